@@ -14,7 +14,7 @@
 #include "dev_test.h"
 #include "kelmarsk_test.h"
 #include "msg_test.h"
-#include "tollandry_test.h"
+#include "asmdb.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -49,19 +49,19 @@ void run(INPUT& in)
     chip.user_family = (in.next() % 3 == 0) ? 18 : 8;
 
     ASMDB_DIRT dirt;
-    ASMDB_DIRT* gid_maps = ASMDB_TEST_BUILDER::index_cache(&dirt, 23);
-    ASMDB_DIRT* clock_tree = ASMDB_TEST_BUILDER::index_cache(&dirt, 172);
+    ASMDB_DIRT* gid_maps = ASMDB_BUILDER::index_cache(&dirt, 23);
+    ASMDB_DIRT* clock_tree = ASMDB_BUILDER::index_cache(&dirt, 172);
     for (int children = in.next() % 16; children > 0; --children)
     {
         const int kind_byte = in.next();
         const int kind = kind_byte < 200 ? KINDS[kind_byte % std::size(KINDS)] : kind_byte;
-        ASMDB_DIRT* child = ASMDB_TEST_BUILDER::add_child(gid_maps, kind);
-        ASMDB_DIRT* tree = ASMDB_TEST_BUILDER::add_child(clock_tree, kind_byte % 8);
+        ASMDB_DIRT* child = ASMDB_BUILDER::add_child(gid_maps, kind);
+        ASMDB_DIRT* tree = ASMDB_BUILDER::add_child(clock_tree, kind_byte % 8);
         for (int entries = in.next() % 8; entries > 0; --entries)
         {
             const std::uint32_t location = static_cast<std::uint32_t>(in.next());
-            ASMDB_TEST_BUILDER::add_entry(child, location);
-            ASMDB_TEST_BUILDER::add_entry(tree, location);
+            ASMDB_BUILDER::add_entry(child, location);
+            ASMDB_BUILDER::add_entry(tree, location);
         }
     }
 
@@ -102,7 +102,7 @@ void run(INPUT& in)
         hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
     std::unique_ptr<DEV_DEVICE> built(device.build());
     ASMDB_DIE die;
-    ASM_TEST_CONTEXT context;
+    ASM_COMPILE_CONTEXT context;
     context.set_families(static_cast<DEV_FAMILY_ENUM>(family), static_cast<DEV_FAMILY_ENUM>(chip.user_family));
     context.set_device(built.get());
     context.set_dirt(&dirt);

@@ -7,9 +7,8 @@
 // The netlist and the device are the assembler's own data: a fatal internal error they cause
 // is an accepted end.  The assignments and switches are the user's: when a class ends in one,
 // the same netlist run without them must end the same way, so an assignment that turns a good
-// run into a fatal internal error traps.  One such end is the I/O standard class's own rule and stays accepted:
-// a differential pad assigned "input unused" (option 821) whose input buffer drives logic
-// ("!cdb_is_connected(ibuf_oterm)"): the assignment and the netlist contradict each other.
+// run into a fatal internal error traps (a differential pad assigned "input unused", option
+// 821, whose input buffer drives logic is the user's error: a message, no fatal end).
 //
 // Input: byte 0 picks the base family; then three bytes per pin (flags, standard, reserved
 // type: see PIN_FLAGS); then texts separated by NUL bytes: option 821 of pad 0, 1, 2, of input
@@ -87,12 +86,12 @@ using END = std::optional<std::string>;
 
 template <typename SETTING>
 END run_one(const ASMDB_ARCH_GROUP_BASE& group,
-            const std::vector<std::pair<CDB_ATOM_NODE*, ASM_TEST_PLACEMENT>>& atoms)
+            const std::vector<std::pair<CDB_ATOM_NODE*, ASM_ATOM_PLACEMENT>>& atoms)
 {
     try
     {
         SETTING setting(&group);
-        ASM_TEST_PHASE_RUNNER runner;
+        ASM_PHASE_RUNNER runner;
         runner.add_model(&setting);
         for (const auto& [atom, placement] : atoms)
             runner.add_atom(atom, placement);
@@ -130,7 +129,7 @@ std::vector<END> run_all(const INPUT& input, bool with_assignments)
         cfg_set_value("enable_oct_rd_for_blvds", input.texts[6]->c_str());
     f.build(input.family, input.family);
 
-    std::vector<std::pair<CDB_ATOM_NODE*, ASM_TEST_PLACEMENT>> atoms;
+    std::vector<std::pair<CDB_ATOM_NODE*, ASM_ATOM_PLACEMENT>> atoms;
     for (int pin = 0; pin < PINS; ++pin)
     {
         const std::uint8_t flags = input.flags[pin];
@@ -187,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const std::vector<END> without = run_all(input, false);
     for (std::size_t i = 0; i < with.size(); ++i)
-        if (with[i].has_value() && !without[i].has_value() && *with[i] != "!cdb_is_connected(ibuf_oterm)")
+        if (with[i].has_value() && !without[i].has_value())
             __builtin_trap();  // the user's assignments reached a fatal internal error
     return 0;
 }

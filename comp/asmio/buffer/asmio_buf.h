@@ -20,6 +20,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 class DEV_PAD;
 
@@ -38,6 +39,9 @@ bool is_oct_calibration_ibuf(const CDB_ATOM_NODE* atom, int port_a, int port_b);
 // ("Unsupported i/o standard") and gives 0.
 int lookup_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
                                     bool enable_oct_rd_for_blvds);
+// The same look-up without the report: false, `value` untouched, for a standard the node lacks.
+bool find_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
+                                   bool enable_oct_rd_for_blvds, int& value);
 
 // 1 for a standard the pseudo-differential output can carry, 0 for one it cannot; any other
 // standard is fatal.
@@ -48,6 +52,8 @@ int is_pseudo_diff_capable_standard(DEV_IO_STANDARD_ENUM standard);
 // ("top|pin_10" does not name "top|pin_1").  A strength is a decimal number from 0 to 255 and
 // nothing else.
 bool asmio_buf_list_names_pin(const std::string& list, const std::string& pin_name);
+// The entries of a pin list, in order.
+std::vector<std::string> asmio_buf_list_entries(const std::string& list);
 bool asmio_buf_read_forced_strength(const std::string& text, int& strength);
 
 // The error messages of the forced settings (posted at once).
@@ -55,6 +61,14 @@ void asmio_buf_post_forced_drive_strength_family_error(DEV_FAMILY_ENUM base_fami
 void asmio_buf_post_forced_strength_value_error(const char* key, const std::string& text);
 void asmio_buf_post_conflicting_duty_cycle_error(const std::string& pin_name, const std::string& first_list,
                                                  const std::string& second_list);
+// A pad whose I/O standard (the design's) the group's device information does not hold: the
+// pad's I/O standard is not written.
+// An entry of a forced-setting pin list that names no pin of the design (the entry is ignored).
+void asmio_buf_post_unknown_pin_in_list_error(const char* key, const std::string& entry);
+void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard);
+// A differential pad assigned "input unused" (option 821) whose input buffer drives logic: the
+// assignment contradicts the design, and the pad's I/O standard is not written.
+void asmio_buf_post_input_unused_but_driven_error(const std::string& pin_name);
 
 // ---- I/O standard and input-buffer class ----
 
@@ -345,6 +359,10 @@ public:
     explicit ASMIO_MIO_OUTPUT_DUTY_CYCLE(const ASMDB_ARCH_GROUP_BASE* group);
     void process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS& streams) override;
     int query_atom() override { return 1; }
+    // With the forced lists on, the end of the phase names each list entry that is no pin
+    // (no pad atom of the phase has that name).
+    void process_end_of_phase(ASMDB_SETTING_STREAMS& streams) override;
+    int query_end_of_phase() override { return m_forced ? 1 : 0; }
 
 private:
     // The value of the forced duty-cycle lists for the atom's pin (0: none names it, or
@@ -353,8 +371,12 @@ private:
 
     bool m_use_duty_cycle = false;
     bool m_double_delay = false;
+    bool m_forced = false;
+    std::set<std::string> m_pin_names;  // the pads' names, with the forced lists on
 };
 
 // The duty-cycle value of the forced lists that name `pin_name`: 1 to 6, 0 when none does;
 // -1 when several do, with the first two lists' keys in `first` and `second`.
 int asmio_buf_forced_duty_cycle_value(const std::string& pin_name, const char*& first, const char*& second);
+// The switches of those lists.
+std::vector<const char*> asmio_buf_forced_duty_cycle_lists();

@@ -87,8 +87,13 @@ void ASMIO_MIO_SELECT_IOST_DIRT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
             write = true;
             const CDB_ATOM_NODE* io_ibuf = pad_input_buffer(atom);
             const CDB_ATOM_OTERM* ibuf_oterm = io_ibuf->get_output_term_by_type(DB_BUFFER_OUT);
-            if (input_unused_assigned && ibuf_oterm != nullptr)
-                ASMIO_ASSERT(!cdb_is_connected(ibuf_oterm));
+            // "Input unused" is the user's word, the connection the design's: when they
+            // disagree the user is told, and the pad gets no setting.
+            if (input_unused_assigned && ibuf_oterm != nullptr && cdb_is_connected(ibuf_oterm))
+            {
+                asmio_buf_post_input_unused_but_driven_error(atom->get_instance_name().get_short_hpath(0));
+                return;
+            }
         }
     }
     else
@@ -96,11 +101,15 @@ void ASMIO_MIO_SELECT_IOST_DIRT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
 
     if (standard_47)
         pin_model().get_correct_io_standard(atom, io_standard);
-    unsigned value =
-        static_cast<unsigned>(lookup_dirt_io_standard_setting(get_arch_group(), io_standard, m_enable_oct_rd_for_blvds));
+    int dirt_value = 0;
+    const bool known_standard =
+        find_dirt_io_standard_setting(get_arch_group(), io_standard, m_enable_oct_rd_for_blvds, dirt_value);
+    unsigned value = static_cast<unsigned>(dirt_value);
 
     const int reserved_type = read_reserved_type(atom);
-    if (reserved_type == 3 || (m_check_oct_calibration && is_oct_calibration_ibuf(atom, 385, 386)))
+    const bool reserved =
+        reserved_type == 3 || (m_check_oct_calibration && is_oct_calibration_ibuf(atom, 385, 386));
+    if (reserved)
         value = m_reserved_value;
 
     if (m_check_pad_pair && !(pad_72 && standard_47))
@@ -108,6 +117,13 @@ void ASMIO_MIO_SELECT_IOST_DIRT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
     if (m_check_target_atom &&
         (ASM_MODEL::s_caddy_shack == nullptr || ASM_MODEL::s_caddy_shack->get_target_atom(block_type, index, true) == nullptr))
         write = false;
+    // The standard is the design's: one the device's information does not know is the user's
+    // error, and the pad gets no setting.
+    if (write && !known_standard && !reserved)
+    {
+        asmio_buf_post_unsupported_io_standard_error(atom->get_instance_name().get_short_hpath(0), io_standard);
+        return;
+    }
     if (write)
         mux_select(index, static_cast<int>(value), streams);
 }

@@ -188,7 +188,8 @@ void ASMIO_MIO_OUTPUT_ENABLE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_ST
 
 // ---- Output duty cycle ----
 
-ASMIO_MIO_OUTPUT_DUTY_CYCLE::ASMIO_MIO_OUTPUT_DUTY_CYCLE(const ASMDB_ARCH_GROUP_BASE* group) : ASM_ARCH_GROUP(group)
+ASMIO_MIO_OUTPUT_DUTY_CYCLE::ASMIO_MIO_OUTPUT_DUTY_CYCLE(const ASMDB_ARCH_GROUP_BASE* group)
+    : ASM_ARCH_GROUP(group), m_forced(cfg_is_on("asm_force_out_DC_delay", false))
 {
     switch (static_cast<int>(ASM_MODEL::s_base_family))
     {
@@ -224,6 +225,8 @@ int ASMIO_MIO_OUTPUT_DUTY_CYCLE::forced_delay_value(const CDB_ATOM_NODE* atom, l
 
 void ASMIO_MIO_OUTPUT_DUTY_CYCLE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS& streams)
 {
+    if (m_forced && atom->is_io_pad())
+        m_pin_names.insert(atom->get_instance_name().get_short_hpath(0));
     const long index = resolve_io_index_for_block();
     if (index == -1 || !atom->is_io_obuf())
         return;
@@ -261,4 +264,13 @@ void ASMIO_MIO_OUTPUT_DUTY_CYCLE::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTIN
         }
     }
     mux_select(index, value, streams);
+}
+
+void ASMIO_MIO_OUTPUT_DUTY_CYCLE::process_end_of_phase(ASMDB_SETTING_STREAMS&)
+{
+    // The lists are the user's: an entry that names no pin is said, and changes nothing.
+    for (const char* key : asmio_buf_forced_duty_cycle_lists())
+        for (const std::string& entry : asmio_buf_list_entries(cfg_get_value(key)))
+            if (m_pin_names.count(entry) == 0)
+                asmio_buf_post_unknown_pin_in_list_error(key, entry);
 }

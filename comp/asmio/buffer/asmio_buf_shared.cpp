@@ -285,8 +285,8 @@ bool is_oct_calibration_ibuf(const CDB_ATOM_NODE* atom, int port_a, int port_b)
     return is_calibration_input;
 }
 
-int lookup_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
-                                    bool enable_oct_rd_for_blvds)
+bool find_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
+                                   bool enable_oct_rd_for_blvds, int& value)
 {
     if (enable_oct_rd_for_blvds && standard == DEV_IO_STANDARD_BUS_LVDS)
         standard = DEV_IO_STANDARD_DIFF_SSTL_2_I;
@@ -307,8 +307,18 @@ int lookup_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_S
             continue;
         const ASMDB_DIRT* settings_dirt = index_dirt->get_child(24);
         ASMIO_ASSERT(settings_dirt != NULL);
-        return settings_dirt->get_int_value();
+        value = settings_dirt->get_int_value();
+        return true;
     }
+    return false;
+}
+
+int lookup_dirt_io_standard_setting(const ASMDB_ARCH_GROUP_BASE* group, DEV_IO_STANDARD_ENUM standard,
+                                    bool enable_oct_rd_for_blvds)
+{
+    int value = 0;
+    if (find_dirt_io_standard_setting(group, standard, enable_oct_rd_for_blvds, value))
+        return value;
     ASMIO_INTERNAL_ERROR_NON_FATAL("Unsupported i/o standard");
     return 0;
 }
@@ -330,11 +340,14 @@ int is_pseudo_diff_capable_standard(DEV_IO_STANDARD_ENUM standard)
     }
 }
 
-bool asmio_buf_list_names_pin(const std::string& list, const std::string& pin_name)
+namespace
 {
-    // An empty name is no entry of any list: it names no pin.
-    if (pin_name.empty())
-        return false;
+
+// Calls `f` with each entry of a pin list (position and length), in order, until it answers
+// true; whether one did.
+template <class F>
+bool find_list_entry(const std::string& list, F f)
+{
     constexpr const char* SEPARATORS = ", ;\t\r\n";
     std::string::size_type start = list.find_first_not_of(SEPARATORS);
     while (start != std::string::npos)
@@ -342,11 +355,33 @@ bool asmio_buf_list_names_pin(const std::string& list, const std::string& pin_na
         std::string::size_type end = list.find_first_of(SEPARATORS, start);
         if (end == std::string::npos)
             end = list.size();
-        if (list.compare(start, end - start, pin_name) == 0)
+        if (f(start, end - start))
             return true;
         start = list.find_first_not_of(SEPARATORS, end);
     }
     return false;
+}
+
+}  // namespace
+
+bool asmio_buf_list_names_pin(const std::string& list, const std::string& pin_name)
+{
+    // An empty name is no entry of any list: it names no pin.
+    if (pin_name.empty())
+        return false;
+    return find_list_entry(list, [&](std::string::size_type start, std::string::size_type length) {
+        return list.compare(start, length, pin_name) == 0;
+    });
+}
+
+std::vector<std::string> asmio_buf_list_entries(const std::string& list)
+{
+    std::vector<std::string> entries;
+    find_list_entry(list, [&](std::string::size_type start, std::string::size_type length) {
+        entries.push_back(list.substr(start, length));
+        return false;
+    });
+    return entries;
 }
 
 bool asmio_buf_read_forced_strength(const std::string& text, int& strength)
@@ -366,22 +401,36 @@ bool asmio_buf_read_forced_strength(const std::string& text, int& strength)
     return true;
 }
 
+namespace
+{
+
+struct DUTY_CYCLE_LIST
+{
+    const char* key;
+    int value;
+};
+constexpr DUTY_CYCLE_LIST DUTY_CYCLE_LISTS[] = {
+    {"asm_force_out_DC_delay_fall_150_pins", 3}, {"asm_force_out_DC_delay_fall_100_pins", 2},
+    {"asm_force_out_DC_delay_fall_50_pins", 1},  {"asm_force_out_DC_delay_rise_150_pins", 6},
+    {"asm_force_out_DC_delay_rise_100_pins", 5}, {"asm_force_out_DC_delay_rise_50_pins", 4},
+};
+
+}  // namespace
+
+std::vector<const char*> asmio_buf_forced_duty_cycle_lists()
+{
+    std::vector<const char*> keys;
+    for (const DUTY_CYCLE_LIST& list : DUTY_CYCLE_LISTS)
+        keys.push_back(list.key);
+    return keys;
+}
+
 int asmio_buf_forced_duty_cycle_value(const std::string& pin_name, const char*& first, const char*& second)
 {
-    struct LIST
-    {
-        const char* key;
-        int value;
-    };
-    static constexpr LIST LISTS[] = {
-        {"asm_force_out_DC_delay_fall_150_pins", 3}, {"asm_force_out_DC_delay_fall_100_pins", 2},
-        {"asm_force_out_DC_delay_fall_50_pins", 1},  {"asm_force_out_DC_delay_rise_150_pins", 6},
-        {"asm_force_out_DC_delay_rise_100_pins", 5}, {"asm_force_out_DC_delay_rise_50_pins", 4},
-    };
     int value = 0;
     first = nullptr;
     second = nullptr;
-    for (const LIST& list : LISTS)
+    for (const DUTY_CYCLE_LIST& list : DUTY_CYCLE_LISTS)
     {
         if (!asmio_buf_list_names_pin(cfg_get_value(list.key), pin_name))
             continue;
@@ -407,10 +456,15 @@ namespace
 constexpr unsigned ASMIO_MSG_FORCED_DRIVE_STRENGTH_FAMILY = 292000;
 constexpr unsigned ASMIO_MSG_ILLEGAL_FORCED_STRENGTH = 292001;
 constexpr unsigned ASMIO_MSG_CONFLICTING_OUT_DC_DELAY = 292002;
+constexpr unsigned ASMIO_MSG_INPUT_UNUSED_BUT_DRIVEN = 292003;
+constexpr unsigned ASMIO_MSG_UNSUPPORTED_IO_STANDARD = 292004;
+constexpr unsigned ASMIO_MSG_UNKNOWN_PIN_IN_LIST = 292005;
 
 const unsigned int ASMIO_BUF_MSG_IDS[] = {ASMIO_MSG_FORCED_DRIVE_STRENGTH_FAMILY, ASMIO_MSG_ILLEGAL_FORCED_STRENGTH,
-                                          ASMIO_MSG_CONFLICTING_OUT_DC_DELAY};
-const MSG_POST_TYPE ASMIO_BUF_MSG_KINDS[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR};
+                                          ASMIO_MSG_CONFLICTING_OUT_DC_DELAY, ASMIO_MSG_INPUT_UNUSED_BUT_DRIVEN,
+                                          ASMIO_MSG_UNSUPPORTED_IO_STANDARD, ASMIO_MSG_UNKNOWN_PIN_IN_LIST};
+const MSG_POST_TYPE ASMIO_BUF_MSG_KINDS[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+                                             MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR};
 const MSG_ID_REGISTRAR s_asmio_buf_msg_registrar(ASMIO_BUF_MSG_IDS, ASMIO_BUF_MSG_KINDS, std::size(ASMIO_BUF_MSG_IDS));
 
 template <class... ARGS>
@@ -447,4 +501,28 @@ void asmio_buf_post_conflicting_duty_cycle_error(const std::string& pin_name, co
                "Ignored forced output duty-cycle delay of pin %1!s!: it is named in both %2!s! and "
                "%3!s!/EASMIO_CONFLICTING_OUT_DC_DELAY_SETTING",
                pin_name, first_list, second_list);
+}
+
+void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard)
+{
+    post_error(ASMIO_MSG_UNSUPPORTED_IO_STANDARD,
+               "Can't set the I/O standard of pin %1!s!: the device family has no I/O standard %2!s!"
+               "/EASMIO_UNSUPPORTED_IO_STANDARD",
+               pin_name, std::string(dstr_get_user_string(standard)));
+}
+
+void asmio_buf_post_unknown_pin_in_list_error(const char* key, const std::string& entry)
+{
+    post_error(ASMIO_MSG_UNKNOWN_PIN_IN_LIST,
+               "Ignored entry %2!s! of setting %1!s!: the design has no pin of that name"
+               "/EASMIO_UNKNOWN_PIN_IN_FORCED_SETTING",
+               std::string(key), entry);
+}
+
+void asmio_buf_post_input_unused_but_driven_error(const std::string& pin_name)
+{
+    post_error(ASMIO_MSG_INPUT_UNUSED_BUT_DRIVEN,
+               "Can't set the I/O standard of differential pin %1!s!: it is assigned as having its input unused, "
+               "but its input buffer drives logic/EASMIO_INPUT_UNUSED_BUT_DRIVEN",
+               pin_name);
 }

@@ -330,6 +330,9 @@ protected:
     ASM_IO_PIN_MODE_TYPE m_unused_pin_mode = ASM_IO_PIN_MODE_INPUT;
     UNUSED_PINS_RESERVED_MODE m_unused_pins_reserved_mode = AS_INPUT_TRI_STATED;
     std::map<int, GID_MAP> m_gidmap_block_cache;
+    // Per block type of m_gidmap_block_cache: io index -> the smallest location id with that
+    // index (-1: none), so that look_up_io_gid answers at once.
+    std::map<int, std::vector<std::int64_t>> m_gid_by_io_index;
     std::map<int, ASMIO_FLAT_MAP<std::int32_t, ASMIO_IO_USAGE_MASK>> m_index_to_atom;
     std::map<int, std::map<std::int32_t, CDB_ATOM_NODE*>> m_index_to_pad;
     std::map<int, GID_MAP> m_advanced_gidmap_block_cache;

@@ -273,6 +273,20 @@ void ASMIO_MODULAR_IO_PIN_MODEL::read_gidmap_block_cache_from_dirt()
             gid_map[child->get_entry(i)] = static_cast<std::uint32_t>(i);  // a repeated id keeps the later index
         (*cache)[kind] = std::move(gid_map);                              // a repeated kind keeps the later map
     }
+    // The reverse look-up of the ordinary maps: in ascending location order the first location
+    // of an index is its smallest.
+    m_gid_by_io_index.clear();
+    for (const auto& [kind, gid_map] : m_gidmap_block_cache)
+    {
+        std::uint32_t last_index = 0;
+        for (const auto& entry : gid_map)
+            last_index = std::max(last_index, entry.second);
+        std::vector<std::int64_t>& by_index = m_gid_by_io_index[kind];
+        by_index.assign(gid_map.empty() ? 0 : std::size_t{last_index} + 1, -1);
+        for (const auto& [gid, index] : gid_map)
+            if (by_index[index] < 0)
+                by_index[index] = gid;
+    }
 }
 
 void ASMIO_MODULAR_IO_PIN_MODEL::read_bfx_dqs_clock_tree_from_dirt()
@@ -323,17 +337,13 @@ std::uint32_t ASMIO_MODULAR_IO_PIN_MODEL::look_up_io_block_type_and_index(std::u
 void ASMIO_MODULAR_IO_PIN_MODEL::look_up_io_gid(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::int32_t io_index,
                                                 std::uint32_t& location_id) const
 {
-    auto map_it = m_gidmap_block_cache.find(block_type);
-    if (map_it == m_gidmap_block_cache.end())
+    auto map_it = m_gid_by_io_index.find(block_type);
+    if (map_it == m_gid_by_io_index.end() || io_index < 0 ||
+        static_cast<std::size_t>(io_index) >= map_it->second.size())
         return;
-    for (const auto& [gid, index] : map_it->second)
-    {
-        if (index == static_cast<std::uint32_t>(io_index))
-        {
-            location_id = gid;
-            return;
-        }
-    }
+    const std::int64_t gid = map_it->second[static_cast<std::size_t>(io_index)];
+    if (gid >= 0)
+        location_id = static_cast<std::uint32_t>(gid);
 }
 
 std::uint32_t ASMIO_MODULAR_IO_PIN_MODEL::look_up_advanced_io_index(std::uint32_t location_id,

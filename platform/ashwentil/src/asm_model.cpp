@@ -1,7 +1,11 @@
 #include "asm_model.h"
 
-#include "ashwentil_test.h"
+#include "asm_phase.h"
+#include "asmio_pin_model.h"
 #include "dev_device.h"
+
+#include <memory>
+#include <utility>
 
 #include <cctype>
 #include <climits>
@@ -9,10 +13,11 @@
 namespace
 {
 
-// The current atom's index per block type, as the framework placed it.
-std::map<int, long>& current_block_indices()
+// The current atom's index per block type, as the framework placed it: the placement's own
+// table while the atom is handed round (no copy per atom), none between atoms.
+const std::map<int, long>*& current_block_indices()
 {
-    static std::map<int, long> indices;
+    static const std::map<int, long>* indices = nullptr;
     return indices;
 }
 
@@ -26,10 +31,10 @@ void clear_index_statics()
                         &ASM_MODEL::s_phyclk_index, &ASM_MODEL::s_rx_index, &ASM_MODEL::s_tx_index,
                         &ASM_MODEL::s_hc_index, &ASM_MODEL::s_io_clock_div_index})
         *index = -1;
-    current_block_indices().clear();
+    current_block_indices() = nullptr;
 }
 
-void place(const ASM_TEST_PLACEMENT& placement)
+void place(const ASM_ATOM_PLACEMENT& placement)
 {
     clear_index_statics();
     for (const auto& [block, index] : placement.block_indices)
@@ -56,7 +61,7 @@ void place(const ASM_TEST_PLACEMENT& placement)
     ASM_MODEL::s_tx_index = placement.tx_index;
     ASM_MODEL::s_hc_index = placement.hc_index;
     ASM_MODEL::s_io_clock_div_index = placement.io_clock_div_index;
-    current_block_indices() = placement.block_indices;
+    current_block_indices() = &placement.block_indices;
 }
 
 // The value of a digit run [begin, end) of `text`; 0 when it does not fit an int.
@@ -140,9 +145,11 @@ ASMDB_ARCH_GROUP_BLOCK_TYPE ASM_ARCH_GROUP::get_block_type() const
 
 long ASM_ARCH_GROUP::resolve_io_index_for_block() const
 {
-    const std::map<int, long>& indices = current_block_indices();
-    auto it = indices.find(get_block_type());
-    return it != indices.end() ? it->second : -1;
+    const std::map<int, long>* indices = current_block_indices();
+    if (indices == nullptr)
+        return -1;
+    auto it = indices->find(get_block_type());
+    return it != indices->end() ? it->second : -1;
 }
 
 void ASM_ARCH_GROUP::mux_select(long index, int value, ASMDB_SETTING_STREAMS& streams) const
@@ -179,15 +186,15 @@ int asm_get_index_from_string_at_end(const std::string& text)
     return digit_run_value(text, begin, end);
 }
 
-ASM_TEST_CONTEXT::ASM_TEST_CONTEXT() { reset(); }
+ASM_COMPILE_CONTEXT::ASM_COMPILE_CONTEXT() { reset(); }
 
-ASM_TEST_CONTEXT::~ASM_TEST_CONTEXT()
+ASM_COMPILE_CONTEXT::~ASM_COMPILE_CONTEXT()
 {
     reset();
     delete m_proxy;
 }
 
-void ASM_TEST_CONTEXT::reset()
+void ASM_COMPILE_CONTEXT::reset()
 {
     ASM_MODEL::s_base_family = ASM_MODEL::s_user_family = static_cast<DEV_FAMILY_ENUM>(0);
     ASM_MODEL::s_chip = nullptr;
@@ -206,15 +213,15 @@ void ASM_TEST_CONTEXT::reset()
     clear_index_statics();
 }
 
-void ASM_TEST_CONTEXT::set_families(DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family)
+void ASM_COMPILE_CONTEXT::set_families(DEV_FAMILY_ENUM base_family, DEV_FAMILY_ENUM user_family)
 {
     ASM_MODEL::s_base_family = base_family;
     ASM_MODEL::s_user_family = user_family;
 }
 
-void ASM_TEST_CONTEXT::set_chip(const CDB_CHIP_DB_ENTRY* chip) { ASM_MODEL::s_chip = chip; }
+void ASM_COMPILE_CONTEXT::set_chip(const CDB_CHIP_DB_ENTRY* chip) { ASM_MODEL::s_chip = chip; }
 
-void ASM_TEST_CONTEXT::set_device(const DEV_DEVICE* device, bool soc_device)
+void ASM_COMPILE_CONTEXT::set_device(const DEV_DEVICE* device, bool soc_device)
 {
     ASM_DDB_PROXY* proxy = new ASM_DDB_PROXY(device, soc_device, m_num_pia_lines_per_io);
     ASM_MODEL::s_ddb_proxy = proxy;
@@ -222,27 +229,32 @@ void ASM_TEST_CONTEXT::set_device(const DEV_DEVICE* device, bool soc_device)
     m_proxy = proxy;
 }
 
-void ASM_TEST_CONTEXT::set_cga_interface(const CGA_INTERFACE* cga) { ASM_MODEL::s_cga_interface = cga; }
-void ASM_TEST_CONTEXT::set_dirt(const ASMDB_DIRT* dirt) { ASM_MODEL::s_dirt = dirt; }
-void ASM_TEST_CONTEXT::set_die(const ASMDB_DIE* die) { ASM_MODEL::s_die = die; }
-void ASM_TEST_CONTEXT::set_cut_io_util(CUT_ATOM_IO* util) { ASM_MODEL::s_cut_io_util = util; }
-void ASM_TEST_CONTEXT::set_project_path(const FIO_PATH& path) { ASM_MODEL::s_project_path = path; }
-void ASM_TEST_CONTEXT::set_re_proxy(const ASM_RE_PROXY* proxy) { ASM_MODEL::s_re_proxy = proxy; }
-void ASM_TEST_CONTEXT::set_caddy_shack(const ASMCC_CADDY_SHACK_BASE* caddy_shack)
+void ASM_COMPILE_CONTEXT::set_cga_interface(const CGA_INTERFACE* cga) { ASM_MODEL::s_cga_interface = cga; }
+void ASM_COMPILE_CONTEXT::set_dirt(const ASMDB_DIRT* dirt) { ASM_MODEL::s_dirt = dirt; }
+void ASM_COMPILE_CONTEXT::set_die(const ASMDB_DIE* die) { ASM_MODEL::s_die = die; }
+void ASM_COMPILE_CONTEXT::set_cut_io_util(CUT_ATOM_IO* util) { ASM_MODEL::s_cut_io_util = util; }
+void ASM_COMPILE_CONTEXT::set_project_path(const FIO_PATH& path) { ASM_MODEL::s_project_path = path; }
+void ASM_COMPILE_CONTEXT::set_re_proxy(const ASM_RE_PROXY* proxy) { ASM_MODEL::s_re_proxy = proxy; }
+void ASM_COMPILE_CONTEXT::set_caddy_shack(const ASMCC_CADDY_SHACK_BASE* caddy_shack)
 {
     ASM_MODEL::s_caddy_shack = caddy_shack;
 }
-void ASM_TEST_CONTEXT::set_chip_model(const ASMCC_CHIP_MODEL* chip_model) { ASM_MODEL::s_chip_model = chip_model; }
-void ASM_TEST_CONTEXT::set_netlist_faq(const ASMCC_NETLIST_FAQ* faq) { ASM_MODEL::s_netlist_faq = faq; }
-void ASM_TEST_CONTEXT::set_io_atom_proxy(const ASM_IO_ATOM_PROXY* proxy) { ASM_MODEL::s_io_atom_proxy = proxy; }
+void ASM_COMPILE_CONTEXT::set_chip_model(const ASMCC_CHIP_MODEL* chip_model) { ASM_MODEL::s_chip_model = chip_model; }
+void ASM_COMPILE_CONTEXT::set_netlist_faq(const ASMCC_NETLIST_FAQ* faq) { ASM_MODEL::s_netlist_faq = faq; }
+void ASM_COMPILE_CONTEXT::set_io_atom_proxy(const ASM_IO_ATOM_PROXY* proxy) { ASM_MODEL::s_io_atom_proxy = proxy; }
 
-void ASM_TEST_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
+void ASM_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
 {
     std::vector<ASM_MODEL*> all;
     if (m_pin_model != nullptr)
         all.push_back(m_pin_model);
     all.insert(all.end(), m_models.begin(), m_models.end());
 
+    // The index statics name no atom once the phase ends, also when it ends in an error.
+    struct CLEAR_INDICES
+    {
+        ~CLEAR_INDICES() { clear_index_statics(); }
+    } clear_at_end;
     for (ASM_MODEL* model : all)
         if (model->query_beginning_of_phase() != 0)
             model->process_beginning_of_phase();
@@ -257,4 +269,68 @@ void ASM_TEST_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
     for (ASM_MODEL* model : all)
         if (model->query_end_of_phase() != 0)
             model->process_end_of_phase(streams);
+}
+
+bool ASM_PHASE_RUNNER::add_atom_of_io(CDB_ATOM_NODE* atom, std::uint32_t pad_location)
+{
+    const ASMIO_MODULAR_IO_PIN_MODEL* pin_model = ASM_MODEL::s_modular_io_pin_model;
+    if (pin_model == nullptr || atom == nullptr)
+        return false;
+    ASMDB_ARCH_GROUP_BLOCK_TYPE block_type = BLOCK_NO_TYPE;
+    const std::uint32_t io_index = pin_model->look_up_io_block_type_and_index(pad_location, block_type);
+    if (block_type == BLOCK_NO_TYPE)
+        return false;
+    ASM_ATOM_PLACEMENT placement;
+    placement.at(static_cast<int>(block_type), static_cast<long>(io_index));
+    constexpr auto BLOCK_DQS = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(52);
+    const std::uint32_t dqs_index = pin_model->look_up_advanced_io_index(pad_location, BLOCK_DQS);
+    if (dqs_index != static_cast<std::uint32_t>(-1))
+        placement.at(static_cast<int>(BLOCK_DQS), static_cast<long>(dqs_index));
+    m_atoms.push_back({atom, std::move(placement)});
+    return true;
+}
+
+std::size_t ASM_PHASE_RUNNER::run_arch_groups(ASM_ARCH_GROUP_FACTORY factory,
+                                              const std::vector<ASMDB_ARCH_GROUP_BASE>& groups,
+                                              ASMDB_SETTING_STREAMS& streams, std::size_t* skipped)
+{
+    std::vector<std::unique_ptr<ASM_ARCH_GROUP>> objects;
+    std::size_t none = 0;
+    for (const ASMDB_ARCH_GROUP_BASE& group : groups)
+    {
+        ASM_ARCH_GROUP* object = factory(&group, ASM_MODEL::s_chip, &ASM_MODEL::s_project_path);
+        if (object == nullptr)
+            ++none;
+        else
+            objects.emplace_back(object);
+    }
+    if (skipped != nullptr)
+        *skipped = none;
+
+    // The pin model's phase comes first, so that the setting objects see every I/O's usage;
+    // then the models and the objects.  The runner is left as it was, also when a phase ends in
+    // an error.
+    struct RESTORE
+    {
+        ASM_PHASE_RUNNER& runner;
+        ASM_MODEL* pin_model;
+        std::vector<ASM_MODEL*> models;
+        ~RESTORE()
+        {
+            runner.m_pin_model = pin_model;
+            runner.m_models = std::move(models);
+        }
+    } restore{*this, m_pin_model, m_models};
+    ASM_MODEL* const pin_model = m_pin_model != nullptr ? m_pin_model : ASM_MODEL::s_modular_io_pin_model;
+    m_pin_model = nullptr;
+    if (pin_model != nullptr)
+    {
+        m_models = {pin_model};
+        run(streams);
+    }
+    m_models = restore.models;
+    for (const std::unique_ptr<ASM_ARCH_GROUP>& object : objects)
+        add_model(object.get());
+    run(streams);
+    return objects.size();
 }

@@ -1,9 +1,10 @@
 #include "ashwentil_test.h"
 #include "cdb_atom_test.h"
-#include "tollandry_test.h"
+#include "asmdb.h"
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,7 @@ private:
 // atom outside the group's block resolves to -1 and is refused by the streams.
 TEST(AsmPhaseRunner, OrderPlacementAndRefusals)
 {
-    ASM_TEST_CONTEXT context;
+    ASM_COMPILE_CONTEXT context;
     CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(51));
     CDB_ATOM_NODE* a0 = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(5));
     CDB_ATOM_NODE* a1 = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(5));
@@ -62,13 +63,13 @@ TEST(AsmPhaseRunner, OrderPlacementAndRefusals)
     LOGGING_GROUP quiet(&gpio_group, "quiet", 0, 1);
     LOGGING_GROUP gpio(&gpio_group, "gpio", 1, 0);
 
-    ASM_TEST_PHASE_RUNNER runner;
+    ASM_PHASE_RUNNER runner;
     runner.add_model(&hio);
     runner.add_model(&quiet);
     runner.add_model(&gpio);
     runner.set_pin_model(&pin_model);
-    runner.add_atom(a0, ASM_TEST_PLACEMENT().at(5, 3));
-    runner.add_atom(a1, ASM_TEST_PLACEMENT().at(132, 8));
+    runner.add_atom(a0, ASM_ATOM_PLACEMENT().at(5, 3));
+    runner.add_atom(a1, ASM_ATOM_PLACEMENT().at(132, 8));
     g_calls.clear();
     ASMDB_SETTING_STREAMS streams;
     runner.run(streams);
@@ -104,6 +105,74 @@ TEST(AsmPhaseRunner, OrderPlacementAndRefusals)
         EXPECT_EQ(records[i].value, expected[i].value);
         EXPECT_EQ(records[i].refused, expected[i].refused);
     }
+}
+
+namespace
+{
+
+// The factory of the groups test: a logging object for types 156 and 160, one that fails at
+// its first atom for type 999, nothing for any other type.
+ASM_ARCH_GROUP* logging_factory(const ASMDB_ARCH_GROUP_BASE* group, const CDB_CHIP_DB_ENTRY*, const FIO_PATH*)
+{
+    struct FAILING : ASM_ARCH_GROUP
+    {
+        using ASM_ARCH_GROUP::ASM_ARCH_GROUP;
+        int query_atom() override { return 1; }
+        void process_atom(CDB_ATOM_NODE*, ASMDB_SETTING_STREAMS&) override { throw std::runtime_error("failed"); }
+    };
+    switch (static_cast<int>(group->get_type()))
+    {
+    case 156:
+    case 160:
+        return new LOGGING_GROUP(group, "group " + std::to_string(group->get_type()), 1, 0);
+    case 999:
+        return new FAILING(group);
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
+// One object per group the factory knows, after the models already added; the runner keeps
+// its own models and atoms for the next run, also when the phase ends in an error.
+TEST(AsmPhaseRunner, RunsTheGroupsOfAFactory)
+{
+    ASM_COMPILE_CONTEXT context;
+    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(51));
+    CDB_ATOM_NODE* a0 = netlist.add_atom(static_cast<CDB_ATOM_TYPE>(5));
+    const ASMDB_ARCH_GROUP_BASE own_group(static_cast<ASMDB_ARCH_GROUP_TYPE>(1), 0, BLOCK_HIO);
+    LOGGING_GROUP own(&own_group, "own", 1, 0);
+    const std::vector<ASMDB_ARCH_GROUP_BASE> groups = {
+        {static_cast<ASMDB_ARCH_GROUP_TYPE>(156), 0, BLOCK_HIO},
+        {static_cast<ASMDB_ARCH_GROUP_TYPE>(7), 0, BLOCK_HIO},
+        {static_cast<ASMDB_ARCH_GROUP_TYPE>(160), 0, BLOCK_HIO},
+    };
+    LOGGING_GROUP pin_model(&own_group, "pin", 1, 1);
+    ASM_PHASE_RUNNER runner;
+    runner.set_pin_model(&pin_model);
+    runner.add_model(&own);
+    runner.add_atom(a0, ASM_ATOM_PLACEMENT().at(5, 2));
+    g_calls.clear();
+    ASMDB_SETTING_STREAMS streams;
+    std::size_t skipped = 0;
+    EXPECT_EQ(runner.run_arch_groups(logging_factory, groups, streams, &skipped), 2u);
+    EXPECT_EQ(skipped, 1u);
+    const std::vector<std::string> expected_calls = {
+        "pin begin", "pin atom 0 hio 2 gpio -1", "pin end",
+        "own begin", "group 156 begin", "group 160 begin",
+        "own atom 0 hio 2 gpio -1", "group 156 atom 0 hio 2 gpio -1", "group 160 atom 0 hio 2 gpio -1",
+    };
+    EXPECT_EQ(g_calls, expected_calls);
+
+    const std::vector<ASMDB_ARCH_GROUP_BASE> failing = {{static_cast<ASMDB_ARCH_GROUP_TYPE>(999), 0, BLOCK_HIO}};
+    g_calls.clear();
+    EXPECT_THROW(runner.run_arch_groups(logging_factory, failing, streams), std::runtime_error);
+    EXPECT_EQ(ASM_MODEL::s_hio_index, -1);
+    g_calls.clear();
+    runner.run(streams);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"pin begin", "own begin", "pin atom 0 hio 2 gpio -1",
+                                                 "own atom 0 hio 2 gpio -1", "pin end"}));
 }
 
 TEST(AsmModel, BaseBodiesDoNothingAndAnswerZero)
@@ -153,7 +222,7 @@ TEST(AsmTestContext, SetsAndResetsTheStatics)
     ASMDB_DIRT dirt;
     ASMDB_DIE die;
     {
-        ASM_TEST_CONTEXT context;
+        ASM_COMPILE_CONTEXT context;
         context.set_families(static_cast<DEV_FAMILY_ENUM>(8), static_cast<DEV_FAMILY_ENUM>(18));
         context.set_dirt(&dirt);
         context.set_die(&die);

@@ -2,7 +2,7 @@
 #include "cdb_atom_test.h"
 #include "cdb_re_test.h"
 #include "msg_test.h"
-#include "tollandry_test.h"
+#include "asmdb.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ struct ROUTED
     CDB_TEST_NETLIST_BUILDER atoms{FAMILY};
     CDB_TEST_RE_NETLIST_BUILDER routing;
     ASM_RE_PROXY proxy{routing.get_netlist()};
-    ASM_TEST_CONTEXT context;
+    ASM_COMPILE_CONTEXT context;
     CDB_ATOM_NODE* pll = atoms.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "pll");
     CDB_ATOM_NODE* ff = atoms.add_atom(CDB_ATOM_HULM_FF_ENUM, "ff");
     CDB_ATOM_NODE* load = atoms.add_atom(CDB_ATOM_HULM_FF_ENUM, "load");
@@ -112,7 +112,7 @@ TEST(AsmccConnections, KindsDecideDirectAndBlockLocalConnections)
         EXPECT_EQ(asm_two_atoms_connected_via_blc(row.source, row.iterm), row.via_blc);
     }
     // Without a routing proxy the routing objects alone decide.
-    ASM_TEST_CONTEXT::reset();
+    ASM_COMPILE_CONTEXT::reset();
     EXPECT_TRUE(asm_is_direct_connection(r.pll, direct));
     EXPECT_FALSE(asm_is_direct_connection(r.pll, routed));
     EXPECT_FALSE(asm_two_atoms_connected_via_blc(r.pll, blc));
@@ -293,9 +293,9 @@ TEST(AsmccServices, NamesPlacementsChipModelAndAtomFacts)
 TEST(AsmccServices, DirtNodeOfAnArchitectureGroup)
 {
     ASMDB_DIRT root;
-    ASMDB_DIRT* type_node = ASMDB_TEST_BUILDER::add_child(&root, 360);
-    ASMDB_TEST_BUILDER::add_empty_child(type_node);
-    ASMDB_DIRT* group_node = ASMDB_TEST_BUILDER::add_child(type_node, 2);
+    ASMDB_DIRT* type_node = ASMDB_BUILDER::add_child(&root, 360);
+    ASMDB_BUILDER::add_empty_child(type_node);
+    ASMDB_DIRT* group_node = ASMDB_BUILDER::add_child(type_node, 2);
     const ASMDB_ARCH_GROUP_BASE group(static_cast<ASMDB_ARCH_GROUP_TYPE>(360), 2, BLOCK_HIO);
     const ASMDB_ARCH_GROUP_BASE other_index(static_cast<ASMDB_ARCH_GROUP_TYPE>(360), 1, BLOCK_HIO);
     const ASMDB_ARCH_GROUP_BASE other_type(static_cast<ASMDB_ARCH_GROUP_TYPE>(361), 2, BLOCK_HIO);

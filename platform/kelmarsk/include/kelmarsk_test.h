@@ -1,43 +1,27 @@
-// Test interface of the compiler database: the revision (or none), its chip entry, and the
-// compiler facade.  Not for library code.  Whether the tool is the suite's main program is
+// Test interface of the compiler database: chip entries with any values, missing database
+// entries, and the compiler facade; the revision itself is cdb_compile_setup.h's.  Not for library code.  Whether the tool is the suite's main program is
 // garrowy's flag (gen_set_is_main_program).
 #pragma once
 
 #include "cdb_chip_db_entry.h"
+#include "cdb_compile_setup.h"
 
 #include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
 
-struct CDB_TEST_CHIP_ENTRY
-{
-    int part = 0;  // DEV_PART_INVALID
-    int nominal_core_voltage = 0;
-    int min_junction_temperature = 0;
-    int max_junction_temperature = 0;
-    CDB_ATOM_NETLIST* atom_netlist = nullptr;
-    CDB_RE_NETLIST* re_netlist = nullptr;
-    CDB_PWR_TILE_SETTING_INFO* pwr_tile_setting_info = nullptr;
-    U2B_CONFIG_DB* u2b_config_db = nullptr;
-    U2B_BCM_NETLIST* bcm_netlist = nullptr;
-    int unused_pins_reserved_mode = 0;
-    int user_family = 0;
-    int base_family = 0;
-    std::map<int, int> voltage_at_pin;          // pin id -> DEV_VOLTAGE_ENUM
-    std::map<int, int> config_at_unused_pad;    // pad id -> DEV_UNUSED_PAD_CONFIG_ENUM
-    std::string chip_name;
-    bool crc_error = false;
-};
+// The chip entry's values; the test's setter takes any, also those no compile would have.
+using CDB_TEST_CHIP_ENTRY = CDB_CHIP_ENTRY_DATA;
 
-// Opens a revision of that name, with database entries and no chip entry.
-KELMARSK_EXPORT void cdb_test_open_revision(const std::string& name);
+// Opens a revision of that name (cdb_open_revision).
+inline void cdb_test_open_revision(const std::string& name) { cdb_open_revision(name); }
 // The open revision loses (or regains) its database entries.
 KELMARSK_EXPORT void cdb_test_set_db_entries_present(bool present);
-// Gives the open revision's database entries a chip entry (replacing any).
+// Gives the open revision's database entries a chip entry (replacing any), unchecked.
 KELMARSK_EXPORT void cdb_test_set_chip_entry(const CDB_TEST_CHIP_ENTRY& chip);
-// No revision: no name manager, no action-point instance.
-KELMARSK_EXPORT void cdb_test_close_revision();
+// No revision (cdb_close_revision).
+inline void cdb_test_close_revision() { cdb_close_revision(); }
 // The compiler facade: `util` false makes QCU_FACADE_UTIL::get_instance null, `facade` false
 // makes get_facade null.
 KELMARSK_EXPORT void cdb_test_set_facade(bool util, bool facade, std::uint32_t mode);

@@ -1,6 +1,7 @@
 #include "cdb_chip_db_entry.h"
 
 #include "acf_manager.h"
+#include "dstr_translator_enums_auto.h"
 #include "gen.h"
 #include "kelmarsk_test.h"
 
@@ -210,14 +211,37 @@ CMP_FACADE* QCU_FACADE_UTIL::get_facade() const
     return db().facade ? &s_facade : nullptr;
 }
 
-void cdb_test_open_revision(const std::string& name)
+bool cdb_open_revision(const std::string& name)
 {
+    if (name.empty())
+        return false;
     DATABASE& d = db();
     d.revision_open = true;
     d.revision = name;
     d.db_entries = true;
     d.chip_present = false;
-    d.chip = CDB_TEST_CHIP_ENTRY();
+    d.chip = CDB_CHIP_ENTRY_DATA();
+    return true;
+}
+
+bool cdb_set_chip_entry(const CDB_CHIP_ENTRY_DATA& chip, std::string* error)
+{
+    auto refuse = [error](const std::string& why) {
+        if (error != nullptr)
+            *error = why;
+        return false;
+    };
+    if (!db().revision_open)
+        return refuse("no revision is open for the chip entry");
+    for (int family : {chip.user_family, chip.base_family})
+        if (family < 0 || family >= DEV_FAMILY_MAX)
+            return refuse("the chip entry's family " + std::to_string(family) + " is not a family of the device database");
+    if (chip.unused_pins_reserved_mode < CDB_CHIP_DB_ENTRY::AS_INPUT_TRI_STATED ||
+        chip.unused_pins_reserved_mode > CDB_CHIP_DB_ENTRY::UNRESERVED)
+        return refuse("the chip entry's unused-pin reservation " + std::to_string(chip.unused_pins_reserved_mode) +
+                      " is not one of 0 to 5");
+    cdb_test_set_chip_entry(chip);
+    return true;
 }
 
 void cdb_test_set_db_entries_present(bool present) { db().db_entries = present; }
@@ -228,7 +252,7 @@ void cdb_test_set_chip_entry(const CDB_TEST_CHIP_ENTRY& chip)
     db().chip = chip;
 }
 
-void cdb_test_close_revision()
+void cdb_close_revision()
 {
     DATABASE& d = db();
     d.revision_open = false;

@@ -3,12 +3,13 @@
 // die's named index tables, and the setting streams into which the setting objects of a
 // phase write their values.
 //
-// The database is filled by the assembler for one compile (in tests: tollandry_test.h) and
-// read while the setting objects run; one thread at a time.  Block types and group types are
+// The database is filled for one compile by whoever plays the suite's assembler, through
+// ASMDB_BUILDER below, and read while the setting objects run; one thread at a time.  Block types and group types are
 // the database's numbers: only those named below have a name of their own.
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,8 +63,8 @@ public:
     ASMDB_DIRT* get_index_cache(int kind) const;
 
 private:
-    // Building (tollandry_test.h).  The node owns its children and caches.
-    friend class ASMDB_TEST_BUILDER;
+    // Building (ASMDB_BUILDER).  The node owns its children and caches.
+    friend class ASMDB_BUILDER;
     ASMDB_DIRT* add_child(int index);
     void add_empty_child() { m_children.push_back(nullptr); }
     void add_entry(std::uint32_t location_id) { m_entries.push_back(location_id); }
@@ -95,7 +96,7 @@ public:
     long convert_index(long index, const std::string& name) const;
 
 private:
-    friend class ASMDB_TEST_BUILDER;
+    friend class ASMDB_BUILDER;
     void set_table_entry(const std::string& name, long index, long value);
 
     struct TABLES;
@@ -119,6 +120,23 @@ private:
     ASMDB_ARCH_GROUP_TYPE m_type;
     int m_index;
     ASMDB_ARCH_GROUP_BLOCK_TYPE m_block_type;
+};
+
+// Fills a device information tree and the die's tables.  Every node made belongs to the
+// tree of `parent` (or `root`) and lives as long as it.
+class TOLLANDRY_EXPORT ASMDB_BUILDER
+{
+public:
+    // A child node with that index and those entries, appended to `parent`'s children.
+    static ASMDB_DIRT* add_child(ASMDB_DIRT* parent, int index, std::initializer_list<std::uint32_t> entries = {});
+    static void add_empty_child(ASMDB_DIRT* parent);
+    static void add_entry(ASMDB_DIRT* node, std::uint32_t location_id);
+    static void set_string_value(ASMDB_DIRT* node, const std::string& value);
+    static void set_int_value(ASMDB_DIRT* node, int value);
+    // The root's index cache of a kind, made when missing.
+    static ASMDB_DIRT* index_cache(ASMDB_DIRT* root, int kind);
+    // Entry `index` of the die's table `name` (replacing an earlier one).
+    static void set_die_table_entry(ASMDB_DIE* die, const std::string& name, long index, long value);
 };
 
 // One setting written into the streams.
@@ -147,6 +165,14 @@ public:
     bool write(const ASMDB_ARCH_GROUP_BASE& group, long index, int value, ASMDB_SETTING_RECORD::KIND kind);
     const std::vector<ASMDB_SETTING_RECORD>& get_records() const { return m_records; }
     void clear() { m_records.clear(); }
+
+    // The settings as text, one line per record in the order written:
+    //   <group type> <group index> <block type> <io index> <value> [cga] [refused]
+    // numbers in decimal, after a first line "# settings <count>".
+    std::string dump_text() const;
+    // Writes dump_text() whole to `path` (a temporary file beside it, renamed into place); on
+    // failure the file at `path` is as it was, and `error` (when given) says why.
+    bool write_dump(const std::string& path, std::string* error = nullptr) const;
 
 private:
     std::vector<ASMDB_SETTING_RECORD> m_records;

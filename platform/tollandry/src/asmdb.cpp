@@ -1,5 +1,5 @@
 #include "asmdb.h"
-#include "tollandry_test.h"
+#include "suite_file_replace.h"
 
 #include <map>
 #include <utility>
@@ -89,7 +89,7 @@ bool ASMDB_SETTING_STREAMS::write(const ASMDB_ARCH_GROUP_BASE& group, long index
     return !refused;
 }
 
-ASMDB_DIRT* ASMDB_TEST_BUILDER::add_child(ASMDB_DIRT* parent, int index, std::initializer_list<std::uint32_t> entries)
+ASMDB_DIRT* ASMDB_BUILDER::add_child(ASMDB_DIRT* parent, int index, std::initializer_list<std::uint32_t> entries)
 {
     ASMDB_DIRT* child = parent->add_child(index);
     for (std::uint32_t entry : entries)
@@ -97,13 +97,41 @@ ASMDB_DIRT* ASMDB_TEST_BUILDER::add_child(ASMDB_DIRT* parent, int index, std::in
     return child;
 }
 
-void ASMDB_TEST_BUILDER::add_empty_child(ASMDB_DIRT* parent) { parent->add_empty_child(); }
-void ASMDB_TEST_BUILDER::add_entry(ASMDB_DIRT* node, std::uint32_t location_id) { node->add_entry(location_id); }
-void ASMDB_TEST_BUILDER::set_string_value(ASMDB_DIRT* node, const std::string& value) { node->set_string_value(value); }
-void ASMDB_TEST_BUILDER::set_int_value(ASMDB_DIRT* node, int value) { node->set_int_value(value); }
-ASMDB_DIRT* ASMDB_TEST_BUILDER::index_cache(ASMDB_DIRT* root, int kind) { return root->make_index_cache(kind); }
+void ASMDB_BUILDER::add_empty_child(ASMDB_DIRT* parent) { parent->add_empty_child(); }
+void ASMDB_BUILDER::add_entry(ASMDB_DIRT* node, std::uint32_t location_id) { node->add_entry(location_id); }
+void ASMDB_BUILDER::set_string_value(ASMDB_DIRT* node, const std::string& value) { node->set_string_value(value); }
+void ASMDB_BUILDER::set_int_value(ASMDB_DIRT* node, int value) { node->set_int_value(value); }
+ASMDB_DIRT* ASMDB_BUILDER::index_cache(ASMDB_DIRT* root, int kind) { return root->make_index_cache(kind); }
 
-void ASMDB_TEST_BUILDER::set_die_table_entry(ASMDB_DIE* die, const std::string& name, long index, long value)
+void ASMDB_BUILDER::set_die_table_entry(ASMDB_DIE* die, const std::string& name, long index, long value)
 {
     die->set_table_entry(name, index, value);
+}
+
+std::string ASMDB_SETTING_STREAMS::dump_text() const
+{
+    std::string text = "# settings " + std::to_string(m_records.size()) + "\n";
+    for (const ASMDB_SETTING_RECORD& record : m_records)
+    {
+        text += std::to_string(static_cast<int>(record.group_type)) + ' ' + std::to_string(record.group_index) + ' ' +
+                std::to_string(static_cast<int>(record.block_type)) + ' ' + std::to_string(record.index) + ' ' +
+                std::to_string(record.value);
+        if (record.kind == ASMDB_SETTING_RECORD::MUX_SELECT_CGA_ENUM)
+            text += " cga";
+        if (record.refused)
+            text += " refused";
+        text += '\n';
+    }
+    return text;
+}
+
+bool ASMDB_SETTING_STREAMS::write_dump(const std::string& path, std::string* error) const
+{
+    const std::string text = dump_text();
+    SUITE_FILE_REPLACE file(path);
+    if (file.open() && file.write(text.data(), text.size()) && file.commit())
+        return true;
+    if (error != nullptr)
+        *error = "cannot write the setting dump " + path + ": " + file.failure_text();
+    return false;
 }

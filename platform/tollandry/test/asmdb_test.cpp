@@ -1,6 +1,14 @@
-#include "tollandry_test.h"
+#include "asmdb.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 TEST(AsmdbDebugString, NamedAndNumberedBlockTypes)
 {
@@ -16,12 +24,12 @@ TEST(AsmdbDebugString, NamedAndNumberedBlockTypes)
 TEST(AsmdbDirt, TreeCachesAndEntries)
 {
     ASMDB_DIRT root;
-    ASMDB_DIRT* gid_maps = ASMDB_TEST_BUILDER::index_cache(&root, 23);
-    EXPECT_EQ(ASMDB_TEST_BUILDER::index_cache(&root, 23), gid_maps);
-    ASMDB_DIRT* hio = ASMDB_TEST_BUILDER::add_child(gid_maps, 5, {100, 101});
-    ASMDB_TEST_BUILDER::add_empty_child(gid_maps);
-    ASMDB_DIRT* vio = ASMDB_TEST_BUILDER::add_child(gid_maps, 6, {7});
-    ASMDB_DIRT* hio_again = ASMDB_TEST_BUILDER::add_child(gid_maps, 5);
+    ASMDB_DIRT* gid_maps = ASMDB_BUILDER::index_cache(&root, 23);
+    EXPECT_EQ(ASMDB_BUILDER::index_cache(&root, 23), gid_maps);
+    ASMDB_DIRT* hio = ASMDB_BUILDER::add_child(gid_maps, 5, {100, 101});
+    ASMDB_BUILDER::add_empty_child(gid_maps);
+    ASMDB_DIRT* vio = ASMDB_BUILDER::add_child(gid_maps, 6, {7});
+    ASMDB_DIRT* hio_again = ASMDB_BUILDER::add_child(gid_maps, 5);
 
     EXPECT_EQ(root.get_index_cache(23), gid_maps);
     EXPECT_EQ(root.get_index_cache(172), nullptr);
@@ -37,9 +45,9 @@ TEST(AsmdbDirt, TreeCachesAndEntries)
     EXPECT_EQ(hio->get_entry(2), 0xffffffffu);
     EXPECT_EQ(hio->get_entry(-1), 0xffffffffu);
 
-    ASMDB_DIRT* standard = ASMDB_TEST_BUILDER::add_child(hio, 25);
-    ASMDB_TEST_BUILDER::set_string_value(standard, "SSTL_2_I");
-    ASMDB_TEST_BUILDER::set_int_value(ASMDB_TEST_BUILDER::add_child(hio, 24), -3);
+    ASMDB_DIRT* standard = ASMDB_BUILDER::add_child(hio, 25);
+    ASMDB_BUILDER::set_string_value(standard, "SSTL_2_I");
+    ASMDB_BUILDER::set_int_value(ASMDB_BUILDER::add_child(hio, 24), -3);
     EXPECT_EQ(hio->get_child(25)->get_string_value(), "SSTL_2_I");
     EXPECT_EQ(hio->get_child(24)->get_int_value(), -3);
 }
@@ -47,10 +55,10 @@ TEST(AsmdbDirt, TreeCachesAndEntries)
 TEST(AsmdbDie, NamedTablesHoldAnyValue)
 {
     ASMDB_DIE die;
-    ASMDB_TEST_BUILDER::set_die_table_entry(&die, "gpio_to_bcm", 3, 7);
-    ASMDB_TEST_BUILDER::set_die_table_entry(&die, "gpio_to_bcm", 4, -2);
-    ASMDB_TEST_BUILDER::set_die_table_entry(&die, "gpio_to_bcm", 3, 8);
-    ASMDB_TEST_BUILDER::set_die_table_entry(&die, "other", 5, 0);
+    ASMDB_BUILDER::set_die_table_entry(&die, "gpio_to_bcm", 3, 7);
+    ASMDB_BUILDER::set_die_table_entry(&die, "gpio_to_bcm", 4, -2);
+    ASMDB_BUILDER::set_die_table_entry(&die, "gpio_to_bcm", 3, 8);
+    ASMDB_BUILDER::set_die_table_entry(&die, "other", 5, 0);
     const struct
     {
         const char* table;
@@ -83,4 +91,29 @@ TEST(AsmdbSettingStreams, RecordsInOrderAndRefusesNegativeIndexes)
     EXPECT_EQ(r[1].index, -1);
     EXPECT_EQ(r[2].kind, ASMDB_SETTING_RECORD::MUX_SELECT_CGA_ENUM);
     EXPECT_FALSE(r[2].refused);
+}
+
+TEST(AsmdbSettingStreams, DumpIsWrittenWholeAndNamesEveryRecord)
+{
+    ASMDB_SETTING_STREAMS streams;
+    const ASMDB_ARCH_GROUP_BASE group(static_cast<ASMDB_ARCH_GROUP_TYPE>(254), 1, BLOCK_HIO);
+    streams.write(group, 3, 40, ASMDB_SETTING_RECORD::MUX_SELECT);
+    streams.write(group, -1, 7, ASMDB_SETTING_RECORD::MUX_SELECT_CGA_ENUM);
+    const std::string expected = "# settings 2\n254 1 5 3 40\n254 1 5 -1 7 cga refused\n";
+    EXPECT_EQ(streams.dump_text(), expected);
+
+    char folder_template[] = "/tmp/asmdb_dump_XXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    const std::string path = folder + "/settings.txt";
+    std::string error;
+    ASSERT_TRUE(streams.write_dump(path, &error)) << error;
+    std::ifstream in(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), expected);
+    std::remove(path.c_str());
+
+    // A folder that does not exist: refused with a reason, nothing left behind.
+    EXPECT_FALSE(streams.write_dump(folder + "/missing/settings.txt", &error));
+    EXPECT_NE(error.find("missing/settings.txt"), std::string::npos) << error;
+    EXPECT_EQ(rmdir(folder.c_str()), 0);
 }

@@ -256,7 +256,7 @@ TEST(AsmioBufDifferential, LvdsRulesOfBaseFamilies8And51)
         // names pin 1 as the module's other GPIO.
         f.model->m_conversion_map_cache[132][270].emplace(0, c.base_family == 51 ? 1 : 2);
         f.model->m_conversion_map_cache[132][269].emplace(0, 0);
-        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio", c.base_family == 51 ? 3 : 1, 1);
+        ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio", c.base_family == 51 ? 3 : 1, 1);
         CDB_ATOM_NODE* pad = f.pad(132, 0, c.standard);
         if (c.ibuf)
         {

@@ -84,6 +84,46 @@ TEST(AsmioBufIoStandard, SelectIostWritesTheDirtValueOfThePadsStandard)
     }
 }
 
+// A standard the group's device information does not hold is the design's fault: the user is
+// told which pin and standard, the pad gets nothing, no internal error; a reserved pad still
+// gets the reserved value.
+TEST(AsmioBufIoStandard, SelectIostOfAStandardTheDeviceLacks)
+{
+    struct CASE
+    {
+        const char* what;
+        int reserved_type;
+        WRITES expected;
+        bool user_error;
+    };
+    const CASE cases[] = {
+        {"used pin", 0, {}, true},
+        {"reserved pin", 3, {{0, 3}}, false},
+    };
+    constexpr int HSTL_I = 45;  // not in the group's device information
+    for (const CASE& c : cases)
+    {
+        IOST t(14);
+        t.f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRUP_PAD, false);
+        t.f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRDN_PAD, false);
+        t.build();
+        CDB_ATOM_NODE* pad = t.f.pad(5, 0, HSTL_I);
+        CDB_TEST_NETLIST_BUILDER::set_enum_setting(pad, 17, c.reserved_type);
+        t.f.ibuf(5, 0);
+        ASMIO_MIO_SELECT_IOST_DIRT setting(&t.group);
+        EXPECT_EQ(t.f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
+        EXPECT_TRUE(BUF_COMPILE::captured(MSG_TEST_INTERNAL_ERROR).empty()) << c.what;
+        const std::vector<MSG_TEST_RECORD> errors = BUF_COMPILE::captured(MSG_TEST_ERROR);
+        ASSERT_EQ(errors.size(), c.user_error ? 1u : 0u) << c.what;
+        if (c.user_error)
+        {
+            EXPECT_EQ(errors[0].id, 292004u);
+            EXPECT_NE(errors[0].text.find("pin_5_0"), std::string::npos) << errors[0].text;
+            EXPECT_NE(errors[0].text.find(dstr_get_user_string(std_enum(HSTL_I))), std::string::npos) << errors[0].text;
+        }
+    }
+}
+
 TEST(AsmioBufIoStandard, SelectIostOfADifferentialPadNeedsItsInputBuffer)
 {
     struct CASE
@@ -94,13 +134,14 @@ TEST(AsmioBufIoStandard, SelectIostOfADifferentialPadNeedsItsInputBuffer)
         bool ibuf_used;
         WRITES expected;
         const char* fatal;
+        bool user_error;  // the assignment contradicts the design
     };
     const CASE cases[] = {
-        {"unconnected pad output", 0, false, false, {}, nullptr},
-        {"pad feeds its input buffer", 1, false, true, {{0, 44}}, nullptr},
-        {"input unused as assigned", 1, true, false, {{0, 44}}, nullptr},
-        {"assignment but input used", 1, true, true, {}, "!cdb_is_connected(ibuf_oterm)"},
-        {"pad feeds no input buffer", 2, false, false, {}, "io_ibuf->is_io_ibuf()"},
+        {"unconnected pad output", 0, false, false, {}, nullptr, false},
+        {"pad feeds its input buffer", 1, false, true, {{0, 44}}, nullptr, false},
+        {"input unused as assigned", 1, true, false, {{0, 44}}, nullptr, false},
+        {"assignment but input used", 1, true, true, {}, nullptr, true},
+        {"pad feeds no input buffer", 2, false, false, {}, "io_ibuf->is_io_ibuf()", false},
     };
     for (const CASE& c : cases)
     {
@@ -128,6 +169,16 @@ TEST(AsmioBufIoStandard, SelectIostOfADifferentialPadNeedsItsInputBuffer)
         }
         else
             EXPECT_EQ(t.f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
+        const std::vector<MSG_TEST_RECORD> errors = BUF_COMPILE::captured(MSG_TEST_ERROR);
+        if (c.user_error)
+        {
+            ASSERT_EQ(errors.size(), 1u) << c.what;
+            EXPECT_EQ(errors[0].id, 292003u);
+            EXPECT_NE(errors[0].text.find("pin_5_0"), std::string::npos) << errors[0].text;
+            EXPECT_EQ(errors[0].name, "EASMIO_INPUT_UNUSED_BUT_DRIVEN");
+        }
+        else
+            EXPECT_TRUE(errors.empty()) << c.what;
         acf_test_reset();
     }
 }

@@ -221,6 +221,8 @@ TEST(AsmioBufPinOptions, DutyCycleOfAnOutput)
     }
 }
 
+// The lists force the duty cycle of the pins they name; a pin named twice keeps its normal
+// rule, and an entry that names no pin of the design is said (and changes nothing).
 TEST(AsmioBufPinOptions, ForcedDutyCycleLists)
 {
     struct CASE
@@ -230,23 +232,25 @@ TEST(AsmioBufPinOptions, ForcedDutyCycleLists)
         int base_family;
         WRITES expected;
         bool conflict;
+        std::vector<std::string> unknown;  // entries that name no pin
     };
     const CASE cases[] = {
-        {"fall 50", {{"asm_force_out_DC_delay_fall_50_pins", "top|pin_5_0"}}, 8, {{0, 1}}, false},
-        {"fall 100", {{"asm_force_out_DC_delay_fall_100_pins", "a top|pin_5_0 b"}}, 8, {{0, 2}}, false},
-        {"fall 150", {{"asm_force_out_DC_delay_fall_150_pins", "top|pin_5_0"}}, 8, {{0, 3}}, false},
-        {"rise 50", {{"asm_force_out_DC_delay_rise_50_pins", "top|pin_5_0"}}, 8, {{0, 4}}, false},
-        {"rise 100", {{"asm_force_out_DC_delay_rise_100_pins", "top|pin_5_0"}}, 8, {{0, 5}}, false},
+        {"fall 50", {{"asm_force_out_DC_delay_fall_50_pins", "top|pin_5_0"}}, 8, {{0, 1}}, false, {}},
+        {"fall 100", {{"asm_force_out_DC_delay_fall_100_pins", "a top|pin_5_0 b"}}, 8, {{0, 2}}, false, {"a", "b"}},
+        {"fall 150", {{"asm_force_out_DC_delay_fall_150_pins", "top|pin_5_0"}}, 8, {{0, 3}}, false, {}},
+        {"rise 50", {{"asm_force_out_DC_delay_rise_50_pins", "top|pin_5_0"}}, 8, {{0, 4}}, false, {}},
+        {"rise 100", {{"asm_force_out_DC_delay_rise_100_pins", "top|pin_5_0"}}, 8, {{0, 5}}, false, {}},
         {"rise 150 on a family without duty cycle", {{"asm_force_out_DC_delay_rise_150_pins", "top|pin_5_0"}}, 47,
-         {{0, 6}}, false},
-        {"other pin", {{"asm_force_out_DC_delay_rise_150_pins", "top|pin_5_1"}}, 8, {{0, 7}}, false},
-        {"longer name", {{"asm_force_out_DC_delay_rise_150_pins", "top|pin_5_01,top|pin_5_0x"}}, 8, {{0, 7}}, false},
+         {{0, 6}}, false, {}},
+        {"other pin", {{"asm_force_out_DC_delay_rise_150_pins", "top|pin_5_1"}}, 8, {{0, 7}}, false, {"top|pin_5_1"}},
+        {"longer name", {{"asm_force_out_DC_delay_rise_150_pins", "top|pin_5_01,top|pin_5_0x"}}, 8, {{0, 7}}, false,
+         {"top|pin_5_01", "top|pin_5_0x"}},
         {"named twice: the normal rule",
          {{"asm_force_out_DC_delay_fall_50_pins", "top|pin_5_0"}, {"asm_force_out_DC_delay_rise_50_pins", "top|pin_5_0"}},
-         8, {{0, 7}}, true},
+         8, {{0, 7}}, true, {}},
         {"named twice on a family without duty cycle",
          {{"asm_force_out_DC_delay_fall_50_pins", "top|pin_5_0"}, {"asm_force_out_DC_delay_rise_150_pins", "x top|pin_5_0"}},
-         47, {}, true},
+         47, {}, true, {"x"}},
     };
     for (const CASE& c : cases)
     {
@@ -256,20 +260,32 @@ TEST(AsmioBufPinOptions, ForcedDutyCycleLists)
         for (const auto& [key, value] : c.lists)
             cfg_set_value(key, value);
         f.build(c.base_family, c.base_family);
-        f.pad(5, 0, PIN_OPTIONS_LVTTL);
+        CDB_ATOM_NODE* pad = f.pad(5, 0, PIN_OPTIONS_LVTTL);
         CDB_ATOM_NODE* obuf = f.obuf(5, 0);
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(obuf, 16, 4);
         CDB_TEST_NETLIST_BUILDER::set_int_setting(obuf, 301, 50);
         const ASMDB_ARCH_GROUP_BASE group = group_of(307, 5);
         ASMIO_MIO_OUTPUT_DUTY_CYCLE setting(&group);
-        EXPECT_EQ(f.run(setting, {{obuf, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
-        const auto errors = BUF_COMPILE::captured(MSG_TEST_ERROR);
-        ASSERT_EQ(errors.size(), c.conflict ? 1u : 0u) << c.what;
+        EXPECT_EQ(f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}, {obuf, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
+        std::vector<MSG_TEST_RECORD> conflicts;
+        std::vector<std::string> unknown;
+        for (const MSG_TEST_RECORD& error : BUF_COMPILE::captured(MSG_TEST_ERROR))
+        {
+            if (error.name == "EASMIO_CONFLICTING_OUT_DC_DELAY_SETTING")
+                conflicts.push_back(error);
+            else if (error.name == "EASMIO_UNKNOWN_PIN_IN_FORCED_SETTING")
+                for (const std::string& entry : c.unknown)
+                    if (error.text.find("entry " + entry + " ") != std::string::npos)
+                        unknown.push_back(entry);
+        }
+        EXPECT_EQ(unknown, c.unknown) << c.what;
+        EXPECT_EQ(BUF_COMPILE::captured(MSG_TEST_ERROR).size(), conflicts.size() + c.unknown.size()) << c.what;
+        ASSERT_EQ(conflicts.size(), c.conflict ? 1u : 0u) << c.what;
         if (c.conflict)
         {
-            EXPECT_EQ(errors[0].name, "EASMIO_CONFLICTING_OUT_DC_DELAY_SETTING");
-            EXPECT_NE(errors[0].text.find("top|pin_5_0"), std::string::npos) << errors[0].text;
-            EXPECT_NE(errors[0].text.find("asm_force_out_DC_delay_fall_50_pins"), std::string::npos) << errors[0].text;
+            EXPECT_NE(conflicts[0].text.find("top|pin_5_0"), std::string::npos) << conflicts[0].text;
+            EXPECT_NE(conflicts[0].text.find("asm_force_out_DC_delay_fall_50_pins"), std::string::npos)
+                << conflicts[0].text;
         }
     }
 }
@@ -290,5 +306,9 @@ TEST(AsmioBufPinOptions, ForcedDutyCycleOfAPadWithoutName)
     const ASMDB_ARCH_GROUP_BASE group = group_of(307, 5);
     ASMIO_MIO_OUTPUT_DUTY_CYCLE setting(&group);
     EXPECT_EQ(f.run(setting, {{obuf, BUF_COMPILE::at(5, 0)}}), (WRITES{{0, 0}}));
-    EXPECT_TRUE(BUF_COMPILE::captured(MSG_TEST_ERROR).empty());
+    // Only the entry "x", which names no pin, is said.
+    const auto errors = BUF_COMPILE::captured(MSG_TEST_ERROR);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].name, "EASMIO_UNKNOWN_PIN_IN_FORCED_SETTING");
+    EXPECT_NE(errors[0].text.find("asm_force_out_DC_delay_rise_50_pins"), std::string::npos) << errors[0].text;
 }

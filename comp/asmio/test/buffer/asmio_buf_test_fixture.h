@@ -96,14 +96,14 @@ public:
     {
         ASMDB_DIRT* type_node = c.m_dirt.get_child(group.get_type());
         if (type_node == nullptr)
-            type_node = ASMDB_TEST_BUILDER::add_child(&c.m_dirt, group.get_type());
-        ASMDB_DIRT* group_node = ASMDB_TEST_BUILDER::add_child(type_node, group.get_index());
+            type_node = ASMDB_BUILDER::add_child(&c.m_dirt, group.get_type());
+        ASMDB_DIRT* group_node = ASMDB_BUILDER::add_child(type_node, group.get_index());
         int i = 0;
         for (const auto& [name, setting] : entries)
         {
-            ASMDB_DIRT* entry = ASMDB_TEST_BUILDER::add_child(group_node, i++);
-            ASMDB_TEST_BUILDER::set_string_value(ASMDB_TEST_BUILDER::add_child(entry, 25), name);
-            ASMDB_TEST_BUILDER::set_int_value(ASMDB_TEST_BUILDER::add_child(entry, 24), setting);
+            ASMDB_DIRT* entry = ASMDB_BUILDER::add_child(group_node, i++);
+            ASMDB_BUILDER::set_string_value(ASMDB_BUILDER::add_child(entry, 25), name);
+            ASMDB_BUILDER::set_int_value(ASMDB_BUILDER::add_child(entry, 24), setting);
         }
     }
 
@@ -148,9 +148,9 @@ public:
 
     // One phase of `setting` over the atoms (each placed at its block index), then its end of
     // phase when it asks for it; the writes in order.  Refused writes are kept with index -1.
-    WRITES run(ASM_MODEL& setting, std::initializer_list<std::pair<CDB_ATOM_NODE*, ASM_TEST_PLACEMENT>> atoms)
+    WRITES run(ASM_MODEL& setting, std::initializer_list<std::pair<CDB_ATOM_NODE*, ASM_ATOM_PLACEMENT>> atoms)
     {
-        ASM_TEST_PHASE_RUNNER runner;
+        ASM_PHASE_RUNNER runner;
         runner.add_model(&setting);
         for (const auto& [a, placement] : atoms)
             runner.add_atom(a, placement);
@@ -161,7 +161,7 @@ public:
             writes.emplace_back(record.refused ? -1 : record.index, record.value);
         return writes;
     }
-    static ASM_TEST_PLACEMENT at(int block_type, long index) { return ASM_TEST_PLACEMENT().at(block_type, index); }
+    static ASM_ATOM_PLACEMENT at(int block_type, long index) { return ASM_ATOM_PLACEMENT().at(block_type, index); }
 
     // Messages of a kind captured so far.
     static std::vector<MSG_TEST_RECORD> captured(MSG_TEST_KIND kind)

@@ -210,9 +210,9 @@ public:
     }
     SETTINGS run(ASM_MODEL* setting, CDB_ATOM_NODE* a)
     {
-        ASM_TEST_PHASE_RUNNER runner;
+        ASM_PHASE_RUNNER runner;
         runner.add_model(setting);
-        ASM_TEST_PLACEMENT placement;
+        ASM_ATOM_PLACEMENT placement;
         placement.pd_index = 6;
         runner.add_atom(a, placement);
         ASMDB_SETTING_STREAMS streams;
@@ -227,7 +227,7 @@ public:
     CDB_TEST_RE_NETLIST_BUILDER rb;
 
 private:
-    ASM_TEST_CONTEXT m_context;
+    ASM_COMPILE_CONTEXT m_context;
     DEV_TEST_DEVICE_BUILDER m_device;
     std::unique_ptr<DEV_DEVICE> m_built;
     ASM_RE_PROXY m_re_proxy{rb.get_netlist()};

@@ -460,7 +460,7 @@ TEST(AsmioDqsJebrovSerdes, ReceiverAndTransmitterByDpaBlock)
         d.build8(18);
         if (row.dqs_index != -1)
             d.convert(132, 52, 7, row.dqs_index);
-        ASM_TEST_PLACEMENT placement;
+        ASM_ATOM_PLACEMENT placement;
         (row.transmitter ? placement.tx_index : placement.rx_index) = 0;
         placement.hc_index = 5;
         SCOPED_TRACE(row.dpa);
@@ -515,10 +515,10 @@ TEST(AsmioDqsJebrovSerdes, DeserializerByIoName)
         d.convert(module_block, 52, 3, 6);
         SCOPED_TRACE(row.io);
         if (row.fatal != nullptr)
-            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(2713, deserializer, ASM_TEST_PLACEMENT().at(132, 9), row.index, false),
+            EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(2713, deserializer, ASM_ATOM_PLACEMENT().at(132, 9), row.index, false),
                                            row.fatal, "ASMIO", JEBROV_PORTS_SOURCE);
         else
-            EXPECT_EQ(d.run_type(2713, deserializer, ASM_TEST_PLACEMENT().at(132, 9), row.index, row.user_family_8),
+            EXPECT_EQ(d.run_type(2713, deserializer, ASM_ATOM_PLACEMENT().at(132, 9), row.index, row.user_family_8),
                       row.expected);
     }
 }

@@ -164,9 +164,9 @@ TEST(AsmioDqsJebrovGroup, IndexResolution)
     d.convert(132, 52, 7, 4);
     d.convert(132, 52, 8, -2);
     EXPECT_EQ(d.run_type(377, chain, dqs_at(4)), (SETTINGS{{4, 3}}));
-    EXPECT_EQ(d.run_type(377, chain, ASM_TEST_PLACEMENT().at(132, 7)), (SETTINGS{{4, 3}}));
-    EXPECT_EQ(d.run_type(377, chain, ASM_TEST_PLACEMENT().at(132, 8)), SETTINGS{});
-    EXPECT_EQ(d.run_type(377, chain, ASM_TEST_PLACEMENT()), SETTINGS{});
+    EXPECT_EQ(d.run_type(377, chain, ASM_ATOM_PLACEMENT().at(132, 7)), (SETTINGS{{4, 3}}));
+    EXPECT_EQ(d.run_type(377, chain, ASM_ATOM_PLACEMENT().at(132, 8)), SETTINGS{});
+    EXPECT_EQ(d.run_type(377, chain, ASM_ATOM_PLACEMENT()), SETTINGS{});
     const ASMDB_ARCH_GROUP_BASE group = arch_group(377, 0, 53);
     std::unique_ptr<ASM_ARCH_GROUP> object(asmio_search_for_jebrov_dqs_arch_groups(&group, nullptr, nullptr, true));
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(object.get(), chain, dqs_at(4)), "don't know how to resolve this block type",
@@ -451,7 +451,7 @@ TEST(AsmioDqsJebrovDll, LevelingDllSelect)
             NB::set_usage(source->get_output_term_by_type(port_out(1)), port_out(row.usage));
         }
         d.build8();
-        ASM_TEST_PLACEMENT placement;
+        ASM_ATOM_PLACEMENT placement;
         placement.leveling_index = 6;
         SCOPED_TRACE(row.lines.size());
         if (row.fatal != nullptr)

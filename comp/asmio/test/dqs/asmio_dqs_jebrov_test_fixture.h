@@ -58,7 +58,7 @@ public:
     }
 
     // One phase of a new object of group `type` over the atoms; what it wrote.
-    SETTINGS run_type(int type, CDB_ATOM_NODE* a, const ASM_TEST_PLACEMENT& placement, int index = 0,
+    SETTINGS run_type(int type, CDB_ATOM_NODE* a, const ASM_ATOM_PLACEMENT& placement, int index = 0,
                       bool user_family_8 = true)
     {
         std::unique_ptr<ASM_ARCH_GROUP> setting = create(type, index, 52, user_family_8);

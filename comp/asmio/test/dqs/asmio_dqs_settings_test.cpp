@@ -217,7 +217,7 @@ TEST(AsmioDqsSettings, CgaBoolWithItsDynamicSources)
     const ASMDB_ARCH_GROUP_BASE group = arch_group(346);
     std::unique_ptr<ASM_ARCH_GROUP> setting = create(group);
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), chain, dqs_at(0)), "Illegal DQS atom state", "ASMIO", DQS_SETTINGS_SOURCE);
-    EXPECT_TRUE(d.run(setting.get(), chain, ASM_TEST_PLACEMENT()).empty());  // no group: nothing read
+    EXPECT_TRUE(d.run(setting.get(), chain, ASM_ATOM_PLACEMENT()).empty());  // no group: nothing read
 }
 
 TEST(AsmioDqsSettings, CgaEnumAndUintValues)
@@ -466,7 +466,7 @@ TEST(AsmioDqsSettings, ClassesThatNeedAGroupStopWithoutOne)
         const ASMDB_ARCH_GROUP_BASE group = arch_group(type);
         std::unique_ptr<ASM_ARCH_GROUP> setting = create(group);
         CDB_ATOM_NODE* a = type == 374 ? divider : opa;
-        EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), a, ASM_TEST_PLACEMENT()), "io_index != -1", "ASMIO", DQS_SETTINGS_SOURCE);
-        EXPECT_TRUE(d.run(setting.get(), type == 374 ? opa : divider, ASM_TEST_PLACEMENT()).empty());
+        EXPECT_FATAL_INTERNAL_ERROR_IN(d.run(setting.get(), a, ASM_ATOM_PLACEMENT()), "io_index != -1", "ASMIO", DQS_SETTINGS_SOURCE);
+        EXPECT_TRUE(d.run(setting.get(), type == 374 ? opa : divider, ASM_ATOM_PLACEMENT()).empty());
     }
 }

@@ -116,9 +116,9 @@ public:
     }
 
     // Runs one phase of `model` over one atom placed at `placement`; what it wrote.
-    SETTINGS run(ASM_MODEL* setting, CDB_ATOM_NODE* a, const ASM_TEST_PLACEMENT& placement)
+    SETTINGS run(ASM_MODEL* setting, CDB_ATOM_NODE* a, const ASM_ATOM_PLACEMENT& placement)
     {
-        ASM_TEST_PHASE_RUNNER runner;
+        ASM_PHASE_RUNNER runner;
         runner.add_model(setting);
         if (a != nullptr)
             runner.add_atom(a, placement);
@@ -132,9 +132,9 @@ public:
     }
 
     // The same over several atoms, in order.
-    SETTINGS run(ASM_MODEL* setting, const std::vector<std::pair<CDB_ATOM_NODE*, ASM_TEST_PLACEMENT>>& atoms)
+    SETTINGS run(ASM_MODEL* setting, const std::vector<std::pair<CDB_ATOM_NODE*, ASM_ATOM_PLACEMENT>>& atoms)
     {
-        ASM_TEST_PHASE_RUNNER runner;
+        ASM_PHASE_RUNNER runner;
         runner.add_model(setting);
         for (const auto& [a, placement] : atoms)
             runner.add_atom(a, placement);
@@ -159,4 +159,4 @@ private:
     unsigned m_next_re_gid = 60000;
 };
 
-inline ASM_TEST_PLACEMENT dqs_at(long dqs_index) { return ASM_TEST_PLACEMENT().at(52, dqs_index); }
+inline ASM_ATOM_PLACEMENT dqs_at(long dqs_index) { return ASM_ATOM_PLACEMENT().at(52, dqs_index); }

@@ -188,7 +188,7 @@ TEST(AsmioDqsW5Bus, WhichAtomsTakePart)
         d.build_bus({57});
         EXPECT_EQ(d.run_bus(418), SETTINGS{});
         EXPECT_EQ(d.run_bus(418, 0, config), SETTINGS{});
-        EXPECT_TRUE(d.run_type(418, d.chain, ASM_TEST_PLACEMENT()).empty());
+        EXPECT_TRUE(d.run_type(418, d.chain, ASM_ATOM_PLACEMENT()).empty());
     }
     {
         // An unconnected strobe output writes nothing; a chain without one is broken.

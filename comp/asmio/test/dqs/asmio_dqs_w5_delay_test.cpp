@@ -61,7 +61,7 @@ TEST(AsmioDqsW5Delay, DcaCalibrationSelect)
         EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(951, config, dqs_at(0)), "Illegal DCA calibration input select value",
                                        "ASMIO", W5_DELAY_SOURCE);
         // Outside every group nothing is read.
-        EXPECT_TRUE(d.run_type(951, config, ASM_TEST_PLACEMENT()).empty());
+        EXPECT_TRUE(d.run_type(951, config, ASM_ATOM_PLACEMENT()).empty());
     }
 }
 
@@ -247,7 +247,7 @@ TEST(AsmioDqsW5Delay, PowerSavingPvtAndVoltageTracking)
                                    "strstr(subblock_name.c_str(), \"io_config\")", "ASMIO",
                                    "comp/asmio/dqs/asmio_dqs_w5.cpp");
     // Only the W5 index: a group of block 52 has none for an HIO alone.
-    EXPECT_EQ(d.run_type(2604, io_config, ASM_TEST_PLACEMENT().at(5, 0), 2), SETTINGS{});
+    EXPECT_EQ(d.run_type(2604, io_config, ASM_ATOM_PLACEMENT().at(5, 0), 2), SETTINGS{});
 }
 
 TEST(AsmioDqsW5Delay, ReadPathPowerBitsAndTestOutputs)
@@ -269,16 +269,16 @@ TEST(AsmioDqsW5Delay, ReadPathPowerBitsAndTestOutputs)
     EXPECT_EQ(d.run_type(960, io_config, dqs_at(2)), (SETTINGS{{2, 1}}));
     EXPECT_EQ(d.run_type(960, config, dqs_at(2)), (SETTINGS{{2, 1}}));
     EXPECT_EQ(d.run_type(960, fifo, dqs_at(2)), SETTINGS{});
-    EXPECT_EQ(d.run_type(960, config, ASM_TEST_PLACEMENT()), SETTINGS{});
+    EXPECT_EQ(d.run_type(960, config, ASM_ATOM_PLACEMENT()), SETTINGS{});
 
     d.mask(132, 3, {40});
     d.convert(132, 52, 3, 5);
-    EXPECT_EQ(d.run_type(961, fifo, ASM_TEST_PLACEMENT().at(132, 3)), (SETTINGS{{5, 1}}));
+    EXPECT_EQ(d.run_type(961, fifo, ASM_ATOM_PLACEMENT().at(132, 3)), (SETTINGS{{5, 1}}));
     // A GPIO outside every DQS group: the converted index goes to the framework, which refuses it.
     d.mask(132, 4, {40});
-    EXPECT_EQ(d.run_type(961, fifo, ASM_TEST_PLACEMENT().at(132, 4)), SETTINGS{});
+    EXPECT_EQ(d.run_type(961, fifo, ASM_ATOM_PLACEMENT().at(132, 4)), SETTINGS{});
     EXPECT_EQ(d.all_records(), (std::vector<std::pair<long, int>>{{-1, 1}}));
     d.mask(132, 3, {41});
-    EXPECT_EQ(d.run_type(961, fifo, ASM_TEST_PLACEMENT().at(132, 3)), SETTINGS{});
-    EXPECT_EQ(d.run_type(961, fifo, ASM_TEST_PLACEMENT().at(132, 6)), SETTINGS{});
+    EXPECT_EQ(d.run_type(961, fifo, ASM_ATOM_PLACEMENT().at(132, 3)), SETTINGS{});
+    EXPECT_EQ(d.run_type(961, fifo, ASM_ATOM_PLACEMENT().at(132, 6)), SETTINGS{});
 }

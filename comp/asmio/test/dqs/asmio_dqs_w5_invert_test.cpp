@@ -243,7 +243,7 @@ TEST(AsmioDqsW5Invert, DelayChainInputsOfListC)
         d.build51();
         d.convert(52, 5, 0, 0);
         d.mask(5, 0, {});
-        const ASM_TEST_PLACEMENT placement = dqs_at(0);
+        const ASM_ATOM_PLACEMENT placement = dqs_at(0);
         if (row.fatal != nullptr)
             EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(row.type, chain, placement, row.group_index), row.fatal, "ASMIO",
                                            W5_INVERT_SOURCE);
@@ -281,15 +281,15 @@ TEST(AsmioDqsW5Invert, ResyncClockInputsAndTheGroupsIndex)
                                    "Half rate input not supported in register input path", "ASMIO", W5_INVERT_SOURCE);
 
     // Block 55 takes an index from the I/O; the rules still need the DQS group of the atom.
-    ASM_TEST_PLACEMENT hsio = ASM_TEST_PLACEMENT().at(132, 4);
+    ASM_ATOM_PLACEMENT hsio = ASM_ATOM_PLACEMENT().at(132, 4);
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(397, config, hsio, 0, 55), "dqs_index != -1", "ASMIO", W5_INVERT_SOURCE);
     d.convert(132, 52, 4, 0);
     EXPECT_EQ(d.run_type(397, config, hsio, 0, 55), (SETTINGS{{3, 0}}));
-    ASM_TEST_PLACEMENT leveling;
+    ASM_ATOM_PLACEMENT leveling;
     leveling.leveling_index = 0;
     EXPECT_EQ(d.run_type(397, config, leveling, 0, 156), (SETTINGS{{0, 0}}));
     // A block-52 group without a DQS or HSIO index resolves to none and reads nothing.
-    EXPECT_EQ(d.run_type(397, config, ASM_TEST_PLACEMENT().at(5, 0)), SETTINGS{});
+    EXPECT_EQ(d.run_type(397, config, ASM_ATOM_PLACEMENT().at(5, 0)), SETTINGS{});
 
     const ASMDB_ARCH_GROUP_BASE odd_group = arch_group(999);
     ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT odd(&odd_group);

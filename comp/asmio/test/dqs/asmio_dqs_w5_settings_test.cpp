@@ -14,7 +14,7 @@ void w5_settings_group_0(W5_COMPILE& d, std::initializer_list<int> usages)
     d.mask(5, 0, usages);
 }
 
-ASM_TEST_PLACEMENT w5_settings_io_0() { return ASM_TEST_PLACEMENT().at(52, 0).at(5, 0); }
+ASM_ATOM_PLACEMENT w5_settings_io_0() { return ASM_ATOM_PLACEMENT().at(52, 0).at(5, 0); }
 
 }  // namespace
 
@@ -60,7 +60,7 @@ TEST(AsmioDqsW5Settings, CgaEnumRulesByUsage)
     CDB_ATOM_NODE* cps = d.w5_atom(CDB_ATOM_KIND_CLK_PHASE_SELECT, DEV_ELEMENT_CLK_PHASE_SELECT, "rsc_select");
     d.build51();
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(493, cps, dqs_at(0)), "Illegal DQS atom state", "ASMIO", W5_SETTINGS_SOURCE);
-    EXPECT_TRUE(d.run_type(493, cps, ASM_TEST_PLACEMENT()).empty());
+    EXPECT_TRUE(d.run_type(493, cps, ASM_ATOM_PLACEMENT()).empty());
 }
 
 TEST(AsmioDqsW5Settings, CgaBoolIntAndUintValues)
@@ -272,7 +272,7 @@ TEST(AsmioDqsW5Settings, OctOutputAndCycleDelaySelects)
         NB::set_enum_setting(alignment, 96, mode);
         d.build51();
         EXPECT_EQ(d.run_type(930, alignment, dqs_at(2)), expected) << mode;
-        EXPECT_TRUE(d.run_type(930, alignment, ASM_TEST_PLACEMENT()).empty());
+        EXPECT_TRUE(d.run_type(930, alignment, ASM_ATOM_PLACEMENT()).empty());
     }
     W5_COMPILE d;
     CDB_ATOM_NODE* alignment = d.atom(CDB_ATOM_KIND_OUTPUT_ALIGNMENT);
@@ -320,7 +320,7 @@ TEST(AsmioDqsW5Settings, HalfRateSelects)
     d.model->m_w5_leveling_mux_usage_cache[1].hr_rsc_clock_core_routed = true;
     EXPECT_EQ(d.run_type(499, any, dqs_at(1)), (SETTINGS{{1, 0}}));
     EXPECT_EQ(d.run_type(499, half_rate, dqs_at(1)), (SETTINGS{{1, 0}}));
-    EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(499, half_rate, ASM_TEST_PLACEMENT().at(132, 3)),
+    EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(499, half_rate, ASM_ATOM_PLACEMENT().at(132, 3)),
                                    "Half rate input atom not supported", "ASMIO", W5_SETTINGS_SOURCE);
 
     struct ROW
@@ -385,7 +385,7 @@ TEST(AsmioDqsW5Settings, DynamicOctSourcesAndMasterIn)
             EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(row.type, a, dqs_at(0)), row.fatal, "ASMIO", W5_SETTINGS_SOURCE);
         else
             EXPECT_EQ(d.run_type(row.type, a, dqs_at(0)), row.expected) << row.type;
-        EXPECT_TRUE(d.run_type(row.type, a, ASM_TEST_PLACEMENT()).empty());
+        EXPECT_TRUE(d.run_type(row.type, a, ASM_ATOM_PLACEMENT()).empty());
     }
 
     W5_COMPILE d;
@@ -395,7 +395,7 @@ TEST(AsmioDqsW5Settings, DynamicOctSourcesAndMasterIn)
     d.build51();
     EXPECT_EQ(d.run_type(479, divider, dqs_at(3)), (SETTINGS{{3, 1}}));
     // The framework's own DQS index is written unchecked: outside every group it refuses.
-    EXPECT_TRUE(d.run_type(479, divider, ASM_TEST_PLACEMENT()).empty());
+    EXPECT_TRUE(d.run_type(479, divider, ASM_ATOM_PLACEMENT()).empty());
     EXPECT_EQ(d.all_records(), (std::vector<std::pair<long, int>>{{-1, 1}}));
     EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(479, unset, dqs_at(3)), "Illegal IO_CLOCK_DIVIDER atom state", "ASMIO",
                                    W5_SETTINGS_SOURCE);

@@ -367,7 +367,7 @@ TEST(AsmioDqsW5Dll, DelayChainInputSelectOverSevenInputs)
     NB::set_bool_setting(chain, 421, false);
     NB::tie(NB::add_iterm(chain, port_in(271), 0), true);
     d.build51();
-    EXPECT_TRUE(d.run_type(349, chain, ASM_TEST_PLACEMENT()).empty());
+    EXPECT_TRUE(d.run_type(349, chain, ASM_ATOM_PLACEMENT()).empty());
     EXPECT_EQ(d.all_records(), (std::vector<std::pair<long, int>>{{-1, 2}}));
     // Without the offset-control setting the chain is broken.
     CDB_ATOM_NODE* bare = d.atom(CDB_ATOM_KIND_DQS_DELAY_CHAIN);
@@ -413,7 +413,7 @@ TEST(AsmioDqsW5Dll, LevelingDllSelect)
                             index);
         }
         d.build51();
-        ASM_TEST_PLACEMENT placement;
+        ASM_ATOM_PLACEMENT placement;
         placement.leveling_index = row.leveling_index;
         if (row.fatal != nullptr)
             EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(501, chain, placement), row.fatal, "ASMIO", W5_SOURCE);
@@ -461,7 +461,7 @@ TEST(AsmioDqsW5Group, IndexResolutionBesideTheGenericOne)
         d.convert(55, 56, 12, 13);
         d.convert(55, 56, 20, 21);
         d.convert(55, 57, 22, 23);
-        ASM_TEST_PLACEMENT placement;
+        ASM_ATOM_PLACEMENT placement;
         for (const auto& [block, index] : {std::pair<int, long>{52, row.dqs}, {5, row.hio}, {6, row.vio}, {132, row.hsio}})
             if (index != -1)
                 placement.at(block, index);
@@ -540,7 +540,7 @@ TEST(AsmioDqsW5Group, ComplementaryWriteOnlyOnEngineeringSamplesOfBaseDevice580)
         d.build51();
         dev_test_override_part_trait(row.part, DEV_PART_TRAIT_ENGINEERING_SAMPLE, row.trait);
         if (row.table_entry)
-            ASMDB_TEST_BUILDER::set_die_table_entry(&d.c.m_die, "dqs_to_dqs_complementary_index", 2, 6);
+            ASMDB_BUILDER::set_die_table_entry(&d.c.m_die, "dqs_to_dqs_complementary_index", 2, 6);
         if (row.fatal != nullptr)
             EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(491, cps, dqs_at(2)), row.fatal, "ASMIO", W5_SOURCE);
         else
@@ -651,8 +651,8 @@ TEST(AsmioDqsW5Clock, ClockDividerInputSelectByNamedPath)
     CDB_ATOM_NODE* divider = d.atom(CDB_ATOM_KIND_IO_CLOCK_DIVIDER);
     w5_named_route(d, divider, 7, {"RSC_CLK", ""});
     d.build51();
-    EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(465, divider, ASM_TEST_PLACEMENT()), "io_index != -1", "ASMIO", W5_SOURCE);
-    EXPECT_TRUE(d.run_type(465, d.atom(-1), ASM_TEST_PLACEMENT()).empty());
+    EXPECT_FATAL_INTERNAL_ERROR_IN(d.run_type(465, divider, ASM_ATOM_PLACEMENT()), "io_index != -1", "ASMIO", W5_SOURCE);
+    EXPECT_TRUE(d.run_type(465, d.atom(-1), ASM_ATOM_PLACEMENT()).empty());
 }
 
 TEST(AsmioDqsW5Clock, NamedPathWalkEndsAtSourcesAndStopsOnALoop)

@@ -66,7 +66,7 @@ public:
     }
 
     // One phase of a new object of group `type` over one atom.
-    SETTINGS run_type(int type, CDB_ATOM_NODE* a, const ASM_TEST_PLACEMENT& placement, int index = 0, int block_type = 52)
+    SETTINGS run_type(int type, CDB_ATOM_NODE* a, const ASM_ATOM_PLACEMENT& placement, int index = 0, int block_type = 52)
     {
         std::unique_ptr<ASM_ARCH_GROUP> setting = create(type, index, block_type);
         return run(setting.get(), a, placement);

@@ -108,7 +108,7 @@ TEST(AsmioFifo, WriteEnableDelayControlAndStalledReadEnable)
     EXPECT_EQ(f.run(&write_enable, ff, dqs_at(0)), (SETTINGS{{0, 1}}));
     EXPECT_EQ(f.run(&write_enable, ddio, dqs_at(0)), (SETTINGS{{0, 1}}));
     EXPECT_TRUE(f.run(&write_enable, stalled, dqs_at(0)).empty());
-    EXPECT_TRUE(f.run(&write_enable, ff, ASM_TEST_PLACEMENT()).empty());
+    EXPECT_TRUE(f.run(&write_enable, ff, ASM_ATOM_PLACEMENT()).empty());
 
     ASM_FIFO_CTRL_DDIO_OUT_DLY_CNTRL delay(&group);
     EXPECT_EQ(f.run(&delay, ddio, dqs_at(0)), (SETTINGS{{0, 0}}));
@@ -191,7 +191,7 @@ TEST(AsmioFifo, ReadFifoOfAGpioGoesToItsGroupAndOutsideEveryGroupToNone)
     CDB_ATOM_NODE* unreadable = f.atom(CDB_ATOM_KIND_READ_FIFO, 1, DEV_ELEMENT_READ_FIFO);
     f.build_51({59});
     f.convert(132, 52, 4, 0);
-    const auto gpio = [](long index) { return ASM_TEST_PLACEMENT().at(132, index); };
+    const auto gpio = [](long index) { return ASM_ATOM_PLACEMENT().at(132, index); };
 
     const ASMDB_ARCH_GROUP_BASE group = arch_group(2656);
     ASM_FIFO_CTRL_WRITE_EN_HALF_RATE half_rate(&group);

@@ -53,9 +53,9 @@ struct LEVELING_COMPILE
         ASM_MODEL::s_re_proxy = nullptr;
         ASM_MODEL::s_io_atom_proxy = &m_proxy;
     }
-    REG_WRITES run(ASM_MODEL& setting, CDB_ATOM_NODE* atom, const ASM_TEST_PLACEMENT& placement)
+    REG_WRITES run(ASM_MODEL& setting, CDB_ATOM_NODE* atom, const ASM_ATOM_PLACEMENT& placement)
     {
-        ASM_TEST_PHASE_RUNNER runner;
+        ASM_PHASE_RUNNER runner;
         runner.add_model(&setting);
         runner.add_atom(atom, placement);
         ASMDB_SETTING_STREAMS streams;
@@ -66,7 +66,7 @@ struct LEVELING_COMPILE
         return writes;
     }
     template <typename SETTING, typename... ARGS>
-    REG_WRITES run_group(CDB_ATOM_NODE* atom, int type, int index, const ASM_TEST_PLACEMENT& placement,
+    REG_WRITES run_group(CDB_ATOM_NODE* atom, int type, int index, const ASM_ATOM_PLACEMENT& placement,
                          ARGS... args)
     {
         const ASMDB_ARCH_GROUP_BASE group = reg_group(type, index);
@@ -81,9 +81,9 @@ private:
     unsigned m_next_gid = 90000;
 };
 
-ASM_TEST_PLACEMENT leveling_at(long leveling_index)
+ASM_ATOM_PLACEMENT leveling_at(long leveling_index)
 {
-    ASM_TEST_PLACEMENT placement;
+    ASM_ATOM_PLACEMENT placement;
     placement.leveling_index = leveling_index;
     return placement;
 }
@@ -296,7 +296,7 @@ REG_WRITES leveling_phyclk_run(int x, int stage, int mux, int group, long phyclk
         rb.connect(select_out, first, reg_in(2));
     else if (tail != PHYCLK_TAIL_NO_FANOUT)
         rb.connect(select_out, rb.add_node(group_gid, static_cast<CDB_RE_TYPE>(1)), reg_in(1));
-    ASM_TEST_PLACEMENT placement;
+    ASM_ATOM_PLACEMENT placement;
     placement.phyclk_index = phyclk_index;
     return l.run_group<ASMIO_PHYCLK_2X1_MUX>(atom, 3208, group, placement);
 }
@@ -464,7 +464,7 @@ TEST(AsmioLeveling, LvdsClockStep)
         }
         else
             NB::add_iterm(receiver, reg_in(3369));
-        ASM_TEST_PLACEMENT placement;
+        ASM_ATOM_PLACEMENT placement;
         placement.rx_index = 0;
         const auto run_enable = [&] {
             return l.run_group<ASMIO_MIO_LEVELING_CLK_ENA>(receiver, 2704, 1, placement, true);
@@ -487,6 +487,6 @@ TEST(AsmioLeveling, LvdsClockStep)
         default: EXPECT_FATAL_INTERNAL_ERROR(run_enable(), "routing loop", "ASMIO"); break;
         }
         // Without a receiver or transmitter index the step is skipped.
-        EXPECT_EQ(l.run_group<ASMIO_MIO_LEVELING_CLK_ENA>(receiver, 2704, 1, ASM_TEST_PLACEMENT{}, true), REG_WRITES{});
+        EXPECT_EQ(l.run_group<ASMIO_MIO_LEVELING_CLK_ENA>(receiver, 2704, 1, ASM_ATOM_PLACEMENT{}, true), REG_WRITES{});
     }
 }

@@ -67,7 +67,7 @@ public:
         ASM_MODEL::s_cut_io_util = m_util;
     }
     // The setting of `setting` for one atom at HIO 0.
-    SETTINGS at_hio(ASM_MODEL* setting, CDB_ATOM_NODE* a) { return run(setting, a, ASM_TEST_PLACEMENT().at(5, 0)); }
+    SETTINGS at_hio(ASM_MODEL* setting, CDB_ATOM_NODE* a) { return run(setting, a, ASM_ATOM_PLACEMENT().at(5, 0)); }
 
 private:
     CUT_ATOM_IO* m_util = nullptr;

@@ -8,7 +8,7 @@
 #include "gen_test.h"
 #include "kelmarsk_test.h"
 #include "msg_test.h"
-#include "tollandry_test.h"
+#include "asmdb.h"
 #include "ver.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +65,7 @@ TEST(AsmioPinModel, PinModesFollowTheChipsReservedMode)
 TEST(AsmioPinModel, FamiliesPickTheirConversionMapBuilder)
 {
     COMPILE c;
-    ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172);
+    ASMDB_BUILDER::index_cache(&c.m_dirt, 172);
     struct CASE
     {
         int base_family;
@@ -284,8 +284,8 @@ TEST(AsmioPinModel, LocationLookUps)
     c.gid_map(6, {700, 701, 700});        // 700 listed twice: the later index
     c.gid_map(60, {800, 801, 802, 803});
     c.gid_map(61, {903, 902, 901});
-    ASMDB_TEST_BUILDER::add_child(ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172), 4, {900, 901});
-    ASMDB_TEST_BUILDER::add_child(ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172), 7, {902});
+    ASMDB_BUILDER::add_child(ASMDB_BUILDER::index_cache(&c.m_dirt, 172), 4, {900, 901});
+    ASMDB_BUILDER::add_child(ASMDB_BUILDER::index_cache(&c.m_dirt, 172), 7, {902});
     std::unique_ptr<TEST_PIN_MODEL> model = c.build();
 
     struct BLOCK_CASE
@@ -339,9 +339,9 @@ TEST(AsmioPinModel, IndexConversions)
 {
     COMPILE c;
     c.gid_map(132, {10, 11, 12});
-    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs", 0, 3);
-    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs", 1, -2);
-    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs", 2, 0);
+    ASMDB_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs", 0, 3);
+    ASMDB_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs", 1, -2);
+    ASMDB_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs", 2, 0);
     std::unique_ptr<TEST_PIN_MODEL> model = c.build();
     for (std::uint32_t i : {0u, 1u, 2u})
         model->add_conversion(132, 52, "gpio_to_dqs", i);
@@ -420,7 +420,7 @@ TEST(AsmioPinModel, IoModuleBlockTypeOfAnIo)
     } conversions[] = {{0, 271}, {1, 470}, {1, 269}, {2, 476}, {3, 275}};
     for (const auto& k : conversions)
     {
-        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "t" + std::to_string(k.block_type), k.io_index, 5);
+        ASMDB_BUILDER::set_die_table_entry(&c.m_die, "t" + std::to_string(k.block_type), k.io_index, 5);
         model->add_conversion(132, k.block_type, "t" + std::to_string(k.block_type), k.io_index);
     }
 
@@ -455,8 +455,8 @@ TEST(AsmioPinModel, CopiesRegistrationAndQueries)
 {
     COMPILE c;
     c.gid_map(132, {1, 2});
-    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "t", 0, 4);
-    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "t", 1, 6);
+    ASMDB_BUILDER::set_die_table_entry(&c.m_die, "t", 0, 4);
+    ASMDB_BUILDER::set_die_table_entry(&c.m_die, "t", 1, 6);
     std::unique_ptr<TEST_PIN_MODEL> model = c.build();
     model->add_conversion(132, 52, "t", 0);
     EXPECT_EQ(model->query_atom(), 1);
@@ -685,7 +685,7 @@ TEST(AsmioPinModelConversionMaps, BfxMapsOfGpiosAndTheDqsClockTree)
     {
         SCOPED_TRACE(::testing::Message() << "base family " << base_family);
         COMPILE c;
-        ASMDB_TEST_BUILDER::add_child(ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172), 3, {100});
+        ASMDB_BUILDER::add_child(ASMDB_BUILDER::index_cache(&c.m_dirt, 172), 3, {100});
         bfx_die().install(c);
         std::unique_ptr<TEST_PIN_MODEL> model = c.build(base_family);
         // Pad 5 (bool 13 alone) belongs to no group; pad 6 is mapped and OCT-checked after the
@@ -725,7 +725,7 @@ TEST(AsmioPinModelConversionMaps, BrokenBfxDies)
     {
         SCOPED_TRACE(k.defect);
         COMPILE c;
-        ASMDB_TEST_BUILDER::index_cache(&c.m_dirt, 172);
+        ASMDB_BUILDER::index_cache(&c.m_dirt, 172);
         PAD_DIE die = bfx_die();
         k.apply(die);
         die.install(c);
@@ -781,20 +781,20 @@ void die_table_die(COMPILE& c, int num_gpio, TABLE_NAMES names, TABLE_NAMES dqs_
             if (name == missing && i == 3)
                 continue;
             const bool position = name.find("group") != std::string::npos;
-            ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, name, i, position ? i % 4 : i / 4);
+            ASMDB_BUILDER::set_die_table_entry(&c.m_die, name, i, position ? i % 4 : i / 4);
         }
     }
     c.gid_map(132, gpios);
     c.gid_map(52, std::vector<std::uint32_t>{1000});
     for (const char* name : dqs_names)
         if (name != missing)
-            ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, name, 0, 0);
+            ASMDB_BUILDER::set_die_table_entry(&c.m_die, name, 0, 0);
     c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(752));
     c.device().add_element(static_cast<DEV_ELEMENT_ENUM>(2517));
     c.device().add_die_site(5000, static_cast<DEV_ELEMENT_ENUM>(752), "LEV", {});
     c.device().add_die_site(5001, static_cast<DEV_ELEMENT_ENUM>(2517), "TOP", {});
     if (missing != "leveling_delay_chain_to_ir_lvl_top")
-        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "leveling_delay_chain_to_ir_lvl_top", 0, 0);
+        ASMDB_BUILDER::set_die_table_entry(&c.m_die, "leveling_delay_chain_to_ir_lvl_top", 0, 0);
 }
 
 // A Zennock5 die (user family 18) on top of die_table_die: its IR_IOREGDQS16 elements, and the
@@ -842,13 +842,13 @@ TEST(AsmioPinModelConversionMaps, Wolmerk5ReverseModuleMap)
         SCOPED_TRACE(moved);
         COMPILE c;
         die_table_die(c, 48, wolmerk5_gpio_tables, wolmerk5_dqs_tables);
-        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_group_index", moved, moved == 4 ? 1 : 0);
-        ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_io_4iomodule", moved, 20);
+        ASMDB_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_group_index", moved, moved == 4 ? 1 : 0);
+        ASMDB_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_io_4iomodule", moved, 20);
         EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "num_io_4iomodule == num_gpio/4", "ASMIO", MODEL_TEST_SOURCE);
     }
     COMPILE c;
     die_table_die(c, 8, wolmerk5_gpio_tables, wolmerk5_dqs_tables);
-    ASMDB_TEST_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs_index", 3, -1);
+    ASMDB_BUILDER::set_die_table_entry(&c.m_die, "gpio_to_dqs_index", 3, -1);
     EXPECT_FATAL_INTERNAL_ERROR_IN(c.build(51), "new_index != static_cast<DWORD>(-1)", "ASMIO", MODEL_TEST_SOURCE);
 }
 

@@ -13,7 +13,7 @@
 #include "dygr_test.h"
 #include "kelmarsk_test.h"
 #include "msg_test.h"
-#include "tollandry_test.h"
+#include "asmdb.h"
 
 #include <map>
 #include <memory>
@@ -95,7 +95,7 @@ public:
         m_device.create_pad_info();
         m_device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
         m_device.create_die_info();
-        m_gid_maps = ASMDB_TEST_BUILDER::index_cache(&m_dirt, 23);
+        m_gid_maps = ASMDB_BUILDER::index_cache(&m_dirt, 23);
         cdb_test_open_revision("top");
         m_chip.user_family = 8;
     }
@@ -110,15 +110,15 @@ public:
 
     void gid_map(int kind, std::initializer_list<std::uint32_t> locations)
     {
-        ASMDB_TEST_BUILDER::add_child(m_gid_maps, kind, locations);
+        ASMDB_BUILDER::add_child(m_gid_maps, kind, locations);
     }
     void gid_map(int kind, const std::vector<std::uint32_t>& locations)
     {
-        ASMDB_DIRT* child = ASMDB_TEST_BUILDER::add_child(m_gid_maps, kind);
+        ASMDB_DIRT* child = ASMDB_BUILDER::add_child(m_gid_maps, kind);
         for (std::uint32_t location : locations)
-            ASMDB_TEST_BUILDER::add_entry(child, location);
+            ASMDB_BUILDER::add_entry(child, location);
     }
-    void empty_gid_map_slot() { ASMDB_TEST_BUILDER::add_empty_child(m_gid_maps); }
+    void empty_gid_map_slot() { ASMDB_BUILDER::add_empty_child(m_gid_maps); }
     // A pad at a location; bonded (datum 0), pin id (datum 1, -1: none given), voltage check
     // (datum 18), forced reference (datum 34, -1: none given).
     void pad(int id, std::uint32_t location, bool bonded, int pin_id = -1, bool check_voltage = false,
@@ -215,7 +215,7 @@ public:
     ASM_TEST_CHIP_MODEL chip_model;
 
 private:
-    ASM_TEST_CONTEXT m_context;
+    ASM_COMPILE_CONTEXT m_context;
     DEV_TEST_DEVICE_BUILDER m_device;
     std::unique_ptr<DEV_DEVICE> m_built;
 public:

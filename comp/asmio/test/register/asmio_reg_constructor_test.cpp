@@ -202,7 +202,7 @@ TEST(AsmioRegConstructors, FlagsRulesAndBlockTypesByFamily)
     for (const REG_CTOR_CASE& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ASM_TEST_CONTEXT context;
+        ASM_COMPILE_CONTEXT context;
         context.set_families(static_cast<DEV_FAMILY_ENUM>(c.base_family), static_cast<DEV_FAMILY_ENUM>(c.user_family));
         const ASMDB_ARCH_GROUP_BASE group = reg_group(c.group_type, c.group_index, c.block_type);
         if (c.fatal != nullptr)
@@ -238,7 +238,7 @@ TEST(AsmioRegConstructors, Family8OutputEnableOfIndexZeroByDevice)
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.what);
-        ASM_TEST_CONTEXT context;
+        ASM_COMPILE_CONTEXT context;
         context.set_families(static_cast<DEV_FAMILY_ENUM>(8), static_cast<DEV_FAMILY_ENUM>(8));
         cfg_test_clear_overrides();
         dev_test_clear_trait_overrides();
@@ -259,7 +259,7 @@ TEST(AsmioRegConstructors, Family8OutputEnableOfIndexZeroByDevice)
     dev_test_clear_trait_overrides();
     cfg_test_clear_overrides();
 
-    ASM_TEST_CONTEXT context;
+    ASM_COMPILE_CONTEXT context;
     context.set_families(static_cast<DEV_FAMILY_ENUM>(8), static_cast<DEV_FAMILY_ENUM>(8));
     const ASMDB_ARCH_GROUP_BASE group = reg_group(1);
     EXPECT_FATAL_INTERNAL_ERROR(ASMIO_MIO_OE_INVERT{&group}, "m_dev_device != NULL", "ASMIO");

@@ -1,6 +1,6 @@
 #include "../../register/asmio_reg_clock_delay.h"
 #include "asmio_reg_test_fixture.h"
-#include "tollandry_test.h"
+#include "asmdb.h"
 
 using namespace asmio_reg_test;
 
@@ -17,25 +17,25 @@ REG_WRITES input_mode_rx_run(int group_type, int module, std::initializer_list<s
     CDB_ATOM_NODE* rx = f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898));
     f.build(55, 14);
     f.c.chip_model.conversion(127, 132, 0, 12);
-    ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "rx_subindex", 12, 0);
+    ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "rx_subindex", 12, 0);
     if (module >= 0)
     {
-        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "rx_module", 12, module);
+        ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "rx_module", 12, module);
         f.model->add_conversion(132, 269, "rx_module", 12);
     }
     f.model->add_conversion(132, 270, "rx_subindex", 12);
     for (int j = 0; j < 4; ++j)
         if (module >= 0)
-            ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio", 4L * module + j, 100 + j);
+            ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio", 4L * module + j, 100 + j);
     for (const auto& [output, literal] : connected)
         NB::connect(NB::add_oterm(rx, reg_out(output), literal),
                     NB::add_iterm(f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898)), reg_in(1)));
     const ASMDB_ARCH_GROUP_BASE group = reg_group(group_type);
     ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER_MODE setting(&group);
 
-    ASM_TEST_PHASE_RUNNER runner;
+    ASM_PHASE_RUNNER runner;
     runner.add_model(&setting);
-    ASM_TEST_PLACEMENT placement;
+    ASM_ATOM_PLACEMENT placement;
     placement.rx_index = 0;
     runner.add_atom(rx, placement);
     ASMDB_SETTING_STREAMS streams;

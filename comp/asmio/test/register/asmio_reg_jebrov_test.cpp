@@ -10,7 +10,7 @@
 #include "dev_test.h"
 #include "dmgr_test.h"
 #include "dmgr_utility.h"
-#include "tollandry_test.h"
+#include "asmdb.h"
 
 #include <memory>
 #include <typeinfo>
@@ -900,12 +900,12 @@ REG_WRITES cdatain_deserializer_run(const CDATAIN_MODULE_CASE& c)
     f.build(8, 8);
     if (c.module >= 0)
     {
-        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_module", 12, c.module);
+        ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_module", 12, c.module);
         f.model->add_conversion(132, 269, "cdatain_module", 12);
         for (int j = 0; j < 4; ++j)
-            ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio_a", 4L * c.module + j, 100 + j);
+            ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio_a", 4L * c.module + j, 100 + j);
     }
-    ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_subindex", 12, 0);
+    ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_subindex", 12, 0);
     f.model->add_conversion(132, 270, "cdatain_subindex", 12);
     NB::set_enum_setting(target, 5051, c.mode);
     NB::connect(NB::add_oterm(des, reg_out(7878)), NB::add_iterm(target, reg_in(1)));
@@ -914,9 +914,9 @@ REG_WRITES cdatain_deserializer_run(const CDATAIN_MODULE_CASE& c)
                     NB::add_iterm(f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898)), reg_in(1)));
     const ASMDB_ARCH_GROUP_BASE group = reg_group(c.type);
     ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER setting(&group, c.user_family_8);
-    ASM_TEST_PHASE_RUNNER runner;
+    ASM_PHASE_RUNNER runner;
     runner.add_model(&setting);
-    ASM_TEST_PLACEMENT placement;
+    ASM_ATOM_PLACEMENT placement;
     placement.at(132, 12);
     runner.add_atom(des, placement);
     ASMDB_SETTING_STREAMS streams;
@@ -976,12 +976,12 @@ REG_WRITES cdatain_receiver_run(int module)
     f.c.chip_model.conversion(355, 132, 0, 12);
     if (module >= 0)
     {
-        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_rx_module", 12, module);
+        ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_rx_module", 12, module);
         f.model->add_conversion(132, 269, "cdatain_rx_module", 12);
         for (int j = 0; j < 4; ++j)
-            ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio", 4L * module + j, 100 + j);
+            ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "io_4iomodule_to_gpio", 4L * module + j, 100 + j);
     }
-    ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_rx_subindex", 12, 0);
+    ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "cdatain_rx_subindex", 12, 0);
     f.model->add_conversion(132, 270, "cdatain_rx_subindex", 12);
     NB::set_enum_setting(target, 5051, 3);
     NB::connect(NB::add_oterm(rx, reg_out(4627)), NB::add_iterm(middle, reg_in(1)));
@@ -991,9 +991,9 @@ REG_WRITES cdatain_receiver_run(int module)
                     NB::add_iterm(f.c.netlist.add_atom(static_cast<CDB_ATOM_TYPE>(898)), reg_in(1)));
     const ASMDB_ARCH_GROUP_BASE group = reg_group(4500);
     ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER setting(&group, true);
-    ASM_TEST_PHASE_RUNNER runner;
+    ASM_PHASE_RUNNER runner;
     runner.add_model(&setting);
-    ASM_TEST_PLACEMENT placement;
+    ASM_ATOM_PLACEMENT placement;
     placement.rx_index = 0;
     runner.add_atom(rx, placement);
     ASMDB_SETTING_STREAMS streams;
@@ -1066,21 +1066,21 @@ REG_WRITES jebrov_loopback_run(int loopback, int block, int module_468, int modu
     f.build(8, 8);
     if (module_468 != -1)
     {
-        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "loopback_468", 12, module_468);
+        ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "loopback_468", 12, module_468);
         f.model->add_conversion(132, 468, "loopback_468", 12);
     }
     if (module_470 != -1)
     {
-        ASMDB_TEST_BUILDER::set_die_table_entry(&f.c.m_die, "loopback_470", 12, module_470);
+        ASMDB_BUILDER::set_die_table_entry(&f.c.m_die, "loopback_470", 12, module_470);
         f.model->add_conversion(132, 470, "loopback_470", 12);
     }
     if (loopback != -1)
         NB::set_bool_setting(atom, 526, loopback != 0);
     const ASMDB_ARCH_GROUP_BASE group = reg_group(4640, 0, block);
     ASMIO_ZENNOCKV_RX_ENABLE_LOOPBACK_PATH setting(&group);
-    ASM_TEST_PHASE_RUNNER runner;
+    ASM_PHASE_RUNNER runner;
     runner.add_model(&setting);
-    ASM_TEST_PLACEMENT placement;
+    ASM_ATOM_PLACEMENT placement;
     placement.at(132, 12);
     runner.add_atom(atom, placement);
     ASMDB_SETTING_STREAMS streams;

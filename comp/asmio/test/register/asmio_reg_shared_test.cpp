@@ -41,9 +41,9 @@ struct REG_SHARED_PROBE : ASM_MODEL
     }
     void run(CDB_ATOM_NODE* atom)
     {
-        ASM_TEST_PHASE_RUNNER runner;
+        ASM_PHASE_RUNNER runner;
         runner.add_model(this);
-        runner.add_atom(atom, ASM_TEST_PLACEMENT().at(REG_BLOCK, 0));
+        runner.add_atom(atom, ASM_ATOM_PLACEMENT().at(REG_BLOCK, 0));
         ASMDB_SETTING_STREAMS streams;
         runner.run(streams);
     }

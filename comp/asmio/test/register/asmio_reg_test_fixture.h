@@ -211,11 +211,11 @@ public:
     REG_WRITES run(ASM_MODEL& setting, std::initializer_list<CDB_ATOM_NODE*> atoms, long io_index = 0,
                    long io_clock_div_index = -1)
     {
-        ASM_TEST_PHASE_RUNNER runner;
+        ASM_PHASE_RUNNER runner;
         runner.add_model(&setting);
         for (CDB_ATOM_NODE* a : atoms)
         {
-            ASM_TEST_PLACEMENT placement;
+            ASM_ATOM_PLACEMENT placement;
             if (io_index != -1)
                 placement.at(REG_BLOCK, io_index);
             placement.io_clock_div_index = io_clock_div_index;

@@ -1,0 +1,101 @@
+// The assembler's I/O phase as a caller runs it, on generated designs of 1,000, 10,000 and
+// 100,000 I/O and logic atoms of a base-family-14 device (design_gen_io): the pin model built
+// over the compile, one setting object per architecture group from asmio_search_for_arch_groups,
+// the pin model's pass and the setting objects' pass over every atom.  Beside each size, the
+// baseline of the same run without setting objects (the pin model's pass alone).  Counters:
+// "time/atom" (the goal: within 1.5 times from the smallest size to the largest) and "peak_MB",
+// the process's peak resident memory after the size's runs (sizes run in ascending order, so it
+// is the largest size's peak so far).
+#include "asm_phase.h"
+#include "asmdb.h"
+#include "asmio_pin_model.h"
+#include "asmio_search.h"
+#include "design_gen_io.h"
+#include "dev_device.h"
+#include "msg_test.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// The installed world of a size, made when the size changes (the generator is not what is
+// measured; one world is installed at a time, and the rows of a size run together).
+DESIGN_GEN_IO_WORLD* world_of(std::int64_t atoms)
+{
+    static std::unique_ptr<DESIGN_GEN_IO_WORLD> world;
+    static std::int64_t size = -1;
+    if (size == atoms)
+        return world.get();
+    world.reset();
+    size = atoms;
+    DESIGN_GEN_IO_SPEC spec;
+    std::string error;
+    if (!design_gen_io_spec_for_size(14, atoms, &spec, &error))
+        return nullptr;
+    world = DESIGN_GEN_IO_WORLD::build(spec, &error);
+    if (world != nullptr && !world->install(&error))
+        world.reset();
+    return world.get();
+}
+
+double peak_mb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
+}
+
+void run_phase(benchmark::State& state, bool with_groups)
+{
+    MSG_TEST_CAPTURE quiet;  // the phase posts nothing; a failure shows as an error below
+    const std::int64_t atoms = state.range(0);
+    DESIGN_GEN_IO_WORLD* world = world_of(atoms);
+    if (world == nullptr)
+    {
+        state.SkipWithError("the design could not be made");
+        return;
+    }
+    const std::vector<ASMDB_ARCH_GROUP_BASE> none;
+    const std::vector<ASMDB_ARCH_GROUP_BASE>& groups = with_groups ? world->groups() : none;
+    std::size_t settings = 0;
+    for (auto _ : state)
+    {
+        ASMDB_SETTING_STREAMS streams;
+        const DEV_DEVICE* device = world->device();
+        ASMIO_MODULAR_IO_PIN_MODEL pin_model(world->chip(), device->get_die_info(), device->get_pad_info());
+        ASM_PHASE_RUNNER runner;
+        if (!world->add_atoms(runner))
+        {
+            state.SkipWithError("the pin model refused a pad");
+            return;
+        }
+        runner.run_arch_groups(asmio_search_for_arch_groups, groups, streams);
+        settings = streams.get_records().size();
+        benchmark::DoNotOptimize(settings);
+    }
+    // Seconds per atom, shown with its prefix (n: nanoseconds, u: microseconds).
+    state.counters["time/atom"] = benchmark::Counter(double(world->atom_count()) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["settings"] = double(settings);
+    state.counters["peak_MB"] = peak_mb();
+}
+
+void BM_AssembleIo(benchmark::State& state) { run_phase(state, true); }
+void BM_AssembleIoPinModelOnly(benchmark::State& state) { run_phase(state, false); }
+
+}  // namespace
+
+BENCHMARK(BM_AssembleIo)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleIo)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleIo)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,456 @@
+// End-to-end I/O phases of the assembler as the suite runs them: a design of the fitter's
+// family group, fitted by the fitter plug-in (e2e_fit_design.h) or generated with its pins
+// already placed on the device's pads and DQS groups, the assembler's compile installed, the assembler I/O library's pin model built over it, one setting object per
+// architecture group from the library's entry asmio_search_for_arch_groups, the pin model's
+// pass and the setting objects' pass over every atom, and the settings written as a dump.
+// Every setting is checked against the features of the pins (I/O standard, drive strength,
+// termination, pad delay chain, DDIO output, DQS groups, bus hold, weak pull-up, pin mode) and
+// the device option for unused pins.  Nothing but the exported headers and the shared
+// libraries; the dumps stay in e2e/out/quessa/<case>/ of the build folder.
+#include "asm_phase.h"
+#include "asmdb.h"
+#include "asmio_pin_model.h"
+#include "asmio_search.h"
+#include "cfg.h"
+#include "design_gen_io.h"
+#include "dev_device.h"
+#include "e2e_fit_design.h"
+#include "msg.h"
+#include "msg_test.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <memory>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int BLOCK_IO = 5;
+constexpr int BLOCK_DQS = 52;
+
+// The settings of the phase: the last value written for each (group type, block type, index),
+// as the configuration keeps it.
+using KEY = std::tuple<int, int, long>;
+using SETTINGS = std::map<KEY, int>;
+
+// The case's folder (the fitter's files of a fitted case stay beside the dump).
+std::string case_folder(const std::string& name)
+{
+    const fs::path folder = fs::path(E2E_OUTPUT_DIR) / "quessa" / name;
+    std::error_code ignored;
+    fs::create_directories(folder, ignored);
+    return folder.string();
+}
+
+struct ASSEMBLY
+{
+    bool ran = false;
+    std::string failure;  // the build, install or fatal internal error that stopped it
+    SETTINGS settings;
+    std::size_t records = 0;
+    std::size_t refused = 0;
+    std::vector<MSG_TEST_RECORD> messages;
+    std::string dump;  // the dump file's text
+};
+
+// The caller's path: the world, the pin model, the phase over the factory's groups, the dump.
+ASSEMBLY assemble(const DESIGN_GEN_IO_SPEC& spec, const std::string& case_name)
+{
+    ASSEMBLY result;
+    MSG_TEST_CAPTURE capture;
+    std::string error;
+    std::unique_ptr<DESIGN_GEN_IO_WORLD> world = DESIGN_GEN_IO_WORLD::build(spec, &error);
+    if (world == nullptr || !world->install(&error))
+    {
+        result.failure = "world: " + error;
+        return result;
+    }
+    ASMDB_SETTING_STREAMS streams;
+    try
+    {
+        const DEV_DEVICE* device = world->device();
+        ASMIO_MODULAR_IO_PIN_MODEL pin_model(world->chip(), device->get_die_info(), device->get_pad_info());
+        ASM_PHASE_RUNNER runner;
+        if (!world->add_atoms(runner))
+        {
+            result.failure = "the pin model refused a pad";
+            return result;
+        }
+        runner.run_arch_groups(asmio_search_for_arch_groups, world->groups(), streams);
+    }
+    catch (const MSG_FATAL_INTERNAL_ERROR& fatal)
+    {
+        result.failure = "internal error: " + fatal.text() + " (" + fatal.file() + ")";
+        return result;
+    }
+    result.ran = true;
+    for (const ASMDB_SETTING_RECORD& record : streams.get_records())
+    {
+        ++result.records;
+        if (record.refused)
+            ++result.refused;
+        else
+            result.settings[{static_cast<int>(record.group_type), static_cast<int>(record.block_type), record.index}] =
+                record.value;
+    }
+    result.messages = capture.messages();
+    const std::string path = case_folder(case_name) + "/io_settings.txt";
+    if (!streams.write_dump(path, &error))
+        result.failure = error;
+    std::ifstream in(path);
+    result.dump.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return result;
+}
+
+std::vector<MSG_TEST_RECORD> of_kind(const ASSEMBLY& a, MSG_TEST_KIND kind)
+{
+    std::vector<MSG_TEST_RECORD> found;
+    for (const MSG_TEST_RECORD& m : a.messages)
+        if (m.kind == kind)
+            found.push_back(m);
+    return found;
+}
+
+// What the I/O block and the DQS groups must hold after the phase: every used pin the settings
+// its features ask, every unused pad those of the device option for unused pins.
+SETTINGS expected_settings(const DESIGN_GEN_IO_SPEC& spec)
+{
+    SETTINGS expected;
+    // Base family 51 keeps its pins in block 132 and packs the drive into one value; the
+    // fitter's families keep them in block 5 with the standard, the strengths apart,
+    // termination, pad delay and DDIO.
+    const bool packed_drive = spec.family == 51;
+    const int block = packed_drive ? 132 : BLOCK_IO;
+    auto set = [&expected, block](int group, long index, int value) { expected[{group, block, index}] = value; };
+    std::map<int, int> standard_value;
+    for (const DESIGN_GEN_IO_STANDARD& s : design_gen_io_standards())
+        standard_value[s.standard] = s.value;
+
+    std::vector<const DESIGN_GEN_IO_PIN*> pin_at(static_cast<std::size_t>(spec.pads), nullptr);
+    for (const DESIGN_GEN_IO_PIN& pin : spec.pins)
+    {
+        pin_at[static_cast<std::size_t>(pin.pad)] = &pin;
+        const long io = pin.pad;
+        const bool input = pin.direction != DESIGN_GEN_PIN_OUTPUT;
+        const bool output = pin.direction != DESIGN_GEN_PIN_INPUT;
+        if (packed_drive)
+        {
+            // A calibrated series termination sets the drive itself.
+            if (output && pin.termination != 1)
+                set(249, io, pin.pull_down_strength | pin.pull_up_strength << 8);
+        }
+        else
+        {
+            if (standard_value.count(pin.io_standard) != 0)
+                set(254, io, standard_value[pin.io_standard]);
+            if (output)
+            {
+                set(247, io, pin.pull_down_strength);
+                set(248, io, pin.pull_up_strength);
+            }
+            set(160, io, input && pin.termination == 2 ? 4 : output && pin.termination == 1 ? 1 : 0);
+            set(201, io, static_cast<int>(pin.pad_delay));
+            if (pin.ddio_output)
+                set(266, io, 1);
+        }
+        set(305, io, pin.bus_hold ? 1 : 0);
+        set(306, io, pin.weak_pull_up ? 1 : 0);
+        // A bidirectional pin's output enable is driven by logic where the design has any.
+        const bool enabled = pin.direction == DESIGN_GEN_PIN_BIDIR && spec.logic_atoms > 0;
+        set(506, io, pin.direction == DESIGN_GEN_PIN_INPUT ? 0 : enabled ? 2 : pin.open_drain ? 3 : 1);
+    }
+    const int mode = spec.unused_pins_reserved_mode;
+    const int unused_pin_mode = mode == 0 || mode == 3 || mode == 4 ? 0 : 1;
+    for (int pad = 0; pad < spec.pads; ++pad)
+    {
+        if (pin_at[static_cast<std::size_t>(pad)] != nullptr)
+            continue;
+        set(506, pad, unused_pin_mode);
+        set(306, pad, mode == 4 ? 1 : 0);
+        if (mode == 3)
+            set(305, pad, 1);
+        if (unused_pin_mode == 1 && packed_drive)
+            set(249, pad, 65535);
+        if (unused_pin_mode == 1 && !packed_drive)
+        {
+            set(247, pad, 511);
+            set(248, pad, 255);
+        }
+    }
+    for (std::size_t g = 0; g < spec.dqs_groups.size(); ++g)
+        if (const DESIGN_GEN_IO_PIN* dqs = pin_at[static_cast<std::size_t>(spec.dqs_groups[g].dqs_pad)])
+        {
+            expected[{366, BLOCK_DQS, static_cast<long>(g)}] = 1;
+            expected[{346, BLOCK_DQS, static_cast<long>(g)}] = dqs->dqs_delay_chain_setting ? 1 : 0;
+        }
+    return expected;
+}
+
+// The differences between two setting maps, a few of them, as text.
+std::string differences(const SETTINGS& expected, const SETTINGS& actual)
+{
+    std::string text;
+    int shown = 0;
+    auto show = [&](const KEY& key, const std::string& what) {
+        if (shown++ < 12)
+            text += "  group " + std::to_string(std::get<0>(key)) + " block " + std::to_string(std::get<1>(key)) +
+                    " index " + std::to_string(std::get<2>(key)) + ": " + what + "\n";
+    };
+    for (const auto& [key, value] : expected)
+    {
+        auto it = actual.find(key);
+        if (it == actual.end())
+            show(key, "missing, expected " + std::to_string(value));
+        else if (it->second != value)
+            show(key, "is " + std::to_string(it->second) + ", expected " + std::to_string(value));
+    }
+    for (const auto& [key, value] : actual)
+        if (expected.count(key) == 0)
+            show(key, "unexpected " + std::to_string(value));
+    return shown == 0 ? "" : std::to_string(shown) + " differences:\n" + text;
+}
+
+DESIGN_GEN_IO_SPEC spec_of(int family, std::int64_t atoms, int unused_mode)
+{
+    DESIGN_GEN_IO_SPEC spec;
+    std::string error;
+    EXPECT_TRUE(design_gen_io_spec_for_size(family, atoms, &spec, &error)) << error;
+    spec.unused_pins_reserved_mode = unused_mode;
+    return spec;
+}
+
+// The I/O pins of a fitted design as the assembler's world takes them: every pad atom at the
+// pad (global id) the fit chose, the pins with an input buffer as inputs, the DQ and DQS pins
+// of the memory interfaces as bidirectional pins, any other as an output; the device's DQS
+// groups as the fitter saw them; the assembler's features of each pin in turn.  `unplaced`
+// counts pad atoms the fit left without a place.
+DESIGN_GEN_IO_SPEC spec_from_fit(const DESIGN_GEN_FIT& fit, int unused_mode, int* unplaced)
+{
+    DESIGN_GEN_IO_SPEC spec;
+    spec.family = fit.spec().family;
+    spec.unused_pins_reserved_mode = unused_mode;
+    std::set<int> memory_pins;
+    for (const DESIGN_GEN_FIT_DQ_GROUP& group : fit.dq_groups())
+    {
+        memory_pins.insert(group.dqs_atom);
+        memory_pins.insert(group.dq_atoms.begin(), group.dq_atoms.end());
+    }
+    const CDB_ATOM_NETLIST* netlist = fit.netlist();
+    std::set<std::string> with_input_buffer;
+    for (int id = 0; id <= netlist->get_max_atom_id(false); ++id)
+        if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->is_io_ibuf())
+        {
+            const std::string name = fit.name_of(id);
+            with_input_buffer.insert(name.substr(0, name.rfind('~')));
+        }
+    int last_gid = -1;
+    *unplaced = 0;
+    for (int id = 0; id <= netlist->get_max_atom_id(false); ++id)
+    {
+        const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+        if (atom == nullptr || !atom->is_io_pad())
+            continue;
+        const int gid = fit.location_of(id).gid;
+        if (gid < 0)
+        {
+            ++*unplaced;
+            continue;
+        }
+        DESIGN_GEN_IO_PIN pin;
+        const std::string name = fit.name_of(id);
+        pin.name = "pin_" + std::to_string(id);
+        pin.direction = with_input_buffer.count(name) != 0 ? DESIGN_GEN_PIN_INPUT
+                        : memory_pins.count(id) != 0       ? DESIGN_GEN_PIN_BIDIR
+                                                           : DESIGN_GEN_PIN_OUTPUT;
+        pin.pad = gid;
+        design_gen_io_give_features(&pin, static_cast<int>(spec.pins.size()));
+        spec.pins.push_back(pin);
+        last_gid = std::max(last_gid, gid);
+    }
+    for (const DESIGN_GEN_FIT_DEVICE_GROUP& group : fit.device_groups())
+    {
+        spec.dqs_groups.push_back({group.dqs_gid, group.dq_gids});
+        last_gid = std::max(last_gid, group.dqs_gid);
+        for (int gid : group.dq_gids)
+            last_gid = std::max(last_gid, gid);
+    }
+    spec.pads = last_gid + 1;
+    spec.logic_atoms = static_cast<std::int64_t>(spec.pins.size());  // the core the pins talk to
+    return spec;
+}
+
+class QuessaE2e : public ::testing::Test
+{
+protected:
+    void SetUp() override { cfg_reload(); }
+    void TearDown() override { cfg_reload(); }
+};
+
+}  // namespace
+
+// One device of every family of the fitter's group and one of base family 51 (whose drive
+// strength class packs both strengths), each with another option for unused pins:
+// every used pin and every unused pad holds exactly the settings its features and the option
+// ask, nothing is refused, no message is posted, and the dump names every setting.
+TEST_F(QuessaE2e, EveryFamilyAssemblesTheFeaturesOfItsPins)
+{
+    const struct
+    {
+        int family;
+        int unused_mode;
+    } rows[] = {{14, 0}, {15, 3}, {17, 4}, {47, 1}, {53, 2}, {14, 5}, {51, 1}};
+    for (const auto& row : rows)
+    {
+        const std::string name = "family_" + std::to_string(row.family) + "_unused_" + std::to_string(row.unused_mode);
+        SCOPED_TRACE(name);
+        const DESIGN_GEN_IO_SPEC spec = spec_of(row.family, 600, row.unused_mode);
+        const ASSEMBLY a = assemble(spec, name);
+        ASSERT_TRUE(a.ran) << a.failure;
+        EXPECT_EQ(a.failure, "");
+        EXPECT_EQ(a.refused, 0u);
+        EXPECT_EQ(differences(expected_settings(spec), a.settings), "");
+        for (const MSG_TEST_RECORD& m : a.messages)
+            EXPECT_TRUE(m.kind == MSG_TEST_DEBUG || m.kind == MSG_TEST_INFO) << m.text;
+        // The dump: a header with the count, then one line per setting in the order written.
+        ASSERT_FALSE(a.dump.empty());
+        EXPECT_EQ(a.dump.substr(0, a.dump.find('\n')), "# settings " + std::to_string(a.records));
+        EXPECT_EQ(static_cast<std::size_t>(std::count(a.dump.begin(), a.dump.end(), '\n')), a.records + 1);
+    }
+}
+
+// The I/O atoms of a design of every family the fitter plug-in takes, fitted by the plug-in:
+// the settings follow the fitter's placement, and the DQS groups' settings sit at the groups the
+// fitter put the DQS pins in.
+TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
+{
+    for (int family : {14, 15, 17, 47, 53, 61})
+    {
+        const std::string name = "fitted_" + std::to_string(family);
+        SCOPED_TRACE(name);
+        DESIGN_GEN_FIT_SPEC fit_spec;
+        fit_spec.family = family;
+        E2E_FIT_DESIGN fitted(fit_spec);
+        {
+            MSG_TEST_CAPTURE fitter_messages;
+            ASSERT_TRUE(fitted.fit(std::string(E2E_OUTPUT_DIR) + "/quessa/" + name)) << fitted.error();
+        }
+        ASSERT_TRUE(fitted.run().result) << fitted.run().error;
+        int unplaced = 0;
+        const DESIGN_GEN_IO_SPEC spec = spec_from_fit(fitted.design(), family == 47 ? 3 : 0, &unplaced);
+        EXPECT_EQ(unplaced, 0);
+        ASSERT_FALSE(spec.pins.empty());
+        const ASSEMBLY a = assemble(spec, name);
+        ASSERT_TRUE(a.ran) << a.failure;
+        EXPECT_EQ(a.refused, 0u);
+        EXPECT_EQ(differences(expected_settings(spec), a.settings), "");
+        EXPECT_TRUE(of_kind(a, MSG_TEST_ERROR).empty());
+        EXPECT_TRUE(of_kind(a, MSG_TEST_INTERNAL_ERROR).empty());
+        // Each design group's DQS pin: its delay chain's setting at the device group it was put in.
+        for (const DESIGN_GEN_FIT_DQ_GROUP& group : fitted.design().dq_groups())
+        {
+            const int gid = fitted.design().location_of(group.dqs_atom).gid;
+            long index = -1;
+            for (std::size_t g = 0; g < spec.dqs_groups.size(); ++g)
+                if (spec.dqs_groups[g].dqs_pad == gid)
+                    index = static_cast<long>(g);
+            ASSERT_NE(index, -1) << fitted.design().name_of(group.dqs_atom) << " at gid " << gid;
+            EXPECT_EQ(a.settings.count({366, BLOCK_DQS, index}), 1u) << "group " << index;
+        }
+    }
+}
+
+// The DQS settings follow where the fit put the DQS pins: swapping the pins of two groups'
+// DQS pads swaps the groups' delay-chain settings, and everything else follows the pins too.
+TEST_F(QuessaE2e, DqsSettingsFollowThePlacement)
+{
+    const DESIGN_GEN_IO_SPEC placed = spec_of(47, 400, 0);
+    ASSERT_GE(placed.dqs_groups.size(), 2u);
+    DESIGN_GEN_IO_SPEC moved = placed;
+    ASSERT_EQ(moved.pins[0].pad, moved.dqs_groups[0].dqs_pad);
+    ASSERT_EQ(moved.pins[4].pad, moved.dqs_groups[1].dqs_pad);
+    std::swap(moved.pins[0].pad, moved.pins[4].pad);
+    ASSERT_NE(placed.pins[0].dqs_delay_chain_setting, placed.pins[4].dqs_delay_chain_setting);
+
+    const ASSEMBLY before = assemble(placed, "dqs_placed");
+    const ASSEMBLY after = assemble(moved, "dqs_moved");
+    ASSERT_TRUE(before.ran) << before.failure;
+    ASSERT_TRUE(after.ran) << after.failure;
+    EXPECT_EQ(differences(expected_settings(placed), before.settings), "");
+    EXPECT_EQ(differences(expected_settings(moved), after.settings), "");
+    const KEY group_0{346, BLOCK_DQS, 0};
+    const KEY group_1{346, BLOCK_DQS, 1};
+    ASSERT_TRUE(before.settings.count(group_0) && before.settings.count(group_1) && after.settings.count(group_0) &&
+                after.settings.count(group_1));
+    EXPECT_EQ(before.settings.at(group_0), after.settings.at(group_1));
+    EXPECT_EQ(before.settings.at(group_1), after.settings.at(group_0));
+    EXPECT_NE(before.settings.at(group_0), after.settings.at(group_0));
+}
+
+// Bad input from the design or the user: one clear error each, naming what is wrong, no
+// internal error, and every other setting as it would be.
+TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
+{
+    struct ROW
+    {
+        const char* name;
+        int family;
+        int pin;                 // the pin the fault concerns
+        int io_standard;         // 0: the pin keeps its own
+        std::vector<std::pair<const char*, const char*>> switches;
+        const char* error_name;
+        const char* error_names;  // a text the message holds
+    };
+    const ROW rows[] = {
+        {"io_standard_the_family_lacks", 14, 0, 45, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_0"},
+        {"forced_drive_strength_out_of_range",
+         51,
+         1,
+         0,
+         {{"asm_force_drive_strength", "on"},
+          {"asm_force_drive_strength_pins", "top|pin_1"},
+          {"asm_force_drive_strength_pu_value", "300"},
+          {"asm_force_drive_strength_pd_value", "4"}},
+         "EASMIO_ILLEGAL_FORCED_STRENGTH_VALUE",
+         "\"300\""},
+        {"pin_list_naming_no_pin",
+         14,
+         1,
+         0,
+         {{"asm_force_out_DC_delay", "on"}, {"asm_force_out_DC_delay_rise_50_pins", "top|pin_1,top|no_such_pin"}},
+         "EASMIO_UNKNOWN_PIN_IN_FORCED_SETTING",
+         "top|no_such_pin"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        cfg_reload();
+        for (const auto& [key, value] : row.switches)
+            cfg_set_value(key, value);
+        DESIGN_GEN_IO_SPEC spec = spec_of(row.family, 300, 0);
+        if (row.io_standard != 0)
+            spec.pins[static_cast<std::size_t>(row.pin)].io_standard = row.io_standard;
+        const ASSEMBLY a = assemble(spec, row.name);
+        ASSERT_TRUE(a.ran) << a.failure;
+        EXPECT_TRUE(of_kind(a, MSG_TEST_INTERNAL_ERROR).empty());
+        const std::vector<MSG_TEST_RECORD> errors = of_kind(a, MSG_TEST_ERROR);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].name, row.error_name);
+        EXPECT_NE(errors[0].text.find(row.error_names), std::string::npos) << errors[0].text;
+
+        SETTINGS expected = expected_settings(spec);
+        if (row.family == 14 && !row.switches.empty())  // the pin the list names: its duty cycle is forced
+            expected[{307, BLOCK_IO, spec.pins[static_cast<std::size_t>(row.pin)].pad}] = 4;
+        EXPECT_EQ(differences(expected, a.settings), "");
+    }
+}

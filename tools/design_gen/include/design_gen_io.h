@@ -1,0 +1,165 @@
+// The assembler's side of a generated design: the I/O pins of a fitted design with the
+// features that the assembler I/O library turns into configuration settings (I/O standard,
+// drive strength, on-chip termination, pad delay chain, DDIO output register, DQS groups, bus
+// hold, weak pull-up, differential input), and the compile that the suite's assembler has when
+// its I/O phase runs: the device's pads and sites, the atom netlist, the assembler database
+// (the I/O GID maps, the DQS groups, the values of the I/O standards, the architecture groups
+// of the device's I/O block) and the revision's chip entry with the device option for unused
+// pins.
+//
+// The caller's path (see README.md, "Assembling I/O settings"):
+//   1. DESIGN_GEN_IO_SPEC: the pins and where the fit placed them (design_gen_io_spec_for_size
+//      makes one of a size, with every feature in turn);
+//   2. DESIGN_GEN_IO_WORLD::build, then install(): the compile becomes the current one
+//      (revision, chip entry, the assembler's statics);
+//   3. the assembler I/O library's pin model over chip(), device()'s die and pad information;
+//   4. add_atoms() into an ASM_PHASE_RUNNER, run_arch_groups() with the library's
+//      asmio_search_for_arch_groups over groups(); the settings land in the caller's streams.
+//
+// Families: the devices of the fitter's family group (DEV_FAMILY_ENUM 14, 15, 17, 47, 53, 61)
+// are assembled by the rules of their base family (14 for 14, 15 and 17; 47 for 47, 53 and 61).
+// Their I/O pins sit in the I/O block of type 5 (io index = the pad's index), the DQS groups
+// are block 52 (group index = the group's index in the spec).  Family 51 (its own base family)
+// keeps its pins in block 132, with the die's GPIO tables, and has no DQS groups or DDIO
+// registers here.
+//
+// What a caller passes is checked like outside input: a family outside the list, a pad out of
+// range or given to two pins, a DQS group naming a pad twice or one that does not exist, a
+// strength or delay out of range, sizes beyond the limits below all give null with `error`
+// naming the fault; nothing is half made.  The I/O standard of a pin is the design's and is not
+// checked here: one the family does not have reaches the assembler as it would in the suite.
+//
+// Nothing is random: the same spec gives the same world.  Time and memory grow linearly with
+// the number of pins and logic atoms.  One world is installed at a time; destroying an
+// installed world closes the revision and clears the assembler's statics.  One thread.
+#pragma once
+
+#include "asm_phase.h"
+#include "asmdb.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CDB_ATOM_NETLIST;
+class CDB_ATOM_NODE;
+class CDB_CHIP_DB_ENTRY;
+class DEV_DEVICE;
+
+#define DESIGN_GEN_IO_EXPORT __attribute__((visibility("default")))
+
+enum DESIGN_GEN_PIN_DIRECTION : int
+{
+    DESIGN_GEN_PIN_INPUT = 0,   // pad and input buffer, which drives logic
+    DESIGN_GEN_PIN_OUTPUT = 1,  // pad and output buffer, driven by logic
+    DESIGN_GEN_PIN_BIDIR = 2    // both buffers; logic drives the output enable
+};
+
+// The I/O standards the base families' I/O blocks have, each with the value the assembler
+// database stores for it (the I/O-standard setting).
+struct DESIGN_GEN_IO_STANDARD
+{
+    int standard;  // DEV_IO_STANDARD_ENUM
+    int value;
+    bool differential;
+};
+DESIGN_GEN_IO_EXPORT const std::vector<DESIGN_GEN_IO_STANDARD>& design_gen_io_standards();
+
+struct DESIGN_GEN_IO_PIN
+{
+    std::string name;  // the pin's name below the design's top ("dq_3"): letters, digits, '_'
+    DESIGN_GEN_PIN_DIRECTION direction = DESIGN_GEN_PIN_INPUT;
+    int pad = -1;           // the device pad the fit placed it at (0 .. pads - 1)
+    int io_standard = 4;    // DEV_IO_STANDARD_ENUM (4: LVTTL)
+    // Output drive (output and bidirectional pins): the buffer's pull-up and pull-down
+    // strengths, 1 .. 255.
+    int pull_up_strength = 8;
+    int pull_down_strength = 8;
+    // On-chip termination, the buffers' impedance matching: 0 none, 1 series with calibration
+    // (output buffer), 2 parallel with calibration (input buffer).
+    int termination = 0;
+    unsigned pad_delay = 0;  // the pad's delay-chain setting, 0 .. 15
+    bool ddio_output = false;  // a DDIO output register drives the output buffer (not for inputs)
+    bool bus_hold = false;
+    bool weak_pull_up = false;
+    bool open_drain = false;   // output pins only
+    // At a DQS pad: the setting of the group's DQS delay chain that the pin brings.
+    bool dqs_delay_chain_setting = false;
+};
+
+// A DQS group of the device: its DQS pad and its DQ pads.  A pin placed at the DQS pad gets
+// the group's DQS delay chain.
+struct DESIGN_GEN_IO_DQS_GROUP
+{
+    int dqs_pad = -1;
+    std::vector<int> dq_pads;
+};
+
+struct DESIGN_GEN_IO_SPEC
+{
+    int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 51, 53 or 61
+    int pads = 0;     // bonded I/O pads of the device, 1 .. 4,000,000
+    std::vector<DESIGN_GEN_IO_DQS_GROUP> dqs_groups;
+    // The device option for unused pins (CDB_CHIP_DB_ENTRY::RESERVED_MODE, 0 .. 5).
+    int unused_pins_reserved_mode = 0;
+    std::vector<DESIGN_GEN_IO_PIN> pins;
+    // Logic atoms besides the pins' (0 .. 16,000,000): each input pin drives one, each output
+    // pin is driven by one; the others form a chain.
+    std::int64_t logic_atoms = 0;
+};
+
+// Gives pin number `i` of a design, whose direction is set, its features in turn: every I/O
+// standard (inputs; pins with an output the plain ones), drive strengths, termination, pad
+// delay, DDIO output, bus hold, weak pull-up, open drain and DQS delay-chain setting each
+// vary with `i`.
+DESIGN_GEN_IO_EXPORT void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, int i);
+
+// A spec of `atoms` I/O and logic atoms (100 .. 4,000,000) for a device of `family`: a fifth of
+// them in pins (about two atoms each), the rest logic; every feature above in turn, DQS groups
+// of four pins over the first pins, and a device with an eighth more pads than pins (the rest
+// unused).  False, with `error`, for a family or size outside the ranges.
+DESIGN_GEN_IO_EXPORT bool design_gen_io_spec_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_SPEC* spec,
+                                                      std::string* error);
+
+class DESIGN_GEN_IO_EXPORT DESIGN_GEN_IO_WORLD
+{
+public:
+    // Null, with the reason, for a spec outside the ranges above.
+    static std::unique_ptr<DESIGN_GEN_IO_WORLD> build(const DESIGN_GEN_IO_SPEC& spec, std::string* error);
+    ~DESIGN_GEN_IO_WORLD();
+    DESIGN_GEN_IO_WORLD(const DESIGN_GEN_IO_WORLD&) = delete;
+    DESIGN_GEN_IO_WORLD& operator=(const DESIGN_GEN_IO_WORLD&) = delete;
+
+    // Makes the compile current: opens the revision "top", gives it the chip entry and sets the
+    // assembler's statics (families, chip, device data, configuration interface, device
+    // information tree, die, the pad/buffer pairing, the chip model).  False, with the reason, when another
+    // world is installed.
+    bool install(std::string* error);
+
+    const DESIGN_GEN_IO_SPEC& spec() const;
+    int base_family() const;
+    const CDB_CHIP_DB_ENTRY* chip() const;  // null before install
+    const DEV_DEVICE* device() const;
+    CDB_ATOM_NETLIST* netlist() const;
+    std::int64_t atom_count() const;  // pins' atoms and logic atoms
+
+    // The atoms in the order the suite's assembler hands them over: each pin's pad first, then
+    // its buffers, DDIO register and DQS delay chain, placed at the pin's pad; then the logic.
+    // False when the registered pin model refuses a pad location (a pin model not built over
+    // this world).
+    bool add_atoms(ASM_PHASE_RUNNER& runner) const;
+    // The device's architecture groups that the I/O phase configures.
+    const std::vector<ASMDB_ARCH_GROUP_BASE>& groups() const;
+
+    // A pin's atoms (null where the pin has none) and the location (global id) of a pad.
+    CDB_ATOM_NODE* pad_atom(int pin) const;
+    CDB_ATOM_NODE* input_buffer(int pin) const;
+    CDB_ATOM_NODE* output_buffer(int pin) const;
+    unsigned pad_location(int pad) const;
+
+private:
+    DESIGN_GEN_IO_WORLD();
+    struct STATE;
+    std::unique_ptr<STATE> m_state;
+};
