@@ -366,9 +366,12 @@ function(suite_install_package)
       file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${folder})
       set(destination ${SUITE_INSTALL_INCLUDEDIR}/${relative})
       target_include_directories(${library} INTERFACE $<INSTALL_INTERFACE:${destination}>)
+      # Test interfaces (*_test.h) are for the tree's own tests: a caller builds its world with
+      # the installed builders and the design generator.
       install(DIRECTORY ${folder}/ DESTINATION ${destination} COMPONENT development
         FILES_MATCHING PATTERN "*.h"
-        PATTERN "test" EXCLUDE)
+        PATTERN "test" EXCLUDE
+        PATTERN "*_test.h" EXCLUDE)
     endforeach()
   endforeach()
 

@@ -81,7 +81,7 @@ private:
     bool m_alternating_carry = false;
 };
 
-class CDB_TEST_NETLIST_BUILDER;
+class CDB_ATOM_NETLIST_BUILDER;
 
 // The register.  Placing one tells the class's location listener (one for the process).
 class ARDWYNNE_EXPORT CDB_ATOM_HULM_FF final : public CDB_ATOM_NODE
@@ -103,7 +103,7 @@ public:
 private:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;
-    friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_ATOM_NETLIST_BUILDER;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
     void location_set() override;
 
@@ -151,7 +151,7 @@ private:
 
 // The LUT RAM of the WOLMERKV family: the slice that it implements, and whether its
 // configuration offers the 16-word deep mode.  The compilation sets both (in tests:
-// CDB_TEST_NETLIST_BUILDER::set_lutram_slice); an atom without them has a slice of unknown
+// CDB_ATOM_NETLIST_BUILDER::set_lutram_slice); an atom without them has a slice of unknown
 // depth and no deep mode.
 class ARDWYNNE_EXPORT CDB_ATOM_WOLMERKV_LUTRAM final : public CDB_ATOM_NODE
 {
@@ -164,7 +164,7 @@ public:
 private:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;
-    friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_ATOM_NETLIST_BUILDER;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
 
     CDB_RAM_SLICE_INFO m_slice_info;

@@ -2,7 +2,7 @@
 // connections between them, nested netlists below black-box atoms, and the visitor that
 // family code hangs on an atom's type.
 //
-// A netlist is made by the compilation (in tests: CDB_TEST_NETLIST_BUILDER, cdb_atom_test.h)
+// A netlist is made by the compilation (or a caller: CDB_ATOM_NETLIST_BUILDER, cdb_atom_netlist_builder.h)
 // and does not change while it is read; any thread may read it then.  The netlist owns its
 // atoms, their terms and the netlists below its black boxes; every pointer handed out stays
 // valid as long as the netlist.
@@ -53,7 +53,7 @@ class CDB_ATOM_VISITOR;
 class CDB_RE_NODE;
 class CDB_RE_OBJECT;
 class CDB_RE_LINK;
-class CDB_TEST_NETLIST_BUILDER;
+class CDB_ATOM_NETLIST_BUILDER;
 class CDB_ATOM_FACTORY;
 class CDB_ATOM_HULM_LCELL_COMB;
 
@@ -215,7 +215,7 @@ private:
     friend class CDB_ATOM_NODE;
     friend class CDB_ATOM_OTERM;
     friend class CDB_ATOM_NETLIST;
-    friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_ATOM_NETLIST_BUILDER;
     friend class CDB_RE_LINK;
     enum TIE : std::uint8_t
     {
@@ -281,7 +281,7 @@ private:
     friend class CDB_ATOM_NODE;
     friend class CDB_ATOM_ITERM;
     friend class CDB_ATOM_NETLIST;
-    friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_ATOM_NETLIST_BUILDER;
     friend class CDB_RE_LINK;
     CDB_ATOM_OTERM(CDB_ATOM_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal)
         : m_node(node), m_port(port), m_literal(literal), m_usage(port)
@@ -497,7 +497,7 @@ protected:
 private:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;
-    friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_ATOM_NETLIST_BUILDER;
     friend class CDB_RE_LINK;
     friend class CDB_ATOM_ITERM;
 
@@ -627,7 +627,7 @@ public:
     void delete_node(CDB_ATOM_NODE* atom);
 
 private:
-    friend class CDB_TEST_NETLIST_BUILDER;
+    friend class CDB_ATOM_NETLIST_BUILDER;
     friend class CDB_ATOM_NODE_ITERATOR;
     explicit CDB_ATOM_NETLIST(DEV_FAMILY_ENUM family);
     CDB_ATOM_NODE* add_atom(CDB_ATOM_TYPE type);

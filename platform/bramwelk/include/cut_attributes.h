@@ -1,5 +1,5 @@
 // Numbered attributes of atoms that the netlist utilities read (CDB_ATOM_NODE::get_attribute;
-// the compilation sets them, in tests CDB_TEST_NETLIST_BUILDER::set_attribute).  Each utility
+// the compilation sets them, in tests CDB_ATOM_NETLIST_BUILDER::set_attribute).  Each utility
 // states the answer it gives for an attribute an atom does not have.
 #pragma once
 

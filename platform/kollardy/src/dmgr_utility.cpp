@@ -288,12 +288,20 @@ void dmgr_test_set_dtm_root_node(dat_timing_models timing_model, DTM_NODE* root)
     adopt_tree(t.roots[timing_model], root, old);
 }
 
-void dmgr_test_install_timing_info(dat_timing_models timing_model, DTM_NODE* root)
+void dmgr_install_timing_info(dat_timing_models timing_model, DTM_NODE* root)
 {
     std::unique_ptr<DTM_NODE> old;
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
     adopt_tree(t.installed[timing_model], root, old);
+}
+
+void dmgr_unload_timing_info(dat_timing_models timing_model)
+{
+    std::unique_ptr<DTM_NODE> old;
+    TIMING_MODELS& t = timing_models();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    adopt_tree(t.roots[timing_model], nullptr, old);
 }
 
 int dmgr_test_get_load_count(dat_timing_models timing_model)
@@ -303,29 +311,29 @@ int dmgr_test_get_load_count(dat_timing_models timing_model)
     return find_or(t.load_counts, timing_model, 0);
 }
 
-void dmgr_test_set_speed_enum_for_model(dat_timing_models timing_model, DEV_SPEED_ENUM speed)
+void dmgr_set_speed_enum_for_model(dat_timing_models timing_model, DEV_SPEED_ENUM speed)
 {
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.speeds[timing_model] = speed;
 }
 
-void dmgr_test_set_grade_revision_enum_for_model(dat_timing_models timing_model, DEV_GRADE_REVISION_ENUM grade_revision)
+void dmgr_set_grade_revision_enum_for_model(dat_timing_models timing_model, DEV_GRADE_REVISION_ENUM grade_revision)
 {
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.grade_revisions[timing_model] = grade_revision;
 }
 
-void dmgr_test_set_loaded_timing_model_enum(dat_timing_models timing_model, DEV_TIMING_MODEL_ENUM timing_corner)
+void dmgr_set_loaded_timing_model_enum(dat_timing_models timing_model, DEV_TIMING_MODEL_ENUM timing_corner)
 {
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
     t.loaded_corners[timing_model] = timing_corner;
 }
 
-void dmgr_test_add_timing_corner(int part, dat_timing_models timing_model, int core_voltage, int min_temperature,
-                                 int max_temperature, DEV_TIMING_MODEL_ENUM timing_corner)
+void dmgr_add_timing_corner(int part, dat_timing_models timing_model, int core_voltage, int min_temperature,
+                            int max_temperature, DEV_TIMING_MODEL_ENUM timing_corner)
 {
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);

@@ -18,7 +18,7 @@ namespace
 
 using CORNER_KEY = std::tuple<int, int, int, int, int>;
 
-CORNER_KEY key_of(const BCM_TEST_CORNER& c)
+CORNER_KEY key_of(const BCM_CORNER& c)
 {
     return {c.device, c.speed, c.voltage, c.temperature, c.grade_revision};
 }
@@ -387,17 +387,17 @@ bool BCM_TIMING_NETLIST_MANAGER::dump_netlists(const std::string& path) const
            PLATFORM_WRITE_OK;
 }
 
-void bcm_test_add_family(DEV_FAMILY_ENUM family)
+void bcm_add_family(DEV_FAMILY_ENUM family)
 {
     source()[family];
 }
 
-void bcm_test_set_settings(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type, const std::vector<std::string>& names)
+void bcm_set_settings(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type, const std::vector<std::string>& names)
 {
     source()[family].settings[type] = names;
 }
 
-void bcm_test_add_arc(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type, const BCM_TEST_CORNER& corner,
+void bcm_add_arc(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type, const BCM_CORNER& corner,
                       const BCM_TIMING_ARC& arc, int setting)
 {
     source()[family].arcs[type].push_back({key_of(corner), arc, setting});

@@ -1,10 +1,11 @@
-// Test interface of the timing model: a tree builder, injected failures and a count of the
-// nodes alive. Not for library code.
+// Test interface of the timing model: injected failures and a count of the nodes alive.  The
+// tree builder is the installed interface (dtm_tree_builder.h); tests name it by its earlier
+// names too.  Not for library code.
 #pragma once
 
 #include <initializer_list>
 
-#include "dtm.h"
+#include "dtm_tree_builder.h"
 
 // Operations that a test can make fail.
 enum DTM_TEST_FAILURE : int
@@ -23,41 +24,9 @@ PEWTHORN_EXPORT void dtm_test_clear_failures();
 // Nodes constructed and not yet destroyed in this process.
 PEWTHORN_EXPORT int dtm_test_live_node_count();
 
-// Port-kind pairs of the builder's arcs.
-enum DTM_TEST_ARC_KIND : int
-{
-    DTM_TEST_INPUT_OUTPUT = 0,
-    DTM_TEST_INPUT_BURIED = 1,
-    DTM_TEST_BURIED_OUTPUT = 2,
-    DTM_TEST_BURIED_BURIED = 3,
-};
-
-// Builds a tree: at() selects (making what is missing) the node at a path below the root,
-// and the data calls add to the selected node. Deletes the tree unless take() handed it out.
-class PEWTHORN_EXPORT DTM_TEST_TREE_BUILDER
-{
-public:
-    explicit DTM_TEST_TREE_BUILDER(int root_id = 0);
-    ~DTM_TEST_TREE_BUILDER();
-    DTM_TEST_TREE_BUILDER(const DTM_TEST_TREE_BUILDER&) = delete;
-    DTM_TEST_TREE_BUILDER& operator=(const DTM_TEST_TREE_BUILDER&) = delete;
-
-    // {} selects the root.
-    DTM_TEST_TREE_BUILDER& at(std::initializer_list<int> path);
-    // Values are added as add_node_delay adds them (leading qualifiers that name children of the
-    // selected node walk down); at most 11 qualifiers.
-    DTM_TEST_TREE_BUILDER& value(int kind, std::initializer_list<int> qualifiers, int value);
-    DTM_TEST_TREE_BUILDER& float_value(int kind, std::initializer_list<int> qualifiers, double value);
-    DTM_TEST_TREE_BUILDER& arc(DTM_TEST_ARC_KIND pair, int from, int to, int delay, int condition = 0, int e0 = 0,
-                               int e1 = 0);
-    DTM_TEST_TREE_BUILDER& reg(int buried_port, int kind, int value, int e0 = 0, int e1 = 0);
-
-    DTM_NODE* root() const { return m_root; }
-    DTM_NODE* selected() const { return m_selected; }
-    // Hands the tree to the caller.
-    DTM_NODE* take();
-
-private:
-    DTM_NODE* m_root;
-    DTM_NODE* m_selected;
-};
+using DTM_TEST_TREE_BUILDER = DTM_TREE_BUILDER;
+using DTM_TEST_ARC_KIND = DTM_ARC_KIND;
+constexpr DTM_ARC_KIND DTM_TEST_INPUT_OUTPUT = DTM_ARC_INPUT_OUTPUT;
+constexpr DTM_ARC_KIND DTM_TEST_INPUT_BURIED = DTM_ARC_INPUT_BURIED;
+constexpr DTM_ARC_KIND DTM_TEST_BURIED_OUTPUT = DTM_ARC_BURIED_OUTPUT;
+constexpr DTM_ARC_KIND DTM_TEST_BURIED_BURIED = DTM_ARC_BURIED_BURIED;

@@ -20,7 +20,7 @@
 // the routing fabric).  The router records the kind; a connection it says nothing about is
 // routed when the input has a routing input object, and direct otherwise.
 //
-// A netlist is made by the router (in tests: CDB_TEST_RE_NETLIST_BUILDER, cdb_re_test.h),
+// A netlist is made by the router (or a caller: CDB_RE_NETLIST_BUILDER, cdb_re_netlist_builder.h),
 // owns its elements and objects, and does not change while it is read.
 #pragma once
 
@@ -88,7 +88,7 @@ public:
     CDB_RE_OBJECT* get_source() const { return m_source; }
 
 private:
-    friend class CDB_TEST_RE_NETLIST_BUILDER;
+    friend class CDB_RE_NETLIST_BUILDER;
     CDB_RE_OBJECT(CDB_RE_NODE* node, bool output, int port, int literal)
         : m_node(node), m_output(output), m_port(port), m_literal(literal)
     {
@@ -129,7 +129,7 @@ public:
     bool is_single() const { return m_single; }
 
 private:
-    friend class CDB_TEST_RE_NETLIST_BUILDER;
+    friend class CDB_RE_NETLIST_BUILDER;
     friend class CDB_RE_NODE;
     bool m_single = false;
     std::vector<CDB_RE_OBJECT*> m_objects;
@@ -179,7 +179,7 @@ public:
     const CDB_RE_BLC_NAMES* get_blc_names() const { return m_blc_names.get(); }
 
 private:
-    friend class CDB_TEST_RE_NETLIST_BUILDER;
+    friend class CDB_RE_NETLIST_BUILDER;
     CDB_RE_NODE(unsigned gid, CDB_RE_TYPE type) : m_gid(gid), m_type(type) {}
 
     unsigned m_gid;
@@ -213,7 +213,7 @@ public:
     CDB_RE_CONNECTION_KIND get_connection_kind(const CDB_ATOM_ITERM* iterm) const;
 
 private:
-    friend class CDB_TEST_RE_NETLIST_BUILDER;
+    friend class CDB_RE_NETLIST_BUILDER;
     CDB_RE_NETLIST() = default;
 
     std::map<unsigned, std::unique_ptr<CDB_RE_NODE>> m_nodes;

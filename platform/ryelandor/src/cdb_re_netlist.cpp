@@ -1,6 +1,6 @@
 #include "cdb_re_netlist.h"
 
-#include "cdb_re_test.h"
+#include "cdb_re_netlist_builder.h"
 #include "suite_internal_error.h"
 
 #define RYELANDOR_INTERNAL_ERROR(text) SUITE_INTERNAL_ERROR("RYELANDOR", text)
@@ -81,12 +81,12 @@ CDB_RE_CONNECTION_KIND CDB_RE_NETLIST::get_connection_kind(const CDB_ATOM_ITERM*
 // ---------------------------------------------------------------------------
 // Builder
 
-CDB_TEST_RE_NETLIST_BUILDER::CDB_TEST_RE_NETLIST_BUILDER() : m_netlist(new CDB_RE_NETLIST()) {}
-CDB_TEST_RE_NETLIST_BUILDER::~CDB_TEST_RE_NETLIST_BUILDER() = default;
+CDB_RE_NETLIST_BUILDER::CDB_RE_NETLIST_BUILDER() : m_netlist(new CDB_RE_NETLIST()) {}
+CDB_RE_NETLIST_BUILDER::~CDB_RE_NETLIST_BUILDER() = default;
 
-std::unique_ptr<CDB_RE_NETLIST> CDB_TEST_RE_NETLIST_BUILDER::release() { return std::move(m_netlist); }
+std::unique_ptr<CDB_RE_NETLIST> CDB_RE_NETLIST_BUILDER::release() { return std::move(m_netlist); }
 
-CDB_RE_NODE* CDB_TEST_RE_NETLIST_BUILDER::add_node(unsigned gid, CDB_RE_TYPE type, CDB_ATOM_NODE* atom, bool sink)
+CDB_RE_NODE* CDB_RE_NETLIST_BUILDER::add_node(unsigned gid, CDB_RE_TYPE type, CDB_ATOM_NODE* atom, bool sink)
 {
     RYELANDOR_ASSERT(m_netlist->m_nodes.count(gid) == 0);
     RYELANDOR_ASSERT(type >= 0 && type < CDB_RE_TYPE_MAX);
@@ -99,19 +99,19 @@ CDB_RE_NODE* CDB_TEST_RE_NETLIST_BUILDER::add_node(unsigned gid, CDB_RE_TYPE typ
     return slot.get();
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::set_declares_literals(CDB_RE_NODE* node, bool declares)
+void CDB_RE_NETLIST_BUILDER::set_declares_literals(CDB_RE_NODE* node, bool declares)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_declares_literals = declares;
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::set_routing_model(CDB_RE_NODE* node, unsigned re_id)
+void CDB_RE_NETLIST_BUILDER::set_routing_model(CDB_RE_NODE* node, unsigned re_id)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_model.reset(new CDB_RE_MODEL_ELEMENT(re_id));
 }
 
-CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::new_object(CDB_RE_NODE* node, bool output, int port, int literal)
+CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::new_object(CDB_RE_NODE* node, bool output, int port, int literal)
 {
     RYELANDOR_ASSERT(node != nullptr && literal >= 0);
     m_netlist->m_objects.emplace_back(new CDB_RE_OBJECT(node, output, port, literal));
@@ -130,7 +130,7 @@ void link_atom_output(const CDB_RE_NODE* node, CDB_RE_OBJECT* object, DB_OUTPUT_
 }
 }  // namespace
 
-CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_single_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port,
+CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::add_single_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port,
                                                               int literal)
 {
     RYELANDOR_ASSERT(node != nullptr && node->m_outputs.m_objects.empty());
@@ -141,7 +141,7 @@ CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_single_output(CDB_RE_NODE* node,
     return object;
 }
 
-CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal)
+CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::add_output(CDB_RE_NODE* node, DB_OUTPUT_PORT_TYPE port, int literal)
 {
     RYELANDOR_ASSERT(node != nullptr && !node->m_outputs.m_single);
     CDB_RE_OBJECT* object = new_object(node, true, port, literal);
@@ -150,20 +150,20 @@ CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_output(CDB_RE_NODE* node, DB_OUT
     return object;
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::add_absent_output(CDB_RE_NODE* node)
+void CDB_RE_NETLIST_BUILDER::add_absent_output(CDB_RE_NODE* node)
 {
     RYELANDOR_ASSERT(node != nullptr && !node->m_outputs.m_single);
     node->m_outputs.m_objects.push_back(nullptr);
 }
 
-CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::add_input(CDB_RE_NODE* node, DB_INPUT_PORT_TYPE port, int literal)
+CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::add_input(CDB_RE_NODE* node, DB_INPUT_PORT_TYPE port, int literal)
 {
     CDB_RE_OBJECT* object = new_object(node, false, port, literal);
     node->m_inputs.push_back(object);
     return object;
 }
 
-CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::connect(CDB_RE_OBJECT* output, CDB_RE_NODE* next,
+CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::connect(CDB_RE_OBJECT* output, CDB_RE_NODE* next,
                                                     DB_INPUT_PORT_TYPE port, int literal, CDB_ATOM_ITERM* sink_term)
 {
     RYELANDOR_ASSERT(output != nullptr && output->m_output && next != nullptr);
@@ -176,43 +176,43 @@ CDB_RE_OBJECT* CDB_TEST_RE_NETLIST_BUILDER::connect(CDB_RE_OBJECT* output, CDB_R
     return input;
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::set_leim_number(const CDB_ATOM_ITERM* iterm, int leim)
+void CDB_RE_NETLIST_BUILDER::set_leim_number(const CDB_ATOM_ITERM* iterm, int leim)
 {
     RYELANDOR_ASSERT(iterm != nullptr);
     m_netlist->m_leim_numbers[iterm] = leim;
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::set_connection_kind(const CDB_ATOM_ITERM* iterm, CDB_RE_CONNECTION_KIND kind)
+void CDB_RE_NETLIST_BUILDER::set_connection_kind(const CDB_ATOM_ITERM* iterm, CDB_RE_CONNECTION_KIND kind)
 {
     RYELANDOR_ASSERT(iterm != nullptr);
     m_netlist->m_connection_kinds[iterm] = kind;
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::set_src_or_dest(CDB_RE_NODE* node, bool src_or_dest)
+void CDB_RE_NETLIST_BUILDER::set_src_or_dest(CDB_RE_NODE* node, bool src_or_dest)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_src_or_dest = src_or_dest;
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::set_core(CDB_RE_NODE* node, bool core)
+void CDB_RE_NETLIST_BUILDER::set_core(CDB_RE_NODE* node, bool core)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_core = core;
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::set_pass_through(CDB_RE_NODE* node, bool pass_through)
+void CDB_RE_NETLIST_BUILDER::set_pass_through(CDB_RE_NODE* node, bool pass_through)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_pass_through = pass_through;
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::set_index(CDB_RE_NODE* node, int index)
+void CDB_RE_NETLIST_BUILDER::set_index(CDB_RE_NODE* node, int index)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_index = index;
 }
 
-void CDB_TEST_RE_NETLIST_BUILDER::set_blc_names(CDB_RE_NODE* node, DEV_ELEMENT_ENUM element, const std::string& name,
+void CDB_RE_NETLIST_BUILDER::set_blc_names(CDB_RE_NODE* node, DEV_ELEMENT_ENUM element, const std::string& name,
                                                 const std::string& line_name, int block_index)
 {
     RYELANDOR_ASSERT(node != nullptr);

@@ -1,4 +1,5 @@
 #include "dygr.h"
+#include "dygr_die_builder.h"
 #include "dygr_test.h"
 
 #include "dev_test.h"
@@ -471,7 +472,7 @@ int dygr_get_tile_id_of_implicit_leim(const DYGR_DIE_INFO* die, unsigned gid, in
     return it != tiles.end() ? it->second : dygr_get_tile_id(die, gid);
 }
 
-// ---- Test interface -------------------------------------------------------------------------
+// ---- Die builder and installation ------------------------------------------------------------
 
 namespace
 {
@@ -480,15 +481,29 @@ namespace
 constexpr int MAX_SRAM_BITS = 1024;
 }  // namespace
 
-struct DYGR_TEST_DIE_BUILDER::STATE
+struct DYGR_DIE_BUILDER::STATE
 {
+    // An element added one by one keeps its fan-outs here; one of a shape only its place.
+    struct FANOUTS
+    {
+        std::vector<unsigned> normal, redundant;
+    };
     struct ELEMENT
     {
         DEV_ELEMENT_ENUM element;
         int x, y, sub, index;
-        std::vector<unsigned> normal, redundant;
+        int shape = -1;
+        std::unique_ptr<FANOUTS> fanouts;
         std::pair<int, int> driver{-1, -1};
     };
+    struct SHAPE
+    {
+        DEV_ELEMENT_ENUM element;
+        int sub, index;
+        std::vector<int> normal, redundant;
+        bool timed = false;
+    };
+    std::vector<SHAPE> shapes;
     struct TIMING
     {
         double r, c;
@@ -506,6 +521,7 @@ struct DYGR_TEST_DIE_BUILDER::STATE
     std::vector<ELEMENT> elements;
     std::map<std::pair<int, int>, DYGR_DIE_DESCRIPTION::BLC> blc;
     std::map<unsigned, TIMING> timing;
+    std::map<int, TIMING> shape_timing;
     int nx = 0, ny = 0;
     std::vector<std::tuple<int, int, int>> properties;
     std::vector<DYGR_DIE_DESCRIPTION::BLOCK> blocks;
@@ -551,10 +567,10 @@ struct DYGR_TEST_DIE_BUILDER::STATE
     }
 };
 
-DYGR_TEST_DIE_BUILDER::DYGR_TEST_DIE_BUILDER() : m_state(std::make_unique<STATE>()) {}
-DYGR_TEST_DIE_BUILDER::~DYGR_TEST_DIE_BUILDER() = default;
+DYGR_DIE_BUILDER::DYGR_DIE_BUILDER() : m_state(std::make_unique<STATE>()) {}
+DYGR_DIE_BUILDER::~DYGR_DIE_BUILDER() = default;
 
-int DYGR_TEST_DIE_BUILDER::add_location(int x, int y, int sub_location)
+int DYGR_DIE_BUILDER::add_location(int x, int y, int sub_location)
 {
     DEV_LOCATION location;
     location.set_data(DEV_LOCATION_X, x);
@@ -564,30 +580,67 @@ int DYGR_TEST_DIE_BUILDER::add_location(int x, int y, int sub_location)
     return static_cast<int>(m_state->locations.size()) - 1;
 }
 
-int DYGR_TEST_DIE_BUILDER::add_location(const DEV_LOCATION& location)
+int DYGR_DIE_BUILDER::add_location(const DEV_LOCATION& location)
 {
     m_state->locations.push_back(location);
     return static_cast<int>(m_state->locations.size()) - 1;
 }
 
-unsigned DYGR_TEST_DIE_BUILDER::add_element(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, int index)
+unsigned DYGR_DIE_BUILDER::add_element(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, int index)
 {
     if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
         m_state->fail("element coordinates out of range");
-    m_state->elements.push_back({element, x, y, sub_location, index, {}, {}, {-1, -1}});
+    m_state->elements.push_back({element, x, y, sub_location, index, -1, std::make_unique<STATE::FANOUTS>(), {-1, -1}});
     return static_cast<unsigned>(m_state->elements.size()) - 1;
 }
 
-void DYGR_TEST_DIE_BUILDER::set_fanouts(unsigned gid, const std::vector<unsigned>& normal,
+int DYGR_DIE_BUILDER::add_shape(DEV_ELEMENT_ENUM element, int sub_location, int index,
+                                const std::vector<int>& normal_offsets, const std::vector<int>& redundant_offsets)
+{
+    m_state->shapes.push_back({element, sub_location, index, normal_offsets, redundant_offsets, false});
+    return static_cast<int>(m_state->shapes.size()) - 1;
+}
+
+void DYGR_DIE_BUILDER::set_shape_timing(int shape, double r_per_um, double c_per_um, int length,
+                                        const std::vector<DYGR_ROUTE_TIMING_FANOUT>& fanouts)
+{
+    if (shape < 0 || shape >= static_cast<int>(m_state->shapes.size()))
+        m_state->fail("timing of shape " + std::to_string(shape) + ", which does not exist");
+    else
+        m_state->shape_timing[shape] = {r_per_um, c_per_um, length, fanouts};
+}
+
+unsigned DYGR_DIE_BUILDER::add_shaped_element(int shape, int x, int y)
+{
+    if (shape < 0 || shape >= static_cast<int>(m_state->shapes.size()))
+        m_state->fail("element of shape " + std::to_string(shape) + ", which does not exist");
+    if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
+        m_state->fail("element coordinates out of range");
+    const STATE::SHAPE* s = shape >= 0 && shape < static_cast<int>(m_state->shapes.size()) ? &m_state->shapes[static_cast<std::size_t>(shape)] : nullptr;
+    m_state->elements.push_back({s != nullptr ? s->element : DEV_ELEMENT_ENUM(0), x, y, s != nullptr ? s->sub : 0,
+                                 s != nullptr ? s->index : 0, s != nullptr ? shape : -1, nullptr, {-1, -1}});
+    return static_cast<unsigned>(m_state->elements.size()) - 1;
+}
+
+void DYGR_DIE_BUILDER::reserve_elements(std::size_t count)
+{
+    m_state->elements.reserve(count);
+}
+
+void DYGR_DIE_BUILDER::set_fanouts(unsigned gid, const std::vector<unsigned>& normal,
                                         const std::vector<unsigned>& redundant)
 {
     if (STATE::ELEMENT* e = m_state->element(gid, "fan-outs")) {
-        e->normal = normal;
-        e->redundant = redundant;
+        if (!e->fanouts) {
+            m_state->fail("fan-outs of element " + std::to_string(gid) + ", which has those of its shape");
+            return;
+        }
+        e->fanouts->normal = normal;
+        e->fanouts->redundant = redundant;
     }
 }
 
-void DYGR_TEST_DIE_BUILDER::set_driver_location(unsigned gid, int x, int y)
+void DYGR_DIE_BUILDER::set_driver_location(unsigned gid, int x, int y)
 {
     if (x < 0 || y < 0)
         m_state->fail("driver location must not be negative");
@@ -595,37 +648,41 @@ void DYGR_TEST_DIE_BUILDER::set_driver_location(unsigned gid, int x, int y)
         e->driver = {x, y};
 }
 
-void DYGR_TEST_DIE_BUILDER::set_blc_identifiers(DEV_ELEMENT_ENUM element, int index, DEV_ELEMENT_ENUM block_element,
+void DYGR_DIE_BUILDER::set_blc_identifiers(DEV_ELEMENT_ENUM element, int index, DEV_ELEMENT_ENUM block_element,
                                                 const std::string& block_name, const std::string& port_name)
 {
     m_state->blc[{static_cast<int>(element), index}] = {block_element, block_name, port_name};
 }
 
-void DYGR_TEST_DIE_BUILDER::set_timing(unsigned gid, double r_per_um, double c_per_um, int length,
+void DYGR_DIE_BUILDER::set_timing(unsigned gid, double r_per_um, double c_per_um, int length,
                                        const std::vector<DYGR_ROUTE_TIMING_FANOUT>& fanouts)
 {
-    if (m_state->element(gid, "timing") != nullptr)
-        m_state->timing[gid] = {r_per_um, c_per_um, length, fanouts};
+    if (STATE::ELEMENT* e = m_state->element(gid, "timing")) {
+        if (!e->fanouts)
+            m_state->fail("timing of element " + std::to_string(gid) + ", which has that of its shape");
+        else
+            m_state->timing[gid] = {r_per_um, c_per_um, length, fanouts};
+    }
 }
 
-void DYGR_TEST_DIE_BUILDER::set_grid(int nx, int ny)
+void DYGR_DIE_BUILDER::set_grid(int nx, int ny)
 {
     m_state->nx = nx;
     m_state->ny = ny;
 }
 
-void DYGR_TEST_DIE_BUILDER::set_property(int property, int x, int y)
+void DYGR_DIE_BUILDER::set_property(int property, int x, int y)
 {
     m_state->properties.emplace_back(property, x, y);
 }
 
-int DYGR_TEST_DIE_BUILDER::add_block(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, const std::string& name)
+int DYGR_DIE_BUILDER::add_block(DEV_ELEMENT_ENUM element, int x, int y, int sub_location, const std::string& name)
 {
     m_state->blocks.push_back({element, x, y, sub_location, name});
     return static_cast<int>(m_state->elements.size() + m_state->blocks.size()) - 1;
 }
 
-void DYGR_TEST_DIE_BUILDER::set_block_parent(int block_gid, int parent_block_gid)
+void DYGR_DIE_BUILDER::set_block_parent(int block_gid, int parent_block_gid)
 {
     const int child = m_state->block_index(block_gid, "set_block_parent");
     const int parent = m_state->block_index(parent_block_gid, "set_block_parent");
@@ -633,20 +690,20 @@ void DYGR_TEST_DIE_BUILDER::set_block_parent(int block_gid, int parent_block_gid
         m_state->block_parents[child] = parent;
 }
 
-void DYGR_TEST_DIE_BUILDER::set_clock_buffer_gids(int block_gid, const std::vector<unsigned>& gids)
+void DYGR_DIE_BUILDER::set_clock_buffer_gids(int block_gid, const std::vector<unsigned>& gids)
 {
     const int block = m_state->block_index(block_gid, "set_clock_buffer_gids");
     if (block >= 0)
         m_state->clock_buffer_gids[block] = gids;
 }
 
-void DYGR_TEST_DIE_BUILDER::set_back_bias_regions(const std::vector<int>& regions, int stride)
+void DYGR_DIE_BUILDER::set_back_bias_regions(const std::vector<int>& regions, int stride)
 {
     m_state->back_bias.m_regions = regions;
     m_state->back_bias.m_stride = stride;
 }
 
-void DYGR_TEST_DIE_BUILDER::add_block_interface(int kind, const std::string& name)
+void DYGR_DIE_BUILDER::add_block_interface(int kind, const std::string& name)
 {
     if (m_state->find(kind, name) != nullptr)
         m_state->fail("block interface " + name + " added twice");
@@ -654,12 +711,12 @@ void DYGR_TEST_DIE_BUILDER::add_block_interface(int kind, const std::string& nam
         m_state->interfaces.push_back({kind, name, {}});
 }
 
-void DYGR_TEST_DIE_BUILDER::place_block_interface(int kind, const std::string& name, int x, int y)
+void DYGR_DIE_BUILDER::place_block_interface(int kind, const std::string& name, int x, int y)
 {
     m_state->placed.emplace_back(kind, name, x, y);
 }
 
-void DYGR_TEST_DIE_BUILDER::add_interface_node(int kind, const std::string& name, DEV_ELEMENT_ENUM group, int slot,
+void DYGR_DIE_BUILDER::add_interface_node(int kind, const std::string& name, DEV_ELEMENT_ENUM group, int slot,
                                                const DYGR_ROUTE_BLOCK_INTERFACE_NODE& node)
 {
     STATE::INTERFACE* bi = m_state->find(kind, name);
@@ -681,18 +738,18 @@ void DYGR_TEST_DIE_BUILDER::add_interface_node(int kind, const std::string& name
     bi->groups.push_back({group, {{slot, node}}});
 }
 
-void DYGR_TEST_DIE_BUILDER::set_tile(unsigned gid_or_location, int tile)
+void DYGR_DIE_BUILDER::set_tile(unsigned gid_or_location, int tile)
 {
     m_state->tiles[gid_or_location] = tile;
 }
 
-void DYGR_TEST_DIE_BUILDER::set_leim_tile(unsigned gid, int leim, int tile)
+void DYGR_DIE_BUILDER::set_leim_tile(unsigned gid, int leim, int tile)
 {
     if (m_state->element(gid, "LEIM tile") != nullptr)
         m_state->leim_tiles[{gid, leim}] = tile;
 }
 
-std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_TEST_DIE_BUILDER::build(std::string* error) const
+std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string* error) const
 {
     const STATE& s = *m_state;
     std::string fault = s.error;
@@ -703,23 +760,39 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_TEST_DIE_BUILDER::build(std::st
     const std::size_t n = s.elements.size();
     if (n > DYGR_GID_MASK / 2 || s.blocks.size() > DYGR_GID_MASK / 2)
         fail("too many elements");
-    for (std::size_t gid = 0; gid < n; ++gid) {
+    for (std::size_t gid = 0; gid < n && fault.empty(); ++gid) {
         const auto& e = s.elements[gid];
-        for (const auto* list : {&e.normal, &e.redundant})
-            for (unsigned f : *list)
-                if (f >= n)
-                    fail("element " + std::to_string(gid) + " fans out to missing element " + std::to_string(f));
+        if (e.fanouts) {
+            for (const auto* list : {&e.fanouts->normal, &e.fanouts->redundant})
+                for (unsigned f : *list)
+                    if (f >= n)
+                        fail("element " + std::to_string(gid) + " fans out to missing element " + std::to_string(f));
+            continue;
+        }
+        const auto& shape = s.shapes[static_cast<std::size_t>(e.shape)];
+        for (const auto* list : {&shape.normal, &shape.redundant})
+            for (int offset : *list)
+                if (offset < -static_cast<long long>(gid) || static_cast<long long>(gid) + offset >= static_cast<long long>(n))
+                    fail("element " + std::to_string(gid) + " of shape " + std::to_string(e.shape) +
+                         " fans out past the elements");
     }
-    for (const auto& [gid, t] : s.timing) {
-        const auto& e = s.elements[gid];
-        if (t.fanouts.size() != e.normal.size() + e.redundant.size())
-            fail("timing of element " + std::to_string(gid) + " does not match its fan-outs");
+    auto check_timing = [&fail](const std::string& what, const STATE::TIMING& t, std::size_t fanouts) {
+        if (t.fanouts.size() != fanouts)
+            fail("timing of " + what + " does not match its fan-outs");
         if (!std::isfinite(t.r) || !std::isfinite(t.c))
-            fail("timing of element " + std::to_string(gid) + " is not finite");
+            fail("timing of " + what + " is not finite");
         for (const auto& f : t.fanouts)
             if (f.m_sram_bit_1 < 0 || f.m_sram_bit_2 < 0 || f.m_sram_bit_1 > MAX_SRAM_BITS ||
                 f.m_sram_bit_2 > MAX_SRAM_BITS || f.m_load_idriver < 0 || f.m_load_idriver > 7)
-                fail("timing of element " + std::to_string(gid) + " has a bad SRAM bit or driver index");
+                fail("timing of " + what + " has a bad SRAM bit or driver index");
+    };
+    for (const auto& [gid, t] : s.timing) {
+        const auto& e = s.elements[gid];
+        check_timing("element " + std::to_string(gid), t, e.fanouts->normal.size() + e.fanouts->redundant.size());
+    }
+    for (const auto& [shape, t] : s.shape_timing) {
+        const auto& sh = s.shapes[static_cast<std::size_t>(shape)];
+        check_timing("shape " + std::to_string(shape), t, sh.normal.size() + sh.redundant.size());
     }
     if (s.nx < 0 || s.ny < 0 || (s.ny > 0 && s.nx > 10000000 / std::max(1, s.ny)))
         fail("bad grid size");
@@ -764,20 +837,44 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_TEST_DIE_BUILDER::build(std::st
     d->elements.resize(n);
     d->driver_locations.resize(n);
     d->timing_of.assign(n, -1);
+    // The descriptor of each shape of the builder, made when its first element comes.
+    std::vector<const DYGR_ROUTE_ELEMENT_DESC*> shape_descs(s.shapes.size(), nullptr);
     for (std::size_t gid = 0; gid < n; ++gid) {
         const auto& e = s.elements[gid];
+        if (!e.fanouts) {
+            const auto& sh = s.shapes[static_cast<std::size_t>(e.shape)];
+            const DYGR_ROUTE_ELEMENT_DESC*& desc = shape_descs[static_cast<std::size_t>(e.shape)];
+            if (desc == nullptr) {
+                auto made = std::make_unique<DYGR_ROUTE_ELEMENT_DESC>();
+                made->m_element_type = sh.element;
+                made->m_sub_location = sh.sub;
+                made->m_element_index = sh.index;
+                made->m_fanout_size = static_cast<int>(sh.normal.size());
+                made->m_fanout_offsets = sh.normal;
+                made->m_fanout_offsets.insert(made->m_fanout_offsets.end(), sh.redundant.begin(), sh.redundant.end());
+                desc = made.get();
+                d->descs.push_back(std::move(made));
+            }
+            DYGR_ROUTE_ELEMENT& re = d->elements[gid];
+            re.m_x = static_cast<short>(e.x);
+            re.m_y = static_cast<short>(e.y);
+            re.m_gid_base = static_cast<unsigned>(gid);
+            re.m_desc = desc;
+            d->driver_locations[gid] = e.driver;
+            continue;
+        }
         std::vector<int> offsets;
-        for (const auto* list : {&e.normal, &e.redundant})
+        for (const auto* list : {&e.fanouts->normal, &e.fanouts->redundant})
             for (unsigned f : *list)
                 offsets.push_back(static_cast<int>(f) - static_cast<int>(gid));
-        auto key = std::make_tuple(static_cast<int>(e.element), e.sub, e.index, static_cast<int>(e.normal.size()), offsets);
+        auto key = std::make_tuple(static_cast<int>(e.element), e.sub, e.index, static_cast<int>(e.fanouts->normal.size()), offsets);
         auto it = shapes.find(key);
         if (it == shapes.end()) {
             auto desc = std::make_unique<DYGR_ROUTE_ELEMENT_DESC>();
             desc->m_element_type = e.element;
             desc->m_sub_location = e.sub;
             desc->m_element_index = e.index;
-            desc->m_fanout_size = static_cast<int>(e.normal.size());
+            desc->m_fanout_size = static_cast<int>(e.fanouts->normal.size());
             desc->m_fanout_offsets = offsets;
             it = shapes.emplace(std::move(key), desc.get()).first;
             d->descs.push_back(std::move(desc));
@@ -805,6 +902,32 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_TEST_DIE_BUILDER::build(std::st
         d->interfaces.push_back(std::move(out));
     }
     d->blc = s.blc;
+    // Every element of a timed shape shares the shape's timing node.
+    std::map<int, int> shape_node;
+    for (const auto& [shape, t] : s.shape_timing) {
+        DYGR_ROUTE_TIMING_NODE node;
+        node.m_r_per_um = t.r;
+        node.m_c_per_um = t.c;
+        node.m_length = t.length;
+        node.m_fanouts = t.fanouts;
+        int bits = 0;
+        for (const auto& f : t.fanouts)
+            bits = std::max({bits, f.m_sram_bit_1, f.m_sram_bit_2});
+        shape_node[shape] = static_cast<int>(d->timing_nodes.size());
+        d->timing_nodes.push_back(std::move(node));
+        d->sram_base.push_back(d->num_srams);
+        d->sram_count.push_back(bits);
+        d->num_srams += bits;
+    }
+    if (!shape_node.empty())
+        for (std::size_t gid = 0; gid < n; ++gid) {
+            const auto& e = s.elements[gid];
+            if (!e.fanouts) {
+                const auto it = shape_node.find(e.shape);
+                if (it != shape_node.end())
+                    d->timing_of[gid] = it->second;
+            }
+        }
     for (const auto& [gid, t] : s.timing) {
         DYGR_ROUTE_TIMING_NODE node;
         node.m_r_per_um = t.r;
@@ -838,7 +961,7 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_TEST_DIE_BUILDER::build(std::st
     return d;
 }
 
-DYGR_DIE_INFO* dygr_test_install_die(std::shared_ptr<const DYGR_DIE_DESCRIPTION> description)
+DYGR_DIE_INFO* dygr_install_die(std::shared_ptr<const DYGR_DIE_DESCRIPTION> description)
 {
     dygr_test_reset();
     if (description)

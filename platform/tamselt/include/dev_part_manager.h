@@ -32,6 +32,10 @@ public:
     static DEV_FAMILY_ENUM get_family_of(DEV_DEVICE_ENUM device);
     // The speed grade of a part; DEV_SPEED_INVALID when it has none.
     static DEV_SPEED_ENUM get_speed_of(int part);
+    // The package kind and pin count of a part's package; DEV_PKG_ENUM(0) and 0 when the
+    // catalogue gives none (or the value is no part).
+    static DEV_PKG_ENUM get_package_of(int part);
+    static int get_pin_count_of(int part);
     // The base die of a device variant; DEV_DEVICE_INVALID when the device is a base die
     // itself (or no device).
     static DEV_DEVICE_ENUM get_base_device_of(DEV_DEVICE_ENUM device);

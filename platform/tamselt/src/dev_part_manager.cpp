@@ -134,6 +134,18 @@ DEV_SPEED_ENUM DEV_PART_MANAGER::get_speed_of(int part)
     return row != nullptr ? static_cast<DEV_SPEED_ENUM>(row->speed) : DEV_SPEED_INVALID;
 }
 
+DEV_PKG_ENUM DEV_PART_MANAGER::get_package_of(int part)
+{
+    const DEV_CATALOGUE_PART* row = part_row(part);
+    return static_cast<DEV_PKG_ENUM>(row != nullptr ? row->package : 0);
+}
+
+int DEV_PART_MANAGER::get_pin_count_of(int part)
+{
+    const DEV_CATALOGUE_PART* row = part_row(part);
+    return row != nullptr ? row->pins : 0;
+}
+
 DEV_DEVICE_ENUM DEV_PART_MANAGER::get_base_device_of(DEV_DEVICE_ENUM device)
 {
     const DEV_CATALOGUE_DEVICE* row = device_row(device);

@@ -1,0 +1,267 @@
+// The design generator: the same bytes twice, every kind of the family present, every route on
+// the die's graph from the driver to its sinks, the sizes, the changes and the refusals.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cdb_re_netlist.h"
+#include "design_gen.h"
+#include "dev_part_manager.h"
+#include "dygr_die_builder.h"
+
+namespace
+{
+DESIGN_GEN_SPEC spec_of(int part, std::int64_t atoms)
+{
+    DESIGN_GEN_SPEC spec;
+    std::string error;
+    EXPECT_TRUE(design_gen_spec_for_size(part, atoms, &spec, &error)) << error;
+    return spec;
+}
+
+std::unique_ptr<DESIGN_GEN_DESIGN> build(const DESIGN_GEN_SPEC& spec)
+{
+    std::string error;
+    auto design = design_gen_build(spec, &error);
+    EXPECT_TRUE(design != nullptr) << error;
+    return design;
+}
+
+// Every part the generator takes, one per family.
+TEST(DesignGenParts, OnePartPerFamilyOfTheThreeGroups)
+{
+    const std::vector<int> parts = design_gen_parts();
+    std::set<int> families;
+    for (int part : parts)
+        families.insert(DEV_PART_MANAGER::get_family_of(DEV_PART_MANAGER::get_device_of(part)));
+    EXPECT_EQ(families, (std::set<int>{7, 8, 9, 12, 14, 15, 17, 18, 45, 47, 51, 53, 54, 55, 61}));
+}
+
+TEST(DesignGenBuild, SameSpecGivesTheSameBytesAndAnotherSeedOthers)
+{
+    const int part = design_gen_parts().front();
+    DESIGN_GEN_SPEC spec = spec_of(part, 3000);
+    auto first = build(spec);
+    auto second = build(spec);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->serialize(), second->serialize());
+    spec.seed = 2;
+    auto third = build(spec);
+    ASSERT_TRUE(third);
+    EXPECT_NE(first->serialize(), third->serialize());
+}
+
+// For every part: each kind the family has is present in the asked number, each kind it lacks
+// absent, and every net's route is a tree on the die's fan-out graph from the driver's output
+// pin to one input pin per sink.
+TEST(DesignGenBuild, EveryKindPresentAndEveryRouteOnTheDie)
+{
+    for (int part : design_gen_parts())
+    {
+        SCOPED_TRACE("part " + std::to_string(part));
+        const DESIGN_GEN_SPEC spec = spec_of(part, 2000);
+        auto design = build(spec);
+        ASSERT_TRUE(design);
+        std::int64_t total = 0;
+        for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
+        {
+            const auto kind = static_cast<DESIGN_GEN_KIND>(k);
+            EXPECT_EQ(design->get_atom_count(kind), spec.counts[static_cast<std::size_t>(k)]) << design_gen_kind_name(kind);
+            total += spec.counts[static_cast<std::size_t>(k)];
+        }
+        EXPECT_EQ(design->get_atom_count(), total);
+        EXPECT_GT(design->get_atom_count(DESIGN_GEN_LOGIC), 0);
+        EXPECT_GT(design->get_atom_count(DESIGN_GEN_PLL), 0);
+        EXPECT_GT(design->get_atom_count(DESIGN_GEN_IO_INPUT), 0);
+
+        const auto die = design->get_die();
+        ASSERT_TRUE(die);
+        const std::size_t elements = die->elements.size();
+        std::set<unsigned> used;
+        ASSERT_GT(design->get_net_count(), 0);
+        for (std::int64_t n = 0; n < design->get_net_count(); ++n)
+        {
+            const DESIGN_GEN_NET net = design->get_net(n);
+            ASSERT_FALSE(net.elements.empty());
+            ASSERT_TRUE(net.driver != nullptr);
+            const CDB_RE_NODE* root = design->get_re_netlist()->get_re_node(net.elements.front().gid);
+            ASSERT_TRUE(root != nullptr);
+            EXPECT_EQ(root->get_atom_node(), net.driver->get_my_node());
+            std::size_t sinks = 0;
+            for (std::size_t e = 0; e < net.elements.size(); ++e)
+            {
+                const DESIGN_GEN_RC_ELEMENT& element = net.elements[e];
+                ASSERT_LT(element.gid, elements);
+                EXPECT_TRUE(used.insert(element.gid).second) << "gid " << element.gid << " in two nets";
+                if (e == 0)
+                {
+                    EXPECT_EQ(element.parent, -1);
+                    continue;
+                }
+                ASSERT_GE(element.parent, 0);
+                ASSERT_LT(static_cast<std::size_t>(element.parent), e);
+                const DYGR_ROUTE_ELEMENT& from = die->elements[net.elements[static_cast<std::size_t>(element.parent)].gid];
+                EXPECT_GE(from.find_fanout_index(element.gid), 0)
+                    << "no edge " << net.elements[static_cast<std::size_t>(element.parent)].gid << " -> " << element.gid;
+                if (element.sink != nullptr)
+                {
+                    ++sinks;
+                    EXPECT_EQ(element.sink->get_source(), net.driver);
+                    const CDB_RE_NODE* pin = design->get_re_netlist()->get_re_node(element.gid);
+                    ASSERT_TRUE(pin != nullptr);
+                    EXPECT_TRUE(pin->is_sink());
+                    EXPECT_EQ(pin->get_atom_node(), element.sink->get_my_node());
+                }
+            }
+            EXPECT_EQ(sinks, net.sinks.size());
+            EXPECT_FALSE(net.sinks.empty());
+        }
+    }
+}
+}  // namespace
+
+namespace
+{
+// An extension that adds an atom of its own and connects it to the first logic cell.
+class ADD_ONE final : public DESIGN_GEN_EXTENSION
+{
+public:
+    bool extend(DESIGN_GEN_DRAFT& draft, std::string* error) override
+    {
+        CDB_ATOM_NODE* atom = draft.add_atom(draft.get_atom_type(DESIGN_GEN_IO_OUTPUT), DESIGN_GEN_IO_OUTPUT, "mine", error);
+        if (atom == nullptr)
+            return false;
+        CDB_ATOM_NODE* cell = nullptr;
+        for (int id = 0; cell == nullptr; ++id)
+            if (CDB_ATOM_NODE* a = draft.get_netlist()->get_atom_node(id); a != nullptr &&
+                a->get_atom_type() == draft.get_atom_type(DESIGN_GEN_LOGIC))
+                cell = a;
+        added = atom;
+        return draft.connect(cell, DESIGN_GEN_OUTPUT_PORT, atom, DESIGN_GEN_DATA_PORTS[0], 0, error);
+    }
+    CDB_ATOM_NODE* added = nullptr;
+};
+
+class REFUSE final : public DESIGN_GEN_EXTENSION
+{
+public:
+    bool extend(DESIGN_GEN_DRAFT&, std::string* error) override
+    {
+        *error = "refused";
+        return false;
+    }
+};
+
+TEST(DesignGenBuild, ExtensionsAddAtomsThatAreRoutedWithTheRest)
+{
+    DESIGN_GEN_SPEC spec = spec_of(design_gen_parts().front(), 500);
+    auto extension = std::make_shared<ADD_ONE>();
+    spec.extensions.push_back(extension);
+    spec.reserve[DESIGN_GEN_IO_OUTPUT] = 1;
+    auto design = build(spec);
+    ASSERT_TRUE(design && extension->added);
+    EXPECT_EQ(design->get_atom_count(DESIGN_GEN_IO_OUTPUT), spec.counts[DESIGN_GEN_IO_OUTPUT] + 1);
+    const std::vector<std::int64_t> nets = design->get_nets_of(extension->added);
+    ASSERT_EQ(nets.size(), 1u);
+    const DESIGN_GEN_NET net = design->get_net(nets.front());
+    EXPECT_NE(std::find_if(net.sinks.begin(), net.sinks.end(),
+                           [&](const CDB_ATOM_ITERM* t) { return t->get_my_node() == extension->added; }),
+              net.sinks.end());
+
+    spec.extensions = {std::make_shared<REFUSE>()};
+    std::string error;
+    EXPECT_EQ(design_gen_build(spec, &error), nullptr);
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+}
+
+TEST(DesignGenBuild, RefusesWhatItCannotMake)
+{
+    const int part = design_gen_parts().front();
+    struct ROW
+    {
+        const char* what;
+        void (*change)(DESIGN_GEN_SPEC&);
+        const char* message;
+    };
+    const ROW rows[] = {
+        {"no part", [](DESIGN_GEN_SPEC& s) { s.part = 0; }, "no catalogue part"},
+        {"a part without timing classes", [](DESIGN_GEN_SPEC& s) { s.part = DEV_PART_MANAGER::get_part_enum_by_string("ZPDS1SI8"); }, "no catalogue part"},
+        {"a negative count", [](DESIGN_GEN_SPEC& s) { s.counts[DESIGN_GEN_RAM] = -1; }, "negative or oversized"},
+        {"too many atoms", [](DESIGN_GEN_SPEC& s) { s.counts[DESIGN_GEN_LOGIC] = 2000001; }, "at most 2,000,000"},
+        {"a chain of one cell", [](DESIGN_GEN_SPEC& s) { s.carry_chain_length = 1; }, "carry chains"},
+        {"no fan-out", [](DESIGN_GEN_SPEC& s) { s.max_fanout = 0; }, "fan-out"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DESIGN_GEN_SPEC spec = spec_of(part, 300);
+        row.change(spec);
+        std::string error;
+        EXPECT_EQ(design_gen_build(spec, &error), nullptr);
+        EXPECT_NE(error.find(row.message), std::string::npos) << error;
+    }
+    DESIGN_GEN_SPEC spec;
+    std::string error;
+    EXPECT_FALSE(design_gen_spec_for_size(part, 99, &spec, &error));
+    EXPECT_FALSE(design_gen_spec_for_size(part, 2000001, &spec, &error));
+}
+
+// A moved atom's nets are routed again, every other net keeps its route.
+TEST(DesignGenChanges, MovingAnAtomReroutesOnlyItsNets)
+{
+    auto design = build(spec_of(design_gen_parts().front(), 2000));
+    ASSERT_TRUE(design);
+    std::vector<std::vector<unsigned>> before;
+    for (std::int64_t n = 0; n < design->get_net_count(); ++n)
+    {
+        std::vector<unsigned> gids;
+        for (const auto& e : design->get_net(n).elements)
+            gids.push_back(e.gid);
+        before.push_back(gids);
+    }
+    CDB_ATOM_NODE* moved = nullptr;
+    for (int id = 0; moved == nullptr; ++id)
+        if (CDB_ATOM_NODE* a = design->get_atom_netlist()->get_atom_node(id); a != nullptr && a->is_lcell_comb() &&
+            design->get_nets_of(a).size() >= 2)
+            moved = a;
+    const int location = moved->get_location_index();
+    std::vector<std::int64_t> changed;
+    std::string error;
+    ASSERT_TRUE(design->move_atom(moved, &changed, &error)) << error;
+    EXPECT_NE(moved->get_location_index(), location);
+    EXPECT_EQ(changed, design->get_nets_of(moved));
+    for (std::int64_t n = 0; n < design->get_net_count(); ++n)
+    {
+        std::vector<unsigned> gids;
+        for (const auto& e : design->get_net(n).elements)
+            gids.push_back(e.gid);
+        const bool was_changed = std::find(changed.begin(), changed.end(), n) != changed.end();
+        if (!was_changed)
+            EXPECT_EQ(gids, before[static_cast<std::size_t>(n)]) << "net " << n;
+        else
+            EXPECT_NE(gids, before[static_cast<std::size_t>(n)]) << "net " << n;
+    }
+    EXPECT_FALSE(design->move_atom(nullptr, nullptr, &error));
+}
+
+TEST(DesignGenChanges, BadDesignsAsAsked)
+{
+    auto design = build(spec_of(design_gen_parts().front(), 500));
+    ASSERT_TRUE(design);
+    std::string error;
+    CDB_ATOM_NODE* foreign = design->add_foreign_atom(&error);
+    ASSERT_TRUE(foreign != nullptr) << error;
+    EXPECT_NE(foreign->get_atom_type(), design->get_atom_netlist()->get_atom_node(0)->get_atom_type());
+    ASSERT_TRUE(design->route_net_off_device(0, &error)) << error;
+    const DESIGN_GEN_NET net = design->get_net(0);
+    bool off = false;
+    for (const auto& e : net.elements)
+        off = off || e.gid >= design->get_die()->elements.size();
+    EXPECT_TRUE(off);
+    EXPECT_FALSE(design->route_net_off_device(design->get_net_count(), &error));
+}
+}  // namespace
