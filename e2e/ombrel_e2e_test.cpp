@@ -417,11 +417,17 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         DESIGN_GEN_DESIGN& design = *made.design;
         std::string error;
         if (row.kind == FOREIGN_ATOM)
+        {
             ASSERT_NE(design.add_foreign_atom(&error), nullptr) << error;
+        }
         if (row.kind == NET_OFF_DEVICE)
+        {
             ASSERT_TRUE(design.route_net_off_device(design.get_net_count() / 2, &error)) << error;
+        }
         if (row.kind == FOREIGN_ATOM || row.kind == NET_OFF_DEVICE)
+        {
             ASSERT_TRUE(design.install(&error)) << error;
+        }
         std::string project = folder;
         if (row.kind == UNREADABLE_FOLDER)
         {
