@@ -7,6 +7,7 @@
 // build folder for a user to look at.
 #include "cdb_atom_netlist.h"
 #include "design_gen.h"
+#include "e2e_process.h"
 #include "dmgr_utility.h"
 #include "dtm.h"
 #include "gen.h"
@@ -50,11 +51,8 @@ std::string case_folder(const std::string& name)
     return folder.string();
 }
 
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using e2e::read_bytes;
+using e2e::run;
 
 void write_text(const std::string& path, const std::string& text)
 {
@@ -75,25 +73,6 @@ std::string model_name(dat_timing_models model)
 {
     static const char* const names[] = {"slow", "fast", "fastest_slow", "typical"};
     return model >= 0 && model < 4 ? names[model] : "model" + std::to_string(model);
-}
-
-// Runs a program of this build with an argument vector (no shell); its exit status, or -1.
-int run(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 // Errors and internal errors among the captured messages, one per line.

@@ -5,6 +5,7 @@
 // the shared libraries and the data files of the build's default places; every file stays in
 // e2e/out/<case>/ of the build folder for a user to look at.
 #include "cfg.h"
+#include "e2e_process.h"
 #include "fio.h"
 #include "msg_test.h"
 #include "pgm_chain_element.h"
@@ -57,11 +58,8 @@ std::string case_folder(const std::string& name)
     return folder.string();
 }
 
-std::string read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using e2e::read_bytes;
+using e2e::run;
 
 std::vector<std::string> files_in(const std::string& folder)
 {
@@ -70,25 +68,6 @@ std::vector<std::string> files_in(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
-}
-
-// Runs an outside program with an argument vector (no shell); its exit status, or -1.
-int run(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
 }
 
 std::string python3()
