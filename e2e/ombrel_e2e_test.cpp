@@ -26,12 +26,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,33 @@ std::string case_name(const GROUP& row, const char* what)
     return std::string(what) + "_" + row.group;
 }
 
+// The delay arcs of an atom's timing node ("ARC ..." and "REGISTER ..." lines of its dump, by
+// what they key), with their values.
+std::map<std::string, double> cell_arcs(TIS_MANAGER* store, int atom_id)
+{
+    std::map<std::string, double> arcs;
+    const DTM_NODE* node = store->get_dtm_node(static_cast<unsigned>(atom_id));
+    if (node == nullptr)
+        return arcs;
+    std::ostringstream dump;
+    node->dump(dump, 1, 1.0, 1.0);
+    std::istringstream lines(dump.str());
+    std::string line, parent;
+    while (std::getline(lines, line))
+    {
+        const std::size_t text = line.find_first_not_of(' ');
+        if (text == std::string::npos)
+            continue;
+        if (line.compare(text, 5, "NODE ") == 0)
+            parent = line;
+        const std::size_t equals = line.find(" = ");
+        if (equals != std::string::npos &&
+            (line.compare(text, 4, "ARC ") == 0 || line.compare(text, 9, "REGISTER ") == 0))
+            arcs[parent + "|" + line.substr(0, equals)] = std::strtod(line.c_str() + equals + 3, nullptr);
+    }
+    return arcs;
+}
+
 // The worst interconnect delay of every routed connection of the design.
 std::vector<int> connection_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
 {
@@ -206,9 +236,27 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         EXPECT_EQ(std::count(delays.begin(), delays.end(), DTM_ILLEGAL_DELAY), 0);
         EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d <= 0; }), 0);
     }
-    // The slow model's delays are at least the fast model's.
+    // The slow model's delays are at least the fast model's (in size: a negative hold time is
+    // larger in the slow model too).
     if (connections.count(DAT_TIMING_MODEL_SLOW) != 0 && connections.count(DAT_TIMING_MODEL_FAST) != 0)
     {
+        CDB_ATOM_NETLIST* netlist = m_design->get_atom_netlist();
+        std::size_t arcs = 0, faster = 0;
+        for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        {
+            const std::map<std::string, double> slow = cell_arcs(ombrel_e2e_store(DAT_TIMING_MODEL_SLOW), id);
+            const std::map<std::string, double> fast = cell_arcs(ombrel_e2e_store(DAT_TIMING_MODEL_FAST), id);
+            for (const auto& [key, value] : slow)
+            {
+                const auto it = fast.find(key);
+                if (it == fast.end())
+                    continue;
+                ++arcs;
+                faster += std::fabs(value) < std::fabs(it->second);
+            }
+        }
+        EXPECT_GT(arcs, 0u);
+        EXPECT_EQ(faster, 0u) << "cell delays faster in the slow model than in the fast one";
         const std::vector<int>& slow = connections[DAT_TIMING_MODEL_SLOW];
         const std::vector<int>& fast = connections[DAT_TIMING_MODEL_FAST];
         ASSERT_EQ(slow.size(), fast.size());
