@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <unordered_map>
 
 namespace design_gen
 {
@@ -66,6 +67,8 @@ DESIGN::DESIGN(const DESIGN_GEN_SPEC& spec, DEV_DEVICE_ENUM device, DEV_FAMILY_E
     : m_spec(spec), m_device(device), m_family(family), m_kind_counts(DESIGN_GEN_KIND_COUNT, 0)
 {
     m_spec.extensions.clear();
+    for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
+        m_types.push_back(design_gen_types_of(family, static_cast<DESIGN_GEN_KIND>(k)));
 }
 
 DESIGN::~DESIGN() = default;
@@ -87,7 +90,9 @@ std::uint64_t DESIGN::next_random()
 
 CDB_ATOM_TYPE DESIGN::type_for(DESIGN_GEN_KIND kind) const
 {
-    const std::vector<CDB_ATOM_TYPE> types = design_gen_types_of(m_family, kind);
+    if (kind < 0 || kind >= DESIGN_GEN_KIND_COUNT)
+        return CDB_ATOM_TYPE_MAX;
+    const std::vector<CDB_ATOM_TYPE>& types = types_of(kind);
     return types.empty() ? CDB_ATOM_TYPE_MAX : types.front();
 }
 
@@ -239,7 +244,7 @@ void DESIGN::make_atoms()
     for (int k = DESIGN_GEN_RAM; k < DESIGN_GEN_KIND_COUNT; ++k)
     {
         const auto kind = static_cast<DESIGN_GEN_KIND>(k);
-        const std::vector<CDB_ATOM_TYPE> types = design_gen_types_of(m_family, kind);
+        const std::vector<CDB_ATOM_TYPE>& types = types_of(kind);
         const int count = types.empty() ? 0 : m_spec.counts[static_cast<std::size_t>(k)];
         const REGION region = region_of(kind);
         const std::int64_t blocks = static_cast<std::int64_t>(m_region_blocks[region].size());
@@ -299,22 +304,23 @@ int DESIGN::pick_driver(int sink)
     const std::uint64_t r = next_random();
     // Rent-like: most inputs come from the same block, many from the neighbours, a few from a
     // wider ring and a few from anywhere on the die.
-    const int choice = static_cast<int>(r % 100);
+    const int choice = static_cast<int>(r % 1000);
     int x = s.x, y = s.y;
-    if (choice >= 55 && choice < 90)
+    auto ring = [&](int radius) {
+        const int span = 2 * radius + 1;
+        x += static_cast<int>((r >> 10) % static_cast<std::uint64_t>(span)) - radius;
+        y += static_cast<int>((r >> 26) % static_cast<std::uint64_t>(span)) - radius;
+    };
+    if (choice >= 550 && choice < 900)
+        ring(1);
+    else if (choice >= 900 && choice < 980)
+        ring(4);
+    else if (choice >= 980 && choice < 998)
+        ring(16);
+    else if (choice >= 998)
     {
-        x += static_cast<int>((r >> 8) % 3) - 1;
-        y += static_cast<int>((r >> 12) % 3) - 1;
-    }
-    else if (choice >= 90 && choice < 98)
-    {
-        x += static_cast<int>((r >> 8) % 9) - 4;
-        y += static_cast<int>((r >> 12) % 9) - 4;
-    }
-    else if (choice >= 98)
-    {
-        x = static_cast<int>((r >> 8) % static_cast<std::uint64_t>(m_die.nx()));
-        y = static_cast<int>((r >> 24) % static_cast<std::uint64_t>(m_die.ny()));
+        x = static_cast<int>((r >> 10) % static_cast<std::uint64_t>(m_die.nx()));
+        y = static_cast<int>((r >> 26) % static_cast<std::uint64_t>(m_die.ny()));
     }
     x = std::clamp(x, 0, m_die.nx() - 1);
     y = std::clamp(y, 0, m_die.ny() - 1);
@@ -328,7 +334,7 @@ int DESIGN::pick_driver(int sink)
         const DESIGN_GEN_KIND kind = m_atoms[static_cast<std::size_t>(candidate)].kind;
         // Output pads drive nothing on the die.
         if (kind == DESIGN_GEN_IO_OUTPUT && m_atoms[static_cast<std::size_t>(candidate)].node->get_atom_type() ==
-                                                 design_gen_types_of(m_family, DESIGN_GEN_IO_OUTPUT).back())
+                                                 types_of(DESIGN_GEN_IO_OUTPUT).back())
             continue;
         const CDB_ATOM_OTERM* out =
             m_atoms[static_cast<std::size_t>(candidate)].node->get_output_term_by_type(DESIGN_GEN_OUTPUT_PORT, 0);
@@ -340,8 +346,8 @@ int DESIGN::pick_driver(int sink)
 
 void DESIGN::make_connections()
 {
-    const std::vector<CDB_ATOM_TYPE> input_types = design_gen_types_of(m_family, DESIGN_GEN_IO_INPUT);
-    const std::vector<CDB_ATOM_TYPE> output_types = design_gen_types_of(m_family, DESIGN_GEN_IO_OUTPUT);
+    const std::vector<CDB_ATOM_TYPE>& input_types = types_of(DESIGN_GEN_IO_INPUT);
+    const std::vector<CDB_ATOM_TYPE>& output_types = types_of(DESIGN_GEN_IO_OUTPUT);
     // The spines' drivers: clock buffers first, then PLLs, all in the bottom row.
     for (DESIGN_GEN_KIND kind : {DESIGN_GEN_CLOCK, DESIGN_GEN_PLL})
         for (std::size_t a = 0; a < m_atoms.size() && m_clock_sources.size() < SPINES; ++a)
@@ -469,7 +475,7 @@ bool DESIGN::route_net(int net, std::string* error)
     std::vector<ROUTE_END> ends{{driver.x, driver.y, 0}};
     // The local line the net owns in a block, by block (few per net: a short list).
     std::vector<std::pair<std::int64_t, int>> locals;
-    std::vector<std::pair<std::int64_t, int>> clock_lines;
+    std::unordered_map<std::int64_t, int> clock_lines;
     int spine_element = -1;
     for (int c : n.connections)
     {
@@ -486,16 +492,10 @@ bool DESIGN::route_net(int net, std::string* error)
         {
             if (spine_element < 0)
                 spine_element = claim(m_die.spine(n.spine), 0, -1);
-            int line = -1;
-            for (const auto& [b, element] : clock_lines)
-                if (b == block)
-                    line = element;
-            if (line < 0)
-            {
-                line = claim(m_die.clock_line(sink.x, sink.y, n.spine), spine_element, -1);
-                clock_lines.emplace_back(block, line);
-            }
-            claim(pin_gid, line, c);
+            auto line = clock_lines.find(block);
+            if (line == clock_lines.end())
+                line = clock_lines.emplace(block, claim(m_die.clock_line(sink.x, sink.y, n.spine), spine_element, -1)).first;
+            claim(pin_gid, line->second, c);
             continue;
         }
         int local = -1;
@@ -607,16 +607,15 @@ bool DESIGN::walk(int net, int* x, int* y, int* element, int to_x, int to_y, std
 
 bool DESIGN::search(int net, std::vector<ROUTE_END>& ends, int to_x, int to_y, int* x, int* y, int* element)
 {
-    // Breadth first over blocks through free wires, from every end of the net at once, inside
-    // the box around the ends and the block with a margin of eight blocks.
-    int x0 = to_x, x1 = to_x, y0 = to_y, y1 = to_y;
-    for (const ROUTE_END& e : ends)
-    {
-        x0 = std::min(x0, e.x);
-        x1 = std::max(x1, e.x);
-        y0 = std::min(y0, e.y);
-        y1 = std::max(y1, e.y);
-    }
+    // Breadth first over blocks through free wires, inside the box around the block and the
+    // net's end nearest to it, with a margin of eight blocks, from every end of the net in the box.
+    std::size_t nearest = 0;
+    for (std::size_t e = 1; e < ends.size(); ++e)
+        if (std::abs(ends[e].x - to_x) + std::abs(ends[e].y - to_y) <
+            std::abs(ends[nearest].x - to_x) + std::abs(ends[nearest].y - to_y))
+            nearest = e;
+    int x0 = std::min(to_x, ends[nearest].x), x1 = std::max(to_x, ends[nearest].x);
+    int y0 = std::min(to_y, ends[nearest].y), y1 = std::max(to_y, ends[nearest].y);
     constexpr int MARGIN = 8;
     x0 = std::max(0, x0 - MARGIN);
     y0 = std::max(0, y0 - MARGIN);
@@ -634,6 +633,8 @@ bool DESIGN::search(int net, std::vector<ROUTE_END>& ends, int to_x, int to_y, i
     std::vector<std::pair<int, int>> queue;
     for (std::size_t e = 0; e < ends.size(); ++e)
     {
+        if (ends[e].x < x0 || ends[e].x > x1 || ends[e].y < y0 || ends[e].y > y1)
+            continue;
         STEP& s = steps[cell(ends[e].x, ends[e].y)];
         if (s.from == -2)
         {
@@ -729,7 +730,6 @@ bool DESIGN::build_re_netlist(std::string* error)
                 CDB_RE_OBJECT* from = outputs[static_cast<std::size_t>(element.parent)];
                 builder.connect(from, node, connection.term->get_port_type(), connection.term->get_literal_index(),
                                 connection.term);
-                builder.set_connection_kind(connection.term, CDB_RE_CONNECTION_ROUTED);
                 builder.set_src_or_dest(node);
                 continue;
             }

@@ -108,6 +108,7 @@ public:
     bool connect(CDB_ATOM_NODE* from, DB_OUTPUT_PORT_TYPE from_port, CDB_ATOM_NODE* to, DB_INPUT_PORT_TYPE to_port,
                  int to_literal, std::string* error);
     CDB_ATOM_TYPE type_for(DESIGN_GEN_KIND kind) const;
+    const std::vector<CDB_ATOM_TYPE>& types_of(DESIGN_GEN_KIND kind) const { return m_types[static_cast<std::size_t>(kind)]; }
 
 private:
     bool make(std::string* error);
@@ -150,6 +151,7 @@ private:
     std::vector<std::vector<std::int64_t>> m_region_blocks;  // per region: its blocks in fill order
     std::vector<int> m_clock_sources;       // atom indexes of the spines' drivers
     std::vector<std::int64_t> m_kind_counts;
+    std::vector<std::vector<CDB_ATOM_TYPE>> m_types;  // per kind: the family's types
     std::map<int, DB_OUTPUT_PORT_TYPE> m_driver_ports;  // drivers whose net leaves another port
 };
 }  // namespace design_gen

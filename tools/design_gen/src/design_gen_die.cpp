@@ -103,15 +103,18 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DIE::describe(std::string* error) co
 {
     DYGR_DIE_BUILDER builder;
     builder.reserve_elements(static_cast<std::size_t>(element_count()));
-    // Shapes are shared by the elements whose fan-outs lie alike: those of the blocks whose
-    // distances to the four edges (capped at 4, the longest wire) are equal, and for a wire those
-    // of the block where it ends (one more class: a wire that ends off the grid).  Output pins of
-    // the bottom row, which reach the spines, have shapes of their own block.
-    constexpr int CLASSES = 5 * 5 * 5 * 5 + 1;
-    auto class_of = [this](int x, int y) {
+    // Shapes are shared by the elements whose fan-outs lie alike.  Input pins, local lines and
+    // clock lines are alike in every block; an output pin's fan-outs depend on which wires can
+    // start in its block, a wire's on which can start in the block where it ends (or none: it
+    // ends off the grid).  Which wires can start depends, in each direction, on whether zero, one
+    // to three, or four and more blocks lie that way: 81 classes and one for off the grid.
+    // Output pins of the bottom row, which reach the spines, have shapes of their own block.
+    constexpr int CLASSES = 3 * 3 * 3 * 3 + 1;
+    auto room = [](int blocks) { return blocks == 0 ? 0 : blocks < 4 ? 1 : 2; };
+    auto class_of = [this, room](int x, int y) {
         if (!in_grid(x, y))
             return CLASSES - 1;
-        return ((std::min(x, 4) * 5 + std::min(m_nx - 1 - x, 4)) * 5 + std::min(y, 4)) * 5 + std::min(m_ny - 1 - y, 4);
+        return ((room(x) * 3 + room(m_nx - 1 - x)) * 3 + room(y)) * 3 + room(m_ny - 1 - y);
     };
     std::vector<int> shapes(static_cast<std::size_t>(CLASSES) * ELEMENTS_PER_BLOCK, -1);
     std::vector<int> normal;
@@ -177,7 +180,7 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DIE::describe(std::string* error) co
             const int own = class_of(x, y);
             for (int slot = 0; slot < ELEMENTS_PER_BLOCK; ++slot)
             {
-                int cls = own;
+                int cls = slot < SLOT_IN ? own : 0;
                 if (slot >= SLOT_WIRE && slot < SLOT_CLOCK)
                 {
                     const int w = slot - SLOT_WIRE;

@@ -27,7 +27,7 @@ namespace design_gen
 {
 constexpr int SITES = 16;
 constexpr int DATA_PINS = 4;
-constexpr int LOCAL_LINES = 32;
+constexpr int LOCAL_LINES = 40;
 constexpr int WIRES_1 = 8;
 constexpr int WIRES_4 = 4;
 constexpr int DIRECTIONS = 4;

@@ -3,6 +3,7 @@
 #include "dev_part_manager.h"
 #include "dstr_translator_auto.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -216,16 +217,19 @@ bool design_gen_spec_for_size(int part, std::int64_t atoms, DESIGN_GEN_SPEC* spe
         return fail("a design of " + std::to_string(atoms) + " atoms: the size must be 100 to 2,000,000");
     DESIGN_GEN_SPEC made;
     made.part = part;
-    // Shares per 1000 atoms of the kinds other than logic, carry and register; a kind the family
-    // has gets at least one atom (two for the paired I/O kinds).
+    // Shares per 1000 atoms of the kinds other than logic, carry and register, and the most a die
+    // has of each (I/Os sit on the die's edge, PLLs, clocks and transceivers in its bottom row);
+    // a kind the family has gets at least one atom (two for the paired I/O kinds).
     static const int per_mille[DESIGN_GEN_KIND_COUNT] = {0, 0, 0, 12, 8, 1, 1, 20, 20, 6, 6, 4, 3, 0};
+    static const std::int64_t most[DESIGN_GEN_KIND_COUNT] = {0, 0, 0, 1 << 30, 1 << 30, 48, 48, 1600, 1600,
+                                                              600, 600, 400, 192, 1 << 30};
     std::int64_t others = 0;
     for (int k = DESIGN_GEN_RAM; k < DESIGN_GEN_KIND_COUNT; ++k)
     {
         const auto kind = static_cast<DESIGN_GEN_KIND>(k);
         if (design_gen_types_of(family, kind).empty())
             continue;
-        std::int64_t count = atoms * per_mille[k] / 1000;
+        std::int64_t count = std::min(atoms * per_mille[k] / 1000, most[k]);
         const std::int64_t least = kind == DESIGN_GEN_IO_INPUT || kind == DESIGN_GEN_IO_OUTPUT ? 2 : 1;
         if (kind == DESIGN_GEN_HARD_BLOCK)
             count = static_cast<std::int64_t>(design_gen_types_of(family, kind).size());

@@ -2,10 +2,29 @@
 
 #include "dtm_tree_builder.h"
 
+#include <initializer_list>
+#include <vector>
+
 namespace
 {
 // The supply of the routing fabric (millivolts), read by the RC simulation.
 constexpr int VDD_KIND = 623;
+constexpr int MIN_SUBTREE = 170;
+constexpr int LCELL_COMB_NODE = 96;
+constexpr int LUT_OUTPUT = 9;
+
+// The block nodes of the three groups' calculators, by their paths below the root: logic cells,
+// registers, RAM and LUT RAM, MAC, I/O buffers, registers and pads by side, DDIO, clock buffers
+// and selects, PLLs, transceivers and the hard blocks.
+const std::vector<std::vector<int>> BLOCK_PATHS = {
+    {1}, {2}, {6}, {6, 79}, {8}, {8, 29}, {8, 29, 165}, {8, 29, 166}, {8, 29, 167}, {8, 46}, {8, 47},
+    {8, 47, 69}, {8, 47, 100}, {8, 47, 101}, {14}, {15}, {16}, {23}, {24}, {24, 27}, {24, 28}, {29}, {48},
+    {56}, {65}, {69}, {72}, {72, 363}, {72, 363, 176}, {73}, {79}, {80}, {83}, {83, 46, 921}, {95}, {97},
+    {111}, {111, 162}, {125}, {126}, {130}, {159}, {160}, {161}, {161, 96}, {161, 159}, {162, 159}, {165},
+    {166}, {167}, {168}, {172}, {172, 46, 166}, {172, 47, 165}, {172, 47, 166}, {172, 47, 215}, {172, 165},
+    {172, 166}, {172, 167}, {205}, {206}, {215}, {220}, {220, 46}, {236}, {237}, {254}, {258}, {287}, {291},
+    {305}, {335}, {404, 166},
+};
 
 // Per mille of the slow model's delays that each model has.
 int scale_of(dat_timing_models model)
@@ -23,13 +42,88 @@ int vdd_of(dat_timing_models model)
 {
     return model == DAT_TIMING_MODEL_FAST ? 1150 : 1100;
 }
+
+DTM_NODE* child_of(DTM_NODE* node, int id)
+{
+    DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
+    if (child == nullptr)
+    {
+        child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(id));
+        node->add_node(child);
+    }
+    return child;
+}
+
+// A node with an arc from input 1 to output 2, the same below each input/output condition pair,
+// and the MIN subtree of each with the fast share of the delay.
+void fill_block(DTM_NODE* node, int delay)
+{
+    for (bool min : {false, true})
+    {
+        DTM_NODE* at = min ? child_of(node, MIN_SUBTREE) : node;
+        const int d = min ? delay * 6 / 10 : delay;
+        at->add_p2p_node_delay(d, static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2));
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const int ci = DTM_NODE::m_input_condition[i];
+            const int co = DTM_NODE::m_output_condition[i];
+            if (ci == 0 && co == 0)
+                continue;
+            DTM_NODE* conditioned = child_of(child_of(at, ci), co);
+            conditioned->add_p2p_node_delay(d + i, static_cast<DB_INPUT_PORT_TYPE>(1),
+                                            static_cast<DB_OUTPUT_PORT_TYPE>(2));
+        }
+    }
+}
+
+// The logic cell: its conditional arcs (kinds 56, 58, 50) under every condition pair, with the
+// MIN subtree, and the LUT rows of inputs 12 .. 15 from which the store's LUT table is filled.
+void fill_lcell(DTM_TREE_BUILDER& tree, int scale)
+{
+    DTM_NODE* lcell = child_of(tree.root(), LCELL_COMB_NODE);
+    for (bool min : {false, true})
+    {
+        DTM_NODE* at = min ? child_of(lcell, MIN_SUBTREE) : lcell;
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const int ci = DTM_NODE::m_input_condition[i];
+            const int co = DTM_NODE::m_output_condition[i];
+            DTM_NODE* conditioned = ci != 0 || co != 0 ? child_of(child_of(at, ci), co) : at;
+            for (int kind : {56, 58, 50})
+                child_of(conditioned, kind)
+                    ->add_p2p_node_delay((min ? 60 : 100) * scale / 1000 + i, static_cast<DB_INPUT_PORT_TYPE>(1),
+                                         static_cast<DB_OUTPUT_PORT_TYPE>(2));
+        }
+    }
+    for (int port = 12; port <= 15; ++port)
+        for (int row = 0; row < 16; ++row)
+            for (int k = 0; k < 4; ++k)
+            {
+                const int index = DTM_NODE::get_dtm_enum_for_index(row);
+                const int e0 = DTM_NODE::m_input_condition[k];
+                const int e1 = DTM_NODE::m_output_condition[k];
+                tree.at({LCELL_COMB_NODE})
+                    .arc(DTM_ARC_INPUT_OUTPUT, port, LUT_OUTPUT, (120 + 4 * row + 10 * (port - 12)) * scale / 1000, index, e0, e1);
+                tree.at({LCELL_COMB_NODE, MIN_SUBTREE})
+                    .arc(DTM_ARC_INPUT_OUTPUT, port, LUT_OUTPUT, (70 + 2 * row + 6 * (port - 12)) * scale / 1000, index, e0, e1);
+            }
+}
 }  // namespace
 
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
 {
+    const int scale = scale_of(model);
     DTM_TREE_BUILDER tree(0);
     tree.value(VDD_KIND, {}, vdd_of(model));
-    (void)family;
-    (void)scale_of(model);
+    fill_lcell(tree, scale);
+    // Block delays differ a little by family, so that two families' stores are told apart.
+    const int base = 200 + static_cast<int>(family) % 7;
+    for (const std::vector<int>& path : BLOCK_PATHS)
+    {
+        DTM_NODE* node = tree.root();
+        for (int id : path)
+            node = child_of(node, id);
+        fill_block(node, (base + 10 * static_cast<int>(path.size())) * scale / 1000);
+    }
     return tree.take();
 }

@@ -32,7 +32,7 @@ public:
     CDB_ATOM_TYPE get_atom_type(DESIGN_GEN_KIND kind) const override { return m_design.type_for(kind); }
     std::vector<CDB_ATOM_TYPE> get_atom_types(DESIGN_GEN_KIND kind) const override
     {
-        return design_gen_types_of(m_design.get_family(), kind);
+        return kind >= 0 && kind < DESIGN_GEN_KIND_COUNT ? m_design.types_of(kind) : std::vector<CDB_ATOM_TYPE>{};
     }
     CDB_ATOM_NODE* add_atom(CDB_ATOM_TYPE type, DESIGN_GEN_KIND placed_as, const std::string& name,
                             std::string* error) override

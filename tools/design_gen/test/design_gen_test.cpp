@@ -265,3 +265,69 @@ TEST(DesignGenChanges, BadDesignsAsAsked)
     EXPECT_FALSE(design->route_net_off_device(design->get_net_count(), &error));
 }
 }  // namespace
+
+namespace
+{
+// The smallest and a large size: the counts asked for are there, and every connection that is
+// not hard-wired is routed.
+TEST(DesignGenSizes, FromAFewHundredToAMillionAtoms)
+{
+    const int part = design_gen_parts().back();
+    for (std::int64_t size : {300LL, 1000000LL})
+    {
+        SCOPED_TRACE(size);
+        const DESIGN_GEN_SPEC spec = spec_of(part, size);
+        auto design = build(spec);
+        ASSERT_TRUE(design);
+        EXPECT_EQ(design->get_atom_count(), size);
+        std::int64_t routed_sinks = 0;
+        for (std::int64_t n = 0; n < design->get_net_count(); ++n)
+            routed_sinks += static_cast<std::int64_t>(design->get_net(n).sinks.size());
+        std::int64_t inputs = 0;
+        const CDB_ATOM_NETLIST* netlist = design->get_atom_netlist();
+        for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+            if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
+                for (int t = 0; const CDB_ATOM_ITERM* term = atom->get_input_term(t); ++t)
+                    if (term->get_source() != nullptr && term->get_port_type() != DESIGN_GEN_CARRY_IN)
+                        ++inputs;
+        EXPECT_EQ(routed_sinks, inputs);
+        EXPECT_GT(routed_sinks, size);
+    }
+}
+}  // namespace
+
+#include "dmgr_utility.h"
+#include "dtm.h"
+
+namespace
+{
+// Installed, the design is the device manager's current device with its die and a timing tree
+// for every model, the slow model's delays above the fast model's.
+TEST(DesignGenInstall, TheDesignBecomesTheCurrentWorld)
+{
+    const int part = design_gen_parts()[3];
+    auto design = build(spec_of(part, 400));
+    ASSERT_TRUE(design);
+    std::string error;
+    ASSERT_TRUE(design->install(&error)) << error;
+    DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    ASSERT_TRUE(device != nullptr);
+    EXPECT_EQ(device->get_basic_info()->get_part_enum(), part);
+    EXPECT_EQ(device->get_pkg_info()->get_number_of_pins(), DEV_PART_MANAGER::get_pin_count_of(part));
+    ASSERT_TRUE(device->get_die_info() != nullptr);
+    const DYGR_DIE_INFO* die = device->get_die_info()->get_dygr_die_info();
+    ASSERT_TRUE(die != nullptr);
+    EXPECT_EQ(&die->description(), design->get_die().get());
+    for (dat_timing_models model : {DAT_TIMING_MODEL_SLOW, DAT_TIMING_MODEL_FAST})
+        ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(model));
+    const DTM_NODE* slow = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_SLOW);
+    const DTM_NODE* fast = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_FAST);
+    ASSERT_TRUE(slow && fast);
+    const int slow_ff = slow->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
+        static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2));
+    const int fast_ff = fast->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
+        static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2));
+    EXPECT_GT(slow_ff, fast_ff);
+    EXPECT_GT(fast_ff, 0);
+}
+}  // namespace
