@@ -1,7 +1,6 @@
 #include "ombrel_e2e_run.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <list>
 #include <map>
 #include <sstream>
@@ -126,7 +125,7 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
             db->delete_tis_manager(model);
             return false;
         }
-        for (int id = 0; id <= netlist->get_max_atom_id() && !std::getenv("E2E_SKIP_CELLS"); ++id)
+        for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
             if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
                 atom->accept(calc.get());
         calc->post_all_messages();
