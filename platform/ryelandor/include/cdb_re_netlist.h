@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #define RYELANDOR_EXPORT __attribute__((visibility("default")))
@@ -216,8 +217,50 @@ private:
     friend class CDB_RE_NETLIST_BUILDER;
     CDB_RE_NETLIST() = default;
 
-    std::map<unsigned, std::unique_ptr<CDB_RE_NODE>> m_nodes;
-    std::vector<std::unique_ptr<CDB_RE_OBJECT>> m_objects;
+    // Elements and objects live in blocks of the netlist's own (a routed design has millions),
+    // found by gid through the index.
+    template <class T>
+    class POOL
+    {
+    public:
+        POOL() = default;
+        POOL(const POOL&) = delete;
+        POOL& operator=(const POOL&) = delete;
+        ~POOL()
+        {
+            for (T* item : m_items)
+                item->~T();
+        }
+        // Storage for one more item, which the caller constructs and then hands to keep().
+        void* room()
+        {
+            if (m_used == BLOCK)
+            {
+                m_blocks.emplace_back(new SLOT[BLOCK]);
+                m_used = 0;
+            }
+            return &m_blocks.back()[m_used++];
+        }
+        T* keep(T* item)
+        {
+            m_items.push_back(item);
+            return item;
+        }
+
+    private:
+        static constexpr std::size_t BLOCK = 4096;
+        struct SLOT
+        {
+            alignas(T) unsigned char bytes[sizeof(T)];
+        };
+        std::vector<std::unique_ptr<SLOT[]>> m_blocks;
+        std::size_t m_used = BLOCK;
+        std::vector<T*> m_items;
+    };
+
+    std::unordered_map<unsigned, CDB_RE_NODE*> m_nodes;
+    POOL<CDB_RE_NODE> m_node_pool;
+    POOL<CDB_RE_OBJECT> m_object_pool;
     std::map<const CDB_ATOM_ITERM*, int> m_leim_numbers;
     std::map<const CDB_ATOM_ITERM*, CDB_RE_CONNECTION_KIND> m_connection_kinds;
 };

@@ -12,6 +12,7 @@
 
 #include "cdb_re_netlist.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,8 @@ public:
     CDB_RE_NETLIST* get_netlist() const { return m_netlist.get(); }
     std::unique_ptr<CDB_RE_NETLIST> release();
 
+    // Room for this many elements.
+    void reserve(std::size_t elements);
     // An element; with an atom that is not a sink, it becomes the atom's routing element.
     CDB_RE_NODE* add_node(unsigned gid, CDB_RE_TYPE type, CDB_ATOM_NODE* atom = nullptr, bool sink = false);
     void set_declares_literals(CDB_RE_NODE* node, bool declares);

@@ -3,6 +3,8 @@
 #include "cdb_re_netlist_builder.h"
 #include "suite_internal_error.h"
 
+#include <new>
+
 #define RYELANDOR_INTERNAL_ERROR(text) SUITE_INTERNAL_ERROR("RYELANDOR", text)
 #define RYELANDOR_ASSERT(condition) SUITE_ASSERT_TEXT("RYELANDOR", condition, #condition)
 
@@ -60,7 +62,7 @@ CDB_RE_NETLIST::~CDB_RE_NETLIST() = default;
 CDB_RE_NODE* CDB_RE_NETLIST::get_re_node(unsigned gid) const
 {
     auto it = m_nodes.find(gid);
-    return it != m_nodes.end() ? it->second.get() : nullptr;
+    return it != m_nodes.end() ? it->second : nullptr;
 }
 
 int CDB_RE_NETLIST::get_leim_number_for_iterm(const CDB_ATOM_ITERM* iterm) const
@@ -86,17 +88,22 @@ CDB_RE_NETLIST_BUILDER::~CDB_RE_NETLIST_BUILDER() = default;
 
 std::unique_ptr<CDB_RE_NETLIST> CDB_RE_NETLIST_BUILDER::release() { return std::move(m_netlist); }
 
+void CDB_RE_NETLIST_BUILDER::reserve(std::size_t elements)
+{
+    m_netlist->m_nodes.reserve(elements);
+}
+
 CDB_RE_NODE* CDB_RE_NETLIST_BUILDER::add_node(unsigned gid, CDB_RE_TYPE type, CDB_ATOM_NODE* atom, bool sink)
 {
-    RYELANDOR_ASSERT(m_netlist->m_nodes.count(gid) == 0);
     RYELANDOR_ASSERT(type >= 0 && type < CDB_RE_TYPE_MAX);
-    std::unique_ptr<CDB_RE_NODE>& slot = m_netlist->m_nodes[gid];
-    slot.reset(new CDB_RE_NODE(gid, type));
+    CDB_RE_NODE*& slot = m_netlist->m_nodes[gid];
+    RYELANDOR_ASSERT(slot == nullptr);
+    slot = m_netlist->m_node_pool.keep(new (m_netlist->m_node_pool.room()) CDB_RE_NODE(gid, type));
     slot->m_atom = atom;
     slot->m_sink = sink;
     if (atom != nullptr && !sink)
-        CDB_RE_LINK::set_routing_element(atom, slot.get());
-    return slot.get();
+        CDB_RE_LINK::set_routing_element(atom, slot);
+    return slot;
 }
 
 void CDB_RE_NETLIST_BUILDER::set_declares_literals(CDB_RE_NODE* node, bool declares)
@@ -114,8 +121,7 @@ void CDB_RE_NETLIST_BUILDER::set_routing_model(CDB_RE_NODE* node, unsigned re_id
 CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::new_object(CDB_RE_NODE* node, bool output, int port, int literal)
 {
     RYELANDOR_ASSERT(node != nullptr && literal >= 0);
-    m_netlist->m_objects.emplace_back(new CDB_RE_OBJECT(node, output, port, literal));
-    return m_netlist->m_objects.back().get();
+    return m_netlist->m_object_pool.keep(new (m_netlist->m_object_pool.room()) CDB_RE_OBJECT(node, output, port, literal));
 }
 
 namespace

@@ -483,19 +483,21 @@ constexpr int MAX_SRAM_BITS = 1024;
 
 struct DYGR_DIE_BUILDER::STATE
 {
-    // An element added one by one keeps its fan-outs here; one of a shape only its place.
+    // An element added one by one keeps its kind and fan-outs here; one of a shape only its
+    // place and shape (a large regular die has millions of them).
     struct FANOUTS
     {
+        DEV_ELEMENT_ENUM element;
+        int sub, index;
         std::vector<unsigned> normal, redundant;
     };
     struct ELEMENT
     {
-        DEV_ELEMENT_ENUM element;
-        int x, y, sub, index;
         int shape = -1;
+        short x = 0, y = 0;
         std::unique_ptr<FANOUTS> fanouts;
-        std::pair<int, int> driver{-1, -1};
     };
+    std::map<unsigned, std::pair<int, int>> drivers;
     struct SHAPE
     {
         DEV_ELEMENT_ENUM element;
@@ -590,7 +592,8 @@ unsigned DYGR_DIE_BUILDER::add_element(DEV_ELEMENT_ENUM element, int x, int y, i
 {
     if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
         m_state->fail("element coordinates out of range");
-    m_state->elements.push_back({element, x, y, sub_location, index, -1, std::make_unique<STATE::FANOUTS>(), {-1, -1}});
+    m_state->elements.push_back({-1, static_cast<short>(x), static_cast<short>(y),
+                                 std::make_unique<STATE::FANOUTS>(STATE::FANOUTS{element, sub_location, index, {}, {}})});
     return static_cast<unsigned>(m_state->elements.size()) - 1;
 }
 
@@ -616,9 +619,11 @@ unsigned DYGR_DIE_BUILDER::add_shaped_element(int shape, int x, int y)
         m_state->fail("element of shape " + std::to_string(shape) + ", which does not exist");
     if (x < -32768 || x > 32767 || y < -32768 || y > 32767)
         m_state->fail("element coordinates out of range");
-    const STATE::SHAPE* s = shape >= 0 && shape < static_cast<int>(m_state->shapes.size()) ? &m_state->shapes[static_cast<std::size_t>(shape)] : nullptr;
-    m_state->elements.push_back({s != nullptr ? s->element : DEV_ELEMENT_ENUM(0), x, y, s != nullptr ? s->sub : 0,
-                                 s != nullptr ? s->index : 0, s != nullptr ? shape : -1, nullptr, {-1, -1}});
+    if (shape < 0 || shape >= static_cast<int>(m_state->shapes.size()))
+        m_state->elements.push_back({-1, static_cast<short>(x), static_cast<short>(y),
+                                     std::make_unique<STATE::FANOUTS>(STATE::FANOUTS{DEV_ELEMENT_ENUM(0), 0, 0, {}, {}})});
+    else
+        m_state->elements.push_back({shape, static_cast<short>(x), static_cast<short>(y), nullptr});
     return static_cast<unsigned>(m_state->elements.size()) - 1;
 }
 
@@ -644,8 +649,8 @@ void DYGR_DIE_BUILDER::set_driver_location(unsigned gid, int x, int y)
 {
     if (x < 0 || y < 0)
         m_state->fail("driver location must not be negative");
-    if (STATE::ELEMENT* e = m_state->element(gid, "driver location"))
-        e->driver = {x, y};
+    if (m_state->element(gid, "driver location") != nullptr)
+        m_state->drivers[gid] = {x, y};
 }
 
 void DYGR_DIE_BUILDER::set_blc_identifiers(DEV_ELEMENT_ENUM element, int index, DEV_ELEMENT_ENUM block_element,
@@ -835,7 +840,9 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
     // Elements share one descriptor per shape.
     std::map<std::tuple<int, int, int, int, std::vector<int>>, const DYGR_ROUTE_ELEMENT_DESC*> shapes;
     d->elements.resize(n);
-    d->driver_locations.resize(n);
+    d->driver_locations.assign(n, {-1, -1});
+    for (const auto& [gid, at] : s.drivers)
+        d->driver_locations[gid] = at;
     d->timing_of.assign(n, -1);
     // The descriptor of each shape of the builder, made when its first element comes.
     std::vector<const DYGR_ROUTE_ELEMENT_DESC*> shape_descs(s.shapes.size(), nullptr);
@@ -860,20 +867,20 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
             re.m_y = static_cast<short>(e.y);
             re.m_gid_base = static_cast<unsigned>(gid);
             re.m_desc = desc;
-            d->driver_locations[gid] = e.driver;
             continue;
         }
         std::vector<int> offsets;
         for (const auto* list : {&e.fanouts->normal, &e.fanouts->redundant})
             for (unsigned f : *list)
                 offsets.push_back(static_cast<int>(f) - static_cast<int>(gid));
-        auto key = std::make_tuple(static_cast<int>(e.element), e.sub, e.index, static_cast<int>(e.fanouts->normal.size()), offsets);
+        auto key = std::make_tuple(static_cast<int>(e.fanouts->element), e.fanouts->sub, e.fanouts->index,
+                                   static_cast<int>(e.fanouts->normal.size()), offsets);
         auto it = shapes.find(key);
         if (it == shapes.end()) {
             auto desc = std::make_unique<DYGR_ROUTE_ELEMENT_DESC>();
-            desc->m_element_type = e.element;
-            desc->m_sub_location = e.sub;
-            desc->m_element_index = e.index;
+            desc->m_element_type = e.fanouts->element;
+            desc->m_sub_location = e.fanouts->sub;
+            desc->m_element_index = e.fanouts->index;
             desc->m_fanout_size = static_cast<int>(e.fanouts->normal.size());
             desc->m_fanout_offsets = offsets;
             it = shapes.emplace(std::move(key), desc.get()).first;
@@ -884,7 +891,6 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
         re.m_y = static_cast<short>(e.y);
         re.m_gid_base = static_cast<unsigned>(gid);
         re.m_desc = it->second;
-        d->driver_locations[gid] = e.driver;
     }
     for (const auto& bi : s.interfaces) {
         auto out = std::make_unique<DYGR_ROUTE_BLOCK_INTERFACE>();

@@ -708,6 +708,10 @@ bool DESIGN::route_all(std::string* error)
 bool DESIGN::build_re_netlist(std::string* error)
 {
     CDB_RE_NETLIST_BUILDER builder;
+    std::size_t elements = 0;
+    for (const NET& net : m_nets)
+        elements += net.route.size();
+    builder.reserve(elements);
     std::vector<CDB_RE_OBJECT*> outputs;
     for (std::size_t n = 0; n < m_nets.size(); ++n)
     {
