@@ -124,6 +124,22 @@ int group_part(const GROUP& group)
     return -1;
 }
 
+// What keeps a generated design from being a placed and routed netlist the timing service can
+// annotate: the atoms that have no routing element (the router gives every placed atom one),
+// counted by type; empty when there are none.
+std::string unrouted_atoms(const DESIGN_GEN_DESIGN& design)
+{
+    std::map<std::string, int> missing;
+    CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->get_routing_element() == nullptr)
+            ++missing[cdb_get_atom_type_debug_string(atom->get_atom_type())];
+    std::string text;
+    for (const auto& [type, count] : missing)
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + type;
+    return text.empty() ? text : "atoms without a routing element: " + text;
+}
+
 class OmbrelE2e : public ::testing::TestWithParam<GROUP>
 {
 protected:
@@ -136,6 +152,10 @@ protected:
         OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, DESIGN_ATOMS);
         ASSERT_NE(made.design, nullptr) << made.error;
         m_design = std::move(made.design);
+        const std::string unrouted = unrouted_atoms(*m_design);
+        if (!unrouted.empty())
+            GTEST_SKIP() << "the generated design of group " << GetParam().group << " is not fully routed ("
+                         << unrouted << "): nothing to annotate";
         m_models = ombrel_e2e_models();
         ASSERT_FALSE(m_models.empty());
     }
@@ -442,6 +462,9 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 500);
         ASSERT_NE(made.design, nullptr) << made.error;
         DESIGN_GEN_DESIGN& design = *made.design;
+        const std::string unrouted = unrouted_atoms(design);
+        if (!unrouted.empty())
+            GTEST_SKIP() << "the generated design is not fully routed (" << unrouted << "): nothing to annotate";
         std::string error;
         if (row.kind == FOREIGN_ATOM)
         {
