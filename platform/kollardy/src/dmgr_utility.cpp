@@ -2,11 +2,16 @@
 
 #include "dev_part_manager.h"
 #include "dmgr_test.h"
+#include "dstr_translator_auto.h"
+#include "gen.h"
+#include "pdb.h"
 #include "dstr_enums.h"
 #include "dtm.h"
 #include "msg.h"
 
 #include <atomic>
+#include <cctype>
+#include <sys/stat.h>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -98,6 +103,44 @@ const char* model_name(dat_timing_models timing_model)
     default:
         return nullptr;
     }
+}
+
+// Passes the tree's root through an archive's segment.
+void timing_data_root(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    auto& s = static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg);
+    s.m_member_name = "ptr";
+    s.m_line = 151;
+    s.value_ptr(&root, &DTM_NODE::s_thunk);
+}
+
+// The default tree of the current device's family for the model; null when there is none (no
+// current device, no file) or it cannot be read (posted).
+DTM_NODE* read_default_timing_data(dat_timing_models timing_model)
+{
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device == nullptr || device->get_basic_info() == nullptr)
+        return nullptr;
+    const std::string base =
+        dmgr_timing_data_path(gen_get_device_db_fullpath(), device->get_basic_info()->get_family_enum(), timing_model);
+    struct stat info;
+    if (base.empty() || stat((base + PDB_DDB_SEG_BASE::extension()).c_str(), &info) != 0)
+        return nullptr;
+    void* root = nullptr;
+    PDB_ARCHIVE archive(base.c_str());
+    try
+    {
+        if (!pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &timing_data_root, &root, nullptr, __FILE__,
+                          __LINE__, "DMGR"))
+            root = nullptr;
+    }
+    catch (const PDB_DATABASE_EXCEPTION& e)
+    {
+        e.report();
+        root = nullptr;
+    }
+    archive.close();
+    return static_cast<DTM_NODE*>(root);
 }
 
 TIMING_MODELS& timing_models()
@@ -207,6 +250,22 @@ bool DMGR_UTILITY::load_timing_info_for_model(dat_timing_models timing_model)
             return true;
         }
         t.roots.erase(timing_model);
+    }
+    if (DTM_NODE* read = read_default_timing_data(timing_model))
+    {
+        std::unique_ptr<DTM_NODE> adopted(read);
+        std::unique_ptr<DTM_NODE> unused;
+        TIMING_MODELS& t = timing_models();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        std::unique_ptr<DTM_NODE>& loaded = t.roots[timing_model];
+        if (!loaded)
+        {
+            loaded = std::move(adopted);
+            ++t.load_counts[timing_model];
+        }
+        else
+            unused = std::move(adopted);
+        return true;
     }
     MSG_E msg;
     msg.fill_args("Timing data of timing model %1!d! is not installed for the device -- can't load it"
@@ -374,4 +433,57 @@ void dmgr_test_reset()
     t.grade_revisions.clear();
     t.loaded_corners.clear();
     t.corners.clear();
+}
+
+std::string dmgr_timing_data_path(const std::string& folder, DEV_FAMILY_ENUM family, dat_timing_models timing_model)
+{
+    if (timing_model < DAT_TIMING_MODEL_SLOW || timing_model > DAT_TIMING_MODEL_TYPICAL ||
+        static_cast<int>(family) < 0 || family >= DEV_FAMILY_GENERIC)
+        return "";
+    const char* family_name = DSTR_TRANSLATOR::get_instance()->get_debug_string(family);
+    if (family_name == nullptr || *family_name == '\0')
+        return "";
+    std::string name = std::string(family_name) + "_" + model_name(timing_model);
+    for (char& c : name)
+    {
+        // Names of the translator are letters, digits and underscores; anything else could leave
+        // the folder.
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_')
+            return "";
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return folder + "/timing/" + name;
+}
+
+bool dmgr_write_timing_data(const std::string& folder, DEV_FAMILY_ENUM family, dat_timing_models timing_model,
+                            DTM_NODE* root)
+{
+    const std::string base = dmgr_timing_data_path(folder, family, timing_model);
+    bool ok = !base.empty() && root != nullptr;
+    if (ok)
+    {
+        mkdir(folder.c_str(), 0755);
+        mkdir((folder + "/timing").c_str(), 0755);
+        PDB_ARCHIVE archive(base.c_str());
+        void* object = root;
+        try
+        {
+            ok = pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &timing_data_root, &object, -1,
+                               CLW_COMPRESSION_NONE);
+        }
+        catch (const PDB_DATABASE_EXCEPTION& e)
+        {
+            e.report();
+            ok = false;
+        }
+        archive.close();
+    }
+    if (!ok)
+    {
+        MSG_E msg;
+        msg.fill_args("Can't write the timing data of family %1!d!, timing model %2!d! into %3!s!/EDMGR_TIMING_DATA_NOT_WRITTEN",
+                      static_cast<int>(family), static_cast<int>(timing_model), folder.c_str());
+        msg.post();
+    }
+    return ok;
 }

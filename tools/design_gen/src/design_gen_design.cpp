@@ -104,9 +104,9 @@ REGION DESIGN::region_at(int x, int y) const
         return REGION_IO;
     if (y == 0)
         return REGION_SPECIAL;
-    if (x % 8 == 3)
+    if (x % 16 == 3)
         return REGION_RAM;
-    if (x % 8 == 6)
+    if (x % 16 == 11)
         return REGION_DSP;
     return REGION_LOGIC;
 }
@@ -124,7 +124,7 @@ bool DESIGN::size_grid(std::string* error)
         capacity[REGION_SPECIAL] = static_cast<std::int64_t>(n - 2) * SITES;
         for (int x = 1; x < n - 1; ++x)
         {
-            const REGION r = x % 8 == 3 ? REGION_RAM : x % 8 == 6 ? REGION_DSP : REGION_LOGIC;
+            const REGION r = x % 16 == 3 ? REGION_RAM : x % 16 == 11 ? REGION_DSP : REGION_LOGIC;
             capacity[r] += static_cast<std::int64_t>(n - 1) * (r == REGION_LOGIC ? LOGIC_FILL : SITES);
         }
         bool fits = true;

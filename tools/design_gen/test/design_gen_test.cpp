@@ -331,3 +331,34 @@ TEST(DesignGenInstall, TheDesignBecomesTheCurrentWorld)
     EXPECT_GT(fast_ff, 0);
 }
 }  // namespace
+
+#include "dmgr_timing_data.h"
+#include "gen.h"
+
+namespace
+{
+// With no tree installed, the device manager reads the family's default timing data, which the
+// build wrote into the device database folder.
+TEST(DesignGenInstall, WithoutAnInstalledTreeTheDefaultDataIsRead)
+{
+    const int part = design_gen_parts()[5];
+    auto design = build(spec_of(part, 300));
+    ASSERT_TRUE(design);
+    std::string error;
+    ASSERT_TRUE(design->install(&error)) << error;
+    // The installed tree is loaded (and so taken), then dropped: what loads now is the file.
+    ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(DAT_TIMING_MODEL_FAST));
+    const DTM_NODE* installed = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_FAST);
+    ASSERT_TRUE(installed != nullptr);
+    const int delay = installed->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
+        static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2));
+    dmgr_unload_timing_info(DAT_TIMING_MODEL_FAST);
+    ASSERT_FALSE(dmgr_timing_data_path(gen_get_device_db_fullpath(), design->get_family(), DAT_TIMING_MODEL_FAST).empty());
+    ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(DAT_TIMING_MODEL_FAST));
+    const DTM_NODE* read = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_FAST);
+    ASSERT_TRUE(read != nullptr && read != installed);
+    EXPECT_EQ(read->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
+                  static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2)),
+              delay);
+}
+}  // namespace
