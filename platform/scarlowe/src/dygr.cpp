@@ -908,9 +908,8 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
         d->interfaces.push_back(std::move(out));
     }
     d->blc = s.blc;
-    // Every element of a timed shape shares the shape's timing node.
-    std::map<int, int> shape_node;
-    for (const auto& [shape, t] : s.shape_timing) {
+    // A timing node with its SRAM bits numbered after those of the nodes before it.
+    auto add_timing_node = [&d](const STATE::TIMING& t) {
         DYGR_ROUTE_TIMING_NODE node;
         node.m_r_per_um = t.r;
         node.m_c_per_um = t.c;
@@ -919,12 +918,16 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
         int bits = 0;
         for (const auto& f : t.fanouts)
             bits = std::max({bits, f.m_sram_bit_1, f.m_sram_bit_2});
-        shape_node[shape] = static_cast<int>(d->timing_nodes.size());
         d->timing_nodes.push_back(std::move(node));
         d->sram_base.push_back(d->num_srams);
         d->sram_count.push_back(bits);
         d->num_srams += bits;
-    }
+        return static_cast<int>(d->timing_nodes.size()) - 1;
+    };
+    // Every element of a timed shape shares the shape's timing node.
+    std::map<int, int> shape_node;
+    for (const auto& [shape, t] : s.shape_timing)
+        shape_node[shape] = add_timing_node(t);
     if (!shape_node.empty())
         for (std::size_t gid = 0; gid < n; ++gid) {
             const auto& e = s.elements[gid];
@@ -934,21 +937,8 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
                     d->timing_of[gid] = it->second;
             }
         }
-    for (const auto& [gid, t] : s.timing) {
-        DYGR_ROUTE_TIMING_NODE node;
-        node.m_r_per_um = t.r;
-        node.m_c_per_um = t.c;
-        node.m_length = t.length;
-        node.m_fanouts = t.fanouts;
-        int bits = 0;
-        for (const auto& f : t.fanouts)
-            bits = std::max({bits, f.m_sram_bit_1, f.m_sram_bit_2});
-        d->timing_of[gid] = static_cast<int>(d->timing_nodes.size());
-        d->timing_nodes.push_back(std::move(node));
-        d->sram_base.push_back(d->num_srams);
-        d->sram_count.push_back(bits);
-        d->num_srams += bits;
-    }
+    for (const auto& [gid, t] : s.timing)
+        d->timing_of[gid] = add_timing_node(t);
     d->nx = s.nx;
     d->ny = s.ny;
     d->properties.assign(static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.ny), 0);

@@ -8,24 +8,26 @@
 // The generator
 //   1. places the atoms of every kind on the sites of a die grid sized for the design: logic
 //      cells (some in carry chains crossing blocks) and registers in logic blocks, block RAM
-//      and DSP blocks in their columns, I/O buffers with their pads, DDIO registers, DQS groups
+//      and DSP blocks in their columns, I/O buffers with their pads, DDIO registers, DQS logic
 //      and LVDS/SERDES blocks in the I/O columns, PLLs, clock buffers, transceivers and the
 //      hard blocks in the bottom row;
-//   2. runs every extension of the spec in order: an extension adds atoms and connections of
+//   2. connects them (Rent-like locality: most inputs come from the same or a near block, a
+//      few from across the die; registers take a global clock; carry chains are hard-wired);
+//   3. runs every extension of the spec in order: an extension adds atoms and connections of
 //      its caller's own (I/O standards, DQ/DQS groups, settings) through DESIGN_GEN_DRAFT;
-//   3. connects the atoms (Rent-like locality: most fan-outs reach the same or a near block,
-//      a few cross the die; registers take a global clock) and routes every connection on the
-//      die's routing graph: output pin, local lines or horizontal and vertical wires of one and
-//      four blocks, local line, input pin; clocks over the global clock network;
-//   4. describes the device (basic, package, die and routing-switch data) and the timing-model
-//      tree of each timing model, slow values above fast ones.
+//   4. routes every connection that is not hard-wired on the die's routing graph: output pin,
+//      local line or horizontal and vertical wires of one and four blocks, local line, input
+//      pin; clocks over a global clock spine and the clock lines of the blocks;
+//   5. describes the device (basic, package, die and routing-switch data) and the timing-model
+//      tree of each timing model, slow values above fast ones (design_gen_timing.h).
 // DESIGN_GEN_DESIGN::install makes all of it the current world of the stand-ins: the device
 // data of the part (DMGR_UTILITY::create_device(part) then makes the device), its die and its
 // timing models.
 //
 // What a caller passes is checked like outside input: a part that is no catalogue part or
 // whose family has no timing classes, negative or oversized counts, an extension that fails,
-// a design that does not fit its die all give false or null with `error` naming the fault;
+// a design that does not fit the generator's largest die all give false or null with `error`
+// naming the fault;
 // nothing is half made.
 //
 // Nothing is random across runs: every choice comes from a counter-based generator seeded by
@@ -56,9 +58,10 @@ struct DYGR_DIE_DESCRIPTION;
 class DESIGN_GEN_DESIGN;
 
 // The kinds of atoms a spec counts.  Carry chains count logic cells that sit in a chain
-// (chains of DESIGN_GEN_SPEC::carry_chain_length); DQS counts DQS groups (a DQS pin and its
-// DQ pins); the hard blocks are those of the family (JTAG, CRC, oscillator, remote update, ...)
-// each at most once per die.
+// (chains of DESIGN_GEN_SPEC::carry_chain_length); DQS counts the atoms of the DQS logic (DQS
+// delay chains, configurations, enable controls, DLLs, ...); the hard blocks are the family's
+// (JTAG, CRC, oscillator, remote update, ...).  The atoms of a kind take the family's types of
+// that kind in turn (design_gen's list of the types its group's calculator visits).
 enum DESIGN_GEN_KIND : int
 {
     DESIGN_GEN_LOGIC = 0,

@@ -301,6 +301,13 @@ TEST(DesignGenSizes, FromAFewHundredToAMillionAtoms)
 
 namespace
 {
+// The delay of the register block (node 97) of a timing-model tree.
+int register_delay(const DTM_NODE* root)
+{
+    return root->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(1),
+                                                                              static_cast<DB_OUTPUT_PORT_TYPE>(2));
+}
+
 // Installed, the design is the device manager's current device with its die and a timing tree
 // for every model, the slow model's delays above the fast model's.
 TEST(DesignGenInstall, TheDesignBecomesTheCurrentWorld)
@@ -323,10 +330,8 @@ TEST(DesignGenInstall, TheDesignBecomesTheCurrentWorld)
     const DTM_NODE* slow = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_SLOW);
     const DTM_NODE* fast = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_FAST);
     ASSERT_TRUE(slow && fast);
-    const int slow_ff = slow->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
-        static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2));
-    const int fast_ff = fast->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
-        static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2));
+    const int slow_ff = register_delay(slow);
+    const int fast_ff = register_delay(fast);
     EXPECT_GT(slow_ff, fast_ff);
     EXPECT_GT(fast_ff, 0);
 }
@@ -350,15 +355,13 @@ TEST(DesignGenInstall, WithoutAnInstalledTreeTheDefaultDataIsRead)
     ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(DAT_TIMING_MODEL_FAST));
     const DTM_NODE* installed = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_FAST);
     ASSERT_TRUE(installed != nullptr);
-    const int delay = installed->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
-        static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2));
+    const int delay = register_delay(installed);
     dmgr_unload_timing_info(DAT_TIMING_MODEL_FAST);
     ASSERT_FALSE(dmgr_timing_data_path(gen_get_device_db_fullpath(), design->get_family(), DAT_TIMING_MODEL_FAST).empty());
     ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(DAT_TIMING_MODEL_FAST));
     const DTM_NODE* read = DMGR_UTILITY::retrieve_dtm_root_node_for_model(DAT_TIMING_MODEL_FAST);
     ASSERT_TRUE(read != nullptr && read != installed);
-    EXPECT_EQ(read->get_node(static_cast<DTM_NODE_ENUM>(97))->get_p2p_node_delay(
-                  static_cast<DB_INPUT_PORT_TYPE>(1), static_cast<DB_OUTPUT_PORT_TYPE>(2)),
+    EXPECT_EQ(register_delay(read),
               delay);
 }
 }  // namespace
