@@ -3,6 +3,7 @@
 // and a design's compiled image sized by its device's constant set.  Only exported headers.
 #pragma once
 
+#include "e2e_process.h"
 #include "msg_test.h"
 #include "pgm_pcf_container.h"
 #include "pgmio_bitfield.h"
@@ -32,30 +33,8 @@ inline std::string case_folder(const std::string& name)
     return folder.string();
 }
 
-inline std::string read_bytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs an outside program with an argument vector (no shell); its exit status, or -1.
-inline int run(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-    {
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
+using e2e::read_bytes;
+using e2e::run;
 
 inline std::string joined(const std::vector<MSG_TEST_RECORD>& messages)
 {

@@ -16,6 +16,7 @@
 // Threads: a calculator belongs to the one thread that walks the netlist.
 #pragma once
 
+#include <set>
 #include <vector>
 
 #include "cdb_atom_netlist.h"
@@ -46,6 +47,10 @@ public:
     virtual int get_hash_conflict_count() { return m_hash_conflict_count; }
     virtual void increment_hash_conflict_counter() { ++m_hash_conflict_count; }
     virtual bool is_design_fully_placed() { return m_is_design_fully_placed; }
+    // The atoms visited so far whose type the family has no timing model for (netlist atoms
+    // that reach the family's one-argument default_visit).  Each is refused with an error, one
+    // per atom type, and gets no timing node: a walk that refused any atom has failed.
+    int get_unknown_atom_count() const { return m_unknown_atom_count; }
     // True when every atom of the netlist, black boxes' netlists included, is placed.
     virtual bool set_is_design_fully_placed(CDB_ATOM_NETLIST* netlist);
     virtual void add_le_mux_loading(CDB_ATOM_NODE*)
@@ -89,6 +94,9 @@ protected:
 
     // Neither argument is checked here.
     TIS_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manager);
+    // Posts the error that the atom's type has no timing model in the family (once per type)
+    // and counts the atom (get_unknown_atom_count).
+    void refuse_unknown_atom(const CDB_ATOM_NODE* atom);
 
     // Builds the scrap tree; a logic cell without MIN subtree leaves none (no error).
     void construct_dtm_scrap_tree();
@@ -110,4 +118,6 @@ protected:
     DTM_NODE* m_dtm_scrap_root_node;
     bool m_is_design_fully_placed;
     int m_hash_conflict_count;
+    int m_unknown_atom_count;
+    std::set<int> m_refused_atom_types;
 };

@@ -310,7 +310,12 @@ public:
 
     // Every atom without a visit of its own: the trace "Warning: TIS Default Visitor is used for
     // unsupported block %s" and a plain util of its own under type 52.
+    // An atom of a type that the family has no visit for: refused (refuse_unknown_atom), then
+    // the unsupported-block visit.
     void default_visit(CDB_ATOM_NODE* atom) override;
+    // The trace "Warning: TIS Default Visitor is used for unsupported block %s" and a plain util
+    // under type 52, without a timing node.
+    void unsupported_block_visit(CDB_ATOM_NODE* atom);
 
     // --- Style visits -----------------------------------------------------------------------
     virtual void visit_atom_ggx_style_clkbuf(CDB_ATOM_NODE* atom);

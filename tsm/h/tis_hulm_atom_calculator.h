@@ -117,9 +117,12 @@ public:
     virtual void visit_atom_hulm_style_controller(CDB_ATOM_NODE* atom);
     virtual void visit_atom_hulm_style_rublock(CDB_ATOM_NODE* atom);
 
-    // Every atom without a visit of its own: the trace "Warning: TIS Default Visitor is used for
-    // unsupported block %s" and a plain util under type 41, without a timing node.
+    // Every atom without a visit of its own: refused (refuse_unknown_atom), then the
+    // unsupported-block visit.
     void default_visit(CDB_ATOM_NODE* atom) override;
+    // The trace "Warning: TIS Default Visitor is used for unsupported block %s" and a plain util
+    // under type 41, without a timing node.
+    void unsupported_block_visit(CDB_ATOM_NODE* atom);
     // A null util becomes a plain TIS_UTIL, type 42 becomes 41.  A hit shares the equal util's
     // node; a miss registers the util with a copy of the root's node of `node_enum` (none
     // when the root has no such node), nothing computed.

@@ -232,8 +232,9 @@ public:
     void visit_atom_wolmerkv_hssi_tx_pld_pcs_interface(CDB_ATOM_WOLMERKV_HSSI_TX_PLD_PCS_INTERFACE* atom) override;
     void visit_atom_wolmerkv_hssi_rx_pcs_pma_interface(CDB_ATOM_WOLMERKV_HSSI_RX_PCS_PMA_INTERFACE* atom) override;
     void visit_atom_wolmerkv_hssi_tx_pcs_pma_interface(CDB_ATOM_WOLMERKV_HSSI_TX_PCS_PMA_INTERFACE* atom) override;
-    // Every atom without a visit of its own: the trace "Warning: TIS Default Visitor is used for
-    // unsupported block %s" and a plain util of its own under type 104, without timing node.
+    // Every atom without a visit of its own: refused (refuse_unknown_atom), the trace "Warning:
+    // TIS Default Visitor is used for unsupported block %s" and a plain util of its own under
+    // type 104, without timing node.
     void default_visit(CDB_ATOM_NODE* atom) override;
 
     // --- Style visits ----------------------------------------------------------------------

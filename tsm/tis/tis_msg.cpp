@@ -92,6 +92,16 @@ MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value)
     return msg;
 }
 
+MSG_E* tis_create_atom_without_timing_model_msg(const std::string& atom, const std::string& type,
+                                                const std::string& family)
+{
+    MSG_E* msg = new MSG_E(nullptr);
+    msg->fill_args("Atom %1!s! of type %2!s! has no timing model in device family %3!s!: its delays are not "
+                   "computed/ETIS_ATOM_WITHOUT_TIMING_MODEL",
+                   atom, type, family);
+    return msg;
+}
+
 MSG_I* tis_create_store_not_valid_on_disk_msg(const std::string& file)
 {
     MSG_I* msg = new MSG_I(nullptr);

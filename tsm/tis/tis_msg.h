@@ -33,5 +33,9 @@ MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& 
                                                              const std::string& io_standard, int assigned_time);
 // An INI switch value that the timing service refused (not registered; never suppressed).
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value);
+// An atom of a type that the device family has no timing model for: the atom's name, its type's
+// name and the family's name (not registered; never suppressed).
+MSG_E* tis_create_atom_without_timing_model_msg(const std::string& atom, const std::string& type,
+                                                const std::string& family);
 // A saved timing store that is not read: the file's name (not registered; never suppressed).
 MSG_I* tis_create_store_not_valid_on_disk_msg(const std::string& file);

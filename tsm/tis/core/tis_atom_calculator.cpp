@@ -1,9 +1,13 @@
 #include "tis_atom_calculator_export.h"
 
+#include <string>
+
 #include "cdb_re_netlist.h"
+#include "dstr_translator_enums_auto.h"
 #include "ombrel_internal_error.h"
 #include "sin.h"
 #include "tis_manager_impl.h"
+#include "tis_msg.h"
 #include "tis_term_uncertainty.h"
 
 namespace
@@ -30,8 +34,25 @@ TIS_ATOM_CALCULATOR::TIS_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manag
       m_manager(manager),
       m_dtm_scrap_root_node(nullptr),
       m_is_design_fully_placed(false),
-      m_hash_conflict_count(0)
+      m_hash_conflict_count(0),
+      m_unknown_atom_count(0)
 {
+}
+
+void TIS_ATOM_CALCULATOR::refuse_unknown_atom(const CDB_ATOM_NODE* atom)
+{
+    ++m_unknown_atom_count;
+    if (!m_refused_atom_types.insert(static_cast<int>(atom->get_atom_type())).second)
+        return;
+    const char* family = dstr_get_user_string(atom->get_device_family());
+    // An atom without a name is named by its id.
+    const std::string name =
+        atom->get_string_hpath().empty() ? "#" + std::to_string(atom->get_id()) : atom->get_string_hpath();
+    MSG_E* msg = tis_create_atom_without_timing_model_msg(
+        name, cdb_get_atom_type_debug_string(atom->get_atom_type()),
+        family != nullptr ? family : std::to_string(static_cast<int>(atom->get_device_family())));
+    msg->post();
+    delete msg;
 }
 
 TIS_ATOM_CALCULATOR::~TIS_ATOM_CALCULATOR()

@@ -279,11 +279,13 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
     }
 }
 
-void TIS_DB_MANAGER_IMPL::write_list_file()
+bool TIS_DB_MANAGER_IMPL::write_list_file()
 {
-    if (!tis_write_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list,
-                           m_persistent_info))
-        tis_debug_printf("An error occurred while writing the database.\n");
+    if (tis_write_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list,
+                          m_persistent_info))
+        return true;
+    tis_debug_printf("An error occurred while writing the database.\n");
+    return false;
 }
 
 bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner)
@@ -469,7 +471,13 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         return true;
     const DEV_TIMING_MODEL_ENUM corner = manager->get_timing_corner();
     m_persistent_info->entry(model, corner).m_is_valid_on_disk = false;
-    write_list_file();
+    // The list must say that the file is not valid before the file changes: a list that still
+    // called an earlier file valid would have the new one read as valid whatever it holds.
+    if (!write_list_file())
+    {
+        tis_debug_printf("TIS_DB_MANAGER: PDB write not attempted: the list of saved stores cannot be written\n");
+        return true;
+    }
     if (!write_store_file(manager, corner))
     {
         tis_debug_printf("An error occurred while writing the database.\n");

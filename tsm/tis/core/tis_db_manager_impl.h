@@ -86,7 +86,8 @@ public:
 private:
     bool read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
     bool write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner);
-    void write_list_file();
+    // False when the list could not be written (the framework posted why).
+    bool write_list_file();
     void read_list_file();
     void remove_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
     std::int64_t file_time_stamp(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) const;

@@ -280,6 +280,13 @@ void TIS_HULM_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS
 
 void TIS_HULM_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom)
 {
+    check_visit_arguments(atom);
+    refuse_unknown_atom(atom);
+    unsupported_block_visit(atom);
+}
+
+void TIS_HULM_ATOM_CALCULATOR::unsupported_block_visit(CDB_ATOM_NODE* atom)
+{
     tis_debug_printf("Warning: TIS Default Visitor is used for unsupported block %s",
                      cdb_get_atom_type_debug_string(atom->get_atom_type()));
     default_visit(atom, TIS_HULM_UTIL_TYPE_MAX, DTM_NODE_NONE, nullptr);
@@ -472,7 +479,7 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_quillstoke_rublock(CDB_ATOM_QUILLSTOKE
 }
 void TIS_HULM_ATOM_CALCULATOR::visit_atom_larkspur_hssi_calibration_block(CDB_ATOM_LARKSPUR_HSSI_CALIBRATION_BLOCK* atom)
 {
-    default_visit(static_cast<CDB_ATOM_NODE*>(atom));
+    unsupported_block_visit(atom);
 }
 
 // --- Blocks of the default visit ---------------------------------------------------------------

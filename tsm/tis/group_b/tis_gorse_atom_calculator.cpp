@@ -245,6 +245,13 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TI
 void TIS_GORSE_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
+    refuse_unknown_atom(atom);
+    unsupported_block_visit(atom);
+}
+
+void TIS_GORSE_ATOM_CALCULATOR::unsupported_block_visit(CDB_ATOM_NODE* atom)
+{
+    check_visit_arguments(atom);
     tis_debug_printf("Warning: TIS Default Visitor is used for unsupported block %s",
                      cdb_get_atom_type_debug_string(atom->get_atom_type()));
     default_visit(atom, TIS_GORSE_UTIL_TYPE_MAX, DTM_NODE_NONE, nullptr);
@@ -272,17 +279,17 @@ void TIS_GORSE_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_GORSE_UTI
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_hssi_calibration_block(CDB_ATOM_NODE* atom)
 {
-    TIS_GORSE_ATOM_CALCULATOR::default_visit(atom);
+    unsupported_block_visit(atom);
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_hssi_refclk_divider(CDB_ATOM_NODE* atom)
 {
-    TIS_GORSE_ATOM_CALCULATOR::default_visit(atom);
+    unsupported_block_visit(atom);
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_hssi_clock_divider(CDB_ATOM_NODE* atom)
 {
-    TIS_GORSE_ATOM_CALCULATOR::default_visit(atom);
+    unsupported_block_visit(atom);
 }
 
 // --- Control blocks ----------------------------------------------------------------------------

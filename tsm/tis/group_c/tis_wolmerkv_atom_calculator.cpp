@@ -211,6 +211,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util,
 void TIS_WOLMERKV_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
+    refuse_unknown_atom(atom);
     tis_debug_printf("Warning: TIS Default Visitor is used for unsupported block %s",
                      cdb_get_atom_type_debug_string(atom->get_atom_type()));
     default_visit(atom, TIS_WOLMERKV_UTIL_TYPE_MAX, DTM_NODE_NONE, nullptr);

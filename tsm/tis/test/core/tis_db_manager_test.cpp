@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "cfg.h"
 #include "dmgr_test.h"
@@ -100,9 +101,20 @@ TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
     db().get_tis_manager(FAST)->set_timing_corner(CORNER_B);
     db().set_valid_in_memory(FAST, CORNER_B);
 
-    pdb_test_fail_writes(true);
-    db().write_tis_manager(static_cast<dat_timing_models>(5));
-    pdb_test_fail_writes(false);
+    // A list that cannot record the file as not valid stops the save before the file: one error,
+    // for the list.
+    {
+        MSG_TEST_CAPTURE capture;
+        pdb_test_fail_writes(true);
+        db().write_tis_manager(static_cast<dat_timing_models>(5));
+        pdb_test_fail_writes(false);
+        std::vector<std::string> errors;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            if (m.kind == MSG_TEST_ERROR)
+                errors.push_back(m.text);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("tis_db_list"), std::string::npos) << errors[0];
+    }
     EXPECT_FALSE(db().is_tis_manager_valid_on_disk(FAST, CORNER_B));
     EXPECT_FALSE(FIO_FILE_SYSTEM::exists(store_file(FAST, CORNER_B)));
 

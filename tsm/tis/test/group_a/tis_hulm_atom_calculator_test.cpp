@@ -193,6 +193,9 @@ TEST_F(HulmAtomCalculator, AtomsWithoutAVisitOfTheirOwnGetAPlainUtil)
     for (CDB_ATOM_NODE* atom : {classless, left_to_base, calibration})
         atom->accept(&calc);
     EXPECT_EQ(device()->get_num_utils(TIS_HULM_DEFAULT_UTIL_ENUM), 3);
+    // The two atoms without a visit are refused, each type once; the calibration block is not.
+    EXPECT_EQ(calc.get_unknown_atom_count(), 2);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 2u);
     for (CDB_ATOM_NODE* atom : {classless, left_to_base, calibration})
     {
         SCOPED_TRACE(atom->get_id());

@@ -212,6 +212,8 @@ TEST_F(GorseAtomCalculator, DefaultFlowBlocksWithoutANode)
     EXPECT_GE(device()->get_util(TIS_GORSE_SPIBLOCK_UTIL_ENUM, 0)->get_index(), 0);
 }
 
+// Atoms of types without a visit are refused with one error per type; the transceiver blocks
+// that the family handles as unsupported ones are not.
 TEST_F(GorseAtomCalculator, UnsupportedAtomsGetAGenericUtilEach)
 {
     std::unique_ptr<DTM_NODE> root(model_root());
@@ -223,14 +225,23 @@ TEST_F(GorseAtomCalculator, UnsupportedAtomsGetAGenericUtilEach)
                                    CDB_ATOM_GGX_HSSI_CLOCK_DIVIDER_ENUM, CDB_ATOM_GGX_HSSI_CLOCK_DIVIDER_ENUM};
     for (CDB_ATOM_TYPE type : types)
         m_netlist.add_atom(type)->accept(&calc);
-    EXPECT_EQ(device()->get_num_utils(TIS_GORSE_GENERIC_UTIL_ENUM), 6);
+    m_netlist.add_atom(CDB_ATOM_WOLMERKV_MAC_ENUM)->accept(&calc);
+    EXPECT_EQ(device()->get_num_utils(TIS_GORSE_GENERIC_UTIL_ENUM), 7);
+    EXPECT_EQ(calc.get_unknown_atom_count(), 3);
+    std::vector<std::string> errors;
+    for (const auto& m : msg_test_get_messages())
+        if (m.kind == MSG_TEST_ERROR)
+            errors.push_back(m.text);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_NE(errors[1].find("of type CDB_ATOM_WOLMERKV_MAC has no timing model in device family"), std::string::npos)
+        << errors[1];
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(typeid(*device()->get_util(TIS_GORSE_GENERIC_UTIL_ENUM, i)), typeid(TIS_UTIL));
     std::vector<std::string> traces;
     for (const auto& m : msg_test_get_messages())
         if (m.kind == MSG_TEST_DEBUG)
             traces.push_back(m.text);
-    ASSERT_EQ(traces.size(), 6u);
+    ASSERT_EQ(traces.size(), 7u);
     EXPECT_EQ(traces[0], "Warning: TIS Default Visitor is used for unsupported block CDB_ATOM_TYPE(1)");
     EXPECT_EQ(traces[3], "Warning: TIS Default Visitor is used for unsupported block CDB_ATOM_GGX_HSSI_REFCLK_DIVIDER");
 }

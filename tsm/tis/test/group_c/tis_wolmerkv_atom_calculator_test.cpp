@@ -12,6 +12,7 @@
 #include "cut_block_util.h"
 #include "dev_test.h"
 #include "dmgr_test.h"
+#include "dstr_translator_enums_auto.h"
 #include "dtm_test.h"
 #include "dygr_test.h"
 #include "msg_test.h"
@@ -473,7 +474,9 @@ TEST_F(WolmerkvAtomCalculator, GenericVisitClonesComputesOrRegistersWithoutNode)
     EXPECT_EQ(node_of(missing), nullptr);
 }
 
-TEST_F(WolmerkvAtomCalculator, UnboundAtomsGetAPlainUtilEachWithoutMessage)
+// Atoms of types without a visit get a plain util each and are refused: one error per type,
+// each atom counted.
+TEST_F(WolmerkvAtomCalculator, UnboundAtomsGetAPlainUtilEachAndAreRefused)
 {
     WOLMERKV_TEST_CALCULATOR calc(m_root.get(), &m_store, nullptr, true);
     msg_test_set_debug_level(2);
@@ -494,13 +497,14 @@ TEST_F(WolmerkvAtomCalculator, UnboundAtomsGetAPlainUtilEachWithoutMessage)
         EXPECT_EQ(util->get_dtm_timing_node(), nullptr);
         EXPECT_EQ(node_of(atoms[i]), nullptr);
     }
-    std::vector<std::string> traces;
+    std::vector<std::string> traces, errors;
     for (const auto& m : msg_test_get_messages())
-    {
-        EXPECT_EQ(m.kind, MSG_TEST_DEBUG) << m.text;
-        traces.push_back(m.text);
-    }
+        (m.kind == MSG_TEST_DEBUG ? traces : errors).push_back(m.text);
     ASSERT_EQ(traces.size(), 3u);
+    ASSERT_EQ(errors.size(), 3u);
+    EXPECT_EQ(errors[1], "Atom #" + std::to_string(atoms[1]->get_id()) +
+                             " of type CDB_ATOM_GORSE_JTAG has no timing model in device family " +
+                             dstr_get_user_string(atoms[1]->get_device_family()) + ": its delays are not computed");
     EXPECT_EQ(traces[0], "Warning: TIS Default Visitor is used for unsupported block CDB_ATOM_TYPE(1)");
     EXPECT_EQ(traces[1], "Warning: TIS Default Visitor is used for unsupported block CDB_ATOM_GORSE_JTAG");
 
@@ -509,6 +513,8 @@ TEST_F(WolmerkvAtomCalculator, UnboundAtomsGetAPlainUtilEachWithoutMessage)
     for (int i = 0; i < 40000; ++i)
         m_netlist.add_atom(static_cast<CDB_ATOM_TYPE>(1))->accept(&calc);
     EXPECT_EQ(device()->get_num_utils(TIS_WOLMERKV_GENERIC_UTIL_ENUM), 40003);
+    EXPECT_EQ(calc.get_unknown_atom_count(), 40003);
+    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 3u);
 }
 
 TEST_F(WolmerkvAtomCalculator, PostingTheHeldMessages)

@@ -1,0 +1,298 @@
+// The timing service's whole run as a caller makes it (every timing model of the device: cell
+// delays, interconnect delays with the RC simulation, hard blocks) over generated designs of
+// group B's device of 10,000, 100,000 and 1,000,000 atoms, on one thread and on every thread
+// the processor budget grants (BM_Annotate/<atoms>/<threads: 1 or 0 for all>).  Each run is
+// made in a child process of its own, so that its peak memory is its own: the counters are
+// "ns/atom" (the annotation's wall time per atom), "bytes/atom" (the child's peak resident
+// size less that of the design alone, per atom) and "threads".  Goals: ns/atom within 1.5x
+// from 10,000 to 1,000,000 atoms; all threads' speed-up at least 80 % of what the serial
+// share allows.
+//
+// Beside them, per routed net: BM_RcSimulation runs the RC networks that the annotation of the
+// 10,000-atom design simulated (read back from the simulator's cache file) once more on the
+// simulator, BM_Ngspice runs the same networks on ngspice (skipped when it is not installed);
+// the counter "error_%" is their largest disagreement.  Goal: the simulator at least 100x
+// ngspice's time per net at 1 % agreement.
+#include "design_gen.h"
+#include "gen.h"
+#include "nlspc.h"
+#include "nlspc_test.h"
+#include "ombrel_e2e_run.h"
+#include "ombrel_e2e_spice.h"
+#include "par_test.h"
+
+#include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+using CLOCK = std::chrono::steady_clock;
+
+// The group-B part of the generator (family 55, else the first part), or -1.
+int bench_part()
+{
+    const std::vector<int> parts = design_gen_parts();
+    for (int part : parts)
+    {
+        DESIGN_GEN_SPEC spec;
+        std::string error;
+        if (!design_gen_spec_for_size(part, 100, &spec, &error))
+            continue;
+        const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(spec, &error);
+        if (design != nullptr && design->get_family() == static_cast<DEV_FAMILY_ENUM>(55))
+            return part;
+    }
+    return parts.empty() ? -1 : parts.front();
+}
+
+std::string bench_folder(const std::string& name)
+{
+    const fs::path folder = fs::temp_directory_path() / ("ombrel_e2e_bench_" + std::to_string(::getpid())) / name;
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+long peak_kb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+struct CHILD_RESULT
+{
+    double seconds = -1.0;
+    double design_kb = 0.0;
+    double peak_kb = 0.0;
+};
+
+// Builds and annotates the design in a child process; its wall time of the annotation and its
+// peak memory before and after it.
+CHILD_RESULT annotate_in_child(int part, std::int64_t atoms, int threads, const std::string& folder)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(out[0]);
+        CHILD_RESULT result;
+        OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, atoms);
+        if (made.design != nullptr)
+        {
+            if (threads > 0)
+                par_test_set_num_processors(threads);
+            gen_set_project_dir_path(folder);
+            result.design_kb = static_cast<double>(peak_kb());
+            std::string error;
+            const auto start = CLOCK::now();
+            if (ombrel_e2e_annotate_all(*made.design, threads == 1, false, &error))
+                result.seconds = std::chrono::duration<double>(CLOCK::now() - start).count();
+            else
+                std::fprintf(stderr, "annotation of %lld atoms failed: %s\n", static_cast<long long>(atoms),
+                             error.c_str());
+            result.peak_kb = static_cast<double>(peak_kb());
+        }
+        else
+            std::fprintf(stderr, "design of %lld atoms: %s\n", static_cast<long long>(atoms), made.error.c_str());
+        const ssize_t written = write(out[1], &result, sizeof result);
+        _exit(written == static_cast<ssize_t>(sizeof result) ? 0 : 1);
+    }
+    close(out[1]);
+    CHILD_RESULT result;
+    const ssize_t got = pid > 0 ? read(out[0], &result, sizeof result) : -1;
+    close(out[0]);
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return got == static_cast<ssize_t>(sizeof result) ? result : CHILD_RESULT{};
+}
+
+void BM_Annotate(benchmark::State& state)
+{
+    const std::int64_t atoms = state.range(0);
+    const int threads = static_cast<int>(state.range(1));
+    const int part = bench_part();
+    if (part < 0)
+    {
+        state.SkipWithError("the generator has no part");
+        return;
+    }
+    const std::string folder = bench_folder("annotate");
+    CHILD_RESULT last;
+    for (auto _ : state)
+    {
+        last = annotate_in_child(part, atoms, threads, folder);
+        if (last.seconds < 0.0)
+        {
+            state.SkipWithError("the annotation failed");
+            return;
+        }
+        state.SetIterationTime(last.seconds);
+    }
+    state.counters["ns/atom"] = last.seconds * 1e9 / static_cast<double>(atoms);
+    state.counters["bytes/atom"] = (last.peak_kb - last.design_kb) * 1024.0 / static_cast<double>(atoms);
+    state.counters["threads"] = threads == 0 ? static_cast<double>(std::thread::hardware_concurrency()) : threads;
+}
+BENCHMARK(BM_Annotate)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
+    ->ArgNames({"atoms", "threads"})
+    ->UseManualTime()
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+// The RC networks of the 10,000-atom design's slow-model annotation, from the simulator's cache.
+const std::vector<E2E_RC_CIRCUIT>& rc_circuits()
+{
+    static const std::vector<E2E_RC_CIRCUIT> circuits = [] {
+        std::vector<E2E_RC_CIRCUIT> read;
+        const int part = bench_part();
+        const std::string folder = bench_folder("rc");
+        const std::string cache = folder + "/rc.cache";
+        const pid_t pid = fork();
+        if (pid == 0)
+        {
+            OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 10000);
+            std::string error;
+            nlspc_test_set_interp_cache_file(DAT_TIMING_MODEL_SLOW, cache);
+            gen_set_project_dir_path(folder);
+            _exit(made.design != nullptr &&
+                          ombrel_e2e_annotate(*made.design, DAT_TIMING_MODEL_SLOW, true, &error)
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        if (pid > 0)
+            waitpid(pid, &status, 0);
+        std::ifstream in(cache);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (!e2e_read_interp_cache(text, &read))
+            read.clear();
+        // A sample spread over the circuits.
+        std::vector<E2E_RC_CIRCUIT> sample;
+        const std::size_t count = std::min<std::size_t>(40, read.size());
+        for (std::size_t k = 0; k < count; ++k)
+            sample.push_back(read[k * read.size() / count]);
+        return sample;
+    }();
+    return circuits;
+}
+
+// A circuit of the simulator made from a cache entry; the input's points come from `free`.
+void load_circuit(const E2E_RC_CIRCUIT& c, NLSPC_CIRCUIT* circuit, NLSPC_WAVE_POINT_LIST* input,
+                  NLSPC_WAVE_POINT_LIST* free)
+{
+    circuit->reset_circuit();
+    circuit->set_driver_type(c.driver_type, false);
+    circuit->m_driver_position = c.driver_position;
+    circuit->m_wire_length = c.wire_length;
+    circuit->m_wire_resistance = c.wire_resistance;
+    circuit->m_wire_capacitance = c.wire_capacitance;
+    circuit->set_num_loads(static_cast<int>(c.loads.size()));
+    for (std::size_t i = 0; i < c.loads.size(); ++i)
+        if (c.loads[i].set)
+            circuit->set_iload_info(static_cast<int>(i), c.loads[i].switch_type, c.loads[i].mode, c.loads[i].position,
+                                    c.loads[i].multiplicity, false, c.loads[i].capacitance);
+    circuit->set_num_measuring_points(static_cast<int>(c.measures.size()));
+    for (std::size_t j = 0; j < c.measures.size(); ++j)
+        circuit->set_imeasure_info(static_cast<int>(j), c.measures[j].load_index, c.measures[j].threshold, nullptr);
+    input->free_list(free);
+    for (std::size_t i = 0; i < c.input_time.size(); ++i)
+    {
+        NLSPC_WAVE_POINT_WRAPPER* point = free->new_wrapper();
+        point->set(c.input_time[i], c.input_voltage[i]);
+        input->push_back_wrapper(point);
+    }
+    circuit->m_input_wave = input;
+    circuit->m_vdd = c.vdd;
+}
+
+void BM_RcSimulation(benchmark::State& state)
+{
+    const std::vector<E2E_RC_CIRCUIT>& circuits = rc_circuits();
+    if (circuits.empty())
+    {
+        state.SkipWithError("no RC networks");
+        return;
+    }
+    NLSPC_ENGINE* engine = NLSPC_ENGINE::get_nlspc_engine(DAT_TIMING_MODEL_SLOW);
+    NLSPC_CIRCUIT circuit;
+    circuit.set_engine(engine);
+    NLSPC_WAVE_POINT_LIST input, free;
+    std::size_t nets = 0;
+    for (auto _ : state)
+        for (const E2E_RC_CIRCUIT& c : circuits)
+        {
+            load_circuit(c, &circuit, &input, &free);
+            // The settings the annotation simulates with.
+            benchmark::DoNotOptimize(engine->simulate(20.0, 200.0, 0.1, &free, &circuit, false));
+            ++nets;
+        }
+    state.counters["nets"] = static_cast<double>(circuits.size());
+    state.counters["us/net"] =
+        benchmark::Counter(static_cast<double>(nets) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RcSimulation)->Unit(benchmark::kMillisecond);
+
+void BM_Ngspice(benchmark::State& state)
+{
+    const std::vector<E2E_RC_CIRCUIT>& circuits = rc_circuits();
+    const std::string ngspice = e2e_find_ngspice();
+    if (ngspice.empty())
+    {
+        state.SkipWithError("ngspice is not installed");
+        return;
+    }
+    if (circuits.empty())
+    {
+        state.SkipWithError("no RC networks");
+        return;
+    }
+    const std::string folder = bench_folder("ngspice");
+    std::vector<std::string> decks;
+    for (std::size_t i = 0; i < circuits.size(); ++i)
+    {
+        decks.push_back(folder + "/net" + std::to_string(i) + ".cir");
+        std::ofstream(decks.back()) << e2e_spice_deck(circuits[i], 0, 0.9,
+                                                      [](int) { return NLSPC_TEST_SWITCH_ELECTRICALS{}; }, 5.0);
+    }
+    double worst = 0.0;
+    std::size_t nets = 0;
+    for (auto _ : state)
+        for (std::size_t i = 0; i < circuits.size(); ++i)
+        {
+            std::vector<double> delays;
+            if (!e2e_run_ngspice(ngspice, decks[i], decks[i] + ".log", circuits[i], &delays))
+            {
+                state.SkipWithError("ngspice did not run");
+                return;
+            }
+            for (std::size_t j = 0; j < delays.size(); ++j)
+                if (circuits[i].measures[j].crossed[0] && delays[j] > 0.0)
+                    worst = std::max(worst, std::fabs(circuits[i].measures[j].delay[0] / delays[j] - 1.0));
+            ++nets;
+        }
+    state.counters["error_%"] = worst * 100.0;
+    state.counters["us/net"] =
+        benchmark::Counter(static_cast<double>(nets) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1);
+}  // namespace

@@ -1,0 +1,296 @@
+#include "ombrel_e2e_spice.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+extern char** environ;
+
+namespace
+{
+// Cuts closer than this are one point, as the simulator keeps them (positions in um).
+constexpr double SIMULATOR_SEGMENT_UM = 20.0;
+constexpr double MIN_RESISTANCE = 1e-6;
+
+bool number(std::istringstream& in, double* value)
+{
+    std::string word;
+    if (!(in >> word))
+        return false;
+    char* end = nullptr;
+    *value = std::strtod(word.c_str(), &end);
+    return end != word.c_str() && *end == '\0' && std::isfinite(*value);
+}
+
+bool word_is(std::istringstream& in, const char* expected)
+{
+    std::string word;
+    return in >> word && word == expected;
+}
+
+// One "C" line: false when it is not of the form.
+bool read_key(const std::string& line, E2E_RC_CIRCUIT* c)
+{
+    std::istringstream in(line);
+    double v[10];
+    if (!word_is(in, "C"))
+        return false;
+    for (double& x : v)
+        if (!number(in, &x))
+            return false;
+    c->driver_type = static_cast<int>(v[4]);
+    c->driver_position = v[5];
+    c->wire_length = v[6];
+    c->wire_resistance = v[7];
+    c->wire_capacitance = v[8];
+    c->vdd = v[9];
+    if (!word_is(in, "L"))
+        return false;
+    std::string word;
+    for (;;)
+    {
+        const std::streampos at = in.tellg();
+        if (!(in >> word))
+            return false;
+        if (word == "M")
+            break;
+        E2E_RC_CIRCUIT::LOAD load;
+        if (word != "-")
+        {
+            in.seekg(at);
+            double l[5];
+            for (double& x : l)
+                if (!number(in, &x))
+                    return false;
+            load.set = true;
+            load.switch_type = static_cast<int>(l[0]);
+            load.mode = static_cast<int>(l[1]);
+            load.position = l[2];
+            load.multiplicity = static_cast<int>(l[3]);
+            load.capacitance = l[4];
+        }
+        c->loads.push_back(load);
+    }
+    for (;;)
+    {
+        const std::streampos at = in.tellg();
+        if (!(in >> word))
+            return false;
+        if (word == "I")
+            break;
+        in.seekg(at);
+        E2E_RC_CIRCUIT::MEASURE m;
+        double index = 0.0;
+        if (!number(in, &index) || !number(in, &m.threshold))
+            return false;
+        m.load_index = static_cast<int>(index);
+        if (m.load_index >= static_cast<int>(c->loads.size()) || m.load_index < -1 ||
+            (m.load_index >= 0 && !c->loads[static_cast<std::size_t>(m.load_index)].set))
+            return false;
+        c->measures.push_back(m);
+    }
+    double t = 0.0, v2 = 0.0;
+    while (number(in, &t))
+    {
+        if (!number(in, &v2))
+            return false;
+        c->input_time.push_back(t);
+        c->input_voltage.push_back(v2);
+    }
+    return !c->input_time.empty() && !c->measures.empty() && c->wire_length >= 0.0;
+}
+
+std::string format(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.12g", value);
+    return text;
+}
+}  // namespace
+
+bool e2e_read_interp_cache(const std::string& text, std::vector<E2E_RC_CIRCUIT>* circuits)
+{
+    std::istringstream in(text);
+    std::string line;
+    if (!std::getline(in, line) || line != "NLSPC_INTERP_CACHE 1")
+        return false;
+    while (std::getline(in, line))
+    {
+        E2E_RC_CIRCUIT circuit;
+        if (!read_key(line, &circuit) || !std::getline(in, line) || line.rfind("E ", 0) != 0)
+            return false;
+        for (E2E_RC_CIRCUIT::MEASURE& m : circuit.measures)
+        {
+            int crossed[2] = {0, 0};
+            if (!std::getline(in, line) ||
+                std::sscanf(line.c_str(), "P %d %lg %d %lg", &crossed[0], &m.delay[0], &crossed[1], &m.delay[1]) != 4)
+                return false;
+            m.crossed[0] = crossed[0] != 0;
+            m.crossed[1] = crossed[1] != 0;
+        }
+        circuits->push_back(std::move(circuit));
+    }
+    return true;
+}
+
+std::string e2e_spice_deck(const E2E_RC_CIRCUIT& c, int run, double min_factor,
+                           const E2E_SWITCH_ELECTRICALS& electricals, double section_um)
+{
+    const double f = run == 0 ? 1.0 : min_factor;
+    const double length = c.wire_length;
+    auto clamp = [length](double p) { return std::min(std::max(p, 0.0), length); };
+
+    // Cut points: the wire's ends, the driver, the loads; between them sections of at most
+    // section_um (the simulator's own cut is 20 um, or longer on wires of over 20,000 cuts).
+    std::vector<double> keys = {0.0, length, clamp(c.driver_position)};
+    for (const E2E_RC_CIRCUIT::LOAD& load : c.loads)
+        if (load.set)
+            keys.push_back(clamp(load.position));
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const double section = std::min(section_um, std::max(SIMULATOR_SEGMENT_UM, length / 20000.0));
+    std::vector<double> points;
+    for (std::size_t k = 0; k < keys.size(); ++k)
+    {
+        points.push_back(keys[k]);
+        if (k + 1 < keys.size())
+        {
+            const double span = keys[k + 1] - keys[k];
+            const int pieces = std::max(1, static_cast<int>(std::ceil(span / section - 1e-9)));
+            for (int j = 1; j < pieces; ++j)
+                points.push_back(keys[k] + span * j / pieces);
+        }
+    }
+    auto node_at = [&](double position) {
+        return static_cast<std::size_t>(std::lower_bound(points.begin(), points.end(), clamp(position)) -
+                                        points.begin());
+    };
+    std::vector<double> cap(points.size(), 0.0);
+    std::ostringstream deck;
+    deck << "* circuit of driver switch " << c.driver_type << ", run " << (run == 0 ? "max" : "min") << "\n";
+    // The input, shifted so that it starts at 0, times made strictly increasing.
+    const double shift = std::min(0.0, c.input_time.front());
+    deck << "Vin in 0 PWL(";
+    double last = -1.0;
+    for (std::size_t i = 0; i < c.input_time.size(); ++i)
+    {
+        double t = c.input_time[i] - shift;
+        if (t <= last)
+            t = last + 1e-18;
+        last = t;
+        deck << (i == 0 ? "" : " ") << format(t) << " " << format(c.input_voltage[i]);
+    }
+    deck << ")\n";
+    const NLSPC_TEST_SWITCH_ELECTRICALS driver = electricals(c.driver_type);
+    const std::size_t root = node_at(c.driver_position);
+    deck << "Rdrv in n" << root << " " << format(std::max(MIN_RESISTANCE, driver.drive_resistance) * f) << "\n";
+    cap[root] += driver.output_capacitance;
+    for (std::size_t p = 0; p + 1 < points.size(); ++p)
+    {
+        const double span = points[p + 1] - points[p];
+        deck << "Rw" << p << " n" << p << " n" << p + 1 << " "
+             << format(std::max(MIN_RESISTANCE, span * c.wire_resistance) * f) << "\n";
+        cap[p] += 0.5 * span * c.wire_capacitance;
+        cap[p + 1] += 0.5 * span * c.wire_capacitance;
+    }
+    for (const E2E_RC_CIRCUIT::LOAD& load : c.loads)
+    {
+        if (!load.set)
+            continue;
+        double value = load.capacitance;
+        if (value < 0.0)
+        {
+            const NLSPC_TEST_SWITCH_ELECTRICALS e = electricals(load.switch_type);
+            value = (load.mode == NLSPC_SWITCH_MODE_ON     ? e.input_capacitance_on
+                     : load.mode == NLSPC_SWITCH_MODE_PARA ? e.input_capacitance_para
+                                                           : e.input_capacitance_off) *
+                    load.multiplicity;
+        }
+        cap[node_at(load.position)] += value;
+    }
+    // A bound of the largest Elmore time constant (all resistance times all capacitance) sets
+    // the window and the step.
+    double total_cap = 0.0;
+    for (double value : cap)
+        total_cap += value;
+    double tau = (driver.drive_resistance + length * c.wire_resistance) * total_cap;
+    for (std::size_t p = 0; p < points.size(); ++p)
+        if (cap[p] > 0.0)
+            deck << "C" << p << " n" << p << " 0 " << format(cap[p] * f) << "\n";
+    tau = std::max(tau * f * f, 1e-16);
+    double t_settled = 0.0, ramp = 0.0;
+    for (std::size_t i = 1; i < c.input_time.size(); ++i)
+        if (c.input_voltage[i] != c.input_voltage[i - 1])
+        {
+            t_settled = c.input_time[i] - shift;
+            ramp = std::max(ramp, c.input_time[i] - c.input_time[i - 1]);
+        }
+    const double stop = t_settled + 12.0 * tau;
+    const double step = std::max(stop / 200000.0, (ramp > 0.0 ? std::min(ramp, tau) : tau) / 400.0);
+    const bool rising = c.input_voltage.back() > c.input_voltage.front();
+    deck << ".options reltol=1e-6 abstol=1e-15 vntol=1e-9 chgtol=1e-20 method=gear\n";
+    deck << ".tran " << format(step) << " " << format(stop) << " 0 " << format(step) << "\n";
+    for (std::size_t j = 0; j < c.measures.size(); ++j)
+    {
+        const E2E_RC_CIRCUIT::MEASURE& m = c.measures[j];
+        const std::size_t node =
+            m.load_index < 0 ? root : node_at(c.loads[static_cast<std::size_t>(m.load_index)].position);
+        const char* edge = rising ? "RISE=1" : "FALL=1";
+        deck << ".meas tran d" << j << " TRIG v(in) VAL=" << format(m.threshold) << " " << edge << " TARG v(n" << node
+             << ") VAL=" << format(m.threshold) << " " << edge << "\n";
+    }
+    deck << ".end\n";
+    return deck.str();
+}
+
+bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, const std::string& listing,
+                     const E2E_RC_CIRCUIT& circuit, std::vector<double>* delays)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    std::string batch = "-b";
+    char* argv[] = {const_cast<char*>(ngspice.c_str()), batch.data(), const_cast<char*>(deck_path.c_str()), nullptr};
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, ngspice.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+        return false;
+    std::ifstream in(listing);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    delays->assign(circuit.measures.size(), -1.0);
+    for (std::size_t j = 0; j < circuit.measures.size(); ++j)
+    {
+        const std::string name = "\nd" + std::to_string(j);
+        for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+        {
+            std::size_t p = at + name.size();
+            while (p < text.size() && text[p] == ' ')
+                ++p;
+            if (p >= text.size() || text[p] != '=')
+                continue;
+            (*delays)[j] = std::strtod(text.c_str() + p + 1, nullptr);
+            break;
+        }
+    }
+    return true;
+}
+
+std::string e2e_find_ngspice()
+{
+    for (const char* path : {"/usr/bin/ngspice", "/usr/local/bin/ngspice"})
+        if (::access(path, X_OK) == 0)
+            return path;
+    return std::string();
+}

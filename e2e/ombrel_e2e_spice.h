@@ -1,0 +1,73 @@
+// The RC networks that the circuit simulator ran, read back from its interpolation cache file,
+// and the same networks simulated by ngspice: shared by the timing service's end-to-end test and
+// its benchmark.
+//
+// Cache file.  Each circuit is a line "C <key>" (the run's window values, the driver, the wire,
+// the supply, "L" and the loads, "M" and the measuring points, "I" and the input waveform, every
+// number printed exactly), a line "E <switched energy>" and one line "P <crossed> <delay>
+// <crossed> <delay>" per measuring point (maximum run, then minimum run).  A file that does not
+// follow this form reads as nothing (false).
+//
+// Deck.  One circuit per deck: the input waveform as a
+// piecewise-linear source, the driver's resistance, the driver's output capacitance, the wire as
+// pi sections of at most `section_um` micrometres (cut at the driver and at every load, as the
+// simulator cuts it), each load's capacitance at its position.  Each measuring point is one
+// ".meas" from the input's crossing of the point's threshold to the point's crossing, in the
+// direction of the input's swing.  The minimum run scales every resistance and capacitance by
+// the simulator's minimum-run factor.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "nlspc_test.h"
+
+struct E2E_RC_CIRCUIT
+{
+    int driver_type = 0;
+    double driver_position = 0.0;  // um
+    double wire_length = 0.0;      // um
+    double wire_resistance = 0.0;  // ohm per um
+    double wire_capacitance = 0.0; // F per um
+    double vdd = 0.0;
+    struct LOAD
+    {
+        bool set = false;
+        int switch_type = 0;
+        int mode = 0;
+        double position = 0.0;
+        int multiplicity = 1;
+        double capacitance = -1.0;  // F; negative: the switch's own
+    };
+    std::vector<LOAD> loads;
+    struct MEASURE
+    {
+        int load_index = -1;  // -1: the driver's output
+        double threshold = 0.0;
+        bool crossed[2] = {false, false};  // maximum run, minimum run
+        double delay[2] = {0.0, 0.0};
+    };
+    std::vector<MEASURE> measures;
+    std::vector<double> input_time, input_voltage;
+};
+
+// The circuits of a cache file's text, in file order; false for a text not of that form.
+bool e2e_read_interp_cache(const std::string& text, std::vector<E2E_RC_CIRCUIT>* circuits);
+
+// The electricals of a switch number.
+using E2E_SWITCH_ELECTRICALS = std::function<NLSPC_TEST_SWITCH_ELECTRICALS(int switch_type)>;
+
+// The deck of a circuit for run 0 (maximum) or 1 (minimum, every R and C times `min_factor`);
+// measuring point j is measured as "d<j>".
+std::string e2e_spice_deck(const E2E_RC_CIRCUIT& circuit, int run, double min_factor,
+                           const E2E_SWITCH_ELECTRICALS& electricals, double section_um);
+
+// Runs `ngspice -b <deck_path>` (an absolute program path, no shell) with its output in
+// `listing`; the measured delay of each of the circuit's points, -1 where ngspice gave none.
+// False when ngspice could not be run.
+bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, const std::string& listing,
+                     const E2E_RC_CIRCUIT& circuit, std::vector<double>* delays);
+
+// The installed ngspice, or empty.
+std::string e2e_find_ngspice();

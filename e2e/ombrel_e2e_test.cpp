@@ -1,0 +1,537 @@
+// The timing service end to end as a caller runs it: for one device of each family group, a
+// generated placed and routed design is annotated for every timing model of the device (cell
+// delays, interconnect delays with the RC simulation, hard-block arcs), the stores are saved,
+// read back in a fresh process and annotated again after a move.  Only the exported headers,
+// the shared libraries and the stand-ins' installed interfaces; the RC networks that the
+// simulator ran are checked against ngspice.  Every file stays in e2e/out/ombrel_<case>/ of the
+// build folder for a user to look at.
+#include "cdb_atom_netlist.h"
+#include "design_gen.h"
+#include "e2e_process.h"
+#include "dmgr_utility.h"
+#include "dtm.h"
+#include "gen.h"
+#include "msg_test.h"
+#include "nlspc.h"
+#include "nlspc_test.h"
+#include "ombrel_e2e_run.h"
+#include "ombrel_e2e_spice.h"
+#include "par_test.h"
+#include "tis_db_manager.h"
+#include "tis_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr std::int64_t DESIGN_ATOMS = 3000;
+
+// A fresh folder of its own for one case.
+std::string case_folder(const std::string& name)
+{
+    const fs::path folder = fs::path(E2E_OUTPUT_DIR) / ("ombrel_" + name);
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    fs::create_directories(folder);
+    return folder.string();
+}
+
+using e2e::read_bytes;
+using e2e::run;
+
+void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> folder_contents(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[entry.path().filename().string()] = read_bytes(entry.path().string());
+    return files;
+}
+
+std::string model_name(dat_timing_models model)
+{
+    static const char* const names[] = {"slow", "fast", "fastest_slow", "typical"};
+    return model >= 0 && model < 4 ? names[model] : "model" + std::to_string(model);
+}
+
+// Errors and internal errors among the captured messages, one per line.
+std::string refusals(const MSG_TEST_CAPTURE& capture)
+{
+    std::string text;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_INTERNAL_ERROR)
+            text += (m.kind == MSG_TEST_ERROR ? "error: " : "internal error: ") + m.text + "\n";
+    return text;
+}
+
+// One device of a family group: the generator's part of the first family of the group.
+struct GROUP
+{
+    const char* group;
+    std::vector<int> families;
+};
+
+const GROUP k_groups[] = {
+    {"A", {14, 15, 17, 47, 53, 61}},
+    {"B", {7, 45, 54, 55}},
+    {"C", {8, 9, 12, 18, 51}},
+};
+
+void PrintTo(const GROUP& row, std::ostream* out)
+{
+    *out << "group " << row.group;
+}
+
+// The generator's part of the group, or -1.
+int group_part(const GROUP& group)
+{
+    for (int part : design_gen_parts())
+    {
+        DESIGN_GEN_SPEC spec;
+        std::string error;
+        if (!design_gen_spec_for_size(part, 100, &spec, &error))
+            continue;
+        const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(spec, &error);
+        if (design != nullptr &&
+            std::find(group.families.begin(), group.families.end(), static_cast<int>(design->get_family())) !=
+                group.families.end())
+            return part;
+    }
+    return -1;
+}
+
+// What keeps a generated design from being a placed and routed netlist the timing service can
+// annotate: the atoms that have no routing element (the router gives every placed atom one),
+// counted by type; empty when there are none.
+std::string unrouted_atoms(const DESIGN_GEN_DESIGN& design)
+{
+    std::map<std::string, int> missing;
+    CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->get_routing_element() == nullptr)
+            ++missing[cdb_get_atom_type_debug_string(atom->get_atom_type())];
+    std::string text;
+    for (const auto& [type, count] : missing)
+        text += (text.empty() ? "" : ", ") + std::to_string(count) + " " + type;
+    return text.empty() ? text : "atoms without a routing element: " + text;
+}
+
+class OmbrelE2e : public ::testing::TestWithParam<GROUP>
+{
+protected:
+    // The group's design installed, the project folder set to a case folder of its own.
+    void SetUp() override
+    {
+        const int part = group_part(GetParam());
+        ASSERT_GE(part, 0) << "the generator has no part of family group " << GetParam().group;
+        m_part = part;
+        OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, DESIGN_ATOMS);
+        ASSERT_NE(made.design, nullptr) << made.error;
+        m_design = std::move(made.design);
+        const std::string unrouted = unrouted_atoms(*m_design);
+        if (!unrouted.empty())
+            GTEST_SKIP() << "the generated design of group " << GetParam().group << " is not fully routed ("
+                         << unrouted << "): nothing to annotate";
+        m_models = ombrel_e2e_models();
+        ASSERT_FALSE(m_models.empty());
+    }
+
+    // Every model annotated on the budget's threads (one with `serial`) into `folder`, and
+    // saved; no error, no internal error.
+    void annotate(const std::string& folder, bool serial, bool save = true)
+    {
+        gen_set_project_dir_path(folder);
+        MSG_TEST_CAPTURE capture;
+        std::string error;
+        EXPECT_TRUE(ombrel_e2e_annotate_all(*m_design, serial, save, &error)) << error;
+        EXPECT_EQ(refusals(capture), "");
+    }
+
+    int m_part = -1;
+    std::unique_ptr<DESIGN_GEN_DESIGN> m_design;
+    std::vector<dat_timing_models> m_models;
+};
+
+std::string case_name(const GROUP& row, const char* what)
+{
+    return std::string(what) + "_" + row.group;
+}
+
+// The delay arcs of an atom's timing node ("ARC ..." and "REGISTER ..." lines of its dump, by
+// what they key), with their values.
+std::map<std::string, double> cell_arcs(TIS_MANAGER* store, int atom_id)
+{
+    std::map<std::string, double> arcs;
+    const DTM_NODE* node = store->get_dtm_node(static_cast<unsigned>(atom_id));
+    if (node == nullptr)
+        return arcs;
+    std::ostringstream dump;
+    node->dump(dump, 1, 1.0, 1.0);
+    std::istringstream lines(dump.str());
+    std::string line, parent;
+    while (std::getline(lines, line))
+    {
+        const std::size_t text = line.find_first_not_of(' ');
+        if (text == std::string::npos)
+            continue;
+        if (line.compare(text, 5, "NODE ") == 0)
+            parent = line;
+        const std::size_t equals = line.find(" = ");
+        if (equals != std::string::npos &&
+            (line.compare(text, 4, "ARC ") == 0 || line.compare(text, 9, "REGISTER ") == 0))
+            arcs[parent + "|" + line.substr(0, equals)] = std::strtod(line.c_str() + equals + 3, nullptr);
+    }
+    return arcs;
+}
+
+// The worst interconnect delay of every routed connection of the design.
+std::vector<int> connection_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
+{
+    std::vector<int> delays;
+    for (std::int64_t i = 0; i < design.get_net_count(); ++i)
+        for (const CDB_ATOM_ITERM* sink : design.get_net(i).sinks)
+            delays.push_back(store->get_worst_iterm_delay(sink));
+    return delays;
+}
+
+TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
+{
+    const std::string folder = case_folder(case_name(GetParam(), "delays"));
+    annotate(folder, false);
+    std::map<dat_timing_models, std::vector<int>> connections;
+    for (dat_timing_models model : m_models)
+    {
+        SCOPED_TRACE(model_name(model));
+        TIS_MANAGER* store = ombrel_e2e_store(model);
+        ASSERT_NE(store, nullptr);
+        write_text(folder + "/paths_" + model_name(model) + ".txt", ombrel_e2e_paths(*m_design, store, 20));
+        // Every atom has the timing node of its kind with delays in it.
+        CDB_ATOM_NETLIST* netlist = m_design->get_atom_netlist();
+        int without = 0;
+        std::string first_without;
+        for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        {
+            const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+            if (atom == nullptr)
+                continue;
+            const DTM_NODE* node = store->get_dtm_node(static_cast<unsigned>(id));
+            std::ostringstream dump;
+            if (node != nullptr)
+                node->dump(dump, 0, 1.0, 1.0);
+            if (node == nullptr || std::count(dump.str().begin(), dump.str().end(), '\n') < 2)
+            {
+                if (without++ == 0)
+                    first_without = cdb_get_atom_type_debug_string(atom->get_atom_type());
+            }
+        }
+        EXPECT_EQ(without, 0) << "atoms without cell delays, the first of type " << first_without;
+        // Every routed connection has its interconnect delay.
+        connections[model] = connection_delays(*m_design, store);
+        const std::vector<int>& delays = connections[model];
+        ASSERT_FALSE(delays.empty());
+        EXPECT_EQ(std::count(delays.begin(), delays.end(), DTM_ILLEGAL_DELAY), 0);
+        EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d <= 0; }), 0);
+    }
+    // The slow model's delays are at least the fast model's (in size: a negative hold time is
+    // larger in the slow model too).
+    if (connections.count(DAT_TIMING_MODEL_SLOW) != 0 && connections.count(DAT_TIMING_MODEL_FAST) != 0)
+    {
+        CDB_ATOM_NETLIST* netlist = m_design->get_atom_netlist();
+        std::size_t arcs = 0, faster = 0;
+        for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        {
+            const std::map<std::string, double> slow = cell_arcs(ombrel_e2e_store(DAT_TIMING_MODEL_SLOW), id);
+            const std::map<std::string, double> fast = cell_arcs(ombrel_e2e_store(DAT_TIMING_MODEL_FAST), id);
+            for (const auto& [key, value] : slow)
+            {
+                const auto it = fast.find(key);
+                if (it == fast.end())
+                    continue;
+                ++arcs;
+                faster += std::fabs(value) < std::fabs(it->second);
+            }
+        }
+        EXPECT_GT(arcs, 0u);
+        EXPECT_EQ(faster, 0u) << "cell delays faster in the slow model than in the fast one";
+        const std::vector<int>& slow = connections[DAT_TIMING_MODEL_SLOW];
+        const std::vector<int>& fast = connections[DAT_TIMING_MODEL_FAST];
+        ASSERT_EQ(slow.size(), fast.size());
+        std::size_t below = 0;
+        for (std::size_t i = 0; i < slow.size(); ++i)
+            below += slow[i] < fast[i];
+        EXPECT_EQ(below, 0u) << "connections faster in the slow model than in the fast one";
+    }
+}
+
+TEST_P(OmbrelE2e, RcNetworksOfRoutedNetsAgreeWithNgspice)
+{
+    const std::string ngspice = e2e_find_ngspice();
+    const std::string folder = case_folder(case_name(GetParam(), "ngspice"));
+    const dat_timing_models model = m_models.front();
+    const std::string cache = folder + "/rc_" + model_name(model) + ".cache";
+    nlspc_test_set_interp_cache_file(model, cache);
+    gen_set_project_dir_path(folder);
+    {
+        MSG_TEST_CAPTURE capture;
+        std::string error;
+        ASSERT_TRUE(ombrel_e2e_annotate(*m_design, model, false, &error)) << error;
+        EXPECT_EQ(refusals(capture), "");
+    }
+    nlspc_test_set_interp_cache_file(model, "");
+    std::vector<E2E_RC_CIRCUIT> circuits;
+    ASSERT_TRUE(e2e_read_interp_cache(read_bytes(cache), &circuits)) << cache;
+    ASSERT_FALSE(circuits.empty());
+    if (ngspice.empty())
+    {
+        std::printf("ngspice not found: the RC networks in %s are not simulated again\n", cache.c_str());
+        return;
+    }
+    // A sample spread over the circuits, each run at both extremes.
+    const std::size_t samples = std::min<std::size_t>(12, circuits.size());
+    int compared = 0;
+    for (std::size_t k = 0; k < samples; ++k)
+    {
+        const std::size_t index = k * circuits.size() / samples;
+        const E2E_RC_CIRCUIT& circuit = circuits[index];
+        for (int run_index = 0; run_index < 2; ++run_index)
+        {
+            const std::string deck = folder + "/net" + std::to_string(index) + (run_index == 0 ? "_max" : "_min");
+            write_text(deck + ".cir", e2e_spice_deck(circuit, run_index, 0.9,
+                                                     [](int) { return NLSPC_TEST_SWITCH_ELECTRICALS{}; }, 5.0));
+            std::vector<double> delays;
+            ASSERT_TRUE(e2e_run_ngspice(ngspice, deck + ".cir", deck + ".log", circuit, &delays)) << deck;
+            for (std::size_t j = 0; j < circuit.measures.size(); ++j)
+            {
+                const E2E_RC_CIRCUIT::MEASURE& m = circuit.measures[j];
+                SCOPED_TRACE(deck + " point " + std::to_string(j));
+                if (!m.crossed[run_index])
+                    continue;
+                ASSERT_GT(delays[j], 0.0) << "see " << deck << ".log";
+                EXPECT_NEAR(m.delay[run_index], delays[j], 0.01 * delays[j]);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 0);
+}
+
+TEST_P(OmbrelE2e, OneAndAllThreadsGiveByteIdenticalStores)
+{
+    const std::string serial = case_folder(case_name(GetParam(), "threads_1"));
+    const std::string parallel = case_folder(case_name(GetParam(), "threads_all"));
+    annotate(serial, true);
+    annotate(parallel, false);
+    const std::map<std::string, std::string> one = folder_contents(serial);
+    const std::map<std::string, std::string> all = folder_contents(parallel);
+    ASSERT_FALSE(one.empty());
+    ASSERT_EQ(one.size(), all.size());
+    for (const auto& [name, bytes] : one)
+    {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(all.count(name), 1u);
+        EXPECT_TRUE(bytes == all.at(name)) << "the stores differ";
+    }
+}
+
+TEST_P(OmbrelE2e, SavedStoresAnswerTheSameInAFreshProcess)
+{
+    const std::string folder = case_folder(case_name(GetParam(), "fresh_process"));
+    annotate(folder, false);
+    for (dat_timing_models model : m_models)
+        write_text(folder + "/answers_" + model_name(model) + ".txt",
+                   ombrel_e2e_dump(*m_design, ombrel_e2e_store(model)));
+    const std::string reread = folder + "/reread";
+    fs::create_directories(reread);
+    ASSERT_EQ(run({E2E_QUERY_PROGRAM, std::to_string(m_part), std::to_string(DESIGN_ATOMS), folder, reread}), 0);
+    for (dat_timing_models model : m_models)
+    {
+        SCOPED_TRACE(model_name(model));
+        const std::string name = "answers_" + model_name(model) + ".txt";
+        const std::string here = read_bytes(folder + "/" + name);
+        EXPECT_GT(here.size(), 0u);
+        EXPECT_TRUE(here == read_bytes(reread + "/" + name)) << "compare " << folder << "/" << name << " with "
+                                                            << reread << "/" << name;
+    }
+}
+
+TEST_P(OmbrelE2e, MovingOneAtomChangesOnlyTheDelaysOfItsConnections)
+{
+    const std::string folder = case_folder(case_name(GetParam(), "move"));
+    annotate(folder, false, false);
+    std::map<dat_timing_models, std::vector<int>> before;
+    for (dat_timing_models model : m_models)
+        before[model] = connection_delays(*m_design, ombrel_e2e_store(model));
+    // A logic cell with connections: the first atom of the netlist that the generator moves.
+    CDB_ATOM_NETLIST* netlist = m_design->get_atom_netlist();
+    std::vector<std::int64_t> changed;
+    CDB_ATOM_NODE* moved = nullptr;
+    for (int id = 0; id <= netlist->get_max_atom_id() && moved == nullptr; ++id)
+    {
+        CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+        std::string error;
+        if (atom != nullptr && atom->is_lcell_comb() && !m_design->get_nets_of(atom).empty() &&
+            m_design->move_atom(atom, &changed, &error))
+            moved = atom;
+    }
+    ASSERT_NE(moved, nullptr);
+    std::string error;
+    ASSERT_TRUE(m_design->install(&error)) << error;
+    const std::vector<std::int64_t> nets = m_design->get_nets_of(moved);
+    const std::set<std::int64_t> touched(changed.begin(), changed.end());
+    for (dat_timing_models model : m_models)
+    {
+        SCOPED_TRACE(model_name(model));
+        MSG_TEST_CAPTURE capture;
+        ASSERT_TRUE(ombrel_e2e_reannotate(*m_design, model, {moved}, false, &error)) << error;
+        EXPECT_EQ(refusals(capture), "");
+        const std::vector<int> after = connection_delays(*m_design, ombrel_e2e_store(model));
+        ASSERT_EQ(after.size(), before[model].size());
+        std::size_t index = 0, changed_elsewhere = 0, changed_here = 0;
+        for (std::int64_t i = 0; i < m_design->get_net_count(); ++i)
+            for (std::size_t s = 0; s < m_design->get_net(i).sinks.size(); ++s, ++index)
+            {
+                const bool differs = after[index] != before[model][index];
+                if (touched.count(i) == 0)
+                    changed_elsewhere += differs;
+                else
+                    changed_here += differs;
+            }
+        EXPECT_EQ(changed_elsewhere, 0u) << "delays changed on nets the move did not touch";
+        EXPECT_GT(changed_here, 0u) << "the moved atom's connections kept their delays";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, OmbrelE2e, ::testing::ValuesIn(k_groups),
+                         [](const ::testing::TestParamInfo<GROUP>& info) { return std::string(info.param.group); });
+}  // namespace
+
+namespace
+{
+// Bad input, each row on a fresh design of group B's device: one clear error message, no
+// internal error, no store file written (a saved store stays as it was).
+TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
+{
+    enum KIND
+    {
+        FOREIGN_ATOM,       // an atom of a type the family does not have
+        NET_OFF_DEVICE,     // a net routed through an element that is not on the die
+        TRUNCATED_STORE,    // a saved store cut in half, then read
+        UNREADABLE_FOLDER,  // the project folder is a file: the stores cannot be saved there
+    };
+    struct ROW
+    {
+        KIND kind;
+        const char* name;
+        const char* message;  // a text of the error
+    } rows[] = {
+        {FOREIGN_ATOM, "foreign_atom", "is not an atom of family"},
+        {NET_OFF_DEVICE, "net_off_device", "not on the device"},
+        {TRUNCATED_STORE, "truncated_store", "tiscmp.slow"},
+        {UNREADABLE_FOLDER, "unreadable_folder", "tiscmp.slow"},
+    };
+    const int part = group_part(k_groups[1]);
+    ASSERT_GE(part, 0);
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string folder = case_folder(std::string("bad_") + row.name);
+        OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 500);
+        ASSERT_NE(made.design, nullptr) << made.error;
+        DESIGN_GEN_DESIGN& design = *made.design;
+        const std::string unrouted = unrouted_atoms(design);
+        if (!unrouted.empty())
+            GTEST_SKIP() << "the generated design is not fully routed (" << unrouted << "): nothing to annotate";
+        std::string error;
+        if (row.kind == FOREIGN_ATOM)
+        {
+            ASSERT_NE(design.add_foreign_atom(&error), nullptr) << error;
+        }
+        if (row.kind == NET_OFF_DEVICE)
+        {
+            ASSERT_TRUE(design.route_net_off_device(design.get_net_count() / 2, &error)) << error;
+        }
+        if (row.kind == FOREIGN_ATOM || row.kind == NET_OFF_DEVICE)
+        {
+            ASSERT_TRUE(design.install(&error)) << error;
+        }
+        std::string project = folder;
+        if (row.kind == UNREADABLE_FOLDER)
+        {
+            project = folder + "/project";
+            write_text(project, "a file where the project folder should be");
+        }
+        std::map<std::string, std::string> kept;
+        if (row.kind == TRUNCATED_STORE)
+        {
+            gen_set_project_dir_path(folder);
+            ASSERT_TRUE(ombrel_e2e_annotate_all(design, false, true, &error)) << error;
+            for (const auto& [name, bytes] : folder_contents(folder))
+                if (name.find("tiscmp.slow") != std::string::npos)
+                    write_text(folder + "/" + name, bytes.substr(0, bytes.size() / 2));
+            kept = folder_contents(folder);
+        }
+        gen_set_project_dir_path(project);
+        MSG_TEST_CAPTURE capture;
+        bool done = false;
+        if (row.kind == TRUNCATED_STORE)
+        {
+            TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
+            db->delete_tis_manager(DAT_TIMING_MODEL_SLOW);
+            try
+            {
+                done = db->read_tis_manager(DAT_TIMING_MODEL_SLOW,
+                                            DMGR_UTILITY::get_loaded_timing_model_enum(DAT_TIMING_MODEL_SLOW)) &&
+                       db->get_tis_manager(DAT_TIMING_MODEL_SLOW) != nullptr;
+            }
+            catch (const MSG_FATAL_INTERNAL_ERROR& e)
+            {
+                ADD_FAILURE() << "internal error " << e.text();
+            }
+        }
+        else
+            done = ombrel_e2e_annotate_all(design, false, true, &error);
+        EXPECT_FALSE(done);
+        std::size_t errors = 0, internal = 0;
+        std::string texts;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+        {
+            errors += m.kind == MSG_TEST_ERROR;
+            internal += m.kind == MSG_TEST_INTERNAL_ERROR;
+            if (m.kind == MSG_TEST_ERROR)
+                texts += m.text + "\n";
+        }
+        EXPECT_EQ(errors, 1u) << texts;
+        EXPECT_EQ(internal, 0u);
+        EXPECT_NE(texts.find(row.message), std::string::npos) << texts;
+        if (row.kind == TRUNCATED_STORE)
+            EXPECT_TRUE(folder_contents(folder) == kept) << "the saved stores changed";
+        else
+            for (const auto& [name, bytes] : folder_contents(folder))
+                EXPECT_EQ(name.find("tiscmp"), std::string::npos) << name << " written";
+    }
+}
+}  // namespace
