@@ -49,11 +49,11 @@ int bench_part()
     const std::vector<int> parts = design_gen_parts();
     for (int part : parts)
     {
-        DESIGN_GEN_SPEC spec;
+        DESIGN_GEN_REQUEST request;
         std::string error;
-        if (!design_gen_spec_for_size(part, 100, &spec, &error))
+        if (!design_gen_request_for_size(part, 100, &request, &error))
             continue;
-        const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(spec, &error);
+        const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(request, &error);
         if (design != nullptr && design->get_family() == static_cast<DEV_FAMILY_ENUM>(55))
             return part;
     }

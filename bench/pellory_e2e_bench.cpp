@@ -30,17 +30,17 @@ namespace
 
 std::unique_ptr<DESIGN_GEN_FIT> pellory_e2e_design(int atoms, std::string& error)
 {
-    DESIGN_GEN_FIT_SPEC spec;
-    spec.family = 14;
-    spec.io_logic_atoms = atoms;
+    DESIGN_GEN_FIT_REQUEST request;
+    request.family = 14;
+    request.io_logic_atoms = atoms;
     // The memory interfaces, DDIO inputs and RAMs grow with the design.
-    spec.dq_groups_per_width = atoms >= 100000 ? 8 : atoms >= 10000 ? 2 : 1;
-    spec.device_groups_per_width = spec.dq_groups_per_width + 1;
-    spec.ddio_inputs = atoms / 1000 < 2 ? 2 : atoms / 1000 > 64 ? 64 : atoms / 1000;
-    spec.rams = atoms / 500;
-    spec.carry_chain_length = 40;
-    spec.packed_registers = atoms / 8;
-    std::unique_ptr<DESIGN_GEN_FIT> design = DESIGN_GEN_FIT::generate(spec, &error);
+    request.dq_groups_per_width = atoms >= 100000 ? 8 : atoms >= 10000 ? 2 : 1;
+    request.device_groups_per_width = request.dq_groups_per_width + 1;
+    request.ddio_inputs = atoms / 1000 < 2 ? 2 : atoms / 1000 > 64 ? 64 : atoms / 1000;
+    request.rams = atoms / 500;
+    request.carry_chain_length = 40;
+    request.packed_registers = atoms / 8;
+    std::unique_ptr<DESIGN_GEN_FIT> design = DESIGN_GEN_FIT::generate(request, &error);
     if (design != nullptr && !design->install(&error))
         design.reset();
     return design;

@@ -36,11 +36,11 @@ DESIGN_GEN_IO_WORLD* world_of(std::int64_t atoms)
         return world.get();
     world.reset();
     size = atoms;
-    DESIGN_GEN_IO_SPEC spec;
+    DESIGN_GEN_IO_REQUEST request;
     std::string error;
-    if (!design_gen_io_spec_for_size(14, atoms, &spec, &error))
+    if (!design_gen_io_request_for_size(14, atoms, &request, &error))
         return nullptr;
-    world = DESIGN_GEN_IO_WORLD::build(spec, &error);
+    world = DESIGN_GEN_IO_WORLD::build(request, &error);
     if (world != nullptr && !world->install(&error))
         world.reset();
     return world.get();

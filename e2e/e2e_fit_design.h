@@ -10,7 +10,7 @@
 // not place), and the placement director's dumps go to the same folder.
 //
 // Usage:
-//     E2E_FIT_DESIGN fitted(spec);                        // DESIGN_GEN_FIT_SPEC
+//     E2E_FIT_DESIGN fitted(request);                        // DESIGN_GEN_FIT_REQUEST
 //     ASSERT_TRUE(fitted.fit(E2E_OUTPUT_DIR "/pellory/my_case")) << fitted.error();
 //     fitted.design().location_of(atom_id);               // where the fit put an atom
 //     fitted.io_atoms();                                  // the I/O atoms, in atom order
@@ -35,13 +35,13 @@
 class E2E_FIT_DESIGN
 {
 public:
-    explicit E2E_FIT_DESIGN(const DESIGN_GEN_FIT_SPEC& spec) : m_spec(spec) {}
+    explicit E2E_FIT_DESIGN(const DESIGN_GEN_FIT_REQUEST& request) : m_request(request) {}
 
     // Generates, installs and fits the design; false when any of it could not run (error()
     // says why).  The plug-in's answer is run().result: a fit may run and still fail.
     bool fit(const std::string& folder)
     {
-        m_design = DESIGN_GEN_FIT::generate(m_spec, &m_error);
+        m_design = DESIGN_GEN_FIT::generate(m_request, &m_error);
         if (m_design == nullptr || !m_design->install(&m_error))
             return false;
         std::error_code ignored;
@@ -90,7 +90,7 @@ private:
         return true;
     }
 
-    DESIGN_GEN_FIT_SPEC m_spec;
+    DESIGN_GEN_FIT_REQUEST m_request;
     std::unique_ptr<DESIGN_GEN_FIT> m_design;
     FITCC_PLUGIN_RUN m_run;
     std::string m_error;

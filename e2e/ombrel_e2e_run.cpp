@@ -72,10 +72,10 @@ bool interconnect(const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip, CDB_ATOM_
 OMBREL_E2E_DESIGN ombrel_e2e_make_design(int part, std::int64_t atoms)
 {
     OMBREL_E2E_DESIGN made;
-    DESIGN_GEN_SPEC spec;
-    if (!design_gen_spec_for_size(part, atoms, &spec, &made.error))
+    DESIGN_GEN_REQUEST request;
+    if (!design_gen_request_for_size(part, atoms, &request, &made.error))
         return made;
-    made.design = design_gen_build(spec, &made.error);
+    made.design = design_gen_build(request, &made.error);
     if (made.design != nullptr && !made.design->install(&made.error))
         made.design.reset();
     return made;

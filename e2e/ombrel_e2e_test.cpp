@@ -111,11 +111,11 @@ int group_part(const GROUP& group)
 {
     for (int part : design_gen_parts())
     {
-        DESIGN_GEN_SPEC spec;
+        DESIGN_GEN_REQUEST request;
         std::string error;
-        if (!design_gen_spec_for_size(part, 100, &spec, &error))
+        if (!design_gen_request_for_size(part, 100, &request, &error))
             continue;
-        const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(spec, &error);
+        const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(request, &error);
         if (design != nullptr &&
             std::find(group.families.begin(), group.families.end(), static_cast<int>(design->get_family())) !=
                 group.families.end())

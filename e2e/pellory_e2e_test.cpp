@@ -129,10 +129,10 @@ TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
         const std::string name = "family_" + std::to_string(family);
         SCOPED_TRACE(name);
         MSG_TEST_CAPTURE capture;
-        DESIGN_GEN_FIT_SPEC spec;
-        spec.family = family;
-        spec.io_logic_atoms = 600;
-        E2E_FIT_DESIGN fitted(spec);
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = family;
+        request.io_logic_atoms = 600;
+        E2E_FIT_DESIGN fitted(request);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + name)) << fitted.error();
         EXPECT_TRUE(fitted.run().result) << fitted.run().error;
         EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
@@ -160,7 +160,7 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
     struct CASE
     {
         const char* name;
-        void (*refuse)(DESIGN_GEN_FIT_SPEC& spec);
+        void (*refuse)(DESIGN_GEN_FIT_REQUEST& request);
         bool result;
         bool internal_error;
         std::string message;  // a posted message (top level) or the internal error's text
@@ -168,23 +168,23 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
     };
     const CASE cases[] = {
         // The placement's summary error, then the device-capacity error under it.
-        {"too_many_x9_groups", [](DESIGN_GEN_FIT_SPEC& spec) { spec.extra_x9_group = true; }, false, false,
+        {"too_many_x9_groups", [](DESIGN_GEN_FIT_REQUEST& request) { request.extra_x9_group = true; }, false, false,
          "EFHULM_DQ_PLACEMENT_OP_ERROR",
          "EFHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_ERROR: There are 3 x9 DQ groups in the design, but only 2"},
         // The post-fit LAB check stops the compile with its internal error.
-        {"lab_with_three_clocks", [](DESIGN_GEN_FIT_SPEC& spec) { spec.lab_with_three_clocks = true; }, false, true,
+        {"lab_with_three_clocks", [](DESIGN_GEN_FIT_REQUEST& request) { request.lab_with_three_clocks = true; }, false, true,
          "has 3 clk signals, but only 2 are allowed.", ""},
         // The pin check lists the pin as information; the fit itself goes on.
-        {"migration_forbids_a_pin", [](DESIGN_GEN_FIT_SPEC& spec) { spec.migration_forbidden_pin = true; }, true,
+        {"migration_forbids_a_pin", [](DESIGN_GEN_FIT_REQUEST& request) { request.migration_forbidden_pin = true; }, true,
          false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         MSG_TEST_CAPTURE capture;
-        DESIGN_GEN_FIT_SPEC spec;
-        spec.family = 14;
-        c.refuse(spec);
-        E2E_FIT_DESIGN fitted(spec);
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = 14;
+        c.refuse(request);
+        E2E_FIT_DESIGN fitted(request);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
         EXPECT_EQ(fitted.run().result, c.result) << fitted.run().error;
         EXPECT_EQ(fitted.run().internal_error, c.internal_error) << fitted.run().error;

@@ -65,12 +65,12 @@ struct ASSEMBLY
 };
 
 // The caller's path: the world, the pin model, the phase over the factory's groups, the dump.
-ASSEMBLY assemble(const DESIGN_GEN_IO_SPEC& spec, const std::string& case_name)
+ASSEMBLY assemble(const DESIGN_GEN_IO_REQUEST& request, const std::string& case_name)
 {
     ASSEMBLY result;
     MSG_TEST_CAPTURE capture;
     std::string error;
-    std::unique_ptr<DESIGN_GEN_IO_WORLD> world = DESIGN_GEN_IO_WORLD::build(spec, &error);
+    std::unique_ptr<DESIGN_GEN_IO_WORLD> world = DESIGN_GEN_IO_WORLD::build(request, &error);
     if (world == nullptr || !world->install(&error))
     {
         result.failure = "world: " + error;
@@ -124,21 +124,21 @@ std::vector<MSG_TEST_RECORD> of_kind(const ASSEMBLY& a, MSG_TEST_KIND kind)
 
 // What the I/O block and the DQS groups must hold after the phase: every used pin the settings
 // its features ask, every unused pad those of the device option for unused pins.
-SETTINGS expected_settings(const DESIGN_GEN_IO_SPEC& spec)
+SETTINGS expected_settings(const DESIGN_GEN_IO_REQUEST& request)
 {
     SETTINGS expected;
     // Base family 51 keeps its pins in block 132 and packs the drive into one value; the
     // fitter's families keep them in block 5 with the standard, the strengths apart,
     // termination, pad delay and DDIO.
-    const bool packed_drive = spec.family == 51;
+    const bool packed_drive = request.family == 51;
     const int block = packed_drive ? 132 : BLOCK_IO;
     auto set = [&expected, block](int group, long index, int value) { expected[{group, block, index}] = value; };
     std::map<int, int> standard_value;
     for (const DESIGN_GEN_IO_STANDARD& s : design_gen_io_standards())
         standard_value[s.standard] = s.value;
 
-    std::vector<const DESIGN_GEN_IO_PIN*> pin_at(static_cast<std::size_t>(spec.pads), nullptr);
-    for (const DESIGN_GEN_IO_PIN& pin : spec.pins)
+    std::vector<const DESIGN_GEN_IO_PIN*> pin_at(static_cast<std::size_t>(request.pads), nullptr);
+    for (const DESIGN_GEN_IO_PIN& pin : request.pins)
     {
         pin_at[static_cast<std::size_t>(pin.pad)] = &pin;
         const long io = pin.pad;
@@ -167,12 +167,12 @@ SETTINGS expected_settings(const DESIGN_GEN_IO_SPEC& spec)
         set(305, io, pin.bus_hold ? 1 : 0);
         set(306, io, pin.weak_pull_up ? 1 : 0);
         // A bidirectional pin's output enable is driven by logic where the design has any.
-        const bool enabled = pin.direction == DESIGN_GEN_PIN_BIDIR && spec.logic_atoms > 0;
+        const bool enabled = pin.direction == DESIGN_GEN_PIN_BIDIR && request.logic_atoms > 0;
         set(506, io, pin.direction == DESIGN_GEN_PIN_INPUT ? 0 : enabled ? 2 : pin.open_drain ? 3 : 1);
     }
-    const int mode = spec.unused_pins_reserved_mode;
+    const int mode = request.unused_pins_reserved_mode;
     const int unused_pin_mode = mode == 0 || mode == 3 || mode == 4 ? 0 : 1;
-    for (int pad = 0; pad < spec.pads; ++pad)
+    for (int pad = 0; pad < request.pads; ++pad)
     {
         if (pin_at[static_cast<std::size_t>(pad)] != nullptr)
             continue;
@@ -188,8 +188,8 @@ SETTINGS expected_settings(const DESIGN_GEN_IO_SPEC& spec)
             set(248, pad, 255);
         }
     }
-    for (std::size_t g = 0; g < spec.dqs_groups.size(); ++g)
-        if (const DESIGN_GEN_IO_PIN* dqs = pin_at[static_cast<std::size_t>(spec.dqs_groups[g].dqs_pad)])
+    for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)
+        if (const DESIGN_GEN_IO_PIN* dqs = pin_at[static_cast<std::size_t>(request.dqs_groups[g].dqs_pad)])
         {
             expected[{366, BLOCK_DQS, static_cast<long>(g)}] = 1;
             expected[{346, BLOCK_DQS, static_cast<long>(g)}] = dqs->dqs_delay_chain_setting ? 1 : 0;
@@ -221,13 +221,13 @@ std::string differences(const SETTINGS& expected, const SETTINGS& actual)
     return shown == 0 ? "" : std::to_string(shown) + " differences:\n" + text;
 }
 
-DESIGN_GEN_IO_SPEC spec_of(int family, std::int64_t atoms, int unused_mode)
+DESIGN_GEN_IO_REQUEST request_of(int family, std::int64_t atoms, int unused_mode)
 {
-    DESIGN_GEN_IO_SPEC spec;
+    DESIGN_GEN_IO_REQUEST request;
     std::string error;
-    EXPECT_TRUE(design_gen_io_spec_for_size(family, atoms, &spec, &error)) << error;
-    spec.unused_pins_reserved_mode = unused_mode;
-    return spec;
+    EXPECT_TRUE(design_gen_io_request_for_size(family, atoms, &request, &error)) << error;
+    request.unused_pins_reserved_mode = unused_mode;
+    return request;
 }
 
 // The I/O pins of a fitted design as the assembler's world takes them: every pad atom at the
@@ -235,11 +235,11 @@ DESIGN_GEN_IO_SPEC spec_of(int family, std::int64_t atoms, int unused_mode)
 // of the memory interfaces as bidirectional pins, any other as an output; the device's DQS
 // groups as the fitter saw them; the assembler's features of each pin in turn.  `unplaced`
 // counts pad atoms the fit left without a place.
-DESIGN_GEN_IO_SPEC spec_from_fit(const DESIGN_GEN_FIT& fit, int unused_mode, int* unplaced)
+DESIGN_GEN_IO_REQUEST request_from_fit(const DESIGN_GEN_FIT& fit, int unused_mode, int* unplaced)
 {
-    DESIGN_GEN_IO_SPEC spec;
-    spec.family = fit.spec().family;
-    spec.unused_pins_reserved_mode = unused_mode;
+    DESIGN_GEN_IO_REQUEST request;
+    request.family = fit.request().family;
+    request.unused_pins_reserved_mode = unused_mode;
     std::set<int> memory_pins;
     for (const DESIGN_GEN_FIT_DQ_GROUP& group : fit.dq_groups())
     {
@@ -274,20 +274,20 @@ DESIGN_GEN_IO_SPEC spec_from_fit(const DESIGN_GEN_FIT& fit, int unused_mode, int
                         : memory_pins.count(id) != 0       ? DESIGN_GEN_PIN_BIDIR
                                                            : DESIGN_GEN_PIN_OUTPUT;
         pin.pad = gid;
-        design_gen_io_give_features(&pin, static_cast<int>(spec.pins.size()));
-        spec.pins.push_back(pin);
+        design_gen_io_give_features(&pin, static_cast<int>(request.pins.size()));
+        request.pins.push_back(pin);
         last_gid = std::max(last_gid, gid);
     }
     for (const DESIGN_GEN_FIT_DEVICE_GROUP& group : fit.device_groups())
     {
-        spec.dqs_groups.push_back({group.dqs_gid, group.dq_gids});
+        request.dqs_groups.push_back({group.dqs_gid, group.dq_gids});
         last_gid = std::max(last_gid, group.dqs_gid);
         for (int gid : group.dq_gids)
             last_gid = std::max(last_gid, gid);
     }
-    spec.pads = last_gid + 1;
-    spec.logic_atoms = static_cast<std::int64_t>(spec.pins.size());  // the core the pins talk to
-    return spec;
+    request.pads = last_gid + 1;
+    request.logic_atoms = static_cast<std::int64_t>(request.pins.size());  // the core the pins talk to
+    return request;
 }
 
 class QuessaE2e : public ::testing::Test
@@ -314,12 +314,12 @@ TEST_F(QuessaE2e, EveryFamilyAssemblesTheFeaturesOfItsPins)
     {
         const std::string name = "family_" + std::to_string(row.family) + "_unused_" + std::to_string(row.unused_mode);
         SCOPED_TRACE(name);
-        const DESIGN_GEN_IO_SPEC spec = spec_of(row.family, 600, row.unused_mode);
-        const ASSEMBLY a = assemble(spec, name);
+        const DESIGN_GEN_IO_REQUEST request = request_of(row.family, 600, row.unused_mode);
+        const ASSEMBLY a = assemble(request, name);
         ASSERT_TRUE(a.ran) << a.failure;
         EXPECT_EQ(a.failure, "");
         EXPECT_EQ(a.refused, 0u);
-        EXPECT_EQ(differences(expected_settings(spec), a.settings), "");
+        EXPECT_EQ(differences(expected_settings(request), a.settings), "");
         for (const MSG_TEST_RECORD& m : a.messages)
             EXPECT_TRUE(m.kind == MSG_TEST_DEBUG || m.kind == MSG_TEST_INFO) << m.text;
         // The dump: a header with the count, then one line per setting in the order written.
@@ -338,22 +338,22 @@ TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
     {
         const std::string name = "fitted_" + std::to_string(family);
         SCOPED_TRACE(name);
-        DESIGN_GEN_FIT_SPEC fit_spec;
-        fit_spec.family = family;
-        E2E_FIT_DESIGN fitted(fit_spec);
+        DESIGN_GEN_FIT_REQUEST fit_request;
+        fit_request.family = family;
+        E2E_FIT_DESIGN fitted(fit_request);
         {
             MSG_TEST_CAPTURE fitter_messages;
             ASSERT_TRUE(fitted.fit(std::string(E2E_OUTPUT_DIR) + "/quessa/" + name)) << fitted.error();
         }
         ASSERT_TRUE(fitted.run().result) << fitted.run().error;
         int unplaced = 0;
-        const DESIGN_GEN_IO_SPEC spec = spec_from_fit(fitted.design(), family == 47 ? 3 : 0, &unplaced);
+        const DESIGN_GEN_IO_REQUEST request = request_from_fit(fitted.design(), family == 47 ? 3 : 0, &unplaced);
         EXPECT_EQ(unplaced, 0);
-        ASSERT_FALSE(spec.pins.empty());
-        const ASSEMBLY a = assemble(spec, name);
+        ASSERT_FALSE(request.pins.empty());
+        const ASSEMBLY a = assemble(request, name);
         ASSERT_TRUE(a.ran) << a.failure;
         EXPECT_EQ(a.refused, 0u);
-        EXPECT_EQ(differences(expected_settings(spec), a.settings), "");
+        EXPECT_EQ(differences(expected_settings(request), a.settings), "");
         EXPECT_TRUE(of_kind(a, MSG_TEST_ERROR).empty());
         EXPECT_TRUE(of_kind(a, MSG_TEST_INTERNAL_ERROR).empty());
         // Each design group's DQS pin: its delay chain's setting at the device group it was put in.
@@ -361,8 +361,8 @@ TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
         {
             const int gid = fitted.design().location_of(group.dqs_atom).gid;
             long index = -1;
-            for (std::size_t g = 0; g < spec.dqs_groups.size(); ++g)
-                if (spec.dqs_groups[g].dqs_pad == gid)
+            for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)
+                if (request.dqs_groups[g].dqs_pad == gid)
                     index = static_cast<long>(g);
             ASSERT_NE(index, -1) << fitted.design().name_of(group.dqs_atom) << " at gid " << gid;
             EXPECT_EQ(a.settings.count({366, BLOCK_DQS, index}), 1u) << "group " << index;
@@ -374,9 +374,9 @@ TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
 // DQS pads swaps the groups' delay-chain settings, and everything else follows the pins too.
 TEST_F(QuessaE2e, DqsSettingsFollowThePlacement)
 {
-    const DESIGN_GEN_IO_SPEC placed = spec_of(47, 400, 0);
+    const DESIGN_GEN_IO_REQUEST placed = request_of(47, 400, 0);
     ASSERT_GE(placed.dqs_groups.size(), 2u);
-    DESIGN_GEN_IO_SPEC moved = placed;
+    DESIGN_GEN_IO_REQUEST moved = placed;
     ASSERT_EQ(moved.pins[0].pad, moved.dqs_groups[0].dqs_pad);
     ASSERT_EQ(moved.pins[4].pad, moved.dqs_groups[1].dqs_pad);
     std::swap(moved.pins[0].pad, moved.pins[4].pad);
@@ -437,10 +437,10 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
         cfg_reload();
         for (const auto& [key, value] : row.switches)
             cfg_set_value(key, value);
-        DESIGN_GEN_IO_SPEC spec = spec_of(row.family, 300, 0);
+        DESIGN_GEN_IO_REQUEST request = request_of(row.family, 300, 0);
         if (row.io_standard != 0)
-            spec.pins[static_cast<std::size_t>(row.pin)].io_standard = row.io_standard;
-        const ASSEMBLY a = assemble(spec, row.name);
+            request.pins[static_cast<std::size_t>(row.pin)].io_standard = row.io_standard;
+        const ASSEMBLY a = assemble(request, row.name);
         ASSERT_TRUE(a.ran) << a.failure;
         EXPECT_TRUE(of_kind(a, MSG_TEST_INTERNAL_ERROR).empty());
         const std::vector<MSG_TEST_RECORD> errors = of_kind(a, MSG_TEST_ERROR);
@@ -448,9 +448,9 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
         EXPECT_EQ(errors[0].name, row.error_name);
         EXPECT_NE(errors[0].text.find(row.error_names), std::string::npos) << errors[0].text;
 
-        SETTINGS expected = expected_settings(spec);
+        SETTINGS expected = expected_settings(request);
         if (row.family == 14 && !row.switches.empty())  // the pin the list names: its duty cycle is forced
-            expected[{307, BLOCK_IO, spec.pins[static_cast<std::size_t>(row.pin)].pad}] = 4;
+            expected[{307, BLOCK_IO, request.pins[static_cast<std::size_t>(row.pin)].pad}] = 4;
         EXPECT_EQ(differences(expected, a.settings), "");
     }
 }

@@ -77,7 +77,7 @@ int dgf_group_pin_item(int width) { return width == 9 ? 5 : width == 18 ? 6 : 8;
 
 struct DESIGN_GEN_FIT::STATE
 {
-    explicit STATE(const DESIGN_GEN_FIT_SPEC& s) : spec(s), netlist(static_cast<DEV_FAMILY_ENUM>(s.family)) {}
+    explicit STATE(const DESIGN_GEN_FIT_REQUEST& s) : request(s), netlist(static_cast<DEV_FAMILY_ENUM>(s.family)) {}
 
     // One location of the grid; its index is the device's global id.
     struct SITE
@@ -88,7 +88,7 @@ struct DESIGN_GEN_FIT::STATE
         DEV_ELEMENT_ENUM element;
     };
 
-    DESIGN_GEN_FIT_SPEC spec;
+    DESIGN_GEN_FIT_REQUEST request;
     CDB_ATOM_NETLIST_BUILDER netlist;
     std::vector<SITE> sites;
     std::map<std::uint64_t, int> gid_at;
@@ -221,85 +221,85 @@ DESIGN_GEN_FIT::~DESIGN_GEN_FIT()
     dygr_install_die(nullptr);
 }
 
-std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SPEC& requested, std::string* error)
+std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_REQUEST& requested, std::string* error)
 {
-    DESIGN_GEN_FIT_SPEC spec = requested;
+    DESIGN_GEN_FIT_REQUEST request = requested;
     auto refuse = [error](const std::string& reason) -> std::unique_ptr<DESIGN_GEN_FIT> {
         if (error != nullptr)
             *error = reason;
         return nullptr;
     };
-    const int family = spec.family;
+    const int family = request.family;
     if (std::find(std::begin(DGF_FAMILIES), std::end(DGF_FAMILIES), family) == std::end(DGF_FAMILIES))
         return refuse("family " + std::to_string(family) + " is not one of the fitter plug-in's families");
-    // Family 61's devices here have no DQ groups: the widths of the spec are not used.
+    // Family 61's devices here have no DQ groups: the widths of the request are not used.
     const bool qx = family == DGF_FAMILY_QX;
-    if (qx && spec.extra_x9_group)
+    if (qx && request.extra_x9_group)
         return refuse("the generator makes no memory interfaces for family 61");
     if (qx)
-        spec.dq_widths.clear();
-    const int part = spec.part != 0 ? spec.part : design_gen_fitter_part(family);
+        request.dq_widths.clear();
+    const int part = request.part != 0 ? request.part : design_gen_fitter_part(family);
     const DEV_DEVICE_ENUM device = part > 0 ? DEV_PART_MANAGER::get_device_of(part) : DEV_DEVICE_ENUM(0);
     if (part <= 0 || static_cast<int>(DEV_PART_MANAGER::get_family_of(device)) != family)
         return refuse("part " + std::to_string(part) + " is no catalogue part of family " + std::to_string(family));
-    if (spec.device != 0 && spec.device != static_cast<int>(device))
-        return refuse("part " + std::to_string(part) + " is not of device " + std::to_string(spec.device));
-    if (!dgf_in(spec.io_logic_atoms, 0, 2000000))
+    if (request.device != 0 && request.device != static_cast<int>(device))
+        return refuse("part " + std::to_string(part) + " is not of device " + std::to_string(request.device));
+    if (!dgf_in(request.io_logic_atoms, 0, 2000000))
         return refuse("io_logic_atoms out of range (0 .. 2,000,000)");
-    if (spec.dq_widths.size() > 3)
+    if (request.dq_widths.size() > 3)
         return refuse("more than three DQ group widths");
-    for (const int width : spec.dq_widths)
+    for (const int width : request.dq_widths)
         if (width != 9 && width != 18 && width != 36)
             return refuse("DQ group width " + std::to_string(width) + " is none of 9, 18, 36");
-    if (!dgf_in(spec.dq_groups_per_width, 0, 64) || !dgf_in(spec.device_groups_per_width, 0, 64) ||
-        !dgf_in(spec.ddio_inputs, 0, 64) || !dgf_in(spec.rams, 0, 1024) ||
-        !(spec.carry_chain_length == 0 || dgf_in(spec.carry_chain_length, 2, 4096)) ||
-        !dgf_in(spec.packed_registers, 0, 1000000))
+    if (!dgf_in(request.dq_groups_per_width, 0, 64) || !dgf_in(request.device_groups_per_width, 0, 64) ||
+        !dgf_in(request.ddio_inputs, 0, 64) || !dgf_in(request.rams, 0, 1024) ||
+        !(request.carry_chain_length == 0 || dgf_in(request.carry_chain_length, 2, 4096)) ||
+        !dgf_in(request.packed_registers, 0, 1000000))
         return refuse("a feature count is out of range");
 
     std::unique_ptr<DESIGN_GEN_FIT> fit(new DESIGN_GEN_FIT());
-    fit->m_state = std::make_unique<STATE>(spec);
+    fit->m_state = std::make_unique<STATE>(request);
     STATE& s = *fit->m_state;
-    s.spec.part = part;
-    s.spec.device = static_cast<int>(device);
+    s.request.part = part;
+    s.request.device = static_cast<int>(device);
 
     // Sizes: the core LABs hold the chain, the packed pairs, the filler and the enable logic;
     // two rings of LABs round them are the DDIO registers' LABs.
-    const int chain_labs = (spec.carry_chain_length + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
+    const int chain_labs = (request.carry_chain_length + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
     const int feature_io = [&] {
         int io = 0;
-        for (const int width : spec.dq_widths)
-            io += (width == 9 && spec.extra_x9_group ? spec.device_groups_per_width + 1 : spec.dq_groups_per_width) *
+        for (const int width : request.dq_widths)
+            io += (width == 9 && request.extra_x9_group ? request.device_groups_per_width + 1 : request.dq_groups_per_width) *
                   (1 + width);
-        return io + spec.ddio_inputs * 4 + 2 + (spec.lab_with_three_clocks ? 6 : 0) +
-               (spec.migration_forbidden_pin ? 2 : 0);
+        return io + request.ddio_inputs * 4 + 2 + (request.lab_with_three_clocks ? 6 : 0) +
+               (request.migration_forbidden_pin ? 2 : 0);
     }();
     const int feature_logic =
-        spec.carry_chain_length * 2 + 2 * spec.packed_registers + 2 * spec.rams +
-        (spec.lab_with_three_clocks ? 3 : 0) + (spec.migration_forbidden_pin ? 2 : 0);
-    const int filler_pairs = std::max(0, (spec.io_logic_atoms - feature_io - feature_logic - spec.rams) / 2);
-    const int pair_labs = (spec.packed_registers + filler_pairs + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
-    const int ram_logic_labs = (2 * spec.rams + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
-    const int core_labs = chain_labs + pair_labs + ram_logic_labs + (spec.lab_with_three_clocks ? 1 : 0) + 1;
+        request.carry_chain_length * 2 + 2 * request.packed_registers + 2 * request.rams +
+        (request.lab_with_three_clocks ? 3 : 0) + (request.migration_forbidden_pin ? 2 : 0);
+    const int filler_pairs = std::max(0, (request.io_logic_atoms - feature_io - feature_logic - request.rams) / 2);
+    const int pair_labs = (request.packed_registers + filler_pairs + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
+    const int ram_logic_labs = (2 * request.rams + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
+    const int core_labs = chain_labs + pair_labs + ram_logic_labs + (request.lab_with_three_clocks ? 1 : 0) + 1;
     const int chain_rows = std::max(1, chain_labs);
     int core_side = std::max(chain_rows, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(core_labs)))));
     while (core_side * core_side < core_labs + chain_rows)
         ++core_side;
 
     int device_pads = 0;
-    for (const int width : spec.dq_widths)
-        device_pads += spec.device_groups_per_width * (1 + width);
+    for (const int width : request.dq_widths)
+        device_pads += request.device_groups_per_width * (1 + width);
     device_pads += 8;  // general pins: clocks, the forbidden pin
     int package_pins_needed = 8;
-    for (const int width : spec.dq_widths)
-        package_pins_needed += spec.device_groups_per_width * width;
+    for (const int width : request.dq_widths)
+        package_pins_needed += request.device_groups_per_width * width;
     if (package_pins_needed > DEV_PART_MANAGER::get_pin_count_of(part))
         return refuse("the package of part " + std::to_string(part) + " has " +
                       std::to_string(DEV_PART_MANAGER::get_pin_count_of(part)) + " pins, the device groups need " +
                       std::to_string(package_pins_needed));
     const int pad_columns = (device_pads + DGF_PADS_PER_COLUMN - 1) / DGF_PADS_PER_COLUMN;
     s.nx = std::max(core_side + 7, pad_columns + 2);
-    s.ny = std::max(core_side + 7, spec.ddio_inputs + 4);
+    s.ny = std::max(core_side + 7, request.ddio_inputs + 4);
 
     // Bottom edge: the memory interfaces' pads, then the general pads.
     int next_pad = 0;
@@ -307,8 +307,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         const int at = next_pad++;
         return s.add_site(1 + at / DGF_PADS_PER_COLUMN, 0, at % DGF_PADS_PER_COLUMN, DGF_PAD);
     };
-    for (const int width : spec.dq_widths)
-        for (int g = 0; g < spec.device_groups_per_width; ++g) {
+    for (const int width : request.dq_widths)
+        for (int g = 0; g < request.device_groups_per_width; ++g) {
             DESIGN_GEN_FIT_DEVICE_GROUP group;
             group.width = width;
             group.dqs_gid = bottom_pad();
@@ -362,9 +362,9 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         y = core_y_top - index % core_side;
     };
 
-    if (spec.carry_chain_length > 0) {
+    if (request.carry_chain_length > 0) {
         CDB_ATOM_NODE* previous = nullptr;
-        for (int i = 0; i < spec.carry_chain_length; ++i) {
+        for (int i = 0; i < request.carry_chain_length; ++i) {
             CDB_ATOM_NODE* cell = s.comb("top|adder|sum" + std::to_string(i), 0x96E8);
             CDB_ATOM_NETLIST_BUILDER::add_oterm(cell, DGF_CARRY_OUT);
             if (previous != nullptr)
@@ -398,9 +398,9 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
         pair_position = (pair_position + 1) % (DGF_LAB_POSITIONS / 2);
     };
     CDB_ATOM_NODE* previous_reg = nullptr;
-    const int pairs = spec.packed_registers + filler_pairs;
+    const int pairs = request.packed_registers + filler_pairs;
     for (int i = 0; i < pairs; ++i) {
-        const std::string base = (i < spec.packed_registers ? "top|pack|" : "top|logic|") + std::to_string(i);
+        const std::string base = (i < request.packed_registers ? "top|pack|" : "top|logic|") + std::to_string(i);
         CDB_ATOM_NODE* lut = s.comb(base + "~lut", 0x6996);
         CDB_ATOM_NODE* reg = s.ff(base + "~reg", clock);
         STATE::connect(lut, DGF_COMB_OUT, reg, DGF_FF_DATA);
@@ -411,7 +411,7 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     }
 
     // Block RAMs: port A's write and read enables come from logic of their own.
-    for (int i = 0; i < spec.rams; ++i) {
+    for (int i = 0; i < request.rams; ++i) {
         const std::string base = "top|mem" + std::to_string(i);
         CDB_ATOM_NODE* ram = s.add(DGF_RAM_TYPE, base + "|ram");
         CDB_ATOM_NETLIST_BUILDER::add_kind(ram, CDB_ATOM_KIND_RAM);
@@ -433,7 +433,7 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     }
 
     // A LAB whose registers use three clocks.
-    if (spec.lab_with_three_clocks) {
+    if (request.lab_with_three_clocks) {
         int x = 0;
         int y = 0;
         core_lab(next_core_lab++, x, y);
@@ -448,7 +448,7 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     }
 
     // DDIO inputs: the pin's buffer feeds two registers that the DDIO assignment names.
-    for (int i = 0; i < spec.ddio_inputs; ++i) {
+    for (int i = 0; i < request.ddio_inputs; ++i) {
         const std::string base = "top|ddr_in" + std::to_string(i);
         CDB_ATOM_NODE* buffer = nullptr;
         CDB_ATOM_NODE* pin = s.input_pin(base, &buffer);
@@ -463,8 +463,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     }
 
     // Memory interfaces: floating DQS and DQ pins tied by their assignments.
-    for (const int width : spec.dq_widths) {
-        const int groups = width == 9 && spec.extra_x9_group ? spec.device_groups_per_width + 1 : spec.dq_groups_per_width;
+    for (const int width : request.dq_widths) {
+        const int groups = width == 9 && request.extra_x9_group ? request.device_groups_per_width + 1 : request.dq_groups_per_width;
         for (int g = 0; g < groups; ++g) {
             const std::string base = "top|ddr_x" + std::to_string(width) + "_" + std::to_string(g);
             DESIGN_GEN_FIT_DQ_GROUP group;
@@ -493,7 +493,7 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_SP
     }
 
     // A user pin on the pad that the migration path forbids.
-    if (spec.migration_forbidden_pin) {
+    if (request.migration_forbidden_pin) {
         CDB_ATOM_NODE* buffer = nullptr;
         CDB_ATOM_NODE* pin = s.input_pin("top|migrating", &buffer);
         s.assign(pin, general_pads[1]);
@@ -523,14 +523,14 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         return refuse("this generated fit is installed already");
     if (FITCC_ENV::has_env())
         return refuse("another fitter environment is current");
-    const auto family = static_cast<DEV_FAMILY_ENUM>(s.spec.family);
+    const auto family = static_cast<DEV_FAMILY_ENUM>(s.request.family);
 
     // The compile: facade, revision, chip entry.
     cdb_test_reset();
     cdb_test_set_facade(true, true, 0);
     CDB_TEST_FACADE answers;
-    answers.family = s.spec.family;
-    answers.part = s.spec.part;
+    answers.family = s.request.family;
+    answers.part = s.request.part;
     answers.base_name = "top";
     answers.has_name_space = true;
     answers.name_space_root = "top";
@@ -538,18 +538,18 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     cdb_test_set_facade_answers(answers);
     cdb_test_open_revision("top");
     CDB_TEST_CHIP_ENTRY chip;
-    chip.part = s.spec.part;
+    chip.part = s.request.part;
     chip.atom_netlist = s.netlist.get_netlist();
     cdb_test_set_chip_entry(chip);
     s.facade = QCU_FACADE_UTIL::get_instance()->get_facade();
 
     // The current device: sites, pads, package pins, migration path.
     DEV_DEVICE_BUILDER device;
-    device.create_basic_info(family, static_cast<DEV_DEVICE_ENUM>(s.spec.device), s.spec.part);
+    device.create_basic_info(family, static_cast<DEV_DEVICE_ENUM>(s.request.device), s.request.part);
     device.create_die_info();
     device.set_element_desc_int(DGF_LAB, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
     device.create_pad_info();
-    device.create_pkg_info(DEV_PART_MANAGER::get_package_of(s.spec.part));
+    device.create_pkg_info(DEV_PART_MANAGER::get_package_of(s.request.part));
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54), 2);
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(55), 5);
     if (s.unvm_gid >= 0) {
@@ -614,7 +614,7 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         }
     }
     // The rest of the package's pins are bonded to no pad of the design's.
-    for (int pin = static_cast<int>(s.package_pins.size()); pin < DEV_PART_MANAGER::get_pin_count_of(s.spec.part);
+    for (int pin = static_cast<int>(s.package_pins.size()); pin < DEV_PART_MANAGER::get_pin_count_of(s.request.part);
          ++pin)
         device.add_pin("NC_" + std::to_string(pin), {});
     if (s.forbidden_pin_atom >= 0) {
@@ -627,8 +627,8 @@ bool DESIGN_GEN_FIT::install(std::string* error)
             if (pad == forbidden_pad)
                 s.forbidden_pin_index = pin;
         device.create_migration_info();
-        device.add_migratable_part(s.spec.part);
-        device.add_migratable_part(s.spec.part + 1);
+        device.add_migratable_part(s.request.part);
+        device.add_migratable_part(s.request.part + 1);
         fsac_clear_migration();
         fsac_set_migration_path_length(2);
         fsac_set_migration_item(false, 0, s.forbidden_pin_index, 0, true);
@@ -636,8 +636,8 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         fsac_set_migration_pin_name(s.forbidden_pin_index, "PIN_" + std::to_string(forbidden_pad));
     }
     device.install();
-    if (!DMGR_UTILITY::create_device(s.spec.part))
-        return refuse("the device of part " + std::to_string(s.spec.part) + " cannot be made");
+    if (!DMGR_UTILITY::create_device(s.request.part))
+        return refuse("the device of part " + std::to_string(s.request.part) + " cannot be made");
     s.device_made = true;
     std::string die_error;
     DYGR_DIE_INFO* die_info = dygr_install_die(die.build(&die_error));
@@ -697,7 +697,7 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     return true;
 }
 
-const DESIGN_GEN_FIT_SPEC& DESIGN_GEN_FIT::spec() const { return m_state->spec; }
+const DESIGN_GEN_FIT_REQUEST& DESIGN_GEN_FIT::request() const { return m_state->request; }
 CMP_FACADE* DESIGN_GEN_FIT::facade() const { return m_state->facade; }
 FITCC_ENV* DESIGN_GEN_FIT::env() const { return m_state->env; }
 CDB_ATOM_NETLIST* DESIGN_GEN_FIT::netlist() const { return m_state->netlist.get_netlist(); }

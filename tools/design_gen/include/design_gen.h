@@ -3,8 +3,8 @@
 // fitter placed and the router routed, the die it sits on, the device data and the timing
 // models of the device) without the suite.
 //
-// A design is made from a DESIGN_GEN_SPEC: the catalogue part, a seed and the number of atoms
-// of each kind (design_gen_spec_for_size spreads a total over the kinds the part's family has).
+// A design is made from a DESIGN_GEN_REQUEST: the catalogue part, a seed and the number of atoms
+// of each kind (design_gen_request_for_size spreads a total over the kinds the part's family has).
 // The generator
 //   1. places the atoms of every kind on the sites of a die grid sized for the design: logic
 //      cells (some in carry chains crossing blocks) and registers in logic blocks, block RAM
@@ -13,7 +13,7 @@
 //      hard blocks in the bottom row;
 //   2. connects them (Rent-like locality: most inputs come from the same or a near block, a
 //      few from across the die; registers take a global clock; carry chains are hard-wired);
-//   3. runs every extension of the spec in order: an extension adds atoms and connections of
+//   3. runs every extension of the request in order: an extension adds atoms and connections of
 //      its caller's own (I/O standards, DQ/DQS groups, settings) through DESIGN_GEN_DRAFT;
 //   4. routes every connection that is not hard-wired on the die's routing graph: output pin,
 //      local line or horizontal and vertical wires of one and four blocks, local line, input
@@ -31,7 +31,7 @@
 // nothing is half made.
 //
 // Nothing is random across runs: every choice comes from a counter-based generator seeded by
-// the spec's seed, and nothing depends on addresses, hash order or the platform; the same spec
+// the request's seed, and nothing depends on addresses, hash order or the platform; the same request
 // gives the same bytes (DESIGN_GEN_DESIGN::serialize).  Time and memory grow linearly with
 // the number of atoms.
 //
@@ -57,8 +57,8 @@
 struct DYGR_DIE_DESCRIPTION;
 class DESIGN_GEN_DESIGN;
 
-// The kinds of atoms a spec counts.  Carry chains count logic cells that sit in a chain
-// (chains of DESIGN_GEN_SPEC::carry_chain_length); DQS counts the atoms of the DQS logic (DQS
+// The kinds of atoms a request counts.  Carry chains count logic cells that sit in a chain
+// (chains of DESIGN_GEN_REQUEST::carry_chain_length); DQS counts the atoms of the DQS logic (DQS
 // delay chains, configurations, enable controls, DLLs, ...); the hard blocks are the family's
 // (JTAG, CRC, oscillator, remote update, ...).  The atoms of a kind take the family's types of
 // that kind in turn (design_gen's list of the types its group's calculator visits).
@@ -131,7 +131,7 @@ public:
     virtual bool extend(DESIGN_GEN_DRAFT& draft, std::string* error) = 0;
 };
 
-struct DESIGN_GEN_SPEC
+struct DESIGN_GEN_REQUEST
 {
     int part = -1;                 // a catalogue part (DEV_PART_MANAGER) of a family with timing classes
     std::uint64_t seed = 1;
@@ -143,11 +143,11 @@ struct DESIGN_GEN_SPEC
     std::vector<std::shared_ptr<DESIGN_GEN_EXTENSION>> extensions;  // run in order before routing
 };
 
-// A spec for `atoms` atoms (100 .. 2,000,000) of the part: logic cells, carry chains and
+// A request for `atoms` atoms (100 .. 2,000,000) of the part: logic cells, carry chains and
 // registers take most, every other kind the family has its share (at least one each), kinds
 // the family does not have none.  False, with `error`, for a part the generator does not take
 // or a size outside the range.
-DESIGN_GEN_EXPORT bool design_gen_spec_for_size(int part, std::int64_t atoms, DESIGN_GEN_SPEC* spec,
+DESIGN_GEN_EXPORT bool design_gen_request_for_size(int part, std::int64_t atoms, DESIGN_GEN_REQUEST* request,
                                                 std::string* error);
 
 // The parts the generator takes: one catalogue part of every family that has timing classes
@@ -192,7 +192,7 @@ public:
     // The grid of the die (blocks in x and y) and the sites of one block.
     virtual int get_grid_width() const = 0;
     virtual int get_grid_height() const = 0;
-    // Atoms placed as the kind (the spec's counts plus the extensions' atoms).
+    // Atoms placed as the kind (the request's counts plus the extensions' atoms).
     virtual std::int64_t get_atom_count(DESIGN_GEN_KIND kind) const = 0;
     virtual std::int64_t get_atom_count() const = 0;
 
@@ -223,10 +223,10 @@ public:
     virtual bool route_net_off_device(std::int64_t index, std::string* error) = 0;
 
     // The design as bytes: atoms with their types, places, terms and connections, then every
-    // net's route.  Equal specs give equal bytes.
+    // net's route.  Equal requests give equal bytes.
     virtual std::string serialize() const = 0;
 };
 
-// Makes the design of a spec (see the file comment); null, with `error`, on bad input.
-DESIGN_GEN_EXPORT std::unique_ptr<DESIGN_GEN_DESIGN> design_gen_build(const DESIGN_GEN_SPEC& spec,
+// Makes the design of a request (see the file comment); null, with `error`, on bad input.
+DESIGN_GEN_EXPORT std::unique_ptr<DESIGN_GEN_DESIGN> design_gen_build(const DESIGN_GEN_REQUEST& request,
                                                                       std::string* error);

@@ -1,7 +1,7 @@
 // Designs for the family fitter plug-in, and the compile that fits them: the fitter's side of
 // the generated design world.
 //
-// DESIGN_GEN_FIT::generate makes, from a DESIGN_GEN_FIT_SPEC, a deterministic design of the
+// DESIGN_GEN_FIT::generate makes, from a DESIGN_GEN_FIT_REQUEST, a deterministic design of the
 // plug-in's family group (DEV_FAMILY_ENUM 14, 15, 17, 47, 53 and 61) and a device large enough
 // to hold it:
 //   - memory interfaces: for each DQ group width the device has (x9, x18, x36), DQS pins with
@@ -44,7 +44,7 @@ class FITCC_ENV;
 
 #define DESIGN_GEN_FITTER_EXPORT __attribute__((visibility("default")))
 
-struct DESIGN_GEN_FIT_SPEC
+struct DESIGN_GEN_FIT_REQUEST
 {
     int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 53 or 61
     int device = 0;   // DEV_DEVICE_ENUM of the part (0: the part's, whatever it is)
@@ -101,9 +101,9 @@ struct DESIGN_GEN_FIT_LOCATION
 class DESIGN_GEN_FITTER_EXPORT DESIGN_GEN_FIT
 {
 public:
-    // Null, with the reason in `error`, for a spec outside the ranges above, a part that is not
+    // Null, with the reason in `error`, for a request outside the ranges above, a part that is not
     // of the family, or a package with fewer pins than the device groups need.
-    static std::unique_ptr<DESIGN_GEN_FIT> generate(const DESIGN_GEN_FIT_SPEC& spec, std::string* error);
+    static std::unique_ptr<DESIGN_GEN_FIT> generate(const DESIGN_GEN_FIT_REQUEST& request, std::string* error);
     ~DESIGN_GEN_FIT();
     DESIGN_GEN_FIT(const DESIGN_GEN_FIT&) = delete;
     DESIGN_GEN_FIT& operator=(const DESIGN_GEN_FIT&) = delete;
@@ -112,7 +112,7 @@ public:
     // fit or fitter environment is installed, or this one was.
     bool install(std::string* error);
 
-    const DESIGN_GEN_FIT_SPEC& spec() const;
+    const DESIGN_GEN_FIT_REQUEST& request() const;
     CMP_FACADE* facade() const;         // null before install
     FITCC_ENV* env() const;             // null before install
     CDB_ATOM_NETLIST* netlist() const;  // the design's atoms (owned by the fit)

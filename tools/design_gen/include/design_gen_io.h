@@ -8,7 +8,7 @@
 // pins.
 //
 // The caller's path (see README.md, "Assembling I/O settings"):
-//   1. DESIGN_GEN_IO_SPEC: the pins and where the fit placed them (design_gen_io_spec_for_size
+//   1. DESIGN_GEN_IO_REQUEST: the pins and where the fit placed them (design_gen_io_request_for_size
 //      makes one of a size, with every feature in turn);
 //   2. DESIGN_GEN_IO_WORLD::build, then install(): the compile becomes the current one
 //      (revision, chip entry, the assembler's statics);
@@ -19,7 +19,7 @@
 // Families: the devices of the fitter's family group (DEV_FAMILY_ENUM 14, 15, 17, 47, 53, 61)
 // are assembled by the rules of their base family (14 for 14, 15 and 17; 47 for 47, 53 and 61).
 // Their I/O pins sit in the I/O block of type 5 (io index = the pad's index), the DQS groups
-// are block 52 (group index = the group's index in the spec).  Family 51 (its own base family)
+// are block 52 (group index = the group's index in the request).  Family 51 (its own base family)
 // keeps its pins in block 132, with the die's GPIO tables, and has no DQS groups or DDIO
 // registers here.
 //
@@ -29,7 +29,7 @@
 // naming the fault; nothing is half made.  The I/O standard of a pin is the design's and is not
 // checked here: one the family does not have reaches the assembler as it would in the suite.
 //
-// Nothing is random: the same spec gives the same world.  Time and memory grow linearly with
+// Nothing is random: the same request gives the same world.  Time and memory grow linearly with
 // the number of pins and logic atoms.  One world is installed at a time; destroying an
 // installed world closes the revision and clears the assembler's statics.  One thread.
 #pragma once
@@ -96,7 +96,7 @@ struct DESIGN_GEN_IO_DQS_GROUP
     std::vector<int> dq_pads;
 };
 
-struct DESIGN_GEN_IO_SPEC
+struct DESIGN_GEN_IO_REQUEST
 {
     int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 51, 53 or 61
     int pads = 0;     // bonded I/O pads of the device, 1 .. 4,000,000
@@ -115,18 +115,18 @@ struct DESIGN_GEN_IO_SPEC
 // vary with `i`.
 DESIGN_GEN_IO_EXPORT void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, int i);
 
-// A spec of `atoms` I/O and logic atoms (100 .. 4,000,000) for a device of `family`: a fifth of
+// A request of `atoms` I/O and logic atoms (100 .. 4,000,000) for a device of `family`: a fifth of
 // them in pins (about two atoms each), the rest logic; every feature above in turn, DQS groups
 // of four pins over the first pins, and a device with an eighth more pads than pins (the rest
 // unused).  False, with `error`, for a family or size outside the ranges.
-DESIGN_GEN_IO_EXPORT bool design_gen_io_spec_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_SPEC* spec,
+DESIGN_GEN_IO_EXPORT bool design_gen_io_request_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_REQUEST* request,
                                                       std::string* error);
 
 class DESIGN_GEN_IO_EXPORT DESIGN_GEN_IO_WORLD
 {
 public:
-    // Null, with the reason, for a spec outside the ranges above.
-    static std::unique_ptr<DESIGN_GEN_IO_WORLD> build(const DESIGN_GEN_IO_SPEC& spec, std::string* error);
+    // Null, with the reason, for a request outside the ranges above.
+    static std::unique_ptr<DESIGN_GEN_IO_WORLD> build(const DESIGN_GEN_IO_REQUEST& request, std::string* error);
     ~DESIGN_GEN_IO_WORLD();
     DESIGN_GEN_IO_WORLD(const DESIGN_GEN_IO_WORLD&) = delete;
     DESIGN_GEN_IO_WORLD& operator=(const DESIGN_GEN_IO_WORLD&) = delete;
@@ -137,7 +137,7 @@ public:
     // world is installed.
     bool install(std::string* error);
 
-    const DESIGN_GEN_IO_SPEC& spec() const;
+    const DESIGN_GEN_IO_REQUEST& request() const;
     int base_family() const;
     const CDB_CHIP_DB_ENTRY* chip() const;  // null before install
     const DEV_DEVICE* device() const;

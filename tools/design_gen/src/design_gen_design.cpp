@@ -63,10 +63,10 @@ REGION region_of(DESIGN_GEN_KIND kind)
     }
 }
 
-DESIGN::DESIGN(const DESIGN_GEN_SPEC& spec, DEV_DEVICE_ENUM device, DEV_FAMILY_ENUM family)
-    : m_spec(spec), m_device(device), m_family(family), m_kind_counts(DESIGN_GEN_KIND_COUNT, 0)
+DESIGN::DESIGN(const DESIGN_GEN_REQUEST& request, DEV_DEVICE_ENUM device, DEV_FAMILY_ENUM family)
+    : m_request(request), m_device(device), m_family(family), m_kind_counts(DESIGN_GEN_KIND_COUNT, 0)
 {
-    m_spec.extensions.clear();
+    m_request.extensions.clear();
     for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
         m_types.push_back(design_gen_types_of(family, static_cast<DESIGN_GEN_KIND>(k)));
 }
@@ -85,7 +85,7 @@ std::int64_t DESIGN::get_atom_count(DESIGN_GEN_KIND kind) const
 
 std::uint64_t DESIGN::next_random()
 {
-    return mix(m_spec.seed * 0x100000001b3ull + m_counter++);
+    return mix(m_request.seed * 0x100000001b3ull + m_counter++);
 }
 
 CDB_ATOM_TYPE DESIGN::type_for(DESIGN_GEN_KIND kind) const
@@ -116,7 +116,7 @@ bool DESIGN::size_grid(std::string* error)
     std::int64_t demand[REGION_COUNT] = {};
     for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
         demand[region_of(static_cast<DESIGN_GEN_KIND>(k))] +=
-            static_cast<std::int64_t>(m_spec.counts[static_cast<std::size_t>(k)]) + m_spec.reserve[static_cast<std::size_t>(k)];
+            static_cast<std::int64_t>(m_request.counts[static_cast<std::size_t>(k)]) + m_request.reserve[static_cast<std::size_t>(k)];
     for (int n = 8; n <= MAX_GRID; ++n)
     {
         std::int64_t capacity[REGION_COUNT] = {};
@@ -197,24 +197,24 @@ int DESIGN::atom_index(const CDB_ATOM_NODE* atom) const
 void DESIGN::make_atoms()
 {
     const std::int64_t logic_blocks = static_cast<std::int64_t>(m_region_blocks[REGION_LOGIC].size());
-    const std::int64_t logic_atoms = static_cast<std::int64_t>(m_spec.counts[DESIGN_GEN_LOGIC]) +
-                                     m_spec.counts[DESIGN_GEN_CARRY] + m_spec.counts[DESIGN_GEN_REGISTER];
+    const std::int64_t logic_atoms = static_cast<std::int64_t>(m_request.counts[DESIGN_GEN_LOGIC]) +
+                                     m_request.counts[DESIGN_GEN_CARRY] + m_request.counts[DESIGN_GEN_REGISTER];
     // Logic blocks are filled evenly, so that the design spreads over the die.
     const int logic_fill = static_cast<int>(
         std::clamp<std::int64_t>((logic_atoms + logic_blocks - 1) / std::max<std::int64_t>(1, logic_blocks), 1, LOGIC_FILL));
     std::string ignored;
     // Logic cells and registers in pairs (a register after the cell that feeds it), carry chains
     // as runs of cells that cross block boundaries.
-    int logic = m_spec.counts[DESIGN_GEN_LOGIC];
-    int carry = m_spec.counts[DESIGN_GEN_CARRY];
-    int registers = m_spec.counts[DESIGN_GEN_REGISTER];
+    int logic = m_request.counts[DESIGN_GEN_LOGIC];
+    int carry = m_request.counts[DESIGN_GEN_CARRY];
+    int registers = m_request.counts[DESIGN_GEN_REGISTER];
     const CDB_ATOM_TYPE lcell = type_for(DESIGN_GEN_LOGIC);
     const CDB_ATOM_TYPE ff = type_for(DESIGN_GEN_REGISTER);
     while (logic + carry + registers > 0)
     {
         if (carry > 0 && (next_random() % 8 == 0 || logic + registers == 0))
         {
-            const int length = std::min(carry, m_spec.carry_chain_length);
+            const int length = std::min(carry, m_request.carry_chain_length);
             int previous = -1;
             for (int i = 0; i < length; ++i)
             {
@@ -245,7 +245,7 @@ void DESIGN::make_atoms()
     {
         const auto kind = static_cast<DESIGN_GEN_KIND>(k);
         const std::vector<CDB_ATOM_TYPE>& types = types_of(kind);
-        const int count = types.empty() ? 0 : m_spec.counts[static_cast<std::size_t>(k)];
+        const int count = types.empty() ? 0 : m_request.counts[static_cast<std::size_t>(k)];
         const REGION region = region_of(kind);
         const std::int64_t blocks = static_cast<std::int64_t>(m_region_blocks[region].size());
         int fill = SITES;
@@ -338,7 +338,7 @@ int DESIGN::pick_driver(int sink)
             continue;
         const CDB_ATOM_OTERM* out =
             m_atoms[static_cast<std::size_t>(candidate)].node->get_output_term_by_type(DESIGN_GEN_OUTPUT_PORT, 0);
-        if (out == nullptr || static_cast<int>(out->get_fanouts().size()) < m_spec.max_fanout)
+        if (out == nullptr || static_cast<int>(out->get_fanouts().size()) < m_request.max_fanout)
             return candidate;
     }
     return -1;
@@ -777,7 +777,7 @@ bool DESIGN::make(std::string* error)
         for (int y = 0; y < m_die.ny(); ++y)
             m_region_blocks[region_at(x, y)].push_back(m_die.block_of(x, y));
     std::int64_t total = 0;
-    for (int count : m_spec.counts)
+    for (int count : m_request.counts)
         total += count;
     m_atoms.reserve(static_cast<std::size_t>(total));
     make_atoms();

@@ -76,14 +76,14 @@ struct NET
 class DESIGN final : public DESIGN_GEN_DESIGN
 {
 public:
-    DESIGN(const DESIGN_GEN_SPEC& spec, DEV_DEVICE_ENUM device, DEV_FAMILY_ENUM family);
+    DESIGN(const DESIGN_GEN_REQUEST& request, DEV_DEVICE_ENUM device, DEV_FAMILY_ENUM family);
     ~DESIGN() override;
 
     // Makes everything (atoms, the extensions' additions, routes, netlists, die); false with
     // `error`.
     bool make_all(const std::vector<std::shared_ptr<DESIGN_GEN_EXTENSION>>& extensions, std::string* error);
 
-    int get_part() const override { return m_spec.part; }
+    int get_part() const override { return m_request.part; }
     DEV_DEVICE_ENUM get_device() const override { return m_device; }
     DEV_FAMILY_ENUM get_family() const override { return m_family; }
     CDB_ATOM_NETLIST* get_atom_netlist() const override;
@@ -132,7 +132,7 @@ private:
     bool build_re_netlist(std::string* error);
     int atom_index(const CDB_ATOM_NODE* atom) const;
 
-    DESIGN_GEN_SPEC m_spec;
+    DESIGN_GEN_REQUEST m_request;
     DEV_DEVICE_ENUM m_device;
     DEV_FAMILY_ENUM m_family;
     std::uint64_t m_counter = 0;

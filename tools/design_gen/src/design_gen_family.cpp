@@ -200,22 +200,22 @@ std::vector<int> design_gen_parts()
     return parts;
 }
 
-bool design_gen_spec_for_size(int part, std::int64_t atoms, DESIGN_GEN_SPEC* spec, std::string* error)
+bool design_gen_request_for_size(int part, std::int64_t atoms, DESIGN_GEN_REQUEST* request, std::string* error)
 {
     auto fail = [error](const std::string& text) {
         if (error != nullptr)
             *error = text;
         return false;
     };
-    if (spec == nullptr)
-        return fail("no spec to fill");
+    if (request == nullptr)
+        return fail("no request to fill");
     const DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_device_of(part);
     const DEV_FAMILY_ENUM family = DEV_PART_MANAGER::get_family_of(device);
     if (part <= 0 || design_gen_group_of(family) < 0)
         return fail("part " + std::to_string(part) + " is no catalogue part of a family with timing classes");
     if (atoms < 100 || atoms > 2000000)
         return fail("a design of " + std::to_string(atoms) + " atoms: the size must be 100 to 2,000,000");
-    DESIGN_GEN_SPEC made;
+    DESIGN_GEN_REQUEST made;
     made.part = part;
     // Shares per 1000 atoms of the kinds other than logic, carry and register, and the most a die
     // has of each (I/Os sit on the die's edge, PLLs, clocks and transceivers in its bottom row);
@@ -243,6 +243,6 @@ bool design_gen_spec_for_size(int part, std::int64_t atoms, DESIGN_GEN_SPEC* spe
     made.counts[DESIGN_GEN_REGISTER] = static_cast<int>(core * 4 / 10);
     made.counts[DESIGN_GEN_LOGIC] =
         static_cast<int>(core - made.counts[DESIGN_GEN_CARRY] - made.counts[DESIGN_GEN_REGISTER]);
-    *spec = std::move(made);
+    *request = std::move(made);
     return true;
 }

@@ -105,28 +105,28 @@ bool refuse(std::string* error, const std::string& why)
     return false;
 }
 
-bool check_spec(const DESIGN_GEN_IO_SPEC& spec, std::string* error)
+bool check_request(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
 {
-    if (!valid_family(spec.family))
-        return refuse(error, "family " + std::to_string(spec.family) + " is not one of 14, 15, 17, 47, 51, 53, 61");
-    if (spec.family == 51 && !spec.dqs_groups.empty())
+    if (!valid_family(request.family))
+        return refuse(error, "family " + std::to_string(request.family) + " is not one of 14, 15, 17, 47, 51, 53, 61");
+    if (request.family == 51 && !request.dqs_groups.empty())
         return refuse(error, "the DQS groups of family 51 are not made here");
-    if (spec.family == 51)
-        for (const DESIGN_GEN_IO_PIN& pin : spec.pins)
+    if (request.family == 51)
+        for (const DESIGN_GEN_IO_PIN& pin : request.pins)
             if (pin.ddio_output)
                 return refuse(error, "pin " + pin.name + ": the DDIO registers of family 51 are not made here");
-    if (spec.pads < 1 || spec.pads > MAX_PADS)
-        return refuse(error, "pad count " + std::to_string(spec.pads) + " is not within 1 .. 4000000");
-    if (spec.unused_pins_reserved_mode < 0 || spec.unused_pins_reserved_mode > 5)
-        return refuse(error, "unused-pin reservation " + std::to_string(spec.unused_pins_reserved_mode) +
+    if (request.pads < 1 || request.pads > MAX_PADS)
+        return refuse(error, "pad count " + std::to_string(request.pads) + " is not within 1 .. 4000000");
+    if (request.unused_pins_reserved_mode < 0 || request.unused_pins_reserved_mode > 5)
+        return refuse(error, "unused-pin reservation " + std::to_string(request.unused_pins_reserved_mode) +
                                  " is not within 0 .. 5");
-    if (spec.logic_atoms < 0 || spec.logic_atoms > MAX_LOGIC)
-        return refuse(error, "logic atom count " + std::to_string(spec.logic_atoms) + " is not within 0 .. 16000000");
-    if (spec.pins.size() > static_cast<std::size_t>(spec.pads))
+    if (request.logic_atoms < 0 || request.logic_atoms > MAX_LOGIC)
+        return refuse(error, "logic atom count " + std::to_string(request.logic_atoms) + " is not within 0 .. 16000000");
+    if (request.pins.size() > static_cast<std::size_t>(request.pads))
         return refuse(error, "more pins than pads");
-    std::vector<char> pad_taken(static_cast<std::size_t>(spec.pads), 0);
+    std::vector<char> pad_taken(static_cast<std::size_t>(request.pads), 0);
     std::set<std::string> names;
-    for (const DESIGN_GEN_IO_PIN& pin : spec.pins)
+    for (const DESIGN_GEN_IO_PIN& pin : request.pins)
     {
         const std::string what = "pin " + pin.name + ": ";
         if (!valid_name(pin.name))
@@ -135,7 +135,7 @@ bool check_spec(const DESIGN_GEN_IO_SPEC& spec, std::string* error)
             return refuse(error, what + "named twice");
         if (pin.direction < DESIGN_GEN_PIN_INPUT || pin.direction > DESIGN_GEN_PIN_BIDIR)
             return refuse(error, what + "direction " + std::to_string(pin.direction) + " is not 0, 1 or 2");
-        if (pin.pad < 0 || pin.pad >= spec.pads)
+        if (pin.pad < 0 || pin.pad >= request.pads)
             return refuse(error, what + "pad " + std::to_string(pin.pad) + " is not a pad of the device");
         if (pad_taken[static_cast<std::size_t>(pin.pad)]++ != 0)
             return refuse(error, what + "pad " + std::to_string(pin.pad) + " holds another pin");
@@ -149,15 +149,15 @@ bool check_spec(const DESIGN_GEN_IO_SPEC& spec, std::string* error)
         if (pin.direction == DESIGN_GEN_PIN_INPUT && (pin.ddio_output || pin.open_drain))
             return refuse(error, what + "an input pin has no DDIO output register and no open drain");
     }
-    std::vector<char> in_group(static_cast<std::size_t>(spec.pads), 0);
-    for (std::size_t g = 0; g < spec.dqs_groups.size(); ++g)
+    std::vector<char> in_group(static_cast<std::size_t>(request.pads), 0);
+    for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)
     {
-        const DESIGN_GEN_IO_DQS_GROUP& group = spec.dqs_groups[g];
+        const DESIGN_GEN_IO_DQS_GROUP& group = request.dqs_groups[g];
         std::vector<int> pads = group.dq_pads;
         pads.push_back(group.dqs_pad);
         for (int pad : pads)
         {
-            if (pad < 0 || pad >= spec.pads)
+            if (pad < 0 || pad >= request.pads)
                 return refuse(error, "DQS group " + std::to_string(g) + ": pad " + std::to_string(pad) +
                                          " is not a pad of the device");
             if (in_group[static_cast<std::size_t>(pad)]++ != 0)
@@ -200,15 +200,15 @@ void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, int i)
     pin->dqs_delay_chain_setting = (turn / 4) % 2 == 0;
 }
 
-bool design_gen_io_spec_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_SPEC* spec, std::string* error)
+bool design_gen_io_request_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_REQUEST* request, std::string* error)
 {
-    if (spec == nullptr)
-        return refuse(error, "no spec to fill");
+    if (request == nullptr)
+        return refuse(error, "no request to fill");
     if (!valid_family(family))
         return refuse(error, "family " + std::to_string(family) + " is not one of 14, 15, 17, 47, 51, 53, 61");
     if (atoms < 100 || atoms > 4000000)
         return refuse(error, "size " + std::to_string(atoms) + " is not within 100 .. 4000000");
-    DESIGN_GEN_IO_SPEC s;
+    DESIGN_GEN_IO_REQUEST s;
     s.family = family;
     const int pins = static_cast<int>(atoms / 5);
     s.pads = pins + pins / 8 + 1;
@@ -234,13 +234,13 @@ bool design_gen_io_spec_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_S
         ++pin_atoms;  // the DQS delay chain
     }
     s.logic_atoms = std::max<std::int64_t>(0, atoms - pin_atoms);
-    *spec = std::move(s);
+    *request = std::move(s);
     return true;
 }
 
 struct DESIGN_GEN_IO_WORLD::STATE
 {
-    DESIGN_GEN_IO_SPEC spec;
+    DESIGN_GEN_IO_REQUEST request;
     std::unique_ptr<CDB_ATOM_NETLIST_BUILDER> netlist;
     std::unique_ptr<DEV_DEVICE> device;
     ASMDB_DIRT dirt;
@@ -285,14 +285,14 @@ DESIGN_GEN_IO_WORLD::~DESIGN_GEN_IO_WORLD()
     }
 }
 
-std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN_IO_SPEC& spec, std::string* error)
+std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
 {
-    if (!check_spec(spec, error))
+    if (!check_request(request, error))
         return nullptr;
     std::unique_ptr<DESIGN_GEN_IO_WORLD> world(new DESIGN_GEN_IO_WORLD());
     STATE& st = *world->m_state;
-    st.spec = spec;
-    const auto family = static_cast<DEV_FAMILY_ENUM>(spec.family);
+    st.request = request;
+    const auto family = static_cast<DEV_FAMILY_ENUM>(request.family);
 
     // The device: every pad bonded at its site; the sites of the atoms, each in its default
     // implementation; the differential standards of the pads that carry one.
@@ -301,14 +301,14 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
     device.create_pad_info();
     device.create_pkg_info(static_cast<DEV_PKG_ENUM>(1));
     device.create_die_info();
-    if (spec.family == 51)
+    if (request.family == 51)
     {
         // The element kinds whose descriptions the family's pin model reads (no leveling delay
         // chains here).
         device.add_element(static_cast<DEV_ELEMENT_ENUM>(752));   // leveling delay chain
         device.add_element(static_cast<DEV_ELEMENT_ENUM>(2517));  // its boundary-scan top
     }
-    for (int pad = 0; pad < spec.pads; ++pad)
+    for (int pad = 0; pad < request.pads; ++pad)
     {
         device.add_pad(pad);
         device.set_pad_int(pad, DEV_PAD_INT_GLOBAL_ID, static_cast<int>(pad_gid(pad)));
@@ -328,8 +328,8 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         device.set_die_int(gid, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, DEV_PHYS_IMPL_DEFAULT);
         return atom;
     };
-    st.logic.reserve(static_cast<std::size_t>(spec.logic_atoms));
-    for (std::int64_t i = 0; i < spec.logic_atoms; ++i)
+    st.logic.reserve(static_cast<std::size_t>(request.logic_atoms));
+    for (std::int64_t i = 0; i < request.logic_atoms; ++i)
     {
         CDB_ATOM_NODE* atom = nl.add_atom(TYPE_LOGIC, "top|logic_" + std::to_string(i));
         if (!st.logic.empty())
@@ -351,14 +351,14 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         return st.logic[next_logic_driver++ % st.logic.size()];
     };
 
-    std::vector<int> dqs_group_of_pad(static_cast<std::size_t>(spec.pads), -1);
-    for (std::size_t g = 0; g < spec.dqs_groups.size(); ++g)
-        dqs_group_of_pad[static_cast<std::size_t>(spec.dqs_groups[g].dqs_pad)] = static_cast<int>(g);
+    std::vector<int> dqs_group_of_pad(static_cast<std::size_t>(request.pads), -1);
+    for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)
+        dqs_group_of_pad[static_cast<std::size_t>(request.dqs_groups[g].dqs_pad)] = static_cast<int>(g);
 
-    st.pins.resize(spec.pins.size());
-    for (std::size_t p = 0; p < spec.pins.size(); ++p)
+    st.pins.resize(request.pins.size());
+    for (std::size_t p = 0; p < request.pins.size(); ++p)
     {
-        const DESIGN_GEN_IO_PIN& pin = spec.pins[p];
+        const DESIGN_GEN_IO_PIN& pin = request.pins[p];
         STATE::PIN_ATOMS& atoms = st.pins[p];
         const unsigned gid = pad_gid(pin.pad);
         const std::string name = "top|" + pin.name;
@@ -423,18 +423,18 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         st.atom_count += 1 + (atoms.ibuf != nullptr) + (atoms.obuf != nullptr) + (atoms.ddio != nullptr) +
                          (atoms.dqs_chain != nullptr);
     }
-    st.atom_count += spec.logic_atoms;
+    st.atom_count += request.logic_atoms;
     st.device.reset(device.build());
 
     // The assembler database: the I/O block's GID map (io index = pad), the DQS groups' map of
     // their DQS pads, the I/O standards' values, and the groups the I/O phase configures.
     ASMDB_DIRT* gid_maps = ASMDB_BUILDER::index_cache(&st.dirt, INDEX_KIND_GID_MAPS);
-    const int io_block = io_block_of(spec.family);
+    const int io_block = io_block_of(request.family);
     ASMDB_DIRT* io_map = ASMDB_BUILDER::add_child(gid_maps, io_block);
-    for (int pad = 0; pad < spec.pads; ++pad)
+    for (int pad = 0; pad < request.pads; ++pad)
         ASMDB_BUILDER::add_entry(io_map, pad_gid(pad));
     if (io_block == BLOCK_GPIO)
-        for (long pad = 0; pad < spec.pads; ++pad)
+        for (long pad = 0; pad < request.pads; ++pad)
         {
             // The die's tables of a GPIO: its I/O module of four and its place there, its
             // register block and group of twelve, its DQS group.
@@ -444,10 +444,10 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
             ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_ir_ioregdqs12_group_index", pad, pad % 12);
             ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_dqs_index", pad, pad / 12);
         }
-    if (!spec.dqs_groups.empty() || io_block == BLOCK_GPIO)  // base family 51 has the map, empty or not
+    if (!request.dqs_groups.empty() || io_block == BLOCK_GPIO)  // base family 51 has the map, empty or not
     {
         ASMDB_DIRT* dqs_map = ASMDB_BUILDER::add_child(gid_maps, BLOCK_DQS);
-        for (const DESIGN_GEN_IO_DQS_GROUP& group : spec.dqs_groups)
+        for (const DESIGN_GEN_IO_DQS_GROUP& group : request.dqs_groups)
             ASMDB_BUILDER::add_entry(dqs_map, pad_gid(group.dqs_pad));
     }
     constexpr int IO_STANDARD_GROUP = 254;
@@ -469,7 +469,7 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
     for (int type : types)
         st.groups.emplace_back(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
                                static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(io_block));
-    if (!spec.dqs_groups.empty())
+    if (!request.dqs_groups.empty())
         for (int type : {366, 346})
             st.groups.emplace_back(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
                                    static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_DQS));
@@ -484,8 +484,8 @@ bool DESIGN_GEN_IO_WORLD::install(std::string* error)
     CDB_CHIP_ENTRY_DATA chip;
     chip.part = DEV_PART_GENERIC;
     chip.atom_netlist = st.netlist->get_netlist();
-    chip.unused_pins_reserved_mode = st.spec.unused_pins_reserved_mode;
-    chip.user_family = st.spec.family;
+    chip.unused_pins_reserved_mode = st.request.unused_pins_reserved_mode;
+    chip.user_family = st.request.family;
     chip.base_family = base_family();
     chip.chip_name = "top";
     if (!cdb_open_revision("top"))
@@ -501,7 +501,7 @@ bool DESIGN_GEN_IO_WORLD::install(std::string* error)
     const auto base = static_cast<DEV_FAMILY_ENUM>(base_family());
     st.cut_io.reset(CUT_ATOM_IO::create_util(base));
     st.context = std::make_unique<ASM_COMPILE_CONTEXT>();
-    st.context->set_families(base, static_cast<DEV_FAMILY_ENUM>(st.spec.family));
+    st.context->set_families(base, static_cast<DEV_FAMILY_ENUM>(st.request.family));
     st.context->set_chip(st.chip);
     st.context->set_device(st.device.get());
     st.context->set_cga_interface(cga_current_interface());
@@ -514,8 +514,8 @@ bool DESIGN_GEN_IO_WORLD::install(std::string* error)
     return true;
 }
 
-const DESIGN_GEN_IO_SPEC& DESIGN_GEN_IO_WORLD::spec() const { return m_state->spec; }
-int DESIGN_GEN_IO_WORLD::base_family() const { return base_family_of(m_state->spec.family); }
+const DESIGN_GEN_IO_REQUEST& DESIGN_GEN_IO_WORLD::request() const { return m_state->request; }
+int DESIGN_GEN_IO_WORLD::base_family() const { return base_family_of(m_state->request.family); }
 const CDB_CHIP_DB_ENTRY* DESIGN_GEN_IO_WORLD::chip() const { return m_state->chip; }
 const DEV_DEVICE* DESIGN_GEN_IO_WORLD::device() const { return m_state->device.get(); }
 CDB_ATOM_NETLIST* DESIGN_GEN_IO_WORLD::netlist() const { return m_state->netlist->get_netlist(); }
@@ -529,7 +529,7 @@ bool DESIGN_GEN_IO_WORLD::add_atoms(ASM_PHASE_RUNNER& runner) const
     for (std::size_t p = 0; p < st.pins.size(); ++p)
     {
         const STATE::PIN_ATOMS& atoms = st.pins[p];
-        const unsigned gid = pad_gid(st.spec.pins[p].pad);
+        const unsigned gid = pad_gid(st.request.pins[p].pad);
         for (CDB_ATOM_NODE* atom : {atoms.pad, atoms.ibuf, atoms.obuf, atoms.ddio, atoms.dqs_chain})
             if (atom != nullptr && !runner.add_atom_of_io(atom, gid))
                 return false;

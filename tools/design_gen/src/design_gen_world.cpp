@@ -154,7 +154,7 @@ bool DESIGN::connect(CDB_ATOM_NODE* from, DB_OUTPUT_PORT_TYPE from_port, CDB_ATO
 bool DESIGN::install(std::string* error)
 {
     DEV_DEVICE_BUILDER device;
-    device.create_basic_info(m_family, m_device, m_spec.part);
+    device.create_basic_info(m_family, m_device, m_request.part);
     device.set_basic_int(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT, DEV_LOCATION_INDEX);
     device.create_die_info();
     device.create_routing_switch_info();
@@ -171,8 +171,8 @@ bool DESIGN::install(std::string* error)
     const int pads = 2 * m_die.ny() * SITES;
     for (int pad = 0; pad < pads; ++pad)
         device.add_pad(pad);
-    device.create_pkg_info(DEV_PART_MANAGER::get_package_of(m_spec.part));
-    const int pins = DEV_PART_MANAGER::get_pin_count_of(m_spec.part);
+    device.create_pkg_info(DEV_PART_MANAGER::get_package_of(m_request.part));
+    const int pins = DEV_PART_MANAGER::get_pin_count_of(m_request.part);
     for (int pin = 0; pin < pins; ++pin)
         device.add_pin("PIN_" + std::to_string(pin + 1),
                        pin < pads ? std::vector<int>{pin} : std::vector<int>{});
@@ -182,7 +182,7 @@ bool DESIGN::install(std::string* error)
     if (die == nullptr || !die->load_data(DYGR_DATA_LOCATIONS | DYGR_DATA_ROUTE | DYGR_DATA_PLACE | DYGR_DATA_ROUTE_TIMING, ""))
         return set_error(error, "the die could not be installed");
 
-    const DEV_SPEED_ENUM speed = DEV_PART_MANAGER::get_speed_of(m_spec.part);
+    const DEV_SPEED_ENUM speed = DEV_PART_MANAGER::get_speed_of(m_request.part);
     for (int model = DAT_TIMING_MODEL_SLOW; model < DAT_TIMING_MODEL_MAX; ++model)
     {
         const auto m = static_cast<dat_timing_models>(model);
@@ -191,8 +191,8 @@ bool DESIGN::install(std::string* error)
         if (speed != DEV_SPEED_INVALID)
             dmgr_set_speed_enum_for_model(m, speed);
     }
-    if (!DMGR_UTILITY::create_device(m_spec.part))
-        return set_error(error, "the device of part " + std::to_string(m_spec.part) + " could not be made");
+    if (!DMGR_UTILITY::create_device(m_request.part))
+        return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
     return true;
 }
 
@@ -387,22 +387,22 @@ std::string DESIGN::serialize() const
 
 // ---- Entry points ----------------------------------------------------------------------------------
 
-std::unique_ptr<DESIGN_GEN_DESIGN> design_gen_build(const DESIGN_GEN_SPEC& spec, std::string* error)
+std::unique_ptr<DESIGN_GEN_DESIGN> design_gen_build(const DESIGN_GEN_REQUEST& request, std::string* error)
 {
     std::string ignored;
     std::string& why = error != nullptr ? *error : ignored;
-    const DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_device_of(spec.part);
+    const DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_device_of(request.part);
     const DEV_FAMILY_ENUM family = DEV_PART_MANAGER::get_family_of(device);
-    if (spec.part <= 0 || design_gen_group_of(family) < 0)
+    if (request.part <= 0 || design_gen_group_of(family) < 0)
     {
-        why = "part " + std::to_string(spec.part) + " is no catalogue part of a family with timing classes";
+        why = "part " + std::to_string(request.part) + " is no catalogue part of a family with timing classes";
         return nullptr;
     }
     std::int64_t total = 0;
     for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
     {
-        const int count = spec.counts[static_cast<std::size_t>(k)];
-        const int reserve = spec.reserve[static_cast<std::size_t>(k)];
+        const int count = request.counts[static_cast<std::size_t>(k)];
+        const int reserve = request.reserve[static_cast<std::size_t>(k)];
         if (count < 0 || reserve < 0 || reserve > 1000000)
         {
             why = std::string("a negative or oversized count of kind ") +
@@ -411,7 +411,7 @@ std::unique_ptr<DESIGN_GEN_DESIGN> design_gen_build(const DESIGN_GEN_SPEC& spec,
         }
         if (count > 0 && design_gen_types_of(family, static_cast<DESIGN_GEN_KIND>(k)).empty())
         {
-            why = std::string("the family of part ") + std::to_string(spec.part) + " has no atoms of kind " +
+            why = std::string("the family of part ") + std::to_string(request.part) + " has no atoms of kind " +
                   design_gen_kind_name(static_cast<DESIGN_GEN_KIND>(k));
             return nullptr;
         }
@@ -422,18 +422,18 @@ std::unique_ptr<DESIGN_GEN_DESIGN> design_gen_build(const DESIGN_GEN_SPEC& spec,
         why = "a design of " + std::to_string(total) + " atoms: at most 2,000,000";
         return nullptr;
     }
-    if (spec.carry_chain_length < 2 || spec.carry_chain_length > 64)
+    if (request.carry_chain_length < 2 || request.carry_chain_length > 64)
     {
-        why = "carry chains of " + std::to_string(spec.carry_chain_length) + " cells: 2 .. 64";
+        why = "carry chains of " + std::to_string(request.carry_chain_length) + " cells: 2 .. 64";
         return nullptr;
     }
-    if (spec.max_fanout < 1 || spec.max_fanout > 256)
+    if (request.max_fanout < 1 || request.max_fanout > 256)
     {
-        why = "a fan-out of " + std::to_string(spec.max_fanout) + ": 1 .. 256";
+        why = "a fan-out of " + std::to_string(request.max_fanout) + ": 1 .. 256";
         return nullptr;
     }
-    auto design = std::make_unique<design_gen::DESIGN>(spec, device, family);
-    if (!design->make_all(spec.extensions, &why))
+    auto design = std::make_unique<design_gen::DESIGN>(request, device, family);
+    if (!design->make_all(request.extensions, &why))
         return nullptr;
     return design;
 }

@@ -15,18 +15,18 @@
 
 namespace
 {
-DESIGN_GEN_SPEC spec_of(int part, std::int64_t atoms)
+DESIGN_GEN_REQUEST request_of(int part, std::int64_t atoms)
 {
-    DESIGN_GEN_SPEC spec;
+    DESIGN_GEN_REQUEST request;
     std::string error;
-    EXPECT_TRUE(design_gen_spec_for_size(part, atoms, &spec, &error)) << error;
-    return spec;
+    EXPECT_TRUE(design_gen_request_for_size(part, atoms, &request, &error)) << error;
+    return request;
 }
 
-std::unique_ptr<DESIGN_GEN_DESIGN> build(const DESIGN_GEN_SPEC& spec)
+std::unique_ptr<DESIGN_GEN_DESIGN> build(const DESIGN_GEN_REQUEST& request)
 {
     std::string error;
-    auto design = design_gen_build(spec, &error);
+    auto design = design_gen_build(request, &error);
     EXPECT_TRUE(design != nullptr) << error;
     return design;
 }
@@ -41,16 +41,16 @@ TEST(DesignGenParts, OnePartPerFamilyOfTheThreeGroups)
     EXPECT_EQ(families, (std::set<int>{7, 8, 9, 12, 14, 15, 17, 18, 45, 47, 51, 53, 54, 55, 61}));
 }
 
-TEST(DesignGenBuild, SameSpecGivesTheSameBytesAndAnotherSeedOthers)
+TEST(DesignGenBuild, SameRequestGivesTheSameBytesAndAnotherSeedOthers)
 {
     const int part = design_gen_parts().front();
-    DESIGN_GEN_SPEC spec = spec_of(part, 3000);
-    auto first = build(spec);
-    auto second = build(spec);
+    DESIGN_GEN_REQUEST request = request_of(part, 3000);
+    auto first = build(request);
+    auto second = build(request);
     ASSERT_TRUE(first && second);
     EXPECT_EQ(first->serialize(), second->serialize());
-    spec.seed = 2;
-    auto third = build(spec);
+    request.seed = 2;
+    auto third = build(request);
     ASSERT_TRUE(third);
     EXPECT_NE(first->serialize(), third->serialize());
 }
@@ -63,15 +63,15 @@ TEST(DesignGenBuild, EveryKindPresentAndEveryRouteOnTheDie)
     for (int part : design_gen_parts())
     {
         SCOPED_TRACE("part " + std::to_string(part));
-        const DESIGN_GEN_SPEC spec = spec_of(part, 2000);
-        auto design = build(spec);
+        const DESIGN_GEN_REQUEST request = request_of(part, 2000);
+        auto design = build(request);
         ASSERT_TRUE(design);
         std::int64_t total = 0;
         for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
         {
             const auto kind = static_cast<DESIGN_GEN_KIND>(k);
-            EXPECT_EQ(design->get_atom_count(kind), spec.counts[static_cast<std::size_t>(k)]) << design_gen_kind_name(kind);
-            total += spec.counts[static_cast<std::size_t>(k)];
+            EXPECT_EQ(design->get_atom_count(kind), request.counts[static_cast<std::size_t>(k)]) << design_gen_kind_name(kind);
+            total += request.counts[static_cast<std::size_t>(k)];
         }
         EXPECT_EQ(design->get_atom_count(), total);
         EXPECT_GT(design->get_atom_count(DESIGN_GEN_LOGIC), 0);
@@ -158,13 +158,13 @@ public:
 
 TEST(DesignGenBuild, ExtensionsAddAtomsThatAreRoutedWithTheRest)
 {
-    DESIGN_GEN_SPEC spec = spec_of(design_gen_parts().front(), 500);
+    DESIGN_GEN_REQUEST request = request_of(design_gen_parts().front(), 500);
     auto extension = std::make_shared<ADD_ONE>();
-    spec.extensions.push_back(extension);
-    spec.reserve[DESIGN_GEN_IO_OUTPUT] = 1;
-    auto design = build(spec);
+    request.extensions.push_back(extension);
+    request.reserve[DESIGN_GEN_IO_OUTPUT] = 1;
+    auto design = build(request);
     ASSERT_TRUE(design && extension->added);
-    EXPECT_EQ(design->get_atom_count(DESIGN_GEN_IO_OUTPUT), spec.counts[DESIGN_GEN_IO_OUTPUT] + 1);
+    EXPECT_EQ(design->get_atom_count(DESIGN_GEN_IO_OUTPUT), request.counts[DESIGN_GEN_IO_OUTPUT] + 1);
     const std::vector<std::int64_t> nets = design->get_nets_of(extension->added);
     ASSERT_EQ(nets.size(), 1u);
     const DESIGN_GEN_NET net = design->get_net(nets.front());
@@ -172,9 +172,9 @@ TEST(DesignGenBuild, ExtensionsAddAtomsThatAreRoutedWithTheRest)
                            [&](const CDB_ATOM_ITERM* t) { return t->get_my_node() == extension->added; }),
               net.sinks.end());
 
-    spec.extensions = {std::make_shared<REFUSE>()};
+    request.extensions = {std::make_shared<REFUSE>()};
     std::string error;
-    EXPECT_EQ(design_gen_build(spec, &error), nullptr);
+    EXPECT_EQ(design_gen_build(request, &error), nullptr);
     EXPECT_NE(error.find("refused"), std::string::npos) << error;
 }
 
@@ -184,36 +184,36 @@ TEST(DesignGenBuild, RefusesWhatItCannotMake)
     struct ROW
     {
         const char* what;
-        void (*change)(DESIGN_GEN_SPEC&);
+        void (*change)(DESIGN_GEN_REQUEST&);
         const char* message;
     };
     const ROW rows[] = {
-        {"no part", [](DESIGN_GEN_SPEC& s) { s.part = 0; }, "no catalogue part"},
-        {"a part without timing classes", [](DESIGN_GEN_SPEC& s) { s.part = DEV_PART_MANAGER::get_part_enum_by_string("ZPDS1SI8"); }, "no catalogue part"},
-        {"a negative count", [](DESIGN_GEN_SPEC& s) { s.counts[DESIGN_GEN_RAM] = -1; }, "negative or oversized"},
-        {"too many atoms", [](DESIGN_GEN_SPEC& s) { s.counts[DESIGN_GEN_LOGIC] = 2000001; }, "at most 2,000,000"},
-        {"a chain of one cell", [](DESIGN_GEN_SPEC& s) { s.carry_chain_length = 1; }, "carry chains"},
-        {"no fan-out", [](DESIGN_GEN_SPEC& s) { s.max_fanout = 0; }, "fan-out"},
+        {"no part", [](DESIGN_GEN_REQUEST& s) { s.part = 0; }, "no catalogue part"},
+        {"a part without timing classes", [](DESIGN_GEN_REQUEST& s) { s.part = DEV_PART_MANAGER::get_part_enum_by_string("ZPDS1SI8"); }, "no catalogue part"},
+        {"a negative count", [](DESIGN_GEN_REQUEST& s) { s.counts[DESIGN_GEN_RAM] = -1; }, "negative or oversized"},
+        {"too many atoms", [](DESIGN_GEN_REQUEST& s) { s.counts[DESIGN_GEN_LOGIC] = 2000001; }, "at most 2,000,000"},
+        {"a chain of one cell", [](DESIGN_GEN_REQUEST& s) { s.carry_chain_length = 1; }, "carry chains"},
+        {"no fan-out", [](DESIGN_GEN_REQUEST& s) { s.max_fanout = 0; }, "fan-out"},
     };
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.what);
-        DESIGN_GEN_SPEC spec = spec_of(part, 300);
-        row.change(spec);
+        DESIGN_GEN_REQUEST request = request_of(part, 300);
+        row.change(request);
         std::string error;
-        EXPECT_EQ(design_gen_build(spec, &error), nullptr);
+        EXPECT_EQ(design_gen_build(request, &error), nullptr);
         EXPECT_NE(error.find(row.message), std::string::npos) << error;
     }
-    DESIGN_GEN_SPEC spec;
+    DESIGN_GEN_REQUEST request;
     std::string error;
-    EXPECT_FALSE(design_gen_spec_for_size(part, 99, &spec, &error));
-    EXPECT_FALSE(design_gen_spec_for_size(part, 2000001, &spec, &error));
+    EXPECT_FALSE(design_gen_request_for_size(part, 99, &request, &error));
+    EXPECT_FALSE(design_gen_request_for_size(part, 2000001, &request, &error));
 }
 
 // A moved atom's nets are routed again, every other net keeps its route.
 TEST(DesignGenChanges, MovingAnAtomReroutesOnlyItsNets)
 {
-    auto design = build(spec_of(design_gen_parts().front(), 2000));
+    auto design = build(request_of(design_gen_parts().front(), 2000));
     ASSERT_TRUE(design);
     std::vector<std::vector<unsigned>> before;
     for (std::int64_t n = 0; n < design->get_net_count(); ++n)
@@ -250,7 +250,7 @@ TEST(DesignGenChanges, MovingAnAtomReroutesOnlyItsNets)
 
 TEST(DesignGenChanges, BadDesignsAsAsked)
 {
-    auto design = build(spec_of(design_gen_parts().front(), 500));
+    auto design = build(request_of(design_gen_parts().front(), 500));
     ASSERT_TRUE(design);
     std::string error;
     CDB_ATOM_NODE* foreign = design->add_foreign_atom(&error);
@@ -276,8 +276,8 @@ TEST(DesignGenSizes, FromAFewHundredToAMillionAtoms)
     for (std::int64_t size : {300LL, 1000000LL})
     {
         SCOPED_TRACE(size);
-        const DESIGN_GEN_SPEC spec = spec_of(part, size);
-        auto design = build(spec);
+        const DESIGN_GEN_REQUEST request = request_of(part, size);
+        auto design = build(request);
         ASSERT_TRUE(design);
         EXPECT_EQ(design->get_atom_count(), size);
         std::int64_t routed_sinks = 0;
@@ -313,7 +313,7 @@ int register_delay(const DTM_NODE* root)
 TEST(DesignGenInstall, TheDesignBecomesTheCurrentWorld)
 {
     const int part = design_gen_parts()[3];
-    auto design = build(spec_of(part, 400));
+    auto design = build(request_of(part, 400));
     ASSERT_TRUE(design);
     std::string error;
     ASSERT_TRUE(design->install(&error)) << error;
@@ -347,7 +347,7 @@ namespace
 TEST(DesignGenInstall, WithoutAnInstalledTreeTheDefaultDataIsRead)
 {
     const int part = design_gen_parts()[5];
-    auto design = build(spec_of(part, 300));
+    auto design = build(request_of(part, 300));
     ASSERT_TRUE(design);
     std::string error;
     ASSERT_TRUE(design->install(&error)) << error;
