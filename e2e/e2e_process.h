@@ -5,13 +5,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace e2e
 {
+// Makes `path` an empty folder (what was there is removed); returns it.
+inline std::string fresh_folder(const std::string& path)
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+    std::filesystem::create_directories(path);
+    return path;
+}
+
 // The bytes of a file; empty when it cannot be read.
 inline std::string read_bytes(const std::string& path)
 {

@@ -10,27 +10,17 @@
 #include "pgmio_pcf_info_export.h"
 #include "zur_uroice.h"
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cctype>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
-#include <system_error>
 #include <vector>
 
 // A fresh folder of its own for one case.
 inline std::string case_folder(const std::string& name)
 {
-    const std::filesystem::path folder = std::filesystem::path(E2E_OUTPUT_DIR) / name;
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    std::filesystem::create_directories(folder);
-    return folder.string();
+    return e2e::fresh_folder((std::filesystem::path(E2E_OUTPUT_DIR) / name).string());
 }
 
 using e2e::read_bytes;

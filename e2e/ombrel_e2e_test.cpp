@@ -47,11 +47,7 @@ constexpr std::int64_t DESIGN_ATOMS = 3000;
 // A fresh folder of its own for one case.
 std::string case_folder(const std::string& name)
 {
-    const fs::path folder = fs::path(E2E_OUTPUT_DIR) / ("ombrel_" + name);
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::create_directories(folder);
-    return folder.string();
+    return e2e::fresh_folder((fs::path(E2E_OUTPUT_DIR) / ("ombrel_" + name)).string());
 }
 
 using e2e::read_bytes;
