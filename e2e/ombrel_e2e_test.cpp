@@ -157,13 +157,14 @@ protected:
     }
 
     // Every model annotated on the budget's threads (one with `serial`) into `folder`, and
-    // saved; no error, no internal error.
+    // saved; no error, no internal error.  A failed run is fatal to the case (callers wrap the
+    // call in ASSERT_NO_FATAL_FAILURE): there are no stores to read.
     void annotate(const std::string& folder, bool serial, bool save = true)
     {
         gen_set_project_dir_path(folder);
         MSG_TEST_CAPTURE capture;
         std::string error;
-        EXPECT_TRUE(ombrel_e2e_annotate_all(*m_design, serial, save, &error)) << error;
+        ASSERT_TRUE(ombrel_e2e_annotate_all(*m_design, serial, save, &error)) << error;
         EXPECT_EQ(refusals(capture), "");
     }
 
@@ -217,7 +218,7 @@ std::vector<int> connection_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER*
 TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
 {
     const std::string folder = case_folder(case_name(GetParam(), "delays"));
-    annotate(folder, false);
+    ASSERT_NO_FATAL_FAILURE(annotate(folder, false));
     std::map<dat_timing_models, std::vector<int>> connections;
     for (dat_timing_models model : m_models)
     {
@@ -339,8 +340,8 @@ TEST_P(OmbrelE2e, OneAndAllThreadsGiveByteIdenticalStores)
 {
     const std::string serial = case_folder(case_name(GetParam(), "threads_1"));
     const std::string parallel = case_folder(case_name(GetParam(), "threads_all"));
-    annotate(serial, true);
-    annotate(parallel, false);
+    ASSERT_NO_FATAL_FAILURE(annotate(serial, true));
+    ASSERT_NO_FATAL_FAILURE(annotate(parallel, false));
     const std::map<std::string, std::string> one = folder_contents(serial);
     const std::map<std::string, std::string> all = folder_contents(parallel);
     ASSERT_FALSE(one.empty());
@@ -356,7 +357,7 @@ TEST_P(OmbrelE2e, OneAndAllThreadsGiveByteIdenticalStores)
 TEST_P(OmbrelE2e, SavedStoresAnswerTheSameInAFreshProcess)
 {
     const std::string folder = case_folder(case_name(GetParam(), "fresh_process"));
-    annotate(folder, false);
+    ASSERT_NO_FATAL_FAILURE(annotate(folder, false));
     for (dat_timing_models model : m_models)
         write_text(folder + "/answers_" + model_name(model) + ".txt",
                    ombrel_e2e_dump(*m_design, ombrel_e2e_store(model)));
@@ -377,7 +378,7 @@ TEST_P(OmbrelE2e, SavedStoresAnswerTheSameInAFreshProcess)
 TEST_P(OmbrelE2e, MovingOneAtomChangesOnlyTheDelaysOfItsConnections)
 {
     const std::string folder = case_folder(case_name(GetParam(), "move"));
-    annotate(folder, false, false);
+    ASSERT_NO_FATAL_FAILURE(annotate(folder, false, false));
     std::map<dat_timing_models, std::vector<int>> before;
     for (dat_timing_models model : m_models)
         before[model] = connection_delays(*m_design, ombrel_e2e_store(model));

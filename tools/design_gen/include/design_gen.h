@@ -186,7 +186,8 @@ public:
     virtual DEV_DEVICE_ENUM get_device() const = 0;
     virtual DEV_FAMILY_ENUM get_family() const = 0;
     virtual CDB_ATOM_NETLIST* get_atom_netlist() const = 0;
-    // The routing netlist; made again by move_atom and route_net_off_device.
+    // The routing netlist; made again by move_atom and route_net_off_device.  Every atom the
+    // build placed has its output pin as routing element, also one whose output drives nothing.
     virtual CDB_RE_NETLIST* get_re_netlist() const = 0;
     virtual std::shared_ptr<const DYGR_DIE_DESCRIPTION> get_die() const = 0;
     // The grid of the die (blocks in x and y) and the sites of one block.

@@ -711,7 +711,7 @@ bool DESIGN::build_re_netlist(std::string* error)
     std::size_t elements = 0;
     for (const NET& net : m_nets)
         elements += net.route.size();
-    builder.reserve(elements);
+    builder.reserve(elements + m_atoms.size());
     std::vector<CDB_RE_OBJECT*> outputs;
     for (std::size_t n = 0; n < m_nets.size(); ++n)
     {
@@ -750,6 +750,20 @@ bool DESIGN::build_re_netlist(std::string* error)
             builder.connect(outputs[static_cast<std::size_t>(element.parent)], node, DB_INPUT_PORT_TYPE(0));
             outputs[e] = builder.add_single_output(node, DB_OUTPUT_PORT_TYPE(0));
         }
+    }
+    // A placed atom whose output drives no routed net (nothing at all, or only a carry chain's
+    // hard wire) still has its output pin as its routing element, with no fan-out.
+    const int out_type = role_data(ROLE_OUT).re_type;
+    for (std::size_t a = 0; a < m_net_of_driver.size(); ++a)
+    {
+        const ATOM& atom = m_atoms[a];
+        if (m_net_of_driver[a] >= 0 || atom.x < 0)
+            continue;
+        const auto port = m_driver_ports.find(static_cast<int>(a));
+        CDB_RE_NODE* node = builder.add_node(m_die.out_pin(atom.x, atom.y, atom.site),
+                                             static_cast<CDB_RE_TYPE>(out_type), atom.node);
+        builder.set_src_or_dest(node);
+        builder.add_single_output(node, port != m_driver_ports.end() ? port->second : DESIGN_GEN_OUTPUT_PORT);
     }
     for (const CONNECTION& connection : m_connections)
         if (connection.pin < 0)

@@ -11,7 +11,7 @@ namespace
 // Element kinds and routing-element types of the roles; resistance and capacitance per um as a
 // 28 nm-class fabric has them.
 const ROLE_DATA ROLES[ROLE_COUNT] = {
-    {DEV_ELEMENT_ENUM(7), 46, 0.50, 0.15, 10},     // output pin: logic-element output buffer
+    {DEV_ELEMENT_ENUM(7), 231, 0.50, 0.15, 10},    // output pin: the driver that starts a net
     {DEV_ELEMENT_ENUM(540), 124, 0.40, 0.20, 8},   // input pin: logic-element input mux
     {DEV_ELEMENT_ENUM(43), 12, 0.25, 0.18, 60},    // local line
     {DEV_ELEMENT_ENUM(4), 194, 0.08, 0.20, BLOCK_PITCH_UM},

@@ -12,6 +12,13 @@ constexpr int VDD_KIND = 623;
 constexpr int MIN_SUBTREE = 170;
 constexpr int LCELL_COMB_NODE = 96;
 constexpr int LUT_OUTPUT = 9;
+// The edge rate (ps) an atom's output pin starts its net with, by transition: read below the
+// block node of the output pins' routing-element type.
+constexpr int EDGE_RATE_KIND = 532;
+constexpr int OUTPUT_PIN_BLOCK = 8;
+constexpr int EDGE_RATE_NODE = 58;
+constexpr int FALL = 60;
+constexpr int RISE = 61;
 
 // The block nodes of the three groups' calculators, by their paths below the root: logic cells,
 // registers, RAM and LUT RAM, MAC, I/O buffers, registers and pads by side, DDIO, clock buffers
@@ -116,6 +123,9 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
     DTM_TREE_BUILDER tree(0);
     tree.value(VDD_KIND, {}, vdd_of(model));
     fill_lcell(tree, scale);
+    for (int transition : {FALL, RISE})
+        tree.at({OUTPUT_PIN_BLOCK, transition, EDGE_RATE_NODE})
+            .value(EDGE_RATE_KIND, {}, (transition == RISE ? 90 : 80) * scale / 1000);
     // Block delays differ a little by family, so that two families' stores are told apart.
     const int base = 200 + static_cast<int>(family) % 7;
     for (const std::vector<int>& path : BLOCK_PATHS)

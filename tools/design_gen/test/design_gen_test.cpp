@@ -120,6 +120,19 @@ TEST(DesignGenBuild, EveryKindPresentAndEveryRouteOnTheDie)
             EXPECT_EQ(sinks, net.sinks.size());
             EXPECT_FALSE(net.sinks.empty());
         }
+        // Every placed atom has its output pin as routing element, also one whose output
+        // drives nothing.
+        const CDB_ATOM_NETLIST* atoms = design->get_atom_netlist();
+        for (int id = 0; id <= atoms->get_max_atom_id(); ++id)
+        {
+            const CDB_ATOM_NODE* atom = atoms->get_atom_node(id);
+            if (atom == nullptr)
+                continue;
+            const CDB_RE_NODE* element = atom->get_routing_element();
+            ASSERT_TRUE(element != nullptr) << "atom " << id << " has no routing element";
+            EXPECT_EQ(element->get_atom_node(), atom) << "atom " << id;
+            EXPECT_EQ(design->get_re_netlist()->get_re_node(element->get_global_id()), element) << "atom " << id;
+        }
     }
 }
 }  // namespace
