@@ -19,6 +19,8 @@ constexpr int MAX_GRID = 1200;
 // Logic blocks are filled to this many of their sites; the rest stay free for moves and for the
 // atoms of extensions.
 constexpr int LOGIC_FILL = 12;
+// The physical implementation of a register placed in a logic block.
+constexpr int LOGIC_REGISTER_IMPLEMENTATION = 392;
 
 std::uint64_t mix(std::uint64_t z)
 {
@@ -161,6 +163,10 @@ bool DESIGN::place(int atom, DESIGN_GEN_KIND kind, int fill, std::string* error)
             a.site = site;
             const int location = static_cast<int>(block * SITES + site);
             CDB_ATOM_NETLIST_BUILDER::set_location(a.node, location, role_data(ROLE_OUT).element);
+            // A register in a logic block is that block's cell register.
+            if (kind == DESIGN_GEN_REGISTER)
+                CDB_ATOM_NETLIST_BUILDER::set_physical_implementation(
+                    a.node, static_cast<DEV_PHYS_IMPL_ENUM>(LOGIC_REGISTER_IMPLEMENTATION));
             return true;
         }
     }
