@@ -186,6 +186,32 @@ void fill_lcell_variants(DTM_TREE_BUILDER& tree, std::initializer_list<int> path
                                              DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
         }
 }
+
+// The multiplier's values (node 1 and its MIN subtree): the registers' minimum time of each
+// width (regulated parts and others), and per transition pair the input and register delays into
+// the data output of the narrow mode.
+void fill_mac_mult(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int MAC_MULT_NODE = 1;
+    constexpr int TMIN_KINDS[] = {770, 1076};
+    constexpr int WIDTHS[] = {71, 72};
+    constexpr int NARROW_KINDS[] = {211, 212, 215, 216, 219, 220, 223, 224};
+    for (bool min : {false, true})
+    {
+        if (min)
+            tree.at({MAC_MULT_NODE, MIN_SUBTREE});
+        else
+            tree.at({MAC_MULT_NODE});
+        const int base = (min ? 90 : 150) * scale / 1000;
+        for (int kind : TMIN_KINDS)
+            for (int width : WIDTHS)
+                tree.value(kind, {width}, base + width - 71);
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            for (int kind : NARROW_KINDS)
+                tree.value(kind, {DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]},
+                           base + i + (kind - 211) / 2);
+    }
+}
 }  // namespace
 
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
@@ -203,6 +229,7 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
             node = child_of(node, id);
         fill_block(node, (base + 10 * static_cast<int>(path.size())) * scale / 1000);
     }
+    fill_mac_mult(tree, scale);
     for (std::initializer_list<int> cell : {std::initializer_list<int>{LCELL_COMB_NODE},
                                             std::initializer_list<int>{LAB_SPEED_NODE, LCELL_COMB_NODE}})
     {
