@@ -2,6 +2,7 @@
 
 #include "cdb_atom_netlist_builder.h"
 #include "cdb_re_netlist_builder.h"
+#include "cga_interface.h"
 #include "design_gen_family.h"
 #include "dygr_die_builder.h"
 
@@ -21,6 +22,9 @@ constexpr int MAX_GRID = 1200;
 constexpr int LOGIC_FILL = 12;
 // The physical implementation of a register placed in a logic block.
 constexpr int LOGIC_REGISTER_IMPLEMENTATION = 392;
+// The integer settings of a PLL's negative and positive delay chains.
+constexpr int PLL_NEGATIVE_DELAY_CHAIN = 146;
+constexpr int PLL_POSITIVE_DELAY_CHAIN = 147;
 
 std::uint64_t mix(std::uint64_t z)
 {
@@ -261,6 +265,11 @@ void DESIGN::make_atoms()
         {
             const int a = new_atom(types[static_cast<std::size_t>(i) % types.size()], kind, "");
             place(a, kind, fill, &ignored);
+            // A PLL comes with its delay chains' bit settings (both chains off).
+            if (kind == DESIGN_GEN_PLL)
+                for (int setting : {PLL_NEGATIVE_DELAY_CHAIN, PLL_POSITIVE_DELAY_CHAIN})
+                    cga_current_interface()->set_int_data(m_atoms[static_cast<std::size_t>(a)].node,
+                                                          static_cast<CGA_INT_DATA_ENUM>(setting), 0);
         }
     }
 }
