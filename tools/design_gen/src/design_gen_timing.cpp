@@ -212,6 +212,36 @@ void fill_mac_mult(DTM_TREE_BUILDER& tree, int scale)
                            base + i + (kind - 211) / 2);
     }
 }
+
+// The PLL blocks' values (each block node below the PLL node and its MIN subtree), per transition
+// pair: the feedback delay of each feedback mode and the counters' delay chain at every setting.
+void fill_pll(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int PLL_NODE = 24;
+    constexpr int BLOCKS[] = {27, 28};
+    constexpr int FEEDBACK_KINDS[] = {624, 625, 627, 628};
+    constexpr int COUNTER_CHAIN = 689;
+    constexpr int CHAIN_SETTINGS = 16;
+    for (int block : BLOCKS)
+        for (bool min : {false, true})
+        {
+            if (min)
+                tree.at({PLL_NODE, block, MIN_SUBTREE});
+            else
+                tree.at({PLL_NODE, block});
+            const int base = (min ? 180 : 300) * scale / 1000;
+            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            {
+                const int e0 = DTM_NODE::m_input_condition[i];
+                const int e1 = DTM_NODE::m_output_condition[i];
+                for (int kind : FEEDBACK_KINDS)
+                    tree.value(kind, {e0, e1}, base + i + kind - 624);
+                for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                    tree.value(COUNTER_CHAIN, {DTM_NODE::get_dtm_enum_for_index(setting), e0, e1},
+                               base / 4 + i + 5 * setting);
+            }
+        }
+}
 }  // namespace
 
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
@@ -230,6 +260,7 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
         fill_block(node, (base + 10 * static_cast<int>(path.size())) * scale / 1000);
     }
     fill_mac_mult(tree, scale);
+    fill_pll(tree, scale);
     for (std::initializer_list<int> cell : {std::initializer_list<int>{LCELL_COMB_NODE},
                                             std::initializer_list<int>{LAB_SPEED_NODE, LCELL_COMB_NODE}})
     {
