@@ -265,11 +265,14 @@ void DESIGN::make_atoms()
         {
             const int a = new_atom(types[static_cast<std::size_t>(i) % types.size()], kind, "");
             place(a, kind, fill, &ignored);
-            // A PLL comes with its delay chains' bit settings (both chains off).
+            CDB_ATOM_NODE* node = m_atoms[static_cast<std::size_t>(a)].node;
+            // A PLL comes with its delay chains' bit settings (both chains off), a pin with its
+            // I/O standard.
             if (kind == DESIGN_GEN_PLL)
                 for (int setting : {PLL_NEGATIVE_DELAY_CHAIN, PLL_POSITIVE_DELAY_CHAIN})
-                    cga_current_interface()->set_int_data(m_atoms[static_cast<std::size_t>(a)].node,
-                                                          static_cast<CGA_INT_DATA_ENUM>(setting), 0);
+                    cga_current_interface()->set_int_data(node, static_cast<CGA_INT_DATA_ENUM>(setting), 0);
+            if (node->is_io_pin())
+                cga_current_interface()->set_enum_data(node, CGA_ENUM_IO_STANDARD, DEV_IO_STANDARD_LVTTL);
         }
     }
 }
