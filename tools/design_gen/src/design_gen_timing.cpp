@@ -3,6 +3,7 @@
 #include "dtm_tree_builder.h"
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace
@@ -242,6 +243,36 @@ void fill_pll(DTM_TREE_BUILDER& tree, int scale)
             }
         }
 }
+
+// The input buffers' values of the pins' I/O standard (each side's buffer node below the I/O
+// node and its MIN subtree), per transition pair: the three coefficients of the delay by input
+// transition time and the buffer delay.
+void fill_io_ibuf(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int IO_NODE = 8;
+    constexpr int SIDES[] = {46, 47};
+    constexpr int RISE = 61;
+    constexpr int FALL = 60;
+    const int standard = DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(DEV_IO_STANDARD_LVTTL);
+    std::vector<std::pair<int, int>> transitions = {{RISE, RISE}, {RISE, FALL}, {FALL, RISE}, {FALL, FALL}};
+    for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        transitions.emplace_back(DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
+    for (int side : SIDES)
+        for (bool min : {false, true})
+        {
+            if (min)
+                tree.at({IO_NODE, side, MIN_SUBTREE});
+            else
+                tree.at({IO_NODE, side});
+            const int base = (min ? 240 : 400) * scale / 1000;
+            for (const auto& [e0, e1] : transitions)
+            {
+                for (int c = 0; c < 3; ++c)
+                    tree.value(standard, {986 + c, 219, e0, e1}, c == 0 ? base : 1 + c);
+                tree.value(standard, {234, 100, e0, e1}, base);
+            }
+        }
+}
 }  // namespace
 
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
@@ -261,6 +292,7 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
     }
     fill_mac_mult(tree, scale);
     fill_pll(tree, scale);
+    fill_io_ibuf(tree, scale);
     for (std::initializer_list<int> cell : {std::initializer_list<int>{LCELL_COMB_NODE},
                                             std::initializer_list<int>{LAB_SPEED_NODE, LCELL_COMB_NODE}})
     {
