@@ -239,7 +239,8 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
             std::ostringstream dump;
             if (node != nullptr)
                 node->dump(dump, 0, 1.0, 1.0);
-            if (node == nullptr || std::count(dump.str().begin(), dump.str().end(), '\n') < 2)
+            const std::string text = dump.str();
+            if (node == nullptr || std::count(text.begin(), text.end(), '\n') < 2)
             {
                 if (without++ == 0)
                     first_without = cdb_get_atom_type_debug_string(atom->get_atom_type());

@@ -95,6 +95,10 @@ AYLWARTH_EXPORT SIN_DB_MANAGER* sin_get_db_manager(const char* name, bool create
 AYLWARTH_EXPORT SIN_PROCESS_MODEL* sin_allocate_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
 // Unloads the simulation manager of a process model.
 AYLWARTH_EXPORT void sin_unload_manager(SIN_PROCESS_MODEL* model);
+// The installed I/O data of a caller's world: the process model of a timing model and corner
+// exists from now on, with its simulation manager (which answers no simulation until results are
+// given).  A model and corner that already have a process model keep it as it is.
+AYLWARTH_EXPORT void sin_install_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
 
 class AYLWARTH_EXPORT SIN_VALUE_UTILS
 {

@@ -139,6 +139,12 @@ SIN_PROCESS_MODEL* sin_allocate_process_model(dat_timing_models model, DEV_TIMIN
     return new SIN_PROCESS_MODEL(model, corner);
 }
 
+void sin_install_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    if (source().managers.count({model, corner}) == 0)
+        source().managers[{model, corner}] = std::make_unique<SIN_SIMULATION_MANAGER>(model, corner);
+}
+
 void sin_unload_manager(SIN_PROCESS_MODEL* model)
 {
     SIN_SIMULATION_MANAGER* manager = s_db_manager.get_simulation_manager(model);

@@ -64,6 +64,22 @@ TEST_F(SinTest, ManagersAndProcessModelsExistOnlyWhereTheSourceSaysSo)
     EXPECT_EQ(sin_test_get_live_process_models(), 0);
 }
 
+TEST_F(SinTest, InstalledProcessModelHasAManagerAndAnInstallAgainKeepsItsState)
+{
+    SIN_DB_MANAGER* db = sin_get_db_manager(nullptr, false);
+    sin_install_process_model(SLOW, CORNER);
+    SIN_PROCESS_MODEL* pm = sin_allocate_process_model(SLOW, CORNER);
+    ASSERT_NE(pm, nullptr);
+    EXPECT_EQ(sin_allocate_process_model(SLOW, OTHER), nullptr);
+    SIN_SIMULATION_MANAGER* manager = db->get_simulation_manager(pm);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(manager->load());
+    sin_install_process_model(SLOW, CORNER);
+    EXPECT_EQ(db->get_simulation_manager(pm), manager);
+    EXPECT_TRUE(manager->is_loaded());
+    db->release_process_model(pm);
+}
+
 TEST_F(SinTest, SimulationsHitAndMissByKindAtomAndCorner)
 {
     sin_test_add_process_model(SLOW, CORNER);

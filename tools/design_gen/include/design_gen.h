@@ -21,8 +21,8 @@
 //   5. describes the device (basic, package, die and routing-switch data) and the timing-model
 //      tree of each timing model, slow values above fast ones (design_gen_timing.h).
 // DESIGN_GEN_DESIGN::install makes all of it the current world of the stand-ins: the device
-// data of the part (DMGR_UTILITY::create_device(part) then makes the device), its die and its
-// timing models.
+// data of the part (DMGR_UTILITY::create_device(part) then makes the device), its die, its
+// timing models with the corner of each, and the I/O process model of each model and corner.
 //
 // What a caller passes is checked like outside input: a part that is no catalogue part or
 // whose family has no timing classes, negative or oversized counts, an extension that fails,
@@ -199,8 +199,9 @@ public:
 
     // Makes the design the stand-ins' current world: installs the device data of the part, the
     // die as its routing and placement graph, and the timing-model tree of every timing model
-    // in the device's timing data; then makes the part's device the current device.  False,
-    // with `error`, when the device cannot be made.
+    // in the device's timing data with the model's corner (the loaded corner), and the I/O
+    // process model of each model and corner; then makes the part's device the current device.
+    // False, with `error`, when the device cannot be made.
     virtual bool install(std::string* error) = 0;
 
     // The routed nets, in a fixed order (net i of every call is the same net).

@@ -2,6 +2,7 @@
 
 #include "cdb_atom_netlist_builder.h"
 #include "cdb_re_netlist_builder.h"
+#include "cga_interface.h"
 #include "design_gen_family.h"
 #include "dygr_die_builder.h"
 
@@ -19,6 +20,11 @@ constexpr int MAX_GRID = 1200;
 // Logic blocks are filled to this many of their sites; the rest stay free for moves and for the
 // atoms of extensions.
 constexpr int LOGIC_FILL = 12;
+// The physical implementation of a register placed in a logic block.
+constexpr int LOGIC_REGISTER_IMPLEMENTATION = 392;
+// The integer settings of a PLL's negative and positive delay chains.
+constexpr int PLL_NEGATIVE_DELAY_CHAIN = 146;
+constexpr int PLL_POSITIVE_DELAY_CHAIN = 147;
 
 std::uint64_t mix(std::uint64_t z)
 {
@@ -161,6 +167,10 @@ bool DESIGN::place(int atom, DESIGN_GEN_KIND kind, int fill, std::string* error)
             a.site = site;
             const int location = static_cast<int>(block * SITES + site);
             CDB_ATOM_NETLIST_BUILDER::set_location(a.node, location, role_data(ROLE_OUT).element);
+            // A register in a logic block is that block's cell register.
+            if (kind == DESIGN_GEN_REGISTER)
+                CDB_ATOM_NETLIST_BUILDER::set_physical_implementation(
+                    a.node, static_cast<DEV_PHYS_IMPL_ENUM>(LOGIC_REGISTER_IMPLEMENTATION));
             return true;
         }
     }
@@ -255,6 +265,14 @@ void DESIGN::make_atoms()
         {
             const int a = new_atom(types[static_cast<std::size_t>(i) % types.size()], kind, "");
             place(a, kind, fill, &ignored);
+            CDB_ATOM_NODE* node = m_atoms[static_cast<std::size_t>(a)].node;
+            // A PLL comes with its delay chains' bit settings (both chains off), a pin with its
+            // I/O standard.
+            if (kind == DESIGN_GEN_PLL)
+                for (int setting : {PLL_NEGATIVE_DELAY_CHAIN, PLL_POSITIVE_DELAY_CHAIN})
+                    cga_current_interface()->set_int_data(node, static_cast<CGA_INT_DATA_ENUM>(setting), 0);
+            if (node->is_io_pin())
+                cga_current_interface()->set_enum_data(node, CGA_ENUM_IO_STANDARD, DEV_IO_STANDARD_LVTTL);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include "dtm_tree_builder.h"
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 namespace
@@ -19,6 +20,8 @@ constexpr int OUTPUT_PIN_BLOCK = 8;
 constexpr int EDGE_RATE_NODE = 58;
 constexpr int FALL = 60;
 constexpr int RISE = 61;
+// The logic cell below the speed node of a LAB (the cell of the families that place by speed).
+constexpr int LAB_SPEED_NODE = 161;
 
 // The block nodes of the three groups' calculators, by their paths below the root: logic cells,
 // registers, RAM and LUT RAM, MAC, I/O buffers, registers and pads by side, DDIO, clock buffers
@@ -27,10 +30,10 @@ const std::vector<std::vector<int>> BLOCK_PATHS = {
     {1}, {2}, {6}, {6, 79}, {8}, {8, 29}, {8, 29, 165}, {8, 29, 166}, {8, 29, 167}, {8, 46}, {8, 47},
     {8, 47, 69}, {8, 47, 100}, {8, 47, 101}, {14}, {15}, {16}, {23}, {24}, {24, 27}, {24, 28}, {29}, {48},
     {56}, {65}, {69}, {72}, {72, 363}, {72, 363, 176}, {73}, {79}, {80}, {83}, {83, 46, 921}, {95}, {97},
-    {111}, {111, 162}, {125}, {126}, {130}, {159}, {160}, {161}, {161, 96}, {161, 159}, {162, 159}, {165},
-    {166}, {167}, {168}, {172}, {172, 46, 166}, {172, 47, 165}, {172, 47, 166}, {172, 47, 215}, {172, 165},
-    {172, 166}, {172, 167}, {205}, {206}, {215}, {220}, {220, 46}, {236}, {237}, {254}, {258}, {287}, {291},
-    {305}, {335}, {404, 166},
+    {111}, {111, 162}, {125}, {126}, {130}, {159}, {160}, {161}, {161, 96}, {161, 97}, {161, 158}, {161, 159},
+    {162, 159}, {165}, {166}, {167}, {168}, {172}, {172, 46, 166}, {172, 47, 165}, {172, 47, 166},
+    {172, 47, 215}, {172, 165}, {172, 166}, {172, 167}, {205}, {206}, {215}, {220}, {220, 46}, {236}, {237},
+    {254}, {258}, {287}, {291}, {305}, {335}, {404, 166},
 };
 
 // Per mille of the slow model's delays that each model has.
@@ -115,6 +118,166 @@ void fill_lcell(DTM_TREE_BUILDER& tree, int scale)
                     .arc(DTM_ARC_INPUT_OUTPUT, port, LUT_OUTPUT, (70 + 2 * row + 6 * (port - 12)) * scale / 1000, index, e0, e1);
             }
 }
+
+// The logic cell's carry-chain arcs, under every transition pair, on the cell node at `path` and
+// its MIN subtree: data inputs and the chain inputs to the chain output (for every chain crossing
+// of the fan-out and for none), data inputs to the second chain output, and every one of them
+// to the sum output.
+void fill_lcell_chain(DTM_TREE_BUILDER& tree, std::initializer_list<int> path, int scale)
+{
+    constexpr int SUMOUT = 8;
+    constexpr int CHAIN_OUT = 0;
+    constexpr int SECOND_CHAIN_OUT = 252;
+    constexpr int CHAIN_INPUTS[] = {12, 13, 14, 15, 17, 2, 273};
+    constexpr int CROSSINGS[] = {0, 638, 799, 800, 801, 802, 803, 804, 805, 806, 807, 808};
+    for (bool min : {false, true})
+    {
+        std::vector<int> at(path);
+        if (min)
+            at.push_back(MIN_SUBTREE);
+        DTM_NODE* node = tree.root();
+        for (int id : at)
+            node = child_of(node, id);
+        const int base = (min ? 30 : 50) * scale / 1000;
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
+            const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
+            for (int input : CHAIN_INPUTS)
+            {
+                const auto from = static_cast<DB_INPUT_PORT_TYPE>(input);
+                const int delay = base + i + (input >= 12 && input <= 17 ? input - 12 : 0);
+                node->add_p2p_node_delay(delay, from, static_cast<DB_OUTPUT_PORT_TYPE>(SUMOUT), DTM_NONE, e0, e1);
+                for (int crossing : CROSSINGS)
+                {
+                    const auto condition = static_cast<DTM_ENUM>(crossing);
+                    node->add_p2p_node_delay(delay, from, static_cast<DB_OUTPUT_PORT_TYPE>(CHAIN_OUT), condition, e0, e1);
+                    if (input >= 12 && input <= 15)
+                        node->add_p2p_node_delay(delay, from, static_cast<DB_OUTPUT_PORT_TYPE>(SECOND_CHAIN_OUT),
+                                                 condition, e0, e1);
+                }
+            }
+        }
+    }
+}
+
+// The variant subtrees of the logic cell at `path` (and of its MIN subtree) that a cell's
+// placement and mode select: the second cell of a LAB half, fractured, extended LUT and light
+// mux loading, alone and below the second cell; each with its data inputs' arcs to COMBOUT under
+// every transition pair.
+void fill_lcell_variants(DTM_TREE_BUILDER& tree, std::initializer_list<int> path, int scale)
+{
+    constexpr int COMBOUT = 9;
+    constexpr int SECOND_CELL = 237;
+    constexpr int MODES[] = {238, 239, 34};
+    std::vector<std::vector<int>> variants = {{SECOND_CELL}};
+    for (int mode : MODES)
+    {
+        variants.push_back({mode});
+        variants.push_back({SECOND_CELL, mode});
+    }
+    for (bool min : {false, true})
+        for (const std::vector<int>& variant : variants)
+        {
+            DTM_NODE* node = tree.root();
+            for (int id : path)
+                node = child_of(node, id);
+            if (min)
+                node = child_of(node, MIN_SUBTREE);
+            for (int id : variant)
+                node = child_of(node, id);
+            const int base = (min ? 70 : 120) * scale / 1000 + 3 * variant.back() % 7;
+            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+                for (int input = 12; input <= 18; ++input)
+                    node->add_p2p_node_delay(base + i + input - 12, static_cast<DB_INPUT_PORT_TYPE>(input),
+                                             static_cast<DB_OUTPUT_PORT_TYPE>(COMBOUT), DTM_NONE,
+                                             DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
+        }
+}
+
+// The multiplier's values (node 1 and its MIN subtree): the registers' minimum time of each
+// width (regulated parts and others), and per transition pair the input and register delays into
+// the data output of the narrow mode.
+void fill_mac_mult(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int MAC_MULT_NODE = 1;
+    constexpr int TMIN_KINDS[] = {770, 1076};
+    constexpr int WIDTHS[] = {71, 72};
+    constexpr int NARROW_KINDS[] = {211, 212, 215, 216, 219, 220, 223, 224};
+    for (bool min : {false, true})
+    {
+        if (min)
+            tree.at({MAC_MULT_NODE, MIN_SUBTREE});
+        else
+            tree.at({MAC_MULT_NODE});
+        const int base = (min ? 90 : 150) * scale / 1000;
+        for (int kind : TMIN_KINDS)
+            for (int width : WIDTHS)
+                tree.value(kind, {width}, base + width - 71);
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            for (int kind : NARROW_KINDS)
+                tree.value(kind, {DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]},
+                           base + i + (kind - 211) / 2);
+    }
+}
+
+// The PLL blocks' values (each block node below the PLL node and its MIN subtree), per transition
+// pair: the feedback delay of each feedback mode and the counters' delay chain at every setting.
+void fill_pll(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int PLL_NODE = 24;
+    constexpr int BLOCKS[] = {27, 28};
+    constexpr int FEEDBACK_KINDS[] = {624, 625, 627, 628};
+    constexpr int COUNTER_CHAIN = 689;
+    constexpr int CHAIN_SETTINGS = 16;
+    for (int block : BLOCKS)
+        for (bool min : {false, true})
+        {
+            if (min)
+                tree.at({PLL_NODE, block, MIN_SUBTREE});
+            else
+                tree.at({PLL_NODE, block});
+            const int base = (min ? 180 : 300) * scale / 1000;
+            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            {
+                const int e0 = DTM_NODE::m_input_condition[i];
+                const int e1 = DTM_NODE::m_output_condition[i];
+                for (int kind : FEEDBACK_KINDS)
+                    tree.value(kind, {e0, e1}, base + i + kind - 624);
+                for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                    tree.value(COUNTER_CHAIN, {DTM_NODE::get_dtm_enum_for_index(setting), e0, e1},
+                               base / 4 + i + 5 * setting);
+            }
+        }
+}
+
+// The input buffers' values of the pins' I/O standard (each side's buffer node below the I/O
+// node and its MIN subtree), per transition pair: the three coefficients of the delay by input
+// transition time and the buffer delay.
+void fill_io_ibuf(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int IO_NODE = 8;
+    constexpr int SIDES[] = {46, 47};
+    const int standard = DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(DEV_IO_STANDARD_LVTTL);
+    std::vector<std::pair<int, int>> transitions = {{RISE, RISE}, {RISE, FALL}, {FALL, RISE}, {FALL, FALL}};
+    for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        transitions.emplace_back(DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
+    for (int side : SIDES)
+        for (bool min : {false, true})
+        {
+            if (min)
+                tree.at({IO_NODE, side, MIN_SUBTREE});
+            else
+                tree.at({IO_NODE, side});
+            const int base = (min ? 240 : 400) * scale / 1000;
+            for (const auto& [e0, e1] : transitions)
+            {
+                for (int c = 0; c < 3; ++c)
+                    tree.value(standard, {986 + c, 219, e0, e1}, c == 0 ? base : 1 + c);
+                tree.value(standard, {234, 100, e0, e1}, base);
+            }
+        }
+}
 }  // namespace
 
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
@@ -134,6 +297,15 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
         for (int id : path)
             node = child_of(node, id);
         fill_block(node, (base + 10 * static_cast<int>(path.size())) * scale / 1000);
+    }
+    fill_mac_mult(tree, scale);
+    fill_pll(tree, scale);
+    fill_io_ibuf(tree, scale);
+    for (std::initializer_list<int> cell : {std::initializer_list<int>{LCELL_COMB_NODE},
+                                            std::initializer_list<int>{LAB_SPEED_NODE, LCELL_COMB_NODE}})
+    {
+        fill_lcell_chain(tree, cell, scale);
+        fill_lcell_variants(tree, cell, scale);
     }
     return tree.take();
 }

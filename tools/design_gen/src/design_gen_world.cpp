@@ -10,6 +10,7 @@
 #include "dev_part_manager.h"
 #include "dmgr_timing_data.h"
 #include "dygr_die_builder.h"
+#include "sin.h"
 
 #include <algorithm>
 #include <limits>
@@ -20,6 +21,19 @@ namespace
 {
 constexpr auto RE_TYPE_DATUM = static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(14);
 constexpr auto SINK_DATUM = static_cast<DEV_ELEMENT_DESC_BOOL_DATA_ENUM>(2);
+
+// The operating corner of each timing model's data: the supply of its tree and a junction
+// temperature (hot for the slow model, cold for the fast ones).
+DEV_TIMING_MODEL_ENUM corner_of(dat_timing_models model)
+{
+    switch (model)
+    {
+    case DAT_TIMING_MODEL_SLOW: return DEV_TIMING_MODEL_1100MV_85C;
+    case DAT_TIMING_MODEL_FAST: return DEV_TIMING_MODEL_1150MV_0C;
+    case DAT_TIMING_MODEL_FASTEST_SLOW: return DEV_TIMING_MODEL_1100MV_0C;
+    default: return DEV_TIMING_MODEL_1100MV_N40C;
+    }
+}
 
 // The build as an extension sees it.
 class BUILD_VIEW final : public DESIGN_GEN_DRAFT
@@ -190,6 +204,9 @@ bool DESIGN::install(std::string* error)
         dmgr_unload_timing_info(m);
         if (speed != DEV_SPEED_INVALID)
             dmgr_set_speed_enum_for_model(m, speed);
+        // The model's corner, and the I/O process model that simulates the I/O buffers there.
+        dmgr_set_loaded_timing_model_enum(m, corner_of(m));
+        sin_install_process_model(m, corner_of(m));
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");

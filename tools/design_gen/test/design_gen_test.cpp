@@ -311,6 +311,7 @@ TEST(DesignGenSizes, FromAFewHundredToAMillionAtoms)
 
 #include "dmgr_utility.h"
 #include "dtm.h"
+#include "sin.h"
 
 namespace
 {
@@ -347,6 +348,29 @@ TEST(DesignGenInstall, TheDesignBecomesTheCurrentWorld)
     const int fast_ff = register_delay(fast);
     EXPECT_GT(slow_ff, fast_ff);
     EXPECT_GT(fast_ff, 0);
+
+    // Every model has its corner, and the I/O process model of that corner simulates there.
+    for (int m = DAT_TIMING_MODEL_SLOW; m < DAT_TIMING_MODEL_MAX; ++m)
+    {
+        const auto model = static_cast<dat_timing_models>(m);
+        SCOPED_TRACE(m);
+        const DEV_TIMING_MODEL_ENUM corner = DMGR_UTILITY::get_loaded_timing_model_enum(model);
+        EXPECT_NE(corner, DEV_TIMING_MODEL_INVALID);
+        SIN_PROCESS_MODEL* process = sin_allocate_process_model(model, corner);
+        ASSERT_TRUE(process != nullptr);
+        EXPECT_TRUE(sin_get_db_manager(nullptr, false)->get_simulation_manager(process) != nullptr);
+        SIN_FACTORY::destroy(process);
+    }
+    // A register sits in a logic block as that block's cell register.
+    int registers = 0;
+    CDB_ATOM_NETLIST* netlist = design->get_atom_netlist();
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->is_ff())
+        {
+            ++registers;
+            EXPECT_EQ(static_cast<int>(atom->get_physical_implementation()), 392) << "atom " << id;
+        }
+    EXPECT_GT(registers, 0);
 }
 }  // namespace
 
