@@ -122,6 +122,8 @@ private:
     bool add_connection(int driver, int sink, DB_INPUT_PORT_TYPE port, int literal, bool clock);
     void add_direct(int driver, int sink, DB_INPUT_PORT_TYPE port);
     int pick_driver(int sink);
+    // The output an atom's net leaves from.
+    DB_OUTPUT_PORT_TYPE output_port_of(int atom) const;
     void group_nets();
     bool route_all(std::string* error);
     bool route_net(int net, std::string* error);
