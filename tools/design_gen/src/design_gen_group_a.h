@@ -5,6 +5,8 @@
 
 #include "design_gen.h"
 
+class DTM_TREE_BUILDER;
+
 namespace design_gen
 {
 // Whether the family is one of group A.
@@ -25,4 +27,8 @@ bool group_a_drives_logic(const CDB_ATOM_NODE* atom);
 
 // The settings of a placed atom of group A that the calculator reads (the pad's delay chains).
 void group_a_set_atom_data(CDB_ATOM_NODE* atom);
+// The values of the group's timing models that its calculator reads beyond the generic block
+// delays (the output buffers' delays, output rates and load adjustments), added to `tree`;
+// `scale` is the model's per mille of the slow model's delays.
+void group_a_fill_timing(DTM_TREE_BUILDER& tree, int scale);
 }  // namespace design_gen

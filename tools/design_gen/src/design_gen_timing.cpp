@@ -1,5 +1,6 @@
 #include "design_gen_timing.h"
 
+#include "design_gen_group_a.h"
 #include "dtm_tree_builder.h"
 
 #include <initializer_list>
@@ -301,6 +302,8 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
     fill_mac_mult(tree, scale);
     fill_pll(tree, scale);
     fill_io_ibuf(tree, scale);
+    if (design_gen::group_a_family(family))
+        design_gen::group_a_fill_timing(tree, scale);
     for (std::initializer_list<int> cell : {std::initializer_list<int>{LCELL_COMB_NODE},
                                             std::initializer_list<int>{LAB_SPEED_NODE, LCELL_COMB_NODE}})
     {
