@@ -29,18 +29,20 @@ constexpr auto PAD_STRENGTH = static_cast<DEV_CURRENT_STRENGTH_ENUM>(9);  // 8 m
 constexpr int MIN_SUBTREE = 170;
 constexpr int IO_NODE = 8;
 constexpr int IO_SIDES[] = {46, 47};
+constexpr int EC_BLOCK = 6;
+constexpr int EC_NODE = 79;
+constexpr int EC_TMIN = 770;
+constexpr int EC_TMIN_REGULATED = 1076;
 constexpr int FALL = 60;
 // The output delay chains (clock to output, clock to output enable) and their settings.
 constexpr int TCO_CHAIN = 275;
 constexpr int TCOE_CHAIN = 279;
 constexpr int CHAIN_SETTINGS = 8;
-constexpr int RISE = 61;
 
-// Every transition pair a value is read under: none, the four edges and the calculators'
-// condition pairs.
+// Every transition pair a value is read under: the four edges and none.
 std::vector<std::pair<int, int>> transitions()
 {
-    std::vector<std::pair<int, int>> pairs = {{0, 0}, {RISE, RISE}, {RISE, FALL}, {FALL, RISE}, {FALL, FALL}};
+    std::vector<std::pair<int, int>> pairs;
     for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
         pairs.emplace_back(DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
     return pairs;
@@ -79,6 +81,22 @@ void fill_io_obuf(DTM_TREE_BUILDER& tree, int scale)
             tree.value(standard, {strength, 141, 142}, 1);
             tree.value(235, {140}, base / 10);
         }
+}
+// The memory block's (node 6, 79 and its MIN subtree) minimum time of its registers, for
+// regulated parts and others, per transition pair.
+void fill_ec(DTM_TREE_BUILDER& tree, int scale)
+{
+    for (bool min : {false, true})
+    {
+        if (min)
+            tree.at({EC_BLOCK, EC_NODE, MIN_SUBTREE});
+        else
+            tree.at({EC_BLOCK, EC_NODE});
+        const int base = (min ? 400 : 650) * scale / 1000;
+        for (const auto& [e0, e1] : transitions())
+            for (int kind : {EC_TMIN, EC_TMIN_REGULATED})
+                tree.value(kind, {e0, e1}, base);
+    }
 }
 }  // namespace
 
@@ -125,5 +143,6 @@ void group_a_set_atom_data(CDB_ATOM_NODE* atom)
 void group_a_fill_timing(DTM_TREE_BUILDER& tree, int scale)
 {
     fill_io_obuf(tree, scale);
+    fill_ec(tree, scale);
 }
 }  // namespace design_gen
