@@ -26,6 +26,9 @@ constexpr int LOGIC_REGISTER_IMPLEMENTATION = 392;
 // The integer settings of a PLL's negative and positive delay chains.
 constexpr int PLL_NEGATIVE_DELAY_CHAIN = 146;
 constexpr int PLL_POSITIVE_DELAY_CHAIN = 147;
+// The input port of a wire's routing element: no particular port of an atom (the port the
+// timing service keys a wire's delays by).
+constexpr auto WIRE_INPUT_PORT = static_cast<DB_INPUT_PORT_TYPE>(14177);
 
 std::uint64_t mix(std::uint64_t z)
 {
@@ -781,7 +784,7 @@ bool DESIGN::build_re_netlist(std::string* error)
             }
             node = builder.add_node(element.gid, static_cast<CDB_RE_TYPE>(re_type));
             builder.set_core(node);
-            builder.connect(outputs[static_cast<std::size_t>(element.parent)], node, DB_INPUT_PORT_TYPE(0));
+            builder.connect(outputs[static_cast<std::size_t>(element.parent)], node, WIRE_INPUT_PORT);
             outputs[e] = builder.add_single_output(node, DB_OUTPUT_PORT_TYPE(0));
         }
     }
