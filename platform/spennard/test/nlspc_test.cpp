@@ -256,6 +256,32 @@ TEST_F(NlspcTest, MinimumRunScalesEveryRAndC)
     }
 }
 
+TEST_F(NlspcTest, CornerFactorScalesBothRunsOfItsModelOnly)
+{
+    use_driver(500.0, 2e-15);
+    NLSPC_WAVE_POINT_LIST free, input;
+    set_points(&input, &free, {{0.0, 0.0}, {0.0, 1.0}});
+    auto delays = [&](double* max, double* min) {
+        NLSPC_CIRCUIT c;
+        NLSPC_ENGINE* engine = fill(&c, &input, 300.0, 1.0, 0.2e-15, 100.0, {{300.0, 4e-15}});
+        ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+        *max = delay_of(&c, 0, true);
+        *min = delay_of(&c, 0, false);
+    };
+    double max = 0, min = 0, scaled_max = 0, scaled_min = 0;
+    ASSERT_NO_FATAL_FAILURE(delays(&max, &min));
+    EXPECT_TRUE(nlspc_set_corner_factor(DAT_TIMING_MODEL_FAST, 3.0));  // another model's: no effect here
+    EXPECT_TRUE(nlspc_set_corner_factor(MODEL, 1.5));
+    ASSERT_NO_FATAL_FAILURE(delays(&scaled_max, &scaled_min));
+    // Under a step, scaling every R and C by f scales time by f^2, in both runs.
+    EXPECT_NEAR(scaled_max / max, 2.25, 2.25 * 0.01);
+    EXPECT_NEAR(scaled_min / min, 2.25, 2.25 * 0.01);
+    for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL})
+        EXPECT_FALSE(nlspc_set_corner_factor(MODEL, bad)) << bad;
+    EXPECT_FALSE(nlspc_set_corner_factor(DAT_INVALID_MODEL, 1.0));
+    EXPECT_FALSE(nlspc_set_corner_factor(DAT_TIMING_MODEL_MAX, 1.0));
+}
+
 TEST_F(NlspcTest, LoadCapacitanceFollowsSwitchModeAndMultiplicity)
 {
     use_driver(1000.0);

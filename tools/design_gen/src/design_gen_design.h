@@ -28,6 +28,10 @@ enum REGION : int
 };
 REGION region_of(DESIGN_GEN_KIND kind);
 
+// Per mille of the slow model's delays that a timing model has: its cell delays in the timing
+// trees and the corner scale of its routing's resistances and capacitances.
+int model_scale(dat_timing_models model);
+
 struct ATOM
 {
     CDB_ATOM_NODE* node = nullptr;
