@@ -406,6 +406,9 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
             if (span <= 0.0)
                 continue;
             int k = std::max(1, static_cast<int>(std::ceil(n1 * span / phase)));
+            // No step longer than half the circuit's time constant: the output's turn after a
+            // corner of the input lasts a few time constants, and a longer step cuts it off.
+            k = std::max(k, static_cast<int>(std::min(1e6, std::ceil(span / (0.5 * tau)))));
             if (min_step > 0.0)
                 k = std::max(1, std::min(k, static_cast<int>(span / min_step)));
             for (int i = 0; i < k; ++i)
