@@ -534,3 +534,57 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
     }
 }
 }  // namespace
+
+namespace
+{
+// Adds an output buffer that logic drives and that drives no pad: the group's calculator stops
+// on it with an internal error.
+class OBUF_WITHOUT_PAD final : public DESIGN_GEN_EXTENSION
+{
+public:
+    bool extend(DESIGN_GEN_DRAFT& draft, std::string* error) override
+    {
+        const std::vector<CDB_ATOM_TYPE> types = draft.get_atom_types(DESIGN_GEN_IO_OUTPUT);
+        CDB_ATOM_NODE* logic = draft.add_atom(draft.get_atom_type(DESIGN_GEN_LOGIC), DESIGN_GEN_LOGIC, "drives", error);
+        CDB_ATOM_NODE* obuf = nullptr;
+        for (CDB_ATOM_TYPE type : types)
+            if (obuf == nullptr && logic != nullptr)
+                if (CDB_ATOM_NODE* atom = draft.add_atom(type, DESIGN_GEN_IO_OUTPUT, "lonely", error);
+                    atom != nullptr && atom->is_io_obuf())
+                    obuf = atom;
+        return obuf != nullptr &&
+               draft.connect(logic, DESIGN_GEN_OUTPUT_PORT, obuf, DB_INPUT_PORT_TYPE(9), 0, error);
+    }
+};
+
+// A run of group A's device that stops on an internal error (a netlist the fitter could not
+// have made) fails with the error, and the process goes on sound: the same device's sound design
+// is annotated after it.
+TEST(OmbrelE2eInternalError, AFailedRunLeavesTheProcessSound)
+{
+    const int part = group_part(k_groups[0]);
+    ASSERT_GE(part, 0);
+    const std::string folder = case_folder("internal_error");
+    gen_set_project_dir_path(folder);
+    {
+        DESIGN_GEN_REQUEST request;
+        std::string error;
+        ASSERT_TRUE(design_gen_request_for_size(part, 500, &request, &error)) << error;
+        request.reserve[DESIGN_GEN_LOGIC] = 1;
+        request.reserve[DESIGN_GEN_IO_OUTPUT] = 2;
+        request.extensions.push_back(std::make_shared<OBUF_WITHOUT_PAD>());
+        std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(request, &error);
+        ASSERT_NE(design, nullptr) << error;
+        ASSERT_TRUE(design->install(&error)) << error;
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(ombrel_e2e_annotate_all(*design, false, true, &error));
+        EXPECT_NE(error.find("internal error \"Invalid connectivity of the IO_OBUF\""), std::string::npos) << error;
+    }
+    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 500);
+    ASSERT_NE(made.design, nullptr) << made.error;
+    MSG_TEST_CAPTURE capture;
+    std::string error;
+    EXPECT_TRUE(ombrel_e2e_annotate_all(*made.design, false, true, &error)) << error;
+    EXPECT_EQ(refusals(capture), "");
+}
+}  // namespace

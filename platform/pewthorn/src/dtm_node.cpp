@@ -68,8 +68,11 @@ std::uint64_t dtm_next_version()
 
 // Nodes bound to be deleted: a node deletes its children and the nodes that only its link kept
 // through this list, one after another, so that a deep tree or a long chain of links does not
-// nest one destructor in the next. The outermost deletion empties it.
-thread_local std::vector<DTM_NODE*> dtm_doomed;
+// nest one destructor in the next. The outermost deletion empties it. The list is chained
+// through the nodes' parent pointers (a doomed node has no parent) and its head is a plain
+// pointer, which the end of the thread does not destroy: a tree that an object of static or
+// thread storage deletes after that end (at the process's exit) still goes through it.
+thread_local DTM_NODE* dtm_doomed = nullptr;
 thread_local bool dtm_deleting = false;
 
 // The path as one array, initialised in place and read element by element.
@@ -115,15 +118,12 @@ DTM_NODE::~DTM_NODE()
     if (!dtm_deleting)
     {
         dtm_deleting = true;
-        while (!dtm_doomed.empty())
+        while (dtm_doomed != nullptr)
         {
-            DTM_NODE* const node = dtm_doomed.back();
-            dtm_doomed.pop_back();
+            DTM_NODE* const node = dtm_doomed;
+            dtm_doomed = node->m_parent;
+            node->m_parent = nullptr;
             delete node;
-        }
-        if (dtm_doomed.capacity() > 4096)
-        {
-            std::vector<DTM_NODE*>().swap(dtm_doomed);
         }
         dtm_deleting = false;
     }
@@ -174,7 +174,8 @@ void DTM_NODE::drop_link()
 void DTM_NODE::delete_later(DTM_NODE* node)
 {
     node->m_dying = true;
-    dtm_doomed.push_back(node);
+    node->m_parent = dtm_doomed;
+    dtm_doomed = node;
 }
 
 bool DTM_NODE::held_by_caller() const

@@ -526,6 +526,45 @@ TEST_F(DtmNode, ADeepTreeIsDeletedWhole)
     EXPECT_EQ(dtm_test_live_node_count(), live);
 }
 
+// A tree that an object of the thread's own storage owns, made before the thread first deleted
+// a node: the thread's end destroys the thread's storage in the reverse order, so the tree goes
+// after everything the deletion of nodes keeps per thread (as a tree that a static object owns
+// goes at the process's exit).
+struct TREE_OWNER
+{
+    DTM_NODE* tree = nullptr;
+    ~TREE_OWNER() { delete tree; }
+};
+
+TEST_F(DtmNode, ATreeDeletedAtTheEndOfItsThreadGoesWhole)
+{
+    const int live = dtm_test_live_node_count();
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, nullptr,
+                  [](void*) -> void* {
+                      thread_local TREE_OWNER owner;
+                      owner.tree = new DTM_NODE(static_cast<DTM_NODE_ENUM>(1));
+                      DTM_NODE* node = owner.tree;
+                      for (int i = 0; i < 100; ++i)
+                      {
+                          auto* child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(8));
+                          node->add_node(child);
+                          node->add_node(new DTM_NODE(static_cast<DTM_NODE_ENUM>(9)));
+                          node = child;
+                      }
+                      // A first deletion of the thread, after the owner.
+                      auto* other = new DTM_NODE(static_cast<DTM_NODE_ENUM>(1));
+                      other->add_node(new DTM_NODE(static_cast<DTM_NODE_ENUM>(8)));
+                      delete other;
+                      return nullptr;
+                  },
+                  nullptr),
+              0);
+    ASSERT_EQ(pthread_join(thread, nullptr), 0);
+    EXPECT_EQ(dtm_test_live_node_count(), live);
+}
+
 namespace
 {
 // A node's data as plain ordered maps: the reference for the node's own tables. The keys
