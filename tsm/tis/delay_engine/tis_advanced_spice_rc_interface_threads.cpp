@@ -3,6 +3,9 @@
 // registered with the simulator, then take trees one by one (self-scheduling) or in halving
 // chunks (factoring).  Each tree's result depends only on the tree and its prepared store
 // entries, so the stored delays are the same whichever worker took which tree.
+#include <atomic>
+#include <exception>
+#include <mutex>
 #include <thread>
 
 #include "cdb_chip_db_entry.h"
@@ -20,6 +23,25 @@
 #include "tis_re_delay_tree_netlist.h"
 #include "tis_re_delay_tree_transient_node.h"
 
+// What ended a pass's workers early: the first exception a worker met (an internal error), kept
+// for the caller's thread, and whether there is one, which the other workers read to stop
+// taking trees.
+struct TIS_RE_PDAT_FAILURE
+{
+    std::mutex m_mutex;
+    std::exception_ptr m_first;
+    std::atomic<bool> m_failed{false};
+
+    void keep(std::exception_ptr error)
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_first == nullptr)
+            m_first = error;
+        m_failed.store(true, std::memory_order_release);
+    }
+    bool failed() const { return m_failed.load(std::memory_order_acquire); }
+};
+
 struct TIS_RE_PDAT_THREAD_DATA
 {
     TIS_ADVANCED_SPICE_RC_INTERFACE* m_interface;
@@ -29,6 +51,7 @@ struct TIS_RE_PDAT_THREAD_DATA
     THR_MUTEX_OBJ* m_start_mutex;
     THR_EVENT_OBJ m_start_event;
     int* m_start_counter;
+    TIS_RE_PDAT_FAILURE* m_failure;
 };
 
 struct TIS_RE_PDAT_SET_THREAD_DATA
@@ -40,6 +63,7 @@ struct TIS_RE_PDAT_SET_THREAD_DATA
     int* m_start_counter;
     THR_MUTEX_OBJ m_iterator_mutex;
     std::set<TIS_RE_DELAY_TREE_NODE*>::iterator* m_iterator;
+    TIS_RE_PDAT_FAILURE* m_failure;
 };
 
 namespace
@@ -75,6 +99,31 @@ int pass_start_barrier(THR_MUTEX_OBJ mutex, THR_EVENT_OBJ event, int* counter, b
     else if (wait)
         thr_event_wait(event, THR_WAIT_INFINITE);
     return found;
+}
+
+// Runs a worker's part: registers it with the simulator, makes its scratch objects, passes the
+// start barrier and calls `body(scratch, workers found at the barrier)`.  An exception stays on
+// the worker's thread no longer than this: it is kept in `failure` for the caller's thread, and a
+// worker that fails before the barrier passes it without waiting, so that the others start.
+template <class BODY>
+void run_worker(dat_timing_models model, THR_MUTEX_OBJ mutex, THR_EVENT_OBJ event, int* counter,
+                TIS_RE_PDAT_FAILURE* failure, BODY body)
+{
+    bool passed = false;
+    try
+    {
+        register_worker_with_simulator(model);
+        PDAT_WORKER_SCRATCH scratch;
+        const int found = pass_start_barrier(mutex, event, counter, true);
+        passed = true;
+        body(scratch, found);
+    }
+    catch (...)
+    {
+        if (!passed)
+            pass_start_barrier(mutex, event, counter, false);
+        failure->keep(std::current_exception());
+    }
 }
 
 int tis_re_pdat_netlist_worker(void* record)
@@ -158,7 +207,8 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::parallel_annotate_delay_tree_netlist(TIS_R
     if (m_show_progress && m_facade == nullptr)
         TIS_INTERNAL_ERROR("FACADE cannot be null to show progress");
 
-    TIS_RE_PDAT_THREAD_DATA record{this, nullptr, m_facade, m_show_progress, nullptr, nullptr, nullptr};
+    TIS_RE_PDAT_FAILURE failure;
+    TIS_RE_PDAT_THREAD_DATA record{this, nullptr, m_facade, m_show_progress, nullptr, nullptr, nullptr, &failure};
     for (int pass = 0; pass < m_num_pdat_iterations; ++pass)
     {
         TIS_RE_DELAY_TREE_THREAD_SAFE_NETLIST view(trees);
@@ -174,6 +224,12 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::parallel_annotate_delay_tree_netlist(TIS_R
             thr_thread_wait(id);
         thr_event_destroy(record.m_start_event);
         thr_mutex_destroy(start_mutex);
+        // A worker's internal error ends the pass on the caller's thread.
+        if (failure.failed())
+        {
+            claim.stop();
+            std::rethrow_exception(failure.m_first);
+        }
         // No worker could be started: the caller's serial pass annotates the trees.
         if (threads.empty())
         {
@@ -202,8 +258,9 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::parallel_annotate_delay_tree_set(std::set<
     THR_MUTEX_OBJ start_mutex = thr_mutex_create();
     int start_counter = granted;
     std::set<TIS_RE_DELAY_TREE_NODE*>::iterator iterator = set->begin();
+    TIS_RE_PDAT_FAILURE failure;
     TIS_RE_PDAT_SET_THREAD_DATA record{this,           set, &start_mutex, thr_event_create(), &start_counter,
-                                       thr_mutex_create(), &iterator};
+                                       thr_mutex_create(), &iterator, &failure};
     const std::vector<THR_THREAD_ID> threads = start_workers(granted, tis_re_pdat_set_worker, &record, start_mutex,
                                                              record.m_start_event, &start_counter, true);
     for (THR_THREAD_ID id : threads)
@@ -212,6 +269,8 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::parallel_annotate_delay_tree_set(std::set<
     thr_event_destroy(record.m_start_event);
     thr_mutex_destroy(record.m_iterator_mutex);
     thr_mutex_destroy(start_mutex);
+    if (failure.failed())
+        std::rethrow_exception(failure.m_first);
     return !threads.empty();
 }
 
@@ -238,83 +297,87 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::report_progress(int index, int total)
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::parallel_annotate_re_netlist_by_self_scheduling(TIS_RE_PDAT_THREAD_DATA* data)
 {
-    register_worker_with_simulator(m_timing_model);
-    PDAT_WORKER_SCRATCH scratch;
-    pass_start_barrier(*data->m_start_mutex, data->m_start_event, data->m_start_counter, true);
-
-    TIS_RE_DELAY_TREE_THREAD_SAFE_NETLIST* view = data->m_netlist;
-    const int n = view->get_total();
-    while (TIS_RE_DELAY_TREE_NODE* tree = view->get_node_and_incr())
-    {
-        annotate_delay_tree(tree, &scratch.m_pool, &scratch.m_free_list, &scratch.m_circuit, &scratch.m_loading_info);
-        const int c = view->get_index();
-        if (data->m_show_progress && (c % 20 == 0 || c == n - 1))
-            report_progress(c, n);
-        const int q = view->get_progress();
-        if (data->m_show_progress && (c + 1) / (n * 0.25) >= q)
-            view->incr_progress();
-    }
+    run_worker(m_timing_model, *data->m_start_mutex, data->m_start_event, data->m_start_counter, data->m_failure,
+               [&](PDAT_WORKER_SCRATCH& scratch, int) {
+                   TIS_RE_DELAY_TREE_THREAD_SAFE_NETLIST* view = data->m_netlist;
+                   const int n = view->get_total();
+                   while (!data->m_failure->failed())
+                   {
+                       TIS_RE_DELAY_TREE_NODE* tree = view->get_node_and_incr();
+                       if (tree == nullptr)
+                           break;
+                       annotate_delay_tree(tree, &scratch.m_pool, &scratch.m_free_list, &scratch.m_circuit,
+                                           &scratch.m_loading_info);
+                       const int c = view->get_index();
+                       if (data->m_show_progress && (c % 20 == 0 || c == n - 1))
+                           report_progress(c, n);
+                       const int q = view->get_progress();
+                       if (data->m_show_progress && (c + 1) / (n * 0.25) >= q)
+                           view->incr_progress();
+                   }
+               });
 }
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::parallel_annotate_re_netlist_by_factoring(TIS_RE_PDAT_THREAD_DATA* data)
 {
-    register_worker_with_simulator(m_timing_model);
-    PDAT_WORKER_SCRATCH scratch;
-    TIS_RE_DELAY_TREE_THREAD_SAFE_NETLIST* view = data->m_netlist;
-    const int n = view->get_total();
-    const int workers_left = pass_start_barrier(*data->m_start_mutex, data->m_start_event, data->m_start_counter, true);
-    const int base_share = workers_left > 0 ? n / workers_left : n;
-
-    // Chunks of ceil(base share / 2^k) in round k: halving, down to 1 (0 for a share of 0).
-    int chunk = base_share;
-    while (view->get_index() < n)
-    {
-        chunk = (chunk + 1) / 2;
-        const int start = view->get_chunk_start_index(chunk);
-        if (chunk == 0)
-        {
-            // Nothing of its own to take: wait for the others to hand out the rest.
-            std::this_thread::yield();
-            continue;
-        }
-        const int end = start + chunk < n ? start + chunk : n;
-        for (int i = start; i < end; ++i)
-        {
-            annotate_delay_tree(view->get_tree(i), &scratch.m_pool, &scratch.m_free_list, &scratch.m_circuit,
-                                &scratch.m_loading_info);
-            if (data->m_show_progress && (i % 20 == 0 || i == n - 1))
-                report_progress(i, n);
-            const int q = view->get_progress();
-            if (data->m_show_progress && (i + 1) / (n * 0.25) >= q)
-            {
-                thr_mutex_lock(m_mutex);
-                tis_debug_printf("Performed %d%% of routing delay calculation for chip %d",
-                                 static_cast<int>(q * 0.25 * 100), 0);
-                thr_mutex_unlock(m_mutex);
-                view->incr_progress();
-            }
-        }
-    }
+    run_worker(m_timing_model, *data->m_start_mutex, data->m_start_event, data->m_start_counter, data->m_failure,
+               [&](PDAT_WORKER_SCRATCH& scratch, int workers_left) {
+                   TIS_RE_DELAY_TREE_THREAD_SAFE_NETLIST* view = data->m_netlist;
+                   const int n = view->get_total();
+                   const int base_share = workers_left > 0 ? n / workers_left : n;
+                   // Chunks of ceil(base share / 2^k) in round k: halving, down to 1 (0 for a
+                   // share of 0).
+                   int chunk = base_share;
+                   while (view->get_index() < n && !data->m_failure->failed())
+                   {
+                       chunk = (chunk + 1) / 2;
+                       const int start = view->get_chunk_start_index(chunk);
+                       if (chunk == 0)
+                       {
+                           // Nothing of its own to take: wait for the others to hand out the rest.
+                           std::this_thread::yield();
+                           continue;
+                       }
+                       const int end = start + chunk < n ? start + chunk : n;
+                       for (int i = start; i < end && !data->m_failure->failed(); ++i)
+                       {
+                           annotate_delay_tree(view->get_tree(i), &scratch.m_pool, &scratch.m_free_list,
+                                               &scratch.m_circuit, &scratch.m_loading_info);
+                           if (data->m_show_progress && (i % 20 == 0 || i == n - 1))
+                               report_progress(i, n);
+                           const int q = view->get_progress();
+                           if (data->m_show_progress && (i + 1) / (n * 0.25) >= q)
+                           {
+                               thr_mutex_lock(m_mutex);
+                               tis_debug_printf("Performed %d%% of routing delay calculation for chip %d",
+                                                static_cast<int>(q * 0.25 * 100), 0);
+                               thr_mutex_unlock(m_mutex);
+                               view->incr_progress();
+                           }
+                       }
+                   }
+               });
 }
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::parallel_annotate_re_set_by_self_scheduling(TIS_RE_PDAT_SET_THREAD_DATA* data)
 {
-    register_worker_with_simulator(m_timing_model);
-    PDAT_WORKER_SCRATCH scratch;
-    pass_start_barrier(*data->m_start_mutex, data->m_start_event, data->m_start_counter, true);
-    for (;;)
-    {
-        thr_mutex_lock(data->m_iterator_mutex);
-        if (*data->m_iterator == data->m_set->end())
-        {
-            thr_mutex_unlock(data->m_iterator_mutex);
-            return;
-        }
-        TIS_RE_DELAY_TREE_NODE* tree = **data->m_iterator;
-        ++*data->m_iterator;
-        thr_mutex_unlock(data->m_iterator_mutex);
-        if (tree == nullptr)
-            TIS_INTERNAL_ERROR("Null child in TIS_RE_DELAY_TREE");
-        annotate_delay_tree(tree, &scratch.m_pool, &scratch.m_free_list, &scratch.m_circuit, &scratch.m_loading_info);
-    }
+    run_worker(m_timing_model, *data->m_start_mutex, data->m_start_event, data->m_start_counter, data->m_failure,
+               [&](PDAT_WORKER_SCRATCH& scratch, int) {
+                   while (!data->m_failure->failed())
+                   {
+                       thr_mutex_lock(data->m_iterator_mutex);
+                       if (*data->m_iterator == data->m_set->end())
+                       {
+                           thr_mutex_unlock(data->m_iterator_mutex);
+                           return;
+                       }
+                       TIS_RE_DELAY_TREE_NODE* tree = **data->m_iterator;
+                       ++*data->m_iterator;
+                       thr_mutex_unlock(data->m_iterator_mutex);
+                       if (tree == nullptr)
+                           TIS_INTERNAL_ERROR("Null child in TIS_RE_DELAY_TREE");
+                       annotate_delay_tree(tree, &scratch.m_pool, &scratch.m_free_list, &scratch.m_circuit,
+                                           &scratch.m_loading_info);
+                   }
+               });
 }

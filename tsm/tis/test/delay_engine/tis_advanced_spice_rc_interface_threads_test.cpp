@@ -1,7 +1,8 @@
 // The threaded annotation of the delay engine's front: the stored values are those of the
 // serial pass whatever the processors, the hand-out mode and the number of passes; a claim of
-// one thread, an empty set and failed thread starts all end with every tree annotated.  Also
-// run under ThreadSanitizer.
+// one thread, an empty set and failed thread starts all end with every tree annotated; an
+// internal error on a worker ends the pass on the caller's thread.  Also run under
+// ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -153,6 +154,56 @@ TEST_F(EngineThreads, ConcurrentProgressOfTheRoutingHalf)
         for (int value : c.required)
             EXPECT_EQ(seen.count(value), 1u) << value;
     }
+}
+
+// A manager whose flows name no step once armed: the simulation of every tree stops on an
+// internal error.
+class TIS_TEST_BROKEN_FLOW_MANAGER : public TIS_TEST_ENGINE_MANAGER
+{
+public:
+    std::vector<TIS_RC_FLOW_ENUM>* get_flow_vector(CDB_RE_TYPE type) override
+    {
+        return armed ? &broken : TIS_TEST_ENGINE_MANAGER::get_flow_vector(type);
+    }
+    bool armed = false;
+    std::vector<TIS_RC_FLOW_ENUM> broken{static_cast<TIS_RC_FLOW_ENUM>(0)};
+};
+
+TEST_F(EngineThreads, ConcurrentInternalErrorOfAWorkerReachesTheCaller)
+{
+    auto broken = std::make_unique<TIS_TEST_BROKEN_FLOW_MANAGER>();
+    trees = tis_test_engine_trees(broken.get(), ENGINE_THREADS_NETS);
+    broken->armed = true;
+    for (bool factoring : {false, true})
+    {
+        SCOPED_TRACE(factoring);
+        cfg_set_on("tis_do_parallel_post_fit_re_annotation_by_factoring", factoring);
+        par_test_set_num_processors(4);
+        TIS_MANAGER store(static_cast<MEM_SEGMENT*>(nullptr));
+        auto front = tis_test_engine_interface(broken.get(), &store);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FATAL_INTERNAL_ERROR(front->start_compute_delay_on_netlist(trees.get(), false),
+                                    "NULL entry in flow vector", "TIS");
+    }
+    // The set pass too (whichever internal error its workers meet first).
+    par_test_set_num_processors(4);
+    TIS_MANAGER store(static_cast<MEM_SEGMENT*>(nullptr));
+    TIS_ENGINE_THREADS_PROBE probe(broken.get(), &store);
+    std::set<TIS_RE_DELAY_TREE_NODE*> set;
+    for (int i = 0; i < trees->get_num_trees(); ++i)
+        set.insert(trees->get_tree(i));
+    MSG_TEST_CAPTURE capture;
+    bool reported = false;
+    try
+    {
+        probe.set_pass(&set);
+    }
+    catch (const MSG_FATAL_INTERNAL_ERROR& error)
+    {
+        reported = error.tag() == "TIS";
+    }
+    EXPECT_TRUE(reported);
+    trees.reset();
 }
 
 TEST_F(EngineThreads, ConcurrentFailedThreadStartsAreNotWaitedFor)
