@@ -588,3 +588,42 @@ TEST(OmbrelE2eInternalError, AFailedRunLeavesTheProcessSound)
     EXPECT_EQ(refusals(capture), "");
 }
 }  // namespace
+
+namespace
+{
+// Every family of group A: a small design annotated for every model gives every atom its cell
+// delays and every routed connection its interconnect delay.
+TEST(OmbrelE2eGroupAFamilies, EveryFamilyAnnotatesWithEveryDelay)
+{
+    for (int family : k_groups[0].families)
+    {
+        SCOPED_TRACE("family " + std::to_string(family));
+        const int part = group_part(GROUP{"A", {family}});
+        ASSERT_GE(part, 0) << "the generator has no part of the family";
+        OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 1000);
+        ASSERT_NE(made.design, nullptr) << made.error;
+        const DESIGN_GEN_DESIGN& design = *made.design;
+        gen_set_project_dir_path(case_folder("family_" + std::to_string(family)));
+        MSG_TEST_CAPTURE capture;
+        std::string error;
+        ASSERT_TRUE(ombrel_e2e_annotate_all(*made.design, false, false, &error)) << error;
+        EXPECT_EQ(refusals(capture), "");
+        for (dat_timing_models model : ombrel_e2e_models())
+        {
+            SCOPED_TRACE(model_name(model));
+            TIS_MANAGER* store = ombrel_e2e_store(model);
+            ASSERT_NE(store, nullptr);
+            CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+            std::map<std::string, int> without;
+            for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+                if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+                    atom != nullptr && !atom->is_io_pad() && store->get_dtm_node(static_cast<unsigned>(id)) == nullptr)
+                    ++without[cdb_get_atom_type_debug_string(atom->get_atom_type())];
+            EXPECT_TRUE(without.empty()) << "atoms without cell delays, e.g. " << without.begin()->first;
+            const std::vector<int> delays = connection_delays(design, store);
+            EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d <= 0 || d == DTM_ILLEGAL_DELAY; }),
+                      0);
+        }
+    }
+}
+}  // namespace
