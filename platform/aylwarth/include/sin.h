@@ -99,6 +99,11 @@ AYLWARTH_EXPORT void sin_unload_manager(SIN_PROCESS_MODEL* model);
 // exists from now on, with its simulation manager (which answers no simulation until results are
 // given).  A model and corner that already have a process model keep it as it is.
 AYLWARTH_EXPORT void sin_install_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
+// The installed result of simulating an input buffer for a timing model and corner, as the
+// simulation gives it (successful; values 4 and 5 the input's rise and fall delays in seconds):
+// the simulation manager of the model and corner answers it for that atom from now on.
+AYLWARTH_EXPORT void sin_install_input_result(const CDB_ATOM_NODE* ibuf, dat_timing_models model,
+                                              DEV_TIMING_MODEL_ENUM corner, const std::vector<double>& values);
 
 class AYLWARTH_EXPORT SIN_VALUE_UTILS
 {

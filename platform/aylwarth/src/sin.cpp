@@ -145,6 +145,12 @@ void sin_install_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM co
         source().managers[{model, corner}] = std::make_unique<SIN_SIMULATION_MANAGER>(model, corner);
 }
 
+void sin_install_input_result(const CDB_ATOM_NODE* ibuf, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
+                              const std::vector<double>& values)
+{
+    source().results[{SIN_TEST_INPUT, ibuf, model, corner}] = {true, values};
+}
+
 void sin_unload_manager(SIN_PROCESS_MODEL* model)
 {
     SIN_SIMULATION_MANAGER* manager = s_db_manager.get_simulation_manager(model);

@@ -80,6 +80,30 @@ TEST_F(SinTest, InstalledProcessModelHasAManagerAndAnInstallAgainKeepsItsState)
     db->release_process_model(pm);
 }
 
+TEST_F(SinTest, InstalledInputResultIsAnsweredForItsAtomModelAndCornerOnly)
+{
+    sin_install_process_model(SLOW, CORNER);
+    sin_install_process_model(SLOW, OTHER);
+    sin_install_input_result(atom(1), SLOW, CORNER,
+                             {0, 0, 0, 0, 1.25e-10, 1.5e-10});
+    SIN_PROCESS_MODEL* pm = sin_allocate_process_model(SLOW, CORNER);
+    SIN_PROCESS_MODEL* other = sin_allocate_process_model(SLOW, OTHER);
+    SIN_DB_MANAGER* db = sin_get_db_manager(nullptr, false);
+    SIN_SIMULATION_MANAGER* manager = db->get_simulation_manager(pm);
+    SIN_SIMULATION_RESULTS* r = manager->simulate_input(atom(1));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->get_simulation_success());
+    EXPECT_EQ(r->get_int_value(4), 125);
+    EXPECT_EQ(r->get_int_value(5), 150);
+    manager->release_results(r);
+    EXPECT_EQ(manager->simulate_input(atom(0)), nullptr);
+    EXPECT_EQ(manager->simulate_output(atom(1)), nullptr);
+    EXPECT_EQ(db->get_simulation_manager(other)->simulate_input(atom(1)),
+              nullptr);
+    db->release_process_model(pm);
+    db->release_process_model(other);
+}
+
 TEST_F(SinTest, SimulationsHitAndMissByKindAtomAndCorner)
 {
     sin_test_add_process_model(SLOW, CORNER);

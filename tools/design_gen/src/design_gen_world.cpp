@@ -5,6 +5,7 @@
 
 #include "cdb_atom_netlist_builder.h"
 #include "design_gen_family.h"
+#include "design_gen_group_a.h"
 #include "design_gen_timing.h"
 #include "dev_device_builder.h"
 #include "dev_part_manager.h"
@@ -210,6 +211,8 @@ bool DESIGN::install(std::string* error)
         sin_install_process_model(m, corner_of(m));
         // The routing of the model's corner: slower than the fast corners' in the slow one.
         nlspc_set_corner_factor(m, model_scale(m) / 1000.0);
+        if (group_a_family(m_family))
+            group_a_install_io_results(get_atom_netlist(), m, corner_of(m), model_scale(m));
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
