@@ -1,6 +1,8 @@
 #include "design_gen_group_a.h"
 
+#include "cdb_atom_netlist_builder.h"
 #include "cga_interface.h"
+#include "cut_attributes.h"
 #include "design_gen_family.h"
 #include "dtm_tree_builder.h"
 #include "sin.h"
@@ -23,6 +25,9 @@ constexpr DB_INPUT_PORT_TYPE IBUF_FROM_PAD = in(10);
 constexpr DB_OUTPUT_PORT_TYPE BUFFER_OUT = out(114);
 constexpr DB_INPUT_PORT_TYPE PAD_FROM_OBUF = in(25);
 constexpr DB_INPUT_PORT_TYPE OBUF_DATA = in(9);
+
+// The type of the group's PLLs.
+constexpr int GENERAL_PURPOSE_PLL = 0;
 
 // The pads' output drive.
 constexpr auto PAD_STRENGTH = static_cast<DEV_CURRENT_STRENGTH_ENUM>(9);  // 8 mA
@@ -134,6 +139,9 @@ bool group_a_drives_logic(const CDB_ATOM_NODE* atom)
 
 void group_a_set_atom_data(CDB_ATOM_NODE* atom)
 {
+    // A PLL is a general-purpose PLL of its block.
+    if (atom->is_pll())
+        CDB_ATOM_NETLIST_BUILDER::set_attribute(atom, CUT_ATTR_PLL_TYPE, GENERAL_PURPOSE_PLL);
     if (!atom->is_io_pad())
         return;
     for (CGA_UINT_DATA_ENUM chain : {CGA_UINT_TCO_DELAY_CHAIN, CGA_UINT_TCOE_DELAY_CHAIN})

@@ -25,7 +25,8 @@ DB_INPUT_PORT_TYPE group_a_input_port(const CDB_ATOM_NODE* driver, const CDB_ATO
 // Whether the atom may drive logic: pads and output buffers drive only their buffer or pad.
 bool group_a_drives_logic(const CDB_ATOM_NODE* atom);
 
-// The settings of a placed atom of group A that the calculator reads (the pad's delay chains).
+// The settings of a placed atom of group A that the calculator reads (a PLL's type, a pad's
+// delay chains and drive).
 void group_a_set_atom_data(CDB_ATOM_NODE* atom);
 // The values of the group's timing models that its calculator reads beyond the generic block
 // delays (the output buffers' delays, output rates and load adjustments), added to `tree`;

@@ -30,7 +30,7 @@ constexpr int LAB_SPEED_NODE = 161;
 // and selects, PLLs, transceivers and the hard blocks.
 const std::vector<std::vector<int>> BLOCK_PATHS = {
     {1}, {2}, {6}, {6, 79}, {8}, {8, 29}, {8, 29, 165}, {8, 29, 166}, {8, 29, 167}, {8, 46}, {8, 47},
-    {8, 47, 69}, {8, 47, 100}, {8, 47, 101}, {14}, {15}, {16}, {23}, {24}, {24, 27}, {24, 28}, {29}, {48},
+    {8, 47, 69}, {8, 47, 100}, {8, 47, 101}, {14}, {15}, {16}, {23}, {24}, {24, 27}, {24, 28}, {24, 277}, {29}, {48},
     {56}, {65}, {69}, {72}, {72, 363}, {72, 363, 176}, {73}, {79}, {80}, {83}, {83, 46, 921}, {95}, {97},
     {111}, {111, 162}, {125}, {126}, {130}, {159}, {160}, {161}, {161, 96}, {161, 97}, {161, 158}, {161, 159},
     {162, 159}, {165}, {166}, {167}, {168}, {172}, {172, 46, 166}, {172, 47, 165}, {172, 47, 166},
@@ -221,7 +221,7 @@ void fill_mac_mult(DTM_TREE_BUILDER& tree, int scale)
 void fill_pll(DTM_TREE_BUILDER& tree, int scale)
 {
     constexpr int PLL_NODE = 24;
-    constexpr int BLOCKS[] = {27, 28};
+    constexpr int BLOCKS[] = {27, 28, 277};
     constexpr int FEEDBACK_KINDS[] = {624, 625, 627, 628};
     constexpr int COUNTER_CHAIN = 689;
     constexpr int CHAIN_SETTINGS = 16;
