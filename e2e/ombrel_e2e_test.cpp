@@ -592,7 +592,8 @@ TEST(OmbrelE2eInternalError, AFailedRunLeavesTheProcessSound)
 namespace
 {
 // Every family of group A: a small design annotated for every model gives every atom its cell
-// delays and every routed connection its interconnect delay.
+// delays and every routed connection its interconnect delay.  Pads and the transceivers'
+// calibration block have no cell delays of their own in the group.
 TEST(OmbrelE2eGroupAFamilies, EveryFamilyAnnotatesWithEveryDelay)
 {
     for (int family : k_groups[0].families)
@@ -617,7 +618,8 @@ TEST(OmbrelE2eGroupAFamilies, EveryFamilyAnnotatesWithEveryDelay)
             std::map<std::string, int> without;
             for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
                 if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-                    atom != nullptr && !atom->is_io_pad() && store->get_dtm_node(static_cast<unsigned>(id)) == nullptr)
+                    atom != nullptr && !atom->is_io_pad() && atom->get_atom_type() != CDB_ATOM_LARKSPUR_HSSI_CALIBRATION_BLOCK_ENUM &&
+                    store->get_dtm_node(static_cast<unsigned>(id)) == nullptr)
                     ++without[cdb_get_atom_type_debug_string(atom->get_atom_type())];
             EXPECT_TRUE(without.empty()) << "atoms without cell delays, e.g. " << without.begin()->first;
             const std::vector<int> delays = connection_delays(design, store);
