@@ -615,15 +615,20 @@ TEST(OmbrelE2eGroupAFamilies, EveryFamilyAnnotatesWithEveryDelay)
             TIS_MANAGER* store = ombrel_e2e_store(model);
             ASSERT_NE(store, nullptr);
             CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
-            std::map<std::string, int> without;
+            std::string without;
             for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
-                if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-                    atom != nullptr && !atom->is_io_pad() && atom->get_atom_type() != CDB_ATOM_LARKSPUR_HSSI_CALIBRATION_BLOCK_ENUM &&
-                    store->get_dtm_node(static_cast<unsigned>(id)) == nullptr)
-                    ++without[cdb_get_atom_type_debug_string(atom->get_atom_type())];
-            EXPECT_TRUE(without.empty()) << "atoms without cell delays, e.g. " << without.begin()->first;
+            {
+                const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+                if (atom == nullptr || atom->is_io_pad() ||
+                    atom->get_atom_type() == CDB_ATOM_LARKSPUR_HSSI_CALIBRATION_BLOCK_ENUM)
+                    continue;
+                if (store->get_dtm_node(static_cast<unsigned>(id)) == nullptr)
+                    without = cdb_get_atom_type_debug_string(atom->get_atom_type());
+            }
+            EXPECT_EQ(without, "") << "an atom without cell delays";
             const std::vector<int> delays = connection_delays(design, store);
-            EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d <= 0 || d == DTM_ILLEGAL_DELAY; }),
+            EXPECT_EQ(std::count_if(delays.begin(), delays.end(),
+                                    [](int d) { return d <= 0 || d == DTM_ILLEGAL_DELAY; }),
                       0);
         }
     }

@@ -44,6 +44,9 @@ constexpr int FALL = 60;
 constexpr int TCO_CHAIN = 275;
 constexpr int TCOE_CHAIN = 279;
 constexpr int CHAIN_SETTINGS = 8;
+// The offset of an output that no I/O register drives.
+constexpr int COMB_PATH_OFFSET = 235;
+constexpr int COMB_PATH_NODE = 140;
 
 // Every transition pair a value is read under: the four edges and none.
 std::vector<std::pair<int, int>> transitions()
@@ -56,8 +59,8 @@ std::vector<std::pair<int, int>> transitions()
 
 // The output buffers' values (each side's buffer node below the I/O node and its MIN subtree),
 // for the pins' I/O standard and drive: the buffer delay per transition pair, the delay per
-// unit of output load, the output rate with its derating threshold and slope, and the offset
-// of the combinational output path, and the output delay chains at every setting.
+// unit of output load, the output rate with its derating threshold and slope, the offset of the
+// combinational output path, and the output delay chains at every setting.
 void fill_io_obuf(DTM_TREE_BUILDER& tree, int scale)
 {
     const int standard = DTM_NODE::get_io_standard_dtm_enum_from_dev_enum(DEV_IO_STANDARD_LVTTL);
@@ -85,9 +88,10 @@ void fill_io_obuf(DTM_TREE_BUILDER& tree, int scale)
             tree.value(standard, {strength, 86}, 2 * base);
             tree.value(standard, {strength, 141, 37}, 10);
             tree.value(standard, {strength, 141, 142}, 1);
-            tree.value(235, {140}, base / 10);
+            tree.value(COMB_PATH_OFFSET, {COMB_PATH_NODE}, base / 10);
         }
 }
+
 // The memory block's (node 6, 79 and its MIN subtree) minimum time of its registers, for
 // regulated parts and others, per transition pair.
 void fill_ec(DTM_TREE_BUILDER& tree, int scale)
@@ -154,6 +158,7 @@ void group_a_fill_timing(DTM_TREE_BUILDER& tree, int scale)
     fill_io_obuf(tree, scale);
     fill_ec(tree, scale);
 }
+
 void group_a_install_io_results(const CDB_ATOM_NETLIST* netlist, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                                 int scale)
 {
