@@ -1,5 +1,7 @@
 #include "design_gen_timing.h"
 
+#include "design_gen_family.h"
+#include "design_gen_group_b.h"
 #include "dtm_tree_builder.h"
 
 #include <initializer_list>
@@ -307,5 +309,7 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
         fill_lcell_chain(tree, cell, scale);
         fill_lcell_variants(tree, cell, scale);
     }
+    if (design_gen_group_of(family) == 1)
+        design_gen_group_b_timing(tree, scale);
     return tree.take();
 }

@@ -1,0 +1,10 @@
+// The timing data that the calculators of family group B read beyond the blocks every group
+// shares (design_gen_timing.cpp): the LUT RAM's write side and read arcs, ...  Internal to the
+// generator.
+#pragma once
+
+#include "dtm_tree_builder.h"
+
+// Adds group B's data to the tree of one model; `scale` is the model's per mille of the slow
+// model's delays.
+void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale);
