@@ -4,6 +4,7 @@
 #include "cdb_re_netlist_builder.h"
 #include "cga_interface.h"
 #include "design_gen_family.h"
+#include "design_gen_group_b.h"
 #include "dygr_die_builder.h"
 
 #include <algorithm>
@@ -273,6 +274,8 @@ void DESIGN::make_atoms()
                     cga_current_interface()->set_int_data(node, static_cast<CGA_INT_DATA_ENUM>(setting), 0);
             if (node->is_io_pin())
                 cga_current_interface()->set_enum_data(node, CGA_ENUM_IO_STANDARD, DEV_IO_STANDARD_LVTTL);
+            if (design_gen_group_of(m_family) == 1)
+                design_gen_group_b_settle(node);
         }
     }
 }

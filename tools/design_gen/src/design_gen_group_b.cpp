@@ -74,6 +74,80 @@ void fill_lutram(DTM_NODE* node, int base)
         node->add_node_delay(base / 10 + mode - 230, static_cast<DTM_ENUM>(MODE_VALUE),
                              static_cast<DTM_NODE_ENUM>(mode));
 }
+
+// The transition pairs that the group's calculators assemble pieces for (the plain pair first).
+constexpr int PAIRS[5][2] = {{0, 0}, {61, 61}, {60, 61}, {61, 60}, {60, 60}};
+
+// The node below `node` at the pair's transition nodes (the node itself for the plain pair).
+DTM_NODE* under_pair(DTM_NODE* node, const int (&pair)[2])
+{
+    return pair[0] == 0 && pair[1] == 0 ? node : child_of(child_of(node, pair[0]), pair[1]);
+}
+
+// A DSP block's pieces (the multiplier when `block` is 1, the output stage when 2), on the block
+// node and its MIN subtree: the minimum period of the mode-dependent registers, the register
+// piece of every transition pair (clock to output and hold time of the input and output
+// registers), and per mode (and its variant) the micro node and the port-to-port piece of every
+// pair: data inputs to the output and into the input registers, registers to the output.
+void fill_mac(DTM_TREE_BUILDER& tree, int block, int scale)
+{
+    constexpr int VARIANT = 35;
+    constexpr int P2P_NODE = 50;
+    constexpr int MICRO_NODE = 58;
+    constexpr int REGISTER_NODE = 65;
+    constexpr int MIN_PERIOD = 770;
+    constexpr int CLOCK_TO_OUTPUT = 7;
+    constexpr int HOLD = 9;
+    constexpr int DATA_OUT = 3;
+    const bool multiplier = block == 1;
+    const std::vector<int> modes =
+        multiplier ? std::vector<int>{71, 72, 177} : std::vector<int>{71, 73, 74, 75, 76, 173, 174, 175, 176};
+    const std::vector<int> inputs = multiplier ? std::vector<int>{12, 13} : std::vector<int>{12, 13, 14, 15};
+    const std::vector<int> registers = multiplier ? std::vector<int>{0, 1} : std::vector<int>{0, 192};
+    const int internal = multiplier ? -1 : 21;
+    for (bool min : {false, true})
+    {
+        DTM_NODE* top = node_at(tree, {block}, min);
+        const int base = (min ? 90 : 150) * scale / 1000;
+        top->add_node_delay(base, static_cast<DTM_ENUM>(MIN_PERIOD));
+        for (int p = 0; p < 5; ++p)
+        {
+            DTM_NODE* ff = child_of(under_pair(top, PAIRS[p]), REGISTER_NODE);
+            for (int reg : registers)
+            {
+                ff->add_ff_node_delay(base / 2 + p, static_cast<DB_BURIED_PORT_TYPE>(reg),
+                                      static_cast<DTM_ENUM>(CLOCK_TO_OUTPUT));
+                ff->add_ff_node_delay(base / 6 + p, static_cast<DB_BURIED_PORT_TYPE>(reg), static_cast<DTM_ENUM>(HOLD));
+            }
+        }
+        for (int mode : modes)
+            for (bool variant : {false, true})
+            {
+                DTM_NODE* mode_node = child_of(top, mode);
+                if (variant)
+                    mode_node = child_of(mode_node, VARIANT);
+                const int delay = base + (mode % 7) + (variant ? 3 : 0);
+                child_of(mode_node, MICRO_NODE)
+                    ->add_p2p_node_delay(delay / 3, static_cast<DB_INPUT_PORT_TYPE>(inputs[0]),
+                                         static_cast<DB_OUTPUT_PORT_TYPE>(DATA_OUT));
+                for (int p = 0; p < 5; ++p)
+                {
+                    DTM_NODE* p2p = child_of(under_pair(mode_node, PAIRS[p]), P2P_NODE);
+                    for (std::size_t i = 0; i < inputs.size(); ++i)
+                    {
+                        const auto from = static_cast<DB_INPUT_PORT_TYPE>(inputs[i]);
+                        p2p->add_p2p_node_delay(delay + p + static_cast<int>(i), from,
+                                                static_cast<DB_OUTPUT_PORT_TYPE>(DATA_OUT));
+                        const int reg = internal >= 0 ? internal : registers[i];
+                        p2p->add_p2p_node_delay(delay / 2 + p, from, static_cast<DB_BURIED_PORT_TYPE>(reg));
+                    }
+                    for (int reg : registers)
+                        p2p->add_p2p_node_delay(delay / 2 + p, static_cast<DB_BURIED_PORT_TYPE>(reg),
+                                                static_cast<DB_OUTPUT_PORT_TYPE>(DATA_OUT));
+                }
+            }
+    }
+}
 }  // namespace group_b
 
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
@@ -83,4 +157,22 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
     for (int speed : LAB_SPEEDS)
         for (bool min : {false, true})
             fill_lutram(node_at(tree, {speed, LUTRAM_NODE}, min), (min ? 150 : 250) * scale / 1000);
+    for (int block : {1, 2})
+        fill_mac(tree, block, scale);
+}
+
+void design_gen_group_b_settle(CDB_ATOM_NODE* atom)
+{
+    // The output stage's mode is the first of its mode bits that is set: the plain output.
+    constexpr int MAC_OUT_OUTPUT_ONLY_BIT = 30;
+    switch (atom->get_atom_type())
+    {
+    case CDB_ATOM_GORSE_MAC_OUT_ENUM:
+    case CDB_ATOM_GGX_MAC_OUT_ENUM:
+    case CDB_ATOM_BFX_MAC_OUT_ENUM:
+        atom->set_bit(MAC_OUT_OUTPUT_ONLY_BIT);
+        break;
+    default:
+        break;
+    }
 }

@@ -3,8 +3,13 @@
 // generator.
 #pragma once
 
+#include "cdb_atom_netlist.h"
 #include "dtm_tree_builder.h"
 
 // Adds group B's data to the tree of one model; `scale` is the model's per mille of the slow
 // model's delays.
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale);
+
+// Gives a newly placed atom of a group-B family the settings its timing visit reads (a DSP output
+// stage its mode).
+void design_gen_group_b_settle(CDB_ATOM_NODE* atom);
