@@ -1,5 +1,7 @@
 #include "design_gen_group_b.h"
 
+#include "cdb_atom_netlist_builder.h"
+#include "cut_attributes.h"
 #include "dtm.h"
 
 #include <initializer_list>
@@ -165,8 +167,22 @@ void design_gen_group_b_settle(CDB_ATOM_NODE* atom)
 {
     // The output stage's mode is the first of its mode bits that is set: the plain output.
     constexpr int MAC_OUT_OUTPUT_ONLY_BIT = 30;
+    // A PLL of the plain kind in normal mode, compensating the global clock, one input clock and
+    // one output clock, its VCO at 1 GHz.
+    constexpr int PLL_PLAIN = 0;
+    constexpr int PLL_COMPENSATE_GLOBAL = 10;
+    constexpr int PLL_VCO_PERIOD_PS = 1000;
     switch (atom->get_atom_type())
     {
+    case CDB_ATOM_GORSE_PLL_ENUM:
+    case CDB_ATOM_GGX_PLL_ENUM:
+    case CDB_ATOM_BFX_PLL_ENUM:
+        CDB_ATOM_NETLIST_BUILDER::set_attribute(atom, CUT_ATTR_PLL_TYPE, PLL_PLAIN);
+        CDB_ATOM_NETLIST_BUILDER::set_attribute(atom, CUT_ATTR_PLL_COMPENSATE_CLOCK, PLL_COMPENSATE_GLOBAL);
+        CDB_ATOM_NETLIST_BUILDER::set_attribute(atom, CUT_ATTR_PLL_NUM_OF_INCLK, 1);
+        CDB_ATOM_NETLIST_BUILDER::set_attribute(atom, CUT_ATTR_PLL_NUM_OF_CLK, 1);
+        CDB_ATOM_NETLIST_BUILDER::set_attribute(atom, CUT_ATTR_PLL_NOMINAL_VCO_PERIOD, PLL_VCO_PERIOD_PS);
+        break;
     case CDB_ATOM_GORSE_MAC_OUT_ENUM:
     case CDB_ATOM_GGX_MAC_OUT_ENUM:
     case CDB_ATOM_BFX_MAC_OUT_ENUM:
