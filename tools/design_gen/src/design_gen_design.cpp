@@ -275,12 +275,19 @@ void DESIGN::make_atoms()
             if (node->is_io_pin())
                 cga_current_interface()->set_enum_data(node, CGA_ENUM_IO_STANDARD, DEV_IO_STANDARD_LVTTL);
             if (design_gen_group_of(m_family) == 1)
-                design_gen_group_b_settle(node);
+                if (const DB_OUTPUT_PORT_TYPE out = design_gen_group_b_settle(node); out != DESIGN_GEN_OUTPUT_PORT)
+                    m_driver_ports[a] = out;
         }
     }
 }
 
 // ---- Connections ------------------------------------------------------------------------------
+
+DB_OUTPUT_PORT_TYPE DESIGN::output_port_of(int driver) const
+{
+    const auto port = m_driver_ports.find(driver);
+    return port != m_driver_ports.end() ? port->second : DESIGN_GEN_OUTPUT_PORT;
+}
 
 void DESIGN::add_direct(int driver, int sink, DB_INPUT_PORT_TYPE port)
 {
@@ -308,9 +315,10 @@ bool DESIGN::add_connection(int driver, int sink, DB_INPUT_PORT_TYPE port, int l
         return false;
     s.pins_used = static_cast<unsigned char>(s.pins_used | (1u << pin));
     CDB_ATOM_NODE* from = m_atoms[static_cast<std::size_t>(driver)].node;
-    CDB_ATOM_OTERM* out = from->get_output_term_by_type(DESIGN_GEN_OUTPUT_PORT, 0);
+    const DB_OUTPUT_PORT_TYPE from_port = output_port_of(driver);
+    CDB_ATOM_OTERM* out = from->get_output_term_by_type(from_port, 0);
     if (out == nullptr)
-        out = CDB_ATOM_NETLIST_BUILDER::add_oterm(from, DESIGN_GEN_OUTPUT_PORT);
+        out = CDB_ATOM_NETLIST_BUILDER::add_oterm(from, from_port);
     CDB_ATOM_ITERM* in = CDB_ATOM_NETLIST_BUILDER::add_iterm(s.node, port, literal);
     CDB_ATOM_NETLIST_BUILDER::connect(out, in);
     if (clock)
@@ -358,7 +366,7 @@ int DESIGN::pick_driver(int sink)
                                                  types_of(DESIGN_GEN_IO_OUTPUT).back())
             continue;
         const CDB_ATOM_OTERM* out =
-            m_atoms[static_cast<std::size_t>(candidate)].node->get_output_term_by_type(DESIGN_GEN_OUTPUT_PORT, 0);
+            m_atoms[static_cast<std::size_t>(candidate)].node->get_output_term_by_type(output_port_of(candidate), 0);
         if (out == nullptr || static_cast<int>(out->get_fanouts().size()) < m_request.max_fanout)
             return candidate;
     }

@@ -122,6 +122,9 @@ private:
     bool add_connection(int driver, int sink, DB_INPUT_PORT_TYPE port, int literal, bool clock);
     void add_direct(int driver, int sink, DB_INPUT_PORT_TYPE port);
     int pick_driver(int sink);
+    // The output port whose net the atom drives (DESIGN_GEN_OUTPUT_PORT unless m_driver_ports
+    // names another).
+    DB_OUTPUT_PORT_TYPE output_port_of(int driver) const;
     void group_nets();
     bool route_all(std::string* error);
     bool route_net(int net, std::string* error);

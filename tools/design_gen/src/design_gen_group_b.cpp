@@ -150,20 +150,59 @@ void fill_mac(DTM_TREE_BUILDER& tree, int block, int scale)
             }
     }
 }
+
+// The PLL blocks (27: the plain PLL, 28: the other kind) beyond the shared feedback values, on
+// each block node and its MIN subtree, per transition pair: the local, corner and corner-global
+// feedback delays, the cascade counter delay, the feedback buffers' own share, and the
+// engineering delay chains of the reference and feedback paths at every setting.
+void fill_pll(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int LOCAL_FEEDBACK = 626;
+    constexpr int CORNER_FEEDBACK = 629;
+    constexpr int CORNER_GLOBAL_FEEDBACK = 1053;
+    constexpr int CASCADE_COUNTER = 649;
+    constexpr int BUFFER_FEEDBACK = 999;
+    constexpr int REFERENCE_CHAIN = 910;
+    constexpr int FEEDBACK_CHAIN = 911;
+    constexpr int CHAIN_SETTINGS = 16;
+    for (int block : {27, 28})
+        for (bool min : {false, true})
+        {
+            if (min)
+                tree.at({24, block, MIN_SUBTREE});
+            else
+                tree.at({24, block});
+            const int base = (min ? 180 : 300) * scale / 1000;
+            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            {
+                const int e0 = DTM_NODE::m_input_condition[i];
+                const int e1 = DTM_NODE::m_output_condition[i];
+                tree.value(LOCAL_FEEDBACK, {e0, e1}, base + i + 2);
+                tree.value(CORNER_FEEDBACK, {e0, e1}, base + i + 6);
+                tree.value(CORNER_GLOBAL_FEEDBACK, {e0, e1}, base + i + 8);
+                tree.value(CASCADE_COUNTER, {e0, e1}, base / 3 + i);
+                tree.value(BUFFER_FEEDBACK, {e0, e1}, base / 5 + i);
+                for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                    for (int chain : {REFERENCE_CHAIN, FEEDBACK_CHAIN})
+                        tree.value(chain, {DTM_NODE::get_dtm_enum_for_index(setting), e0, e1},
+                                   base / 6 + i + 4 * setting);
+            }
+        }
+}
 }  // namespace group_b
 
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
 {
-    using namespace group_b;
     constexpr int LUTRAM_NODE = 159;
-    for (int speed : LAB_SPEEDS)
+    for (int speed : group_b::LAB_SPEEDS)
         for (bool min : {false, true})
-            fill_lutram(node_at(tree, {speed, LUTRAM_NODE}, min), (min ? 150 : 250) * scale / 1000);
+            group_b::fill_lutram(group_b::node_at(tree, {speed, LUTRAM_NODE}, min), (min ? 150 : 250) * scale / 1000);
     for (int block : {1, 2})
-        fill_mac(tree, block, scale);
+        group_b::fill_mac(tree, block, scale);
+    group_b::fill_pll(tree, scale);
 }
 
-void design_gen_group_b_settle(CDB_ATOM_NODE* atom)
+DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
 {
     // The output stage's mode is the first of its mode bits that is set: the plain output.
     constexpr int MAC_OUT_OUTPUT_ONLY_BIT = 30;
@@ -172,6 +211,7 @@ void design_gen_group_b_settle(CDB_ATOM_NODE* atom)
     constexpr int PLL_PLAIN = 0;
     constexpr int PLL_COMPENSATE_GLOBAL = 10;
     constexpr int PLL_VCO_PERIOD_PS = 1000;
+    constexpr DB_OUTPUT_PORT_TYPE CLOCK_OUTPUT = static_cast<DB_OUTPUT_PORT_TYPE>(22);
     switch (atom->get_atom_type())
     {
     case CDB_ATOM_GORSE_PLL_ENUM:
@@ -188,7 +228,12 @@ void design_gen_group_b_settle(CDB_ATOM_NODE* atom)
     case CDB_ATOM_BFX_MAC_OUT_ENUM:
         atom->set_bit(MAC_OUT_OUTPUT_ONLY_BIT);
         break;
+    case CDB_ATOM_GORSE_CLKBUF_ENUM:
+    case CDB_ATOM_GGX_CLKBUF_ENUM:
+    case CDB_ATOM_BFX_CLKBUF_ENUM:
+        return CLOCK_OUTPUT;
     default:
         break;
     }
+    return DESIGN_GEN_OUTPUT_PORT;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cdb_atom_netlist.h"
+#include "design_gen.h"
 #include "dtm_tree_builder.h"
 
 // Adds group B's data to the tree of one model; `scale` is the model's per mille of the slow
@@ -11,5 +12,6 @@
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale);
 
 // Gives a newly placed atom of a group-B family the settings its timing visit reads (a DSP output
-// stage its mode).
-void design_gen_group_b_settle(CDB_ATOM_NODE* atom);
+// stage its mode, a PLL its kind and clocks); answers the output port its net leaves (a clock
+// buffer's clock output), DESIGN_GEN_OUTPUT_PORT for most.
+DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom);
