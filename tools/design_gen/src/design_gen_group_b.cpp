@@ -3,6 +3,7 @@
 #include "cdb_atom_netlist_builder.h"
 #include "cut_attributes.h"
 #include "dtm.h"
+#include "sin.h"
 
 #include <initializer_list>
 #include <vector>
@@ -236,4 +237,15 @@ DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
         break;
     }
     return DESIGN_GEN_OUTPUT_PORT;
+}
+
+void design_gen_group_b_install(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    const double scale = design_gen_model_scale(model) / 1000.0;
+    // Input buffers: values 4 and 5 are the rise and fall delays; output buffers: values 0 .. 3
+    // the rise and fall times at the pin and at the timing end point.
+    sin_install_simulation_result(SIN_SIMULATION_INPUT, model, corner,
+                                  {0.0, 0.0, 0.0, 0.0, 450e-12 * scale, 430e-12 * scale});
+    sin_install_simulation_result(SIN_SIMULATION_OUTPUT, model, corner,
+                                  {310e-12 * scale, 290e-12 * scale, 340e-12 * scale, 320e-12 * scale});
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cdb_atom_netlist.h"
+#include "dat_timing_models.h"
 #include "design_gen.h"
 #include "dtm_tree_builder.h"
 
@@ -15,3 +16,10 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale);
 // stage its mode, a PLL its kind and clocks); answers the output port its net leaves (a clock
 // buffer's clock output), DESIGN_GEN_OUTPUT_PORT for most.
 DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom);
+
+// The I/O simulation results of a model and corner that a group-B family's buffers need: input
+// buffers their rise and fall delays, output buffers their rise and fall times.
+void design_gen_group_b_install(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
+
+// Per mille of the slow model's delays that a model's tree has (design_gen_timing.cpp).
+int design_gen_model_scale(dat_timing_models model);

@@ -282,6 +282,11 @@ void fill_io_ibuf(DTM_TREE_BUILDER& tree, int scale)
 }
 }  // namespace
 
+int design_gen_model_scale(dat_timing_models model)
+{
+    return scale_of(model);
+}
+
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
 {
     const int scale = scale_of(model);

@@ -5,6 +5,7 @@
 
 #include "cdb_atom_netlist_builder.h"
 #include "design_gen_family.h"
+#include "design_gen_group_b.h"
 #include "design_gen_timing.h"
 #include "dev_device_builder.h"
 #include "dev_part_manager.h"
@@ -207,6 +208,8 @@ bool DESIGN::install(std::string* error)
         // The model's corner, and the I/O process model that simulates the I/O buffers there.
         dmgr_set_loaded_timing_model_enum(m, corner_of(m));
         sin_install_process_model(m, corner_of(m));
+        if (design_gen_group_of(m_family) == 1)
+            design_gen_group_b_install(m, corner_of(m));
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
