@@ -1,6 +1,7 @@
 #include "design_gen_group_b.h"
 
 #include "cdb_atom_netlist_builder.h"
+#include "cga_interface.h"
 #include "cut_attributes.h"
 #include "dtm.h"
 #include "sin.h"
@@ -213,6 +214,10 @@ DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
     constexpr int PLL_COMPENSATE_GLOBAL = 10;
     constexpr int PLL_VCO_PERIOD_PS = 1000;
     constexpr DB_OUTPUT_PORT_TYPE CLOCK_OUTPUT = static_cast<DB_OUTPUT_PORT_TYPE>(22);
+    // An output buffer's slew-rate setting (the middle one).
+    constexpr int OUTPUT_SLEW_RATE = 2;
+    if (atom->is_io_obuf())
+        cga_current_interface()->set_int_data(atom, CGA_INT_SLEW_RATE, OUTPUT_SLEW_RATE);
     switch (atom->get_atom_type())
     {
     case CDB_ATOM_GORSE_PLL_ENUM:
