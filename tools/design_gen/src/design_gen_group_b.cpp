@@ -191,6 +191,27 @@ void fill_pll(DTM_TREE_BUILDER& tree, int scale)
             }
         }
 }
+
+// The output buffers of each side (the I/O node's side nodes and their MIN subtrees): the
+// offsets of the combinational output and output-enable paths.
+void fill_io_obuf(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int IO_NODE = 8;
+    constexpr int OUTPUT_PATH = 235;
+    constexpr int OUTPUT_ENABLE_PATH = 239;
+    constexpr int COMBINATIONAL = 140;
+    for (int side : {46, 47})
+        for (bool min : {false, true})
+        {
+            if (min)
+                tree.at({IO_NODE, side, MIN_SUBTREE});
+            else
+                tree.at({IO_NODE, side});
+            const int base = (min ? 120 : 200) * scale / 1000;
+            tree.value(OUTPUT_PATH, {COMBINATIONAL}, base);
+            tree.value(OUTPUT_ENABLE_PATH, {COMBINATIONAL}, base + base / 4);
+        }
+}
 }  // namespace group_b
 
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
@@ -202,6 +223,7 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
     for (int block : {1, 2})
         group_b::fill_mac(tree, block, scale);
     group_b::fill_pll(tree, scale);
+    group_b::fill_io_obuf(tree, scale);
 }
 
 DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
