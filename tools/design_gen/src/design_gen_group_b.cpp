@@ -212,6 +212,74 @@ void fill_io_obuf(DTM_TREE_BUILDER& tree, int scale)
             tree.value(OUTPUT_ENABLE_PATH, {COMBINATIONAL}, base + base / 4);
         }
 }
+
+// The DDIO registers of each side (below the DDIO node 172, with their MIN subtrees), per
+// transition pair: the clock and data arcs into the high and low registers (and the output
+// enable's third register) and to the output, the half-rate input arcs, and the output delay
+// chain (1016) and the input registers' pad chain (832) at every setting.
+void fill_ddio(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int DDIO_NODE = 172;
+    constexpr int DDIO_IN = 165;
+    constexpr int DDIO_OUTS[] = {166, 215};
+    constexpr int DDIO_OE = 167;
+    constexpr int CLOCK = 7;
+    constexpr int DATA_OUT = 3;
+    constexpr int OUTPUT_CHAIN = 1016;
+    constexpr int PAD_CHAIN = 832;
+    constexpr int HALF_RATE = 958;
+    constexpr int CHAIN_SETTINGS = 16;
+    struct ARC
+    {
+        int from;
+        int to;
+        bool buried;
+        int condition;
+    };
+    const std::vector<ARC> in_arcs = {{CLOCK, 28, true, 0}, {CLOCK, 158, true, 0}, {CLOCK, 159, true, 0},
+                                      {552, 28, true, 0}};
+    const std::vector<ARC> out_arcs = {{581, 158, true, 0},       {CLOCK, 158, true, 0},      {582, 159, true, 0},
+                                       {CLOCK, 159, true, 0},     {583, DATA_OUT, false, 0}, {CLOCK, DATA_OUT, false, 0},
+                                       {551, 158, true, HALF_RATE}, {550, 159, true, HALF_RATE}};
+    const std::vector<ARC> oe_arcs = {{CLOCK, 158, true, 0}, {CLOCK, 159, true, 0}, {CLOCK, 160, true, 0},
+                                      {22, 158, true, HALF_RATE}};
+    auto fill = [&](DTM_NODE* node, const std::vector<ARC>& arcs, int base, bool output_chain) {
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
+            const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
+            for (std::size_t a = 0; a < arcs.size(); ++a)
+            {
+                const ARC& arc = arcs[a];
+                const int delay = base + i + 2 * static_cast<int>(a);
+                const auto from = static_cast<DB_INPUT_PORT_TYPE>(arc.from);
+                const auto condition = static_cast<DTM_ENUM>(arc.condition);
+                if (arc.buried)
+                    node->add_p2p_node_delay(delay, from, static_cast<DB_BURIED_PORT_TYPE>(arc.to), condition, e0, e1);
+                else
+                    node->add_p2p_node_delay(delay, from, static_cast<DB_OUTPUT_PORT_TYPE>(arc.to), condition, e0, e1);
+            }
+            if (output_chain)
+                for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                    node->add_node_delay(base / 8 + i + 3 * setting, static_cast<DTM_ENUM>(OUTPUT_CHAIN),
+                                         static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)), e0, e1);
+        }
+    };
+    for (int side : {46, 47})
+        for (bool min : {false, true})
+        {
+            const int base = (min ? 60 : 100) * scale / 1000;
+            DTM_NODE* in = node_at(tree, {DDIO_NODE, side, DDIO_IN}, min);
+            fill(in, in_arcs, base, false);
+            in->add_node_delay(base / 8, static_cast<DTM_ENUM>(PAD_CHAIN));
+            for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                in->add_node_delay(base / 8 + 3 * setting, static_cast<DTM_ENUM>(PAD_CHAIN),
+                                   static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)));
+            for (int out : DDIO_OUTS)
+                fill(node_at(tree, {DDIO_NODE, side, out}, min), out_arcs, base + (out == 215 ? 5 : 0), true);
+            fill(node_at(tree, {DDIO_NODE, side, DDIO_OE}, min), oe_arcs, base, true);
+        }
+}
 }  // namespace group_b
 
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
@@ -224,6 +292,7 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
         group_b::fill_mac(tree, block, scale);
     group_b::fill_pll(tree, scale);
     group_b::fill_io_obuf(tree, scale);
+    group_b::fill_ddio(tree, scale);
 }
 
 DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
