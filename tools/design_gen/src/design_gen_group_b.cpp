@@ -280,6 +280,39 @@ void fill_ddio(DTM_TREE_BUILDER& tree, int scale)
             fill(node_at(tree, {DDIO_NODE, side, DDIO_OE}, min), oe_arcs, base, true);
         }
 }
+
+// The LVDS receiver (14) and transmitter (15) and their MIN subtrees, per transition pair: the
+// receiver's data input into its two deserializer registers, the transmitter's serializer and
+// data registers to its output, and each one's delay chain (601, 602) at every setting.
+void fill_lvds(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int RECEIVER = 14;
+    constexpr int TRANSMITTER = 15;
+    constexpr int CHAIN_SETTINGS = 16;
+    for (bool min : {false, true})
+    {
+        const int base = (min ? 110 : 180) * scale / 1000;
+        DTM_NODE* rx = node_at(tree, {RECEIVER}, min);
+        DTM_NODE* tx = node_at(tree, {TRANSMITTER}, min);
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
+            const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
+            for (int reg : {161, 162})
+                rx->add_p2p_node_delay(base + i + reg - 161, static_cast<DB_INPUT_PORT_TYPE>(20),
+                                       static_cast<DB_BURIED_PORT_TYPE>(reg), DTM_NONE, e0, e1);
+            for (int reg : {96, 21})
+                tx->add_p2p_node_delay(base + i + reg % 5, static_cast<DB_BURIED_PORT_TYPE>(reg),
+                                       static_cast<DB_OUTPUT_PORT_TYPE>(3), DTM_NONE, e0, e1);
+            for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+            {
+                const auto index = static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting));
+                rx->add_node_delay(base / 6 + i + 4 * setting, static_cast<DTM_ENUM>(601), index, e0, e1);
+                tx->add_node_delay(base / 6 + i + 4 * setting, static_cast<DTM_ENUM>(602), index, e0, e1);
+            }
+        }
+    }
+}
 }  // namespace group_b
 
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
@@ -293,6 +326,7 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
     group_b::fill_pll(tree, scale);
     group_b::fill_io_obuf(tree, scale);
     group_b::fill_ddio(tree, scale);
+    group_b::fill_lvds(tree, scale);
 }
 
 DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
