@@ -313,6 +313,23 @@ void fill_lvds(DTM_TREE_BUILDER& tree, int scale)
         }
     }
 }
+
+// The control blocks that only group B has (the temperature-sensing diode 203, the bias generator
+// 204 and the controller 31), with their MIN subtrees: per transition pair the arcs from the data
+// inputs the generator connects to its output.
+void fill_control_blocks(DTM_TREE_BUILDER& tree, int scale)
+{
+    for (int block : {203, 204, 31})
+        for (bool min : {false, true})
+        {
+            DTM_NODE* node = node_at(tree, {block}, min);
+            const int base = (min ? 150 : 250) * scale / 1000 + block % 5;
+            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+                for (int p = 0; p < 4; ++p)
+                    node->add_p2p_node_delay(base + i + p, DESIGN_GEN_DATA_PORTS[p], DESIGN_GEN_OUTPUT_PORT, DTM_NONE,
+                                             DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
+        }
+}
 }  // namespace group_b
 
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
@@ -327,6 +344,7 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
     group_b::fill_io_obuf(tree, scale);
     group_b::fill_ddio(tree, scale);
     group_b::fill_lvds(tree, scale);
+    group_b::fill_control_blocks(tree, scale);
 }
 
 DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
