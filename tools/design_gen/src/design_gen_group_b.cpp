@@ -330,6 +330,56 @@ void fill_control_blocks(DTM_TREE_BUILDER& tree, int scale)
                                              DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
         }
 }
+
+// The embedded RAM of the small blocks (node 6, 79) and its MIN subtree, per transition pair: the
+// list of widths of each mode (its count under 237, then the widths by index), the cycle arc of
+// every mode's input to every write-mode output at each width, the clock's high and low times,
+// and the write register's clock-to-write time and the address arc into it.
+void fill_embedded_ram(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int RAM_NODE = 6;
+    constexpr int SMALL_BLOCK = 79;
+    constexpr int WIDTH_COUNT = 237;
+    constexpr int WIDTHS[] = {9, 18, 36, 64, 72};
+    constexpr int MODES[][2] = {{579, 896}, {580, 897}, {581, 898}, {582, 899}};  // mode value, its cycle input
+    constexpr int WRITE_OUTPUTS[] = {41, 42, 513, 876, 878};
+    constexpr int CLOCK_HIGH = 1008;
+    constexpr int CLOCK_LOW = 1009;
+    constexpr int WRITE_REGISTER = 88;
+    constexpr int CLOCK_TO_WRITE = 7;
+    constexpr int ADDRESS = 35;
+    for (bool min : {false, true})
+    {
+        DTM_NODE* node = node_at(tree, {RAM_NODE, SMALL_BLOCK}, min);
+        const int base = (min ? 700 : 1200) * scale / 1000;
+        for (const auto& mode : MODES)
+            for (std::size_t w = 0; w < sizeof WIDTHS / sizeof WIDTHS[0]; ++w)
+                node->add_node_delay(WIDTHS[w], static_cast<DTM_ENUM>(mode[0]),
+                                     static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(static_cast<int>(w))));
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
+            const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
+            for (const auto& mode : MODES)
+            {
+                node->add_node_delay(sizeof WIDTHS / sizeof WIDTHS[0], static_cast<DTM_ENUM>(mode[0]),
+                                     static_cast<DTM_NODE_ENUM>(WIDTH_COUNT), e0, e1);
+                for (int width : WIDTHS)
+                    for (int output : WRITE_OUTPUTS)
+                        node->add_p2p_node_delay(base + i + width + (mode[1] - 896) * 20,
+                                                 static_cast<DB_INPUT_PORT_TYPE>(mode[1]),
+                                                 static_cast<DB_OUTPUT_PORT_TYPE>(output), DTM_NODE::get_dtm_enum_for_index(width),
+                                                 e0, e1);
+            }
+            node->add_node_delay(base / 3 + i, static_cast<DTM_ENUM>(CLOCK_HIGH), e0, e1);
+            node->add_node_delay(base / 3 + i + 2, static_cast<DTM_ENUM>(CLOCK_LOW), e0, e1);
+            node->add_ff_node_delay(base / 6 + i, static_cast<DB_BURIED_PORT_TYPE>(WRITE_REGISTER),
+                                    static_cast<DTM_ENUM>(CLOCK_TO_WRITE), e0, e1);
+            node->add_p2p_node_delay(base / 5 + i, static_cast<DB_INPUT_PORT_TYPE>(ADDRESS),
+                                     static_cast<DB_BURIED_PORT_TYPE>(WRITE_REGISTER), DTM_NONE, e0, e1);
+        }
+    }
+}
 }  // namespace group_b
 
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
@@ -345,6 +395,7 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
     group_b::fill_ddio(tree, scale);
     group_b::fill_lvds(tree, scale);
     group_b::fill_control_blocks(tree, scale);
+    group_b::fill_embedded_ram(tree, scale);
 }
 
 DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
@@ -361,8 +412,20 @@ DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
     constexpr int OUTPUT_SLEW_RATE = 2;
     if (atom->is_io_obuf())
         cga_current_interface()->set_int_data(atom, CGA_INT_SLEW_RATE, OUTPUT_SLEW_RATE);
+    // An embedded RAM in a small block, simple dual port, 18 bits wide, writing fast.
+    constexpr int RAM_SMALL_BLOCK = 1;
+    constexpr int RAM_SIMPLE_DUAL_PORT = 3;
+    constexpr int RAM_WIDTH_18 = 41;
+    constexpr int RAM_FAST_WRITE = 79;
     switch (atom->get_atom_type())
     {
+    case CDB_ATOM_GORSE_EC_ENUM:
+    case CDB_ATOM_GGX_EC_ENUM:
+    case CDB_ATOM_BFX_EC_ENUM:
+        CDB_ATOM_NETLIST_BUILDER::set_attribute(atom, CUT_ATTR_RAM_TARGET_BLOCK_TYPE, RAM_SMALL_BLOCK);
+        for (int flag : {RAM_SIMPLE_DUAL_PORT, RAM_WIDTH_18, RAM_FAST_WRITE})
+            CDB_ATOM_NETLIST_BUILDER::set_attribute(atom, cut_ram_flag_key(0, flag), 1);
+        break;
     case CDB_ATOM_GORSE_PLL_ENUM:
     case CDB_ATOM_GGX_PLL_ENUM:
     case CDB_ATOM_BFX_PLL_ENUM:
