@@ -146,13 +146,9 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
             return false;
         }
 
-        // Hard blocks: their physical arcs on the atoms' ports.
-        if (!store->annotate_bcm_netlist(chip, true))
-        {
-            *error = "the hard-block annotation failed";
-            db->delete_tis_manager(model);
-            return false;
-        }
+        // Hard blocks: their physical arcs on the atoms' ports.  False only says the device's
+        // family has no hard-block flow (a failure inside is an internal error).
+        store->annotate_bcm_netlist(chip, true);
         db->set_valid_in_memory(model, corner);
         return true;
     }
@@ -185,12 +181,9 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
         calc.reset();
         if (!interconnect(factory, chip, netlist, store, model, serial, true, error))
             return false;
+        // False only says the family has no hard-block flow, as in ombrel_e2e_annotate.
         const std::list<CDB_ATOM_NODE*> atoms(moved.begin(), moved.end());
-        if (!store->incremental_annotate_timing(chip, atoms, true))
-        {
-            *error = "the incremental hard-block annotation failed";
-            return false;
-        }
+        store->incremental_annotate_timing(chip, atoms, true);
         return true;
     }
     catch (const MSG_FATAL_INTERNAL_ERROR& e)
