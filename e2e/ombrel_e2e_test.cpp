@@ -136,6 +136,22 @@ std::string unrouted_atoms(const DESIGN_GEN_DESIGN& design)
     return text.empty() ? text : "atoms without a routing element: " + text;
 }
 
+// Atoms whose kind has no cell delays: a pad is the pin itself (its buffer carries the arcs), and
+// the calculators give the blocks below no timing model of their own.
+bool has_no_cell_delays(const CDB_ATOM_NODE* atom)
+{
+    static const char* const endings[] = {"_IO_PAD",           "_SPIBLOCK",           "_TERMINATION_LOGIC",
+                                          "_HSSI_CALIBRATION_BLOCK", "_HSSI_REFCLK_DIVIDER", "_HSSI_CLOCK_DIVIDER"};
+    const std::string type = cdb_get_atom_type_debug_string(atom->get_atom_type());
+    for (const char* ending : endings)
+    {
+        const std::size_t length = std::char_traits<char>::length(ending);
+        if (type.size() >= length && type.compare(type.size() - length, length, ending) == 0)
+            return true;
+    }
+    return false;
+}
+
 class OmbrelE2e : public ::testing::TestWithParam<GROUP>
 {
 protected:
@@ -228,12 +244,11 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         write_text(folder + "/paths_" + model_name(model) + ".txt", ombrel_e2e_paths(*m_design, store, 20));
         // Every atom has the timing node of its kind with delays in it.
         CDB_ATOM_NETLIST* netlist = m_design->get_atom_netlist();
-        int without = 0;
-        std::string first_without;
+        std::map<std::string, int> without;
         for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
         {
             const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-            if (atom == nullptr)
+            if (atom == nullptr || has_no_cell_delays(atom))
                 continue;
             const DTM_NODE* node = store->get_dtm_node(static_cast<unsigned>(id));
             std::ostringstream dump;
@@ -241,12 +256,12 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
                 node->dump(dump, 0, 1.0, 1.0);
             const std::string text = dump.str();
             if (node == nullptr || std::count(text.begin(), text.end(), '\n') < 2)
-            {
-                if (without++ == 0)
-                    first_without = cdb_get_atom_type_debug_string(atom->get_atom_type());
-            }
+                ++without[cdb_get_atom_type_debug_string(atom->get_atom_type())];
         }
-        EXPECT_EQ(without, 0) << "atoms without cell delays, the first of type " << first_without;
+        std::string types;
+        for (const auto& [type, count] : without)
+            types += " " + std::to_string(count) + " " + type;
+        EXPECT_TRUE(without.empty()) << "atoms without cell delays:" << types;
         // Every routed connection has its interconnect delay.
         connections[model] = connection_delays(*m_design, store);
         const std::vector<int>& delays = connections[model];

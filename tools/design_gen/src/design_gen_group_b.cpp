@@ -314,12 +314,13 @@ void fill_lvds(DTM_TREE_BUILDER& tree, int scale)
     }
 }
 
-// The control blocks that only group B has (the temperature-sensing diode 203, the bias generator
-// 204 and the controller 31), with their MIN subtrees: per transition pair the arcs from the data
-// inputs the generator connects to its output.
-void fill_control_blocks(DTM_TREE_BUILDER& tree, int scale)
+// The blocks of a fixed model that only group B has (the temperature-sensing diode 203, the bias
+// generator 204, the controller 31, and the transceivers' transmit PCS 255, clock unit 153, PCI
+// Express block 256, receive PMA 257 and PLL 20), with their MIN subtrees: per transition pair the
+// arcs from the data inputs the generator connects to its output.
+void fill_fixed_blocks(DTM_TREE_BUILDER& tree, int scale)
 {
-    for (int block : {203, 204, 31})
+    for (int block : {203, 204, 31, 255, 153, 256, 257, 20})
         for (bool min : {false, true})
         {
             DTM_NODE* node = node_at(tree, {block}, min);
@@ -394,7 +395,7 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
     group_b::fill_io_obuf(tree, scale);
     group_b::fill_ddio(tree, scale);
     group_b::fill_lvds(tree, scale);
-    group_b::fill_control_blocks(tree, scale);
+    group_b::fill_fixed_blocks(tree, scale);
     group_b::fill_embedded_ram(tree, scale);
 }
 
