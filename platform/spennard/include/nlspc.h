@@ -38,6 +38,12 @@
 class NLSPC_ENGINE;
 class NLSPC_SIMULATOR;
 
+// The installed electricals of a caller's world: the drive strength of a timing model's
+// corner, as the factor by which its engine scales the drive resistance of every driver switch
+// (both runs; default 1, a fast corner's drivers are stronger).  Must be positive and finite.
+// The engines' interpolation caches do not tell factors apart: install before simulating.
+SPENNARD_EXPORT void nlspc_install_drive_factor(dat_timing_models model, double factor);
+
 // Edge codes of a waveform.
 enum NLSPC_EDGE_CODE : int
 {

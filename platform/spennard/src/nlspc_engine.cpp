@@ -29,6 +29,7 @@ struct SETTINGS
     std::map<int, NLSPC_TEST_SWITCH_ELECTRICALS> switches;
     NLSPC_TEST_SWITCH_ELECTRICALS default_switch;
     double min_factor[DAT_TIMING_MODEL_MAX] = {0.9, 0.9, 0.9, 0.9};
+    double drive_factor[DAT_TIMING_MODEL_MAX] = {1.0, 1.0, 1.0, 1.0};
     std::string cache_file[DAT_TIMING_MODEL_MAX];
     int load_count[DAT_TIMING_MODEL_MAX] = {0, 0, 0, 0};
 };
@@ -739,6 +740,7 @@ bool NLSPC_ENGINE::simulate(double settle_time_constants, double num_steps, doub
             return it != s.switches.end() ? it->second : s.default_switch;
         };
         driver = lookup(circuit->m_driver_type);
+        driver.drive_resistance *= s.drive_factor[m_model];
         for (std::size_t i = 0; i < loads.size(); ++i)
             if (circuit->m_loads[i].set && circuit->m_loads[i].capacitance < 0.0)
                 loads[i] = lookup(circuit->m_loads[i].switch_type);
@@ -835,6 +837,14 @@ std::string NLSPC_ENGINE::get_switch_name(const NLSPC_CIRCUIT* circuit) const
     return "SWITCH_" + std::to_string(type);
 }
 
+void nlspc_install_drive_factor(dat_timing_models model, double factor)
+{
+    NLSPC_ASSERT(model >= 0 && model < DAT_TIMING_MODEL_MAX);
+    NLSPC_ASSERT(factor > 0.0 && std::isfinite(factor));
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().drive_factor[model] = factor;
+}
+
 // ---- Test interface ---------------------------------------------------------------------
 
 void nlspc_test_set_switch_electricals(int switch_type, const NLSPC_TEST_SWITCH_ELECTRICALS& values)
@@ -894,6 +904,7 @@ void nlspc_test_reset()
     s.default_switch = NLSPC_TEST_SWITCH_ELECTRICALS();
     for (int m = 0; m < DAT_TIMING_MODEL_MAX; ++m) {
         s.min_factor[m] = 0.9;
+        s.drive_factor[m] = 1.0;
         s.cache_file[m].clear();
         s.load_count[m] = 0;
     }

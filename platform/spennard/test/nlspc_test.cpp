@@ -256,6 +256,29 @@ TEST_F(NlspcTest, MinimumRunScalesEveryRAndC)
     }
 }
 
+TEST_F(NlspcTest, InstalledDriveFactorScalesTheDriverOfItsModelOnly)
+{
+    use_driver(1000.0);
+    NLSPC_WAVE_POINT_LIST free, input;
+    set_points(&input, &free, {{0.0, 0.0}, {0.0, 1.0}});
+    // A lumped load behind the driver alone: the delay is R C ln 2, so it follows the factor.
+    auto delay = [&]() {
+        NLSPC_CIRCUIT c;
+        NLSPC_ENGINE* engine = fill(&c, &input, 0.0, 0.0, 0.0, 0.0, {{0.0, 1e-12}});
+        EXPECT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+        return delay_of(&c, 0, true);
+    };
+    const double nominal = delay();
+    ASSERT_GT(nominal, 0.0);
+    nlspc_install_drive_factor(MODEL, 0.5);
+    EXPECT_NEAR(delay() / nominal, 0.5, 0.005);
+    nlspc_install_drive_factor(static_cast<dat_timing_models>((MODEL + 1) % DAT_TIMING_MODEL_MAX), 3.0);
+    EXPECT_NEAR(delay() / nominal, 0.5, 0.005);
+    nlspc_test_reset();
+    use_driver(1000.0);
+    EXPECT_NEAR(delay() / nominal, 1.0, 0.005);
+}
+
 TEST_F(NlspcTest, LoadCapacitanceFollowsSwitchModeAndMultiplicity)
 {
     use_driver(1000.0);

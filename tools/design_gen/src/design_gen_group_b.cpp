@@ -1,5 +1,7 @@
 #include "design_gen_group_b.h"
 
+#include "design_gen_family.h"
+
 #include "cdb_atom_netlist_builder.h"
 #include "cga_interface.h"
 #include "cut_attributes.h"

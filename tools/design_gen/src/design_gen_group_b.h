@@ -20,6 +20,3 @@ DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom);
 // The I/O simulation results of a model and corner that a group-B family's buffers need: input
 // buffers their rise and fall delays, output buffers their rise and fall times.
 void design_gen_group_b_install(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
-
-// Per mille of the slow model's delays that a model's tree has (design_gen_timing.cpp).
-int design_gen_model_scale(dat_timing_models model);

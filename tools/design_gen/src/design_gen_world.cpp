@@ -11,6 +11,7 @@
 #include "dev_part_manager.h"
 #include "dmgr_timing_data.h"
 #include "dygr_die_builder.h"
+#include "nlspc.h"
 #include "sin.h"
 
 #include <algorithm>
@@ -173,6 +174,7 @@ bool DESIGN::install(std::string* error)
     device.set_basic_int(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT, DEV_LOCATION_INDEX);
     device.create_die_info();
     device.create_routing_switch_info();
+    add_switch_data(device);
     for (int role = 0; role < ROLE_COUNT; ++role)
     {
         const ROLE_DATA& data = role_data(static_cast<ELEMENT_ROLE>(role));
@@ -208,6 +210,8 @@ bool DESIGN::install(std::string* error)
         // The model's corner, and the I/O process model that simulates the I/O buffers there.
         dmgr_set_loaded_timing_model_enum(m, corner_of(m));
         sin_install_process_model(m, corner_of(m));
+        // The corner's routing switches drive as strongly as its cells switch.
+        nlspc_install_drive_factor(m, design_gen_model_scale(m) / 1000.0);
         if (design_gen_group_of(m_family) == 1)
             design_gen_group_b_install(m, corner_of(m));
     }
