@@ -201,7 +201,9 @@ public:
     // die as its routing and placement graph, and the timing-model tree of every timing model
     // in the device's timing data with the model's corner (the loaded corner), and the I/O
     // process model of each model and corner; then makes the part's device the current device.
-    // False, with `error`, when the device cannot be made.
+    // False, with `error`, when the device cannot be made.  Installing the installed design
+    // again (after move_atom, route_net_off_device or add_foreign_atom, which change none of
+    // these) keeps its world as it is: the libraries' pointers into it stay valid.
     virtual bool install(std::string* error) = 0;
 
     // The routed nets, in a fixed order (net i of every call is the same net).

@@ -8,6 +8,7 @@
 #include "dygr_die_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -33,6 +34,12 @@ std::uint64_t mix(std::uint64_t z)
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return z ^ (z >> 31);
+}
+
+std::uint64_t next_serial()
+{
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
 }
 
 int inputs_of(DESIGN_GEN_KIND kind)
@@ -71,7 +78,8 @@ REGION region_of(DESIGN_GEN_KIND kind)
 }
 
 DESIGN::DESIGN(const DESIGN_GEN_REQUEST& request, DEV_DEVICE_ENUM device, DEV_FAMILY_ENUM family)
-    : m_request(request), m_device(device), m_family(family), m_kind_counts(DESIGN_GEN_KIND_COUNT, 0)
+    : m_request(request), m_serial(next_serial()), m_device(device), m_family(family),
+      m_kind_counts(DESIGN_GEN_KIND_COUNT, 0)
 {
     m_request.extensions.clear();
     for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)

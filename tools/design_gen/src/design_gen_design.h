@@ -136,6 +136,7 @@ private:
     int atom_index(const CDB_ATOM_NODE* atom) const;
 
     DESIGN_GEN_REQUEST m_request;
+    std::uint64_t m_serial;  // tells designs apart: the installed one is remembered by it
     DEV_DEVICE_ENUM m_device;
     DEV_FAMILY_ENUM m_family;
     std::uint64_t m_counter = 0;

@@ -167,8 +167,20 @@ bool DESIGN::connect(CDB_ATOM_NODE* from, DB_OUTPUT_PORT_TYPE from_port, CDB_ATO
 
 // ---- Install -------------------------------------------------------------------------------------
 
+namespace
+{
+// The design whose world is installed (0: none).  The world belongs to the process.
+std::uint64_t s_installed_serial = 0;
+}  // namespace
+
 bool DESIGN::install(std::string* error)
 {
+    // The installed design again (after a move, a net routed off the device, a foreign atom):
+    // none of those change the device, the die or the timing models, and the libraries keep
+    // pointers into them (stores link their nodes to the trees), so the world stays as it is.
+    if (m_serial == s_installed_serial)
+        return true;
+    s_installed_serial = 0;
     DEV_DEVICE_BUILDER device;
     device.create_basic_info(m_family, m_device, m_request.part);
     device.set_basic_int(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT, DEV_LOCATION_INDEX);
@@ -217,6 +229,7 @@ bool DESIGN::install(std::string* error)
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
+    s_installed_serial = m_serial;
     return true;
 }
 
