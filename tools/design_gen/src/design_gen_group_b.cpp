@@ -194,14 +194,16 @@ void fill_pll(DTM_TREE_BUILDER& tree, int scale)
         }
 }
 
-// The output buffers of each side (the I/O node's side nodes and their MIN subtrees): the
-// offsets of the combinational output and output-enable paths.
+// The I/O blocks of each side (the I/O node's side nodes and their MIN subtrees): the output
+// buffers' offsets of the combinational output and output-enable paths, and the pad's
+// transition nodes.
 void fill_io_obuf(DTM_TREE_BUILDER& tree, int scale)
 {
     constexpr int IO_NODE = 8;
     constexpr int OUTPUT_PATH = 235;
     constexpr int OUTPUT_ENABLE_PATH = 239;
     constexpr int COMBINATIONAL = 140;
+    constexpr int PAD_TRANSITION = 56;
     for (int side : {46, 47})
         for (bool min : {false, true})
         {
@@ -212,13 +214,23 @@ void fill_io_obuf(DTM_TREE_BUILDER& tree, int scale)
             const int base = (min ? 120 : 200) * scale / 1000;
             tree.value(OUTPUT_PATH, {COMBINATIONAL}, base);
             tree.value(OUTPUT_ENABLE_PATH, {COMBINATIONAL}, base + base / 4);
+            // The pad's transition nodes that the registers next to the pad take over, one per
+            // transition pair, with the pad-to-register arc.
+            DTM_NODE* side_node = node_at(tree, {IO_NODE, side}, min);
+            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            {
+                const int pair[2] = {DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]};
+                child_of(under_pair(side_node, pair), PAD_TRANSITION)
+                    ->add_p2p_node_delay(base / 3 + i, static_cast<DB_INPUT_PORT_TYPE>(1),
+                                         static_cast<DB_OUTPUT_PORT_TYPE>(2));
+            }
         }
 }
 
 // The DDIO registers of each side (below the DDIO node 172, with their MIN subtrees), per
 // transition pair: the clock and data arcs into the high and low registers (and the output
 // enable's third register) and to the output, the half-rate input arcs, and the output delay
-// chain (1016) and the input registers' pad chain (832) at every setting.
+// chain (1016) and the input registers' pad chains at every setting.
 void fill_ddio(DTM_TREE_BUILDER& tree, int scale)
 {
     constexpr int DDIO_NODE = 172;
@@ -228,7 +240,9 @@ void fill_ddio(DTM_TREE_BUILDER& tree, int scale)
     constexpr int CLOCK = 7;
     constexpr int DATA_OUT = 3;
     constexpr int OUTPUT_CHAIN = 1016;
-    constexpr int PAD_CHAIN = 832;
+    // The input registers' pad chains: the register chain of the plain DDIO, and the data and
+    // the strobe clock chains (high and low) of the one with resynchronisation.
+    constexpr int PAD_CHAINS[] = {832, 277, 285, 286};
     constexpr int HALF_RATE = 958;
     constexpr int CHAIN_SETTINGS = 16;
     struct ARC
@@ -238,8 +252,9 @@ void fill_ddio(DTM_TREE_BUILDER& tree, int scale)
         bool buried;
         int condition;
     };
-    const std::vector<ARC> in_arcs = {{CLOCK, 28, true, 0}, {CLOCK, 158, true, 0}, {CLOCK, 159, true, 0},
-                                      {552, 28, true, 0}};
+    const std::vector<ARC> in_arcs = {{CLOCK, 28, true, 0},  {CLOCK, 158, true, 0}, {CLOCK, 159, true, 0},
+                                      {552, 28, true, 0},    {552, 158, true, 0},   {552, 159, true, 0},
+                                      {20, 158, true, 0},    {20, 28, true, 0}};
     const std::vector<ARC> out_arcs = {{581, 158, true, 0},       {CLOCK, 158, true, 0},      {582, 159, true, 0},
                                        {CLOCK, 159, true, 0},     {583, DATA_OUT, false, 0}, {CLOCK, DATA_OUT, false, 0},
                                        {551, 158, true, HALF_RATE}, {550, 159, true, HALF_RATE}};
@@ -273,10 +288,13 @@ void fill_ddio(DTM_TREE_BUILDER& tree, int scale)
             const int base = (min ? 60 : 100) * scale / 1000;
             DTM_NODE* in = node_at(tree, {DDIO_NODE, side, DDIO_IN}, min);
             fill(in, in_arcs, base, false);
-            in->add_node_delay(base / 8, static_cast<DTM_ENUM>(PAD_CHAIN));
-            for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
-                in->add_node_delay(base / 8 + 3 * setting, static_cast<DTM_ENUM>(PAD_CHAIN),
-                                   static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)));
+            for (int chain : PAD_CHAINS)
+            {
+                in->add_node_delay(base / 8, static_cast<DTM_ENUM>(chain));
+                for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                    in->add_node_delay(base / 8 + 3 * setting, static_cast<DTM_ENUM>(chain),
+                                       static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)));
+            }
             for (int out : DDIO_OUTS)
                 fill(node_at(tree, {DDIO_NODE, side, out}, min), out_arcs, base + (out == 215 ? 5 : 0), true);
             fill(node_at(tree, {DDIO_NODE, side, DDIO_OE}, min), oe_arcs, base, true);
@@ -415,6 +433,12 @@ DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
     constexpr int OUTPUT_SLEW_RATE = 2;
     if (atom->is_io_obuf())
         cga_current_interface()->set_int_data(atom, CGA_INT_SLEW_RATE, OUTPUT_SLEW_RATE);
+    // A pad of the family with resynchronising DDIO inputs: its input registers' data and strobe
+    // clock chains, all at their first setting.
+    constexpr int RESYNC_PAD_CHAINS[] = {294, 296, 17, 18};
+    if (atom->get_atom_type() == CDB_ATOM_MARBECK_IO_PAD_ENUM)
+        for (int chain : RESYNC_PAD_CHAINS)
+            cga_current_interface()->set_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(chain), 0);
     // An embedded RAM in a small block, simple dual port, 18 bits wide, writing fast.
     constexpr int RAM_SMALL_BLOCK = 1;
     constexpr int RAM_SIMPLE_DUAL_PORT = 3;
