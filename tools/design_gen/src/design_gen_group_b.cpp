@@ -487,3 +487,29 @@ void design_gen_group_b_install(dat_timing_models model, DEV_TIMING_MODEL_ENUM c
     sin_install_simulation_result(SIN_SIMULATION_OUTPUT, model, corner,
                                   {310e-12 * scale, 290e-12 * scale, 340e-12 * scale, 320e-12 * scale});
 }
+
+bool design_gen_group_b_wire(DESIGN_GEN_DRAFT& draft, std::string* error)
+{
+    constexpr auto STROBE_IN = static_cast<DB_INPUT_PORT_TYPE>(558);
+    const CDB_ATOM_NETLIST* netlist = draft.get_netlist();
+    std::vector<CDB_ATOM_NODE*> buffers, chains, enables;
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+    {
+        CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+        if (atom == nullptr)
+            continue;
+        if (atom->is_io_ibuf())
+            buffers.push_back(atom);
+        else if (atom->is_dqs_delay_chain())
+            chains.push_back(atom);
+        else if (atom->is_dqs_enable())
+            enables.push_back(atom);
+    }
+    auto wire = [&](const std::vector<CDB_ATOM_NODE*>& drivers, const std::vector<CDB_ATOM_NODE*>& sinks) {
+        for (std::size_t i = 0; i < sinks.size() && !drivers.empty(); ++i)
+            if (!draft.connect(drivers[i % drivers.size()], DESIGN_GEN_OUTPUT_PORT, sinks[i], STROBE_IN, 0, error))
+                return false;
+        return true;
+    };
+    return wire(buffers, chains) && wire(chains, enables);
+}

@@ -8,6 +8,8 @@
 #include "design_gen.h"
 #include "dtm_tree_builder.h"
 
+#include <string>
+
 // Adds group B's data to the tree of one model; `scale` is the model's per mille of the slow
 // model's delays.
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale);
@@ -20,3 +22,8 @@ DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom);
 // The I/O simulation results of a model and corner that a group-B family's buffers need: input
 // buffers their rise and fall delays, output buffers their rise and fall times.
 void design_gen_group_b_install(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
+
+// The connections the group's strobe logic must have, made on the draft before routing: every
+// DQS delay chain takes its strobe from an input buffer, every DQS enable from a DQS delay
+// chain.  False, with `error`, when a connection cannot be made.
+bool design_gen_group_b_wire(DESIGN_GEN_DRAFT& draft, std::string* error);

@@ -79,6 +79,8 @@ bool DESIGN::make_all(const std::vector<std::shared_ptr<DESIGN_GEN_EXTENSION>>& 
     if (!make(error))
         return false;
     BUILD_VIEW view(*this);
+    if (design_gen_group_of(m_family) == 1 && !design_gen_group_b_wire(view, error))
+        return false;
     for (const auto& extension : extensions)
     {
         if (!extension)
