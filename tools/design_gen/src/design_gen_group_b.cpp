@@ -401,6 +401,46 @@ void fill_embedded_ram(DTM_TREE_BUILDER& tree, int scale)
         }
     }
 }
+
+// The strobe logic (with the MIN subtrees), per transition pair: the DQS delay chain (125) from
+// its strobe input to the DQS bus, with its strobe chains (831, 1043) at every setting; the DQS
+// enable (126) from its enable input into its register, with its chains (835, 1046).
+void fill_strobe(DTM_TREE_BUILDER& tree, int scale)
+{
+    constexpr int CHAIN_SETTINGS = 16;
+    struct BLOCK
+    {
+        int node;
+        int from;
+        int to;
+        bool buried;
+        int chains[2];
+    };
+    const BLOCK blocks[] = {{125, 558, 260, false, {831, 1043}}, {126, 560, 28, true, {835, 1046}}};
+    for (const BLOCK& block : blocks)
+        for (bool min : {false, true})
+        {
+            DTM_NODE* node = node_at(tree, {block.node}, min);
+            const int base = (min ? 90 : 150) * scale / 1000;
+            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            {
+                const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
+                const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
+                const auto from = static_cast<DB_INPUT_PORT_TYPE>(block.from);
+                if (block.buried)
+                    node->add_p2p_node_delay(base + i, from, static_cast<DB_BURIED_PORT_TYPE>(block.to), DTM_NONE, e0,
+                                             e1);
+                else
+                    node->add_p2p_node_delay(base + i, from, static_cast<DB_OUTPUT_PORT_TYPE>(block.to), DTM_NONE, e0,
+                                             e1);
+                for (int chain : block.chains)
+                    for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                        node->add_node_delay(base / 10 + i + 2 * setting, static_cast<DTM_ENUM>(chain),
+                                             static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)), e0,
+                                             e1);
+            }
+        }
+}
 }  // namespace group_b
 
 void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
@@ -417,6 +457,7 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
     group_b::fill_lvds(tree, scale);
     group_b::fill_fixed_blocks(tree, scale);
     group_b::fill_embedded_ram(tree, scale);
+    group_b::fill_strobe(tree, scale);
 }
 
 DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
