@@ -195,8 +195,8 @@ void fill_pll(DTM_TREE_BUILDER& tree, int scale)
 }
 
 // The I/O blocks of each side (the I/O node's side nodes and their MIN subtrees): the output
-// buffers' offsets of the combinational output and output-enable paths, and the pad's
-// transition nodes.
+// buffers' offsets of the combinational output and output-enable paths, and the transition
+// nodes of the pad and of its output and output-enable registers (166, 167).
 void fill_io_obuf(DTM_TREE_BUILDER& tree, int scale)
 {
     constexpr int IO_NODE = 8;
@@ -216,13 +216,19 @@ void fill_io_obuf(DTM_TREE_BUILDER& tree, int scale)
             tree.value(OUTPUT_ENABLE_PATH, {COMBINATIONAL}, base + base / 4);
             // The pad's transition nodes that the registers next to the pad take over, one per
             // transition pair, with the pad-to-register arc.
-            DTM_NODE* side_node = node_at(tree, {IO_NODE, side}, min);
-            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            for (int registers : {0, 166, 167})
             {
-                const int pair[2] = {DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]};
-                child_of(under_pair(side_node, pair), PAD_TRANSITION)
-                    ->add_p2p_node_delay(base / 3 + i, static_cast<DB_INPUT_PORT_TYPE>(1),
-                                         static_cast<DB_OUTPUT_PORT_TYPE>(2));
+                DTM_NODE* side_node = registers == 0 ? node_at(tree, {IO_NODE, side}, min)
+                                                     : node_at(tree, {IO_NODE, side, registers}, min);
+                for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+                {
+                    const int pair[2] = {DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]};
+                    DTM_NODE* transition = child_of(under_pair(side_node, pair), PAD_TRANSITION);
+                    if (transition->get_p2p_node_delay(static_cast<DB_INPUT_PORT_TYPE>(1),
+                                                       static_cast<DB_OUTPUT_PORT_TYPE>(2)) == DTM_ILLEGAL_DELAY)
+                        transition->add_p2p_node_delay(base / 3 + i, static_cast<DB_INPUT_PORT_TYPE>(1),
+                                                       static_cast<DB_OUTPUT_PORT_TYPE>(2));
+                }
             }
         }
 }
@@ -338,17 +344,44 @@ void fill_lvds(DTM_TREE_BUILDER& tree, int scale)
 // generator 204, the controller 31, and the transceivers' transmit PCS 255, clock unit 153, PCI
 // Express block 256, receive PMA 257 and PLL 20), with their MIN subtrees: per transition pair the
 // arcs from the data inputs the generator connects to its output.
+void fill_fixed_block(DTM_NODE* node, int base)
+{
+    for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        for (int p = 0; p < 4; ++p)
+            node->add_p2p_node_delay(base + i + p, DESIGN_GEN_DATA_PORTS[p], DESIGN_GEN_OUTPUT_PORT, DTM_NONE,
+                                     DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
+}
+
 void fill_fixed_blocks(DTM_TREE_BUILDER& tree, int scale)
 {
     for (int block : {203, 204, 31, 255, 153, 256, 257, 20})
         for (bool min : {false, true})
+            fill_fixed_block(node_at(tree, {block}, min), (min ? 150 : 250) * scale / 1000 + block % 5);
+}
+
+// The blocks around the strobe logic, each alone and per side (46, 47), with their MIN
+// subtrees and the arcs of the fixed blocks: the DLL (123) and its offset control (124), the
+// DQS enable control (127), the delay chain (128), the I/O clock divider (129), the input phase
+// alignment (131), the half-rate input (132), the I/O and DQS configurations (133, 134), and
+// the output phase alignment (130) in each of its modes (166, 167, 83).
+void fill_strobe_side_blocks(DTM_TREE_BUILDER& tree, int scale)
+{
+    std::vector<std::vector<int>> paths;
+    for (int block : {123, 124, 127, 128, 129, 131, 132, 133, 134})
+        for (int side : {0, 46, 47})
+            paths.push_back(side == 0 ? std::vector<int>{block} : std::vector<int>{block, side});
+    for (int mode : {166, 167, 83})
+        for (int side : {0, 46, 47})
+            paths.push_back(side == 0 ? std::vector<int>{130, mode} : std::vector<int>{130, mode, side});
+    for (const std::vector<int>& path : paths)
+        for (bool min : {false, true})
         {
-            DTM_NODE* node = node_at(tree, {block}, min);
-            const int base = (min ? 150 : 250) * scale / 1000 + block % 5;
-            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
-                for (int p = 0; p < 4; ++p)
-                    node->add_p2p_node_delay(base + i + p, DESIGN_GEN_DATA_PORTS[p], DESIGN_GEN_OUTPUT_PORT, DTM_NONE,
-                                             DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
+            DTM_NODE* node = tree.root();
+            for (int id : path)
+                node = child_of(node, id);
+            if (min)
+                node = child_of(node, MIN_SUBTREE);
+            fill_fixed_block(node, (min ? 110 : 180) * scale / 1000 + path.front() % 7);
         }
 }
 
@@ -458,6 +491,7 @@ void design_gen_group_b_timing(DTM_TREE_BUILDER& tree, int scale)
     group_b::fill_fixed_blocks(tree, scale);
     group_b::fill_embedded_ram(tree, scale);
     group_b::fill_strobe(tree, scale);
+    group_b::fill_strobe_side_blocks(tree, scale);
 }
 
 DB_OUTPUT_PORT_TYPE design_gen_group_b_settle(CDB_ATOM_NODE* atom)
