@@ -577,7 +577,7 @@ bool design_gen_group_b_wire(DESIGN_GEN_DRAFT& draft, std::string* error)
             buffers.push_back(atom);
         else if (atom->is_dqs_delay_chain())
             chains.push_back(atom);
-        else if (atom->is_dqs_enable())
+        else if (atom->is_dqs_enable() || atom->get_atom_type() == CDB_ATOM_GORSE_DQS_ENABLE_ENUM)
             enables.push_back(atom);
     }
     auto wire = [&](const std::vector<CDB_ATOM_NODE*>& drivers, const std::vector<CDB_ATOM_NODE*>& sinks) {
