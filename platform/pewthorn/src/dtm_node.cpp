@@ -69,8 +69,23 @@ std::uint64_t dtm_next_version()
 // Nodes bound to be deleted: a node deletes its children and the nodes that only its link kept
 // through this list, one after another, so that a deep tree or a long chain of links does not
 // nest one destructor in the next. The outermost deletion empties it.
-thread_local std::vector<DTM_NODE*> dtm_doomed;
+// The list dies with the thread's other objects; a tree deleted after it (by a destructor that
+// runs later at thread or process exit) keeps its list in the outermost destructor's frame.
+// The flags and the pointer need no destruction, so they stay readable until the thread ends.
+thread_local bool dtm_doomed_gone = false;
+struct DTM_DOOMED
+{
+    std::vector<DTM_NODE*> nodes;
+    ~DTM_DOOMED() { dtm_doomed_gone = true; }
+};
+thread_local DTM_DOOMED dtm_doomed;
+thread_local std::vector<DTM_NODE*>* dtm_late_doomed = nullptr;
 thread_local bool dtm_deleting = false;
+
+std::vector<DTM_NODE*>& doomed_list()
+{
+    return dtm_doomed_gone ? *dtm_late_doomed : dtm_doomed.nodes;
+}
 
 // The path as one array, initialised in place and read element by element.
 #define DTM_PATH const int path[DTM_NODE::MAX_PATH_LENGTH] = {e0, e1, e2, e3, e4, e5, e6, e7, e8, e9}
@@ -88,6 +103,11 @@ DTM_NODE::DTM_NODE(DTM_NODE_ENUM id)
 
 DTM_NODE::~DTM_NODE()
 {
+    std::vector<DTM_NODE*> late;
+    if (!dtm_deleting && dtm_doomed_gone)
+    {
+        dtm_late_doomed = &late;
+    }
     m_dying = true;
     if (m_parent != nullptr && !m_parent->m_dying)
     {
@@ -115,15 +135,20 @@ DTM_NODE::~DTM_NODE()
     if (!dtm_deleting)
     {
         dtm_deleting = true;
-        while (!dtm_doomed.empty())
+        std::vector<DTM_NODE*>& list = doomed_list();
+        while (!list.empty())
         {
-            DTM_NODE* const node = dtm_doomed.back();
-            dtm_doomed.pop_back();
+            DTM_NODE* const node = list.back();
+            list.pop_back();
             delete node;
         }
-        if (dtm_doomed.capacity() > 4096)
+        if (list.capacity() > 4096)
         {
-            std::vector<DTM_NODE*>().swap(dtm_doomed);
+            std::vector<DTM_NODE*>().swap(list);
+        }
+        if (dtm_late_doomed == &late)
+        {
+            dtm_late_doomed = nullptr;
         }
         dtm_deleting = false;
     }
@@ -174,7 +199,7 @@ void DTM_NODE::drop_link()
 void DTM_NODE::delete_later(DTM_NODE* node)
 {
     node->m_dying = true;
-    dtm_doomed.push_back(node);
+    doomed_list().push_back(node);
 }
 
 bool DTM_NODE::held_by_caller() const
