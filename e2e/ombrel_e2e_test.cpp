@@ -508,7 +508,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {FOREIGN_ATOM, "foreign_atom", "has no timing model in device family"},
         {NET_OFF_DEVICE, "net_off_device", "not on the device"},
         {TRUNCATED_STORE, "truncated_store", "tiscmp.slow"},
-        {UNREADABLE_FOLDER, "unreadable_folder", "tiscmp.slow"},
+        // The store database's own list is the first file it cannot write there.
+        {UNREADABLE_FOLDER, "unreadable_folder", "/project/e2e.tis_db_list cannot be used"},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
