@@ -7,6 +7,7 @@
 
 #include "cdb_atom_netlist.h"
 #include "cdb_re_netlist.h"
+#include "dev_operating_conditions.h"
 #include "dmgr_utility.h"
 #include "dtm.h"
 #include "msg.h"
@@ -114,6 +115,11 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
         db->create_tis_manager(0, model);
         TIS_MANAGER* store = db->get_tis_manager(model);
         store->set_timing_corner(corner);
+        // The corner's junction temperature, which scales the wires' resistance.
+        DEV_VOLTAGE_ENUM voltage{};
+        int temperature = 0;
+        if (DEV_OPERATING_CONDITIONS::get_vt_from_timing_model_enum(corner, &voltage, &temperature))
+            store->set_temperature(temperature);
         store->set_device(factory.create_tis_device(16));
         store->set_dat_run(root);
 
@@ -189,6 +195,7 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
         calc.reset();
         if (!interconnect(factory, chip, netlist, store, model, serial, true, error))
             return false;
+        // False only says the family has no hard-block flow, as in ombrel_e2e_annotate.
         const std::list<CDB_ATOM_NODE*> atoms(moved.begin(), moved.end());
         store->incremental_annotate_timing(chip, atoms, true);
         return true;

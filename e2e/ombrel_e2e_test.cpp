@@ -136,6 +136,22 @@ std::string unrouted_atoms(const DESIGN_GEN_DESIGN& design)
     return text.empty() ? text : "atoms without a routing element: " + text;
 }
 
+// Atoms whose kind has no cell delays: a pad is the pin itself (its buffer carries the arcs), and
+// the calculators give the blocks below no timing model of their own.
+bool has_no_cell_delays(const CDB_ATOM_NODE* atom)
+{
+    static const char* const endings[] = {"_IO_PAD",           "_SPIBLOCK",           "_TERMINATION_LOGIC",
+                                          "_HSSI_CALIBRATION_BLOCK", "_HSSI_REFCLK_DIVIDER", "_HSSI_CLOCK_DIVIDER"};
+    const std::string type = cdb_get_atom_type_debug_string(atom->get_atom_type());
+    for (const char* ending : endings)
+    {
+        const std::size_t length = std::char_traits<char>::length(ending);
+        if (type.size() >= length && type.compare(type.size() - length, length, ending) == 0)
+            return true;
+    }
+    return false;
+}
+
 class OmbrelE2e : public ::testing::TestWithParam<GROUP>
 {
 protected:
@@ -205,6 +221,31 @@ std::map<std::string, double> cell_arcs(TIS_MANAGER* store, int atom_id)
     return arcs;
 }
 
+// The atoms that lack the cell delays of their kind (no timing node, or one without data),
+// counted by type; empty when there are none.
+std::string atoms_without_cell_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
+{
+    CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+    std::map<std::string, int> without;
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+    {
+        const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+        if (atom == nullptr || has_no_cell_delays(atom))
+            continue;
+        const DTM_NODE* node = store->get_dtm_node(static_cast<unsigned>(id));
+        std::ostringstream dump;
+        if (node != nullptr)
+            node->dump(dump, 0, 1.0, 1.0);
+        const std::string text = dump.str();
+        if (node == nullptr || std::count(text.begin(), text.end(), '\n') < 2)
+            ++without[cdb_get_atom_type_debug_string(atom->get_atom_type())];
+    }
+    std::string types;
+    for (const auto& [type, count] : without)
+        types += (types.empty() ? "atoms without cell delays: " : ", ") + std::to_string(count) + " " + type;
+    return types;
+}
+
 // The worst interconnect delay of every routed connection of the design.
 std::vector<int> connection_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
 {
@@ -226,28 +267,8 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         TIS_MANAGER* store = ombrel_e2e_store(model);
         ASSERT_NE(store, nullptr);
         write_text(folder + "/paths_" + model_name(model) + ".txt", ombrel_e2e_paths(*m_design, store, 20));
-        // Every atom has the timing node of its kind with delays in it; a pad has none (its
-        // buffers carry the delays of the pin).
-        CDB_ATOM_NETLIST* netlist = m_design->get_atom_netlist();
-        int without = 0;
-        std::string first_without;
-        for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
-        {
-            const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-            if (atom == nullptr || atom->is_io_pad())
-                continue;
-            const DTM_NODE* node = store->get_dtm_node(static_cast<unsigned>(id));
-            std::ostringstream dump;
-            if (node != nullptr)
-                node->dump(dump, 0, 1.0, 1.0);
-            const std::string text = dump.str();
-            if (node == nullptr || std::count(text.begin(), text.end(), '\n') < 2)
-            {
-                if (without++ == 0)
-                    first_without = cdb_get_atom_type_debug_string(atom->get_atom_type());
-            }
-        }
-        EXPECT_EQ(without, 0) << "atoms without cell delays, the first of type " << first_without;
+        // Every atom has the timing node of its kind with delays in it.
+        EXPECT_EQ(atoms_without_cell_delays(*m_design, store), "");
         // Every routed connection has its interconnect delay.
         connections[model] = connection_delays(*m_design, store);
         const std::vector<int>& delays = connections[model];
@@ -426,6 +447,43 @@ TEST_P(OmbrelE2e, MovingOneAtomChangesOnlyTheDelaysOfItsConnections)
 
 INSTANTIATE_TEST_SUITE_P(Groups, OmbrelE2e, ::testing::ValuesIn(k_groups),
                          [](const ::testing::TestParamInfo<GROUP>& info) { return std::string(info.param.group); });
+
+// The other families of a group, lightly: a small design of the family's part annotated for
+// every timing model, every atom with the cell delays of its kind and every routed connection
+// with its interconnect delay.
+class OmbrelE2eFamily : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
+{
+    const int part = group_part(GROUP{"", {GetParam()}});
+    ASSERT_GE(part, 0) << "the generator has no part of family " << GetParam();
+    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 1000);
+    ASSERT_NE(made.design, nullptr) << made.error;
+    ASSERT_EQ(unrouted_atoms(*made.design), "");
+    gen_set_project_dir_path(case_folder("family_" + std::to_string(GetParam())));
+    {
+        MSG_TEST_CAPTURE capture;
+        std::string error;
+        ASSERT_TRUE(ombrel_e2e_annotate_all(*made.design, false, false, &error)) << error;
+        EXPECT_EQ(refusals(capture), "");
+    }
+    for (dat_timing_models model : ombrel_e2e_models())
+    {
+        SCOPED_TRACE(model_name(model));
+        TIS_MANAGER* store = ombrel_e2e_store(model);
+        ASSERT_NE(store, nullptr);
+        EXPECT_EQ(atoms_without_cell_delays(*made.design, store), "");
+        const std::vector<int> delays = connection_delays(*made.design, store);
+        ASSERT_FALSE(delays.empty());
+        EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d == DTM_ILLEGAL_DELAY || d <= 0; }),
+                  0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(GroupB, OmbrelE2eFamily, ::testing::Values(45, 54, 55),
+                         [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
 }  // namespace
 
 namespace
@@ -447,10 +505,11 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         const char* name;
         const char* message;  // a text of the error
     } rows[] = {
-        {FOREIGN_ATOM, "foreign_atom", "is not an atom of family"},
+        {FOREIGN_ATOM, "foreign_atom", "has no timing model in device family"},
         {NET_OFF_DEVICE, "net_off_device", "not on the device"},
         {TRUNCATED_STORE, "truncated_store", "tiscmp.slow"},
-        {UNREADABLE_FOLDER, "unreadable_folder", "tiscmp.slow"},
+        // The store database's own list is the first file it cannot write there.
+        {UNREADABLE_FOLDER, "unreadable_folder", "/project/e2e.tis_db_list cannot be used"},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -587,13 +646,9 @@ TEST(OmbrelE2eInternalError, AFailedRunLeavesTheProcessSound)
     EXPECT_TRUE(ombrel_e2e_annotate_all(*made.design, false, true, &error)) << error;
     EXPECT_EQ(refusals(capture), "");
 }
-}  // namespace
 
-namespace
-{
 // Every family of group A: a small design annotated for every model gives every atom its cell
-// delays and every routed connection its interconnect delay.  Pads and the transceivers'
-// calibration block have no cell delays of their own in the group.
+// delays and every routed connection its interconnect delay.
 TEST(OmbrelE2eGroupAFamilies, EveryFamilyAnnotatesWithEveryDelay)
 {
     for (int family : k_groups[0].families)
@@ -614,18 +669,7 @@ TEST(OmbrelE2eGroupAFamilies, EveryFamilyAnnotatesWithEveryDelay)
             SCOPED_TRACE(model_name(model));
             TIS_MANAGER* store = ombrel_e2e_store(model);
             ASSERT_NE(store, nullptr);
-            CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
-            std::string without;
-            for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
-            {
-                const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-                if (atom == nullptr || atom->is_io_pad() ||
-                    atom->get_atom_type() == CDB_ATOM_LARKSPUR_HSSI_CALIBRATION_BLOCK_ENUM)
-                    continue;
-                if (store->get_dtm_node(static_cast<unsigned>(id)) == nullptr)
-                    without = cdb_get_atom_type_debug_string(atom->get_atom_type());
-            }
-            EXPECT_EQ(without, "") << "an atom without cell delays";
+            EXPECT_EQ(atoms_without_cell_delays(design, store), "");
             const std::vector<int> delays = connection_delays(design, store);
             EXPECT_EQ(std::count_if(delays.begin(), delays.end(),
                                     [](int d) { return d <= 0 || d == DTM_ILLEGAL_DELAY; }),

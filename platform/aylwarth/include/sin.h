@@ -105,6 +105,20 @@ AYLWARTH_EXPORT void sin_install_process_model(dat_timing_models model, DEV_TIMI
 AYLWARTH_EXPORT void sin_install_input_result(const CDB_ATOM_NODE* ibuf, dat_timing_models model,
                                               DEV_TIMING_MODEL_ENUM corner, const std::vector<double>& values);
 
+// What a simulation simulates.
+enum SIN_SIMULATION_KIND : int
+{
+    SIN_SIMULATION_NETLIST = 0,
+    SIN_SIMULATION_OUTPUT = 1,
+    SIN_SIMULATION_OUTPUT_ENABLE = 2,
+    SIN_SIMULATION_INPUT = 3
+};
+// The installed simulation data of a caller's world: from now on every simulation of `kind` for
+// the model and corner that has no result of its own for its buffer (or netlist) succeeds with
+// `values` (seconds).  An install again replaces the values.
+AYLWARTH_EXPORT void sin_install_simulation_result(SIN_SIMULATION_KIND kind, dat_timing_models model,
+                                                   DEV_TIMING_MODEL_ENUM corner, const std::vector<double>& values);
+
 class AYLWARTH_EXPORT SIN_VALUE_UTILS
 {
 public:

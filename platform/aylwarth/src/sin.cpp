@@ -27,6 +27,7 @@ struct SOURCE
     bool db_available = true;
     std::map<MODEL_KEY, std::unique_ptr<SIN_SIMULATION_MANAGER>> managers;  // null: model without manager
     std::map<std::tuple<int, const void*, int, int>, std::pair<bool, std::vector<double>>> results;
+    std::map<std::tuple<int, int, int>, std::vector<double>> installed;  // by kind, model, corner
     std::map<int, int> voltages;
     std::map<int, std::pair<bool, bool>> differential;
     std::map<const void*, PAD> pads;
@@ -83,9 +84,12 @@ SIN_SIMULATION_RESULTS* SIN_SIMULATION_MANAGER::lookup(int kind, const void* ato
 {
     const auto& results = source().results;
     const auto it = results.find({kind, atom, m_model, m_corner});
-    if (it == results.end())
+    if (it != results.end())
+        return new SIN_SIMULATION_RESULTS(it->second.first, it->second.second);
+    const auto installed = source().installed.find({kind, m_model, m_corner});
+    if (installed == source().installed.end())
         return nullptr;
-    return new SIN_SIMULATION_RESULTS(it->second.first, it->second.second);
+    return new SIN_SIMULATION_RESULTS(true, installed->second);
 }
 
 SIN_SIMULATION_RESULTS* SIN_SIMULATION_MANAGER::simulate_netlist(const CDB_ATOM_NETLIST* netlist)
@@ -149,6 +153,12 @@ void sin_install_input_result(const CDB_ATOM_NODE* ibuf, dat_timing_models model
                               const std::vector<double>& values)
 {
     source().results[{SIN_TEST_INPUT, ibuf, model, corner}] = {true, values};
+}
+
+void sin_install_simulation_result(SIN_SIMULATION_KIND kind, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
+                                   const std::vector<double>& values)
+{
+    source().installed[{kind, model, corner}] = values;
 }
 
 void sin_unload_manager(SIN_PROCESS_MODEL* model)

@@ -143,6 +143,44 @@ TEST_F(SinTest, SimulationsHitAndMissByKindAtomAndCorner)
     SIN_FACTORY::destroy(other);
 }
 
+TEST_F(SinTest, InstalledResultsAnswerEveryBufferOfTheirKindAndCornerThatHasNoResultOfItsOwn)
+{
+    sin_install_process_model(SLOW, CORNER);
+    sin_install_process_model(SLOW, OTHER);
+    sin_install_simulation_result(SIN_SIMULATION_INPUT, SLOW, CORNER, {4.5e-10, 4.25e-10});
+    sin_test_set_result(SIN_TEST_INPUT, atom(1), SLOW, CORNER, false, {});
+    SIN_PROCESS_MODEL* pm = sin_allocate_process_model(SLOW, CORNER);
+    SIN_PROCESS_MODEL* other = sin_allocate_process_model(SLOW, OTHER);
+    SIN_SIMULATION_MANAGER* manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(pm);
+    SIN_SIMULATION_MANAGER* other_manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(other);
+    for (int a : {0, 2})
+    {
+        SCOPED_TRACE(a);
+        SIN_SIMULATION_RESULTS* r = manager->simulate_input(atom(a));
+        ASSERT_NE(r, nullptr);
+        EXPECT_TRUE(r->get_simulation_success());
+        EXPECT_EQ(r->get_int_value(0), 450);
+        EXPECT_EQ(r->get_int_value(1), 425);
+        manager->release_results(r);
+    }
+    // The atom's own result comes first; another kind and another corner have none.
+    SIN_SIMULATION_RESULTS* own = manager->simulate_input(atom(1));
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->get_simulation_success());
+    manager->release_results(own);
+    EXPECT_EQ(manager->simulate_output(atom(0)), nullptr);
+    EXPECT_EQ(other_manager->simulate_input(atom(0)), nullptr);
+    // An install again replaces the values.
+    sin_install_simulation_result(SIN_SIMULATION_INPUT, SLOW, CORNER, {1e-10});
+    SIN_SIMULATION_RESULTS* again = manager->simulate_input(atom(0));
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->get_num_values(), 1);
+    EXPECT_EQ(again->get_int_value(0), 100);
+    manager->release_results(again);
+    SIN_FACTORY::destroy(pm);
+    SIN_FACTORY::destroy(other);
+}
+
 TEST_F(SinTest, ValueUtilsAnswerFromTheSourceElseMinusOne)
 {
     sin_test_set_io_voltage(DEV_IO_STANDARD_TTL, 3300);

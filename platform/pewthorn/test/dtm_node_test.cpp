@@ -21,6 +21,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -498,6 +499,33 @@ TEST_F(DtmNode, NodesLinkedInARingGoWithTheCallersLastNodeThatReachesThem)
 
 // A deep tree is deleted without nesting a destructor per level: on a thread whose stack holds
 // far fewer frames than the tree has levels.
+TEST_F(DtmNode, ATreeDeletedAtThreadExitAfterTheLibrarysOwnObjectsIsDeletedWhole)
+{
+    // A thread's objects die in the reverse order of their making: the holder, made before the
+    // thread first deletes a node, deletes its tree after the library's thread objects are gone
+    // (as static trees do at process exit).
+    struct HOLDER
+    {
+        std::unique_ptr<DTM_NODE> tree;
+    };
+    const int live = dtm_test_live_node_count();
+    std::thread thread([] {
+        thread_local HOLDER holder;
+        holder.tree.reset();
+        small_tree().reset();
+        holder.tree = small_tree();
+        DTM_NODE* node = holder.tree.get();
+        for (int i = 0; i < 5000; ++i)
+        {
+            auto* child = new DTM_NODE(n(9));
+            ASSERT_TRUE(node->add_node(child));
+            node = child;
+        }
+    });
+    thread.join();
+    EXPECT_EQ(dtm_test_live_node_count(), live);
+}
+
 TEST_F(DtmNode, ADeepTreeIsDeletedWhole)
 {
     const int live = dtm_test_live_node_count();

@@ -35,5 +35,5 @@ SPENNARD_EXPORT int nlspc_test_get_load_count(dat_timing_models model);
 SPENNARD_EXPORT void nlspc_test_get_interp_cache_stats(NLSPC_ENGINE* engine, std::uint64_t* hits,
                                                        std::uint64_t* misses);
 
-// Deletes every engine and restores every default above.
+// Deletes every engine and restores every default above and the installed drive factors.
 SPENNARD_EXPORT void nlspc_test_reset();

@@ -5,9 +5,11 @@
 #include "cga_interface.h"
 #include "design_gen_family.h"
 #include "design_gen_group_a.h"
+#include "design_gen_group_b.h"
 #include "dygr_die_builder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -26,9 +28,6 @@ constexpr int LOGIC_REGISTER_IMPLEMENTATION = 392;
 // The integer settings of a PLL's negative and positive delay chains.
 constexpr int PLL_NEGATIVE_DELAY_CHAIN = 146;
 constexpr int PLL_POSITIVE_DELAY_CHAIN = 147;
-// The input port of a wire's routing element: no particular port of an atom (the port the
-// timing service keys a wire's delays by).
-constexpr auto WIRE_INPUT_PORT = static_cast<DB_INPUT_PORT_TYPE>(14177);
 
 std::uint64_t mix(std::uint64_t z)
 {
@@ -36,6 +35,12 @@ std::uint64_t mix(std::uint64_t z)
     z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
     z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
     return z ^ (z >> 31);
+}
+
+std::uint64_t next_serial()
+{
+    static std::atomic<std::uint64_t> serial{0};
+    return ++serial;
 }
 
 int inputs_of(DESIGN_GEN_KIND kind)
@@ -74,7 +79,8 @@ REGION region_of(DESIGN_GEN_KIND kind)
 }
 
 DESIGN::DESIGN(const DESIGN_GEN_REQUEST& request, DEV_DEVICE_ENUM device, DEV_FAMILY_ENUM family)
-    : m_request(request), m_device(device), m_family(family), m_kind_counts(DESIGN_GEN_KIND_COUNT, 0)
+    : m_request(request), m_serial(next_serial()), m_device(device), m_family(family),
+      m_kind_counts(DESIGN_GEN_KIND_COUNT, 0)
 {
     m_request.extensions.clear();
     for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
@@ -281,15 +287,18 @@ void DESIGN::make_atoms()
                 cga_current_interface()->set_enum_data(node, CGA_ENUM_IO_STANDARD, DEV_IO_STANDARD_LVTTL);
             if (group_a_family(m_family))
                 group_a_set_atom_data(node);
+            if (design_gen_group_of(m_family) == 1)
+                if (const DB_OUTPUT_PORT_TYPE out = design_gen_group_b_settle(node); out != DESIGN_GEN_OUTPUT_PORT)
+                    m_driver_ports[a] = out;
         }
     }
 }
 
 // ---- Connections ------------------------------------------------------------------------------
 
-DB_OUTPUT_PORT_TYPE DESIGN::output_port_of(int atom) const
+DB_OUTPUT_PORT_TYPE DESIGN::output_port_of(int driver) const
 {
-    const auto port = m_driver_ports.find(atom);
+    const auto port = m_driver_ports.find(driver);
     return port != m_driver_ports.end() ? port->second : DESIGN_GEN_OUTPUT_PORT;
 }
 
@@ -784,7 +793,8 @@ bool DESIGN::build_re_netlist(std::string* error)
             }
             node = builder.add_node(element.gid, static_cast<CDB_RE_TYPE>(re_type));
             builder.set_core(node);
-            builder.connect(outputs[static_cast<std::size_t>(element.parent)], node, WIRE_INPUT_PORT);
+            // An element enters another element on no particular port.
+            builder.connect(outputs[static_cast<std::size_t>(element.parent)], node, DB_MAX_INPUT_PORT_TYPE);
             outputs[e] = builder.add_single_output(node, DB_OUTPUT_PORT_TYPE(0));
         }
     }

@@ -28,10 +28,6 @@ enum REGION : int
 };
 REGION region_of(DESIGN_GEN_KIND kind);
 
-// Per mille of the slow model's delays that a timing model has: its cell delays in the timing
-// trees and the corner scale of its routing's resistances and capacitances.
-int model_scale(dat_timing_models model);
-
 struct ATOM
 {
     CDB_ATOM_NODE* node = nullptr;
@@ -126,8 +122,9 @@ private:
     bool add_connection(int driver, int sink, DB_INPUT_PORT_TYPE port, int literal, bool clock);
     void add_direct(int driver, int sink, DB_INPUT_PORT_TYPE port);
     int pick_driver(int sink);
-    // The output an atom's net leaves from.
-    DB_OUTPUT_PORT_TYPE output_port_of(int atom) const;
+    // The output port whose net the atom drives (DESIGN_GEN_OUTPUT_PORT unless m_driver_ports
+    // names another).
+    DB_OUTPUT_PORT_TYPE output_port_of(int driver) const;
     void group_nets();
     bool route_all(std::string* error);
     bool route_net(int net, std::string* error);
@@ -139,6 +136,7 @@ private:
     int atom_index(const CDB_ATOM_NODE* atom) const;
 
     DESIGN_GEN_REQUEST m_request;
+    std::uint64_t m_serial;  // tells designs apart: the installed one is remembered by it
     DEV_DEVICE_ENUM m_device;
     DEV_FAMILY_ENUM m_family;
     std::uint64_t m_counter = 0;

@@ -1,5 +1,6 @@
 #include "design_gen_die.h"
 
+#include "dev_device_builder.h"
 #include "dygr_die_builder.h"
 
 #include <algorithm>
@@ -56,6 +57,15 @@ std::vector<DYGR_ROUTE_TIMING_FANOUT> fanout_timing(int length, std::size_t coun
     return records;
 }
 }  // namespace
+
+void add_switch_data(DEV_DEVICE_BUILDER& device)
+{
+    constexpr auto R_LINEAR = static_cast<DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM>(3);
+    constexpr auto R_QUADRATIC = static_cast<DEV_ROUTING_SWITCH_DESC_STRING_DATA_ENUM>(4);
+    const auto driver = static_cast<DEV_ROUTING_SWITCH_ENUM>(DRIVER_SWITCH);
+    device.set_routing_switch_string(driver, R_LINEAR, "0.0039");
+    device.set_routing_switch_string(driver, R_QUADRATIC, "0");
+}
 
 const ROLE_DATA& role_data(ELEMENT_ROLE role)
 {

@@ -22,6 +22,7 @@
 #include <vector>
 
 struct DYGR_DIE_DESCRIPTION;
+class DEV_DEVICE_BUILDER;
 
 namespace design_gen
 {
@@ -68,6 +69,12 @@ struct ROLE_DATA
     int length_um;  // 0: the spine's, which spans the die
 };
 const ROLE_DATA& role_data(ELEMENT_ROLE role);
+
+// The device data of the switch that drives every element, in the table that
+// DEV_DEVICE_BUILDER::create_routing_switch_info made: the change of its wires' resistance with
+// the junction temperature (linear and quadratic coefficients per degree around 25 C), so that a
+// hot corner's wires are slower than a cold one's.
+void add_switch_data(DEV_DEVICE_BUILDER& device);
 
 // dx, dy of direction 0 .. 3 (east, west, north, south).
 constexpr int DIR_DX[DIRECTIONS] = {1, -1, 0, 0};

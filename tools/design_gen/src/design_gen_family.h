@@ -13,3 +13,7 @@ int design_gen_group_of(DEV_FAMILY_ENUM family);
 std::vector<CDB_ATOM_TYPE> design_gen_types_of(DEV_FAMILY_ENUM family, DESIGN_GEN_KIND kind);
 // A type the family's group does not visit, for the bad design; CDB_ATOM_TYPE_MAX when none.
 CDB_ATOM_TYPE design_gen_foreign_type(DEV_FAMILY_ENUM family);
+
+// Per mille of the slow model's delays that a model has (design_gen_timing.cpp): its tree's
+// delays and the corner scale of its routing's resistances and capacitances.
+int design_gen_model_scale(dat_timing_models model);

@@ -1,7 +1,9 @@
 #include "design_gen_timing.h"
 
 #include "design_gen_design.h"
+#include "design_gen_family.h"
 #include "design_gen_group_a.h"
+#include "design_gen_group_b.h"
 #include "dtm_tree_builder.h"
 
 #include <initializer_list>
@@ -42,7 +44,7 @@ const std::vector<std::vector<int>> BLOCK_PATHS = {
 
 int scale_of(dat_timing_models model)
 {
-    return design_gen::model_scale(model);
+    return design_gen_model_scale(model);
 }
 
 int vdd_of(dat_timing_models model)
@@ -277,7 +279,7 @@ void fill_io_ibuf(DTM_TREE_BUILDER& tree, int scale)
 }
 }  // namespace
 
-int design_gen::model_scale(dat_timing_models model)
+int design_gen_model_scale(dat_timing_models model)
 {
     switch (model)
     {
@@ -317,5 +319,7 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
         fill_lcell_chain(tree, cell, scale);
         fill_lcell_variants(tree, cell, scale);
     }
+    if (design_gen_group_of(family) == 1)
+        design_gen_group_b_timing(tree, scale);
     return tree.take();
 }

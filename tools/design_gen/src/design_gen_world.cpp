@@ -6,6 +6,7 @@
 #include "cdb_atom_netlist_builder.h"
 #include "design_gen_family.h"
 #include "design_gen_group_a.h"
+#include "design_gen_group_b.h"
 #include "design_gen_timing.h"
 #include "dev_device_builder.h"
 #include "dev_part_manager.h"
@@ -79,6 +80,8 @@ bool DESIGN::make_all(const std::vector<std::shared_ptr<DESIGN_GEN_EXTENSION>>& 
     if (!make(error))
         return false;
     BUILD_VIEW view(*this);
+    if (design_gen_group_of(m_family) == 1 && !design_gen_group_b_wire(view, error))
+        return false;
     for (const auto& extension : extensions)
     {
         if (!extension)
@@ -167,13 +170,26 @@ bool DESIGN::connect(CDB_ATOM_NODE* from, DB_OUTPUT_PORT_TYPE from_port, CDB_ATO
 
 // ---- Install -------------------------------------------------------------------------------------
 
+namespace
+{
+// The design whose world is installed (0: none).  The world belongs to the process.
+std::uint64_t s_installed_serial = 0;
+}  // namespace
+
 bool DESIGN::install(std::string* error)
 {
+    // The installed design again (after a move, a net routed off the device, a foreign atom):
+    // none of those change the device, the die or the timing models, and the libraries keep
+    // pointers into them (stores link their nodes to the trees), so the world stays as it is.
+    if (m_serial == s_installed_serial)
+        return true;
+    s_installed_serial = 0;
     DEV_DEVICE_BUILDER device;
     device.create_basic_info(m_family, m_device, m_request.part);
     device.set_basic_int(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT, DEV_LOCATION_INDEX);
     device.create_die_info();
     device.create_routing_switch_info();
+    add_switch_data(device);
     for (int role = 0; role < ROLE_COUNT; ++role)
     {
         const ROLE_DATA& data = role_data(static_cast<ELEMENT_ROLE>(role));
@@ -210,12 +226,15 @@ bool DESIGN::install(std::string* error)
         dmgr_set_loaded_timing_model_enum(m, corner_of(m));
         sin_install_process_model(m, corner_of(m));
         // The routing of the model's corner: slower than the fast corners' in the slow one.
-        nlspc_set_corner_factor(m, model_scale(m) / 1000.0);
+        nlspc_set_corner_factor(m, design_gen_model_scale(m) / 1000.0);
         if (group_a_family(m_family))
-            group_a_install_io_results(get_atom_netlist(), m, corner_of(m), model_scale(m));
+            group_a_install_io_results(get_atom_netlist(), m, corner_of(m), design_gen_model_scale(m));
+        if (design_gen_group_of(m_family) == 1)
+            design_gen_group_b_install(m, corner_of(m));
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
+    s_installed_serial = m_serial;
     return true;
 }
 
