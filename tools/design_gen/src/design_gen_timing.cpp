@@ -1,5 +1,6 @@
 #include "design_gen_timing.h"
 
+#include "design_gen_group_c.h"
 #include "dtm_tree_builder.h"
 
 #include <initializer_list>
@@ -307,5 +308,6 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
         fill_lcell_chain(tree, cell, scale);
         fill_lcell_variants(tree, cell, scale);
     }
+    design_gen_group_c_timing(family, tree, scale);
     return tree.take();
 }

@@ -5,6 +5,7 @@
 
 #include "cdb_atom_netlist_builder.h"
 #include "design_gen_family.h"
+#include "design_gen_group_c.h"
 #include "design_gen_timing.h"
 #include "dev_device_builder.h"
 #include "dev_part_manager.h"
@@ -85,6 +86,7 @@ bool DESIGN::make_all(const std::vector<std::shared_ptr<DESIGN_GEN_EXTENSION>>& 
         if (!extension->extend(view, &why))
             return set_error(error, "an extension failed: " + (why.empty() ? std::string("no reason given") : why));
     }
+    design_gen_group_c_settings(m_family, get_atom_netlist());
     group_nets();
     if (!route_all(error) || !build_re_netlist(error))
         return false;

@@ -1,0 +1,157 @@
+#include "design_gen_group_c.h"
+
+#include "cdb_atom_netlist_builder.h"
+#include "cga_interface.h"
+#include "cut_attributes.h"
+#include "design_gen_family.h"
+#include "dtm_tree_builder.h"
+
+#include <initializer_list>
+
+// Named, so that the unity build keeps these apart from the other sources' helpers.
+namespace design_gen_group_c
+{
+constexpr int GROUP_C = 2;
+
+// ---- Settings of the atoms -----------------------------------------------------------------------
+
+// The mixed-port feed-through modes of a LUT RAM: new data on a read of the address written
+// (write before read), or the old data (the default of the block).
+constexpr int FEED_THROUGH_WRITE_BEFORE_READ = 1;
+constexpr int FEED_THROUGH_OLD_DATA = 2;
+
+// The multiplier's settings: operands from the inputs (no pre-adder), plain multiplication in
+// the block's first place, no chain adder.
+constexpr int MAC_OPERAND_SOURCE_AX = 175;
+constexpr int MAC_OPERAND_SOURCE_AY = 160;
+constexpr int MAC_OPERATION_MODE = 140;
+constexpr int MAC_AX_WIDTH = 320;
+constexpr int MAC_AY_WIDTH = 326;
+constexpr int MAC_SUB_LOCATION = 324;
+constexpr int MAC_USE_CHAIN_ADDER = 473;
+constexpr int OPERAND_FROM_INPUT = 0;
+constexpr int OPERATION_MULTIPLY = 0;
+constexpr unsigned OPERAND_WIDTH = 18;
+
+// The delay chains of a SERDES's transmitter output and receiver input: off.
+constexpr int TX_DELAY_CHAIN = 96;
+constexpr int RX_DELAY_CHAIN = 95;
+
+void lutram_settings(CDB_ATOM_NODE* atom)
+{
+    CDB_ATOM_NETLIST_BUILDER::set_attribute(
+        atom, CUT_ATTR_RAM_MIXED_PORT_FEED_THROUGH_MODE,
+        atom->get_id() % 2 == 0 ? FEED_THROUGH_OLD_DATA : FEED_THROUGH_WRITE_BEFORE_READ);
+}
+
+void mac_settings(CDB_ATOM_NODE* atom)
+{
+    const CGA_INTERFACE* cga = cga_current_interface();
+    cga->set_enum_data(atom, static_cast<CGA_ENUM_DATA_ENUM>(MAC_OPERAND_SOURCE_AX), OPERAND_FROM_INPUT);
+    cga->set_enum_data(atom, static_cast<CGA_ENUM_DATA_ENUM>(MAC_OPERAND_SOURCE_AY), OPERAND_FROM_INPUT);
+    cga->set_enum_data(atom, static_cast<CGA_ENUM_DATA_ENUM>(MAC_OPERATION_MODE), OPERATION_MULTIPLY);
+    cga->set_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(MAC_AX_WIDTH), OPERAND_WIDTH);
+    cga->set_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(MAC_AY_WIDTH), OPERAND_WIDTH);
+    cga->set_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(MAC_SUB_LOCATION), 0);
+    cga->set_bool_data(atom, static_cast<CGA_BOOL_DATA_ENUM>(MAC_USE_CHAIN_ADDER), false);
+}
+
+void serdes_settings(CDB_ATOM_NODE* atom)
+{
+    const CGA_INTERFACE* cga = cga_current_interface();
+    cga->set_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(TX_DELAY_CHAIN), 0);
+    cga->set_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(RX_DELAY_CHAIN), 0);
+}
+
+// ---- Timing-model values -------------------------------------------------------------------------
+
+constexpr int MIN_SUBTREE = 170;
+// The multiplier node and the node of its plain multiplication mode.
+constexpr int MAC_NODE = 335;
+constexpr int MAC_MODE_MULTIPLY = 336;
+// The register minimum period of the multiplier's mode.
+constexpr int MAC_REGISTER = 28;
+constexpr int TMIN_PERIOD = 24;
+
+DTM_NODE* child_of(DTM_NODE* node, int id)
+{
+    DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
+    if (child == nullptr)
+    {
+        child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(id));
+        node->add_node(child);
+    }
+    return child;
+}
+
+// The node at `inner` below the block node at `block`, in the block's maximum tree and in its MIN
+// subtree (made where missing), each with the delay it takes of `slow_delay`: the model's share,
+// the fast share below MIN.
+template <typename FILL>
+void both_trees(DTM_TREE_BUILDER& tree, std::initializer_list<int> block, std::initializer_list<int> inner, int scale,
+                int slow_delay, FILL fill)
+{
+    for (bool min : {false, true})
+    {
+        DTM_NODE* node = tree.root();
+        for (int id : block)
+            node = child_of(node, id);
+        if (min)
+            node = child_of(node, MIN_SUBTREE);
+        for (int id : inner)
+            node = child_of(node, id);
+        fill(node, (min ? slow_delay * 6 / 10 : slow_delay) * scale / 1000);
+    }
+}
+
+void settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netlist)
+{
+    if (netlist == nullptr || design_gen_group_of(family) != GROUP_C)
+        return;
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+    {
+        CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+        if (atom == nullptr)
+            continue;
+        switch (atom->get_atom_type())
+        {
+        case CDB_ATOM_JEBROV_LUTRAM_ENUM:
+        case CDB_ATOM_WOLMERKV_LUTRAM_ENUM:
+            lutram_settings(atom);
+            break;
+        case CDB_ATOM_JEBROV_MAC_ENUM:
+        case CDB_ATOM_WOLMERKV_MAC_ENUM:
+            mac_settings(atom);
+            break;
+        case CDB_ATOM_JEBROV_SERDES_DPA_ENUM:
+            serdes_settings(atom);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
+{
+    if (design_gen_group_of(family) != GROUP_C)
+        return;
+    // The multiplier's plain mode: its registers' minimum period per transition pair.
+    both_trees(tree, {MAC_NODE}, {MAC_MODE_MULTIPLY}, scale, 400, [](DTM_NODE* node, int delay) {
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            node->add_ff_node_delay(delay + i, static_cast<DB_BURIED_PORT_TYPE>(MAC_REGISTER),
+                                    static_cast<DTM_ENUM>(TMIN_PERIOD), DTM_NODE::m_input_condition[i],
+                                    DTM_NODE::m_output_condition[i]);
+    });
+}
+}  // namespace design_gen_group_c
+
+void design_gen_group_c_settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netlist)
+{
+    design_gen_group_c::settings(family, netlist);
+}
+
+void design_gen_group_c_timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
+{
+    design_gen_group_c::timing(family, tree, scale);
+}

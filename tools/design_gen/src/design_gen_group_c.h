@@ -1,0 +1,19 @@
+// The settings that the atoms of family group C carry in a compiled netlist and that the group's
+// calculators read (RAM feed-through modes, ...).  Internal to the generator.
+#pragma once
+
+#include "cdb_atom_netlist.h"
+#include "dat_timing_models.h"
+#include "dstr_enums.h"
+
+class DTM_TREE_BUILDER;
+
+// Gives every atom of the netlist the group-C settings of its type, once the atoms are placed and
+// connected; nothing for a family of another group.  Deterministic: a setting that varies over
+// the atoms varies by atom id.
+void design_gen_group_c_settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netlist);
+
+// Adds to a family's timing-model tree the values that only group C's calculators read, with
+// `scale` per mille of the slow model's delays (MIN subtrees take the fast share); nothing for a
+// family of another group.
+void design_gen_group_c_timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale);
