@@ -100,6 +100,19 @@ AYLWARTH_EXPORT void sin_unload_manager(SIN_PROCESS_MODEL* model);
 // given).  A model and corner that already have a process model keep it as it is.
 AYLWARTH_EXPORT void sin_install_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
 
+// The I/O buffer simulations of an installed world.
+enum SIN_IO_SIMULATION : int
+{
+    SIN_IO_OUTPUT = 1,         // values 0 .. 3: rise and fall delay, then the same at the pin's end point
+    SIN_IO_OUTPUT_ENABLE = 2,  // values 4 .. 7: tzh, tzl, thz, tlz; 8 .. 11 the same at the end point
+    SIN_IO_INPUT = 3           // values 4, 5: rise and fall delay
+};
+// The installed I/O data of a caller's world: what every I/O buffer simulates to (a successful
+// result with `values`, in seconds) for a timing model and corner, unless the buffer has a result
+// of its own.  A later call for the same simulation, model and corner replaces the values.
+AYLWARTH_EXPORT void sin_install_io_results(SIN_IO_SIMULATION kind, dat_timing_models model,
+                                            DEV_TIMING_MODEL_ENUM corner, const std::vector<double>& values);
+
 class AYLWARTH_EXPORT SIN_VALUE_UTILS
 {
 public:

@@ -27,6 +27,7 @@ struct SOURCE
     bool db_available = true;
     std::map<MODEL_KEY, std::unique_ptr<SIN_SIMULATION_MANAGER>> managers;  // null: model without manager
     std::map<std::tuple<int, const void*, int, int>, std::pair<bool, std::vector<double>>> results;
+    std::map<std::tuple<int, int, int>, std::vector<double>> io_results;  // kind, model, corner
     std::map<int, int> voltages;
     std::map<int, std::pair<bool, bool>> differential;
     std::map<const void*, PAD> pads;
@@ -36,6 +37,11 @@ struct SOURCE
     std::map<MODEL_KEY, int> unloads;
     int live_models = 0;
 };
+
+static_assert(static_cast<int>(SIN_TEST_OUTPUT) == SIN_IO_OUTPUT &&
+                  static_cast<int>(SIN_TEST_OUTPUT_ENABLE) == SIN_IO_OUTPUT_ENABLE &&
+                  static_cast<int>(SIN_TEST_INPUT) == SIN_IO_INPUT,
+              "the installed and the test simulations share their numbers");
 
 SOURCE& source()
 {
@@ -84,7 +90,13 @@ SIN_SIMULATION_RESULTS* SIN_SIMULATION_MANAGER::lookup(int kind, const void* ato
     const auto& results = source().results;
     const auto it = results.find({kind, atom, m_model, m_corner});
     if (it == results.end())
-        return nullptr;
+    {
+        const auto& installed = source().io_results;
+        const auto common = kind == SIN_IO_OUTPUT || kind == SIN_IO_OUTPUT_ENABLE || kind == SIN_IO_INPUT
+                                ? installed.find({kind, m_model, m_corner})
+                                : installed.end();
+        return common != installed.end() ? new SIN_SIMULATION_RESULTS(true, common->second) : nullptr;
+    }
     return new SIN_SIMULATION_RESULTS(it->second.first, it->second.second);
 }
 
@@ -143,6 +155,12 @@ void sin_install_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM co
 {
     if (source().managers.count({model, corner}) == 0)
         source().managers[{model, corner}] = std::make_unique<SIN_SIMULATION_MANAGER>(model, corner);
+}
+
+void sin_install_io_results(SIN_IO_SIMULATION kind, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
+                            const std::vector<double>& values)
+{
+    source().io_results[{kind, model, corner}] = values;
 }
 
 void sin_unload_manager(SIN_PROCESS_MODEL* model)

@@ -80,6 +80,43 @@ TEST_F(SinTest, InstalledProcessModelHasAManagerAndAnInstallAgainKeepsItsState)
     db->release_process_model(pm);
 }
 
+TEST_F(SinTest, InstalledIoResultsAnswerEveryBufferOfTheirModelAndCornerUnlessItHasItsOwn)
+{
+    sin_install_process_model(SLOW, CORNER);
+    sin_install_process_model(SLOW, OTHER);
+    sin_install_io_results(SIN_IO_INPUT, SLOW, CORNER, {0, 0, 0, 0, 4e-10, 5e-10});
+    sin_install_io_results(SIN_IO_OUTPUT, SLOW, CORNER, {1e-10});
+    sin_install_io_results(SIN_IO_OUTPUT, SLOW, CORNER, {2e-10, 3e-10});  // replaces
+    sin_test_set_result(SIN_TEST_INPUT, atom(1), SLOW, CORNER, false, {});
+    SIN_PROCESS_MODEL* pm = sin_allocate_process_model(SLOW, CORNER);
+    SIN_PROCESS_MODEL* other = sin_allocate_process_model(SLOW, OTHER);
+    SIN_SIMULATION_MANAGER* manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(pm);
+    SIN_SIMULATION_MANAGER* other_manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(other);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(other_manager, nullptr);
+    for (int i : {0, 2})
+    {
+        SCOPED_TRACE(i);
+        std::unique_ptr<SIN_SIMULATION_RESULTS> in(manager->simulate_input(atom(i)));
+        ASSERT_NE(in, nullptr);
+        EXPECT_TRUE(in->get_simulation_success());
+        EXPECT_EQ(in->get_int_value(4), 400);
+        EXPECT_EQ(in->get_int_value(5), 500);
+        std::unique_ptr<SIN_SIMULATION_RESULTS> out(manager->simulate_output(atom(i)));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->get_int_value(1), 300);
+    }
+    // A buffer's own result wins; nothing installed for a simulation, a corner or a netlist.
+    std::unique_ptr<SIN_SIMULATION_RESULTS> own(manager->simulate_input(atom(1)));
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->get_simulation_success());
+    EXPECT_EQ(std::unique_ptr<SIN_SIMULATION_RESULTS>(manager->simulate_output_enable(atom(0))), nullptr);
+    EXPECT_EQ(std::unique_ptr<SIN_SIMULATION_RESULTS>(other_manager->simulate_input(atom(0))), nullptr);
+    EXPECT_EQ(std::unique_ptr<SIN_SIMULATION_RESULTS>(manager->simulate_netlist(nullptr)), nullptr);
+    SIN_FACTORY::destroy(pm);
+    SIN_FACTORY::destroy(other);
+}
+
 TEST_F(SinTest, SimulationsHitAndMissByKindAtomAndCorner)
 {
     sin_test_add_process_model(SLOW, CORNER);

@@ -5,8 +5,10 @@
 #include "cut_attributes.h"
 #include "design_gen_family.h"
 #include "dtm_tree_builder.h"
+#include "sin.h"
 
 #include <initializer_list>
+#include <vector>
 
 // Named, so that the unity build keeps these apart from the other sources' helpers.
 namespace design_gen_group_c
@@ -36,6 +38,14 @@ constexpr unsigned OPERAND_WIDTH = 18;
 // The delay chains of a SERDES's transmitter output and receiver input: off.
 constexpr int TX_DELAY_CHAIN = 96;
 constexpr int RX_DELAY_CHAIN = 95;
+
+// The slew rate of an output buffer: the medium setting of 0 (slowest) .. 3.
+constexpr int OUTPUT_SLEW_RATE = 2;
+
+void obuf_settings(CDB_ATOM_NODE* atom)
+{
+    cga_current_interface()->set_int_data(atom, CGA_INT_SLEW_RATE, OUTPUT_SLEW_RATE);
+}
 
 void lutram_settings(CDB_ATOM_NODE* atom)
 {
@@ -72,6 +82,13 @@ constexpr int MAC_MODE_MULTIPLY = 336;
 // The register minimum period of the multiplier's mode.
 constexpr int MAC_REGISTER = 28;
 constexpr int TMIN_PERIOD = 24;
+
+// The I/O block node and its sides; the offsets of an I/O buffer's paths (input to the core,
+// output and output enable from the combinational path), each keyed by the offset qualifier.
+constexpr int IO_NODE = 8;
+constexpr int IO_SIDES[] = {46, 47};
+constexpr int IO_OFFSETS[] = {234, 235, 239};
+constexpr int OFFSET_QUALIFIER = 140;
 
 DTM_NODE* child_of(DTM_NODE* node, int id)
 {
@@ -123,6 +140,10 @@ void settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netlist)
         case CDB_ATOM_WOLMERKV_MAC_ENUM:
             mac_settings(atom);
             break;
+        case CDB_ATOM_JEBROV_IO_OBUF_ENUM:
+        case CDB_ATOM_WOLMERKV_IO_OBUF_ENUM:
+            obuf_settings(atom);
+            break;
         case CDB_ATOM_JEBROV_SERDES_DPA_ENUM:
             serdes_settings(atom);
             break;
@@ -143,6 +164,32 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
                                     static_cast<DTM_ENUM>(TMIN_PERIOD), DTM_NODE::m_input_condition[i],
                                     DTM_NODE::m_output_condition[i]);
     });
+    for (int side : IO_SIDES)
+        both_trees(tree, {IO_NODE, side}, {}, scale, 60, [](DTM_NODE* node, int delay) {
+            for (int offset : IO_OFFSETS)
+                node->add_node_delay(delay + offset - 234, static_cast<DTM_ENUM>(offset),
+                                     static_cast<DTM_NODE_ENUM>(OFFSET_QUALIFIER));
+        });
+}
+
+void install(DEV_FAMILY_ENUM family, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    if (design_gen_group_of(family) != GROUP_C)
+        return;
+    // The buffers of the pins' I/O standard, in seconds at the slow model: input rise and fall
+    // delays, output rise and fall delays (also at the pin's end point) and the output enable's
+    // tzh, tzl, thz and tlz (also at the end point).
+    const double scale = design_gen_model_scale(model) / 1000.0;
+    auto scaled = [scale](std::vector<double> values) {
+        for (double& v : values)
+            v *= scale;
+        return values;
+    };
+    sin_install_io_results(SIN_IO_INPUT, model, corner, scaled({0, 0, 0, 0, 620e-12, 650e-12}));
+    sin_install_io_results(SIN_IO_OUTPUT, model, corner, scaled({1450e-12, 1380e-12, 1710e-12, 1640e-12}));
+    sin_install_io_results(SIN_IO_OUTPUT_ENABLE, model, corner,
+                           scaled({0, 0, 0, 0, 1500e-12, 1420e-12, 1300e-12, 1280e-12, 1760e-12, 1690e-12,
+                                   1550e-12, 1530e-12}));
 }
 }  // namespace design_gen_group_c
 
@@ -154,4 +201,9 @@ void design_gen_group_c_settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netli
 void design_gen_group_c_timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
 {
     design_gen_group_c::timing(family, tree, scale);
+}
+
+void design_gen_group_c_install(DEV_FAMILY_ENUM family, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    design_gen_group_c::install(family, model, corner);
 }

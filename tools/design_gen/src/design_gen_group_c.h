@@ -17,3 +17,10 @@ void design_gen_group_c_settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netli
 // `scale` per mille of the slow model's delays (MIN subtrees take the fast share); nothing for a
 // family of another group.
 void design_gen_group_c_timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale);
+
+// Gives the installed I/O process model of a timing model and corner what the group's I/O
+// buffers simulate to; nothing for a family of another group.
+void design_gen_group_c_install(DEV_FAMILY_ENUM family, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
+
+// Per mille of the slow model's delays that a timing model has (with the timing trees).
+int design_gen_model_scale(dat_timing_models model);

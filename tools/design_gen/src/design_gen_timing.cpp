@@ -37,18 +37,6 @@ const std::vector<std::vector<int>> BLOCK_PATHS = {
     {254}, {258}, {287}, {291}, {305}, {335}, {404, 166},
 };
 
-// Per mille of the slow model's delays that each model has.
-int scale_of(dat_timing_models model)
-{
-    switch (model)
-    {
-    case DAT_TIMING_MODEL_SLOW: return 1000;
-    case DAT_TIMING_MODEL_FAST: return 620;
-    case DAT_TIMING_MODEL_FASTEST_SLOW: return 900;
-    default: return 780;
-    }
-}
-
 int vdd_of(dat_timing_models model)
 {
     return model == DAT_TIMING_MODEL_FAST ? 1150 : 1100;
@@ -281,9 +269,20 @@ void fill_io_ibuf(DTM_TREE_BUILDER& tree, int scale)
 }
 }  // namespace
 
+int design_gen_model_scale(dat_timing_models model)
+{
+    switch (model)
+    {
+    case DAT_TIMING_MODEL_SLOW: return 1000;
+    case DAT_TIMING_MODEL_FAST: return 620;
+    case DAT_TIMING_MODEL_FASTEST_SLOW: return 900;
+    default: return 780;
+    }
+}
+
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
 {
-    const int scale = scale_of(model);
+    const int scale = design_gen_model_scale(model);
     DTM_TREE_BUILDER tree(0);
     tree.value(VDD_KIND, {}, vdd_of(model));
     fill_lcell(tree, scale);

@@ -209,6 +209,7 @@ bool DESIGN::install(std::string* error)
         // The model's corner, and the I/O process model that simulates the I/O buffers there.
         dmgr_set_loaded_timing_model_enum(m, corner_of(m));
         sin_install_process_model(m, corner_of(m));
+        design_gen_group_c_install(m_family, m, corner_of(m));
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
