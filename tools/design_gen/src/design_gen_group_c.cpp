@@ -8,6 +8,7 @@
 #include "sin.h"
 
 #include <initializer_list>
+#include <utility>
 #include <vector>
 
 // Named, so that the unity build keeps these apart from the other sources' helpers.
@@ -90,6 +91,27 @@ constexpr int IO_SIDES[] = {46, 47};
 constexpr int IO_OFFSETS[] = {234, 235, 239};
 constexpr int OFFSET_QUALIFIER = 140;
 
+// The DDIO register blocks of a side: input, output (full and half rate) and output enable,
+// with their clock arcs into the registers (buried ports) and, for the output, to the pin.
+constexpr int DDIO_NODE = 172;
+struct DDIO_ARC
+{
+    int from;
+    int to;
+    bool buried;
+};
+struct DDIO_BLOCK
+{
+    int block;
+    std::vector<DDIO_ARC> arcs;
+};
+const DDIO_BLOCK DDIO_BLOCKS[] = {
+    {165, {{7, 28, true}, {7, 158, true}, {7, 159, true}, {552, 28, true}}},
+    {166, {{581, 158, true}, {7, 158, true}, {582, 159, true}, {7, 159, true}, {583, 3, false}, {7, 3, false}}},
+    {215, {{581, 158, true}, {7, 158, true}, {582, 159, true}, {7, 159, true}, {583, 3, false}, {7, 3, false}}},
+    {167, {{7, 158, true}, {7, 159, true}, {7, 160, true}}},
+};
+
 DTM_NODE* child_of(DTM_NODE* node, int id)
 {
     DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
@@ -170,6 +192,22 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
                 node->add_node_delay(delay + offset - 234, static_cast<DTM_ENUM>(offset),
                                      static_cast<DTM_NODE_ENUM>(OFFSET_QUALIFIER));
         });
+    for (int side : IO_SIDES)
+        for (const DDIO_BLOCK& ddio : DDIO_BLOCKS)
+            both_trees(tree, {DDIO_NODE, side, ddio.block}, {}, scale, 90, [&ddio](DTM_NODE* node, int delay) {
+                for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+                {
+                    const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
+                    const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
+                    for (const DDIO_ARC& arc : ddio.arcs)
+                        if (arc.buried)
+                            node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(arc.from),
+                                                     static_cast<DB_BURIED_PORT_TYPE>(arc.to), DTM_NONE, e0, e1);
+                        else
+                            node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(arc.from),
+                                                     static_cast<DB_OUTPUT_PORT_TYPE>(arc.to), DTM_NONE, e0, e1);
+                }
+            });
 }
 
 void install(DEV_FAMILY_ENUM family, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
