@@ -48,6 +48,41 @@ void obuf_settings(CDB_ATOM_NODE* atom)
     cga_current_interface()->set_int_data(atom, CGA_INT_SLEW_RATE, OUTPUT_SLEW_RATE);
 }
 
+// ---- Connections ---------------------------------------------------------------------------------
+
+// A DQS delay chain takes its strobe from an input buffer.
+constexpr int DQS_DELAY_CHAIN_IN = 558;
+
+bool connect(DESIGN_GEN_DRAFT& draft, std::string* error)
+{
+    if (design_gen_group_of(draft.get_family()) != GROUP_C)
+        return true;
+    CDB_ATOM_NETLIST* netlist = draft.get_netlist();
+    std::vector<CDB_ATOM_NODE*> ibufs;
+    std::vector<CDB_ATOM_NODE*> chains;
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
+        {
+            if (atom->is_io_ibuf())
+                ibufs.push_back(atom);
+            else if (atom->is_dqs_delay_chain())
+                chains.push_back(atom);
+        }
+    // The input buffers take the chains in turn.
+    for (std::size_t i = 0; i < chains.size(); ++i)
+    {
+        if (ibufs.empty())
+        {
+            *error = "a DQS delay chain without an input buffer to take its strobe from";
+            return false;
+        }
+        if (!draft.connect(ibufs[i % ibufs.size()], DESIGN_GEN_OUTPUT_PORT, chains[i],
+                           static_cast<DB_INPUT_PORT_TYPE>(DQS_DELAY_CHAIN_IN), 0, error))
+            return false;
+    }
+    return true;
+}
+
 void lutram_settings(CDB_ATOM_NODE* atom)
 {
     CDB_ATOM_NETLIST_BUILDER::set_attribute(
@@ -244,4 +279,9 @@ void design_gen_group_c_timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, i
 void design_gen_group_c_install(DEV_FAMILY_ENUM family, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
     design_gen_group_c::install(family, model, corner);
+}
+
+bool design_gen_group_c_connect(DESIGN_GEN_DRAFT& draft, std::string* error)
+{
+    return design_gen_group_c::connect(draft, error);
 }

@@ -3,10 +3,16 @@
 #pragma once
 
 #include "cdb_atom_netlist.h"
+#include "design_gen.h"
 #include "dat_timing_models.h"
 #include "dstr_enums.h"
 
 class DTM_TREE_BUILDER;
+
+// The connections that group C's atoms must have in a compiled netlist (a DQS delay chain's
+// input from an input buffer, ...), made among the draft's atoms before routing; true with
+// nothing to do for a family of another group, false with `error` when a connection fails.
+bool design_gen_group_c_connect(DESIGN_GEN_DRAFT& draft, std::string* error);
 
 // Gives every atom of the netlist the group-C settings of its type, once the atoms are placed and
 // connected; nothing for a family of another group.  Deterministic: a setting that varies over

@@ -86,6 +86,8 @@ bool DESIGN::make_all(const std::vector<std::shared_ptr<DESIGN_GEN_EXTENSION>>& 
         if (!extension->extend(view, &why))
             return set_error(error, "an extension failed: " + (why.empty() ? std::string("no reason given") : why));
     }
+    if (!design_gen_group_c_connect(view, error))
+        return false;
     design_gen_group_c_settings(m_family, get_atom_netlist());
     group_nets();
     if (!route_all(error) || !build_re_netlist(error))
