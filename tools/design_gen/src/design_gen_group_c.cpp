@@ -147,6 +147,11 @@ const DDIO_BLOCK DDIO_BLOCKS[] = {
     {167, {{7, 158, true}, {7, 159, true}, {7, 160, true}}},
 };
 
+// Block nodes of the group's DDR, I/O-clock and control blocks that have no node of the
+// families' common tree: DQS enable control, I/O clock divider, half-rate input and its neighbour,
+// the interface FIFO to the user's deserializer, temperature sensing and bias generation.
+constexpr int PLAIN_BLOCKS[] = {127, 129, 131, 132, 17, 203, 204};
+
 DTM_NODE* child_of(DTM_NODE* node, int id)
 {
     DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
@@ -221,6 +226,13 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
                                     static_cast<DTM_ENUM>(TMIN_PERIOD), DTM_NODE::m_input_condition[i],
                                     DTM_NODE::m_output_condition[i]);
     });
+    for (int block : PLAIN_BLOCKS)
+        both_trees(tree, {block}, {}, scale, 150 + block % 11, [](DTM_NODE* node, int delay) {
+            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+                node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(1),
+                                         static_cast<DB_OUTPUT_PORT_TYPE>(2), DTM_NONE,
+                                         DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
+        });
     for (int side : IO_SIDES)
         both_trees(tree, {IO_NODE, side}, {}, scale, 60, [](DTM_NODE* node, int delay) {
             for (int offset : IO_OFFSETS)
