@@ -152,6 +152,18 @@ const DDIO_BLOCK DDIO_BLOCKS[] = {
 // the interface FIFO to the user's deserializer, temperature sensing and bias generation.
 constexpr int PLAIN_BLOCKS[] = {127, 129, 131, 132, 17, 203, 204};
 
+// The SERDES block: its receiver and transmitter delay chains at every setting, the receiver's
+// input into its two capture registers, the transmitter's register and input to its output.
+constexpr int SERDES_NODE = 16;
+constexpr int RX_CHAIN = 601;
+constexpr int TX_CHAIN = 602;
+constexpr int CHAIN_SETTINGS = 16;
+constexpr int SERDES_RX_IN = 3377;
+constexpr int SERDES_RX_REGISTERS[] = {161, 162};
+constexpr int SERDES_TX_REGISTER = 22;
+constexpr int SERDES_TX_IN = 3376;
+constexpr int SERDES_TX_OUT = 4631;
+
 DTM_NODE* child_of(DTM_NODE* node, int id)
 {
     DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
@@ -233,6 +245,24 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
                                          static_cast<DB_OUTPUT_PORT_TYPE>(2), DTM_NONE,
                                          DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
         });
+    both_trees(tree, {SERDES_NODE}, {}, scale, 110, [](DTM_NODE* node, int delay) {
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
+            const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
+            for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                for (int chain : {RX_CHAIN, TX_CHAIN})
+                    node->add_node_delay(delay / 8 + 5 * setting + i, static_cast<DTM_ENUM>(chain),
+                                         static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)), e0, e1);
+            for (int reg : SERDES_RX_REGISTERS)
+                node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(SERDES_RX_IN),
+                                         static_cast<DB_BURIED_PORT_TYPE>(reg), DTM_NONE, e0, e1);
+            node->add_p2p_node_delay(delay + i, static_cast<DB_BURIED_PORT_TYPE>(SERDES_TX_REGISTER),
+                                     static_cast<DB_OUTPUT_PORT_TYPE>(SERDES_TX_OUT), DTM_NONE, e0, e1);
+            node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(SERDES_TX_IN),
+                                     static_cast<DB_OUTPUT_PORT_TYPE>(SERDES_TX_OUT), DTM_NONE, e0, e1);
+        }
+    });
     for (int side : IO_SIDES)
         both_trees(tree, {IO_NODE, side}, {}, scale, 60, [](DTM_NODE* node, int delay) {
             for (int offset : IO_OFFSETS)
