@@ -152,6 +152,12 @@ public:
     bool m_has_tree = true;
 };
 
+// The installed IP-to-IP delay database of a caller's world: from now on read_dag_from_pdb gives,
+// for the name and family, a DAG whose tree holds `values` (keys of 1 .. 16 integers, picoseconds).
+// A later call for the same name and family replaces the values.
+AYLWARTH_EXPORT void sin_install_micro_tnodes_dag(const char* name, DEV_FAMILY_ENUM family,
+                                                  const std::vector<std::pair<std::vector<int>, float>>& values);
+
 // The key of a block or port name; SIN_MICRO_TNODES_INVALID when unknown.
 AYLWARTH_EXPORT SIN_MICRO_TNODES_ENUM sin_get_sin_micro_tnodes_enum_by_string(const char* name);
 

@@ -275,6 +275,13 @@ SIN_MICRO_TNODES_DAG* SIN_MICRO_TNODES_DAG::read_dag_from_pdb(const char* name, 
     return dag;
 }
 
+void sin_install_micro_tnodes_dag(const char* name, DEV_FAMILY_ENUM family,
+                                  const std::vector<std::pair<std::vector<int>, float>>& values)
+{
+    if (name != nullptr)
+        source().dags[{name, family}] = {values, true};
+}
+
 SIN_MICRO_TNODES_ENUM sin_get_sin_micro_tnodes_enum_by_string(const char* name)
 {
     if (name == nullptr)

@@ -117,6 +117,22 @@ TEST_F(SinTest, InstalledIoResultsAnswerEveryBufferOfTheirModelAndCornerUnlessIt
     SIN_FACTORY::destroy(other);
 }
 
+TEST_F(SinTest, InstalledDagIsReadByItsNameAndFamilyWithItsValues)
+{
+    const auto family = static_cast<DEV_FAMILY_ENUM>(8);
+    sin_install_micro_tnodes_dag("ddb_e2e", family, {{{3, 1}, 7.5f}, {{1, 2}, 2.5f}});
+    sin_install_micro_tnodes_dag(nullptr, family, {});
+    std::unique_ptr<SIN_MICRO_TNODES_DAG> dag(SIN_MICRO_TNODES_DAG::read_dag_from_pdb("ddb_e2e", family));
+    ASSERT_NE(dag, nullptr);
+    ASSERT_NE(dag->get_micro_tree(), nullptr);
+    EXPECT_FLOAT_EQ(dag->get_micro_tree()->get_data(2, 3, 1), 7.5f);
+    EXPECT_FLOAT_EQ(dag->get_micro_tree()->get_data(2, 1, 2), 2.5f);
+    EXPECT_FALSE(dag->get_micro_tree()->data_exists(2, 2, 1));
+    EXPECT_EQ(std::unique_ptr<SIN_MICRO_TNODES_DAG>(
+                  SIN_MICRO_TNODES_DAG::read_dag_from_pdb("ddb_e2e", static_cast<DEV_FAMILY_ENUM>(9))),
+              nullptr);
+}
+
 TEST_F(SinTest, SimulationsHitAndMissByKindAtomAndCorner)
 {
     sin_test_add_process_model(SLOW, CORNER);

@@ -301,6 +301,13 @@ void install(DEV_FAMILY_ENUM family, dat_timing_models model, DEV_TIMING_MODEL_E
             v *= scale;
         return values;
     };
+    // The die's IP-to-IP delay database, by the name the family's dies give it: the generated die
+    // has no IP blocks, so it holds no delays.
+    const int dag_family = family == 8 || family == 18 ? static_cast<int>(family) : 51;
+    const char* dag = family == 8    ? "ddb_jebrovb3_ip_to_ip_delays_tt_85c"
+                      : family == 18 ? "ddb_zennockvd6_ip_to_ip_delays_tt_85c"
+                                     : "ddb_wolmerkvf5es_ip_to_ip_delays_tt_85c";
+    sin_install_micro_tnodes_dag(dag, static_cast<DEV_FAMILY_ENUM>(dag_family), {});
     sin_install_io_results(SIN_IO_INPUT, model, corner, scaled({0, 0, 0, 0, 620e-12, 650e-12}));
     sin_install_io_results(SIN_IO_OUTPUT, model, corner, scaled({1450e-12, 1380e-12, 1710e-12, 1640e-12}));
     sin_install_io_results(SIN_IO_OUTPUT_ENABLE, model, corner,
