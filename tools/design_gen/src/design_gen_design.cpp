@@ -765,7 +765,8 @@ bool DESIGN::build_re_netlist(std::string* error)
             }
             node = builder.add_node(element.gid, static_cast<CDB_RE_TYPE>(re_type));
             builder.set_core(node);
-            builder.connect(outputs[static_cast<std::size_t>(element.parent)], node, DB_INPUT_PORT_TYPE(0));
+            // An edge between routing wires enters no port of an atom.
+            builder.connect(outputs[static_cast<std::size_t>(element.parent)], node, DB_MAX_INPUT_PORT_TYPE);
             outputs[e] = builder.add_single_output(node, DB_OUTPUT_PORT_TYPE(0));
         }
     }
