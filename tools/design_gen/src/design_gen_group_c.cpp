@@ -150,8 +150,9 @@ const DDIO_BLOCK DDIO_BLOCKS[] = {
 // Block nodes of the group's DDR, I/O-clock and control blocks that have no node of the
 // families' common tree: DQS enable control, I/O clock divider, half-rate input and its neighbour,
 // the interface FIFO to the user's deserializer, temperature sensing, bias generation and the
-// transceivers' blocks (PCS, PLD and PMA interfaces, PCIe hard IP).
-constexpr int PLAIN_BLOCKS[] = {127, 129, 131, 132, 17, 203, 204, 307, 308, 309, 310, 313, 333, 377, 378};
+// transceivers' blocks (PCS, PLD and PMA interfaces, PCIe hard IP), the PLL's reference-clock
+// select and output counters.
+constexpr int PLAIN_BLOCKS[] = {127, 129, 131, 132, 17, 203, 204, 296, 297, 307, 308, 309, 310, 313, 333, 377, 378};
 
 // The SERDES block: its receiver and transmitter delay chains at every setting, the receiver's
 // input into its two capture registers, the transmitter's register and input to its output.
