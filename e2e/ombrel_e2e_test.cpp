@@ -396,8 +396,9 @@ TEST_P(OmbrelE2e, MovingOneAtomChangesOnlyTheDelaysOfItsConnections)
             moved = atom;
     }
     ASSERT_NE(moved, nullptr);
+    // Not installed again: an install replaces the timing data that the stores and the kept
+    // delay trees were computed from; the moved atom's routing elements are the new netlist's.
     std::string error;
-    ASSERT_TRUE(m_design->install(&error)) << error;
     const std::vector<std::int64_t> nets = m_design->get_nets_of(moved);
     const std::set<std::int64_t> touched(changed.begin(), changed.end());
     for (dat_timing_models model : m_models)
