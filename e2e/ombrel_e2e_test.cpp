@@ -84,17 +84,26 @@ std::string refusals(const MSG_TEST_CAPTURE& capture)
     return text;
 }
 
-// One device of a family group: the generator's part of the first family of the group.
+// One device of a family group: the generator's part of the first family of the group, and the
+// atom types of that family which carry no cell delays of their own.
 struct GROUP
 {
     const char* group;
     std::vector<int> families;
+    std::vector<CDB_ATOM_TYPE> untimed;
 };
 
 const GROUP k_groups[] = {
-    {"A", {14, 15, 17, 47, 53, 61}},
-    {"B", {7, 45, 54, 55}},
-    {"C", {8, 9, 12, 18, 51}},
+    {"A", {14, 15, 17, 47, 53, 61}, {}},
+    {"B", {7, 45, 54, 55}, {}},
+    // Pads (their buffers have the delays), the blocks that only hold settings (DLL, DQS and I/O
+    // configuration, delay chains and phase selects that the DQS logic reads), the SPI block and
+    // the termination logic.
+    {"C",
+     {8, 9, 12, 18, 51},
+     {CDB_ATOM_JEBROV_IO_PAD_ENUM, CDB_ATOM_JEBROV_DLL_ENUM, CDB_ATOM_JEBROV_DQS_CONFIG_ENUM,
+      CDB_ATOM_JEBROV_IO_CONFIG_ENUM, CDB_ATOM_JEBROV_DELAY_CHAIN_ENUM, CDB_ATOM_JEBROV_LEVELING_DELAY_CHAIN_ENUM,
+      CDB_ATOM_JEBROV_CLK_PHASE_SELECT_ENUM, CDB_ATOM_JEBROV_SPIBLOCK_ENUM, CDB_ATOM_JEBROV_TERMINATION_LOGIC_ENUM}},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -233,7 +242,9 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
         {
             const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-            if (atom == nullptr)
+            const std::vector<CDB_ATOM_TYPE>& untimed = GetParam().untimed;
+            if (atom == nullptr ||
+                std::find(untimed.begin(), untimed.end(), atom->get_atom_type()) != untimed.end())
                 continue;
             const DTM_NODE* node = store->get_dtm_node(static_cast<unsigned>(id));
             std::ostringstream dump;
