@@ -166,17 +166,6 @@ constexpr int SERDES_TX_REGISTER = 22;
 constexpr int SERDES_TX_IN = 3376;
 constexpr int SERDES_TX_OUT = 4631;
 
-DTM_NODE* child_of(DTM_NODE* node, int id)
-{
-    DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
-    if (child == nullptr)
-    {
-        child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(id));
-        node->add_node(child);
-    }
-    return child;
-}
-
 // The node at `inner` below the block node at `block`, in the block's maximum tree and in its MIN
 // subtree (made where missing), each with the delay it takes of `slow_delay`: the model's share,
 // the fast share below MIN.
@@ -188,11 +177,11 @@ void both_trees(DTM_TREE_BUILDER& tree, std::initializer_list<int> block, std::i
     {
         DTM_NODE* node = tree.root();
         for (int id : block)
-            node = child_of(node, id);
+            node = design_gen_tree_child(node, id);
         if (min)
-            node = child_of(node, MIN_SUBTREE);
+            node = design_gen_tree_child(node, MIN_SUBTREE);
         for (int id : inner)
-            node = child_of(node, id);
+            node = design_gen_tree_child(node, id);
         fill(node, (min ? slow_delay * 6 / 10 : slow_delay) * scale / 1000);
     }
 }

@@ -7,6 +7,7 @@
 #include "dat_timing_models.h"
 #include "dstr_enums.h"
 
+class DTM_NODE;
 class DTM_TREE_BUILDER;
 
 // The connections that group C's atoms must have in a compiled netlist (a DQS delay chain's
@@ -28,5 +29,7 @@ void design_gen_group_c_timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, i
 // buffers simulate to; nothing for a family of another group.
 void design_gen_group_c_install(DEV_FAMILY_ENUM family, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
 
-// Per mille of the slow model's delays that a timing model has (with the timing trees).
+// With the timing trees: per mille of the slow model's delays that a timing model has, and the
+// child `id` of a tree node (made when missing).
 int design_gen_model_scale(dat_timing_models model);
+DTM_NODE* design_gen_tree_child(DTM_NODE* node, int id);

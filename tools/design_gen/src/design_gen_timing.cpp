@@ -44,13 +44,7 @@ int vdd_of(dat_timing_models model)
 
 DTM_NODE* child_of(DTM_NODE* node, int id)
 {
-    DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
-    if (child == nullptr)
-    {
-        child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(id));
-        node->add_node(child);
-    }
-    return child;
+    return design_gen_tree_child(node, id);
 }
 
 // A node with an arc from input 1 to output 2, the same below each input/output condition pair,
@@ -268,6 +262,17 @@ void fill_io_ibuf(DTM_TREE_BUILDER& tree, int scale)
         }
 }
 }  // namespace
+
+DTM_NODE* design_gen_tree_child(DTM_NODE* node, int id)
+{
+    DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
+    if (child == nullptr)
+    {
+        child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(id));
+        node->add_node(child);
+    }
+    return child;
+}
 
 int design_gen_model_scale(dat_timing_models model)
 {
