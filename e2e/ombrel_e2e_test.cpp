@@ -84,17 +84,26 @@ std::string refusals(const MSG_TEST_CAPTURE& capture)
     return text;
 }
 
-// One device of a family group: the generator's part of the first family of the group.
+// One device of a family group: the generator's part of the first family of the group, and the
+// atom types of that family which carry no cell delays of their own.
 struct GROUP
 {
     const char* group;
     std::vector<int> families;
+    std::vector<CDB_ATOM_TYPE> untimed;
 };
 
 const GROUP k_groups[] = {
-    {"A", {14, 15, 17, 47, 53, 61}},
-    {"B", {7, 45, 54, 55}},
-    {"C", {8, 9, 12, 18, 51}},
+    {"A", {14, 15, 17, 47, 53, 61}, {}},
+    {"B", {7, 45, 54, 55}, {}},
+    // Pads (their buffers have the delays), the blocks that only hold settings (DLL, DQS and I/O
+    // configuration, delay chains and phase selects that the DQS logic reads), the SPI block and
+    // the termination logic.
+    {"C",
+     {8, 9, 12, 18, 51},
+     {CDB_ATOM_JEBROV_IO_PAD_ENUM, CDB_ATOM_JEBROV_DLL_ENUM, CDB_ATOM_JEBROV_DQS_CONFIG_ENUM,
+      CDB_ATOM_JEBROV_IO_CONFIG_ENUM, CDB_ATOM_JEBROV_DELAY_CHAIN_ENUM, CDB_ATOM_JEBROV_LEVELING_DELAY_CHAIN_ENUM,
+      CDB_ATOM_JEBROV_CLK_PHASE_SELECT_ENUM, CDB_ATOM_JEBROV_SPIBLOCK_ENUM, CDB_ATOM_JEBROV_TERMINATION_LOGIC_ENUM}},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -223,14 +232,16 @@ std::map<std::string, double> cell_arcs(TIS_MANAGER* store, int atom_id)
 
 // The atoms that lack the cell delays of their kind (no timing node, or one without data),
 // counted by type; empty when there are none.
-std::string atoms_without_cell_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
+std::string atoms_without_cell_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store,
+                                      const std::vector<CDB_ATOM_TYPE>& untimed = {})
 {
     CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
     std::map<std::string, int> without;
     for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
     {
         const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-        if (atom == nullptr || has_no_cell_delays(atom))
+        if (atom == nullptr || has_no_cell_delays(atom) ||
+            std::find(untimed.begin(), untimed.end(), atom->get_atom_type()) != untimed.end())
             continue;
         const DTM_NODE* node = store->get_dtm_node(static_cast<unsigned>(id));
         std::ostringstream dump;
@@ -268,7 +279,7 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         ASSERT_NE(store, nullptr);
         write_text(folder + "/paths_" + model_name(model) + ".txt", ombrel_e2e_paths(*m_design, store, 20));
         // Every atom has the timing node of its kind with delays in it.
-        EXPECT_EQ(atoms_without_cell_delays(*m_design, store), "");
+        EXPECT_EQ(atoms_without_cell_delays(*m_design, store, GetParam().untimed), "");
         // Every routed connection has its interconnect delay.
         connections[model] = connection_delays(*m_design, store);
         const std::vector<int>& delays = connections[model];
@@ -418,8 +429,9 @@ TEST_P(OmbrelE2e, MovingOneAtomChangesOnlyTheDelaysOfItsConnections)
             moved = atom;
     }
     ASSERT_NE(moved, nullptr);
+    // Not installed again: an install replaces the timing data that the stores and the kept
+    // delay trees were computed from; the moved atom's routing elements are the new netlist's.
     std::string error;
-    ASSERT_TRUE(m_design->install(&error)) << error;
     const std::vector<std::int64_t> nets = m_design->get_nets_of(moved);
     const std::set<std::int64_t> touched(changed.begin(), changed.end());
     for (dat_timing_models model : m_models)

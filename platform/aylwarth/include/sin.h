@@ -99,19 +99,14 @@ AYLWARTH_EXPORT void sin_unload_manager(SIN_PROCESS_MODEL* model);
 // exists from now on, with its simulation manager (which answers no simulation until results are
 // given).  A model and corner that already have a process model keep it as it is.
 AYLWARTH_EXPORT void sin_install_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
-// The installed result of simulating an input buffer for a timing model and corner, as the
-// simulation gives it (successful; values 4 and 5 the input's rise and fall delays in seconds):
-// the simulation manager of the model and corner answers it for that atom from now on.
-AYLWARTH_EXPORT void sin_install_input_result(const CDB_ATOM_NODE* ibuf, dat_timing_models model,
-                                              DEV_TIMING_MODEL_ENUM corner, const std::vector<double>& values);
 
 // What a simulation simulates.
 enum SIN_SIMULATION_KIND : int
 {
     SIN_SIMULATION_NETLIST = 0,
-    SIN_SIMULATION_OUTPUT = 1,
-    SIN_SIMULATION_OUTPUT_ENABLE = 2,
-    SIN_SIMULATION_INPUT = 3
+    SIN_SIMULATION_OUTPUT = 1,         // values 0 .. 3: rise and fall delay, then the same at the pin's end point
+    SIN_SIMULATION_OUTPUT_ENABLE = 2,  // values 4 .. 7: tzh, tzl, thz, tlz; 8 .. 11 the same at the end point
+    SIN_SIMULATION_INPUT = 3           // values 4, 5: rise and fall delay
 };
 // The installed simulation data of a caller's world: from now on every simulation of `kind` for
 // the model and corner that has no result of its own for its buffer (or netlist) succeeds with
@@ -157,6 +152,12 @@ public:
     SIN_MICRO_TNODES_TREE m_tree;
     bool m_has_tree = true;
 };
+
+// The installed IP-to-IP delay database of a caller's world: from now on read_dag_from_pdb gives,
+// for the name and family, a DAG whose tree holds `values` (keys of 1 .. 16 integers, picoseconds).
+// A later call for the same name and family replaces the values.
+AYLWARTH_EXPORT void sin_install_micro_tnodes_dag(const char* name, DEV_FAMILY_ENUM family,
+                                                  const std::vector<std::pair<std::vector<int>, float>>& values);
 
 // The key of a block or port name; SIN_MICRO_TNODES_INVALID when unknown.
 AYLWARTH_EXPORT SIN_MICRO_TNODES_ENUM sin_get_sin_micro_tnodes_enum_by_string(const char* name);

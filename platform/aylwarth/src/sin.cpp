@@ -38,6 +38,11 @@ struct SOURCE
     int live_models = 0;
 };
 
+static_assert(static_cast<int>(SIN_TEST_OUTPUT) == SIN_SIMULATION_OUTPUT &&
+                  static_cast<int>(SIN_TEST_OUTPUT_ENABLE) == SIN_SIMULATION_OUTPUT_ENABLE &&
+                  static_cast<int>(SIN_TEST_INPUT) == SIN_SIMULATION_INPUT,
+              "the installed and the test simulations share their numbers");
+
 SOURCE& source()
 {
     static SOURCE s;
@@ -147,12 +152,6 @@ void sin_install_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM co
 {
     if (source().managers.count({model, corner}) == 0)
         source().managers[{model, corner}] = std::make_unique<SIN_SIMULATION_MANAGER>(model, corner);
-}
-
-void sin_install_input_result(const CDB_ATOM_NODE* ibuf, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
-                              const std::vector<double>& values)
-{
-    source().results[{SIN_TEST_INPUT, ibuf, model, corner}] = {true, values};
 }
 
 void sin_install_simulation_result(SIN_SIMULATION_KIND kind, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
@@ -271,6 +270,13 @@ SIN_MICRO_TNODES_DAG* SIN_MICRO_TNODES_DAG::read_dag_from_pdb(const char* name, 
     std::sort(dag->m_tree.m_values.begin(), dag->m_tree.m_values.end());
     dag->m_has_tree = it->second.second;
     return dag;
+}
+
+void sin_install_micro_tnodes_dag(const char* name, DEV_FAMILY_ENUM family,
+                                  const std::vector<std::pair<std::vector<int>, float>>& values)
+{
+    if (name != nullptr)
+        source().dags[{name, family}] = {values, true};
 }
 
 SIN_MICRO_TNODES_ENUM sin_get_sin_micro_tnodes_enum_by_string(const char* name)

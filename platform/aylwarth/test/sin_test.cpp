@@ -80,28 +80,57 @@ TEST_F(SinTest, InstalledProcessModelHasAManagerAndAnInstallAgainKeepsItsState)
     db->release_process_model(pm);
 }
 
-TEST_F(SinTest, InstalledInputResultIsAnsweredForItsAtomModelAndCornerOnly)
+TEST_F(SinTest, InstalledIoResultsAnswerEveryBufferOfTheirModelAndCornerUnlessItHasItsOwn)
 {
     sin_install_process_model(SLOW, CORNER);
     sin_install_process_model(SLOW, OTHER);
-    sin_install_input_result(atom(1), SLOW, CORNER,
-                             {0, 0, 0, 0, 1.25e-10, 1.5e-10});
+    sin_install_simulation_result(SIN_SIMULATION_INPUT, SLOW, CORNER, {0, 0, 0, 0, 4e-10, 5e-10});
+    sin_install_simulation_result(SIN_SIMULATION_OUTPUT, SLOW, CORNER, {1e-10});
+    sin_install_simulation_result(SIN_SIMULATION_OUTPUT, SLOW, CORNER, {2e-10, 3e-10});  // replaces
+    sin_test_set_result(SIN_TEST_INPUT, atom(1), SLOW, CORNER, false, {});
     SIN_PROCESS_MODEL* pm = sin_allocate_process_model(SLOW, CORNER);
     SIN_PROCESS_MODEL* other = sin_allocate_process_model(SLOW, OTHER);
-    SIN_DB_MANAGER* db = sin_get_db_manager(nullptr, false);
-    SIN_SIMULATION_MANAGER* manager = db->get_simulation_manager(pm);
-    SIN_SIMULATION_RESULTS* r = manager->simulate_input(atom(1));
-    ASSERT_NE(r, nullptr);
-    EXPECT_TRUE(r->get_simulation_success());
-    EXPECT_EQ(r->get_int_value(4), 125);
-    EXPECT_EQ(r->get_int_value(5), 150);
-    manager->release_results(r);
-    EXPECT_EQ(manager->simulate_input(atom(0)), nullptr);
-    EXPECT_EQ(manager->simulate_output(atom(1)), nullptr);
-    EXPECT_EQ(db->get_simulation_manager(other)->simulate_input(atom(1)),
+    SIN_SIMULATION_MANAGER* manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(pm);
+    SIN_SIMULATION_MANAGER* other_manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(other);
+    ASSERT_NE(manager, nullptr);
+    ASSERT_NE(other_manager, nullptr);
+    for (int i : {0, 2})
+    {
+        SCOPED_TRACE(i);
+        std::unique_ptr<SIN_SIMULATION_RESULTS> in(manager->simulate_input(atom(i)));
+        ASSERT_NE(in, nullptr);
+        EXPECT_TRUE(in->get_simulation_success());
+        EXPECT_EQ(in->get_int_value(4), 400);
+        EXPECT_EQ(in->get_int_value(5), 500);
+        std::unique_ptr<SIN_SIMULATION_RESULTS> out(manager->simulate_output(atom(i)));
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->get_int_value(1), 300);
+    }
+    // A buffer's own result wins; nothing installed for a simulation, a corner or a netlist.
+    std::unique_ptr<SIN_SIMULATION_RESULTS> own(manager->simulate_input(atom(1)));
+    ASSERT_NE(own, nullptr);
+    EXPECT_FALSE(own->get_simulation_success());
+    EXPECT_EQ(std::unique_ptr<SIN_SIMULATION_RESULTS>(manager->simulate_output_enable(atom(0))), nullptr);
+    EXPECT_EQ(std::unique_ptr<SIN_SIMULATION_RESULTS>(other_manager->simulate_input(atom(0))), nullptr);
+    EXPECT_EQ(std::unique_ptr<SIN_SIMULATION_RESULTS>(manager->simulate_netlist(nullptr)), nullptr);
+    SIN_FACTORY::destroy(pm);
+    SIN_FACTORY::destroy(other);
+}
+
+TEST_F(SinTest, InstalledDagIsReadByItsNameAndFamilyWithItsValues)
+{
+    const auto family = static_cast<DEV_FAMILY_ENUM>(8);
+    sin_install_micro_tnodes_dag("ddb_e2e", family, {{{3, 1}, 7.5f}, {{1, 2}, 2.5f}});
+    sin_install_micro_tnodes_dag(nullptr, family, {});
+    std::unique_ptr<SIN_MICRO_TNODES_DAG> dag(SIN_MICRO_TNODES_DAG::read_dag_from_pdb("ddb_e2e", family));
+    ASSERT_NE(dag, nullptr);
+    ASSERT_NE(dag->get_micro_tree(), nullptr);
+    EXPECT_FLOAT_EQ(dag->get_micro_tree()->get_data(2, 3, 1), 7.5f);
+    EXPECT_FLOAT_EQ(dag->get_micro_tree()->get_data(2, 1, 2), 2.5f);
+    EXPECT_FALSE(dag->get_micro_tree()->data_exists(2, 2, 1));
+    EXPECT_EQ(std::unique_ptr<SIN_MICRO_TNODES_DAG>(
+                  SIN_MICRO_TNODES_DAG::read_dag_from_pdb("ddb_e2e", static_cast<DEV_FAMILY_ENUM>(9))),
               nullptr);
-    db->release_process_model(pm);
-    db->release_process_model(other);
 }
 
 TEST_F(SinTest, SimulationsHitAndMissByKindAtomAndCorner)
@@ -139,44 +168,6 @@ TEST_F(SinTest, SimulationsHitAndMissByKindAtomAndCorner)
     EXPECT_EQ(manager->simulate_output_enable(atom(0)), nullptr);
     EXPECT_EQ(manager->simulate_output(atom(1)), nullptr);
     EXPECT_EQ(other_manager->simulate_output(atom(0)), nullptr);
-    SIN_FACTORY::destroy(pm);
-    SIN_FACTORY::destroy(other);
-}
-
-TEST_F(SinTest, InstalledResultsAnswerEveryBufferOfTheirKindAndCornerThatHasNoResultOfItsOwn)
-{
-    sin_install_process_model(SLOW, CORNER);
-    sin_install_process_model(SLOW, OTHER);
-    sin_install_simulation_result(SIN_SIMULATION_INPUT, SLOW, CORNER, {4.5e-10, 4.25e-10});
-    sin_test_set_result(SIN_TEST_INPUT, atom(1), SLOW, CORNER, false, {});
-    SIN_PROCESS_MODEL* pm = sin_allocate_process_model(SLOW, CORNER);
-    SIN_PROCESS_MODEL* other = sin_allocate_process_model(SLOW, OTHER);
-    SIN_SIMULATION_MANAGER* manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(pm);
-    SIN_SIMULATION_MANAGER* other_manager = sin_get_db_manager(nullptr, false)->get_simulation_manager(other);
-    for (int a : {0, 2})
-    {
-        SCOPED_TRACE(a);
-        SIN_SIMULATION_RESULTS* r = manager->simulate_input(atom(a));
-        ASSERT_NE(r, nullptr);
-        EXPECT_TRUE(r->get_simulation_success());
-        EXPECT_EQ(r->get_int_value(0), 450);
-        EXPECT_EQ(r->get_int_value(1), 425);
-        manager->release_results(r);
-    }
-    // The atom's own result comes first; another kind and another corner have none.
-    SIN_SIMULATION_RESULTS* own = manager->simulate_input(atom(1));
-    ASSERT_NE(own, nullptr);
-    EXPECT_FALSE(own->get_simulation_success());
-    manager->release_results(own);
-    EXPECT_EQ(manager->simulate_output(atom(0)), nullptr);
-    EXPECT_EQ(other_manager->simulate_input(atom(0)), nullptr);
-    // An install again replaces the values.
-    sin_install_simulation_result(SIN_SIMULATION_INPUT, SLOW, CORNER, {1e-10});
-    SIN_SIMULATION_RESULTS* again = manager->simulate_input(atom(0));
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(again->get_num_values(), 1);
-    EXPECT_EQ(again->get_int_value(0), 100);
-    manager->release_results(again);
     SIN_FACTORY::destroy(pm);
     SIN_FACTORY::destroy(other);
 }

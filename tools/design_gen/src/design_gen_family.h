@@ -6,6 +6,8 @@
 
 #include <vector>
 
+class DTM_NODE;
+
 // The family group of a family whose timing classes exist (0, 1, 2 for A, B, C); -1 otherwise.
 int design_gen_group_of(DEV_FAMILY_ENUM family);
 // The atom types of `kind` that the family's atoms take (its own prefixes first, then its
@@ -17,3 +19,5 @@ CDB_ATOM_TYPE design_gen_foreign_type(DEV_FAMILY_ENUM family);
 // Per mille of the slow model's delays that a model has (design_gen_timing.cpp): its tree's
 // delays and the corner scale of its routing's resistances and capacitances.
 int design_gen_model_scale(dat_timing_models model);
+// The child `id` of a timing-tree node, made when missing (design_gen_timing.cpp).
+DTM_NODE* design_gen_tree_child(DTM_NODE* node, int id);

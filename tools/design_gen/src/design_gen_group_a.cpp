@@ -159,15 +159,11 @@ void group_a_fill_timing(DTM_TREE_BUILDER& tree, int scale)
     fill_ec(tree, scale);
 }
 
-void group_a_install_io_results(const CDB_ATOM_NETLIST* netlist, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
-                                int scale)
+void group_a_install_io_results(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, int scale)
 {
     // Rise and fall delays of the slow model's input buffer (ps), as values 4 and 5 in seconds.
     constexpr double RISE_PS = 420.0, FALL_PS = 440.0;
-    const std::vector<double> values = {0.0, 0.0, 0.0, 0.0, RISE_PS * scale / 1000.0 * 1e-12,
-                                        FALL_PS * scale / 1000.0 * 1e-12};
-    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
-        if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->is_io_ibuf())
-            sin_install_input_result(atom, model, corner, values);
+    sin_install_simulation_result(SIN_SIMULATION_INPUT, model, corner,
+                                  {0.0, 0.0, 0.0, 0.0, RISE_PS * scale / 1000.0 * 1e-12, FALL_PS * scale / 1000.0 * 1e-12});
 }
 }  // namespace design_gen

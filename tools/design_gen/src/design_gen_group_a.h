@@ -32,9 +32,8 @@ void group_a_set_atom_data(CDB_ATOM_NODE* atom);
 // delays (the output buffers' delays, output rates and load adjustments), added to `tree`;
 // `scale` is the model's per mille of the slow model's delays.
 void group_a_fill_timing(DTM_TREE_BUILDER& tree, int scale);
-// The I/O process model's results for the design's input buffers in a timing model and corner
-// (the families that time an input buffer by its simulation read them): an input delay of the
-// model's share of the slow model's.
-void group_a_install_io_results(const CDB_ATOM_NETLIST* netlist, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
-                                int scale);
+// The I/O process model's result for every input buffer in a timing model and corner (the
+// families that time an input buffer by its simulation read it): an input delay of the model's
+// share of the slow model's.
+void group_a_install_io_results(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, int scale);
 }  // namespace design_gen

@@ -4,6 +4,7 @@
 #include "design_gen_family.h"
 #include "design_gen_group_a.h"
 #include "design_gen_group_b.h"
+#include "design_gen_group_c.h"
 #include "dtm_tree_builder.h"
 
 #include <initializer_list>
@@ -54,13 +55,7 @@ int vdd_of(dat_timing_models model)
 
 DTM_NODE* child_of(DTM_NODE* node, int id)
 {
-    DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
-    if (child == nullptr)
-    {
-        child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(id));
-        node->add_node(child);
-    }
-    return child;
+    return design_gen_tree_child(node, id);
 }
 
 // A node with an arc from input 1 to output 2, the same below each input/output condition pair,
@@ -279,6 +274,17 @@ void fill_io_ibuf(DTM_TREE_BUILDER& tree, int scale)
 }
 }  // namespace
 
+DTM_NODE* design_gen_tree_child(DTM_NODE* node, int id)
+{
+    DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
+    if (child == nullptr)
+    {
+        child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(id));
+        node->add_node(child);
+    }
+    return child;
+}
+
 int design_gen_model_scale(dat_timing_models model)
 {
     switch (model)
@@ -292,7 +298,7 @@ int design_gen_model_scale(dat_timing_models model)
 
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
 {
-    const int scale = scale_of(model);
+    const int scale = design_gen_model_scale(model);
     DTM_TREE_BUILDER tree(0);
     tree.value(VDD_KIND, {}, vdd_of(model));
     fill_lcell(tree, scale);
@@ -321,5 +327,6 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
     }
     if (design_gen_group_of(family) == 1)
         design_gen_group_b_timing(tree, scale);
+    design_gen_group_c_timing(family, tree, scale);
     return tree.take();
 }

@@ -7,6 +7,7 @@
 #include "design_gen_family.h"
 #include "design_gen_group_a.h"
 #include "design_gen_group_b.h"
+#include "design_gen_group_c.h"
 #include "design_gen_timing.h"
 #include "dev_device_builder.h"
 #include "dev_part_manager.h"
@@ -90,6 +91,9 @@ bool DESIGN::make_all(const std::vector<std::shared_ptr<DESIGN_GEN_EXTENSION>>& 
         if (!extension->extend(view, &why))
             return set_error(error, "an extension failed: " + (why.empty() ? std::string("no reason given") : why));
     }
+    if (!design_gen_group_c_connect(view, error))
+        return false;
+    design_gen_group_c_settings(m_family, get_atom_netlist());
     group_nets();
     if (!route_all(error) || !build_re_netlist(error))
         return false;
@@ -228,9 +232,10 @@ bool DESIGN::install(std::string* error)
         // The routing of the model's corner: slower than the fast corners' in the slow one.
         nlspc_set_corner_factor(m, design_gen_model_scale(m) / 1000.0);
         if (group_a_family(m_family))
-            group_a_install_io_results(get_atom_netlist(), m, corner_of(m), design_gen_model_scale(m));
+            group_a_install_io_results(m, corner_of(m), design_gen_model_scale(m));
         if (design_gen_group_of(m_family) == 1)
             design_gen_group_b_install(m, corner_of(m));
+        design_gen_group_c_install(m_family, m, corner_of(m));
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
