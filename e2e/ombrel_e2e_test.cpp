@@ -469,7 +469,7 @@ class OmbrelE2eFamily : public ::testing::TestWithParam<int>
 
 TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
 {
-    const int part = group_part(GROUP{"", {GetParam()}});
+    const int part = group_part(GROUP{"", {GetParam()}, {}});
     ASSERT_GE(part, 0) << "the generator has no part of family " << GetParam();
     OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 1000);
     ASSERT_NE(made.design, nullptr) << made.error;
@@ -494,6 +494,8 @@ TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
     }
 }
 
+INSTANTIATE_TEST_SUITE_P(GroupA, OmbrelE2eFamily, ::testing::Values(15, 17, 47, 53, 61),
+                         [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
 INSTANTIATE_TEST_SUITE_P(GroupB, OmbrelE2eFamily, ::testing::Values(45, 54, 55),
                          [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
 }  // namespace
@@ -657,36 +659,5 @@ TEST(OmbrelE2eInternalError, AFailedRunLeavesTheProcessSound)
     std::string error;
     EXPECT_TRUE(ombrel_e2e_annotate_all(*made.design, false, true, &error)) << error;
     EXPECT_EQ(refusals(capture), "");
-}
-
-// Every family of group A: a small design annotated for every model gives every atom its cell
-// delays and every routed connection its interconnect delay.
-TEST(OmbrelE2eGroupAFamilies, EveryFamilyAnnotatesWithEveryDelay)
-{
-    for (int family : k_groups[0].families)
-    {
-        SCOPED_TRACE("family " + std::to_string(family));
-        const int part = group_part(GROUP{"A", {family}});
-        ASSERT_GE(part, 0) << "the generator has no part of the family";
-        OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 1000);
-        ASSERT_NE(made.design, nullptr) << made.error;
-        const DESIGN_GEN_DESIGN& design = *made.design;
-        gen_set_project_dir_path(case_folder("family_" + std::to_string(family)));
-        MSG_TEST_CAPTURE capture;
-        std::string error;
-        ASSERT_TRUE(ombrel_e2e_annotate_all(*made.design, false, false, &error)) << error;
-        EXPECT_EQ(refusals(capture), "");
-        for (dat_timing_models model : ombrel_e2e_models())
-        {
-            SCOPED_TRACE(model_name(model));
-            TIS_MANAGER* store = ombrel_e2e_store(model);
-            ASSERT_NE(store, nullptr);
-            EXPECT_EQ(atoms_without_cell_delays(design, store), "");
-            const std::vector<int> delays = connection_delays(design, store);
-            EXPECT_EQ(std::count_if(delays.begin(), delays.end(),
-                                    [](int d) { return d <= 0 || d == DTM_ILLEGAL_DELAY; }),
-                      0);
-        }
-    }
 }
 }  // namespace

@@ -43,11 +43,6 @@ const std::vector<std::vector<int>> BLOCK_PATHS = {
     {117}, {129}, {153}, {255}, {256}, {257}, {402}, {405},
 };
 
-int scale_of(dat_timing_models model)
-{
-    return design_gen_model_scale(model);
-}
-
 int vdd_of(dat_timing_models model)
 {
     return model == DAT_TIMING_MODEL_FAST ? 1150 : 1100;
