@@ -10,9 +10,12 @@
 // go to the job service as well, and the hand-over of the lists' arcs to the cache), and
 // "amdahl_limit", the speed-up that this serial time allows at most on these processors were the
 // switch-off run's other work spread over all of them without loss; "faults" and
-// "switch_off_faults" are the minor page faults of a run of each side.  The switch is read once
-// per process, so the switch-off runs are made by a child forked before this process annotates
-// anything.  The translator of a type maps the arc's ports onto the logic cell of each block:
+// "switch_off_faults" are the minor page faults of a run of each side; "run_queue_ms" and
+// "switch_off_run_queue_ms" the time a run's threads, added up, were ready to run but waited
+// for a processor that other processes held (on a busy machine the share of the limit lost
+// there is the machine's, not the run's); "share_of_limit" is speed_up over amdahl_limit.  The
+// switch is read once per process, so the switch-off runs are made by a child forked before
+// this process annotates anything.  The translator of a type maps the arc's ports onto the logic cell of each block:
 // every block builds, configures and maps its physical netlist and stores the arc of its own
 // logic cell (a routing element's delay is set once per run, so the blocks have none).
 #include <benchmark/benchmark.h>
@@ -21,7 +24,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <ctime>
 #include <cstdlib>
 #include <memory>
 #include <unordered_map>
@@ -29,6 +31,7 @@
 
 #include "b2t_translator.h"
 #include "bench_page_faults.h"
+#include "bench_scheduler.h"
 #include "bcm_timing_test.h"
 #include "cfg.h"
 #include "par.h"
@@ -145,14 +148,8 @@ struct HARD_BLOCK_BENCH_TIMES
     double cpu = 0.0;
     double job = 0.0;  // wall seconds of the job service's run (0 with the switch off)
     double faults = 0.0;  // minor page faults of the process
+    double waited = 0.0;  // seconds the process's threads were ready to run but had no processor
 };
-
-double hard_block_bench_process_seconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
-}
 
 // The netlist: blocks of every base type in turn, each type with the arc D -> Q.
 class HARD_BLOCK_BENCH_WORLD
@@ -190,7 +187,8 @@ public:
     {
         TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
         CDB_CHIP_DB_ENTRY* entry = m_world.chip(nullptr, &m_blocks);
-        const double cpu_start = hard_block_bench_process_seconds();
+        const double waited_before = bench_run_queue_seconds();
+        const double cpu_start = bench_process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         const double job_before = par_test_get_last_run_seconds();
         const long faults_before = bench_page_faults();
@@ -198,9 +196,10 @@ public:
             std::abort();
         const double faults = static_cast<double>(bench_page_faults() - faults_before);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double cpu = hard_block_bench_process_seconds() - cpu_start;
+        const double cpu = bench_process_cpu_seconds() - cpu_start;
         const double job = par_test_get_last_run_seconds();
-        return {wall, cpu, job != job_before ? job : 0.0, faults};
+        const double waited = bench_run_queue_seconds() - waited_before;
+        return {wall, cpu, job != job_before ? job : 0.0, faults, waited};
     }
 
 private:
@@ -282,12 +281,14 @@ void BM_hard_block_annotation_all_cores(benchmark::State& state)
         switch_off_total.wall += switch_off_times.wall;
         switch_off_total.cpu += switch_off_times.cpu;
         switch_off_total.faults += switch_off_times.faults;
+        switch_off_total.waited += switch_off_times.waited;
         state.ResumeTiming();
         const HARD_BLOCK_BENCH_TIMES times = world.annotate();
         total.wall += times.wall;
         total.cpu += times.cpu;
         total.job += times.job;
         total.faults += times.faults;
+        total.waited += times.waited;
     }
     const double processors = PUT_PROCESSOR_MANAGER::get_num_processors();
     const double iterations = static_cast<double>(state.iterations());
@@ -300,10 +301,15 @@ void BM_hard_block_annotation_all_cores(benchmark::State& state)
     state.counters["job_ms"] = 1e3 * total.job / iterations;
     state.counters["faults"] = total.faults / iterations;
     state.counters["switch_off_faults"] = switch_off_total.faults / iterations;
+    state.counters["run_queue_ms"] = 1e3 * total.waited / iterations;
+    state.counters["switch_off_run_queue_ms"] = 1e3 * switch_off_total.waited / iterations;
     if (switch_off_ms > serial_ms)
         state.counters["amdahl_limit"] = switch_off_ms / (serial_ms + (switch_off_ms - serial_ms) / processors);
     if (total.wall > 0.0)
         state.counters["speed_up"] = switch_off_total.wall / total.wall;
+    if (total.wall > 0.0 && switch_off_ms > serial_ms)
+        state.counters["share_of_limit"] = switch_off_total.wall / total.wall /
+                                           (switch_off_ms / (serial_ms + (switch_off_ms - serial_ms) / processors));
     // Processor time of the run on all cores over that of the switch-off run: the work that
     // parallelism adds (1 when none).  On a machine whose processors are all busy, the wall-time
     // speed-up is bounded by the processor share the scheduler gives this process, not by it.

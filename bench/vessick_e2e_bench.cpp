@@ -18,7 +18,11 @@
 //   write (a temporary synced, renamed onto the target, the folder synced).
 // Every row takes a warm-up run that is not reported (the design made, the first files written).
 // The front end and stage rows take their rates from wall time, since a stage's file sync is not
-// CPU time; both times are printed.
+// CPU time; both times are printed.  A stage row also reports the processor time of the whole
+// process per run ("cpu_ms", the job service's threads included), the processors it had on
+// average ("processors_used") and the time its threads waited for a processor that other
+// processes held ("run_queue_ms"): on a busy machine a stage that runs side by side is bounded
+// by those, not by its own work.
 #include "fio.h"
 #include "pgm_chain_element.h"
 #include "pgm_pcf_container.h"
@@ -35,10 +39,12 @@
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
+#include "bench_scheduler.h"
 #include "vessick_bench_folder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <deque>
 #include <fstream>
 #include <iterator>
@@ -327,12 +333,21 @@ void BM_Stage(benchmark::State& state)
         return;
     }
     FRONT_END front(d, output == RBF || output == TTF || output == HEX);
+    const double cpu_before = bench_process_cpu_seconds();
+    const double waited_before = bench_run_queue_seconds();
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         if (!front.ok || !write_stage(d, front, output))
         {
             state.SkipWithError("stage failed");
             return;
         }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double iterations = static_cast<double>(state.iterations());
+    state.counters["cpu_ms"] = 1e3 * (bench_process_cpu_seconds() - cpu_before) / iterations;
+    state.counters["run_queue_ms"] = 1e3 * (bench_run_queue_seconds() - waited_before) / iterations;
+    if (wall > 0.0)
+        state.counters["processors_used"] = (bench_process_cpu_seconds() - cpu_before) / wall;
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
 BENCHMARK(BM_Stage)->DenseRange(RBF, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);

@@ -31,8 +31,12 @@ public:
     void add_mapping(std::uint64_t physical, const U2B_PORT& logical, int group);
     // Physical ports in first-mapped order.
     std::vector<std::uint64_t> get_all_physical_ports() const;
+    // The same into `ports` (replaced), so that a caller asking many maps keeps one vector.
+    void get_all_physical_ports(std::vector<std::uint64_t>& ports) const;
     // Logical ports of both groups in mapping order.
     std::vector<U2B_PORT> get_all_logical_ports() const;
+    // The same into `ports` (replaced).
+    void get_all_logical_ports(std::vector<U2B_PORT>& ports) const;
     int number_logical_mappings(std::uint64_t physical, int group) const;
     // Replaces `ports` by the port's logical ports of a group, of one atom (by id) or of all
     // (B2T_ALL_ATOMS).

@@ -139,20 +139,32 @@ void B2T_PORT_MAP_DATA::add_mapping(std::uint64_t physical, const U2B_PORT& logi
 std::vector<std::uint64_t> B2T_PORT_MAP_DATA::get_all_physical_ports() const
 {
     std::vector<std::uint64_t> ports;
+    get_all_physical_ports(ports);
+    return ports;
+}
+
+void B2T_PORT_MAP_DATA::get_all_physical_ports(std::vector<std::uint64_t>& ports) const
+{
+    ports.clear();
     ports.reserve(m_entries.size());
     for (const ENTRY& e : m_entries)
         if (std::find(ports.begin(), ports.end(), e.physical) == ports.end())
             ports.push_back(e.physical);
-    return ports;
 }
 
 std::vector<U2B_PORT> B2T_PORT_MAP_DATA::get_all_logical_ports() const
 {
     std::vector<U2B_PORT> ports;
+    get_all_logical_ports(ports);
+    return ports;
+}
+
+void B2T_PORT_MAP_DATA::get_all_logical_ports(std::vector<U2B_PORT>& ports) const
+{
+    ports.clear();
     ports.reserve(m_entries.size());
     for (const ENTRY& e : m_entries)
         ports.push_back(e.logical);
-    return ports;
 }
 
 int B2T_PORT_MAP_DATA::number_logical_mappings(std::uint64_t physical, int group) const

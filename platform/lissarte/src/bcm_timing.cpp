@@ -16,6 +16,8 @@
 namespace
 {
 
+constexpr std::size_t FIRST_MARKED = 8;
+
 using CORNER_KEY = std::tuple<int, int, int, int, int>;
 
 CORNER_KEY key_of(const BCM_CORNER& c)
@@ -95,8 +97,11 @@ bool BCM_TIMING_NETLIST::apply_setting(int setting_id)
 
 void BCM_TIMING_NETLIST::mark_physical_port(std::uint64_t port)
 {
-    if (!is_physical_port_marked(port))
-        m_marked.push_back(port);
+    if (is_physical_port_marked(port))
+        return;
+    if (m_marked.empty())
+        m_marked.reserve(FIRST_MARKED);  // a block's few ports in one allocation
+    m_marked.push_back(port);
 }
 
 bool BCM_TIMING_NETLIST::is_physical_port_marked(std::uint64_t port) const

@@ -3,6 +3,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "cdb_port_types.h"
@@ -49,6 +50,60 @@ TIS_LOGICAL_ATOM_PORT_KEY port_key(unsigned atom_id, const DB_PORT_ID& port)
     key.m_port_index = port.m_index;
     return key;
 }
+
+// The block's atoms by id, in a table that each thread keeps from one block to the next: once
+// the thread has annotated a block as large, a block costs no allocation for it.
+struct ATOM_LOOKUP_SCRATCH
+{
+    TIS_ATOM_LOOKUP m_table;
+    bool m_in_use = false;
+};
+thread_local ATOM_LOOKUP_SCRATCH t_atom_lookup_scratch;
+
+// The thread's table filled with the block's atoms for the life of this object (a fresh one of
+// its own where the thread's is in use, as by a block annotated inside another's hooks); then
+// emptied by erasing the atoms' ids, their entries kept on the table's free list.  A table that
+// grew past KEPT_ATOMS entries, or that the erasing did not empty, is given back whole.  Only
+// lookups read the table, never its order.
+class ATOM_LOOKUP_USE
+{
+public:
+    explicit ATOM_LOOKUP_USE(const U2B_ATOM_CONTENT& atoms)
+        : m_scratch(t_atom_lookup_scratch.m_in_use ? nullptr : &t_atom_lookup_scratch), m_atoms(atoms)
+    {
+        if (m_scratch != nullptr)
+            m_scratch->m_in_use = true;
+        else
+            m_own.emplace();
+        TIS_ATOM_LOOKUP& table = get();
+        for (const CDB_ATOM_NODE* atom : atoms)
+            table.find_or_insert(static_cast<unsigned>(atom->get_id())) = atom;
+    }
+    ~ATOM_LOOKUP_USE()
+    {
+        if (m_scratch == nullptr)
+            return;
+        TIS_ATOM_LOOKUP& table = m_scratch->m_table;
+        if (table.size() <= KEPT_ATOMS)
+            for (const CDB_ATOM_NODE* atom : m_atoms)
+                table.erase(static_cast<unsigned>(atom->get_id()));
+        if (table.size() != 0)
+            table = TIS_ATOM_LOOKUP();
+        m_scratch->m_in_use = false;
+    }
+    ATOM_LOOKUP_USE(const ATOM_LOOKUP_USE&) = delete;
+    ATOM_LOOKUP_USE& operator=(const ATOM_LOOKUP_USE&) = delete;
+
+    const TIS_ATOM_LOOKUP& get() const { return m_scratch != nullptr ? m_scratch->m_table : *m_own; }
+
+private:
+    static constexpr std::uint32_t KEPT_ATOMS = 512;
+    TIS_ATOM_LOOKUP& get() { return m_scratch != nullptr ? m_scratch->m_table : *m_own; }
+
+    ATOM_LOOKUP_SCRATCH* m_scratch;
+    const U2B_ATOM_CONTENT& m_atoms;
+    std::optional<TIS_ATOM_LOOKUP> m_own;
+};
 
 // The vectors of one create_cell_arcs call, kept by each thread for its next call.
 struct CELL_ARC_SCRATCH
@@ -277,9 +332,8 @@ bool TIS_PHYSICAL_TIMING_ANNOTATOR::annotate_block_netlist(const U2B_ATOM_CONTEN
         configure_netlist(netlist, setting_ids);
         register_re_ports(port_map);
         register_physical_ports(netlist, port_map);
-        TIS_ATOM_LOOKUP atom_lookup;
-        for (const CDB_ATOM_NODE* atom : atoms)
-            atom_lookup.find_or_insert(static_cast<unsigned>(atom->get_id())) = atom;
+        const ATOM_LOOKUP_USE atom_lookup_use(atoms);
+        const TIS_ATOM_LOOKUP& atom_lookup = atom_lookup_use.get();
         create_cell_arcs(netlist, atom_lookup, port_map, table, incremental);
         annotate_atom_delay_hacks(atoms, table);
         annotate_clock_uncertainty(atoms, table);
@@ -318,7 +372,9 @@ bool TIS_PHYSICAL_TIMING_ANNOTATOR::configure_netlist(BCM_TIMING_NETLIST* netlis
 void TIS_PHYSICAL_TIMING_ANNOTATOR::register_re_ports(const B2T_PORT_MAP_DATA& port_map)
 {
     TIS_PHYSICAL_TIMING_DELAY_CACHE* cache = m_physical_timing_api->get_delay_cache();
-    for (const U2B_PORT& port : port_map.get_all_logical_ports())
+    thread_local std::vector<U2B_PORT> ports;  // kept by the thread for its next block
+    port_map.get_all_logical_ports(ports);
+    for (const U2B_PORT& port : ports)
         if (port.get_port_meta_type() == U2B_PORT_TYPE_RE_PORT)
             cache->add_re_gid(port.get_id());
 }
@@ -326,7 +382,9 @@ void TIS_PHYSICAL_TIMING_ANNOTATOR::register_re_ports(const B2T_PORT_MAP_DATA& p
 void TIS_PHYSICAL_TIMING_ANNOTATOR::register_physical_ports(BCM_TIMING_NETLIST* netlist,
                                                             const B2T_PORT_MAP_DATA& port_map)
 {
-    for (std::uint64_t port : port_map.get_all_physical_ports())
+    thread_local std::vector<std::uint64_t> ports;  // kept by the thread for its next block
+    port_map.get_all_physical_ports(ports);
+    for (std::uint64_t port : ports)
     {
         if (m_debug)
         {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <utility>
+
 #include <unistd.h>
 
 #include "bcm_timing_test.h"
@@ -315,5 +319,90 @@ TEST_F(TisAnnotatorTest, UnmappedArcsStopTheRunAfterTheNetlistDump)
         EXPECT_EQ(folder.names(), std::vector<std::string>{"tis_physical_timing6_slow_1100mv_85c.info"});
     }
     ASSERT_EQ(chdir(here), 0);
+}
+
+// An annotator whose arc hook notes which atoms of the netlist the block's lookup finds, and
+// that may annotate another block from inside the hook (as a block type's rules may).
+class LOOKUP_PROBE : public TIS_PHYSICAL_TIMING_ANNOTATOR
+{
+public:
+    using TIS_PHYSICAL_TIMING_ANNOTATOR::TIS_PHYSICAL_TIMING_ANNOTATOR;
+
+    void modify_physical_arcs(BCM_TIMING_NETLIST*, const TIS_ATOM_LOOKUP& atom_lookup, const B2T_PORT_MAP_DATA&,
+                              std::vector<BCM_TIMING_ARC>&) override
+    {
+        if (m_inner != nullptr)
+        {
+            const U2B_ATOM_CONTENT inner = *std::exchange(m_inner, nullptr);
+            TIS_CELL_ARC_TABLE table;
+            annotate_block_netlist(inner, nullptr, m_netlist, true, table, false);
+        }
+        // Looked at after any inner block: what it did must not show here.
+        std::vector<unsigned> found;
+        for (const CDB_ATOM_NODE* atom : *m_every_atom)
+        {
+            const unsigned id = static_cast<unsigned>(atom->get_id());
+            const CDB_ATOM_NODE* const* entry = atom_lookup.find(id);
+            if (entry != nullptr)
+                found.push_back(*entry == atom ? id : ~0u);  // ~0u: an entry naming another atom
+        }
+        std::sort(found.begin(), found.end());
+        m_found.push_back(found);
+    }
+
+    const U2B_ATOM_CONTENT* m_every_atom = nullptr;
+    const U2B_ATOM_CONTENT* m_inner = nullptr;
+    BCM_TIMING_NETLIST* m_netlist = nullptr;
+    std::vector<std::vector<unsigned>> m_found;  // by look, the ids found
+};
+
+TEST_F(TisAnnotatorTest, BlockLookupHoldsExactlyTheBlocksAtomsWhateverWasAnnotatedBefore)
+{
+    // Blocks annotated one after another on one thread, and one annotated inside another's hook.
+    U2B_ATOM_CONTENT every = m_atoms;
+    const auto atoms = [&](int count) {
+        U2B_ATOM_CONTENT made;
+        for (int i = 0; i < count; ++i)
+        {
+            made.push_back(m_world.add_atom(187, "top|a" + std::to_string(every.size()), {TYPE}));
+            every.push_back(made.back());
+        }
+        return made;
+    };
+    const U2B_ATOM_CONTENT pair = atoms(2);
+    const U2B_ATOM_CONTENT single = atoms(1);
+    const U2B_ATOM_CONTENT large = atoms(600);  // past what a thread keeps
+    const U2B_ATOM_CONTENT after_large = atoms(3);
+    const auto ids = [](const U2B_ATOM_CONTENT& block) {
+        std::vector<unsigned> out;
+        for (const CDB_ATOM_NODE* atom : block)
+            out.push_back(static_cast<unsigned>(atom->get_id()));
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    // A type with a setting and no arc: its netlists exist and map nothing.
+    bcm_test_set_settings(static_cast<DEV_FAMILY_ENUM>(51), static_cast<TINFO_NETLIST_ENUM>(TYPE), {"fast"});
+    ASSERT_TRUE(annotate());  // the translator and the netlist manager
+    B2T_GENERIC_TRANSLATOR_MANAGER* translators = B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager();
+    LOOKUP_PROBE probe(translators->get_atom_translator(static_cast<TINFO_NETLIST_ENUM>(TYPE)), &m_api, false, false,
+                       true);
+    probe.m_every_atom = &every;
+    probe.m_netlist = m_netlists->generate_netlist(static_cast<TINFO_NETLIST_ENUM>(TYPE), false);
+    // What the hooks found in one annotation of `block` (with `inner` annotated inside its hook).
+    const auto look = [&](const U2B_ATOM_CONTENT& block, const U2B_ATOM_CONTENT* inner = nullptr) {
+        probe.m_found.clear();
+        probe.m_inner = inner;
+        TIS_CELL_ARC_TABLE table;
+        probe.annotate_block_netlist(block, nullptr, probe.m_netlist, true, table, false);
+        return probe.m_found;
+    };
+    for (const U2B_ATOM_CONTENT* block : {&pair, &single, &pair, &large, &after_large, &single})
+    {
+        SCOPED_TRACE(block->size());
+        EXPECT_EQ(look(*block), std::vector<std::vector<unsigned>>{ids(*block)});
+    }
+    // The single block annotated inside the pair's hook, then the pair's lookup looked at.
+    EXPECT_EQ(look(pair, &single), (std::vector<std::vector<unsigned>>{ids(single), ids(pair)}));
+    EXPECT_EQ(look(single), std::vector<std::vector<unsigned>>{ids(single)});
 }
 }  // namespace

@@ -1,0 +1,48 @@
+// What the machine gave a benchmark's process: its processor time, and the time its threads
+// were ready to run but waited on a run queue while every processor they may use ran something
+// else.  On a busy machine a parallel run's wall time is bounded by the processors it is given,
+// not by its own work: take both before and after a run, and report the waiting beside the
+// speed-up (processor time over wall time is the processors the run had on average).
+#pragma once
+
+#include <dirent.h>
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+// Seconds of processor time of the whole process so far.
+inline double bench_process_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Seconds that the threads living now have waited on a run queue so far (the second field of
+// each thread's schedstat); 0 where the system does not keep it.  A thread that ended since the
+// last reading takes its waiting with it, so take both readings while the same threads live (a
+// job service's helpers are kept for the life of the process).
+inline double bench_run_queue_seconds()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return 0.0;
+    double seconds = 0.0;
+    while (const dirent* task = readdir(tasks))
+    {
+        if (task->d_name[0] == '.')
+            continue;
+        const std::string path = std::string("/proc/self/task/") + task->d_name + "/schedstat";
+        if (FILE* file = std::fopen(path.c_str(), "r"))
+        {
+            unsigned long long running = 0;
+            unsigned long long waiting = 0;
+            if (std::fscanf(file, "%llu %llu", &running, &waiting) == 2)
+                seconds += 1e-9 * static_cast<double>(waiting);
+            std::fclose(file);
+        }
+    }
+    closedir(tasks);
+    return seconds;
+}
