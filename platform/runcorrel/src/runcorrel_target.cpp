@@ -65,6 +65,11 @@ RUNCORREL_MODEL::~RUNCORREL_MODEL() = default;
 
 void RUNCORREL_MODEL::fail_flash(std::uint32_t, unsigned) {}
 
+bool RUNCORREL_MODEL::read_words(int, std::uint32_t, std::uint8_t*, std::uint32_t, RUNCORREL_TIME)
+{
+    return false;
+}
+
 bool RUNCORREL_MODEL::block_locked(std::uint32_t) const
 {
     return false;
@@ -106,6 +111,11 @@ public:
     void read(int, std::uint32_t offset, std::uint8_t* bytes, RUNCORREL_TIME) override
     {
         std::memcpy(bytes, m_bytes.data() + offset, 4);
+    }
+    bool read_words(int, std::uint32_t offset, std::uint8_t* bytes, std::uint32_t length, RUNCORREL_TIME) override
+    {
+        std::memcpy(bytes, m_bytes.data() + offset, length);
+        return true;
     }
     void write(int, std::uint32_t offset, const std::uint8_t* bytes, const bool* enabled, RUNCORREL_TIME) override
     {
@@ -207,8 +217,22 @@ bool RUNCORREL_TARGET::access(std::uint32_t address, std::uint8_t* bytes, std::u
         const unsigned width = port->bus_bytes;
         const std::uint32_t word = static_cast<std::uint32_t>((a - port->base) & ~std::uint64_t(width - 1));
         const unsigned first = static_cast<unsigned>(a - port->base - word);
-        unsigned n = std::min<std::uint32_t>(width - first, length - done);
         const auto failing = failing_addresses.lower_bound(a);
+        if (!write && first == 0) {
+            // Whole words up to the port's end or a failing address, in one go where the model
+            // can; what is left over goes word by word.
+            std::uint64_t run = std::min<std::uint64_t>(length - done, port->size - word);
+            if (failing != failing_addresses.end())
+                run = std::min<std::uint64_t>(run, *failing - a);
+            run -= run % width;
+            if (run > 0 && port->model->read_words(port->index, word, bytes + done, static_cast<std::uint32_t>(run), t)) {
+                if (port->model->stuck_high)
+                    std::memset(bytes + done, 0xFF, static_cast<std::size_t>(run));
+                done += static_cast<std::uint32_t>(run);
+                continue;
+            }
+        }
+        unsigned n = std::min<std::uint32_t>(width - first, length - done);
         if (failing != failing_addresses.end() && *failing - a < n)
             n = *failing - a;
         if (n == 0)

@@ -61,6 +61,11 @@ public:
     virtual void read(int port, std::uint32_t offset, std::uint8_t* bytes, RUNCORREL_TIME t) = 0;
     virtual void write(int port, std::uint32_t offset, const std::uint8_t* bytes, const bool* enabled,
                        RUNCORREL_TIME t) = 0;
+    // Reads the `length` bytes of whole bus words from the word at `offset` in one go, where
+    // reading them leaves the model as it was (memory, a flash reading its array): the bytes are
+    // those that reading word by word would give.  False when the model reads nothing this way
+    // (the caller reads word by word).
+    virtual bool read_words(int port, std::uint32_t offset, std::uint8_t* bytes, std::uint32_t length, RUNCORREL_TIME t);
     // When the flash behind the model is idle again (RUNCORREL_NEVER: it never will be).
     virtual RUNCORREL_TIME ready_time(RUNCORREL_TIME t) const { return t; }
 
