@@ -462,6 +462,11 @@ public:
     std::vector<std::uint8_t> contents() const override
     {
         const std::uint64_t words = m_parts[0]->size() / (m_parts.size() == 2 ? 2 : m_bus);
+        if (m_parts.size() == 1) {
+            // One part on a bus of its own width: its cells are in memory order.
+            const auto& cells = m_parts[0]->cells.bytes;
+            return std::vector<std::uint8_t>(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(words * m_bus));
+        }
         std::vector<std::uint8_t> out(static_cast<std::size_t>(words * m_bus));
         for (std::uint64_t w = 0; w < words; ++w)
             runcorrel_disassemble(bus_word(w), out.data() + w * m_bus, m_bus, false);

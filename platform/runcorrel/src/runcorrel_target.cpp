@@ -173,6 +173,37 @@ std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_sysid(RUNCORREL_TARGET& target, 
 }
 
 // ---------------------------------------------------------------------------------------------
+void RUNCORREL_ACCESS_LOG::add(RUNCORREL_ACCESS_KIND kind, std::uint32_t address, std::uint32_t length, bool ok,
+                               RUNCORREL_TIME time, const std::uint8_t* data, std::size_t bytes,
+                               const std::uint32_t* words, std::size_t word_count)
+{
+    m_entries.push_back({kind, address, length, ok, time, m_data.size(), bytes, m_words.size(), word_count});
+    m_data.insert(m_data.end(), data, data + bytes);
+    m_words.insert(m_words.end(), words, words + word_count);
+}
+
+std::vector<RUNCORREL_ACCESS> RUNCORREL_ACCESS_LOG::entries() const
+{
+    std::vector<RUNCORREL_ACCESS> out;
+    out.reserve(m_entries.size());
+    for (const ENTRY& e : m_entries) {
+        const auto data = m_data.begin() + static_cast<std::ptrdiff_t>(e.data_at);
+        const auto words = m_words.begin() + static_cast<std::ptrdiff_t>(e.words_at);
+        out.push_back({e.kind, e.address, e.length,
+                       std::vector<std::uint8_t>(data, data + static_cast<std::ptrdiff_t>(e.data_bytes)),
+                       std::vector<std::uint32_t>(words, words + static_cast<std::ptrdiff_t>(e.word_count)), e.time, e.ok});
+    }
+    return out;
+}
+
+void RUNCORREL_ACCESS_LOG::clear()
+{
+    m_entries.clear();
+    m_data.clear();
+    m_words.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
 RUNCORREL_TARGET::RUNCORREL_TARGET() = default;
 RUNCORREL_TARGET::~RUNCORREL_TARGET() = default;
 
@@ -519,7 +550,7 @@ unsigned runcorrel_test_scripted_changes()
 std::vector<RUNCORREL_ACCESS> runcorrel_test_access_log()
 {
     const auto& target = runcorrel_target();
-    return target ? target->log : std::vector<RUNCORREL_ACCESS>();
+    return target ? target->log.entries() : std::vector<RUNCORREL_ACCESS>();
 }
 
 void runcorrel_test_clear_access_log()
