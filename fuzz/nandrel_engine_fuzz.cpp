@@ -61,6 +61,9 @@ namespace
 {
 constexpr unsigned long NONE = 0xFFFFFFFF;
 constexpr std::uint32_t RAM_BASE = 0x00000000;
+// The engine runs nothing from the processor's memory; a larger one would only cost a fresh
+// block per input.
+constexpr std::uint32_t RAM_BYTES = 0x1000;
 constexpr std::uint32_t SYSID_BASE = 0x02000000;
 constexpr std::uint32_t FLASH_BASE = 0x01000000;
 constexpr std::uint32_t ZPDS_BASE = 0x03000000;
@@ -164,7 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     RUNCORREL_TARGET_BUILDER builder;
     builder.processor((f0 & 4) != 0, WIDTHS[f0 >> 6], 0x100)
         .link(CABLE, (onchip && (f2 & 0x80) != 0) ? 2 : 1, 0)
-        .ram("ram", RAM_BASE, 0x10000)
+        .ram("ram", RAM_BASE, RAM_BYTES)
         .sysid("sysid", SYSID_BASE, SYSID, TIMESTAMP);
     RUNCORREL_FLASH_TIMING timing;
     timing.never_finishes = (faults & 7) == 1;

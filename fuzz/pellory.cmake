@@ -5,4 +5,4 @@ suite_fuzz(pellory_dq_placement
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_dq_placement_fuzz.cpp ${CMAKE_SOURCE_DIR}/fitter/fhulm/test/fhulm_test_fit.cpp
           ${CMAKE_SOURCE_DIR}/fitter/fhulm/test/flow/fhulm_main_flow_fit.cpp
   INCLUDE ${CMAKE_SOURCE_DIR}/fitter/fhulm/test
-  LINK pellory_objects GTest::gtest)
+  LINK pellory_objects)

@@ -24,4 +24,4 @@ suite_fuzz(quessa_forced_settings
 suite_fuzz(quessa_setting_classes
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/quessa_setting_classes_fuzz.cpp
   INCLUDE ${CMAKE_SOURCE_DIR}/comp/asmio
-  LINK quessa_objects ardwynne ryelandor koskelm scarlowe dunsopel bramwelk lirrenby kollardy GTest::gtest)
+  LINK quessa_objects ardwynne ryelandor koskelm scarlowe dunsopel bramwelk lirrenby kollardy)

@@ -93,6 +93,7 @@ END run_one(const ASMDB_ARCH_GROUP_BASE& group,
         SETTING setting(&group);
         ASM_PHASE_RUNNER runner;
         runner.add_model(&setting);
+        runner.reserve_atoms(atoms.size());
         for (const auto& [atom, placement] : atoms)
             runner.add_atom(atom, placement);
         ASMDB_SETTING_STREAMS streams;
@@ -108,16 +109,23 @@ END run_one(const ASMDB_ARCH_GROUP_BASE& group,
 // Builds the chip and the netlist, gives the assignments when asked, and runs every class.
 std::vector<END> run_all(const INPUT& input, bool with_assignments)
 {
+    // The standards' names, looked up once per process.
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> all;
+        for (int standard : STANDARDS)
+            all.emplace_back(dstr_get_debug_string(std_enum(standard)));
+        return all;
+    }();
     acf_test_reset();
     acf_test_set_project_open(true);
     BUF_COMPILE f;
     const ASMDB_ARCH_GROUP_BASE iost_group = group_of(254, BLOCK);
     f.pins(BLOCK, PINS);
-    f.dirt_values(iost_group, {{dstr_get_debug_string(std_enum(STANDARDS[0])), 40},
-                               {dstr_get_debug_string(std_enum(STANDARDS[1])), 41},
-                               {dstr_get_debug_string(std_enum(STANDARDS[2])), 42},
-                               {dstr_get_debug_string(std_enum(STANDARDS[3])), 43},
-                               {dstr_get_debug_string(std_enum(STANDARDS[4])), 44}});
+    f.dirt_values(iost_group, {{names[0].c_str(), 40},
+                               {names[1].c_str(), 41},
+                               {names[2].c_str(), 42},
+                               {names[3].c_str(), 43},
+                               {names[4].c_str(), 44}});
     for (int pin = 0; pin < PINS; ++pin)
     {
         f.pad_bool(BLOCK, pin, DEV_PAD_BOOL_IS_OCTRUP_PAD, false);
@@ -182,8 +190,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     bool any_fatal = false;
     for (const END& end : with)
         any_fatal = any_fatal || end.has_value();
-    if (!any_fatal)
-        return 0;
+    bool any_text = false;
+    for (const std::optional<std::string>& text : input.texts)
+        any_text = any_text || text.has_value();
+    if (!any_fatal || !any_text)
+        return 0;  // nothing to blame on the user's texts, or no texts to blame
     const std::vector<END> without = run_all(input, false);
     for (std::size_t i = 0; i < with.size(); ++i)
         if (with[i].has_value() && !without[i].has_value())

@@ -2,7 +2,8 @@
 # this folder's project configured and built against it with find_package(Torvane) and nothing
 # else named, and its program run.  First, the tree configures without tests and benchmarks
 # while GoogleTest and Google Benchmark cannot be found: building the libraries alone needs
-# neither.
+# neither, and neither do the libFuzzer executables of the fuzz targets (FUZZ; only configured
+# here, never built: a fuzz target that links GoogleTest fails this step).
 # Then the same program built once more by the compiler alone, with what pkg-config says of the
 # library, and run.
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
@@ -13,7 +14,7 @@ suite_script_require(consumer_test.cmake SOURCE_DIR BUILD_DIR CONSUMER_SOURCE_DI
 set(prefix ${WORK_DIR}/prefix)
 file(REMOVE_RECURSE ${WORK_DIR})
 suite_script_step("configuring without tests" ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/libraries_only -G ${GENERATOR}
-                  -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF
+                  -DCMAKE_CXX_COMPILER=${CXX_COMPILER} -DBUILD_TESTING=OFF -DBUILD_BENCH=OFF -DFUZZ=ON
                   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
 suite_script_step("installing the build" ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
 suite_script_step("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_SOURCE_DIR} -B ${WORK_DIR}/build -G ${GENERATOR}

@@ -1,8 +1,7 @@
 #include "fhulm_test_fit.h"
 
 #include <algorithm>
-
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "dmgr_test.h"
 #include "pemberlyn_test.h"
@@ -64,7 +63,9 @@ void FHULM_TEST_FIT::place(CDB_ATOM_NODE* atom, int x, int y, int z)
 {
     const FITCC_DEVICE& device = m_env.device();
     const int index = device.get_location_index(x, y, z);
-    ASSERT_GE(index, 0);
+    if (index < 0)
+        throw std::runtime_error("no grid location at (" + std::to_string(x) + ", " + std::to_string(y) + ", " +
+                                 std::to_string(z) + ")");
     CDB_TEST_NETLIST_BUILDER::set_location(atom, index, device.get_sub_location_type(x, y, z));
 }
 

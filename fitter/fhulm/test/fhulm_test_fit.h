@@ -34,7 +34,7 @@ public:
     CDB_ATOM_NODE* add_comb(const std::string& name, std::uint16_t mask = 0xAAAA);
     CDB_ATOM_NODE* add_ff(const std::string& name);
     CDB_ATOM_NODE* add_atom(CDB_ATOM_TYPE type, const std::string& name);
-    // Places the atom at a location of the grid (it must exist).
+    // Places the atom at a location of the grid (it must exist: std::runtime_error otherwise).
     void place(CDB_ATOM_NODE* atom, int x, int y, int z);
     // Places a logic cell or register alone in a LAB of its own, at Y 100 and above.
     CDB_ATOM_NODE* place_alone(CDB_ATOM_NODE* atom);

@@ -88,9 +88,10 @@ struct RUNCORREL_LINK
     }
 
     void log(RUNCORREL_ACCESS_KIND kind, std::uint32_t address, std::uint32_t length, bool ok,
-             std::vector<std::uint8_t> data = {}, std::vector<std::uint32_t> words = {})
+             const std::uint8_t* data = nullptr, std::size_t bytes = 0, const std::uint32_t* words = nullptr,
+             std::size_t word_count = 0)
     {
-        target->log.push_back({kind, address, length, std::move(data), std::move(words), target->now, ok});
+        target->log.add(kind, address, length, ok, target->now, data, bytes, words, word_count);
     }
 
     void snapshot(PENDING& p)
@@ -256,7 +257,7 @@ int KIVO2OCI::select_custom_monitor(const MONITOR_INFO* monitor)
         std::copy(code.begin(), code.end(), target.ocimem);
         link.queue(target.transfer_cost(code.size()));
     }
-    link.log(RUNCORREL_MONITOR_LOAD, 0, monitor->code_words, true, {}, code);
+    link.log(RUNCORREL_MONITOR_LOAD, 0, monitor->code_words, true, nullptr, 0, code.data(), code.size());
     link.monitor = monitor;
     link.trapped = false;
     return 0;
@@ -271,7 +272,7 @@ int KIVO2OCI::send_command(const std::uint32_t* words, unsigned timeout_ms, unsi
     link.retire();
     const std::uint32_t command = words[count - 1];
     const bool stop = count == 1 && command == STOP_WORD;
-    link.log(RUNCORREL_COMMAND, 0, count * 4, true, {}, std::vector<std::uint32_t>(words, words + count));
+    link.log(RUNCORREL_COMMAND, 0, count * 4, true, nullptr, 0, words, count);
     const std::uint64_t cost = target.transfer_cost(count);
     if (stop) {
         const RUNCORREL_TIME at = target.now + cost;
@@ -589,7 +590,7 @@ int KIVO2DEBUG::read_memory(std::uint32_t address, void* buffer, std::uint32_t l
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     const bool ok = target.access(address, bytes, length, false, at, bytes_read);
     target.script_answer(bytes, bytes_read);
-    link.log(RUNCORREL_READ, address, length, ok, std::vector<std::uint8_t>(bytes, bytes + bytes_read));
+    link.log(RUNCORREL_READ, address, length, ok, bytes, bytes_read);
     return ok ? 0 : -1;
 }
 
@@ -603,6 +604,6 @@ int KIVO2DEBUG::write_memory(std::uint32_t address, const void* data, std::uint3
     std::vector<std::uint8_t> bytes(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + length);
     std::uint32_t done = 0;
     const bool ok = target.access(address, bytes.data(), length, true, at, done);
-    link.log(RUNCORREL_WRITE, address, length, ok, std::move(bytes));
+    link.log(RUNCORREL_WRITE, address, length, ok, bytes.data(), bytes.size());
     return ok ? 0 : -1;
 }

@@ -79,6 +79,24 @@ public:
             write_set1(a, value, lanes, t);
     }
 
+    // True while a read answers the array's bytes and changes nothing (no status toggles).
+    bool reads_array(RUNCORREL_TIME t) const
+    {
+        if (cells.busy(t) || m_mode != READ)
+            return false;
+        return m_config.command_set != 2 || !m_failed;
+    }
+    // The bytes of `words` part words from word `a`, as word() gives them.
+    void copy_words(std::uint32_t a, std::uint32_t words, std::uint8_t* out, std::size_t stride) const
+    {
+        const unsigned n = part_bytes();
+        for (std::uint32_t w = 0; w < words; ++w) {
+            const std::uint64_t at = (std::uint64_t(a) + w) << m_k;
+            for (unsigned i = 0; i < n; ++i)
+                out[w * stride + i] = at + i < cells.bytes.size() ? cells.bytes[at + i] : 0;
+        }
+    }
+
     bool locked_at(std::uint64_t offset) const
     {
         const std::size_t b = block_of(offset);
@@ -398,6 +416,22 @@ public:
         runcorrel_disassemble(value, bytes, m_bus, false);
     }
 
+    bool read_words(int, std::uint32_t offset, std::uint8_t* bytes, std::uint32_t length, RUNCORREL_TIME t) override
+    {
+        for (const auto& part : m_parts)
+            if (!part->reads_array(t))
+                return false;
+        const std::uint32_t a = offset >> log2_of(m_bus);
+        const std::uint32_t words = length / m_bus;
+        if (m_parts.size() == 1) {
+            m_parts[0]->copy_words(a, words, bytes, m_bus);
+        } else {
+            m_parts[0]->copy_words(a, words, bytes, 4);
+            m_parts[1]->copy_words(a, words, bytes + 2, 4);
+        }
+        return true;
+    }
+
     void write(int, std::uint32_t offset, const std::uint8_t* bytes, const bool* enabled, RUNCORREL_TIME t) override
     {
         std::uint8_t data[4];
@@ -428,6 +462,11 @@ public:
     std::vector<std::uint8_t> contents() const override
     {
         const std::uint64_t words = m_parts[0]->size() / (m_parts.size() == 2 ? 2 : m_bus);
+        if (m_parts.size() == 1) {
+            // One part on a bus of its own width: its cells are in memory order.
+            const auto& cells = m_parts[0]->cells.bytes;
+            return std::vector<std::uint8_t>(cells.begin(), cells.begin() + static_cast<std::ptrdiff_t>(words * m_bus));
+        }
         std::vector<std::uint8_t> out(static_cast<std::size_t>(words * m_bus));
         for (std::uint64_t w = 0; w < words; ++w)
             runcorrel_disassemble(bus_word(w), out.data() + w * m_bus, m_bus, false);

@@ -310,15 +310,26 @@ STEP checksum(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint
             const std::uint32_t length = m.buffer_word(2 * r + 1);
             std::uint32_t sum = 0;
             bool blank = true;
-            for (std::uint64_t off = 0; off < length; off += 4) {
-                std::uint8_t b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+            // The words are read a piece at a time, in order; the addresses wrap at 2^32 as the
+            // processor's do, and a word across the top is out of reach.
+            std::uint8_t piece[4096];
+            for (std::uint64_t off = 0; off < length;) {
+                const std::uint32_t from = static_cast<std::uint32_t>(address + off);
+                std::uint64_t n = std::min<std::uint64_t>(sizeof(piece), length - off);
+                const std::uint64_t to_top = (std::uint64_t(1) << 32) - from;
+                if (n > to_top && to_top % 4 == 0)
+                    n = to_top;
                 std::uint32_t done = 0;
-                const unsigned k = static_cast<unsigned>(std::min<std::uint64_t>(4, length - off));
-                if (!m.target.access(static_cast<std::uint32_t>(address + off), b, k, false, m.t, done))
+                if (!m.target.access(from, piece, static_cast<std::uint32_t>(n), false, m.t, done))
                     return TRAP;
-                const std::uint32_t word = runcorrel_assemble(b, 4, m.target.big_endian);
-                sum += word;
-                blank = blank && word == 0xFFFFFFFFu;
+                for (std::uint64_t i = 0; i < n; i += 4) {
+                    std::uint8_t b[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+                    std::copy_n(piece + i, std::min<std::uint64_t>(4, n - i), b);
+                    const std::uint32_t word = runcorrel_assemble(b, 4, m.target.big_endian);
+                    sum += word;
+                    blank = blank && word == 0xFFFFFFFFu;
+                }
+                off += n;
             }
             m.t += length / 64;
             results.push_back(sum);

@@ -9,6 +9,8 @@
 
 #include "runcorrel_internal_error.h"
 
+#include <algorithm>
+
 namespace {
 
 class ONCHIP_MODEL : public RUNCORREL_CELLS_MODEL
@@ -45,6 +47,14 @@ public:
             value = m_control | 0xF0000000u;
         }
         runcorrel_disassemble(value, bytes, 4, m_target.big_endian);
+    }
+
+    bool read_words(int port, std::uint32_t offset, std::uint8_t* bytes, std::uint32_t length, RUNCORREL_TIME) override
+    {
+        if (port != 1)
+            return false;
+        std::copy_n(m_cells.bytes.begin() + offset, length, bytes);
+        return true;
     }
 
     void write(int port, std::uint32_t offset, const std::uint8_t* bytes, const bool* enabled, RUNCORREL_TIME t) override

@@ -65,6 +65,11 @@ RUNCORREL_MODEL::~RUNCORREL_MODEL() = default;
 
 void RUNCORREL_MODEL::fail_flash(std::uint32_t, unsigned) {}
 
+bool RUNCORREL_MODEL::read_words(int, std::uint32_t, std::uint8_t*, std::uint32_t, RUNCORREL_TIME)
+{
+    return false;
+}
+
 bool RUNCORREL_MODEL::block_locked(std::uint32_t) const
 {
     return false;
@@ -106,6 +111,11 @@ public:
     void read(int, std::uint32_t offset, std::uint8_t* bytes, RUNCORREL_TIME) override
     {
         std::memcpy(bytes, m_bytes.data() + offset, 4);
+    }
+    bool read_words(int, std::uint32_t offset, std::uint8_t* bytes, std::uint32_t length, RUNCORREL_TIME) override
+    {
+        std::memcpy(bytes, m_bytes.data() + offset, length);
+        return true;
     }
     void write(int, std::uint32_t offset, const std::uint8_t* bytes, const bool* enabled, RUNCORREL_TIME) override
     {
@@ -163,6 +173,37 @@ std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_sysid(RUNCORREL_TARGET& target, 
 }
 
 // ---------------------------------------------------------------------------------------------
+void RUNCORREL_ACCESS_LOG::add(RUNCORREL_ACCESS_KIND kind, std::uint32_t address, std::uint32_t length, bool ok,
+                               RUNCORREL_TIME time, const std::uint8_t* data, std::size_t bytes,
+                               const std::uint32_t* words, std::size_t word_count)
+{
+    m_entries.push_back({kind, address, length, ok, time, m_data.size(), bytes, m_words.size(), word_count});
+    m_data.insert(m_data.end(), data, data + bytes);
+    m_words.insert(m_words.end(), words, words + word_count);
+}
+
+std::vector<RUNCORREL_ACCESS> RUNCORREL_ACCESS_LOG::entries() const
+{
+    std::vector<RUNCORREL_ACCESS> out;
+    out.reserve(m_entries.size());
+    for (const ENTRY& e : m_entries) {
+        const auto data = m_data.begin() + static_cast<std::ptrdiff_t>(e.data_at);
+        const auto words = m_words.begin() + static_cast<std::ptrdiff_t>(e.words_at);
+        out.push_back({e.kind, e.address, e.length,
+                       std::vector<std::uint8_t>(data, data + static_cast<std::ptrdiff_t>(e.data_bytes)),
+                       std::vector<std::uint32_t>(words, words + static_cast<std::ptrdiff_t>(e.word_count)), e.time, e.ok});
+    }
+    return out;
+}
+
+void RUNCORREL_ACCESS_LOG::clear()
+{
+    m_entries.clear();
+    m_data.clear();
+    m_words.clear();
+}
+
+// ---------------------------------------------------------------------------------------------
 RUNCORREL_TARGET::RUNCORREL_TARGET() = default;
 RUNCORREL_TARGET::~RUNCORREL_TARGET() = default;
 
@@ -207,8 +248,22 @@ bool RUNCORREL_TARGET::access(std::uint32_t address, std::uint8_t* bytes, std::u
         const unsigned width = port->bus_bytes;
         const std::uint32_t word = static_cast<std::uint32_t>((a - port->base) & ~std::uint64_t(width - 1));
         const unsigned first = static_cast<unsigned>(a - port->base - word);
-        unsigned n = std::min<std::uint32_t>(width - first, length - done);
         const auto failing = failing_addresses.lower_bound(a);
+        if (!write && first == 0) {
+            // Whole words up to the port's end or a failing address, in one go where the model
+            // can; what is left over goes word by word.
+            std::uint64_t run = std::min<std::uint64_t>(length - done, port->size - word);
+            if (failing != failing_addresses.end())
+                run = std::min<std::uint64_t>(run, *failing - a);
+            run -= run % width;
+            if (run > 0 && port->model->read_words(port->index, word, bytes + done, static_cast<std::uint32_t>(run), t)) {
+                if (port->model->stuck_high)
+                    std::memset(bytes + done, 0xFF, static_cast<std::size_t>(run));
+                done += static_cast<std::uint32_t>(run);
+                continue;
+            }
+        }
+        unsigned n = std::min<std::uint32_t>(width - first, length - done);
         if (failing != failing_addresses.end() && *failing - a < n)
             n = *failing - a;
         if (n == 0)
@@ -495,7 +550,7 @@ unsigned runcorrel_test_scripted_changes()
 std::vector<RUNCORREL_ACCESS> runcorrel_test_access_log()
 {
     const auto& target = runcorrel_target();
-    return target ? target->log : std::vector<RUNCORREL_ACCESS>();
+    return target ? target->log.entries() : std::vector<RUNCORREL_ACCESS>();
 }
 
 void runcorrel_test_clear_access_log()

@@ -61,6 +61,11 @@ public:
     virtual void read(int port, std::uint32_t offset, std::uint8_t* bytes, RUNCORREL_TIME t) = 0;
     virtual void write(int port, std::uint32_t offset, const std::uint8_t* bytes, const bool* enabled,
                        RUNCORREL_TIME t) = 0;
+    // Reads the `length` bytes of whole bus words from the word at `offset` in one go, where
+    // reading them leaves the model as it was (memory, a flash reading its array): the bytes are
+    // those that reading word by word would give.  False when the model reads nothing this way
+    // (the caller reads word by word).
+    virtual bool read_words(int port, std::uint32_t offset, std::uint8_t* bytes, std::uint32_t length, RUNCORREL_TIME t);
     // When the flash behind the model is idle again (RUNCORREL_NEVER: it never will be).
     virtual RUNCORREL_TIME ready_time(RUNCORREL_TIME t) const { return t; }
 
@@ -105,6 +110,31 @@ struct RUNCORREL_PORT
 };
 
 struct RUNCORREL_LINK;
+
+// The link's accesses as runcorrel_test_access_log answers them, kept compact: the entries
+// refer to their data and words in two shared arrays.
+class RUNCORREL_ACCESS_LOG
+{
+public:
+    void add(RUNCORREL_ACCESS_KIND kind, std::uint32_t address, std::uint32_t length, bool ok, RUNCORREL_TIME time,
+             const std::uint8_t* data, std::size_t bytes, const std::uint32_t* words, std::size_t word_count);
+    std::vector<RUNCORREL_ACCESS> entries() const;
+    void clear();
+
+private:
+    struct ENTRY
+    {
+        RUNCORREL_ACCESS_KIND kind;
+        std::uint32_t address;
+        std::uint32_t length;
+        bool ok;
+        RUNCORREL_TIME time;
+        std::size_t data_at, data_bytes, words_at, word_count;
+    };
+    std::vector<ENTRY> m_entries;
+    std::vector<std::uint8_t> m_data;
+    std::vector<std::uint32_t> m_words;
+};
 
 class RUNCORREL_TARGET
 {
@@ -165,7 +195,7 @@ public:
     unsigned flash_operations = 0;
     unsigned hook_at = 0;
     std::function<void()> hook;
-    std::vector<RUNCORREL_ACCESS> log;
+    RUNCORREL_ACCESS_LOG log;
     std::vector<std::uint8_t> answer_script;
     std::size_t answer_at = 0;
     unsigned scripted_changes = 0;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -361,3 +363,91 @@ TEST_F(RuncorrelFlash, OnchipSectorsProtectionAndPageErase)
 }
 
 }  // namespace
+
+// A read of many words answers what reading each byte alone answers, for every device whose
+// contents read back plainly, from a start and to an end off the bus word; the flash's contents
+// are the same bytes.
+TEST_F(RuncorrelFlash, LongReadsAnswerWhatShortReadsAnswer)
+{
+    constexpr std::uint32_t CSR = 0x3000, WINDOW = 0x00200000;
+    struct ROW
+    {
+        const char* trace;
+        std::function<void(RUNCORREL_TARGET_BUILDER&)> device;
+        std::uint32_t base;
+        std::uint32_t bytes;
+    };
+    const auto cfi = [](int bits, int set, bool paired) {
+        RUNCORREL_CFI c = small_cfi(bits, set);
+        c.blocks = {{2, 0x1000}};
+        c.paired_x16 = paired;
+        return c;
+    };
+    RUNCORREL_SERIAL_FLASH serial;
+    serial.sector_count = 1;
+    RUNCORREL_ONCHIP onchip;
+    for (std::uint32_t& bytes : onchip.sector_bytes)
+        bytes = 0;
+    onchip.sector_bytes[0] = 0x1000;
+    onchip.sector_bytes[1] = 0x1000;
+    onchip.page_bytes = 0x800;
+    const ROW rows[] = {
+        {"ram", [](RUNCORREL_TARGET_BUILDER& b) { b.ram("dev", FLASH_BASE, 0x2000); }, FLASH_BASE, 0x2000},
+        {"cfi x8 set 2", [&](RUNCORREL_TARGET_BUILDER& b) { b.cfi("dev", FLASH_BASE, cfi(8, 2, false)); }, FLASH_BASE, 0x2000},
+        {"cfi x16 set 1", [&](RUNCORREL_TARGET_BUILDER& b) { b.cfi("dev", FLASH_BASE, cfi(16, 1, false)); }, FLASH_BASE, 0x2000},
+        {"cfi x32 set 2", [&](RUNCORREL_TARGET_BUILDER& b) { b.cfi("dev", FLASH_BASE, cfi(32, 2, false)); }, FLASH_BASE, 0x2000},
+        {"cfi paired x16", [&](RUNCORREL_TARGET_BUILDER& b) { b.cfi("dev", FLASH_BASE, cfi(16, 1, true)); }, FLASH_BASE, 0x4000},
+        {"serial window", [&](RUNCORREL_TARGET_BUILDER& b) { b.zpdq("dev", CSR, WINDOW, serial); }, WINDOW, 0x10000},
+        {"on-chip window", [&](RUNCORREL_TARGET_BUILDER& b) { b.onchip("dev", CSR, WINDOW, onchip); }, WINDOW, 0x2000},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.trace);
+        RUNCORREL_TARGET_BUILDER builder;
+        row.device(builder);
+        builder.install();
+        TEST_SESSION s;
+        std::vector<std::uint8_t> pattern(row.bytes);
+        for (std::size_t i = 0; i < pattern.size(); ++i)
+            pattern[i] = static_cast<std::uint8_t>(i * 7 + i / 256);
+        runcorrel_test_fill("dev", 0, pattern);
+        ASSERT_EQ(runcorrel_test_contents("dev"), pattern);
+        const std::vector<std::uint8_t> whole = s.bytes(row.base + 1, row.bytes - 3);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.end(), pattern.begin() + 1));
+        for (std::uint32_t at : {0u, 1u, 2u, 3u, 0x7FEu, row.bytes - 1})
+            EXPECT_EQ(s.read(row.base + at, 1), pattern[at]) << at;
+    }
+}
+
+// Reads that answer status change what the next read answers, in a long read as in short ones;
+// a failing address and a device stuck at all ones end or spoil a long read where short reads
+// would.
+TEST_F(RuncorrelFlash, LongReadsKeepStatusFaultsAndTheirOrder)
+{
+    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH_BASE, small_cfi(16, 2)).install();
+    TEST_SESSION s;
+    for (std::uint32_t c : {0xAAu, 0x55u, 0x80u, 0xAAu, 0x55u})
+        s.write(FLASH_BASE + (c == 0x55 ? 0x5554 : 0xAAAA), c, 2);
+    s.write(FLASH_BASE, 0x30, 2);  // sector erase: busy, bit 6 toggles on every read
+    const std::vector<std::uint8_t> status = s.bytes(FLASH_BASE, 16);
+    for (std::size_t i = 0; i + 2 < status.size(); i += 2)
+        EXPECT_NE(status[i] & 0x40, status[i + 2] & 0x40) << i;
+
+    RUNCORREL_CFI query = small_cfi(16, 1);
+    RUNCORREL_TARGET_BUILDER().cfi("nor", FLASH_BASE, query).failing_address(FLASH_BASE + 0x106).install();
+    TEST_SESSION q;
+    q.write(FLASH_BASE + 0xAA, 0x98, 2);
+    const std::vector<std::uint8_t> table = q.bytes(FLASH_BASE + 0x20, 8);
+    EXPECT_EQ(std::vector<std::uint8_t>(table.begin(), table.end()),
+              std::vector<std::uint8_t>({'Q', 0, 'R', 0, 'Y', 0, query.query[0x13], 0}));
+    q.write(FLASH_BASE, 0xFF, 2);
+    std::vector<std::uint8_t> bytes(0x200, 0);
+    std::uint32_t done = 0;
+    EXPECT_NE(q->read_memory(FLASH_BASE, bytes.data(), 0x200, done, 0), 0);
+    EXPECT_EQ(done, 0x106u);
+    EXPECT_EQ(bytes[0x105], 0xFF);
+
+    RUNCORREL_TARGET_BUILDER().ram("ram", 0, 0x100).stuck_high("ram").install();
+    TEST_SESSION r;
+    runcorrel_test_fill("ram", 0, std::vector<std::uint8_t>(0x100, 0x5A));
+    EXPECT_EQ(r.bytes(0, 0x100), std::vector<std::uint8_t>(0x100, 0xFF));
+}

@@ -1,5 +1,7 @@
 #include "asmio_buf_test_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "cdb_re_test.h"
 #include "dstr_translator_enums_auto.h"
 

@@ -1,5 +1,7 @@
 #include "asmio_buf_test_fixture.h"
 
+#include <gtest/gtest.h>
+
 #include "asmcc.h"
 #include "asmio_end_of_phase.h"
 

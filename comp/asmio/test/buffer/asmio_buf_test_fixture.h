@@ -11,8 +11,6 @@
 #include "cfg_test.h"
 #include "cut_atom_io.h"
 
-#include <gtest/gtest.h>
-
 #include <utility>
 #include <vector>
 

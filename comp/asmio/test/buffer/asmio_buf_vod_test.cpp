@@ -1,5 +1,7 @@
 #include "asmio_buf_test_fixture.h"
 
+#include <gtest/gtest.h>
+
 using namespace asmio_buf_test;
 
 namespace

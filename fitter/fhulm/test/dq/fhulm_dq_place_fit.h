@@ -3,10 +3,9 @@
 // the design's pins; the placement director and the manager come with install.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,8 +132,10 @@ public:
         m_env = m_fit.install();
         std::string error;
         DYGR_DIE_INFO* die = dygr_test_install_die(m_die.build(&error));
-        ASSERT_NE(die, nullptr) << error;
-        ASSERT_TRUE(die->load_data(DYGR_DATA_PLACE, ""));
+        if (die == nullptr)
+            throw std::runtime_error("broken test die: " + error);
+        if (!die->load_data(DYGR_DATA_PLACE, ""))
+            throw std::runtime_error("the test die has no placement data");
         dmgr_test_set_dtm_root_node(DAT_TIMING_MODEL_SLOW, m_timing.take());
         for (CDB_ATOM_NODE* pad_atom : m_pins)
         {
