@@ -388,8 +388,9 @@ TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
             pin_named["top|" + pin.name] = &pin;
         for (const int id : fitted.io_atoms())
         {
-            if (fitted.design().netlist()->get_atom_node(id)->is_io_pad())
-                EXPECT_EQ(pin_named.count(fitted.design().name_of(id)), 1u) << fitted.design().name_of(id);
+            const std::string name = fitted.design().name_of(id);
+            const bool pad = fitted.design().netlist()->get_atom_node(id)->is_io_pad();
+            EXPECT_TRUE(!pad || pin_named.count(name) == 1) << name;
         }
         ASSERT_FALSE(fitted.design().ddio_registers().empty());
         for (const auto& [reg, pin_atom] : fitted.design().ddio_registers())
