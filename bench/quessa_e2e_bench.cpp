@@ -3,10 +3,17 @@
 // over the compile, one setting object per architecture group from asmio_search_for_arch_groups,
 // the pin model's pass and the setting objects' pass over every atom.  Beside each size, the
 // baseline of the same run without setting objects (the pin model's pass alone).  Counters:
-// "time/atom" (the goal: within 1.5 times from the smallest size to the largest) and "peak_MB",
+// "time/atom" (the goal: within 1.5 times from the smallest size to the largest), "peak_MB",
 // the process's peak resident memory after the size's runs (sizes run in ascending order, so it
-// is the largest size's peak so far).
+// is the largest size's peak so far), and "faults", the minor page faults per iteration.
+//
+// Each iteration is one phase: the pin model built over the compile, the atoms handed to a new
+// runner, the two passes, the objects deleted.  The setting streams are the assembler
+// database's, there before the phase: one object for all iterations, emptied before each (its
+// room kept), so that no size pays for first touching the database's memory and the sizes
+// compare on the phase alone.
 #include "asm_phase.h"
+#include "bench_page_faults.h"
 #include "asmdb.h"
 #include "asmio_pin_model.h"
 #include "asmio_search.h"
@@ -66,9 +73,11 @@ void run_phase(benchmark::State& state, bool with_groups)
     const std::vector<ASMDB_ARCH_GROUP_BASE> none;
     const std::vector<ASMDB_ARCH_GROUP_BASE>& groups = with_groups ? world->groups() : none;
     std::size_t settings = 0;
+    ASMDB_SETTING_STREAMS streams;
+    const long faults = bench_page_faults();
     for (auto _ : state)
     {
-        ASMDB_SETTING_STREAMS streams;
+        streams.clear();
         const DEV_DEVICE* device = world->device();
         ASMIO_MODULAR_IO_PIN_MODEL pin_model(world->chip(), device->get_die_info(), device->get_pad_info());
         ASM_PHASE_RUNNER runner;
@@ -84,6 +93,7 @@ void run_phase(benchmark::State& state, bool with_groups)
     // Seconds per atom, shown with its prefix (n: nanoseconds, u: microseconds).
     state.counters["time/atom"] = benchmark::Counter(double(world->atom_count()) * double(state.iterations()),
                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    bench_count_faults(state, faults);
     state.counters["settings"] = double(settings);
     state.counters["peak_MB"] = peak_mb();
 }

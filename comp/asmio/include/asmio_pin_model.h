@@ -33,7 +33,6 @@
 #include <map>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CDB_ATOM_NODE;
@@ -358,7 +357,11 @@ private:
     };
     static constexpr int NO_USAGE = -1;
     IO_TYPE_CONTEXT m_io_type_context{};
-    std::unordered_map<const CDB_ATOM_NODE*, int> m_io_type_cache;
+    // An open-addressing table of (atom, usage): one block of memory for every atom of the
+    // phase, not a node each; its size a power of two, at most half full.
+    std::vector<std::pair<const CDB_ATOM_NODE*, int>> m_io_type_cache;
+    std::size_t m_io_type_cache_count = 0;
+    std::size_t io_type_slot(const CDB_ATOM_NODE* atom) const;
 
     // The pin-list entry of a pad's location (the three location checks of construction).
     IO_PIN_TYPE& pin_entry_of_location(std::uint32_t location_id);
