@@ -343,6 +343,13 @@ std::uint32_t ASMIO_MODULAR_IO_PIN_MODEL::get_pin_type_list_size(ASMDB_ARCH_GROU
     return static_cast<std::uint32_t>(iter->second.size());
 }
 
+const std::map<std::uint32_t, ASMIO_MODULAR_IO_PIN_MODEL::IO_PIN_TYPE>* ASMIO_MODULAR_IO_PIN_MODEL::find_pin_types(
+    ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const
+{
+    auto iter = m_pin_type_list.find(block_type);
+    return iter != m_pin_type_list.end() ? &iter->second : nullptr;
+}
+
 void ASMIO_MODULAR_IO_PIN_MODEL::get_pin_types(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type,
                                                std::map<std::uint32_t, IO_PIN_TYPE>& pin_types) const
 {
