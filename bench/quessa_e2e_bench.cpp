@@ -11,7 +11,10 @@
 // runner, the two passes, the objects deleted.  The setting streams are the assembler
 // database's, there before the phase: one object for all iterations, emptied before each (its
 // room kept), so that no size pays for first touching the database's memory and the sizes
-// compare on the phase alone.
+// compare on the phase alone.  For the same reason the allocator keeps what a phase frees for
+// the next one (no trimming, no separate mappings up to 32 MB): otherwise the sizes above a few
+// thousand atoms hand their memory back after each phase and fault it in again in the next,
+// and the small ones do not.
 #include "asm_phase.h"
 #include "bench_page_faults.h"
 #include "asmdb.h"
@@ -23,6 +26,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 
 #include <cstdint>
@@ -37,8 +41,12 @@ namespace
 // measured; one world is installed at a time, and the rows of a size run together).
 DESIGN_GEN_IO_WORLD* world_of(std::int64_t atoms)
 {
+    static const bool allocator_keeps_memory = mallopt(M_TRIM_THRESHOLD, 1 << 30) != 0 &&
+                                               mallopt(M_MMAP_THRESHOLD, 32 << 20) != 0;
     static std::unique_ptr<DESIGN_GEN_IO_WORLD> world;
     static std::int64_t size = -1;
+    if (!allocator_keeps_memory)
+        return nullptr;
     if (size == atoms)
         return world.get();
     world.reset();

@@ -5,6 +5,7 @@
 #include "quessa_internal_error.h"
 
 #include <algorithm>
+#include <iterator>
 #include <map>
 
 int asmio_query_end_of_phase()
@@ -28,7 +29,7 @@ void asmio_walk_pin_types(
         return;
     // The list may skip indexes; the walk covers every index up to its last one.
     const std::uint32_t last = std::max<std::uint32_t>(static_cast<std::uint32_t>(pin_types->size() - 1),
-                                                       pin_types->rbegin()->first);
+                                                       std::prev(pin_types->end())->first);
     auto listed = pin_types->begin();
     for (std::uint32_t io_index = 0;; ++io_index)
     {

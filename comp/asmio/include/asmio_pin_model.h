@@ -157,9 +157,9 @@ public:
     std::uint32_t get_pin_type_list_size(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const;
     // Replaces the contents of `pin_types` by the block type's pin states.
     void get_pin_types(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::map<std::uint32_t, IO_PIN_TYPE>& pin_types) const;
-    // The block type's pin states as the model keeps them, not copied (null for a block type
-    // without pin positions); valid until the model takes another atom.
-    const std::map<std::uint32_t, IO_PIN_TYPE>* find_pin_types(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const;
+    // The block type's pin states as the model keeps them, in index order, not copied (null for
+    // a block type without pin positions); valid until the model takes another atom.
+    const ASMIO_FLAT_MAP<std::uint32_t, IO_PIN_TYPE>* find_pin_types(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const;
 
     // Whether an output-phase-alignment atom of DQS group `dqs_index` is clocked by the group's
     // DQS clock (false: by its DQ clock).
@@ -232,7 +232,7 @@ public:
 
 protected:
     using GID_MAP = std::map<std::uint32_t, std::uint32_t>;        // location id -> io index
-    using PIN_LIST = std::map<std::uint32_t, IO_PIN_TYPE>;         // io index -> state
+    using PIN_LIST = ASMIO_FLAT_MAP<std::uint32_t, IO_PIN_TYPE>;   // io index -> state
     using CONVERSION_MAP = ASMIO_FLAT_MAP<std::int32_t, std::int32_t>;  // from io index -> to io index
 
     void init_pin_modes_from_chip(const CDB_CHIP_DB_ENTRY* chip);

@@ -105,7 +105,7 @@ ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_MODULAR_IO_PIN_MODEL(const CDB_CHIP_DB_ENTRY* 
             PIN_LIST& pins = m_pin_type_list[kind];
             pins.clear();
             for (std::uint32_t i = 0; i < gid_map.size(); ++i)
-                pins.emplace_hint(pins.end(), i, state);
+                pins.emplace(i, state);
         }
 
         ASMIO_ASSERT(pad_info != NULL);
