@@ -231,7 +231,7 @@ public:
     void print(std::ostream& out, int indent) const;
 
 protected:
-    using GID_MAP = std::map<std::uint32_t, std::uint32_t>;        // location id -> io index
+    using GID_MAP = ASMIO_FLAT_MAP<std::uint32_t, std::uint32_t>;  // location id -> io index
     using PIN_LIST = ASMIO_FLAT_MAP<std::uint32_t, IO_PIN_TYPE>;   // io index -> state
     using CONVERSION_MAP = ASMIO_FLAT_MAP<std::int32_t, std::int32_t>;  // from io index -> to io index
 
