@@ -12,6 +12,7 @@
 #include "asmdb.h"
 #include "asmio_pin_model.h"
 #include "asmio_search.h"
+#include "cdb_atom_netlist_builder.h"
 #include "cfg.h"
 #include "design_gen_io.h"
 #include "dev_device.h"
@@ -415,31 +416,67 @@ TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
     }
 }
 
-// The DQS settings follow where the fit put the DQS pins: swapping the pins of two groups'
-// DQS pads swaps the groups' delay-chain settings, and everything else follows the pins too.
+// The DQS settings follow where the fit put the DQS pins: a design fitted by the plug-in, its
+// first two DQS pins each with a delay-chain setting of its own; when the two pins trade the
+// pads the fit gave them, the two groups' settings trade places too, and everything else
+// follows the pins.
 TEST_F(QuessaE2e, DqsSettingsFollowThePlacement)
 {
-    const DESIGN_GEN_IO_REQUEST placed = request_of(47, 400, 0);
-    ASSERT_GE(placed.dqs_groups.size(), 2u);
-    DESIGN_GEN_IO_REQUEST moved = placed;
-    ASSERT_EQ(moved.pins[0].pad, moved.dqs_groups[0].dqs_pad);
-    ASSERT_EQ(moved.pins[4].pad, moved.dqs_groups[1].dqs_pad);
-    std::swap(moved.pins[0].pad, moved.pins[4].pad);
-    ASSERT_NE(placed.pins[0].dqs_delay_chain_setting, placed.pins[4].dqs_delay_chain_setting);
+    DESIGN_GEN_FIT_REQUEST fit_request;
+    fit_request.family = 47;
+    E2E_FIT_DESIGN fitted(fit_request);
+    {
+        MSG_TEST_CAPTURE fitter_messages;
+        ASSERT_TRUE(fitted.fit(std::string(E2E_OUTPUT_DIR) + "/quessa/dqs_placed")) << fitted.error();
+    }
+    ASSERT_TRUE(fitted.run().result) << fitted.run().error;
+    const DESIGN_GEN_FIT& fit = fitted.design();
+    ASSERT_GE(fit.dq_groups().size(), 2u);
+    CDB_ATOM_NODE* dqs_on = fit.netlist()->get_atom_node(fit.dq_groups()[0].dqs_atom);
+    CDB_ATOM_NODE* dqs_off = fit.netlist()->get_atom_node(fit.dq_groups()[1].dqs_atom);
+    const int pad_on = dqs_on->get_location_index();
+    const int pad_off = dqs_off->get_location_index();
+    ASSERT_NE(pad_on, pad_off);
 
+    // The assembler's view of the fit as it stands, the two DQS pins' settings set by name.
+    const auto request_now = [&] {
+        int unplaced = 0;
+        DESIGN_GEN_IO_REQUEST request = request_from_fit(fit, 0, &unplaced);
+        EXPECT_EQ(unplaced, 0);
+        for (DESIGN_GEN_IO_PIN& pin : request.pins)
+        {
+            if ("top|" + pin.name == fit.name_of(dqs_on->get_id()))
+                pin.dqs_delay_chain_setting = true;
+            if ("top|" + pin.name == fit.name_of(dqs_off->get_id()))
+                pin.dqs_delay_chain_setting = false;
+        }
+        return request;
+    };
+    const auto group_at = [](const DESIGN_GEN_IO_REQUEST& request, int pad) {
+        for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)
+            if (request.dqs_groups[g].dqs_pad == pad)
+                return static_cast<long>(g);
+        return -1L;
+    };
+
+    const DESIGN_GEN_IO_REQUEST placed = request_now();
     const ASSEMBLY before = assemble(placed, "dqs_placed");
+    CDB_ATOM_NETLIST_BUILDER::set_location(dqs_on, pad_off, dqs_on->get_location_element());
+    CDB_ATOM_NETLIST_BUILDER::set_location(dqs_off, pad_on, dqs_off->get_location_element());
+    const DESIGN_GEN_IO_REQUEST moved = request_now();
     const ASSEMBLY after = assemble(moved, "dqs_moved");
     ASSERT_TRUE(before.ran) << before.failure;
     ASSERT_TRUE(after.ran) << after.failure;
     EXPECT_EQ(differences(expected_settings(placed), before.settings), "");
     EXPECT_EQ(differences(expected_settings(moved), after.settings), "");
-    const KEY group_0{346, BLOCK_DQS, 0};
-    const KEY group_1{346, BLOCK_DQS, 1};
-    ASSERT_TRUE(before.settings.count(group_0) && before.settings.count(group_1) && after.settings.count(group_0) &&
-                after.settings.count(group_1));
-    EXPECT_EQ(before.settings.at(group_0), after.settings.at(group_1));
-    EXPECT_EQ(before.settings.at(group_1), after.settings.at(group_0));
-    EXPECT_NE(before.settings.at(group_0), after.settings.at(group_0));
+    const KEY group_on{346, BLOCK_DQS, group_at(placed, pad_on)};
+    const KEY group_off{346, BLOCK_DQS, group_at(placed, pad_off)};
+    ASSERT_TRUE(before.settings.count(group_on) && before.settings.count(group_off) && after.settings.count(group_on) &&
+                after.settings.count(group_off));
+    EXPECT_EQ(before.settings.at(group_on), 1);
+    EXPECT_EQ(before.settings.at(group_off), 0);
+    EXPECT_EQ(after.settings.at(group_on), 0);
+    EXPECT_EQ(after.settings.at(group_off), 1);
 }
 
 // Bad input from the design or the user: one clear error each, naming what is wrong, no
