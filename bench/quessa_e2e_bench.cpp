@@ -10,8 +10,8 @@
 // Each iteration is one phase: the pin model built over the compile, the atoms handed to a new
 // runner, the two passes, the objects deleted.  The setting streams are the assembler
 // database's, there before the phase: one object for all iterations, emptied before each (its
-// room kept), so that no size pays for first touching the database's memory and the sizes
-// compare on the phase alone.  For the same reason the allocator keeps what a phase frees for
+// room kept, and a first phase of each size run before the timer), so that no size pays for
+// first touching the database's memory and the sizes compare on the phase alone.  For the same reason the allocator keeps what a phase frees for
 // the next one (no trimming, no separate mappings up to 32 MB): otherwise the sizes above a few
 // thousand atoms hand their memory back after each phase and fault it in again in the next,
 // and the small ones do not.
@@ -82,20 +82,28 @@ void run_phase(benchmark::State& state, bool with_groups)
     const std::vector<ASMDB_ARCH_GROUP_BASE>& groups = with_groups ? world->groups() : none;
     std::size_t settings = 0;
     ASMDB_SETTING_STREAMS streams;
-    const long faults = bench_page_faults();
-    for (auto _ : state)
-    {
+    // One phase: false when the pin model refuses a pad.
+    const auto phase = [&]() {
         streams.clear();
         const DEV_DEVICE* device = world->device();
         ASMIO_MODULAR_IO_PIN_MODEL pin_model(world->chip(), device->get_die_info(), device->get_pad_info());
         ASM_PHASE_RUNNER runner;
         if (!world->add_atoms(runner))
-        {
-            state.SkipWithError("the pin model refused a pad");
-            return;
-        }
+            return false;
         runner.run_arch_groups(asmio_search_for_arch_groups, groups, streams);
         settings = streams.get_records().size();
+        return true;
+    };
+    // A first phase outside the timer: the streams and the allocator get the room of this size.
+    if (!phase())
+    {
+        state.SkipWithError("the pin model refused a pad");
+        return;
+    }
+    const long faults = bench_page_faults();
+    for (auto _ : state)
+    {
+        phase();
         benchmark::DoNotOptimize(settings);
     }
     // Seconds per atom, shown with its prefix (n: nanoseconds, u: microseconds).
