@@ -1,16 +1,18 @@
 // End-to-end I/O phases of the assembler as the suite runs them: a design of the fitter's
 // family group, fitted by the fitter plug-in (e2e_fit_design.h) or generated with its pins
-// already placed on the device's pads and DQS groups, the assembler's compile installed, the assembler I/O library's pin model built over it, one setting object per
-// architecture group from the library's entry asmio_search_for_arch_groups, the pin model's
-// pass and the setting objects' pass over every atom, and the settings written as a dump.
-// Every setting is checked against the features of the pins (I/O standard, drive strength,
-// termination, pad delay chain, DDIO output, DQS groups, bus hold, weak pull-up, pin mode) and
-// the device option for unused pins.  Nothing but the exported headers and the shared
-// libraries; the dumps stay in e2e/out/quessa/<case>/ of the build folder.
+// already placed on the device's pads and DQS groups, the assembler's compile installed, the
+// assembler I/O library's pin model built over it, one setting object per architecture group
+// from the library's entry asmio_search_for_arch_groups, the pin model's pass and the setting
+// objects' pass over every atom, and the settings written as a dump.  Every setting is checked
+// against the features of the pins (I/O standard, drive strength, termination, pad delay chain,
+// DDIO output and input, DQS groups, bus hold, weak pull-up, pin mode) and the device option for
+// unused pins.  Nothing but the exported headers and the shared libraries; the dumps stay in
+// e2e/out/quessa/<case>/ of the build folder.
 #include "asm_phase.h"
 #include "asmdb.h"
 #include "asmio_pin_model.h"
 #include "asmio_search.h"
+#include "cdb_atom_netlist_builder.h"
 #include "cfg.h"
 #include "design_gen_io.h"
 #include "dev_device.h"
@@ -163,6 +165,9 @@ SETTINGS expected_settings(const DESIGN_GEN_IO_REQUEST& request)
             set(201, io, static_cast<int>(pin.pad_delay));
             if (pin.ddio_output)
                 set(266, io, 1);
+            // A DDIO input's registers: their clock's polarity, where the design has a clock.
+            if (pin.ddio_input && request.logic_atoms > 0)
+                set(283, io, pin.ddio_input_clock_inverted ? 1 : 0);
         }
         set(305, io, pin.bus_hold ? 1 : 0);
         set(306, io, pin.weak_pull_up ? 1 : 0);
@@ -230,11 +235,17 @@ DESIGN_GEN_IO_REQUEST request_of(int family, std::int64_t atoms, int unused_mode
     return request;
 }
 
-// The I/O pins of a fitted design as the assembler's world takes them: every pad atom at the
-// pad (global id) the fit chose, the pins with an input buffer as inputs, the DQ and DQS pins
-// of the memory interfaces as bidirectional pins, any other as an output; the device's DQS
-// groups as the fitter saw them; the assembler's features of each pin in turn.  `unplaced`
-// counts pad atoms the fit left without a place.
+// The I/O of a fitted design as the assembler's world takes it: one pin per pad atom, named as
+// the fitted pin below the top, at the pad (global id) the fit chose; the pins with an input
+// buffer as inputs, the DQ and DQS pins of the memory interfaces as bidirectional pins, any other
+// as an output; the features the fitted atoms carry: the I/O standard set on the pad, and the
+// fit's DDIO input registers with their clock's polarity; the device's DQS groups as the fitter
+// saw them.  Features the fitted atoms leave open (drive, termination, delay chain, bus hold,
+// pull-up, open drain, the DQS delay-chain setting) are given in turn.  `unplaced` counts pad
+// atoms the fit left without a place.
+constexpr int SETTING_IO_STANDARD = 15;
+constexpr DB_INPUT_PORT_TYPE FF_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
+
 DESIGN_GEN_IO_REQUEST request_from_fit(const DESIGN_GEN_FIT& fit, int unused_mode, int* unplaced)
 {
     DESIGN_GEN_IO_REQUEST request;
@@ -246,7 +257,14 @@ DESIGN_GEN_IO_REQUEST request_from_fit(const DESIGN_GEN_FIT& fit, int unused_mod
         memory_pins.insert(group.dqs_atom);
         memory_pins.insert(group.dq_atoms.begin(), group.dq_atoms.end());
     }
+    // The DDIO input registers of each pin, and whether their clock input is inverted.
+    std::map<int, bool> ddio_clock_inverted;
     const CDB_ATOM_NETLIST* netlist = fit.netlist();
+    for (const auto& [reg, pin] : fit.ddio_registers())
+    {
+        const CDB_ATOM_ITERM* clock = netlist->get_atom_node(reg)->get_input_term_by_type(FF_CLOCK);
+        ddio_clock_inverted[pin] = clock != nullptr && clock->is_inverted();
+    }
     std::set<std::string> with_input_buffer;
     for (int id = 0; id <= netlist->get_max_atom_id(false); ++id)
         if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->is_io_ibuf())
@@ -269,12 +287,19 @@ DESIGN_GEN_IO_REQUEST request_from_fit(const DESIGN_GEN_FIT& fit, int unused_mod
         }
         DESIGN_GEN_IO_PIN pin;
         const std::string name = fit.name_of(id);
-        pin.name = "pin_" + std::to_string(id);
+        pin.name = name.substr(name.find('|') + 1);
         pin.direction = with_input_buffer.count(name) != 0 ? DESIGN_GEN_PIN_INPUT
                         : memory_pins.count(id) != 0       ? DESIGN_GEN_PIN_BIDIR
                                                            : DESIGN_GEN_PIN_OUTPUT;
         pin.pad = gid;
         design_gen_io_give_features(&pin, static_cast<int>(request.pins.size()));
+        const auto standard = atom->get_settings().enums.find(SETTING_IO_STANDARD);
+        if (standard != atom->get_settings().enums.end())
+            pin.io_standard = standard->second;
+        pin.ddio_output = false;  // the fitted design has no DDIO output registers
+        const auto ddio = ddio_clock_inverted.find(id);
+        pin.ddio_input = ddio != ddio_clock_inverted.end();
+        pin.ddio_input_clock_inverted = pin.ddio_input && ddio->second;
         request.pins.push_back(pin);
         last_gid = std::max(last_gid, gid);
     }
@@ -330,8 +355,9 @@ TEST_F(QuessaE2e, EveryFamilyAssemblesTheFeaturesOfItsPins)
 }
 
 // The I/O atoms of a design of every family the fitter plug-in takes, fitted by the plug-in:
-// the settings follow the fitter's placement, and the DQS groups' settings sit at the groups the
-// fitter put the DQS pins in.
+// every fitted pad and DDIO input register is carried into the assembler's run, the settings
+// follow the fitter's placement, and the DQS groups' settings sit at the groups the fitter put
+// the DQS pins in.
 TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
 {
     for (int family : {14, 15, 17, 47, 53, 61})
@@ -356,6 +382,26 @@ TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
         EXPECT_EQ(differences(expected_settings(request), a.settings), "");
         EXPECT_TRUE(of_kind(a, MSG_TEST_ERROR).empty());
         EXPECT_TRUE(of_kind(a, MSG_TEST_INTERNAL_ERROR).empty());
+        // Every I/O atom of the fit is carried: each pad as a pin at its pad, each DDIO input
+        // register of the fit as its pin's register of the same name, with the clock's setting.
+        std::map<std::string, const DESIGN_GEN_IO_PIN*> pin_named;
+        for (const DESIGN_GEN_IO_PIN& pin : request.pins)
+            pin_named["top|" + pin.name] = &pin;
+        for (const int id : fitted.io_atoms())
+        {
+            const std::string name = fitted.design().name_of(id);
+            const bool pad = fitted.design().netlist()->get_atom_node(id)->is_io_pad();
+            EXPECT_TRUE(!pad || pin_named.count(name) == 1) << name;
+        }
+        ASSERT_FALSE(fitted.design().ddio_registers().empty());
+        for (const auto& [reg, pin_atom] : fitted.design().ddio_registers())
+        {
+            const DESIGN_GEN_IO_PIN* pin = pin_named.at(fitted.design().name_of(pin_atom));
+            EXPECT_TRUE(pin->ddio_input) << pin->name;
+            const std::string reg_name = fitted.design().name_of(reg);
+            EXPECT_TRUE(reg_name == "top|" + pin->name + "|hi" || reg_name == "top|" + pin->name + "|lo") << reg_name;
+            EXPECT_EQ(a.settings.count({283, BLOCK_IO, pin->pad}), 1u) << pin->name;
+        }
         // Each design group's DQS pin: its delay chain's setting at the device group it was put in.
         for (const DESIGN_GEN_FIT_DQ_GROUP& group : fitted.design().dq_groups())
         {
@@ -370,31 +416,67 @@ TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
     }
 }
 
-// The DQS settings follow where the fit put the DQS pins: swapping the pins of two groups'
-// DQS pads swaps the groups' delay-chain settings, and everything else follows the pins too.
+// The DQS settings follow where the fit put the DQS pins: a design fitted by the plug-in, its
+// first two DQS pins each with a delay-chain setting of its own; when the two pins trade the
+// pads the fit gave them, the two groups' settings trade places too, and everything else
+// follows the pins.
 TEST_F(QuessaE2e, DqsSettingsFollowThePlacement)
 {
-    const DESIGN_GEN_IO_REQUEST placed = request_of(47, 400, 0);
-    ASSERT_GE(placed.dqs_groups.size(), 2u);
-    DESIGN_GEN_IO_REQUEST moved = placed;
-    ASSERT_EQ(moved.pins[0].pad, moved.dqs_groups[0].dqs_pad);
-    ASSERT_EQ(moved.pins[4].pad, moved.dqs_groups[1].dqs_pad);
-    std::swap(moved.pins[0].pad, moved.pins[4].pad);
-    ASSERT_NE(placed.pins[0].dqs_delay_chain_setting, placed.pins[4].dqs_delay_chain_setting);
+    DESIGN_GEN_FIT_REQUEST fit_request;
+    fit_request.family = 47;
+    E2E_FIT_DESIGN fitted(fit_request);
+    {
+        MSG_TEST_CAPTURE fitter_messages;
+        ASSERT_TRUE(fitted.fit(std::string(E2E_OUTPUT_DIR) + "/quessa/dqs_placed")) << fitted.error();
+    }
+    ASSERT_TRUE(fitted.run().result) << fitted.run().error;
+    const DESIGN_GEN_FIT& fit = fitted.design();
+    ASSERT_GE(fit.dq_groups().size(), 2u);
+    CDB_ATOM_NODE* dqs_on = fit.netlist()->get_atom_node(fit.dq_groups()[0].dqs_atom);
+    CDB_ATOM_NODE* dqs_off = fit.netlist()->get_atom_node(fit.dq_groups()[1].dqs_atom);
+    const int pad_on = dqs_on->get_location_index();
+    const int pad_off = dqs_off->get_location_index();
+    ASSERT_NE(pad_on, pad_off);
 
+    // The assembler's view of the fit as it stands, the two DQS pins' settings set by name.
+    const auto request_now = [&] {
+        int unplaced = 0;
+        DESIGN_GEN_IO_REQUEST request = request_from_fit(fit, 0, &unplaced);
+        EXPECT_EQ(unplaced, 0);
+        for (DESIGN_GEN_IO_PIN& pin : request.pins)
+        {
+            if ("top|" + pin.name == fit.name_of(dqs_on->get_id()))
+                pin.dqs_delay_chain_setting = true;
+            if ("top|" + pin.name == fit.name_of(dqs_off->get_id()))
+                pin.dqs_delay_chain_setting = false;
+        }
+        return request;
+    };
+    const auto group_at = [](const DESIGN_GEN_IO_REQUEST& request, int pad) {
+        for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)
+            if (request.dqs_groups[g].dqs_pad == pad)
+                return static_cast<long>(g);
+        return -1L;
+    };
+
+    const DESIGN_GEN_IO_REQUEST placed = request_now();
     const ASSEMBLY before = assemble(placed, "dqs_placed");
+    CDB_ATOM_NETLIST_BUILDER::set_location(dqs_on, pad_off, dqs_on->get_location_element());
+    CDB_ATOM_NETLIST_BUILDER::set_location(dqs_off, pad_on, dqs_off->get_location_element());
+    const DESIGN_GEN_IO_REQUEST moved = request_now();
     const ASSEMBLY after = assemble(moved, "dqs_moved");
     ASSERT_TRUE(before.ran) << before.failure;
     ASSERT_TRUE(after.ran) << after.failure;
     EXPECT_EQ(differences(expected_settings(placed), before.settings), "");
     EXPECT_EQ(differences(expected_settings(moved), after.settings), "");
-    const KEY group_0{346, BLOCK_DQS, 0};
-    const KEY group_1{346, BLOCK_DQS, 1};
-    ASSERT_TRUE(before.settings.count(group_0) && before.settings.count(group_1) && after.settings.count(group_0) &&
-                after.settings.count(group_1));
-    EXPECT_EQ(before.settings.at(group_0), after.settings.at(group_1));
-    EXPECT_EQ(before.settings.at(group_1), after.settings.at(group_0));
-    EXPECT_NE(before.settings.at(group_0), after.settings.at(group_0));
+    const KEY group_on{346, BLOCK_DQS, group_at(placed, pad_on)};
+    const KEY group_off{346, BLOCK_DQS, group_at(placed, pad_off)};
+    ASSERT_TRUE(before.settings.count(group_on) && before.settings.count(group_off) && after.settings.count(group_on) &&
+                after.settings.count(group_off));
+    EXPECT_EQ(before.settings.at(group_on), 1);
+    EXPECT_EQ(before.settings.at(group_off), 0);
+    EXPECT_EQ(after.settings.at(group_on), 0);
+    EXPECT_EQ(after.settings.at(group_off), 1);
 }
 
 // Bad input from the design or the user: one clear error each, naming what is wrong, no

@@ -33,7 +33,6 @@
 #include <map>
 #include <span>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 class CDB_ATOM_NODE;
@@ -158,6 +157,9 @@ public:
     std::uint32_t get_pin_type_list_size(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const;
     // Replaces the contents of `pin_types` by the block type's pin states.
     void get_pin_types(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type, std::map<std::uint32_t, IO_PIN_TYPE>& pin_types) const;
+    // The block type's pin states as the model keeps them, in index order, not copied (null for
+    // a block type without pin positions); valid until the model takes another atom.
+    const ASMIO_FLAT_MAP<std::uint32_t, IO_PIN_TYPE>* find_pin_types(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const;
 
     // Whether an output-phase-alignment atom of DQS group `dqs_index` is clocked by the group's
     // DQS clock (false: by its DQ clock).
@@ -229,8 +231,8 @@ public:
     void print(std::ostream& out, int indent) const;
 
 protected:
-    using GID_MAP = std::map<std::uint32_t, std::uint32_t>;        // location id -> io index
-    using PIN_LIST = std::map<std::uint32_t, IO_PIN_TYPE>;         // io index -> state
+    using GID_MAP = ASMIO_FLAT_MAP<std::uint32_t, std::uint32_t>;  // location id -> io index
+    using PIN_LIST = ASMIO_FLAT_MAP<std::uint32_t, IO_PIN_TYPE>;   // io index -> state
     using CONVERSION_MAP = ASMIO_FLAT_MAP<std::int32_t, std::int32_t>;  // from io index -> to io index
 
     void init_pin_modes_from_chip(const CDB_CHIP_DB_ENTRY* chip);
@@ -358,7 +360,11 @@ private:
     };
     static constexpr int NO_USAGE = -1;
     IO_TYPE_CONTEXT m_io_type_context{};
-    std::unordered_map<const CDB_ATOM_NODE*, int> m_io_type_cache;
+    // An open-addressing table of (atom, usage): one block of memory for every atom of the
+    // phase, not a node each; its size a power of two, at most half full.
+    std::vector<std::pair<const CDB_ATOM_NODE*, int>> m_io_type_cache;
+    std::size_t m_io_type_cache_count = 0;
+    std::size_t io_type_slot(const CDB_ATOM_NODE* atom) const;
 
     // The pin-list entry of a pad's location (the three location checks of construction).
     IO_PIN_TYPE& pin_entry_of_location(std::uint32_t location_id);

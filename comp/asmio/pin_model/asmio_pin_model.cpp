@@ -18,6 +18,8 @@
 #include <iterator>
 #include <sstream>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -79,6 +81,28 @@ constexpr auto PAD_STRING_NAME = static_cast<DEV_PAD_STRING_DATA_ENUM>(5);
 constexpr auto PIN_INT_UNBONDED_PAD = static_cast<DEV_PIN_INT_DATA_ENUM>(15);
 constexpr int VOLTAGE_0V = 1;
 
+// A GID map of (location id, value) pairs in the order given, of repeated ids the later pair
+// kept; sorted once, so that the table is made in O(n log n) whatever the order of the ids.
+ASMIO_FLAT_MAP<std::uint32_t, std::uint32_t> gid_map_of(std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs)
+{
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    ASMIO_FLAT_MAP<std::uint32_t, std::uint32_t> map;
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        if (i + 1 == pairs.size() || pairs[i + 1].first != pairs[i].first)
+            map.emplace(pairs[i].first, pairs[i].second);
+    return map;
+}
+
+// The entries of a GID map node: location id -> its position.
+ASMIO_FLAT_MAP<std::uint32_t, std::uint32_t> gid_map_of(const ASMDB_DIRT* node)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
+    pairs.reserve(static_cast<std::size_t>(std::max(0, node->get_num_entries())));
+    for (int i = 0; i < node->get_num_entries(); ++i)
+        pairs.emplace_back(node->get_entry(i), static_cast<std::uint32_t>(i));
+    return gid_map_of(std::move(pairs));
+}
+
 }  // namespace
 
 ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_MODULAR_IO_PIN_MODEL(const CDB_CHIP_DB_ENTRY* chip, const DEV_DIE_INFO*,
@@ -105,7 +129,7 @@ ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_MODULAR_IO_PIN_MODEL(const CDB_CHIP_DB_ENTRY* 
             PIN_LIST& pins = m_pin_type_list[kind];
             pins.clear();
             for (std::uint32_t i = 0; i < gid_map.size(); ++i)
-                pins.emplace_hint(pins.end(), i, state);
+                pins.emplace(i, state);
         }
 
         ASMIO_ASSERT(pad_info != NULL);
@@ -268,10 +292,7 @@ void ASMIO_MODULAR_IO_PIN_MODEL::read_gidmap_block_cache_from_dirt()
             cache = &m_advanced_gidmap_block_cache;
         else
             continue;
-        GID_MAP gid_map;
-        for (int i = 0; i < child->get_num_entries(); ++i)
-            gid_map[child->get_entry(i)] = static_cast<std::uint32_t>(i);  // a repeated id keeps the later index
-        (*cache)[kind] = std::move(gid_map);                              // a repeated kind keeps the later map
+        (*cache)[kind] = gid_map_of(child);  // a repeated id keeps the later index, a repeated kind the later map
     }
     // The reverse look-up of the ordinary maps: in ascending location order the first location
     // of an index is its smallest.
@@ -295,15 +316,15 @@ void ASMIO_MODULAR_IO_PIN_MODEL::read_bfx_dqs_clock_tree_from_dirt()
     ASMIO_ASSERT(dirt != NULL);
     const ASMDB_DIRT* index_cache = dirt->get_index_cache(INDEX_KIND_DQS_CLOCK_TREE);
     ASMIO_ASSERT(index_cache != NULL);
-    GID_MAP clock_tree;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> clock_tree;
     for (const ASMDB_DIRT* child : index_cache->get_children())
     {
         if (child == nullptr)
             continue;
         for (int i = 0; i < child->get_num_entries(); ++i)
-            clock_tree[child->get_entry(i)] = static_cast<std::uint32_t>(child->get_index());
+            clock_tree.emplace_back(child->get_entry(i), static_cast<std::uint32_t>(child->get_index()));
     }
-    m_advanced_gidmap_block_cache[BLOCK_DQS_CLOCK_TREE] = std::move(clock_tree);
+    m_advanced_gidmap_block_cache[BLOCK_DQS_CLOCK_TREE] = gid_map_of(std::move(clock_tree));
 }
 
 ASMIO_MODULAR_IO_PIN_MODEL::IO_PIN_TYPE& ASMIO_MODULAR_IO_PIN_MODEL::pin_entry_of_location(std::uint32_t location_id)
@@ -379,8 +400,7 @@ void ASMIO_MODULAR_IO_PIN_MODEL::construct_gid_to_pin_index_map(GID_MAP& gid_to_
     ASMIO_ASSERT(index_cache != NULL);
     const ASMDB_DIRT* pad_type_cache = index_cache->get_child(block_type);
     ASMIO_ASSERT(pad_type_cache != NULL);
-    for (int i = 0; i < pad_type_cache->get_num_entries(); ++i)
-        gid_to_pin_index_map[pad_type_cache->get_entry(i)] = static_cast<std::uint32_t>(i);
+    gid_to_pin_index_map = gid_map_of(pad_type_cache);
 }
 
 void ASMIO_MODULAR_IO_PIN_MODEL::add_conversion_index(const std::string& name, std::uint32_t io_index,

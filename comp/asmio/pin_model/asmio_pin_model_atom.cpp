@@ -343,6 +343,13 @@ std::uint32_t ASMIO_MODULAR_IO_PIN_MODEL::get_pin_type_list_size(ASMDB_ARCH_GROU
     return static_cast<std::uint32_t>(iter->second.size());
 }
 
+const ASMIO_FLAT_MAP<std::uint32_t, ASMIO_MODULAR_IO_PIN_MODEL::IO_PIN_TYPE>* ASMIO_MODULAR_IO_PIN_MODEL::find_pin_types(
+    ASMDB_ARCH_GROUP_BLOCK_TYPE block_type) const
+{
+    auto iter = m_pin_type_list.find(block_type);
+    return iter != m_pin_type_list.end() ? &iter->second : nullptr;
+}
+
 void ASMIO_MODULAR_IO_PIN_MODEL::get_pin_types(ASMDB_ARCH_GROUP_BLOCK_TYPE block_type,
                                                std::map<std::uint32_t, IO_PIN_TYPE>& pin_types) const
 {
@@ -350,6 +357,7 @@ void ASMIO_MODULAR_IO_PIN_MODEL::get_pin_types(ASMDB_ARCH_GROUP_BLOCK_TYPE block
         ASMIO_INTERNAL_ERROR("Illegal function call");
     auto iter = m_pin_type_list.find(block_type);
     ASMIO_ASSERT(iter != this->m_pin_type_list.end());
-    if (&pin_types != &iter->second)
-        pin_types = iter->second;
+    pin_types.clear();
+    for (const auto& [io_index, pin_type] : iter->second)
+        pin_types.emplace_hint(pin_types.end(), io_index, pin_type);
 }

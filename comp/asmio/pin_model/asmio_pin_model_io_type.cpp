@@ -12,8 +12,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 using namespace asmio_atom_facts;
 
@@ -275,17 +278,46 @@ void ASMIO_MODULAR_IO_PIN_MODEL::get_io_type(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE
     if (!(context == m_io_type_context))
     {
         m_io_type_cache.clear();
+        m_io_type_cache_count = 0;
         m_io_type_context = context;
     }
-    auto known = m_io_type_cache.find(atom);
-    if (known == m_io_type_cache.end())
+    int known = NO_USAGE;
+    std::size_t slot = io_type_slot(atom);
+    if (slot < m_io_type_cache.size() && m_io_type_cache[slot].first == atom)
+        known = m_io_type_cache[slot].second;
+    else
     {
         auto classified = static_cast<ASMIO_IO_USAGE_ENUM>(NO_USAGE);
         classify_io_atom(atom, classified);
-        known = m_io_type_cache.emplace(atom, classified).first;
+        known = classified;
+        if (2 * (m_io_type_cache_count + 1) > m_io_type_cache.size())
+        {
+            std::vector<std::pair<const CDB_ATOM_NODE*, int>> old(std::max<std::size_t>(64, 2 * m_io_type_cache.size()),
+                                                                  {nullptr, NO_USAGE});
+            old.swap(m_io_type_cache);
+            for (const auto& entry : old)
+                if (entry.first != nullptr)
+                    m_io_type_cache[io_type_slot(entry.first)] = entry;
+        }
+        m_io_type_cache[io_type_slot(atom)] = {atom, known};
+        ++m_io_type_cache_count;
     }
-    if (known->second != NO_USAGE)
-        usage = static_cast<ASMIO_IO_USAGE_ENUM>(known->second);
+    if (known != NO_USAGE)
+        usage = static_cast<ASMIO_IO_USAGE_ENUM>(known);
+}
+
+// The slot of `atom` in the table: where it is, else the free slot where it goes (the table's
+// size when there is none yet).
+std::size_t ASMIO_MODULAR_IO_PIN_MODEL::io_type_slot(const CDB_ATOM_NODE* atom) const
+{
+    if (m_io_type_cache.empty())
+        return 0;
+    const std::size_t mask = m_io_type_cache.size() - 1;
+    std::uint64_t hash = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(atom)) * 0x9E3779B97F4A7C15ull;
+    std::size_t slot = static_cast<std::size_t>(hash >> 32) & mask;
+    while (m_io_type_cache[slot].first != nullptr && m_io_type_cache[slot].first != atom)
+        slot = (slot + 1) & mask;
+    return slot;
 }
 
 void ASMIO_MODULAR_IO_PIN_MODEL::classify_io_atom(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE_ENUM& usage)

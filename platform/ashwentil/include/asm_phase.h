@@ -97,10 +97,9 @@ public:
     // when none was set.
     void set_pin_model(ASM_MODEL* pin_model) { m_pin_model = pin_model; }
     void add_model(ASM_MODEL* model) { m_models.push_back(model); }
-    void add_atom(CDB_ATOM_NODE* atom, const ASM_ATOM_PLACEMENT& placement = {})
-    {
-        m_atoms.push_back({atom, placement});
-    }
+    // Atoms of the same placement in a row (the atoms of one I/O) share one copy of it; an atom
+    // placed nowhere keeps none.
+    void add_atom(CDB_ATOM_NODE* atom, const ASM_ATOM_PLACEMENT& placement = {});
     // Adds an atom of the I/O whose pad sits at `pad_location` (a device global id): placed at
     // the block type and io index of the first GID map of the registered pin model that holds
     // the location, and in the DQS group (block 52) whose advanced map holds it.  False, the
@@ -121,12 +120,14 @@ public:
                                 ASMDB_SETTING_STREAMS& streams, std::size_t* skipped = nullptr);
 
 private:
+    static constexpr std::uint32_t NOWHERE = 0xFFFFFFFFu;
     struct PLACED
     {
         CDB_ATOM_NODE* atom;
-        ASM_ATOM_PLACEMENT placement;
+        std::uint32_t placement;  // into m_placements, NOWHERE for none
     };
     ASM_MODEL* m_pin_model = nullptr;
     std::vector<ASM_MODEL*> m_models;
     std::vector<PLACED> m_atoms;
+    std::vector<ASM_ATOM_PLACEMENT> m_placements;
 };

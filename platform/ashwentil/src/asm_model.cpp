@@ -64,6 +64,19 @@ void place(const ASM_ATOM_PLACEMENT& placement)
     current_block_indices() = &placement.block_indices;
 }
 
+bool places_nowhere(const ASM_ATOM_PLACEMENT& p)
+{
+    return p.block_indices.empty() && p.leveling_index == -1 && p.pd_index == -1 && p.phyclk_index == -1 &&
+           p.rx_index == -1 && p.tx_index == -1 && p.hc_index == -1 && p.io_clock_div_index == -1;
+}
+
+bool same_placement(const ASM_ATOM_PLACEMENT& a, const ASM_ATOM_PLACEMENT& b)
+{
+    return a.block_indices == b.block_indices && a.leveling_index == b.leveling_index && a.pd_index == b.pd_index &&
+           a.phyclk_index == b.phyclk_index && a.rx_index == b.rx_index && a.tx_index == b.tx_index &&
+           a.hc_index == b.hc_index && a.io_clock_div_index == b.io_clock_div_index;
+}
+
 // The value of a digit run [begin, end) of `text`; 0 when it does not fit an int.
 int digit_run_value(const std::string& text, std::size_t begin, std::size_t end)
 {
@@ -258,9 +271,10 @@ void ASM_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
     for (ASM_MODEL* model : all)
         if (model->query_beginning_of_phase() != 0)
             model->process_beginning_of_phase();
+    const ASM_ATOM_PLACEMENT nowhere;
     for (const PLACED& placed : m_atoms)
     {
-        place(placed.placement);
+        place(placed.placement == NOWHERE ? nowhere : m_placements[placed.placement]);
         for (ASM_MODEL* model : all)
             if (model->query_atom() != 0)
                 model->process_atom(placed.atom, streams);
@@ -286,8 +300,20 @@ bool ASM_PHASE_RUNNER::add_atom_of_io(CDB_ATOM_NODE* atom, std::uint32_t pad_loc
     const std::uint32_t dqs_index = pin_model->look_up_advanced_io_index(pad_location, BLOCK_DQS);
     if (dqs_index != static_cast<std::uint32_t>(-1))
         placement.at(static_cast<int>(BLOCK_DQS), static_cast<long>(dqs_index));
-    m_atoms.push_back({atom, std::move(placement)});
+    add_atom(atom, placement);
     return true;
+}
+
+void ASM_PHASE_RUNNER::add_atom(CDB_ATOM_NODE* atom, const ASM_ATOM_PLACEMENT& placement)
+{
+    std::uint32_t index = NOWHERE;
+    if (!places_nowhere(placement))
+    {
+        if (m_placements.empty() || !same_placement(m_placements.back(), placement))
+            m_placements.push_back(placement);
+        index = static_cast<std::uint32_t>(m_placements.size() - 1);
+    }
+    m_atoms.push_back({atom, index});
 }
 
 std::size_t ASM_PHASE_RUNNER::run_arch_groups(ASM_ARCH_GROUP_FACTORY factory,

@@ -107,6 +107,29 @@ TEST(AsmPhaseRunner, OrderPlacementAndRefusals)
     }
 }
 
+// Atoms of one I/O share a placement, an atom placed nowhere has none: each still sees its own
+// indices, whatever its neighbours had.
+TEST(AsmPhaseRunner, EachAtomSeesItsOwnPlacement)
+{
+    ASM_COMPILE_CONTEXT context;
+    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(51));
+    const ASMDB_ARCH_GROUP_BASE hio_group(static_cast<ASMDB_ARCH_GROUP_TYPE>(156), 0, BLOCK_HIO);
+    LOGGING_GROUP pin_model(&hio_group, "pin", 1, 0);
+    ASM_PHASE_RUNNER runner;
+    runner.set_pin_model(&pin_model);
+    const ASM_ATOM_PLACEMENT placements[] = {ASM_ATOM_PLACEMENT().at(5, 3), ASM_ATOM_PLACEMENT().at(5, 3),
+                                             ASM_ATOM_PLACEMENT(),          ASM_ATOM_PLACEMENT().at(5, 3),
+                                             ASM_ATOM_PLACEMENT().at(5, 4), ASM_ATOM_PLACEMENT().at(132, 4)};
+    for (const ASM_ATOM_PLACEMENT& placement : placements)
+        runner.add_atom(netlist.add_atom(static_cast<CDB_ATOM_TYPE>(5)), placement);
+    g_calls.clear();
+    ASMDB_SETTING_STREAMS streams;
+    runner.run(streams);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"pin begin", "pin atom 0 hio 3 gpio -1", "pin atom 1 hio 3 gpio -1",
+                                                 "pin atom 2 hio -1 gpio -1", "pin atom 3 hio 3 gpio -1",
+                                                 "pin atom 4 hio 4 gpio -1", "pin atom 5 hio -1 gpio 4"}));
+}
+
 namespace
 {
 

@@ -1,7 +1,7 @@
 // The assembler's side of a generated design: the I/O pins of a fitted design with the
 // features that the assembler I/O library turns into configuration settings (I/O standard,
 // drive strength, on-chip termination, pad delay chain, DDIO output register, DQS groups, bus
-// hold, weak pull-up, differential input), and the compile that the suite's assembler has when
+// hold, weak pull-up, differential input, DDIO input registers), and the compile that the suite's assembler has when
 // its I/O phase runs: the device's pads and sites, the atom netlist, the assembler database
 // (the I/O GID maps, the DQS groups, the values of the I/O standards, the architecture groups
 // of the device's I/O block) and the revision's chip entry with the device option for unused
@@ -22,6 +22,10 @@
 // are block 52 (group index = the group's index in the request).  Family 51 (its own base family)
 // keeps its pins in block 132, with the die's GPIO tables, and has no DQS groups or DDIO
 // registers here.
+//
+// A fitted design's I/O comes in as a request too: one pin per pad atom, named as the fitted
+// pin below the top, at the pad the fit chose, with the features the fitted atoms carry (the
+// DDIO input registers of the fit, the device's DQS groups).
 //
 // What a caller passes is checked like outside input: a family outside the list, a pad out of
 // range or given to two pins, a DQS group naming a pad twice or one that does not exist, a
@@ -81,6 +85,12 @@ struct DESIGN_GEN_IO_PIN
     int termination = 0;
     unsigned pad_delay = 0;  // the pad's delay-chain setting, 0 .. 15
     bool ddio_output = false;  // a DDIO output register drives the output buffer (not for inputs)
+    // A DDIO input (not for outputs): the input buffer feeds two registers, "top|<name>|hi" and
+    // "top|<name>|lo", at the pad's DDIO input sites in the input-register mode, clocked by the
+    // design's clock (the first logic atom; unclocked without logic), the clock input inverted
+    // or not.
+    bool ddio_input = false;
+    bool ddio_input_clock_inverted = false;
     bool bus_hold = false;
     bool weak_pull_up = false;
     bool open_drain = false;   // output pins only
@@ -111,8 +121,8 @@ struct DESIGN_GEN_IO_REQUEST
 
 // Gives pin number `i` of a design, whose direction is set, its features in turn: every I/O
 // standard (inputs; pins with an output the plain ones), drive strengths, termination, pad
-// delay, DDIO output, bus hold, weak pull-up, open drain and DQS delay-chain setting each
-// vary with `i`.
+// delay, DDIO output, DDIO input with either clock polarity, bus hold, weak pull-up, open drain
+// and DQS delay-chain setting each vary with `i`.
 DESIGN_GEN_IO_EXPORT void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, int i);
 
 // A request of `atoms` I/O and logic atoms (100 .. 4,000,000) for a device of `family`: a fifth of
@@ -145,7 +155,8 @@ public:
     std::int64_t atom_count() const;  // pins' atoms and logic atoms
 
     // The atoms in the order the suite's assembler hands them over: each pin's pad first, then
-    // its buffers, DDIO register and DQS delay chain, placed at the pin's pad; then the logic.
+    // its input buffer and DDIO input registers, output buffer, DDIO output register and DQS
+    // delay chain, placed at the pin's pad; then the logic.
     // False when the registered pin model refuses a pad location (a pin model not built over
     // this world).
     bool add_atoms(ASM_PHASE_RUNNER& runner) const;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <set>
+#include <tuple>
 #include <utility>
 
 namespace
@@ -35,6 +36,7 @@ constexpr auto TYPE_IBUF = static_cast<CDB_ATOM_TYPE>(281);       // hulm_io_ibu
 constexpr auto TYPE_OBUF = static_cast<CDB_ATOM_TYPE>(282);       // hulm_io_obuf
 constexpr auto TYPE_PAD = static_cast<CDB_ATOM_TYPE>(284);        // hulm_io_pad
 constexpr auto TYPE_DDIO_OUT = static_cast<CDB_ATOM_TYPE>(287);   // hulm_ddio_out
+constexpr auto TYPE_FF = CDB_ATOM_HULM_FF_ENUM;                   // a DDIO input's registers
 
 constexpr auto in(int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); }
 constexpr auto out(int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); }
@@ -48,6 +50,8 @@ constexpr DB_INPUT_PORT_TYPE OBUF_DATA = in(9);
 constexpr DB_INPUT_PORT_TYPE OBUF_OE = in(22);
 constexpr DB_OUTPUT_PORT_TYPE LOGIC_OUT = out(9);
 constexpr DB_INPUT_PORT_TYPE LOGIC_IN[4] = {in(12), in(13), in(14), in(15)};
+constexpr DB_INPUT_PORT_TYPE FF_CLOCK = in(7);
+constexpr DB_INPUT_PORT_TYPE FF_DATA = in(20);
 
 // Configuration settings the setting classes read.
 constexpr int ENUM_IO_STANDARD = 15;
@@ -69,8 +73,8 @@ constexpr int IMPEDANCE_PARALLEL_CALIBRATED = 37;
 constexpr int MAX_PADS = 4000000;
 constexpr std::int64_t MAX_LOGIC = 16000000;
 
-// The sites of one pad: the pad, its input buffer, output buffer, DDIO output register and DQS
-// delay chain.
+// The sites of one pad: the pad, its input buffer, output buffer, DDIO output register, DQS
+// delay chain and the two registers of its DDIO input.
 constexpr unsigned SITES_PER_PAD = 8;
 unsigned pad_gid(int pad) { return SITES_PER_PAD * static_cast<unsigned>(pad) + SITES_PER_PAD; }
 
@@ -113,7 +117,7 @@ bool check_request(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
         return refuse(error, "the DQS groups of family 51 are not made here");
     if (request.family == 51)
         for (const DESIGN_GEN_IO_PIN& pin : request.pins)
-            if (pin.ddio_output)
+            if (pin.ddio_output || pin.ddio_input)
                 return refuse(error, "pin " + pin.name + ": the DDIO registers of family 51 are not made here");
     if (request.pads < 1 || request.pads > MAX_PADS)
         return refuse(error, "pad count " + std::to_string(request.pads) + " is not within 1 .. 4000000");
@@ -148,6 +152,8 @@ bool check_request(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
             return refuse(error, what + "pad delay " + std::to_string(pin.pad_delay) + " is not within 0 .. 15");
         if (pin.direction == DESIGN_GEN_PIN_INPUT && (pin.ddio_output || pin.open_drain))
             return refuse(error, what + "an input pin has no DDIO output register and no open drain");
+        if (pin.direction == DESIGN_GEN_PIN_OUTPUT && pin.ddio_input)
+            return refuse(error, what + "an output pin has no DDIO input");
     }
     std::vector<char> in_group(static_cast<std::size_t>(request.pads), 0);
     for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)
@@ -194,6 +200,8 @@ void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, int i)
     pin->termination = output && turn % 4 == 1 ? 1 : !output && turn % 4 == 2 ? 2 : 0;
     pin->pad_delay = static_cast<unsigned>(turn % 16);
     pin->ddio_output = !input && turn % 5 == 0;
+    pin->ddio_input = !output && turn % 5 == 2;
+    pin->ddio_input_clock_inverted = turn % 10 == 7;
     pin->bus_hold = turn % 7 == 3;
     pin->weak_pull_up = turn % 7 == 5;
     pin->open_drain = output && turn % 11 == 4;
@@ -221,7 +229,9 @@ bool design_gen_io_request_for_size(int family, std::int64_t atoms, DESIGN_GEN_I
         pin.pad = i + i / 8;  // every ninth pad stays unused
         design_gen_io_give_features(&pin, i);
         pin.ddio_output = pin.ddio_output && family != 51;
-        pin_atoms += 1 + (pin.direction == DESIGN_GEN_PIN_BIDIR ? 2 : 1) + (pin.ddio_output ? 1 : 0);
+        pin.ddio_input = pin.ddio_input && family != 51;
+        pin_atoms += 1 + (pin.direction == DESIGN_GEN_PIN_BIDIR ? 2 : 1) + (pin.ddio_output ? 1 : 0) +
+                     (pin.ddio_input ? 2 : 0);
         s.pins.push_back(std::move(pin));
     }
     for (int g = 0; family != 51 && 4 * g + 3 < pins; ++g)
@@ -260,6 +270,8 @@ struct DESIGN_GEN_IO_WORLD::STATE
         CDB_ATOM_NODE* obuf = nullptr;
         CDB_ATOM_NODE* ddio = nullptr;
         CDB_ATOM_NODE* dqs_chain = nullptr;
+        CDB_ATOM_NODE* ddio_in_hi = nullptr;
+        CDB_ATOM_NODE* ddio_in_lo = nullptr;
     };
     std::vector<PIN_ATOMS> pins;
     std::vector<CDB_ATOM_NODE*> logic;
@@ -387,6 +399,24 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
             const auto [sink, port] = logic_input();
             if (sink != nullptr)
                 CDB_ATOM_NETLIST_BUILDER::connect(atoms.ibuf, BUFFER_OUT, sink, port);
+            if (pin.ddio_input)
+            {
+                // The two registers of the DDIO input, each taking the buffer's data on its
+                // clock edge.
+                for (const auto& [reg, edge, site] :
+                     {std::tuple{&atoms.ddio_in_hi, "|hi", 5u}, std::tuple{&atoms.ddio_in_lo, "|lo", 6u}})
+                {
+                    *reg = placed_atom(TYPE_FF, name + edge, gid + site, DEV_ELEMENT_MP_DDIO_IN);
+                    CDB_ATOM_NETLIST_BUILDER::set_physical_implementation(*reg, DEV_PHYS_IMPL_IO_IN_FF);
+                    CDB_ATOM_NETLIST_BUILDER::connect(atoms.ibuf, BUFFER_OUT, *reg, FF_DATA);
+                    if (!st.logic.empty())
+                    {
+                        CDB_ATOM_NETLIST_BUILDER::connect(st.logic.front(), LOGIC_OUT, *reg, FF_CLOCK);
+                        CDB_ATOM_NETLIST_BUILDER::set_inverted((*reg)->get_input_term_by_type(FF_CLOCK),
+                                                               pin.ddio_input_clock_inverted);
+                    }
+                }
+            }
         }
         if (has_output)
         {
@@ -421,7 +451,7 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
                                                        pin.dqs_delay_chain_setting);
         }
         st.atom_count += 1 + (atoms.ibuf != nullptr) + (atoms.obuf != nullptr) + (atoms.ddio != nullptr) +
-                         (atoms.dqs_chain != nullptr);
+                         (atoms.dqs_chain != nullptr) + (atoms.ddio_in_hi != nullptr) + (atoms.ddio_in_lo != nullptr);
     }
     st.atom_count += request.logic_atoms;
     st.device.reset(device.build());
@@ -461,11 +491,11 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         ASMDB_BUILDER::set_int_value(ASMDB_BUILDER::add_child(node, 24), standard.value);
     }
     // I/O standard, pull-down and pull-up strength, termination, pad delay chain, DDIO output
-    // select, bus hold, weak pull-up, output duty cycle, pin mode; the DQS groups' delay chain
-    // and its setting.
+    // select, the input register's clock inversion, bus hold, weak pull-up, output duty cycle,
+    // pin mode; the DQS groups' delay chain and its setting.
     // Base family 51 (block 132): drive strength, bus hold, weak pull-up, pin mode.
     const std::vector<int> types = io_block == BLOCK_GPIO ? std::vector<int>{249, 305, 306, 506}
-                                                          : std::vector<int>{254, 247, 248, 160, 201, 266, 305, 306, 307, 506};
+                                                          : std::vector<int>{254, 247, 248, 160, 201, 266, 283, 305, 306, 307, 506};
     for (int type : types)
         st.groups.emplace_back(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
                                static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(io_block));
@@ -530,7 +560,8 @@ bool DESIGN_GEN_IO_WORLD::add_atoms(ASM_PHASE_RUNNER& runner) const
     {
         const STATE::PIN_ATOMS& atoms = st.pins[p];
         const unsigned gid = pad_gid(st.request.pins[p].pad);
-        for (CDB_ATOM_NODE* atom : {atoms.pad, atoms.ibuf, atoms.obuf, atoms.ddio, atoms.dqs_chain})
+        for (CDB_ATOM_NODE* atom :
+             {atoms.pad, atoms.ibuf, atoms.ddio_in_hi, atoms.ddio_in_lo, atoms.obuf, atoms.ddio, atoms.dqs_chain})
             if (atom != nullptr && !runner.add_atom_of_io(atom, gid))
                 return false;
     }
