@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <map>
 
-#include "acf_test.h"
+#include "acf_project_setup.h"
 #include "cdb_atom_netlist_builder.h"
+#include "cdb_compile_setup.h"
 #include "cga_interface.h"
+#include "cmp_facade_setup.h"
 #include "cut_atom_io.h"
 #include "dev_device_builder.h"
 #include "dev_part_manager.h"
@@ -19,7 +21,6 @@
 #include "dygr_die_builder.h"
 #include "fitcc_env_builder.h"
 #include "fsac_migration.h"
-#include "kelmarsk_test.h"
 
 namespace {
 
@@ -213,9 +214,10 @@ DESIGN_GEN_FIT::~DESIGN_GEN_FIT()
     if (m_state == nullptr || !m_state->installed)
         return;
     // The environment goes with its builder (member of the state); the rest of the compile here.
-    acf_test_reset();
+    acf_close_project();
     fsac_clear_migration();
-    cdb_test_reset();
+    cdb_close_revision();
+    cmp_end_compilation();
     if (m_state->device_made)
         DMGR_UTILITY::destroy_device();
     dygr_install_die(nullptr);
@@ -526,21 +528,22 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     const auto family = static_cast<DEV_FAMILY_ENUM>(s.request.family);
 
     // The compile: facade, revision, chip entry.
-    cdb_test_reset();
-    cdb_test_set_facade(true, true, 0);
-    CDB_TEST_FACADE answers;
+    CMP_FACADE_ANSWERS answers;
     answers.family = s.request.family;
     answers.part = s.request.part;
     answers.base_name = "top";
     answers.has_name_space = true;
     answers.name_space_root = "top";
     answers.name_space_source_id = 1;
-    cdb_test_set_facade_answers(answers);
-    cdb_test_open_revision("top");
-    CDB_TEST_CHIP_ENTRY chip;
+    std::string compile_error;
+    if (!cmp_start_compilation(answers, 0, &compile_error) || !cdb_open_revision("top"))
+        return refuse("the compilation cannot start: " + compile_error);
+    s.installed = true;
+    CDB_CHIP_ENTRY_DATA chip;
     chip.part = s.request.part;
     chip.atom_netlist = s.netlist.get_netlist();
-    cdb_test_set_chip_entry(chip);
+    if (!cdb_set_chip_entry(chip, &compile_error))
+        return refuse(compile_error);
     s.facade = QCU_FACADE_UTIL::get_instance()->get_facade();
 
     // The current device: sites, pads, package pins, migration path.
@@ -659,14 +662,18 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         return refuse("the device's timing model cannot be loaded");
 
     // The project's assignments.
-    acf_test_reset();
-    acf_test_set_project_open(true);
+    acf_open_project();
+    std::string assignment_error;
+    bool assigned = true;
     for (const auto& [name, frequency] : s.frequencies)
-        acf_test_add_assignment(DGF_DQS_FREQUENCY_ASSIGNMENT, name, frequency);
+        assigned = assigned && acf_add_assignment(DGF_DQS_FREQUENCY_ASSIGNMENT, name, frequency, &assignment_error);
     for (const auto& [pair, width] : s.group_assignments)
-        acf_test_add_assignment_from(DGF_DQ_GROUP_ASSIGNMENT, pair.first, pair.second, std::to_string(width));
+        assigned = assigned && acf_add_assignment_from(DGF_DQ_GROUP_ASSIGNMENT, pair.first, pair.second,
+                                                       std::to_string(width), &assignment_error);
     for (const auto& [name, value] : s.ddio_flags)
-        acf_test_add_assignment(DGF_DDIO_INPUT_ASSIGNMENT, name, value);
+        assigned = assigned && acf_add_assignment(DGF_DDIO_INPUT_ASSIGNMENT, name, value, &assignment_error);
+    if (!assigned)
+        return refuse("the project's assignments cannot be made: " + assignment_error);
 
     // The pins' I/O settings.
     CGA_INTERFACE* settings = cga_current_interface();
@@ -691,7 +698,6 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     }
     std::string env_error;
     s.env = s.env_builder.install(&env_error);
-    s.installed = true;
     if (s.env == nullptr)
         return refuse(env_error);
     return true;
