@@ -139,10 +139,11 @@ TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
         EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
         const DESIGN_GEN_FIT& design = fitted.design();
         // A legal fit's one message: the memory interfaces' placement succeeded (a design
-        // without memory interfaces has none).
-        EXPECT_EQ(pellory_e2e_posted(capture),
-                  design.dq_groups().empty() ? std::vector<std::string>{}
-                                             : std::vector<std::string>{"IFHULM_DQ_PLACEMENT_OP_INFO"});
+        // without memory interfaces has none, and family 61's DQS group placement says nothing
+        // when it succeeds).
+        EXPECT_FALSE(design.dq_groups().empty());
+        EXPECT_EQ(pellory_e2e_posted(capture), family == 61 ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{"IFHULM_DQ_PLACEMENT_OP_INFO"});
         EXPECT_GE(design.io_logic_atom_count(), 600);
         pellory_e2e_expect_dq_groups_in_their_bins(design);
         pellory_e2e_expect_chain_in_order(design);

@@ -4,5 +4,5 @@ suite_library(design_gen_fitter
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/design_gen_fitter.cpp
   PUBLIC_INCLUDE ${CMAKE_CURRENT_LIST_DIR}/include
   LINK halvardt
-  PRIVATE_LINK ardwynne kelmarsk tamselt kollardy scarlowe pewthorn lirrenby koskelm bramwelk marrickel pemberlyn
+  PRIVATE_LINK ardwynne kelmarsk lindowse tamselt kollardy scarlowe pewthorn lirrenby koskelm bramwelk marrickel pemberlyn
                sorbice)
