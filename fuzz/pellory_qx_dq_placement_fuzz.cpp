@@ -8,6 +8,10 @@
 // the checks), then the placement search and the check after it run.  The assignments and
 // switches are the user's: every answer is a message and a result, never a fatal internal error.
 //
+// The design is generated and installed once (never destroyed at exit); each input starts from
+// it as install left it: a new director and manager, no assignments, the memory interfaces' atoms
+// without location and their pins not marked as DQS or DQ pins.
+//
 // Byte 0, the switches: bit 0 "fhulm_qx_disable_dq_group_placement_checks", bit 1
 // "fhulm_qx_allow_orphan_io_clock_divider", bit 2 "fhulm_qx_dqs_allow_standalone_phy_clkbuf",
 // bit 3 "fhulm_qx_dqs_ignore_ddr_migratable_flag", bit 4 "fhulm_qx_dqs_enable_test_mode_placement",
@@ -19,10 +23,11 @@
 //   G <dqs> <pin> <value>   DQ group (from the DQS pin to the pin)
 //   M <pin> <value>         DM pin
 //   K <ck> <ckn> <value>    memory clock pair (from the CK pin to the CKn pin)
-//   L <pin> <gid>           the user's location of a pin: the device location of that global id
-//                           (any id: one the device lacks is left out)
+//   L <pin> <gid>           the user's location of a memory pin: the device location of that
+//                           global id (any id: one the device lacks is left out)
 #include "acf_project_setup.h"
 #include "cfg.h"
+#include "cga_interface.h"
 #include "design_gen_fitter.h"
 #include "fhulm_qx_dq_placement_op.h"
 #include "fitcc_env.h"
@@ -37,6 +42,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -63,31 +69,61 @@ DESIGN_GEN_FIT_REQUEST qx_request()
     return request;
 }
 
-// The atom of a pin name, null when the design has none.
-CDB_ATOM_NODE* qx_atom_named(const DESIGN_GEN_FIT& design, const std::string& name)
+DESIGN_GEN_FIT* s_design = nullptr;
+std::vector<int> s_memory_pins;  // the memory pins' atom ids
+std::vector<int> s_memory_atoms; // every atom the placement may locate: the pins, the PHY clock buffer
+
+DESIGN_GEN_FIT& qx_design()
 {
-    const CDB_ATOM_NETLIST* netlist = design.netlist();
+    if (s_design != nullptr)
+        return *s_design;
+    std::string error;
+    std::unique_ptr<DESIGN_GEN_FIT> design = DESIGN_GEN_FIT::generate(qx_request(), &error);
+    if (design == nullptr || !design->install(&error))
+    {
+        std::fprintf(stderr, "the generated design cannot be installed: %s\n", error.c_str());
+        __builtin_trap();
+    }
+    s_design = design.release();
+    for (const DESIGN_GEN_FIT_DQ_GROUP& group : s_design->dq_groups())
+    {
+        s_memory_pins.push_back(group.dqs_atom);
+        s_memory_pins.insert(s_memory_pins.end(), group.dq_atoms.begin(), group.dq_atoms.end());
+    }
+    s_memory_atoms = s_memory_pins;
+    const CDB_ATOM_NETLIST* netlist = s_design->netlist();
     for (int id = 0; id <= netlist->get_max_atom_id(false); ++id)
+        if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->is_phy_clkbuf())
+            s_memory_atoms.push_back(id);
+    return *s_design;
+}
+
+// The memory pin of that name, null when the design has none.
+CDB_ATOM_NODE* qx_memory_pin(const DESIGN_GEN_FIT& design, const std::string& name)
+{
+    for (const int id : s_memory_pins)
         if (design.name_of(id) == name)
-            return netlist->get_atom_node(id);
+            return design.netlist()->get_atom_node(id);
     return nullptr;
 }
 
 void run(const std::string& text, std::uint8_t switches)
 {
-    std::string error;
-    const std::unique_ptr<DESIGN_GEN_FIT> design = DESIGN_GEN_FIT::generate(qx_request(), &error);
-    if (design == nullptr || !design->install(&error))
+    DESIGN_GEN_FIT& design = qx_design();
+    FITCC_ENV* env = design.env();
+    for (const int id : s_memory_atoms)
+        env->get_design()->set_atom_location_constraint(id, FMAIN_LOCATION_CONSTRAINT());
+    for (const int id : s_memory_pins)
     {
-        std::fprintf(stderr, "the generated design cannot be installed: %s\n", error.c_str());
-        __builtin_trap();
+        CDB_ATOM_NODE* pin = design.netlist()->get_atom_node(id);
+        cga_current_interface()->set_bool_data(pin, CGA_BOOL_IS_DQS, false);
+        cga_current_interface()->set_bool_data(pin, CGA_BOOL_IS_DQ, false);
     }
     for (std::size_t i = 0; i < std::size(QX_SWITCHES); ++i)
         cfg_set_on(QX_SWITCHES[i], (switches >> i & 1) != 0);
 
     // The input's assignments in place of the design's.
     acf_open_project();
-    FITCC_ENV* env = design->env();
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line))
@@ -116,7 +152,7 @@ void run(const std::string& text, std::uint8_t switches)
             int x = 0;
             int y = 0;
             int z = 0;
-            CDB_ATOM_NODE* atom = qx_atom_named(*design, first);
+            CDB_ATOM_NODE* atom = qx_memory_pin(design, first);
             if (atom != nullptr && gid >= 0 && gid < 1 << 20 &&
                 env->get_device()->get_location(static_cast<int>(gid), x, y, z))
                 env->get_design()->set_atom_location_constraint(
