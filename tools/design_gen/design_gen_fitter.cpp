@@ -274,8 +274,6 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         return refuse("family " + std::to_string(family) + " is not one of the fitter plug-in's families");
     // Family 61's devices have x9 and x18 groups only: a request's x36 groups are not made.
     const bool qx = family == DGF_FAMILY_QX;
-    if (qx && request.extra_x9_group)
-        return refuse("the generator makes no refused memory interfaces for family 61");
     if (qx)
         request.dq_widths.erase(std::remove(request.dq_widths.begin(), request.dq_widths.end(), 36),
                                 request.dq_widths.end());

@@ -19,8 +19,7 @@
 //   - the hard blocks the family places: for family 61 a user flash block and an ADC block,
 //     each on the device's one block of its kind;
 //   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
-// Three designs the fitter refuses can be asked for (the first not for family 61): more x9
-// groups than the device has, a LAB
+// Three designs the fitter refuses can be asked for: more x9 groups than the device has, a LAB
 // whose registers use three clocks, and a pin that the device-migration path forbids.
 //
 // install() makes the generated compile the current one, as the suite has it when the fitter
