@@ -1,6 +1,7 @@
 // Test interface of the compiler database: chip entries with any values, missing database
-// entries, and the compiler facade; the revision itself is cdb_compile_setup.h's.  Not for library code.  Whether the tool is the suite's main program is
-// garrowy's flag (gen_set_is_main_program).
+// entries, a tool without a facade and facade answers no compilation has; the revision is
+// cdb_compile_setup.h's, a compilation's facade cmp_facade_setup.h's.  Not for library code.
+// Whether the tool is the suite's main program is garrowy's flag (gen_set_is_main_program).
 #pragma once
 
 #include "cdb_chip_db_entry.h"
