@@ -139,10 +139,11 @@ TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
         EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
         const DESIGN_GEN_FIT& design = fitted.design();
         // A legal fit's one message: the memory interfaces' placement succeeded (a design
-        // without memory interfaces has none).
-        EXPECT_EQ(pellory_e2e_posted(capture),
-                  design.dq_groups().empty() ? std::vector<std::string>{}
-                                             : std::vector<std::string>{"IFHULM_DQ_PLACEMENT_OP_INFO"});
+        // without memory interfaces has none, and family 61's DQS group placement says nothing
+        // when it succeeds).
+        EXPECT_FALSE(design.dq_groups().empty());
+        EXPECT_EQ(pellory_e2e_posted(capture), family == 61 ? std::vector<std::string>{}
+                                                            : std::vector<std::string>{"IFHULM_DQ_PLACEMENT_OP_INFO"});
         EXPECT_GE(design.io_logic_atom_count(), 600);
         pellory_e2e_expect_dq_groups_in_their_bins(design);
         pellory_e2e_expect_chain_in_order(design);
@@ -160,6 +161,7 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
     struct CASE
     {
         const char* name;
+        int family;
         void (*refuse)(DESIGN_GEN_FIT_REQUEST& request);
         bool result;
         bool internal_error;
@@ -168,21 +170,25 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
     };
     const CASE cases[] = {
         // The placement's summary error, then the device-capacity error under it.
-        {"too_many_x9_groups", [](DESIGN_GEN_FIT_REQUEST& request) { request.extra_x9_group = true; }, false, false,
-         "EFHULM_DQ_PLACEMENT_OP_ERROR",
+        {"too_many_x9_groups", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.extra_x9_group = true; }, false,
+         false, "EFHULM_DQ_PLACEMENT_OP_ERROR",
+         "EFHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_ERROR: There are 3 x9 DQ groups in the design, but only 2"},
+        // Family 61's DQS group placement checks the device's groups the same way.
+        {"too_many_x9_groups_61", 61, [](DESIGN_GEN_FIT_REQUEST& request) { request.extra_x9_group = true; }, false,
+         false, "EFHULM_DQ_PLACEMENT_OP_ERROR",
          "EFHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_ERROR: There are 3 x9 DQ groups in the design, but only 2"},
         // The post-fit LAB check stops the compile with its internal error.
-        {"lab_with_three_clocks", [](DESIGN_GEN_FIT_REQUEST& request) { request.lab_with_three_clocks = true; }, false, true,
-         "has 3 clk signals, but only 2 are allowed.", ""},
+        {"lab_with_three_clocks", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.lab_with_three_clocks = true; },
+         false, true, "has 3 clk signals, but only 2 are allowed.", ""},
         // The pin check lists the pin as information; the fit itself goes on.
-        {"migration_forbids_a_pin", [](DESIGN_GEN_FIT_REQUEST& request) { request.migration_forbidden_pin = true; }, true,
-         false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},
+        {"migration_forbids_a_pin", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.migration_forbidden_pin = true; },
+         true, false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_REQUEST request;
-        request.family = 14;
+        request.family = c.family;
         c.refuse(request);
         E2E_FIT_DESIGN fitted(request);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();

@@ -5,9 +5,11 @@
 #include <cstdint>
 #include <map>
 
-#include "acf_test.h"
+#include "acf_project_setup.h"
 #include "cdb_atom_netlist_builder.h"
+#include "cdb_compile_setup.h"
 #include "cga_interface.h"
+#include "cmp_facade_setup.h"
 #include "cut_atom_io.h"
 #include "dev_device_builder.h"
 #include "dev_part_manager.h"
@@ -19,7 +21,7 @@
 #include "dygr_die_builder.h"
 #include "fitcc_env_builder.h"
 #include "fsac_migration.h"
-#include "kelmarsk_test.h"
+#include "wys_info_setup.h"
 
 namespace {
 
@@ -70,6 +72,27 @@ constexpr auto DGF_ADC_TYPE = static_cast<CDB_ATOM_TYPE>(489);
 constexpr int DGF_UNVM_BITS = 4096;
 constexpr int DGF_PART_SCAN = 0x10000;
 
+// Family 61's memory interfaces: a PHY clock buffer whose DQS clock lines reach the I/O block
+// of every memory pad (the pad block's parent), and the DDIO outputs it clocks.
+constexpr auto DGF_PHY_CLKBUF = static_cast<DEV_ELEMENT_ENUM>(1063);
+constexpr auto DGF_DQS_CLK = static_cast<DEV_ELEMENT_ENUM>(692);
+constexpr auto DGF_IO = static_cast<DEV_ELEMENT_ENUM>(163);
+constexpr auto DGF_QX_PAD_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(116);
+constexpr auto DGF_PAD_DATA = static_cast<DB_INPUT_PORT_TYPE>(25);
+constexpr auto DGF_OBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+constexpr auto DGF_OBUF_DATA = static_cast<DB_INPUT_PORT_TYPE>(9);
+constexpr auto DGF_DDIO_REGOUT = static_cast<DB_OUTPUT_PORT_TYPE>(3);
+constexpr auto DGF_DDIO_OUT_CLK = static_cast<DB_INPUT_PORT_TYPE>(581);
+constexpr auto DGF_CLKBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(22);  // PLL and PHY clock buffer outputs
+constexpr auto DGF_CLKBUF_CLK = static_cast<DB_INPUT_PORT_TYPE>(71);
+constexpr int DGF_QX_STANDARD = 30;  // a standard of DQS and DQ pins alike
+constexpr int DGF_QX_IO_Z = 4;       // an I/O block's sub-location above its pad's
+constexpr int DGF_QX_LINE_Z = 8;     // a DQS clock line's sub-location above its pad's
+constexpr int DGF_PAD_PIN_ID = 1;    // pad int: the package pin bonded to it
+constexpr int DGF_PAD_DQS_COMPLEMENT = 14;
+constexpr int DGF_PAD_IS_DQS = 24;
+constexpr int DGF_PAD_IS_DQ = 36;
+
 // The package pin item holding the DQS pad of a group of that width.
 int dgf_group_pin_item(int width) { return width == 9 ? 5 : width == 18 ? 6 : 8; }
 
@@ -103,6 +126,12 @@ struct DESIGN_GEN_FIT::STATE
     std::vector<int> rams;
     std::vector<int> carry_chain;
     std::vector<int> pins;  // every I/O pad atom
+    std::vector<int> memory_pins;  // the memory interfaces' pins among them
+    // Family 61: the PHY clock buffer's routing element, the DQS clock line and I/O block of each
+    // memory pad (by pad gid), and the buffer atom that clocks the design's groups.
+    int phy_clkbuf_gid = -1;
+    std::vector<std::pair<int, std::pair<int, int>>> memory_pad_io;  // (pad gid, (line gid, I/O gid))
+    CDB_ATOM_NODE* phy_clkbuf = nullptr;
     int forbidden_pin_atom = -1;
     int unvm_gid = -1;
     int adc_gid = -1;
@@ -177,12 +206,21 @@ struct DESIGN_GEN_FIT::STATE
         *buffer = ibuf;
         return pad;
     }
-    // A memory-interface pin (floating, for the DQ placement).
+    // A memory-interface pin (floating, for the DQ placement).  With a PHY clock buffer (family
+    // 61) the pin is an output whose DDIO output register the buffer clocks.
     CDB_ATOM_NODE* memory_pin(const std::string& name)
     {
         CDB_ATOM_NODE* pad = add(CDB_ATOM_HULM_IO_PAD_ENUM, name);
-        CDB_ATOM_NETLIST_BUILDER::add_oterm(pad, DGF_PIN_OUT);
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(pad, phy_clkbuf != nullptr ? DGF_QX_PAD_OUT : DGF_PIN_OUT);
         pins.push_back(pad->get_id());
+        memory_pins.push_back(pad->get_id());
+        if (phy_clkbuf != nullptr) {
+            CDB_ATOM_NODE* obuf = add(CDB_ATOM_HULM_IO_OBUF_ENUM, name + "~obuf");
+            connect(obuf, DGF_OBUF_OUT, pad, DGF_PAD_DATA);
+            CDB_ATOM_NODE* ddio = add(CDB_ATOM_QUILLSTOKE_DDIO_OUT_ENUM, name + "~ddio_out");
+            connect(ddio, DGF_DDIO_REGOUT, obuf, DGF_OBUF_DATA);
+            connect(phy_clkbuf, DGF_CLKBUF_OUT, ddio, DGF_DDIO_OUT_CLK);
+        }
         return pad;
     }
     void assign(const CDB_ATOM_NODE* atom, int at) { user_assignments.emplace_back(atom->get_id(), at); }
@@ -213,9 +251,11 @@ DESIGN_GEN_FIT::~DESIGN_GEN_FIT()
     if (m_state == nullptr || !m_state->installed)
         return;
     // The environment goes with its builder (member of the state); the rest of the compile here.
-    acf_test_reset();
+    acf_close_project();
+    wys_clear_input_port_maps();
     fsac_clear_migration();
-    cdb_test_reset();
+    cdb_close_revision();
+    cmp_end_compilation();
     if (m_state->device_made)
         DMGR_UTILITY::destroy_device();
     dygr_install_die(nullptr);
@@ -232,12 +272,11 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     const int family = request.family;
     if (std::find(std::begin(DGF_FAMILIES), std::end(DGF_FAMILIES), family) == std::end(DGF_FAMILIES))
         return refuse("family " + std::to_string(family) + " is not one of the fitter plug-in's families");
-    // Family 61's devices here have no DQ groups: the widths of the request are not used.
+    // Family 61's devices have x9 and x18 groups only: a request's x36 groups are not made.
     const bool qx = family == DGF_FAMILY_QX;
-    if (qx && request.extra_x9_group)
-        return refuse("the generator makes no memory interfaces for family 61");
     if (qx)
-        request.dq_widths.clear();
+        request.dq_widths.erase(std::remove(request.dq_widths.begin(), request.dq_widths.end(), 36),
+                                request.dq_widths.end());
     const int part = request.part != 0 ? request.part : design_gen_fitter_part(family);
     const DEV_DEVICE_ENUM device = part > 0 ? DEV_PART_MANAGER::get_device_of(part) : DEV_DEVICE_ENUM(0);
     if (part <= 0 || static_cast<int>(DEV_PART_MANAGER::get_family_of(device)) != family)
@@ -291,8 +330,11 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         device_pads += request.device_groups_per_width * (1 + width);
     device_pads += 8;  // general pins: clocks, the forbidden pin
     int package_pins_needed = 8;
-    for (const int width : request.dq_widths)
-        package_pins_needed += request.device_groups_per_width * width;
+    int memory_pads = 0;
+    for (const int width : request.dq_widths) {
+        package_pins_needed += request.device_groups_per_width * (qx ? width + 1 : width);
+        memory_pads += request.device_groups_per_width * (1 + width);
+    }
     if (package_pins_needed > DEV_PART_MANAGER::get_pin_count_of(part))
         return refuse("the package of part " + std::to_string(part) + " has " +
                       std::to_string(DEV_PART_MANAGER::get_pin_count_of(part)) + " pins, the device groups need " +
@@ -300,6 +342,18 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     const int pad_columns = (device_pads + DGF_PADS_PER_COLUMN - 1) / DGF_PADS_PER_COLUMN;
     s.nx = std::max(core_side + 7, pad_columns + 2);
     s.ny = std::max(core_side + 7, request.ddio_inputs + 4);
+
+    // Family 61: the routing elements come first (their gids are below every block's): the PHY
+    // clock buffer in the bottom left corner, then the DQS clock line of each memory pad, at
+    // its I/O block.
+    if (qx && memory_pads > 0) {
+        s.phy_clkbuf_gid = s.add_site(0, 0, 0, DGF_PHY_CLKBUF);
+        for (int at = 0; at < memory_pads; ++at) {
+            const int line =
+                s.add_site(1 + at / DGF_PADS_PER_COLUMN, 0, DGF_QX_LINE_Z + at % DGF_PADS_PER_COLUMN, DGF_DQS_CLK);
+            s.memory_pad_io.push_back({-1, {line, -1}});
+        }
+    }
 
     // Bottom edge: the memory interfaces' pads, then the general pads.
     int next_pad = 0;
@@ -312,12 +366,20 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
             DESIGN_GEN_FIT_DEVICE_GROUP group;
             group.width = width;
             group.dqs_gid = bottom_pad();
+            if (qx)
+                s.package_pins.push_back({group.dqs_gid, {-1, -1}});
             for (int i = 0; i < width; ++i) {
                 group.dq_gids.push_back(bottom_pad());
                 s.package_pins.push_back({group.dq_gids.back(), {dgf_group_pin_item(width), group.dqs_gid}});
             }
             s.device_groups.push_back(group);
         }
+    // Family 61: the I/O block of each memory pad.
+    for (std::size_t i = 0; i < s.memory_pad_io.size(); ++i) {
+        const STATE::SITE pad = s.sites[static_cast<std::size_t>(s.phy_clkbuf_gid + 1 + memory_pads) + i];
+        s.memory_pad_io[i].first = s.phy_clkbuf_gid + 1 + memory_pads + static_cast<int>(i);
+        s.memory_pad_io[i].second.second = s.add_site(pad.x, pad.y, DGF_QX_IO_Z + pad.z, DGF_IO);
+    }
     std::vector<int> general_pads;
     for (int i = 0; i < 8; ++i) {
         general_pads.push_back(bottom_pad());
@@ -462,7 +524,14 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         }
     }
 
-    // Memory interfaces: floating DQS and DQ pins tied by their assignments.
+    // Memory interfaces: floating DQS and DQ pins tied by their assignments.  Family 61's are
+    // clocked by one PHY clock buffer.
+    if (s.phy_clkbuf_gid >= 0 && !request.dq_widths.empty() && request.dq_groups_per_width > 0) {
+        CDB_ATOM_NODE* pll = s.add(CDB_ATOM_HULM_PLL_ENUM, "top|ddr_phy|pll", false);
+        s.phy_clkbuf = s.add(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, "top|ddr_phy|clkbuf", false);
+        STATE::connect(pll, DGF_CLKBUF_OUT, s.phy_clkbuf, DGF_CLKBUF_CLK);
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(s.phy_clkbuf, DGF_CLKBUF_OUT);
+    }
     for (const int width : request.dq_widths) {
         const int groups = width == 9 && request.extra_x9_group ? request.device_groups_per_width + 1 : request.dq_groups_per_width;
         for (int g = 0; g < groups; ++g) {
@@ -526,21 +595,22 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     const auto family = static_cast<DEV_FAMILY_ENUM>(s.request.family);
 
     // The compile: facade, revision, chip entry.
-    cdb_test_reset();
-    cdb_test_set_facade(true, true, 0);
-    CDB_TEST_FACADE answers;
+    CMP_FACADE_ANSWERS answers;
     answers.family = s.request.family;
     answers.part = s.request.part;
     answers.base_name = "top";
     answers.has_name_space = true;
     answers.name_space_root = "top";
     answers.name_space_source_id = 1;
-    cdb_test_set_facade_answers(answers);
-    cdb_test_open_revision("top");
-    CDB_TEST_CHIP_ENTRY chip;
+    std::string compile_error;
+    if (!cmp_start_compilation(answers, 0, &compile_error) || !cdb_open_revision("top"))
+        return refuse("the compilation cannot start: " + compile_error);
+    s.installed = true;
+    CDB_CHIP_ENTRY_DATA chip;
     chip.part = s.request.part;
     chip.atom_netlist = s.netlist.get_netlist();
-    cdb_test_set_chip_entry(chip);
+    if (!cdb_set_chip_entry(chip, &compile_error))
+        return refuse(compile_error);
     s.facade = QCU_FACADE_UTIL::get_instance()->get_facade();
 
     // The current device: sites, pads, package pins, migration path.
@@ -558,10 +628,14 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         device.set_element_desc_int(DGF_UNVM, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(2), 1);
         device.add_element(DGF_ADC);
         device.set_element_desc_int(DGF_ADC, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(2), 1);
-        // The memory interfaces' elements are described, though no DQS group uses them.
+        // The memory interfaces' elements (I/O clock dividers and phase detectors: none).
         for (const int element : {1063, 639, 1783})
             device.set_element_desc_int(static_cast<DEV_ELEMENT_ENUM>(element),
                                         static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(2), 0);
+        for (const DEV_ELEMENT_ENUM element : {DGF_PHY_CLKBUF, DGF_DQS_CLK, DGF_IO, DGF_PAD}) {
+            device.set_element_desc_int(element, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+            device.add_element(element);
+        }
     }
     DYGR_DIE_BUILDER die;
     die.set_grid(s.nx, s.ny);
@@ -572,23 +646,37 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     grid.set_element_of_type(DGF_ADC_TYPE, DGF_ADC);
     grid.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, DGF_LE_COMB);
     grid.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, DGF_LE_FF);
+    grid.set_element_of_type(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, DGF_PHY_CLKBUF);
     for (std::size_t gid = 0; gid < s.sites.size(); ++gid) {
         const STATE::SITE& site = s.sites[gid];
+        // Routing elements (family 61's PHY clock buffer and DQS clock lines) come first; the
+        // buffer is also where the fitter places the buffer atom.  The device data list a DQS
+        // clock line at the I/O block it reaches.
+        const bool routing = site.element == DGF_PHY_CLKBUF || site.element == DGF_DQS_CLK;
+        const int listed_z = site.element == DGF_DQS_CLK ? site.z - DGF_QX_LINE_Z + DGF_QX_IO_Z : site.z;
         grid.add_location(site.x, site.y, site.z, site.element);
-        die.add_block(site.element, site.x, site.y, site.z);
+        if (routing)
+            die.add_element(site.element, site.x, site.y, site.z, 0);
+        else
+            die.add_block(site.element, site.x, site.y, site.z);
         device.add_die_site(static_cast<unsigned>(gid), site.element,
-                            site.element == DGF_PAD    ? "PIN"
-                            : site.element == DGF_UNVM ? "UNVM"
-                            : site.element == DGF_ADC  ? "ADCBLOCK"
-                                                       : "LE",
+                            site.element == DGF_PAD          ? "PIN"
+                            : site.element == DGF_UNVM       ? "UNVM"
+                            : site.element == DGF_ADC        ? "ADCBLOCK"
+                            : site.element == DGF_PHY_CLKBUF ? "PHY_CLKBUF"
+                            : site.element == DGF_DQS_CLK    ? "DQS_CLK"
+                            : site.element == DGF_IO         ? "IO"
+                                                             : "LE",
                             {{static_cast<DEV_LOCATION_ENUM>(13), site.x},
                              {static_cast<DEV_LOCATION_ENUM>(14), site.y},
-                             {static_cast<DEV_LOCATION_ENUM>(15), site.z},
-                             {static_cast<DEV_LOCATION_ENUM>(17), site.z}});
+                             {static_cast<DEV_LOCATION_ENUM>(15), listed_z},
+                             {static_cast<DEV_LOCATION_ENUM>(17), listed_z}});
         if (site.element == DGF_UNVM)
             grid.allow(DGF_UNVM_TYPE, -1, site.x, site.y, site.z);
         else if (site.element == DGF_ADC)
             grid.allow(DGF_ADC_TYPE, -1, site.x, site.y, site.z);
+        else if (site.element == DGF_PHY_CLKBUF)
+            grid.allow(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, -1, site.x, site.y, site.z);
         if (site.element == DGF_LE_COMB)
             grid.allow(CDB_ATOM_HULM_LCELL_COMB_ENUM, -1, site.x, site.y, site.z);
         else if (site.element == DGF_LE_FF || site.element == DGF_DDIO_FF)
@@ -604,10 +692,29 @@ bool DESIGN_GEN_FIT::install(std::string* error)
             device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(0), true);
         }
     }
+    // Family 61: the buffer reaches every memory pad's I/O block through the pad's DQS clock
+    // line; the pad block sits under its I/O block.
+    if (s.phy_clkbuf_gid >= 0) {
+        std::vector<unsigned> lines;
+        for (const auto& [pad, io] : s.memory_pad_io) {
+            lines.push_back(static_cast<unsigned>(io.first));
+            die.set_block_parent(pad, io.second);
+        }
+        die.set_fanouts(static_cast<unsigned>(s.phy_clkbuf_gid), lines);
+        die.set_element_placeable(static_cast<unsigned>(s.phy_clkbuf_gid));
+        for (const DESIGN_GEN_FIT_DEVICE_GROUP& group : s.device_groups) {
+            device.set_pad_bool(group.dqs_gid, static_cast<DEV_PAD_BOOL_DATA_ENUM>(DGF_PAD_IS_DQS), true);
+            device.set_pad_int(group.dqs_gid, static_cast<DEV_PAD_INT_DATA_ENUM>(DGF_PAD_DQS_COMPLEMENT), -1);
+            for (const int dq : group.dq_gids)
+                device.set_pad_bool(dq, static_cast<DEV_PAD_BOOL_DATA_ENUM>(DGF_PAD_IS_DQ), true);
+        }
+    }
     std::vector<std::pair<int, int>> pin_of_pad;
     for (const auto& [pad, group] : s.package_pins) {
         const int pin = device.add_pin("PIN_" + std::to_string(pad), {pad});
         pin_of_pad.emplace_back(pad, pin);
+        if (s.phy_clkbuf_gid >= 0)
+            device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(DGF_PAD_PIN_ID), pin);
         if (group.first >= 0) {
             device.set_pin_bool(pin, static_cast<DEV_PIN_BOOL_DATA_ENUM>(0), true);
             device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(group.first), group.second);
@@ -641,7 +748,7 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     s.device_made = true;
     std::string die_error;
     DYGR_DIE_INFO* die_info = dygr_install_die(die.build(&die_error));
-    if (die_info == nullptr || !die_info->load_data(DYGR_DATA_PLACE, ""))
+    if (die_info == nullptr || !die_info->load_data(DYGR_DATA_PLACE | DYGR_DATA_ROUTE, ""))
         return refuse("the device's die cannot be built: " + die_error);
 
     // The timing model reaches the memory interfaces' frequency on every side and with a
@@ -659,24 +766,36 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         return refuse("the device's timing model cannot be loaded");
 
     // The project's assignments.
-    acf_test_reset();
-    acf_test_set_project_open(true);
+    acf_open_project();
+    std::string assignment_error;
+    bool assigned = true;
     for (const auto& [name, frequency] : s.frequencies)
-        acf_test_add_assignment(DGF_DQS_FREQUENCY_ASSIGNMENT, name, frequency);
+        assigned = assigned && acf_add_assignment(DGF_DQS_FREQUENCY_ASSIGNMENT, name, frequency, &assignment_error);
     for (const auto& [pair, width] : s.group_assignments)
-        acf_test_add_assignment_from(DGF_DQ_GROUP_ASSIGNMENT, pair.first, pair.second, std::to_string(width));
+        assigned = assigned && acf_add_assignment_from(DGF_DQ_GROUP_ASSIGNMENT, pair.first, pair.second,
+                                                       std::to_string(width), &assignment_error);
     for (const auto& [name, value] : s.ddio_flags)
-        acf_test_add_assignment(DGF_DDIO_INPUT_ASSIGNMENT, name, value);
+        assigned = assigned && acf_add_assignment(DGF_DDIO_INPUT_ASSIGNMENT, name, value, &assignment_error);
+    if (!assigned)
+        return refuse("the project's assignments cannot be made: " + assignment_error);
 
     // The pins' I/O settings.
     CGA_INTERFACE* settings = cga_current_interface();
     for (const int id : s.pins) {
         CDB_ATOM_NODE* pin = s.netlist.get_netlist()->get_atom_node(id);
-        settings->set_enum_data(pin, CGA_ENUM_IO_STANDARD, DGF_STANDARD);
+        const bool qx_memory = s.phy_clkbuf != nullptr &&
+                               std::find(s.memory_pins.begin(), s.memory_pins.end(), id) != s.memory_pins.end();
+        settings->set_enum_data(pin, CGA_ENUM_IO_STANDARD, qx_memory ? DGF_QX_STANDARD : DGF_STANDARD);
         settings->set_enum_data(pin, CGA_ENUM_CURRENT_STRENGTH, DGF_STRENGTH);
         settings->set_bool_data(pin, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false);
         settings->set_uint_data(pin, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, 0);
     }
+
+    // The port map of the PHY clock buffer's clock input (two clocks from a PLL).
+    if (s.phy_clkbuf != nullptr &&
+        !wys_set_input_port_map(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, DGF_CLKBUF_CLK, static_cast<DEV_PHYS_IMPL_ENUM>(1),
+                                WYS_PORT_MAP_VALUE{static_cast<int>(DGF_CLKBUF_CLK), 2}, &compile_error))
+        return refuse(compile_error);
 
     // The fitter environment.
     s.cut_atom_io.reset(CUT_ATOM_IO::create_util(family));
@@ -691,7 +810,6 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     }
     std::string env_error;
     s.env = s.env_builder.install(&env_error);
-    s.installed = true;
     if (s.env == nullptr)
         return refuse(env_error);
     return true;

@@ -1,10 +1,12 @@
 // Test interface of the compiler database: chip entries with any values, missing database
-// entries, and the compiler facade; the revision itself is cdb_compile_setup.h's.  Not for library code.  Whether the tool is the suite's main program is
-// garrowy's flag (gen_set_is_main_program).
+// entries, a tool without a facade and facade answers no compilation has; the revision is
+// cdb_compile_setup.h's, a compilation's facade cmp_facade_setup.h's.  Not for library code.
+// Whether the tool is the suite's main program is garrowy's flag (gen_set_is_main_program).
 #pragma once
 
 #include "cdb_chip_db_entry.h"
 #include "cdb_compile_setup.h"
+#include "cmp_facade_setup.h"
 
 #include <cstdint>
 #include <map>
@@ -26,18 +28,8 @@ inline void cdb_test_close_revision() { cdb_close_revision(); }
 // makes get_facade null.
 KELMARSK_EXPORT void cdb_test_set_facade(bool util, bool facade, std::uint32_t mode);
 
-// The answers of the compiler facade (see CMP_FACADE).
-struct CDB_TEST_FACADE
-{
-    int family = 0;
-    int part = 0;
-    bool io_only = false;
-    bool post_fit_setup = false;
-    std::string base_name;
-    bool has_name_space = false;
-    std::string name_space_root;
-    int name_space_source_id = 0;
-};
+// The answers of the compiler facade (cmp_facade_setup.h); the test's setter takes any.
+using CDB_TEST_FACADE = CMP_FACADE_ANSWERS;
 KELMARSK_EXPORT void cdb_test_set_facade_answers(const CDB_TEST_FACADE& answers);
 // The percentages the facade was told, in order.
 KELMARSK_EXPORT std::vector<int> cdb_test_get_progress();

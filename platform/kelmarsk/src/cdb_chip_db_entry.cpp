@@ -1,6 +1,7 @@
 #include "cdb_chip_db_entry.h"
 
 #include "acf_manager.h"
+#include "cmp_facade_setup.h"
 #include "dstr_translator_enums_auto.h"
 #include "gen.h"
 #include "kelmarsk_test.h"
@@ -275,6 +276,40 @@ void cdb_test_set_facade_answers(const CDB_TEST_FACADE& answers)
     d.name_space.reset(answers.has_name_space ? new HDB_NAME_SPACE(HDB_INSTANCE_NAME(answers.name_space_root),
                                                                    answers.name_space_source_id)
                                               : nullptr);
+}
+
+bool cmp_start_compilation(const CMP_FACADE_ANSWERS& answers, std::uint32_t mode, std::string* error)
+{
+    auto refuse = [error](const std::string& why) {
+        if (error != nullptr)
+            *error = why;
+        return false;
+    };
+    if (answers.family < 0 || answers.family >= DEV_FAMILY_MAX)
+        return refuse("the compilation's family " + std::to_string(answers.family) +
+                      " is not a family of the device database");
+    if (answers.part < 0)
+        return refuse("the compilation's part " + std::to_string(answers.part) + " is negative");
+    if (answers.base_name.empty())
+        return refuse("the compilation has no base name");
+    if (answers.has_name_space &&
+        (answers.name_space_root.empty() || answers.name_space_root.find('|') != std::string::npos))
+        return refuse("the name space's root \"" + answers.name_space_root + "\" is not one instance name");
+    cdb_test_set_facade(true, true, mode);
+    cdb_test_set_facade_answers(answers);
+    db().progress.clear();
+    return true;
+}
+
+void cmp_end_compilation()
+{
+    DATABASE& d = db();
+    d.util = false;
+    d.facade = false;
+    d.mode = 0;
+    d.answers = CMP_FACADE_ANSWERS();
+    d.name_space.reset();
+    d.progress.clear();
 }
 
 std::vector<int> cdb_test_get_progress() { return db().progress; }

@@ -186,6 +186,47 @@ TEST_F(CompilerDatabase, FacadeAnswersAndRecordsProgress)
     EXPECT_TRUE(cdb_test_get_progress().empty());
 }
 
+// The installed start of a compilation: a facade with checked answers, or a reason and no change.
+TEST_F(CompilerDatabase, CompilationStartsWithCheckedFacadeAnswers)
+{
+    CMP_FACADE_ANSWERS good;
+    good.family = 14;
+    good.part = 7;
+    good.base_name = "top";
+    good.has_name_space = true;
+    good.name_space_root = "top";
+    const struct
+    {
+        const char* name;
+        void (*spoil)(CMP_FACADE_ANSWERS&);
+        const char* reason;
+    } refused[] = {
+        {"family", [](CMP_FACADE_ANSWERS& a) { a.family = 63; }, "the compilation's family 63 is not a family of the device database"},
+        {"part", [](CMP_FACADE_ANSWERS& a) { a.part = -2; }, "the compilation's part -2 is negative"},
+        {"base name", [](CMP_FACADE_ANSWERS& a) { a.base_name.clear(); }, "the compilation has no base name"},
+        {"root path", [](CMP_FACADE_ANSWERS& a) { a.name_space_root = "top|a"; }, "the name space's root \"top|a\" is not one instance name"},
+        {"empty root", [](CMP_FACADE_ANSWERS& a) { a.name_space_root.clear(); }, "the name space's root \"\" is not one instance name"},
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.name);
+        CMP_FACADE_ANSWERS answers = good;
+        r.spoil(answers);
+        std::string error;
+        EXPECT_FALSE(cmp_start_compilation(answers, 0, &error));
+        EXPECT_EQ(error, r.reason);
+        EXPECT_EQ(QCU_FACADE_UTIL::get_instance(), nullptr);
+    }
+    ASSERT_TRUE(cmp_start_compilation(good, QCU_MODE_NO_TIMING_FILES));
+    CMP_FACADE* facade = QCU_FACADE_UTIL::get_instance()->get_facade();
+    ASSERT_NE(facade, nullptr);
+    EXPECT_EQ(facade->get_part(), 7);
+    EXPECT_EQ(facade->get_mode(), QCU_MODE_NO_TIMING_FILES);
+    EXPECT_EQ(facade->get_name_space()->get_root().get_hierarchy_path(), "top");
+    cmp_end_compilation();
+    EXPECT_EQ(QCU_FACADE_UTIL::get_instance(), nullptr);
+}
+
 TEST_F(CompilerDatabase, NamesMadeBelowARootCarryTheirSourceAndFlags)
 {
     const HDB_NAME_SPACE space(HDB_INSTANCE_NAME("top"), 9);

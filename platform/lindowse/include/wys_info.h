@@ -1,7 +1,8 @@
 // What the fitter knows of the ports of each atom type (its WYSIWYG type): how an input port
 // type is laid out in a physical implementation, as the port type the framework maps it to
-// and the number of its indexes.  The data are the framework's; the test interface
-// (wys_test_set_input_port_map) gives them.  Reading from any thread once set.
+// and the number of its indexes.  The data are the framework's; a caller that plays the fitter
+// gives them through wys_info_setup.h, the tests through the test interface below
+// (wys_test_set_input_port_map).  Reading from any thread once set.
 #pragma once
 
 #include "cdb_atom_netlist.h"

@@ -1,8 +1,10 @@
 #include "wys_info.h"
+#include "wys_info_setup.h"
 
 #include "lindowse_internal_error.h"
 
 #include <map>
+#include <string>
 #include <tuple>
 
 namespace
@@ -33,3 +35,23 @@ void wys_test_set_input_port_map(CDB_ATOM_TYPE type, DB_INPUT_PORT_TYPE port, DE
 }
 
 void wys_test_reset() { maps().clear(); }
+
+bool wys_set_input_port_map(CDB_ATOM_TYPE type, DB_INPUT_PORT_TYPE port, DEV_PHYS_IMPL_ENUM implementation,
+                            const WYS_PORT_MAP_VALUE& value, std::string* error)
+{
+    const char* fault = type < 0 || type >= CDB_ATOM_TYPE_MAX                    ? "the atom type is out of range"
+                        : static_cast<int>(port) < 0 || port >= DB_MAX_INPUT_PORT_TYPE ? "the port type is out of range"
+                        : static_cast<int>(implementation) < 0                    ? "the implementation is negative"
+                        : value.port_type < 0 || value.count < 0                  ? "the mapped port type or count is negative"
+                                                                                  : nullptr;
+    if (fault != nullptr)
+    {
+        if (error != nullptr)
+            *error = fault;
+        return false;
+    }
+    maps()[KEY(type, port, implementation)] = value;
+    return true;
+}
+
+void wys_clear_input_port_maps() { maps().clear(); }

@@ -3,8 +3,8 @@
 //
 // Assignment values are user input: any text may be stored, and every reader treats a text
 // it cannot read (empty, not a number, out of range, any bytes) as "no value".  Nothing here
-// posts a message or fails otherwise.  One thread at a time; the test interface
-// (acf_test.h) fills the project.
+// posts a message or fails otherwise.  One thread at a time; a caller that plays the compiler
+// fills the project through acf_project_setup.h, the tests through acf_test.h.
 #pragma once
 
 #include <string>

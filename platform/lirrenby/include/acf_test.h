@@ -1,5 +1,6 @@
-// Test interface of the assignment database: the project that ACF_MANAGER answers for.  Not
-// for library code.
+// Test interface of the assignment database: the project that ACF_MANAGER answers for, with
+// states no compile has (no manager, a refused lock, variables, unchecked names); a caller that
+// plays the compiler uses acf_project_setup.h.  Not for library code.
 #pragma once
 
 #include "acf_manager.h"

@@ -1,5 +1,6 @@
 #include "acf_manager.h"
 
+#include "acf_project_setup.h"
 #include "acf_test.h"
 
 #include <cctype>
@@ -163,6 +164,67 @@ std::vector<std::string> ACF_MANAGER::get_assignment_texts_from(int assignment, 
     auto it = p.assignments_from.find({assignment, source, target});
     return it != p.assignments_from.end() ? it->second : std::vector<std::string>();
 }
+
+namespace
+{
+
+bool acf_refuse(std::string* error, const std::string& reason)
+{
+    if (error != nullptr)
+        *error = reason;
+    return false;
+}
+
+// Why a name of an assignment cannot be taken ("" when it can).
+std::string acf_name_fault(const char* what, const std::string& name)
+{
+    if (name.empty())
+        return std::string("the assignment's ") + what + " is empty";
+    if (name.find('\0') != std::string::npos)
+        return std::string("the assignment's ") + what + " holds a NUL byte";
+    return "";
+}
+
+// Why an assignment cannot be added ("" when it can).
+std::string acf_assignment_fault(int assignment, const std::string& target)
+{
+    if (!project().open)
+        return "no project is open";
+    if (assignment < 0)
+        return "assignment number " + std::to_string(assignment) + " is negative";
+    return acf_name_fault("target", target);
+}
+
+}  // namespace
+
+void acf_open_project()
+{
+    project() = PROJECT();
+    project().open = true;
+}
+
+bool acf_add_assignment(int assignment, const std::string& target, const std::string& text, std::string* error)
+{
+    const std::string fault = acf_assignment_fault(assignment, target);
+    if (!fault.empty())
+        return acf_refuse(error, fault);
+    acf_test_add_assignment(assignment, target, text);
+    return true;
+}
+
+bool acf_add_assignment_from(int assignment, const std::string& source, const std::string& target,
+                             const std::string& text, std::string* error)
+{
+    std::string fault = acf_assignment_fault(assignment, target);
+    if (fault.empty())
+        fault = acf_name_fault("source", source);
+    if (!fault.empty())
+        return acf_refuse(error, fault);
+    acf_test_add_assignment_from(assignment, source, target, text);
+    return true;
+}
+
+void acf_close_project() { project() = PROJECT(); }
 
 void acf_test_set_manager_present(bool present) { project().manager_present = present; }
 

@@ -1,3 +1,4 @@
+#include "acf_project_setup.h"
 #include "acf_test.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +108,49 @@ TEST(AcfManager, DefaultValueTextsAreTheFamilysOwn)
     EXPECT_EQ(text, std::string(" On\0", 4));
     acf_test_reset();
     EXPECT_FALSE(manager->get_default_value_text(variable, "", false, 62, text));
+}
+
+// The installed set-up: what it adds is what the manager answers; a name it cannot take is
+// refused with a reason and leaves the project as it was.
+TEST(AcfProjectSetup, AddsCheckedAssignmentsToAnOpenProject)
+{
+    acf_close_project();
+    std::string error;
+    EXPECT_FALSE(acf_add_assignment(949, "top|dq", "9", &error));
+    EXPECT_EQ(error, "no project is open");
+
+    acf_open_project();
+    const ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    ASSERT_TRUE(acf_add_assignment(354, "top|dqs", "200 MHz"));
+    ASSERT_TRUE(acf_add_assignment_from(949, "top|dqs", "top|dq0", std::string("9\0x", 3)));
+    const struct
+    {
+        const char* name;
+        int assignment;
+        std::string source;  // "-": an assignment on the target alone
+        std::string target;
+        const char* reason;
+    } refused[] = {
+        {"negative number", -1, "-", "top|dq", "assignment number -1 is negative"},
+        {"empty target", 949, "top|dqs", "", "the assignment's target is empty"},
+        {"empty source", 949, "", "top|dq0", "the assignment's source is empty"},
+        {"NUL in target", 354, "-", std::string("top|d\0q", 7), "the assignment's target holds a NUL byte"},
+        {"NUL in source", 949, std::string("top\0", 4), "top|dq0", "the assignment's source holds a NUL byte"},
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.name);
+        error.clear();
+        const bool added = r.source == "-" ? acf_add_assignment(r.assignment, r.target, "1", &error)
+                                           : acf_add_assignment_from(r.assignment, r.source, r.target, "1", &error);
+        EXPECT_FALSE(added);
+        EXPECT_EQ(error, r.reason);
+    }
+    EXPECT_EQ(acf->get_assignment_texts(354, "top|dqs"), std::vector<std::string>{"200 MHz"});
+    EXPECT_EQ(acf->get_assignment_texts_from(949, "top|dqs", "top|dq0"), std::vector<std::string>{std::string("9\0x", 3)});
+
+    acf_close_project();
+    EXPECT_FALSE(acf->is_project_open());
+    acf_open_project();
+    EXPECT_TRUE(acf->get_assignment_texts(354, "top|dqs").empty());
 }

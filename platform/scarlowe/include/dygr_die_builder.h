@@ -51,6 +51,7 @@ struct DYGR_DIE_DESCRIPTION
     std::map<unsigned, int> tiles;                    // gid or location index
     std::map<int, int> block_parents;                 // block index -> parent block index
     std::map<int, std::vector<unsigned>> clock_buffer_gids;  // block index -> listed gids
+    std::vector<unsigned> placeable_elements;                // routing elements placed on, by gid
     std::map<std::pair<unsigned, int>, int> leim_tiles;  // (line gid, LEIM)
 };
 
@@ -110,6 +111,11 @@ public:
     // clock-buffer block; both take gids that add_block gave after the last add_element.
     void set_block_parent(int block_gid, int parent_block_gid);
     void set_clock_buffer_gids(int block_gid, const std::vector<unsigned>& gids);
+    // A routing element that is also a site of the placement grid under its own gid (a clock
+    // buffer that a fitter places and whose fan-outs it follows): DYGR_PLACE_INFO's
+    // get_global_id, get_num_element and get_element_global_id answer it for its kind and
+    // location, after the blocks.  It has no block information (get_subblock_info is null).
+    void set_element_placeable(unsigned gid);
     void set_back_bias_regions(const std::vector<int>& regions, int stride);
     // A block interface (set 2) and where it sits (set 4); node groups are added in order.
     void add_block_interface(int kind, const std::string& name);

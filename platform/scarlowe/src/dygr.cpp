@@ -253,6 +253,11 @@ int DYGR_PLACE_INFO::get_global_id(DEV_ELEMENT_ENUM element, int x, int y, int s
         if (b.element == element && b.x == x && b.y == y && b.sub == sub_location)
             return static_cast<int>(d.elements.size() + i);
     }
+    for (const unsigned gid : d.placeable_elements) {
+        const DYGR_ROUTE_ELEMENT& e = d.elements[gid];
+        if (e.get_element_type() == element && e.get_x() == x && e.get_y() == y && e.get_sub_location() == sub_location)
+            return static_cast<int>(gid);
+    }
     return -1;
 }
 
@@ -321,10 +326,12 @@ int DYGR_PLACE_INFO::get_num_element(DEV_ELEMENT_ENUM element) const
 {
     if (!m_die->is_data_loaded(DYGR_DATA_PLACE))
         return 0;
-    const auto& blocks = m_die->description().blocks;
-    return static_cast<int>(std::count_if(blocks.begin(), blocks.end(), [element](const auto& b) {
-        return b.element == element;
-    }));
+    const auto& d = m_die->description();
+    const auto placeable = std::count_if(d.placeable_elements.begin(), d.placeable_elements.end(),
+                                         [&d, element](unsigned gid) { return d.elements[gid].get_element_type() == element; });
+    return static_cast<int>(std::count_if(d.blocks.begin(), d.blocks.end(),
+                                          [element](const auto& b) { return b.element == element; }) +
+                            placeable);
 }
 
 int DYGR_PLACE_INFO::get_element_global_id(DEV_ELEMENT_ENUM element, int k) const
@@ -339,6 +346,9 @@ int DYGR_PLACE_INFO::get_element_global_id(DEV_ELEMENT_ENUM element, int k) cons
         if (k-- == 0)
             return static_cast<int>(d.elements.size() + i);
     }
+    for (const unsigned gid : d.placeable_elements)
+        if (d.elements[gid].get_element_type() == element && k-- == 0)
+            return static_cast<int>(gid);
     return -1;
 }
 
@@ -534,6 +544,7 @@ struct DYGR_DIE_BUILDER::STATE
     std::map<std::pair<unsigned, int>, int> leim_tiles;
     std::map<int, int> block_parents;
     std::map<int, std::vector<unsigned>> clock_buffer_gids;
+    std::vector<unsigned> placeable_elements;
 
     // The index of a block gid given after the last element; -1 (and a fault) otherwise.
     int block_index(int gid, const char* what)
@@ -693,6 +704,14 @@ void DYGR_DIE_BUILDER::set_block_parent(int block_gid, int parent_block_gid)
     const int parent = m_state->block_index(parent_block_gid, "set_block_parent");
     if (child >= 0 && parent >= 0)
         m_state->block_parents[child] = parent;
+}
+
+void DYGR_DIE_BUILDER::set_element_placeable(unsigned gid)
+{
+    if (m_state->element(gid, "set_element_placeable") != nullptr &&
+        std::find(m_state->placeable_elements.begin(), m_state->placeable_elements.end(), gid) ==
+            m_state->placeable_elements.end())
+        m_state->placeable_elements.push_back(gid);
 }
 
 void DYGR_DIE_BUILDER::set_clock_buffer_gids(int block_gid, const std::vector<unsigned>& gids)
@@ -954,6 +973,7 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
     d->leim_tiles = s.leim_tiles;
     d->block_parents = s.block_parents;
     d->clock_buffer_gids = s.clock_buffer_gids;
+    d->placeable_elements = s.placeable_elements;
     return d;
 }
 

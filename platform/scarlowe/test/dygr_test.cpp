@@ -426,3 +426,40 @@ TEST_F(DygrTest, KthBlockOfAKindInGidOrder)
     EXPECT_EQ(place->get_element_global_id(rx_pma, -1), -1);
     EXPECT_EQ(place->get_element_global_id(DEV_ELEMENT_ENUM(706), 0), -1);
 }
+
+// A routing element placed on keeps its own gid: the placement answers it where no block of
+// its kind sits, after the blocks; an element not marked stays a routing element only.
+TEST_F(DygrTest, PlaceableRoutingElementsAnswerUnderTheirOwnGid)
+{
+    const auto clkbuf = DEV_ELEMENT_ENUM(1063);
+    const auto line = DEV_ELEMENT_ENUM(692);
+    DYGR_TEST_DIE_BUILDER b;
+    b.set_grid(4, 4);
+    const unsigned buffer = b.add_element(clkbuf, 0, 0, 0, 0);
+    b.add_element(clkbuf, 0, 1, 0, 0);  // a buffer not placed on
+    const unsigned wire = b.add_element(line, 1, 0, 0, 0);
+    b.set_fanouts(buffer, {wire});
+    const int block = b.add_block(clkbuf, 2, 2, 0);
+    b.set_element_placeable(buffer);
+    b.set_element_placeable(buffer);  // once is enough
+    std::string error;
+    DYGR_DIE_INFO* die = dygr_test_install_die(b.build(&error));
+    ASSERT_NE(die, nullptr) << error;
+    const DYGR_PLACE_INFO* place = die->get_place_info();
+    ASSERT_TRUE(die->load_data(DYGR_DATA_PLACE | DYGR_DATA_ROUTE, ""));
+    EXPECT_EQ(place->get_global_id(clkbuf, 0, 0, 0), static_cast<int>(buffer));
+    EXPECT_EQ(place->get_global_id(clkbuf, 2, 2, 0), block);
+    EXPECT_EQ(place->get_global_id(clkbuf, 0, 1, 0), -1);
+    EXPECT_EQ(place->get_global_id(line, 1, 0, 0), -1);
+    EXPECT_EQ(place->get_num_element(clkbuf), 2);
+    EXPECT_EQ(place->get_element_global_id(clkbuf, 0), block);
+    EXPECT_EQ(place->get_element_global_id(clkbuf, 1), static_cast<int>(buffer));
+    EXPECT_EQ(place->get_element_global_id(clkbuf, 2), -1);
+    EXPECT_EQ(place->get_subblock_info(buffer), nullptr);
+    EXPECT_EQ(die->get_route_info()->get_route_element(buffer)->get_num_fanouts(), 1);
+
+    DYGR_TEST_DIE_BUILDER bad;
+    bad.set_element_placeable(3);
+    EXPECT_EQ(bad.build(&error), nullptr);
+    EXPECT_NE(error.find("set_element_placeable: no routing element 3"), std::string::npos) << error;
+}

@@ -4,10 +4,12 @@
 // DESIGN_GEN_FIT::generate makes, from a DESIGN_GEN_FIT_REQUEST, a deterministic design of the
 // plug-in's family group (DEV_FAMILY_ENUM 14, 15, 17, 47, 53 and 61) and a device large enough
 // to hold it:
-//   - memory interfaces: for each DQ group width the device has (x9, x18, x36), DQS pins with
-//     their DQ pins tied to them by DQ_GROUP assignments and a DQS frequency, left floating
-//     for the plug-in's DQ placement; the device offers `device_groups_per_width` groups of
-//     each width (a DQS pad and its DQ pads);
+//   - memory interfaces: for each DQ group width the device has (x9, x18, x36; family 61: x9
+//     and x18), DQS pins with their DQ pins tied to them by DQ_GROUP assignments and a DQS
+//     frequency, left floating for the plug-in's DQ placement; the device offers
+//     `device_groups_per_width` groups of each width (a DQS pad and its DQ pads).  Family 61's
+//     pins are outputs whose DDIO output registers one PHY clock buffer clocks, and the device
+//     has one PHY clock buffer whose DQS clock lines reach the I/O block of every memory pad;
 //   - DDIO input registers (an input pin, its buffer and the registers its DDIO assignment
 //     names), placed by the plug-in beside their pin;
 //   - block RAMs whose ports use write and read enables, which the fit turns into clock
@@ -15,8 +17,7 @@
 //   - carry chains long enough to cross LABs, and LUT/register pairs that the register packers
 //     take, placed in logic-array blocks (LABs of 16 logic elements, clocked by one clock);
 //   - the hard blocks the family places: for family 61 a user flash block and an ADC block,
-//     each on the device's one block of its kind (family 61's devices here have no DQ groups,
-//     so its designs have no memory interfaces);
+//     each on the device's one block of its kind;
 //   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
 // Three designs the fitter refuses can be asked for: more x9 groups than the device has, a LAB
 // whose registers use three clocks, and a pin that the device-migration path forbids.
@@ -29,9 +30,12 @@
 // installed.
 //
 // The device is the part's (DMGR_UTILITY::create_device from the device data install() gives
-// it).  The device grid: I/O pads first (location index = device global id 0, 1, ...), along the
-// bottom edge (Y 0) four to a column; then the LABs at X 1 .. nx - 2, Y 1 .. ny - 2, each 32
-// sub-locations (even Z the combinational halves, odd Z the registers).
+// it).  Global ids: family 61's routing elements first (the PHY clock buffer at X 0 Y 0, then
+// the DQS clock lines), then the blocks: I/O pads along the bottom edge (Y 0) four to a
+// column (family 61: each memory pad's I/O block at Z + 4 of its pad, its DQS clock line at
+// Z + 8); then the LABs at
+// X 1 .. nx - 2, Y 1 .. ny - 2, each 32 sub-locations (even Z the combinational halves, odd Z
+// the registers).
 #pragma once
 
 #include <memory>
@@ -92,7 +96,7 @@ struct DESIGN_GEN_FIT_DEVICE_GROUP
 // Where an atom sits after the fit.
 struct DESIGN_GEN_FIT_LOCATION
 {
-    int gid = -1;  // -1: not placed
+    int gid = -1;  // the device global id; -1: not placed
     int x = -1;
     int y = -1;
     int z = -1;
