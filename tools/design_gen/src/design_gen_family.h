@@ -17,3 +17,7 @@ CDB_ATOM_TYPE design_gen_foreign_type(DEV_FAMILY_ENUM family);
 // Per mille of the slow model's delays that a model has (design_gen_timing.cpp): its tree's
 // delays and the drive strength of its routing switches.
 int design_gen_model_scale(dat_timing_models model);
+
+class DTM_NODE;
+// The child `id` of a timing-model node, made when missing (design_gen_timing.cpp).
+DTM_NODE* design_gen_child_of(DTM_NODE* node, int id);

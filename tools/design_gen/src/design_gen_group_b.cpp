@@ -20,13 +20,7 @@ constexpr int LAB_SPEEDS[] = {161, 162};
 
 DTM_NODE* child_of(DTM_NODE* node, int id)
 {
-    DTM_NODE* child = node->get_node(static_cast<DTM_NODE_ENUM>(id));
-    if (child == nullptr)
-    {
-        child = new DTM_NODE(static_cast<DTM_NODE_ENUM>(id));
-        node->add_node(child);
-    }
-    return child;
+    return design_gen_child_of(node, id);
 }
 
 // The node at `path` below the root and, with `min`, its MIN subtree (made where missing).

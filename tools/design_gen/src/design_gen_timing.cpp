@@ -287,6 +287,11 @@ int design_gen_model_scale(dat_timing_models model)
     return scale_of(model);
 }
 
+DTM_NODE* design_gen_child_of(DTM_NODE* node, int id)
+{
+    return child_of(node, id);
+}
+
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
 {
     const int scale = scale_of(model);
