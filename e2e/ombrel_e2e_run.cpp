@@ -146,8 +146,9 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
             return false;
         }
 
-        // Hard blocks: their physical arcs on the atoms' ports.
-        if (!store->annotate_bcm_netlist(chip, true))
+        // Hard blocks: their physical arcs on the atoms' ports.  The manager refuses the families
+        // whose hard blocks the flow does not time; a design with blocks of the flow must pass.
+        if (!store->annotate_bcm_netlist(chip, true) && !design.get_hard_blocks().empty())
         {
             *error = "the hard-block annotation failed";
             db->delete_tis_manager(model);
@@ -186,7 +187,7 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
         if (!interconnect(factory, chip, netlist, store, model, serial, true, error))
             return false;
         const std::list<CDB_ATOM_NODE*> atoms(moved.begin(), moved.end());
-        if (!store->incremental_annotate_timing(chip, atoms, true))
+        if (!store->incremental_annotate_timing(chip, atoms, true) && !design.get_hard_blocks().empty())
         {
             *error = "the incremental hard-block annotation failed";
             return false;

@@ -17,6 +17,7 @@
 #include "ombrel_e2e_run.h"
 #include "ombrel_e2e_spice.h"
 #include "par_test.h"
+#include "bcm_timing.h"
 #include "tis_db_manager.h"
 #include "tis_manager.h"
 
@@ -215,11 +216,35 @@ std::vector<int> connection_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER*
     return delays;
 }
 
+// The maximum delays of every arc of every hard block of the flow, block by block; a missing arc
+// or value is a failure.
+std::vector<float> hard_block_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
+{
+    std::vector<float> delays;
+    for (const DESIGN_GEN_TIMED_BLOCK& block : design.get_hard_blocks())
+    {
+        for (const auto& [from, to] : block.arcs)
+        {
+            TAPI_TIMING_EDGE_DELAYS arc;
+            EXPECT_TRUE(store->get_cell_delay(&arc, block.atom, from, to))
+                << "no arc of the hard block " << block.atom->get_id() << " (netlist type " << block.netlist_type
+                << ")";
+            for (int i = TAPI_DELAY_MAX_RR; i <= TAPI_DELAY_MAX_FF; ++i)
+            {
+                EXPECT_GT(arc.m_delays[i], 0.0f) << "hard block " << block.atom->get_id() << " delay " << i;
+                delays.push_back(arc.m_delays[i]);
+            }
+        }
+    }
+    return delays;
+}
+
 TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
 {
     const std::string folder = case_folder(case_name(GetParam(), "delays"));
     ASSERT_NO_FATAL_FAILURE(annotate(folder, false));
     std::map<dat_timing_models, std::vector<int>> connections;
+    std::map<dat_timing_models, std::vector<float>> hard_blocks;
     for (dat_timing_models model : m_models)
     {
         SCOPED_TRACE(model_name(model));
@@ -253,6 +278,12 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         ASSERT_FALSE(delays.empty());
         EXPECT_EQ(std::count(delays.begin(), delays.end(), DTM_ILLEGAL_DELAY), 0);
         EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d <= 0; }), 0);
+        // Every hard block of the flow has its arcs.
+        hard_blocks[model] = hard_block_delays(*m_design, store);
+    }
+    if (GetParam().group == std::string("C"))
+    {
+        EXPECT_FALSE(m_design->get_hard_blocks().empty()) << "a design of group C without hard blocks of the flow";
     }
     // The slow model's delays are at least the fast model's (in size: a negative hold time is
     // larger in the slow model too).
@@ -282,6 +313,13 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         for (std::size_t i = 0; i < slow.size(); ++i)
             below += slow[i] < fast[i];
         EXPECT_EQ(below, 0u) << "connections faster in the slow model than in the fast one";
+        const std::vector<float>& slow_blocks = hard_blocks[DAT_TIMING_MODEL_SLOW];
+        const std::vector<float>& fast_blocks = hard_blocks[DAT_TIMING_MODEL_FAST];
+        ASSERT_EQ(slow_blocks.size(), fast_blocks.size());
+        std::size_t faster_blocks = 0;
+        for (std::size_t i = 0; i < slow_blocks.size(); ++i)
+            faster_blocks += slow_blocks[i] < fast_blocks[i];
+        EXPECT_EQ(faster_blocks, 0u) << "hard-block arcs faster in the slow model than in the fast one";
     }
 }
 

@@ -43,6 +43,7 @@
 #include "cdb_atom_netlist.h"
 #include "cdb_port_types.h"
 #include "cdb_re_netlist.h"
+#include "db_port_id.h"
 #include "dat_timing_models.h"
 #include "dstr_enums.h"
 
@@ -50,6 +51,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define DESIGN_GEN_EXPORT __attribute__((visibility("default")))
@@ -177,6 +179,19 @@ struct DESIGN_GEN_NET
     std::vector<DESIGN_GEN_RC_ELEMENT> elements;
 };
 
+// A hard block whose cell delays the hard-block timing flow gives (the blocks of families 8, 9,
+// 12, 18 and 51): its atom, the block's netlist type in the hard-block timing data, and the arcs
+// that data gives the atom, each from an input port to an output port (DB_PORT_ID: direction 0
+// input, 1 output; port type; literal).  install() makes the hard-block netlist of the chip entry,
+// the netlist type of each block's atom, the type's port translator and its arcs at the corner
+// of every timing model (slower models' delays above faster ones).
+struct DESIGN_GEN_TIMED_BLOCK
+{
+    CDB_ATOM_NODE* atom = nullptr;
+    int netlist_type = -1;
+    std::vector<std::pair<DB_PORT_ID, DB_PORT_ID>> arcs;
+};
+
 class DESIGN_GEN_EXPORT DESIGN_GEN_DESIGN
 {
 public:
@@ -227,6 +242,10 @@ public:
     // The design as bytes: atoms with their types, places, terms and connections, then every
     // net's route.  Equal requests give equal bytes.
     virtual std::string serialize() const = 0;
+
+    // The hard blocks of the hard-block timing flow, in atom order (empty for a family the flow
+    // does not time).
+    virtual const std::vector<DESIGN_GEN_TIMED_BLOCK>& get_hard_blocks() const = 0;
 };
 
 // Makes the design of a request (see the file comment); null, with `error`, on bad input.

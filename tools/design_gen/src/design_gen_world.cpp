@@ -86,7 +86,7 @@ bool DESIGN::make_all(const std::vector<std::shared_ptr<DESIGN_GEN_EXTENSION>>& 
             return set_error(error, "an extension failed: " + (why.empty() ? std::string("no reason given") : why));
     }
     group_nets();
-    if (!route_all(error) || !build_re_netlist(error))
+    if (!route_all(error) || !build_re_netlist(error) || !make_hard_blocks(error))
         return false;
     m_die_description = m_die.describe(error);
     return m_die_description != nullptr;
@@ -210,7 +210,7 @@ bool DESIGN::install(std::string* error)
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
-    return true;
+    return install_chip(error);
 }
 
 // ---- Views ---------------------------------------------------------------------------------------
