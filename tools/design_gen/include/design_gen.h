@@ -22,7 +22,10 @@
 //      tree of each timing model, slow values above fast ones (design_gen_timing.h).
 // DESIGN_GEN_DESIGN::install makes all of it the current world of the stand-ins: the device
 // data of the part (DMGR_UTILITY::create_device(part) then makes the device), its die, its
-// timing models with the corner of each, and the I/O process model of each model and corner.
+// timing models with the corner of each, the I/O process model of each model and corner, the
+// open revision "top" with the design's chip entry (the part at 1,100 mV and 0 .. 85 degrees C,
+// each model's corner the one of those conditions, the netlists), and the hard-block timing data
+// of its hard blocks (DESIGN_GEN_TIMED_BLOCK).
 //
 // What a caller passes is checked like outside input: a part that is no catalogue part or
 // whose family has no timing classes, negative or oversized counts, an extension that fails,
