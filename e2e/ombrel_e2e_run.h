@@ -29,8 +29,9 @@ OMBREL_E2E_DESIGN ombrel_e2e_make_design(int part, std::int64_t atoms);
 // The timing models of the installed device, each loaded from its timing data.
 std::vector<dat_timing_models> ombrel_e2e_models();
 
-// One model annotated: a new store in the store database (revision "e2e" in the project
-// folder that gen_set_project_dir_path named), the atoms' cell delays, the routed nets'
+// One model annotated: a new store in the store database (of the open revision, "top" for an
+// installed design, else "e2e"; in the project folder that gen_set_project_dir_path named), the
+// atoms' cell delays, the routed nets'
 // interconnect delays (on the calling thread with `serial`, else on the workers the processor
 // budget grants) and the hard blocks' arcs; the store is then marked complete.  False, with
 // `error`, when a step failed or posted an error; the store is then deleted.

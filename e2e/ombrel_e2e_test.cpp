@@ -19,6 +19,7 @@
 #include "par_test.h"
 #include "bcm_timing.h"
 #include "tis_db_manager.h"
+#include "test_file_replace_failure.h"
 #include "tis_manager.h"
 
 #include <gtest/gtest.h>
@@ -34,6 +35,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -477,6 +479,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         NET_OFF_DEVICE,     // a net routed through an element that is not on the die
         TRUNCATED_STORE,    // a saved store cut in half, then read
         UNREADABLE_FOLDER,  // the project folder is a file: the stores cannot be saved there
+        SAVE_SYNC_FAILS,    // saved stores saved again while every whole-file write fails to sync
+        SAVE_RENAME_FAILS,  // ... or fails to put the written file in place
     };
     struct ROW
     {
@@ -488,6 +492,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {NET_OFF_DEVICE, "net_off_device", "not on the device"},
         {TRUNCATED_STORE, "truncated_store", "tiscmp.slow"},
         {UNREADABLE_FOLDER, "unreadable_folder", "tiscmp.slow"},
+        {SAVE_SYNC_FAILS, "save_sync_fails", "cannot flush"},
+        {SAVE_RENAME_FAILS, "save_rename_fails", "cannot rename"},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -521,12 +527,13 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             write_text(project, "a file where the project folder should be");
         }
         std::map<std::string, std::string> kept;
-        if (row.kind == TRUNCATED_STORE)
+        const bool over_saved = row.kind == TRUNCATED_STORE || row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS;
+        if (over_saved)
         {
             gen_set_project_dir_path(folder);
             ASSERT_TRUE(ombrel_e2e_annotate_all(design, false, true, &error)) << error;
             for (const auto& [name, bytes] : folder_contents(folder))
-                if (name.find("tiscmp.slow") != std::string::npos)
+                if (row.kind == TRUNCATED_STORE && name.find("tiscmp.slow") != std::string::npos)
                     write_text(folder + "/" + name, bytes.substr(0, bytes.size() / 2));
             kept = folder_contents(folder);
         }
@@ -549,7 +556,12 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             }
         }
         else
+        {
+            std::unique_ptr<TEST_FILE_REPLACE_FAILURE> failing;
+            if (row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS)
+                failing = std::make_unique<TEST_FILE_REPLACE_FAILURE>(row.kind == SAVE_SYNC_FAILS ? "sync" : "rename");
             done = ombrel_e2e_annotate_all(design, false, true, &error);
+        }
         EXPECT_FALSE(done);
         std::size_t errors = 0, internal = 0;
         std::string texts;
@@ -563,7 +575,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         EXPECT_EQ(errors, 1u) << texts;
         EXPECT_EQ(internal, 0u);
         EXPECT_NE(texts.find(row.message), std::string::npos) << texts;
-        if (row.kind == TRUNCATED_STORE)
+        if (over_saved)
             EXPECT_TRUE(folder_contents(folder) == kept) << "the saved stores changed";
         else
             for (const auto& [name, bytes] : folder_contents(folder))
