@@ -4,9 +4,15 @@
 // the processor budget grants (BM_Annotate/<atoms>/<threads: 1 or 0 for all>).  Each run is
 // made in a child process of its own, so that its peak memory is its own: the counters are
 // "ns/atom" (the annotation's wall time per atom), "bytes/atom" (the child's peak resident
-// size less that of the design alone, per atom) and "threads".  Goals: ns/atom within 1.5x
-// from 10,000 to 1,000,000 atoms; all threads' speed-up at least 80 % of what the serial
-// share allows.
+// size less that of the design alone, per atom), "peak_bytes/atom" (the child's whole peak,
+// design included, per atom), "threads" and "vs_10k" (ns/atom over that of the 10,000-atom run
+// on as many threads).  The one-thread run also reports "serial_share": the share of its time
+// in the steps that run on one thread whatever the budget (the calculator over the atoms and
+// the stores' set-up; the delay trees, the delay engine and the hard blocks run on the
+// budget's threads).  The all-threads run reports "speed_up" (the one-thread run's time over
+// its own), "amdahl_limit" (1 / (s + (1 - s) / threads), s the serial share) and
+// "goal_speed_up" (80 % of the limit).  Goals: ns/atom within 1.5x from 10,000 to 1,000,000
+// atoms; all threads' speed-up at least 80 % of what the serial share allows.
 //
 // Beside them, per routed net: BM_RcSimulation runs the RC networks that the annotation of the
 // 10,000-atom design simulated (read back from the simulator's cache file) once more on the
@@ -34,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <string>
 #include <vector>
@@ -81,6 +88,7 @@ struct CHILD_RESULT
     double seconds = -1.0;
     double design_kb = 0.0;
     double peak_kb = 0.0;
+    OMBREL_E2E_STEP_SECONDS steps;
 };
 
 // Builds and annotates the design in a child process; its wall time of the annotation and its
@@ -103,12 +111,14 @@ CHILD_RESULT annotate_in_child(int part, std::int64_t atoms, int threads, const 
             gen_set_project_dir_path(folder);
             result.design_kb = static_cast<double>(peak_kb());
             std::string error;
+            ombrel_e2e_step_seconds() = OMBREL_E2E_STEP_SECONDS{};
             const auto start = CLOCK::now();
             if (ombrel_e2e_annotate_all(*made.design, threads == 1, false, &error))
                 result.seconds = std::chrono::duration<double>(CLOCK::now() - start).count();
             else
                 std::fprintf(stderr, "annotation of %lld atoms failed: %s\n", static_cast<long long>(atoms),
                              error.c_str());
+            result.steps = ombrel_e2e_step_seconds();
             result.peak_kb = static_cast<double>(peak_kb());
         }
         else
@@ -148,9 +158,35 @@ void BM_Annotate(benchmark::State& state)
         }
         state.SetIterationTime(last.seconds);
     }
-    state.counters["ns/atom"] = last.seconds * 1e9 / static_cast<double>(atoms);
+    const double ns_per_atom = last.seconds * 1e9 / static_cast<double>(atoms);
+    const double granted = threads == 0 ? static_cast<double>(std::thread::hardware_concurrency()) : threads;
+    state.counters["ns/atom"] = ns_per_atom;
     state.counters["bytes/atom"] = (last.peak_kb - last.design_kb) * 1024.0 / static_cast<double>(atoms);
-    state.counters["threads"] = threads == 0 ? static_cast<double>(std::thread::hardware_concurrency()) : threads;
+    state.counters["peak_bytes/atom"] = last.peak_kb * 1024.0 / static_cast<double>(atoms);
+    state.counters["threads"] = granted;
+    // The 10,000-atom run of as many threads, and the one-thread run of this size, come first.
+    static std::map<int, double> small;                               // threads -> ns/atom at 10,000
+    static std::map<std::int64_t, std::pair<double, double>> serial;  // atoms -> seconds, serial share
+    if (atoms == 10000)
+        small[threads] = ns_per_atom;
+    if (small.count(threads) != 0)
+        state.counters["vs_10k"] = ns_per_atom / small[threads];
+    const OMBREL_E2E_STEP_SECONDS& steps = last.steps;
+    const double one_thread_steps = steps.cells + steps.other;
+    const double all_steps = one_thread_steps + steps.trees + steps.engine + steps.hard_blocks;
+    if (threads == 1 && all_steps > 0.0)
+    {
+        serial[atoms] = {last.seconds, one_thread_steps / all_steps};
+        state.counters["serial_share"] = one_thread_steps / all_steps;
+    }
+    if (threads == 0 && serial.count(atoms) != 0)
+    {
+        const auto [one_thread_seconds, share] = serial[atoms];
+        const double limit = 1.0 / (share + (1.0 - share) / granted);
+        state.counters["speed_up"] = one_thread_seconds / last.seconds;
+        state.counters["amdahl_limit"] = limit;
+        state.counters["goal_speed_up"] = 0.8 * limit;
+    }
 }
 BENCHMARK(BM_Annotate)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
