@@ -50,9 +50,12 @@ namespace
 namespace fs = std::filesystem;
 using CLOCK = std::chrono::steady_clock;
 
-// The group-B part of the generator (family 55, else the first part), or -1.
+// The generator's part of the family OMBREL_E2E_BENCH_FAMILY names (default 55, of group B),
+// else the first part; -1 when there is none.
 int bench_part()
 {
+    const char* asked = std::getenv("OMBREL_E2E_BENCH_FAMILY");
+    const int family = asked != nullptr && *asked != '\0' ? std::atoi(asked) : 55;
     const std::vector<int> parts = design_gen_parts();
     for (int part : parts)
     {
@@ -61,7 +64,7 @@ int bench_part()
         if (!design_gen_request_for_size(part, 100, &request, &error))
             continue;
         const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(request, &error);
-        if (design != nullptr && design->get_family() == static_cast<DEV_FAMILY_ENUM>(55))
+        if (design != nullptr && design->get_family() == static_cast<DEV_FAMILY_ENUM>(family))
             return part;
     }
     return parts.empty() ? -1 : parts.front();
@@ -172,6 +175,11 @@ void BM_Annotate(benchmark::State& state)
     if (small.count(threads) != 0)
         state.counters["vs_10k"] = ns_per_atom / small[threads];
     const OMBREL_E2E_STEP_SECONDS& steps = last.steps;
+    state.counters["cells_s"] = steps.cells;
+    state.counters["trees_s"] = steps.trees;
+    state.counters["engine_s"] = steps.engine;
+    state.counters["hard_blocks_s"] = steps.hard_blocks;
+    state.counters["other_s"] = steps.other;
     const double one_thread_steps = steps.cells + steps.other;
     const double all_steps = one_thread_steps + steps.trees + steps.engine + steps.hard_blocks;
     if (threads == 1 && all_steps > 0.0)
