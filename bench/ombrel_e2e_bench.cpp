@@ -294,7 +294,7 @@ void BM_RcSimulation(benchmark::State& state)
     state.counters["us/net"] =
         benchmark::Counter(static_cast<double>(nets) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RcSimulation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RcSimulation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Ngspice(benchmark::State& state)
 {
@@ -338,5 +338,6 @@ void BM_Ngspice(benchmark::State& state)
     state.counters["us/net"] =
         benchmark::Counter(static_cast<double>(nets) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Wall time: ngspice runs in processes of its own, whose processor time this process does not see.
+BENCHMARK(BM_Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }  // namespace
