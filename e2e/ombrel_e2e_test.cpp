@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -315,13 +316,11 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         for (std::size_t i = 0; i < slow.size(); ++i)
             below += slow[i] < fast[i];
         EXPECT_EQ(below, 0u) << "connections faster in the slow model than in the fast one";
-        const std::vector<float>& slow_blocks = hard_blocks[DAT_TIMING_MODEL_SLOW];
-        const std::vector<float>& fast_blocks = hard_blocks[DAT_TIMING_MODEL_FAST];
-        ASSERT_EQ(slow_blocks.size(), fast_blocks.size());
-        std::size_t faster_blocks = 0;
-        for (std::size_t i = 0; i < slow_blocks.size(); ++i)
-            faster_blocks += slow_blocks[i] < fast_blocks[i];
-        EXPECT_EQ(faster_blocks, 0u) << "hard-block arcs faster in the slow model than in the fast one";
+        const std::vector<float>& slow_arcs = hard_blocks[DAT_TIMING_MODEL_SLOW];
+        const std::vector<float>& fast_arcs = hard_blocks[DAT_TIMING_MODEL_FAST];
+        ASSERT_EQ(slow_arcs.size(), fast_arcs.size());
+        EXPECT_TRUE(std::equal(slow_arcs.begin(), slow_arcs.end(), fast_arcs.begin(), std::greater_equal<float>()))
+            << "hard-block arcs faster in the slow model than in the fast one";
     }
 }
 
