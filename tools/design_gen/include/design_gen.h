@@ -17,7 +17,8 @@
 //      its caller's own (I/O standards, DQ/DQS groups, settings) through DESIGN_GEN_DRAFT;
 //   4. routes every connection that is not hard-wired on the die's routing graph: output pin,
 //      local line or horizontal and vertical wires of one and four blocks, local line, input
-//      pin; clocks over a global clock spine and the clock lines of the blocks;
+//      pin; clocks over a global clock spine, the clock line of each row's first block and the
+//      clock lines of the row's blocks;
 //   5. describes the device (basic, package, die and routing-switch data) and the timing-model
 //      tree of each timing model, slow values above fast ones (design_gen_timing.h).
 // DESIGN_GEN_DESIGN::install makes all of it the current world of the stand-ins: the device

@@ -294,8 +294,20 @@ TEST(DesignGenSizes, FromAFewHundredToAMillionAtoms)
         ASSERT_TRUE(design);
         EXPECT_EQ(design->get_atom_count(), size);
         std::int64_t routed_sinks = 0;
+        // No element drives more than a row of blocks or a block's sites: the RC simulation of a
+        // stage takes at most 4,096 loads, and a clock spine reaching every block would have more.
+        std::size_t widest = 0;
         for (std::int64_t n = 0; n < design->get_net_count(); ++n)
-            routed_sinks += static_cast<std::int64_t>(design->get_net(n).sinks.size());
+        {
+            const DESIGN_GEN_NET net = design->get_net(n);
+            routed_sinks += static_cast<std::int64_t>(net.sinks.size());
+            std::vector<std::size_t> children(net.elements.size(), 0);
+            for (const DESIGN_GEN_RC_ELEMENT& element : net.elements)
+                if (element.parent >= 0)
+                    widest = std::max(widest, ++children[static_cast<std::size_t>(element.parent)]);
+        }
+        EXPECT_LE(widest, static_cast<std::size_t>(
+                              std::max(design->get_grid_width(), design->get_grid_height()) + 64));
         std::int64_t inputs = 0;
         const CDB_ATOM_NETLIST* netlist = design->get_atom_netlist();
         for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
