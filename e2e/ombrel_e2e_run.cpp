@@ -187,8 +187,8 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
             return false;
         }
 
-        // Hard blocks: their physical arcs on the atoms' ports.  The manager refuses the families
-        // whose hard blocks the flow does not time; a design with blocks of the flow must pass.
+        // Hard blocks: their physical arcs on the atoms' ports, in the families that time hard
+        // blocks so (false: the family does not; a design with blocks of the flow must pass).
         bool hard_blocks = false;
         {
             const STEP_TIMER timer(&steps.hard_blocks);
@@ -224,6 +224,14 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
     CDB_CHIP_DB_ENTRY* chip = netlist->get_chip_db_entry();
     try
     {
+        // Installing the design again replaced the device's timing models: the store reads the
+        // model loaded anew.
+        if (!DMGR_UTILITY::load_timing_info_for_model(model))
+        {
+            *error = "no timing data of model " + std::to_string(model);
+            return false;
+        }
+        store->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(model));
         std::unique_ptr<TIS_ATOM_CALCULATOR> calc(
             factory.create_atom_calc(model, store->get_timing_corner(), chip, true));
         for (CDB_ATOM_NODE* atom : moved)

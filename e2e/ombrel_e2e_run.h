@@ -33,8 +33,9 @@ std::vector<dat_timing_models> ombrel_e2e_models();
 // installed design, else "e2e"; in the project folder that gen_set_project_dir_path named), the
 // atoms' cell delays, the routed nets'
 // interconnect delays (on the calling thread with `serial`, else on the workers the processor
-// budget grants) and the hard blocks' arcs; the store is then marked complete.  False, with
-// `error`, when a step failed or posted an error; the store is then deleted.
+// budget grants) and, in the families that time hard blocks so, the hard blocks' arcs; the
+// store is then marked complete.  False, with `error`, when a step failed or posted an error;
+// the store is then deleted.
 bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, bool serial, std::string* error);
 
 // After the design moved atoms (and was installed again): the moved atoms visited again, the

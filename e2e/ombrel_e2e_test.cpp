@@ -254,14 +254,15 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         TIS_MANAGER* store = ombrel_e2e_store(model);
         ASSERT_NE(store, nullptr);
         write_text(folder + "/paths_" + model_name(model) + ".txt", ombrel_e2e_paths(*m_design, store, 20));
-        // Every atom has the timing node of its kind with delays in it.
+        // Every atom has the timing node of its kind with delays in it; a pad has none (its
+        // buffers carry the delays of the pin).
         CDB_ATOM_NETLIST* netlist = m_design->get_atom_netlist();
         int without = 0;
         std::string first_without;
         for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
         {
             const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-            if (atom == nullptr)
+            if (atom == nullptr || atom->is_io_pad())
                 continue;
             const DTM_NODE* node = store->get_dtm_node(static_cast<unsigned>(id));
             std::ostringstream dump;

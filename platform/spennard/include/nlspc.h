@@ -9,7 +9,8 @@
 // grows linearly with the number of nodes.  Each run gives, per measuring point, the time the
 // point's voltage crosses its threshold less the time the input crossed it, and the point's
 // output waveform.  Two runs are made: the maximum run with nominal values and the minimum
-// run with every R and C scaled by the engine's minimum-run factor.
+// run with every R and C scaled by the engine's minimum-run factor; both runs scale every R and
+// C by the timing model's corner factor (nlspc_set_corner_factor).
 //
 // Units: seconds, volts, ohms, farads; positions and lengths in micrometres.  Wire resistance
 // and capacitance are per micrometre (ohm/um, F/um).
@@ -299,3 +300,10 @@ private:
     bool m_loaded = false;
     IMPL* m_impl;
 };
+
+// The corner scale of a timing model's routing (1 until set): every resistance and capacitance
+// of both runs of the model's engine is multiplied by it, as the routing of a slow corner is
+// slower than a fast corner's.  Installed with the device's timing data.  False, with nothing
+// changed, for a model outside the timing models or a factor that is not positive and finite.
+// Call it while no simulation runs.
+SPENNARD_EXPORT bool nlspc_set_corner_factor(dat_timing_models model, double factor);

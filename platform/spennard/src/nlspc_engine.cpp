@@ -29,6 +29,7 @@ struct SETTINGS
     std::map<int, NLSPC_TEST_SWITCH_ELECTRICALS> switches;
     NLSPC_TEST_SWITCH_ELECTRICALS default_switch;
     double min_factor[DAT_TIMING_MODEL_MAX] = {0.9, 0.9, 0.9, 0.9};
+    double corner_factor[DAT_TIMING_MODEL_MAX] = {1.0, 1.0, 1.0, 1.0};
     std::string cache_file[DAT_TIMING_MODEL_MAX];
     int load_count[DAT_TIMING_MODEL_MAX] = {0, 0, 0, 0};
 };
@@ -57,7 +58,8 @@ class NLSPC_SIMULATOR
 {
 public:
     // Runs both runs of the circuit; false when the window values are bad.
-    bool run(NLSPC_CIRCUIT* circuit, double settle, double num_steps, double min_step_ps, double min_factor,
+    bool run(NLSPC_CIRCUIT* circuit, double settle, double num_steps, double min_step_ps, double corner_factor,
+             double min_factor,
              const NLSPC_TEST_SWITCH_ELECTRICALS& driver, const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads);
 
 private:
@@ -404,6 +406,9 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
             if (span <= 0.0)
                 continue;
             int k = std::max(1, static_cast<int>(std::ceil(n1 * span / phase)));
+            // No step longer than half the circuit's time constant: the output's turn after a
+            // corner of the input lasts a few time constants, and a longer step cuts it off.
+            k = std::max(k, static_cast<int>(std::min(1e6, std::ceil(span / (0.5 * tau)))));
             if (min_step > 0.0)
                 k = std::max(1, std::min(k, static_cast<int>(span / min_step)));
             for (int i = 0; i < k; ++i)
@@ -450,7 +455,8 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
     }
 }
 
-bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, double min_step_ps, double min_factor,
+bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, double min_step_ps, double corner_factor,
+                          double min_factor,
                           const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
                           const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads)
 {
@@ -464,8 +470,8 @@ bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, dou
         m_in_v.push_back(p->get_voltage());
     }
     build(c, driver, loads);
-    one_run(c, 0, 1.0, settle, num_steps, min_step_ps * 1e-12);
-    one_run(c, 1, min_factor, settle, num_steps, min_step_ps * 1e-12);
+    one_run(c, 0, corner_factor, settle, num_steps, min_step_ps * 1e-12);
+    one_run(c, 1, corner_factor * min_factor, settle, num_steps, min_step_ps * 1e-12);
     c->m_result_value = m_c_total * c->m_vdd * c->m_vdd;
     return true;
 }
@@ -497,7 +503,8 @@ struct THREAD_STATE
 };
 
 // The key of a circuit in the cache: everything a run depends on, written exactly.
-std::string cache_key(const NLSPC_CIRCUIT* c, double settle, double num_steps, double min_step, bool postfit)
+std::string cache_key(const NLSPC_CIRCUIT* c, double settle, double num_steps, double min_step, double corner_factor,
+                      bool postfit)
 {
     std::string key;
     char buf[64];
@@ -509,6 +516,8 @@ std::string cache_key(const NLSPC_CIRCUIT* c, double settle, double num_steps, d
     add(settle);
     add(num_steps);
     add(min_step);
+    if (corner_factor != 1.0)
+        add(corner_factor);
     add(c->get_driver_type());
     add(c->m_driver_position);
     add(c->m_wire_length);
@@ -730,6 +739,7 @@ bool NLSPC_ENGINE::simulate(double settle_time_constants, double num_steps, doub
     NLSPC_TEST_SWITCH_ELECTRICALS driver;
     std::vector<NLSPC_TEST_SWITCH_ELECTRICALS> loads(circuit->m_loads.size());
     double min_factor = 1.0;
+    double corner_factor = 1.0;
     bool use_cache = false;
     {
         SETTINGS& s = settings();
@@ -743,6 +753,7 @@ bool NLSPC_ENGINE::simulate(double settle_time_constants, double num_steps, doub
             if (circuit->m_loads[i].set && circuit->m_loads[i].capacitance < 0.0)
                 loads[i] = lookup(circuit->m_loads[i].switch_type);
         min_factor = s.min_factor[m_model];
+        corner_factor = s.corner_factor[m_model];
         use_cache = !s.cache_file[m_model].empty();
     }
 
@@ -768,7 +779,7 @@ bool NLSPC_ENGINE::simulate(double settle_time_constants, double num_steps, doub
 
     std::string key;
     if (use_cache) {
-        key = cache_key(circuit, settle_time_constants, num_steps, min_step_ps, m_postfit);
+        key = cache_key(circuit, settle_time_constants, num_steps, min_step_ps, corner_factor, m_postfit);
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         const auto it = m_impl->cache.find(key);
         if (it != m_impl->cache.end()) {
@@ -791,11 +802,12 @@ bool NLSPC_ENGINE::simulate(double settle_time_constants, double num_steps, doub
 
     bool ok;
     if (own != nullptr) {
-        ok = own->run(circuit, settle_time_constants, num_steps, min_step_ps, min_factor, driver, loads);
+        ok = own->run(circuit, settle_time_constants, num_steps, min_step_ps, corner_factor, min_factor, driver,
+                      loads);
     } else {
         std::lock_guard<std::mutex> lock(m_impl->shared_sim_mutex);
-        ok = m_impl->shared_simulator.run(circuit, settle_time_constants, num_steps, min_step_ps, min_factor, driver,
-                                          loads);
+        ok = m_impl->shared_simulator.run(circuit, settle_time_constants, num_steps, min_step_ps, corner_factor,
+                                          min_factor, driver, loads);
     }
     if (!ok)
         return false;
@@ -833,6 +845,15 @@ std::string NLSPC_ENGINE::get_switch_name(const NLSPC_CIRCUIT* circuit) const
             return m_impl->switch_names[static_cast<std::size_t>(type)];
     }
     return "SWITCH_" + std::to_string(type);
+}
+
+bool nlspc_set_corner_factor(dat_timing_models model, double factor)
+{
+    if (model < 0 || model >= DAT_TIMING_MODEL_MAX || !(factor > 0.0) || !std::isfinite(factor))
+        return false;
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    settings().corner_factor[model] = factor;
+    return true;
 }
 
 // ---- Test interface ---------------------------------------------------------------------
@@ -894,6 +915,7 @@ void nlspc_test_reset()
     s.default_switch = NLSPC_TEST_SWITCH_ELECTRICALS();
     for (int m = 0; m < DAT_TIMING_MODEL_MAX; ++m) {
         s.min_factor[m] = 0.9;
+        s.corner_factor[m] = 1.0;
         s.cache_file[m].clear();
         s.load_count[m] = 0;
     }

@@ -256,6 +256,32 @@ TEST_F(NlspcTest, MinimumRunScalesEveryRAndC)
     }
 }
 
+TEST_F(NlspcTest, CornerFactorScalesBothRunsOfItsModelOnly)
+{
+    use_driver(500.0, 2e-15);
+    NLSPC_WAVE_POINT_LIST free, input;
+    set_points(&input, &free, {{0.0, 0.0}, {0.0, 1.0}});
+    auto delays = [&](double* max, double* min) {
+        NLSPC_CIRCUIT c;
+        NLSPC_ENGINE* engine = fill(&c, &input, 300.0, 1.0, 0.2e-15, 100.0, {{300.0, 4e-15}});
+        ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+        *max = delay_of(&c, 0, true);
+        *min = delay_of(&c, 0, false);
+    };
+    double max = 0, min = 0, scaled_max = 0, scaled_min = 0;
+    ASSERT_NO_FATAL_FAILURE(delays(&max, &min));
+    EXPECT_TRUE(nlspc_set_corner_factor(DAT_TIMING_MODEL_FAST, 3.0));  // another model's: no effect here
+    EXPECT_TRUE(nlspc_set_corner_factor(MODEL, 1.5));
+    ASSERT_NO_FATAL_FAILURE(delays(&scaled_max, &scaled_min));
+    // Under a step, scaling every R and C by f scales time by f^2, in both runs.
+    EXPECT_NEAR(scaled_max / max, 2.25, 2.25 * 0.01);
+    EXPECT_NEAR(scaled_min / min, 2.25, 2.25 * 0.01);
+    for (double bad : {0.0, -1.0, std::nan(""), HUGE_VAL})
+        EXPECT_FALSE(nlspc_set_corner_factor(MODEL, bad)) << bad;
+    EXPECT_FALSE(nlspc_set_corner_factor(DAT_INVALID_MODEL, 1.0));
+    EXPECT_FALSE(nlspc_set_corner_factor(DAT_TIMING_MODEL_MAX, 1.0));
+}
+
 TEST_F(NlspcTest, LoadCapacitanceFollowsSwitchModeAndMultiplicity)
 {
     use_driver(1000.0);
@@ -451,6 +477,45 @@ TEST_F(NlspcTest, TwoBranchTreeAgreesWithNgspice)
     }
     // The far branch is the slower one.
     EXPECT_GT(delay_of(&c, 1, true), delay_of(&c, 0, true));
+}
+
+TEST_F(NlspcTest, SmallNetUnderABendingSlowInputAgreesWithNgspice)
+{
+    const std::string ngspice = "/usr/bin/ngspice";
+    if (::access(ngspice.c_str(), X_OK) != 0)
+        GTEST_SKIP() << "ngspice is not installed";
+
+    const double rd = 1000.0, load = 2.6e-15;
+    use_driver(rd);
+    // A net of a few femtofarads (tau 2.6 ps) under an input that bends just before it
+    // crosses the threshold: the output's lag after the bend is what is measured.
+    const std::vector<std::pair<double, double>> wave = {{0.0, 0.0},          {247.84e-12, 0.438355},
+                                                         {263.70e-12, 0.493134}, {279.57e-12, 0.545687},
+                                                         {300.51e-12, 0.610514}, {1163.3e-12, 1.0}};
+    std::string pwl;
+    char point[64];
+    for (const auto& [t, v] : wave) {
+        std::snprintf(point, sizeof point, " %.12g %.12g", t, v);
+        pwl += point;
+    }
+    NLSPC_WAVE_POINT_LIST free, input;
+    set_points(&input, &free, wave);
+    NLSPC_CIRCUIT c;
+    NLSPC_ENGINE* engine = fill(&c, &input, 0.0, 0.0, 0.0, 0.0, {{0.0, load}});
+    ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+
+    char elements[128];
+    std::snprintf(elements, sizeof elements, "Rd in n0 %.12g\nC0 n0 0 %.12g\n", rd, load);
+    const std::string net = "* small net\nVin in 0 PWL(" + pwl + ")\n" + elements +
+                            ".options reltol=1e-6 abstol=1e-15 method=gear\n.tran 0.005p 1n 0 0.005p\n"
+                            ".meas tran d0 TRIG v(in) VAL=0.5 RISE=1 TARG v(n0) VAL=0.5 RISE=1\n.end\n";
+    TEST_FOLDER folder;
+    ASSERT_TRUE(test_write_file(folder.file("net.cir"), net));
+    ASSERT_EQ(run_program(ngspice, {"-b", folder.file("net.cir")}, folder.file("out.txt")), 0);
+    const std::string out = test_read_file(folder.file("out.txt"));
+    const double reference = measured(out, "d0");
+    ASSERT_TRUE(std::isfinite(reference)) << out;
+    EXPECT_NEAR(delay_of(&c, 0, true), reference, 0.01 * reference);
 }
 
 // ---- Threads, loading and the cache -----------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "cdb_re_netlist_builder.h"
 #include "cga_interface.h"
 #include "design_gen_family.h"
+#include "design_gen_group_a.h"
 #include "dygr_die_builder.h"
 
 #include <algorithm>
@@ -25,6 +26,9 @@ constexpr int LOGIC_REGISTER_IMPLEMENTATION = 392;
 // The integer settings of a PLL's negative and positive delay chains.
 constexpr int PLL_NEGATIVE_DELAY_CHAIN = 146;
 constexpr int PLL_POSITIVE_DELAY_CHAIN = 147;
+// The input port of a wire's routing element: no particular port of an atom (the port the
+// timing service keys a wire's delays by).
+constexpr auto WIRE_INPUT_PORT = static_cast<DB_INPUT_PORT_TYPE>(14177);
 
 std::uint64_t mix(std::uint64_t z)
 {
@@ -191,6 +195,8 @@ int DESIGN::new_atom(CDB_ATOM_TYPE type, DESIGN_GEN_KIND kind, const std::string
         m_atom_of_id.resize(id + 1, -1);
     m_atom_of_id[id] = index;
     ++m_kind_counts[static_cast<std::size_t>(kind)];
+    if (group_a_family(m_family) && group_a_output_port(a.node) != DESIGN_GEN_OUTPUT_PORT)
+        m_driver_ports[index] = group_a_output_port(a.node);
     return index;
 }
 
@@ -273,11 +279,19 @@ void DESIGN::make_atoms()
                     cga_current_interface()->set_int_data(node, static_cast<CGA_INT_DATA_ENUM>(setting), 0);
             if (node->is_io_pin())
                 cga_current_interface()->set_enum_data(node, CGA_ENUM_IO_STANDARD, DEV_IO_STANDARD_LVTTL);
+            if (group_a_family(m_family))
+                group_a_set_atom_data(node);
         }
     }
 }
 
 // ---- Connections ------------------------------------------------------------------------------
+
+DB_OUTPUT_PORT_TYPE DESIGN::output_port_of(int atom) const
+{
+    const auto port = m_driver_ports.find(atom);
+    return port != m_driver_ports.end() ? port->second : DESIGN_GEN_OUTPUT_PORT;
+}
 
 void DESIGN::add_direct(int driver, int sink, DB_INPUT_PORT_TYPE port)
 {
@@ -301,13 +315,16 @@ bool DESIGN::add_connection(int driver, int sink, DB_INPUT_PORT_TYPE port, int l
         for (int p = 0; p < DATA_PINS && pin < 0; ++p)
             if ((s.pins_used & (1u << p)) == 0 && (p != CLOCK_PIN || s.kind != DESIGN_GEN_REGISTER))
                 pin = p;
+    if (group_a_family(m_family) && !clock)
+        port = group_a_input_port(m_atoms[static_cast<std::size_t>(driver)].node, s.node, port);
     if (pin < 0 || s.node->get_input_term_by_type(port, literal) != nullptr)
         return false;
     s.pins_used = static_cast<unsigned char>(s.pins_used | (1u << pin));
     CDB_ATOM_NODE* from = m_atoms[static_cast<std::size_t>(driver)].node;
-    CDB_ATOM_OTERM* out = from->get_output_term_by_type(DESIGN_GEN_OUTPUT_PORT, 0);
+    const DB_OUTPUT_PORT_TYPE from_port = output_port_of(driver);
+    CDB_ATOM_OTERM* out = from->get_output_term_by_type(from_port, 0);
     if (out == nullptr)
-        out = CDB_ATOM_NETLIST_BUILDER::add_oterm(from, DESIGN_GEN_OUTPUT_PORT);
+        out = CDB_ATOM_NETLIST_BUILDER::add_oterm(from, from_port);
     CDB_ATOM_ITERM* in = CDB_ATOM_NETLIST_BUILDER::add_iterm(s.node, port, literal);
     CDB_ATOM_NETLIST_BUILDER::connect(out, in);
     if (clock)
@@ -354,8 +371,10 @@ int DESIGN::pick_driver(int sink)
         if (kind == DESIGN_GEN_IO_OUTPUT && m_atoms[static_cast<std::size_t>(candidate)].node->get_atom_type() ==
                                                  types_of(DESIGN_GEN_IO_OUTPUT).back())
             continue;
+        if (group_a_family(m_family) && !group_a_drives_logic(m_atoms[static_cast<std::size_t>(candidate)].node))
+            continue;
         const CDB_ATOM_OTERM* out =
-            m_atoms[static_cast<std::size_t>(candidate)].node->get_output_term_by_type(DESIGN_GEN_OUTPUT_PORT, 0);
+            m_atoms[static_cast<std::size_t>(candidate)].node->get_output_term_by_type(output_port_of(candidate), 0);
         if (out == nullptr || static_cast<int>(out->get_fanouts().size()) < m_request.max_fanout)
             return candidate;
     }
@@ -770,7 +789,7 @@ bool DESIGN::build_re_netlist(std::string* error)
             }
             node = builder.add_node(element.gid, static_cast<CDB_RE_TYPE>(re_type));
             builder.set_core(node);
-            builder.connect(outputs[static_cast<std::size_t>(element.parent)], node, DB_INPUT_PORT_TYPE(0));
+            builder.connect(outputs[static_cast<std::size_t>(element.parent)], node, WIRE_INPUT_PORT);
             outputs[e] = builder.add_single_output(node, DB_OUTPUT_PORT_TYPE(0));
         }
     }

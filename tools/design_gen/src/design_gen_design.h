@@ -30,6 +30,10 @@ enum REGION : int
 };
 REGION region_of(DESIGN_GEN_KIND kind);
 
+// Per mille of the slow model's delays that a timing model has: its cell delays in the timing
+// trees and the corner scale of its routing's resistances and capacitances.
+int model_scale(dat_timing_models model);
+
 struct ATOM
 {
     CDB_ATOM_NODE* node = nullptr;
@@ -125,6 +129,8 @@ private:
     bool add_connection(int driver, int sink, DB_INPUT_PORT_TYPE port, int literal, bool clock);
     void add_direct(int driver, int sink, DB_INPUT_PORT_TYPE port);
     int pick_driver(int sink);
+    // The output an atom's net leaves from.
+    DB_OUTPUT_PORT_TYPE output_port_of(int atom) const;
     void group_nets();
     bool route_all(std::string* error);
     bool route_net(int net, std::string* error);

@@ -1,5 +1,7 @@
 #include "design_gen_timing.h"
 
+#include "design_gen_design.h"
+#include "design_gen_group_a.h"
 #include "dtm_tree_builder.h"
 
 #include <initializer_list>
@@ -36,16 +38,9 @@ const std::vector<std::vector<int>> BLOCK_PATHS = {
     {254}, {258}, {287}, {291}, {305}, {335}, {404, 166},
 };
 
-// Per mille of the slow model's delays that each model has.
 int scale_of(dat_timing_models model)
 {
-    switch (model)
-    {
-    case DAT_TIMING_MODEL_SLOW: return 1000;
-    case DAT_TIMING_MODEL_FAST: return 620;
-    case DAT_TIMING_MODEL_FASTEST_SLOW: return 900;
-    default: return 780;
-    }
+    return design_gen::model_scale(model);
 }
 
 int vdd_of(dat_timing_models model)
@@ -280,6 +275,17 @@ void fill_io_ibuf(DTM_TREE_BUILDER& tree, int scale)
 }
 }  // namespace
 
+int design_gen::model_scale(dat_timing_models model)
+{
+    switch (model)
+    {
+    case DAT_TIMING_MODEL_SLOW: return 1000;
+    case DAT_TIMING_MODEL_FAST: return 620;
+    case DAT_TIMING_MODEL_FASTEST_SLOW: return 900;
+    default: return 780;
+    }
+}
+
 DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model)
 {
     const int scale = scale_of(model);
@@ -301,6 +307,8 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
     fill_mac_mult(tree, scale);
     fill_pll(tree, scale);
     fill_io_ibuf(tree, scale);
+    if (design_gen::group_a_family(family))
+        design_gen::group_a_fill_timing(tree, scale);
     for (std::initializer_list<int> cell : {std::initializer_list<int>{LCELL_COMB_NODE},
                                             std::initializer_list<int>{LAB_SPEED_NODE, LCELL_COMB_NODE}})
     {

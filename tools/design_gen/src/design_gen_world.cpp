@@ -10,6 +10,7 @@
 #include "dev_part_manager.h"
 #include "dmgr_timing_data.h"
 #include "dygr_die_builder.h"
+#include "nlspc.h"
 #include "sin.h"
 
 #include <algorithm>
@@ -207,6 +208,8 @@ bool DESIGN::install(std::string* error)
         // The model's corner, and the I/O process model that simulates the I/O buffers there.
         dmgr_set_loaded_timing_model_enum(m, corner_of(m));
         sin_install_process_model(m, corner_of(m));
+        // The routing of the model's corner: slower than the fast corners' in the slow one.
+        nlspc_set_corner_factor(m, model_scale(m) / 1000.0);
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
