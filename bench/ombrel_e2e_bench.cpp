@@ -11,7 +11,8 @@
 // the stores' set-up; the delay trees, the delay engine and the hard blocks run on the
 // budget's threads).  The all-threads run reports "speed_up" (the one-thread run's time over
 // its own), "amdahl_limit" (1 / (s + (1 - s) / threads), s the serial share) and
-// "goal_speed_up" (80 % of the limit).  Goals: ns/atom within 1.5x from 10,000 to 1,000,000
+// "goal_speed_up" (80 % of the limit); every run reports "busy_threads" (its processor time over
+// its wall time), which shows what the machine's other load left it.  Goals: ns/atom within 1.5x from 10,000 to 1,000,000
 // atoms; all threads' speed-up at least 80 % of what the serial share allows.
 //
 // Beside them, per routed net: BM_RcSimulation runs the RC networks that the annotation of the
@@ -79,6 +80,15 @@ std::string bench_folder(const std::string& name)
     return folder.string();
 }
 
+// Processor seconds of every thread of the process so far.
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 long peak_kb()
 {
     rusage usage{};
@@ -91,6 +101,7 @@ struct CHILD_RESULT
     double seconds = -1.0;
     double design_kb = 0.0;
     double peak_kb = 0.0;
+    double cpu = 0.0;  // processor seconds of the annotation, all threads
     OMBREL_E2E_STEP_SECONDS steps;
 };
 
@@ -116,11 +127,13 @@ CHILD_RESULT annotate_in_child(int part, std::int64_t atoms, int threads, const 
             std::string error;
             ombrel_e2e_step_seconds() = OMBREL_E2E_STEP_SECONDS{};
             const auto start = CLOCK::now();
+            const double cpu_start = cpu_seconds();
             if (ombrel_e2e_annotate_all(*made.design, threads == 1, false, &error))
                 result.seconds = std::chrono::duration<double>(CLOCK::now() - start).count();
             else
                 std::fprintf(stderr, "annotation of %lld atoms failed: %s\n", static_cast<long long>(atoms),
                              error.c_str());
+            result.cpu = cpu_seconds() - cpu_start;
             result.steps = ombrel_e2e_step_seconds();
             result.peak_kb = static_cast<double>(peak_kb());
         }
@@ -167,6 +180,8 @@ void BM_Annotate(benchmark::State& state)
     state.counters["bytes/atom"] = (last.peak_kb - last.design_kb) * 1024.0 / static_cast<double>(atoms);
     state.counters["peak_bytes/atom"] = last.peak_kb * 1024.0 / static_cast<double>(atoms);
     state.counters["threads"] = granted;
+    // The threads that were busy on average: on a loaded machine the speed-up stays below it.
+    state.counters["busy_threads"] = last.cpu / last.seconds;
     // The 10,000-atom run of as many threads, and the one-thread run of this size, come first.
     static std::map<int, double> small;                               // threads -> ns/atom at 10,000
     static std::map<std::int64_t, std::pair<double, double>> serial;  // atoms -> seconds, serial share
