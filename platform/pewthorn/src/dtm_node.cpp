@@ -69,7 +69,16 @@ std::uint64_t dtm_next_version()
 // Nodes bound to be deleted: a node deletes its children and the nodes that only its link kept
 // through this list, one after another, so that a deep tree or a long chain of links does not
 // nest one destructor in the next. The outermost deletion empties it.
-thread_local std::vector<DTM_NODE*> dtm_doomed;
+// The nodes a deletion of this thread deletes after the one it is in.  Trees that a static
+// object deletes when the process ends may go after the thread's own list is gone: their nodes
+// are then deleted at once.
+thread_local bool dtm_doomed_gone = false;
+struct DTM_DOOMED_LIST
+{
+    std::vector<DTM_NODE*> nodes;
+    ~DTM_DOOMED_LIST() { dtm_doomed_gone = true; }
+};
+thread_local DTM_DOOMED_LIST dtm_doomed_list;
 thread_local bool dtm_deleting = false;
 
 // The path as one array, initialised in place and read element by element.
@@ -112,8 +121,9 @@ DTM_NODE::~DTM_NODE()
         holder->m_link_holds = false;
     }
     dtm_count_node(-1);
-    if (!dtm_deleting)
+    if (!dtm_deleting && !dtm_doomed_gone)
     {
+        std::vector<DTM_NODE*>& dtm_doomed = dtm_doomed_list.nodes;
         dtm_deleting = true;
         while (!dtm_doomed.empty())
         {
@@ -174,7 +184,12 @@ void DTM_NODE::drop_link()
 void DTM_NODE::delete_later(DTM_NODE* node)
 {
     node->m_dying = true;
-    dtm_doomed.push_back(node);
+    if (dtm_doomed_gone)
+    {
+        delete node;
+        return;
+    }
+    dtm_doomed_list.nodes.push_back(node);
 }
 
 bool DTM_NODE::held_by_caller() const

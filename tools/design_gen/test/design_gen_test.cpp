@@ -504,12 +504,5 @@ TEST(DesignGenInstall, HardBlocksOfTheFlowHaveTheirBlockTypeAndArcs)
         HDB_NAME_MGR* names = hdb_get_current_name_mgr();
         EXPECT_TRUE(names == nullptr || names->get_cmp_entry()->get_db_entries()->get_chip_db_entry() == nullptr);
     }
-    // No tree stays with the device manager until the process ends: a tree deleted by the
-    // manager's static data after the thread's own data is gone damages the heap.
-    for (int m = DAT_TIMING_MODEL_SLOW; m < DAT_TIMING_MODEL_MAX; ++m)
-    {
-        dmgr_unload_timing_info(static_cast<dat_timing_models>(m));
-        dmgr_install_timing_info(static_cast<dat_timing_models>(m), nullptr);
-    }
 }
 }  // namespace
