@@ -4,9 +4,16 @@
 // the processor budget grants (BM_Annotate/<atoms>/<threads: 1 or 0 for all>).  Each run is
 // made in a child process of its own, so that its peak memory is its own: the counters are
 // "ns/atom" (the annotation's wall time per atom), "bytes/atom" (the child's peak resident
-// size less that of the design alone, per atom) and "threads".  Goals: ns/atom within 1.5x
-// from 10,000 to 1,000,000 atoms; all threads' speed-up at least 80 % of what the serial
-// share allows.
+// size less that of the design alone, per atom), "peak_bytes/atom" (the child's whole peak,
+// design included, per atom), "threads" and "vs_10k" (ns/atom over that of the 10,000-atom run
+// on as many threads).  The one-thread run also reports "serial_share": the share of its time
+// in the steps that run on one thread whatever the budget (the calculator over the atoms and
+// the stores' set-up; the delay trees, the delay engine and the hard blocks run on the
+// budget's threads).  The all-threads run reports "speed_up" (the one-thread run's time over
+// its own), "amdahl_limit" (1 / (s + (1 - s) / threads), s the serial share) and
+// "goal_speed_up" (80 % of the limit); every run reports "busy_threads" (its processor time over
+// its wall time), which shows what the machine's other load left it.  Goals: ns/atom within 1.5x from 10,000 to 1,000,000
+// atoms; all threads' speed-up at least 80 % of what the serial share allows.
 //
 // Beside them, per routed net: BM_RcSimulation runs the RC networks that the annotation of the
 // 10,000-atom design simulated (read back from the simulator's cache file) once more on the
@@ -34,6 +41,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 #include <string>
 #include <vector>
@@ -43,9 +51,12 @@ namespace
 namespace fs = std::filesystem;
 using CLOCK = std::chrono::steady_clock;
 
-// The group-B part of the generator (family 55, else the first part), or -1.
+// The generator's part of the family OMBREL_E2E_BENCH_FAMILY names (default 55, of group B),
+// else the first part; -1 when there is none.
 int bench_part()
 {
+    const char* asked = std::getenv("OMBREL_E2E_BENCH_FAMILY");
+    const int family = asked != nullptr && *asked != '\0' ? std::atoi(asked) : 55;
     const std::vector<int> parts = design_gen_parts();
     for (int part : parts)
     {
@@ -54,7 +65,7 @@ int bench_part()
         if (!design_gen_request_for_size(part, 100, &request, &error))
             continue;
         const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(request, &error);
-        if (design != nullptr && design->get_family() == static_cast<DEV_FAMILY_ENUM>(55))
+        if (design != nullptr && design->get_family() == static_cast<DEV_FAMILY_ENUM>(family))
             return part;
     }
     return parts.empty() ? -1 : parts.front();
@@ -69,6 +80,15 @@ std::string bench_folder(const std::string& name)
     return folder.string();
 }
 
+// Processor seconds of every thread of the process so far.
+double cpu_seconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           1e-6 * static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec);
+}
+
 long peak_kb()
 {
     rusage usage{};
@@ -81,6 +101,8 @@ struct CHILD_RESULT
     double seconds = -1.0;
     double design_kb = 0.0;
     double peak_kb = 0.0;
+    double cpu = 0.0;  // processor seconds of the annotation, all threads
+    OMBREL_E2E_STEP_SECONDS steps;
 };
 
 // Builds and annotates the design in a child process; its wall time of the annotation and its
@@ -103,12 +125,16 @@ CHILD_RESULT annotate_in_child(int part, std::int64_t atoms, int threads, const 
             gen_set_project_dir_path(folder);
             result.design_kb = static_cast<double>(peak_kb());
             std::string error;
+            ombrel_e2e_step_seconds() = OMBREL_E2E_STEP_SECONDS{};
             const auto start = CLOCK::now();
+            const double cpu_start = cpu_seconds();
             if (ombrel_e2e_annotate_all(*made.design, threads == 1, false, &error))
                 result.seconds = std::chrono::duration<double>(CLOCK::now() - start).count();
             else
                 std::fprintf(stderr, "annotation of %lld atoms failed: %s\n", static_cast<long long>(atoms),
                              error.c_str());
+            result.cpu = cpu_seconds() - cpu_start;
+            result.steps = ombrel_e2e_step_seconds();
             result.peak_kb = static_cast<double>(peak_kb());
         }
         else
@@ -148,9 +174,42 @@ void BM_Annotate(benchmark::State& state)
         }
         state.SetIterationTime(last.seconds);
     }
-    state.counters["ns/atom"] = last.seconds * 1e9 / static_cast<double>(atoms);
+    const double ns_per_atom = last.seconds * 1e9 / static_cast<double>(atoms);
+    const double granted = threads == 0 ? static_cast<double>(std::thread::hardware_concurrency()) : threads;
+    state.counters["ns/atom"] = ns_per_atom;
     state.counters["bytes/atom"] = (last.peak_kb - last.design_kb) * 1024.0 / static_cast<double>(atoms);
-    state.counters["threads"] = threads == 0 ? static_cast<double>(std::thread::hardware_concurrency()) : threads;
+    state.counters["peak_bytes/atom"] = last.peak_kb * 1024.0 / static_cast<double>(atoms);
+    state.counters["threads"] = granted;
+    // The threads that were busy on average: on a loaded machine the speed-up stays below it.
+    state.counters["busy_threads"] = last.cpu / last.seconds;
+    // The 10,000-atom run of as many threads, and the one-thread run of this size, come first.
+    static std::map<int, double> small;                               // threads -> ns/atom at 10,000
+    static std::map<std::int64_t, std::pair<double, double>> serial;  // atoms -> seconds, serial share
+    if (atoms == 10000)
+        small[threads] = ns_per_atom;
+    if (small.count(threads) != 0)
+        state.counters["vs_10k"] = ns_per_atom / small[threads];
+    const OMBREL_E2E_STEP_SECONDS& steps = last.steps;
+    state.counters["cells_s"] = steps.cells;
+    state.counters["trees_s"] = steps.trees;
+    state.counters["engine_s"] = steps.engine;
+    state.counters["hard_blocks_s"] = steps.hard_blocks;
+    state.counters["other_s"] = steps.other;
+    const double one_thread_steps = steps.cells + steps.other;
+    const double all_steps = one_thread_steps + steps.trees + steps.engine + steps.hard_blocks;
+    if (threads == 1 && all_steps > 0.0)
+    {
+        serial[atoms] = {last.seconds, one_thread_steps / all_steps};
+        state.counters["serial_share"] = one_thread_steps / all_steps;
+    }
+    if (threads == 0 && serial.count(atoms) != 0)
+    {
+        const auto [one_thread_seconds, share] = serial[atoms];
+        const double limit = 1.0 / (share + (1.0 - share) / granted);
+        state.counters["speed_up"] = one_thread_seconds / last.seconds;
+        state.counters["amdahl_limit"] = limit;
+        state.counters["goal_speed_up"] = 0.8 * limit;
+    }
 }
 BENCHMARK(BM_Annotate)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 0}})
@@ -250,7 +309,7 @@ void BM_RcSimulation(benchmark::State& state)
     state.counters["us/net"] =
         benchmark::Counter(static_cast<double>(nets) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_RcSimulation)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RcSimulation)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Ngspice(benchmark::State& state)
 {
@@ -294,5 +353,6 @@ void BM_Ngspice(benchmark::State& state)
     state.counters["us/net"] =
         benchmark::Counter(static_cast<double>(nets) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1);
+// Wall time: ngspice runs in processes of its own, whose processor time this process does not see.
+BENCHMARK(BM_Ngspice)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ombrel_e2e_run.h"
 
+#include <chrono>
 #include <cstdio>
 #include <list>
 #include <map>
@@ -21,6 +22,20 @@
 namespace
 {
 const char* const REVISION = "e2e";
+
+// Adds the seconds from its making to its end to a step's total.
+class STEP_TIMER
+{
+public:
+    explicit STEP_TIMER(double* total) : m_total(total), m_start(std::chrono::steady_clock::now()) {}
+    ~STEP_TIMER() { *m_total += std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count(); }
+    STEP_TIMER(const STEP_TIMER&) = delete;
+    STEP_TIMER& operator=(const STEP_TIMER&) = delete;
+
+private:
+    double* m_total;
+    std::chrono::steady_clock::time_point m_start;
+};
 
 std::string internal_error_text(const MSG_FATAL_INTERNAL_ERROR& e)
 {
@@ -55,15 +70,22 @@ bool interconnect(const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip, CDB_ATOM_
         *error = "no family information manager";
         return false;
     }
-    auto trees = std::make_unique<TIS_RE_DELAY_TREE_NETLIST>(netlist, info, false, nullptr);
-    std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(factory.create_tis_advanced_spice_rc_interface(
-        false, chip, nullptr, model, store, false, nullptr, false, false, info));
-    if (incremental)
-        engine->start_compute_delay_on_netlist_incrementally(trees.get(), netlist, serial);
-    else
-        engine->start_compute_delay_on_netlist(trees.get(), netlist, serial);
-    engine->unload_nlspc_engine();
-    engine.reset();
+    std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> trees;
+    {
+        const STEP_TIMER timer(&ombrel_e2e_step_seconds().trees);
+        trees = std::make_unique<TIS_RE_DELAY_TREE_NETLIST>(netlist, info, false, nullptr);
+    }
+    {
+        const STEP_TIMER timer(&ombrel_e2e_step_seconds().engine);
+        std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(factory.create_tis_advanced_spice_rc_interface(
+            false, chip, nullptr, model, store, false, nullptr, false, false, info));
+        if (incremental)
+            engine->start_compute_delay_on_netlist_incrementally(trees.get(), netlist, serial);
+        else
+            engine->start_compute_delay_on_netlist(trees.get(), netlist, serial);
+        engine->unload_nlspc_engine();
+        engine.reset();
+    }
     store->free_tis_re_delay_tree_netlist();
     store->set_tis_re_delay_tree_netlist(trees.release());
     return true;
@@ -97,8 +119,24 @@ std::vector<dat_timing_models> ombrel_e2e_models()
     return models;
 }
 
+OMBREL_E2E_STEP_SECONDS& ombrel_e2e_step_seconds()
+{
+    static OMBREL_E2E_STEP_SECONDS seconds;
+    return seconds;
+}
+
 bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, bool serial, std::string* error)
 {
+    OMBREL_E2E_STEP_SECONDS& steps = ombrel_e2e_step_seconds();
+    const double before = steps.cells + steps.trees + steps.engine + steps.hard_blocks;
+    // Whatever the steps did not take is the rest's.
+    const STEP_TIMER whole(&steps.other);
+    struct REST
+    {
+        OMBREL_E2E_STEP_SECONDS& steps;
+        double before;
+        ~REST() { steps.other -= steps.cells + steps.trees + steps.engine + steps.hard_blocks - before; }
+    } const rest{steps, before};
     TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance(REVISION);
     const TIS_FACTORY factory(design.get_family());
     CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
@@ -131,10 +169,13 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
             db->delete_tis_manager(model);
             return false;
         }
-        for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
-            if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
-                atom->accept(calc.get());
-        calc->post_all_messages();
+        {
+            const STEP_TIMER timer(&steps.cells);
+            for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+                if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
+                    atom->accept(calc.get());
+            calc->post_all_messages();
+        }
         const int unknown = calc->get_unknown_atom_count();
         calc.reset();
         if (unknown != 0)
@@ -153,8 +194,18 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
         }
 
         // Hard blocks: their physical arcs on the atoms' ports, in the families that time hard
-        // blocks so (false: the family does not; a faulty annotation posts its error).
-        store->annotate_bcm_netlist(chip, true);
+        // blocks so (false: the family does not; a design with blocks of the flow must pass).
+        bool hard_blocks = false;
+        {
+            const STEP_TIMER timer(&steps.hard_blocks);
+            hard_blocks = store->annotate_bcm_netlist(chip, true);
+        }
+        if (!hard_blocks && !design.get_hard_blocks().empty())
+        {
+            *error = "the hard-block annotation failed";
+            db->delete_tis_manager(model);
+            return false;
+        }
         db->set_valid_in_memory(model, corner);
         return true;
     }
@@ -197,7 +248,11 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
             return false;
         // False only says the family has no hard-block flow, as in ombrel_e2e_annotate.
         const std::list<CDB_ATOM_NODE*> atoms(moved.begin(), moved.end());
-        store->incremental_annotate_timing(chip, atoms, true);
+        if (!store->incremental_annotate_timing(chip, atoms, true) && !design.get_hard_blocks().empty())
+        {
+            *error = "the incremental hard-block annotation failed";
+            return false;
+        }
         return true;
     }
     catch (const MSG_FATAL_INTERNAL_ERROR& e)

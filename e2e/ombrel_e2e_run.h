@@ -29,8 +29,9 @@ OMBREL_E2E_DESIGN ombrel_e2e_make_design(int part, std::int64_t atoms);
 // The timing models of the installed device, each loaded from its timing data.
 std::vector<dat_timing_models> ombrel_e2e_models();
 
-// One model annotated: a new store in the store database (revision "e2e" in the project
-// folder that gen_set_project_dir_path named), the atoms' cell delays, the routed nets'
+// One model annotated: a new store in the store database (of the open revision, "top" for an
+// installed design, else "e2e"; in the project folder that gen_set_project_dir_path named), the
+// atoms' cell delays, the routed nets'
 // interconnect delays (on the calling thread with `serial`, else on the workers the processor
 // budget grants) and, in the families that time hard blocks so, the hard blocks' arcs; the
 // store is then marked complete.  False, with `error`, when a step failed or posted an error;
@@ -45,6 +46,20 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
 
 // Every model of the device annotated and, with `save`, saved (false: the first failure).
 bool ombrel_e2e_annotate_all(DESIGN_GEN_DESIGN& design, bool serial, bool save, std::string* error);
+
+// Wall seconds the annotations of this process spent in each step, summed over models and
+// runs since the last reset: the calculator over the atoms (one thread), the delay trees
+// (a parallel for-each over the atoms), the delay engine with the RC simulation (its workers),
+// the hard blocks (a parallel job), and the rest of ombrel_e2e_annotate (the store's set-up).
+struct OMBREL_E2E_STEP_SECONDS
+{
+    double cells = 0.0;
+    double trees = 0.0;
+    double engine = 0.0;
+    double hard_blocks = 0.0;
+    double other = 0.0;
+};
+OMBREL_E2E_STEP_SECONDS& ombrel_e2e_step_seconds();
 
 // The store of a model in the database (null when none).
 TIS_MANAGER* ombrel_e2e_store(dat_timing_models model);

@@ -17,7 +17,9 @@
 #include "ombrel_e2e_run.h"
 #include "ombrel_e2e_spice.h"
 #include "par_test.h"
+#include "bcm_timing.h"
 #include "tis_db_manager.h"
+#include "test_file_replace_failure.h"
 #include "tis_manager.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +33,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -267,11 +271,35 @@ std::vector<int> connection_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER*
     return delays;
 }
 
+// The maximum delays of every arc of every hard block of the flow, block by block; a missing arc
+// or value is a failure.
+std::vector<float> hard_block_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
+{
+    std::vector<float> delays;
+    for (const DESIGN_GEN_TIMED_BLOCK& block : design.get_hard_blocks())
+    {
+        for (const auto& [from, to] : block.arcs)
+        {
+            TAPI_TIMING_EDGE_DELAYS arc;
+            EXPECT_TRUE(store->get_cell_delay(&arc, block.atom, from, to))
+                << "no arc of the hard block " << block.atom->get_id() << " (netlist type " << block.netlist_type
+                << ")";
+            for (int i = TAPI_DELAY_MAX_RR; i <= TAPI_DELAY_MAX_FF; ++i)
+            {
+                EXPECT_GT(arc.m_delays[i], 0.0f) << "hard block " << block.atom->get_id() << " delay " << i;
+                delays.push_back(arc.m_delays[i]);
+            }
+        }
+    }
+    return delays;
+}
+
 TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
 {
     const std::string folder = case_folder(case_name(GetParam(), "delays"));
     ASSERT_NO_FATAL_FAILURE(annotate(folder, false));
     std::map<dat_timing_models, std::vector<int>> connections;
+    std::map<dat_timing_models, std::vector<float>> hard_blocks;
     for (dat_timing_models model : m_models)
     {
         SCOPED_TRACE(model_name(model));
@@ -286,6 +314,12 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         ASSERT_FALSE(delays.empty());
         EXPECT_EQ(std::count(delays.begin(), delays.end(), DTM_ILLEGAL_DELAY), 0);
         EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d <= 0; }), 0);
+        // Every hard block of the flow has its arcs.
+        hard_blocks[model] = hard_block_delays(*m_design, store);
+    }
+    if (GetParam().group == std::string("C"))
+    {
+        EXPECT_FALSE(m_design->get_hard_blocks().empty()) << "a design of group C without hard blocks of the flow";
     }
     // The slow model's delays are at least the fast model's (in size: a negative hold time is
     // larger in the slow model too).
@@ -315,6 +349,11 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         for (std::size_t i = 0; i < slow.size(); ++i)
             below += slow[i] < fast[i];
         EXPECT_EQ(below, 0u) << "connections faster in the slow model than in the fast one";
+        const std::vector<float>& slow_arcs = hard_blocks[DAT_TIMING_MODEL_SLOW];
+        const std::vector<float>& fast_arcs = hard_blocks[DAT_TIMING_MODEL_FAST];
+        ASSERT_EQ(slow_arcs.size(), fast_arcs.size());
+        EXPECT_TRUE(std::equal(slow_arcs.begin(), slow_arcs.end(), fast_arcs.begin(), std::greater_equal<float>()))
+            << "hard-block arcs faster in the slow model than in the fast one";
     }
 }
 
@@ -512,6 +551,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         NET_OFF_DEVICE,     // a net routed through an element that is not on the die
         TRUNCATED_STORE,    // a saved store cut in half, then read
         UNREADABLE_FOLDER,  // the project folder is a file: the stores cannot be saved there
+        SAVE_SYNC_FAILS,    // saved stores saved again while every whole-file write fails to sync
+        SAVE_RENAME_FAILS,  // ... or fails to put the written file in place
     };
     struct ROW
     {
@@ -524,6 +565,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {TRUNCATED_STORE, "truncated_store", "tiscmp.slow"},
         // The store database's own list is the first file it cannot write there.
         {UNREADABLE_FOLDER, "unreadable_folder", "/project/e2e.tis_db_list cannot be used"},
+        {SAVE_SYNC_FAILS, "save_sync_fails", "cannot flush"},
+        {SAVE_RENAME_FAILS, "save_rename_fails", "cannot rename"},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -557,12 +600,13 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             write_text(project, "a file where the project folder should be");
         }
         std::map<std::string, std::string> kept;
-        if (row.kind == TRUNCATED_STORE)
+        const bool over_saved = row.kind == TRUNCATED_STORE || row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS;
+        if (over_saved)
         {
             gen_set_project_dir_path(folder);
             ASSERT_TRUE(ombrel_e2e_annotate_all(design, false, true, &error)) << error;
             for (const auto& [name, bytes] : folder_contents(folder))
-                if (name.find("tiscmp.slow") != std::string::npos)
+                if (row.kind == TRUNCATED_STORE && name.find("tiscmp.slow") != std::string::npos)
                     write_text(folder + "/" + name, bytes.substr(0, bytes.size() / 2));
             kept = folder_contents(folder);
         }
@@ -585,7 +629,12 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             }
         }
         else
+        {
+            std::unique_ptr<TEST_FILE_REPLACE_FAILURE> failing;
+            if (row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS)
+                failing = std::make_unique<TEST_FILE_REPLACE_FAILURE>(row.kind == SAVE_SYNC_FAILS ? "sync" : "rename");
             done = ombrel_e2e_annotate_all(design, false, true, &error);
+        }
         EXPECT_FALSE(done);
         std::size_t errors = 0, internal = 0;
         std::string texts;
@@ -599,7 +648,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         EXPECT_EQ(errors, 1u) << texts;
         EXPECT_EQ(internal, 0u);
         EXPECT_NE(texts.find(row.message), std::string::npos) << texts;
-        if (row.kind == TRUNCATED_STORE)
+        if (over_saved)
             EXPECT_TRUE(folder_contents(folder) == kept) << "the saved stores changed";
         else
             for (const auto& [name, bytes] : folder_contents(folder))

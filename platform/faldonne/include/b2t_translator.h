@@ -2,7 +2,8 @@
 // configure and the map between the block's 64-bit physical timing ports and the logical
 // ports of its atoms (group 0) and routing elements (group 1).
 //
-// The translators and what they answer come from the test (b2t_translator_test.h).  The
+// The translators and the netlist types of atoms come from the caller (b2t_set_translator,
+// b2t_set_atom_types below: a compilation's stand-in, a generated design, a test).  The
 // manager is a single instance; its translators live as long as it.  Threads: the questions
 // (get_bcm_ip_type, get_atom_translator, a translator's answers, a port map's lookups) only read
 // and may come from several threads at once, without a lock, while no thread loads a
@@ -87,9 +88,9 @@ public:
     B2T_GENERIC_ATOM_TRANSLATOR* get_atom_translator(TINFO_NETLIST_ENUM type);
 };
 
-// ---- Test interface (not for library code) ----------------------------------------------------
+// ---- The translators' data, as a caller provides it ----------------------------------------------
 
-struct B2T_TEST_TRANSLATOR
+struct B2T_TRANSLATOR_DATA
 {
     bool settings_ok = true;
     std::vector<int> setting_ids;
@@ -109,6 +110,23 @@ struct B2T_TEST_TRANSLATOR
     std::map<std::uint64_t, std::string> port_names;
 };
 
-FALDONNE_EXPORT void b2t_test_set_translator(TINFO_NETLIST_ENUM type, const B2T_TEST_TRANSLATOR& translator);
-FALDONNE_EXPORT void b2t_test_set_atom_types(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types);
+// The translator of a netlist type, replacing the type's earlier one: a translator loaded
+// before is deleted, so a caller sets a type's translator before any annotator takes it.
+FALDONNE_EXPORT void b2t_set_translator(TINFO_NETLIST_ENUM type, const B2T_TRANSLATOR_DATA& translator);
+// The netlist types of an atom (replacing its earlier ones; empty: none).  Atoms are known by
+// their address: a caller clears an atom's types before the atom is deleted.
+FALDONNE_EXPORT void b2t_set_atom_types(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types);
+
+// ---- Test interface (not for library code); the tests name the calls above by these names too --
+
+using B2T_TEST_TRANSLATOR = B2T_TRANSLATOR_DATA;
+inline void b2t_test_set_translator(TINFO_NETLIST_ENUM type, const B2T_TEST_TRANSLATOR& translator)
+{
+    b2t_set_translator(type, translator);
+}
+inline void b2t_test_set_atom_types(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types)
+{
+    b2t_set_atom_types(atom, types);
+}
+// Forgets every translator and every atom's types.
 FALDONNE_EXPORT void b2t_test_reset();

@@ -7,7 +7,7 @@
 
 struct B2T_GENERIC_ATOM_TRANSLATOR::DATA
 {
-    B2T_TEST_TRANSLATOR test;
+    B2T_TRANSLATOR_DATA test;
 };
 
 namespace
@@ -205,7 +205,7 @@ bool B2T_GENERIC_ATOM_TRANSLATOR::get_settings(const U2B_ATOM_CONTENT&, const U2
 bool B2T_GENERIC_ATOM_TRANSLATOR::get_port_map(const U2B_ATOM_CONTENT& atoms, const U2B_BCM_CONTENT*,
                                                B2T_PORT_MAP_DATA& map) const
 {
-    const B2T_TEST_TRANSLATOR& test = m_data->test;
+    const B2T_TRANSLATOR_DATA& test = m_data->test;
     if (!test.port_map_ok)
         return false;
     map.m_entries.reserve(test.port_map.size());
@@ -276,7 +276,7 @@ B2T_GENERIC_ATOM_TRANSLATOR* B2T_GENERIC_TRANSLATOR_MANAGER::get_atom_translator
     return it != state().loaded.end() ? it->second.get() : nullptr;
 }
 
-void b2t_test_set_translator(TINFO_NETLIST_ENUM type, const B2T_TEST_TRANSLATOR& translator)
+void b2t_set_translator(TINFO_NETLIST_ENUM type, const B2T_TRANSLATOR_DATA& translator)
 {
     state().loaded.erase(type);
     auto data = std::make_unique<B2T_GENERIC_ATOM_TRANSLATOR::DATA>();
@@ -284,7 +284,7 @@ void b2t_test_set_translator(TINFO_NETLIST_ENUM type, const B2T_TEST_TRANSLATOR&
     state().data[type] = std::move(data);
 }
 
-void b2t_test_set_atom_types(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types)
+void b2t_set_atom_types(const CDB_ATOM_NODE* atom, const std::vector<TINFO_NETLIST_ENUM>& types)
 {
     state().types.set(atom, types);
 }

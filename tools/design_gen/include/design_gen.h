@@ -17,14 +17,17 @@
 //      its caller's own (I/O standards, DQ/DQS groups, settings) through DESIGN_GEN_DRAFT;
 //   4. routes every connection that is not hard-wired on the die's routing graph: output pin,
 //      local line or horizontal and vertical wires of one and four blocks, local line, input
-//      pin; clocks over a global clock spine and the clock lines of the blocks;
+//      pin; clocks over a global clock spine, the clock line of each row's first block and the
+//      clock lines of the row's blocks;
 //   5. describes the device (basic, package, die and routing-switch data) and the timing-model
 //      tree of each timing model, slow values above fast ones (design_gen_timing.h).
 // DESIGN_GEN_DESIGN::install makes all of it the current world of the stand-ins: the device
 // data of the part (DMGR_UTILITY::create_device(part) then makes the device), its die, its
 // timing models with the corner of each, the circuit simulator's routing corner factor of each
-// model (the slow model's routing slower than the fast one's), and the I/O process model of each
-// model and corner.
+// model (the slow model's routing slower than the fast one's), the I/O process model of each
+// model and corner, the open revision "top" with the design's chip entry (the part at 1,100 mV
+// and 0 .. 85 degrees C, each model's corner the one of those conditions, the netlists), and the
+// hard-block timing data of its hard blocks (DESIGN_GEN_TIMED_BLOCK).
 //
 // What a caller passes is checked like outside input: a part that is no catalogue part or
 // whose family has no timing classes, negative or oversized counts, an extension that fails,
@@ -45,6 +48,7 @@
 #include "cdb_atom_netlist.h"
 #include "cdb_port_types.h"
 #include "cdb_re_netlist.h"
+#include "db_port_id.h"
 #include "dat_timing_models.h"
 #include "dstr_enums.h"
 
@@ -52,6 +56,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define DESIGN_GEN_EXPORT __attribute__((visibility("default")))
@@ -179,6 +184,19 @@ struct DESIGN_GEN_NET
     std::vector<DESIGN_GEN_RC_ELEMENT> elements;
 };
 
+// A hard block whose cell delays the hard-block timing flow gives (the blocks of families 8, 9,
+// 12, 18 and 51): its atom, the block's netlist type in the hard-block timing data, and the arcs
+// that data gives the atom, each from an input port to an output port (DB_PORT_ID: direction 0
+// input, 1 output; port type; literal).  install() makes the hard-block netlist of the chip entry,
+// the netlist type of each block's atom, the type's port translator and its arcs at the corner
+// of every timing model (slower models' delays above faster ones).
+struct DESIGN_GEN_TIMED_BLOCK
+{
+    CDB_ATOM_NODE* atom = nullptr;
+    int netlist_type = -1;
+    std::vector<std::pair<DB_PORT_ID, DB_PORT_ID>> arcs;
+};
+
 class DESIGN_GEN_EXPORT DESIGN_GEN_DESIGN
 {
 public:
@@ -233,6 +251,10 @@ public:
     // The design as bytes: atoms with their types, places, terms and connections, then every
     // net's route.  Equal requests give equal bytes.
     virtual std::string serialize() const = 0;
+
+    // The hard blocks of the hard-block timing flow, in atom order (empty for a family the flow
+    // does not time).
+    virtual const std::vector<DESIGN_GEN_TIMED_BLOCK>& get_hard_blocks() const = 0;
 };
 
 // Makes the design of a request (see the file comment); null, with `error`, on bad input.

@@ -521,7 +521,7 @@ bool DESIGN::route_net(int net, std::string* error)
     std::vector<ROUTE_END> ends{{driver.x, driver.y, 0}};
     // The local line the net owns in a block, by block (few per net: a short list).
     std::vector<std::pair<std::int64_t, int>> locals;
-    std::unordered_map<std::int64_t, int> clock_lines;
+    std::unordered_map<std::int64_t, int> clock_lines;  // block -> element of its clock line
     int spine_element = -1;
     for (int c : n.connections)
     {
@@ -538,9 +538,14 @@ bool DESIGN::route_net(int net, std::string* error)
         {
             if (spine_element < 0)
                 spine_element = claim(m_die.spine(n.spine), 0, -1);
+            // Spine, the clock line of the row's first block, the clock line of the sink's block.
+            const std::int64_t row = m_die.block_of(0, sink.y);
+            auto row_line = clock_lines.find(row);
+            if (row_line == clock_lines.end())
+                row_line = clock_lines.emplace(row, claim(m_die.clock_line(0, sink.y, n.spine), spine_element, -1)).first;
             auto line = clock_lines.find(block);
             if (line == clock_lines.end())
-                line = clock_lines.emplace(block, claim(m_die.clock_line(sink.x, sink.y, n.spine), spine_element, -1)).first;
+                line = clock_lines.emplace(block, claim(m_die.clock_line(sink.x, sink.y, n.spine), row_line->second, -1)).first;
             claim(pin_gid, line->second, c);
             continue;
         }

@@ -16,6 +16,8 @@ class CDB_ATOM_NETLIST_BUILDER;
 
 namespace design_gen
 {
+struct HARD_BLOCKS;  // design_gen_hard_blocks.h
+
 // The regions of the grid where kinds of atoms are placed.
 enum REGION : int
 {
@@ -101,6 +103,7 @@ public:
     CDB_ATOM_NODE* add_foreign_atom(std::string* error) override;
     bool route_net_off_device(std::int64_t index, std::string* error) override;
     std::string serialize() const override;
+    const std::vector<DESIGN_GEN_TIMED_BLOCK>& get_hard_blocks() const override;
 
     // --- For the build view of extensions --------------------------------------------------
     std::uint64_t next_random();
@@ -134,6 +137,10 @@ private:
     void release_route(int net);
     bool build_re_netlist(std::string* error);
     int atom_index(const CDB_ATOM_NODE* atom) const;
+    // The hard blocks' data and the chip entry (design_gen_hard_blocks.cpp): made once the design
+    // is routed, handed to the stand-ins by install.
+    bool make_hard_blocks(std::string* error);
+    bool install_chip(std::string* error);
 
     DESIGN_GEN_REQUEST m_request;
     std::uint64_t m_serial;  // tells designs apart: the installed one is remembered by it
@@ -157,5 +164,6 @@ private:
     std::vector<std::int64_t> m_kind_counts;
     std::vector<std::vector<CDB_ATOM_TYPE>> m_types;  // per kind: the family's types
     std::map<int, DB_OUTPUT_PORT_TYPE> m_driver_ports;  // drivers whose net leaves another port
+    std::shared_ptr<HARD_BLOCKS> m_hard_blocks;  // last: gone before the atoms it names
 };
 }  // namespace design_gen

@@ -174,6 +174,10 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DIE::describe(std::string* error) co
         case ROLE_CLOCK:
             for (int site = 0; site < SITES; ++site)
                 add(in_pin(x, y, site, CLOCK_PIN));
+            // The clock line of a row's first block drives those of the row's other blocks.
+            if (x == 0)
+                for (int other = 1; other < m_nx; ++other)
+                    add(clock_line(other, y, slot - SLOT_CLOCK));
             break;
         default:
             break;
@@ -190,7 +194,8 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DIE::describe(std::string* error) co
             const int own = class_of(x, y);
             for (int slot = 0; slot < ELEMENTS_PER_BLOCK; ++slot)
             {
-                int cls = slot < SLOT_IN ? own : 0;
+                // Clock lines: those of a row's first block (class 1) and the others (class 0).
+                int cls = slot < SLOT_IN ? own : slot >= SLOT_CLOCK && x == 0 ? 1 : 0;
                 if (slot >= SLOT_WIRE && slot < SLOT_CLOCK)
                 {
                     const int w = slot - SLOT_WIRE;
@@ -211,16 +216,16 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DIE::describe(std::string* error) co
                 builder.add_shaped_element(shape, x, y);
             }
         }
-    // The spines: each reaches its clock line in every block.
+    // The spines: each reaches its clock line in the first block of every row (which reaches
+    // the row's others), so that no element drives more than a row's or a column's loads.
     const int spine_length = (m_nx + m_ny) * BLOCK_PITCH_UM;
     for (int s = 0; s < SPINES; ++s)
     {
         const unsigned self = spine(s);
         normal.clear();
-        for (int x = 0; x < m_nx; ++x)
-            for (int y = 0; y < m_ny; ++y)
-                normal.push_back(static_cast<int>(static_cast<std::int64_t>(clock_line(x, y, s)) -
-                                                  static_cast<std::int64_t>(self)));
+        for (int y = 0; y < m_ny; ++y)
+            normal.push_back(static_cast<int>(static_cast<std::int64_t>(clock_line(0, y, s)) -
+                                              static_cast<std::int64_t>(self)));
         const ROLE_DATA& data = ROLES[ROLE_SPINE];
         const int shape = builder.add_shape(data.element, 0, s, normal);
         builder.set_shape_timing(shape, data.r_per_um, data.c_per_um, spine_length,

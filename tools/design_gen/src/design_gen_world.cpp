@@ -95,7 +95,7 @@ bool DESIGN::make_all(const std::vector<std::shared_ptr<DESIGN_GEN_EXTENSION>>& 
         return false;
     design_gen_group_c_settings(m_family, get_atom_netlist());
     group_nets();
-    if (!route_all(error) || !build_re_netlist(error))
+    if (!route_all(error) || !build_re_netlist(error) || !make_hard_blocks(error))
         return false;
     m_die_description = m_die.describe(error);
     return m_die_description != nullptr;
@@ -239,6 +239,8 @@ bool DESIGN::install(std::string* error)
     }
     if (!DMGR_UTILITY::create_device(m_request.part))
         return set_error(error, "the device of part " + std::to_string(m_request.part) + " could not be made");
+    if (!install_chip(error))
+        return false;
     s_installed_serial = m_serial;
     return true;
 }

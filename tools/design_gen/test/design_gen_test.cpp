@@ -294,8 +294,20 @@ TEST(DesignGenSizes, FromAFewHundredToAMillionAtoms)
         ASSERT_TRUE(design);
         EXPECT_EQ(design->get_atom_count(), size);
         std::int64_t routed_sinks = 0;
+        // No element drives more than a row of blocks or a block's sites: the RC simulation of a
+        // stage takes at most 4,096 loads, and a clock spine reaching every block would have more.
+        std::size_t widest = 0;
         for (std::int64_t n = 0; n < design->get_net_count(); ++n)
-            routed_sinks += static_cast<std::int64_t>(design->get_net(n).sinks.size());
+        {
+            const DESIGN_GEN_NET net = design->get_net(n);
+            routed_sinks += static_cast<std::int64_t>(net.sinks.size());
+            std::vector<std::size_t> children(net.elements.size(), 0);
+            for (const DESIGN_GEN_RC_ELEMENT& element : net.elements)
+                if (element.parent >= 0)
+                    widest = std::max(widest, ++children[static_cast<std::size_t>(element.parent)]);
+        }
+        EXPECT_LE(widest, static_cast<std::size_t>(
+                              std::max(design->get_grid_width(), design->get_grid_height()) + 64));
         std::int64_t inputs = 0;
         const CDB_ATOM_NETLIST* netlist = design->get_atom_netlist();
         for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
@@ -400,5 +412,97 @@ TEST(DesignGenInstall, WithoutAnInstalledTreeTheDefaultDataIsRead)
     ASSERT_TRUE(read != nullptr && read != installed);
     EXPECT_EQ(register_delay(read),
               delay);
+}
+}  // namespace
+
+#include "b2t_translator.h"
+#include "bcm_timing.h"
+#include "cdb_chip_db_entry.h"
+#include "dev_operating_conditions.h"
+#include "u2b_netlist.h"
+
+namespace
+{
+// The arcs of a netlist type at a model's corner, read as the hard-block timing flow reads them.
+std::vector<BCM_TIMING_ARC> corner_arcs(const DESIGN_GEN_DESIGN& design, int netlist_type, dat_timing_models model)
+{
+    BCM_TIMING_NETLIST_MANAGER manager(design.get_family());
+    const DEV_DEVICE_ENUM base = DEV_PART_MANAGER::get_base_device_of(design.get_device());
+    DEV_VOLTAGE_ENUM voltage = static_cast<DEV_VOLTAGE_ENUM>(0);
+    int temperature = 0;
+    DEV_OPERATING_CONDITIONS::get_vt_from_timing_model_enum(DMGR_UTILITY::get_loaded_timing_model_enum(model), &voltage,
+                                                            &temperature);
+    const auto type = static_cast<TINFO_NETLIST_ENUM>(netlist_type);
+    std::vector<BCM_TIMING_ARC> arcs;
+    if (!manager.load_timing_db(design.get_family()) ||
+        !manager.load_timing_corner(base != 0 ? base : design.get_device(), DMGR_UTILITY::get_speed_enum_for_model(model),
+                                    voltage, temperature, DMGR_UTILITY::get_grade_revision_enum_for_model(model), {type}))
+        return arcs;
+    if (const BCM_TIMING_NETLIST* netlist = manager.generate_netlist(type, false))
+        netlist->get_arcs(arcs);
+    return arcs;
+}
+
+// Installed, a design of a family the hard-block timing flow times has every hard block in the
+// chip entry's hard-block netlist, with its netlist type and the type's arcs at every model's
+// corner (slower models slower); the other families have a chip entry without hard blocks of the
+// flow.  A design that is gone leaves no chip entry naming its netlists.
+TEST(DesignGenInstall, HardBlocksOfTheFlowHaveTheirBlockTypeAndArcs)
+{
+    for (int part : design_gen_parts())
+    {
+        auto design = build(request_of(part, 300));
+        ASSERT_TRUE(design);
+        const int family = design->get_family();
+        SCOPED_TRACE("family " + std::to_string(family));
+        std::string error;
+        ASSERT_TRUE(design->install(&error)) << error;
+        const CDB_CHIP_DB_ENTRY* chip = design->get_atom_netlist()->get_chip_db_entry();
+        ASSERT_TRUE(chip != nullptr);
+        EXPECT_EQ(chip->get_atom_netlist(), design->get_atom_netlist());
+        EXPECT_EQ(chip->get_re_netlist(), design->get_re_netlist());
+        EXPECT_EQ(chip->get_part_enum_for_timing(), part);
+        const bool flow = family == 8 || family == 9 || family == 12 || family == 18 || family == 51;
+        if (!flow)
+        {
+            EXPECT_TRUE(design->get_hard_blocks().empty());
+            EXPECT_EQ(chip->get_bcm_netlist(), nullptr);
+            continue;
+        }
+        const U2B_BCM_NETLIST* blocks = chip->get_bcm_netlist();
+        ASSERT_TRUE(blocks != nullptr);
+        ASSERT_EQ(static_cast<std::int64_t>(design->get_hard_blocks().size()),
+                  design->get_atom_count(DESIGN_GEN_HARD_BLOCK));
+        for (const DESIGN_GEN_TIMED_BLOCK& block : design->get_hard_blocks())
+        {
+            SCOPED_TRACE("atom " + std::to_string(block.atom->get_id()));
+            const int index = blocks->get_index(static_cast<unsigned>(block.atom->get_id()));
+            ASSERT_GE(index, 0);
+            EXPECT_EQ(blocks->get_bcm_info()[static_cast<std::size_t>(index)]->get_netlist_type(), block.netlist_type);
+            EXPECT_EQ(B2T_GENERIC_TRANSLATOR_MANAGER::get_translator_manager()->get_bcm_ip_type(block.atom),
+                      std::vector<TINFO_NETLIST_ENUM>{static_cast<TINFO_NETLIST_ENUM>(block.netlist_type)});
+            EXPECT_FALSE(block.arcs.empty());
+            std::vector<float> previous;
+            for (dat_timing_models model : {DAT_TIMING_MODEL_SLOW, DAT_TIMING_MODEL_FASTEST_SLOW, DAT_TIMING_MODEL_FAST})
+            {
+                const std::vector<BCM_TIMING_ARC> arcs = corner_arcs(*design, block.netlist_type, model);
+                ASSERT_EQ(arcs.size(), block.arcs.size()) << "model " << model;
+                std::vector<float> current;
+                for (const BCM_TIMING_ARC& arc : arcs)
+                {
+                    current.push_back(arc.m_delays.m_delays[TAPI_DELAY_MAX_RR]);
+                    EXPECT_GT(current.back(), arc.m_delays.m_delays[TAPI_DELAY_MIN_RR]);
+                    if (previous.size() == arcs.size())
+                    {
+                        EXPECT_LT(current.back(), previous[current.size() - 1]) << "model " << model;
+                    }
+                }
+                previous = current;
+            }
+        }
+        design.reset();
+        HDB_NAME_MGR* names = hdb_get_current_name_mgr();
+        EXPECT_TRUE(names == nullptr || names->get_cmp_entry()->get_db_entries()->get_chip_db_entry() == nullptr);
+    }
 }
 }  // namespace
