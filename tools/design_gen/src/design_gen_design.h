@@ -141,6 +141,11 @@ private:
     // is routed, handed to the stand-ins by install.
     bool make_hard_blocks(std::string* error);
     bool install_chip(std::string* error);
+    // Gives the open revision the chip entry of the design's current netlists (after install, and
+    // again when a move or a net routed off the device makes a new routing netlist).
+    bool set_chip_entry(std::string* error);
+    // The routing netlist made anew; the chip entry follows it when the design is installed.
+    bool rebuild_re_netlist(std::string* error);
 
     DESIGN_GEN_REQUEST m_request;
     std::uint64_t m_serial;  // tells designs apart: the installed one is remembered by it

@@ -198,12 +198,10 @@ const std::vector<DESIGN_GEN_TIMED_BLOCK>& DESIGN::get_hard_blocks() const
     return m_hard_blocks != nullptr ? m_hard_blocks->blocks : none;
 }
 
-bool DESIGN::install_chip(std::string* error)
+bool DESIGN::set_chip_entry(std::string* error)
 {
     if (m_hard_blocks == nullptr)
         return hard_block::fail(error, "the design was not made");
-    HARD_BLOCKS& hard = *m_hard_blocks;
-
     // The chip entry of the compilation: the part at its operating conditions and the netlists.
     CDB_CHIP_ENTRY_DATA chip;
     chip.part = m_request.part;
@@ -212,19 +210,29 @@ bool DESIGN::install_chip(std::string* error)
     chip.max_junction_temperature = hard_block::MAX_JUNCTION_C;
     chip.atom_netlist = get_atom_netlist();
     chip.re_netlist = m_re_netlist.get();
-    chip.bcm_netlist = hard.netlist.get();
+    chip.bcm_netlist = m_hard_blocks->netlist.get();
     chip.user_family = m_family;
     chip.base_family = m_family;
     chip.chip_name = "top";
     std::string why;
+    if (!cdb_set_chip_entry(chip, &why))
+        return hard_block::fail(error, "the chip entry cannot be made: " + why);
+    m_builder->set_chip_db_entry(hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry());
+    return true;
+}
+
+bool DESIGN::install_chip(std::string* error)
+{
+    if (m_hard_blocks == nullptr)
+        return hard_block::fail(error, "the design was not made");
+    HARD_BLOCKS& hard = *m_hard_blocks;
     if (!cdb_open_revision("top"))
         return hard_block::fail(error, "the revision cannot be opened");
-    if (!cdb_set_chip_entry(chip, &why))
+    if (!set_chip_entry(error))
     {
         cdb_close_revision();
-        return hard_block::fail(error, "the chip entry cannot be made: " + why);
+        return false;
     }
-    m_builder->set_chip_db_entry(hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry());
     // Each model's corner is the one of the chip's operating conditions.
     for (int model = DAT_TIMING_MODEL_SLOW; model < DAT_TIMING_MODEL_MAX; ++model)
     {

@@ -351,7 +351,7 @@ bool DESIGN::move_atom(CDB_ATOM_NODE* atom, std::vector<std::int64_t>* changed, 
                                            role_data(ROLE_OUT).element);
     if (changed != nullptr)
         *changed = nets;
-    return build_re_netlist(error);
+    return rebuild_re_netlist(error);
 }
 
 CDB_ATOM_NODE* DESIGN::add_foreign_atom(std::string* error)
@@ -380,9 +380,16 @@ bool DESIGN::route_net_off_device(std::int64_t index, std::string* error)
             if (it->gid < m_owner.size() && m_owner[it->gid] == static_cast<int>(index))
                 m_owner[it->gid] = -1;
             it->gid = static_cast<unsigned>(m_die.element_count() + 1000 + index);
-            return build_re_netlist(error);
+            return rebuild_re_netlist(error);
         }
     return set_error(error, "net " + std::to_string(index) + " has no routing element between its pins");
+}
+
+bool DESIGN::rebuild_re_netlist(std::string* error)
+{
+    if (!build_re_netlist(error))
+        return false;
+    return m_serial != s_installed_serial || set_chip_entry(error);
 }
 
 // ---- Bytes ---------------------------------------------------------------------------------------
