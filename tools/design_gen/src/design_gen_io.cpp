@@ -183,6 +183,8 @@ const std::vector<DESIGN_GEN_IO_STANDARD>& design_gen_io_standards()
         {DEV_IO_STANDARD_2_5, 41, false},
         {DEV_IO_STANDARD_SSTL_2_I, 42, false},
         {DEV_IO_STANDARD_DIFF_SSTL_2_I, 44, true},
+        // The memory interfaces' standard (the fitter places DQ and DQS pins of it).
+        {DEV_IO_STANDARD_SSTL_18_I, 45, false},
     };
     return standards;
 }
