@@ -564,7 +564,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {NET_OFF_DEVICE, "net_off_device", "not on the device"},
         {TRUNCATED_STORE, "truncated_store", "tiscmp.slow"},
         // The store database's own list is the first file it cannot write there.
-        {UNREADABLE_FOLDER, "unreadable_folder", "/project/e2e.tis_db_list cannot be used"},
+        {UNREADABLE_FOLDER, "unreadable_folder", "/project/top.tis_db_list cannot be used"},
         {SAVE_SYNC_FAILS, "save_sync_fails", "cannot flush"},
         {SAVE_RENAME_FAILS, "save_rename_fails", "cannot rename"},
     };
