@@ -80,7 +80,7 @@ bool parse_number(const std::string& text, std::uint64_t max, std::uint64_t& val
             digit = static_cast<unsigned>(c - 'A' + 10);
         else
             return false;
-        if (v > (max - digit) / base)
+        if (digit > max || v > (max - digit) / base)
             return false;
         v = v * base + digit;
     }

@@ -84,6 +84,8 @@ TEST_F(RuncorrelBoard, RefusesWhatIsNotABoard)
         {"[board]\nno equals sign\n", "line 2: a line must be a section header or key = value"},
         {"[board]\n[ram r]\nbytes = 0x1000001\n", "line 3: the value of bytes must be a number from 1 to 16777216"},
         {"[board]\n[cfi f]\nblocks = 1x100\n", "line 3: the value of blocks must be a number from 256 to 16777216"},
+        // A single digit above the largest value (the overflow check alone let it through).
+        {"[board]\n[cfi f]\ncommand_set = 3\n", "line 3: the value of command_set must be a number from 1 to 2"},
         {"[board]\n[cfi f]\nblocks = 2x300\n", "line 3: a block's bytes are a multiple of 256"},
         {"[board]\n[cfi f]\nblocks = 1x256 1x256 1x256 1x256 1x256\n", "line 3: blocks gives one to four regions"},
         {"[board]\n[cfi f]\nwrite_buffer = 48\n", "line 3: write_buffer is 0 or a power of two up to 32768"},
