@@ -10,6 +10,7 @@
 
 #include "bcm_timing_test.h"
 #include "cfg.h"
+#include "cfg_test.h"
 #include "dev_operating_conditions.h"
 #include "dtm.h"
 #include "msg_test.h"
@@ -38,6 +39,8 @@ const DB_PORT_ID Q = tis_test_port(1, 3);
 class TisAnnotatorTest : public ::testing::Test
 {
 protected:
+    // A switch a test sets holds for the process: the next test starts without it.
+    void TearDown() override { cfg_test_clear_overrides(); }
     void SetUp() override
     {
         m_atom = m_world.add_atom(187, "top|reg", {TYPE});
