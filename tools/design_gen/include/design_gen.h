@@ -221,11 +221,12 @@ public:
     // die as its routing and placement graph, and the timing-model tree of every timing model
     // in the device's timing data with the model's corner (the loaded corner), the I/O process
     // model of each model and corner (with the buffers' simulation results the family's
-    // calculators read) and the drive strength of the routing switches of each model; then
-    // makes the part's device the current device.
+    // calculators read), the routing corner scale of each model and the chip entry of revision
+    // "top"; then makes the part's device the current device.
     // False, with `error`, when the device cannot be made.  Installing the installed design
     // again (after move_atom, route_net_off_device or add_foreign_atom, which change none of
-    // these) keeps its world as it is: the libraries' pointers into it stay valid.
+    // these) keeps its world as it is: the libraries' pointers into it stay valid; a move or a
+    // net routed off the device gives the installed chip entry its new routing netlist.
     virtual bool install(std::string* error) = 0;
 
     // The routed nets, in a fixed order (net i of every call is the same net).
