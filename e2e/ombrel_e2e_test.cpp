@@ -14,6 +14,7 @@
 #include "msg_test.h"
 #include "nlspc.h"
 #include "nlspc_test.h"
+#include "ombrel_e2e_digest.h"
 #include "ombrel_e2e_run.h"
 #include "ombrel_e2e_spice.h"
 #include "par_test.h"
@@ -32,7 +33,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <iterator>
 #include <map>
@@ -57,9 +57,10 @@ std::string case_folder(const std::string& name)
 using e2e::read_bytes;
 using e2e::run;
 
+// Writes a file whole; a failed write fails the test.
 void write_text(const std::string& path, const std::string& text)
 {
-    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    EXPECT_TRUE(ombrel_e2e_write_file(path, text)) << "cannot write " << path;
 }
 
 // Every file of a folder with its bytes.
@@ -100,14 +101,18 @@ struct GROUP
 const GROUP k_groups[] = {
     {"A", {14, 15, 17, 47, 53, 61}, {}},
     {"B", {7, 45, 54, 55}, {}},
-    // Pads (their buffers have the delays), the blocks that only hold settings (DLL, DQS and I/O
-    // configuration, delay chains and phase selects that the DQS logic reads), the SPI block and
-    // the termination logic.
+    // Pads (their buffers have the delays), the blocks that only hold settings (DLL and its offset
+    // control, DQS and I/O configuration, delay chains and phase selects that the DQS logic
+    // reads), the SPI block and the termination logic, of both atom families of the group.
     {"C",
      {8, 9, 12, 18, 51},
      {CDB_ATOM_JEBROV_IO_PAD_ENUM, CDB_ATOM_JEBROV_DLL_ENUM, CDB_ATOM_JEBROV_DQS_CONFIG_ENUM,
       CDB_ATOM_JEBROV_IO_CONFIG_ENUM, CDB_ATOM_JEBROV_DELAY_CHAIN_ENUM, CDB_ATOM_JEBROV_LEVELING_DELAY_CHAIN_ENUM,
-      CDB_ATOM_JEBROV_CLK_PHASE_SELECT_ENUM, CDB_ATOM_JEBROV_SPIBLOCK_ENUM, CDB_ATOM_JEBROV_TERMINATION_LOGIC_ENUM}},
+      CDB_ATOM_JEBROV_CLK_PHASE_SELECT_ENUM, CDB_ATOM_JEBROV_SPIBLOCK_ENUM, CDB_ATOM_JEBROV_TERMINATION_LOGIC_ENUM,
+      CDB_ATOM_WOLMERKV_IO_PAD_ENUM, CDB_ATOM_WOLMERKV_DLL_ENUM, CDB_ATOM_WOLMERKV_DLL_OFFSET_CTRL_ENUM,
+      CDB_ATOM_WOLMERKV_DQS_CONFIG_ENUM, CDB_ATOM_WOLMERKV_IO_CONFIG_ENUM, CDB_ATOM_WOLMERKV_DELAY_CHAIN_ENUM,
+      CDB_ATOM_WOLMERKV_LEVELING_DELAY_CHAIN_ENUM, CDB_ATOM_WOLMERKV_CLK_PHASE_SELECT_ENUM,
+      CDB_ATOM_WOLMERKV_SPIBLOCK_ENUM, CDB_ATOM_WOLMERKV_TERMINATION_LOGIC_ENUM}},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -271,6 +276,40 @@ std::vector<int> connection_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER*
     return delays;
 }
 
+// The wires of the routed nets (the elements between a net's output pin and its sinks that have
+// a wire's resistance and capacitance) whose interconnect delay in the store is not above zero,
+// counted by routing-element type; empty when there are none.
+std::string wires_without_delay(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
+{
+    const CDB_RE_NETLIST* routing = design.get_re_netlist();
+    auto type_of = [routing](unsigned gid) {
+        const CDB_RE_NODE* node = routing->get_re_node(gid);
+        return node != nullptr ? static_cast<int>(node->get_re_type()) : -1;
+    };
+    std::map<std::pair<int, int>, int> without;
+    for (std::int64_t i = 0; i < design.get_net_count(); ++i)
+    {
+        const DESIGN_GEN_NET net = design.get_net(i);
+        for (const DESIGN_GEN_RC_ELEMENT& element : net.elements)
+        {
+            if (element.parent < 0 || element.sink != nullptr || element.r_ohm <= 0 || element.c_ff <= 0)
+                continue;
+            const CDB_RE_NODE* node = routing->get_re_node(element.gid);
+            const CDB_RE_OBJECT* input = node != nullptr ? node->get_single_iterm() : nullptr;
+            int rise = DTM_ILLEGAL_DELAY, fall = DTM_ILLEGAL_DELAY, min_rise = 0, min_fall = 0;
+            if (input != nullptr)
+                store->get_re_delay_value(input, TIS_BASE_DELAY, &rise, &fall, &min_rise, &min_fall);
+            if (rise == DTM_ILLEGAL_DELAY || fall == DTM_ILLEGAL_DELAY || rise <= 0 || fall <= 0)
+                ++without[{type_of(element.gid), type_of(net.elements[static_cast<std::size_t>(element.parent)].gid)}];
+        }
+    }
+    std::string types;
+    for (const auto& [types_of, count] : without)
+        types += (types.empty() ? "wires without delay: " : ", ") + std::to_string(count) + " of routing-element type " +
+                 std::to_string(types_of.first) + " after type " + std::to_string(types_of.second);
+    return types;
+}
+
 // The maximum delays of every arc of every hard block of the flow, block by block; a missing arc
 // or value is a failure.
 std::vector<float> hard_block_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
@@ -314,6 +353,8 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         ASSERT_FALSE(delays.empty());
         EXPECT_EQ(std::count(delays.begin(), delays.end(), DTM_ILLEGAL_DELAY), 0);
         EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d <= 0; }), 0);
+        // ... and every wire on the way to it its own delay.
+        EXPECT_EQ(wires_without_delay(*m_design, store), "");
         // Every hard block of the flow has its arcs.
         hard_blocks[model] = hard_block_delays(*m_design, store);
     }
@@ -431,21 +472,32 @@ TEST_P(OmbrelE2e, SavedStoresAnswerTheSameInAFreshProcess)
 {
     const std::string folder = case_folder(case_name(GetParam(), "fresh_process"));
     ASSERT_NO_FATAL_FAILURE(annotate(folder, false));
+    // The digests of every model's answers, and of the first model's answers with one answer
+    // changed: the last connection's worst delay one larger.
+    std::string digests, one_changed;
     for (dat_timing_models model : m_models)
-        write_text(folder + "/answers_" + model_name(model) + ".txt",
-                   ombrel_e2e_dump(*m_design, ombrel_e2e_store(model)));
+    {
+        std::string dump = ombrel_e2e_dump(*m_design, ombrel_e2e_store(model));
+        ASSERT_GT(dump.size(), 0u);
+        digests += ombrel_e2e_answer_digest(model_name(model), dump);
+        if (model != m_models.front())
+            continue;
+        const std::size_t worst = dump.rfind(" worst ");
+        ASSERT_NE(worst, std::string::npos);
+        const std::size_t value = worst + 7;
+        const std::size_t end = dump.find('\n', value);
+        const long delay = std::strtol(dump.c_str() + value, nullptr, 10);
+        dump.replace(value, end - value, std::to_string(delay + 1));
+        one_changed = ombrel_e2e_answer_digest(model_name(model), dump);
+    }
+    EXPECT_TRUE(ombrel_e2e_write_file(folder + "/answers.md5", digests));
     const std::string reread = folder + "/reread";
     fs::create_directories(reread);
     ASSERT_EQ(run({E2E_QUERY_PROGRAM, std::to_string(m_part), std::to_string(DESIGN_ATOMS), folder, reread}), 0);
-    for (dat_timing_models model : m_models)
-    {
-        SCOPED_TRACE(model_name(model));
-        const std::string name = "answers_" + model_name(model) + ".txt";
-        const std::string here = read_bytes(folder + "/" + name);
-        EXPECT_GT(here.size(), 0u);
-        EXPECT_TRUE(here == read_bytes(reread + "/" + name)) << "compare " << folder << "/" << name << " with "
-                                                            << reread << "/" << name;
-    }
+    const std::string answered = read_bytes(reread + "/answers.md5");
+    EXPECT_EQ(answered, digests) << "compare " << folder << "/answers.md5 with " << reread << "/answers.md5";
+    // The comparison sees one changed answer.
+    EXPECT_EQ(answered.find(one_changed), std::string::npos) << one_changed;
 }
 
 TEST_P(OmbrelE2e, MovingOneAtomChangesOnlyTheDelaysOfItsConnections)
@@ -508,6 +560,10 @@ class OmbrelE2eFamily : public ::testing::TestWithParam<int>
 
 TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
 {
+    const auto group = std::find_if(std::begin(k_groups), std::end(k_groups), [](const GROUP& g) {
+        return std::find(g.families.begin(), g.families.end(), GetParam()) != g.families.end();
+    });
+    ASSERT_NE(group, std::end(k_groups)) << "family " << GetParam() << " is in no group";
     const int part = group_part(GROUP{"", {GetParam()}, {}});
     ASSERT_GE(part, 0) << "the generator has no part of family " << GetParam();
     OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 1000);
@@ -525,17 +581,20 @@ TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
         SCOPED_TRACE(model_name(model));
         TIS_MANAGER* store = ombrel_e2e_store(model);
         ASSERT_NE(store, nullptr);
-        EXPECT_EQ(atoms_without_cell_delays(*made.design, store), "");
+        EXPECT_EQ(atoms_without_cell_delays(*made.design, store, group->untimed), "");
         const std::vector<int> delays = connection_delays(*made.design, store);
         ASSERT_FALSE(delays.empty());
         EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d == DTM_ILLEGAL_DELAY || d <= 0; }),
                   0);
+        EXPECT_EQ(wires_without_delay(*made.design, store), "");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(GroupA, OmbrelE2eFamily, ::testing::Values(15, 17, 47, 53, 61),
                          [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
 INSTANTIATE_TEST_SUITE_P(GroupB, OmbrelE2eFamily, ::testing::Values(45, 54, 55),
+                         [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
+INSTANTIATE_TEST_SUITE_P(GroupC, OmbrelE2eFamily, ::testing::Values(9, 12, 18, 51),
                          [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
 }  // namespace
 

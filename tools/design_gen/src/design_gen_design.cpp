@@ -773,9 +773,9 @@ bool DESIGN::build_re_netlist(std::string* error)
             const ROUTE_ELEMENT& element = net.route[e];
             ELEMENT_ROLE role = ROLE_OUT;
             int x = 0, y = 0, slot = 0;
-            int re_type = role_data(ROLE_WIRE_H1).re_type;
+            int re_type = role_re_type(ROLE_WIRE_H1, m_family);
             if (m_die.decode(element.gid, &role, &x, &y, &slot))
-                re_type = role_data(role).re_type;
+                re_type = role_re_type(role, m_family);
             CDB_RE_NODE* node = nullptr;
             if (element.connection >= 0)
             {
@@ -805,7 +805,7 @@ bool DESIGN::build_re_netlist(std::string* error)
     }
     // A placed atom whose output drives no routed net (nothing at all, or only a carry chain's
     // hard wire) still has its output pin as its routing element, with no fan-out.
-    const int out_type = role_data(ROLE_OUT).re_type;
+    const int out_type = role_re_type(ROLE_OUT, m_family);
     for (std::size_t a = 0; a < m_net_of_driver.size(); ++a)
     {
         const ATOM& atom = m_atoms[a];

@@ -1,5 +1,6 @@
 #include "design_gen_die.h"
 
+#include "design_gen_family.h"
 #include "dev_device_builder.h"
 #include "dygr_die_builder.h"
 
@@ -70,6 +71,18 @@ void add_switch_data(DEV_DEVICE_BUILDER& device)
 const ROLE_DATA& role_data(ELEMENT_ROLE role)
 {
     return ROLES[role];
+}
+
+int role_re_type(ELEMENT_ROLE role, DEV_FAMILY_ENUM family)
+{
+    const int group = design_gen_group_of(family);
+    if (role == ROLE_WIRE_H4 && group == 1)
+        return 199;
+    if (role == ROLE_WIRE_V4 && group == 1)
+        return 207;
+    if (role == ROLE_WIRE_V4 && group == 2)
+        return 208;
+    return ROLES[role].re_type;
 }
 
 bool DIE::decode(unsigned gid, ELEMENT_ROLE* role, int* x, int* y, int* slot) const

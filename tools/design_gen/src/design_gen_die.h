@@ -70,6 +70,12 @@ struct ROLE_DATA
 };
 const ROLE_DATA& role_data(ELEMENT_ROLE role);
 
+// The routing-element type of a role's elements on a die of the family: the 4-block wires are of
+// the types the family group's routing has (and its delay trees simulate): 200 and 209 in group
+// A, 199 and 207 in group B, 200 and 208 in group C; every other role has the type of its
+// ROLE_DATA.
+int role_re_type(ELEMENT_ROLE role, DEV_FAMILY_ENUM family);
+
 // The device data of the switch that drives every element, in the table that
 // DEV_DEVICE_BUILDER::create_routing_switch_info made: the change of its wires' resistance with
 // the junction temperature (linear and quadratic coefficients per degree around 25 C), so that a

@@ -3,6 +3,8 @@
 #include "cdb_atom_netlist_builder.h"
 #include "cga_interface.h"
 #include "cut_attributes.h"
+#include "cut_block_util.h"
+#include "dev_device_builder.h"
 #include "design_gen_family.h"
 #include "dtm_tree_builder.h"
 #include "sin.h"
@@ -36,7 +38,7 @@ constexpr int OPERAND_FROM_INPUT = 0;
 constexpr int OPERATION_MULTIPLY = 0;
 constexpr unsigned OPERAND_WIDTH = 18;
 
-// The delay chains of a SERDES's transmitter output and receiver input: off.
+// The delay chains of a SERDES's or an LVDS block's transmitter output and receiver input: off.
 constexpr int TX_DELAY_CHAIN = 96;
 constexpr int RX_DELAY_CHAIN = 95;
 
@@ -52,6 +54,16 @@ void obuf_settings(CDB_ATOM_NODE* atom)
 
 // A DQS delay chain takes its strobe from an input buffer.
 constexpr int DQS_DELAY_CHAIN_IN = 558;
+// A DDIO input register takes its data from the input buffer of its pad.
+constexpr int DDIO_DATA_IN = 20;
+
+// The families whose DDIO input registers have the pad's register delay chains (t8): their pads
+// carry the chains' settings, their device data has the chains and their timing models the
+// chains' delays.
+bool has_t8_chains(DEV_FAMILY_ENUM family)
+{
+    return family == 9 || family == 51;
+}
 
 bool connect(DESIGN_GEN_DRAFT& draft, std::string* error)
 {
@@ -59,15 +71,42 @@ bool connect(DESIGN_GEN_DRAFT& draft, std::string* error)
         return true;
     CDB_ATOM_NETLIST* netlist = draft.get_netlist();
     std::vector<CDB_ATOM_NODE*> ibufs;
+    std::vector<CDB_ATOM_NODE*> padded_ibufs;
     std::vector<CDB_ATOM_NODE*> chains;
+    std::vector<CDB_ATOM_NODE*> ddio_ins;
     for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
         if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
         {
             if (atom->is_io_ibuf())
+            {
                 ibufs.push_back(atom);
+                for (const auto& iterm : atom->get_iterms())
+                    if (const CDB_ATOM_OTERM* source = iterm->get_source();
+                        source != nullptr && source->get_my_node()->is_io_pad())
+                    {
+                        padded_ibufs.push_back(atom);
+                        break;
+                    }
+            }
             else if (atom->is_dqs_delay_chain())
                 chains.push_back(atom);
+            else if (atom->is_ddio_in())
+                ddio_ins.push_back(atom);
         }
+    // A DDIO input sits at a pad: its data comes from the pad's input buffer (the calculator finds
+    // the pad, and the pad's delay-chain settings, through it).  The buffers of pads take the
+    // registers in turn.
+    for (std::size_t i = 0; i < ddio_ins.size(); ++i)
+    {
+        if (padded_ibufs.empty())
+        {
+            *error = "a DDIO input register without a pad's input buffer to take its data from";
+            return false;
+        }
+        if (!draft.connect(padded_ibufs[i % padded_ibufs.size()], DESIGN_GEN_OUTPUT_PORT, ddio_ins[i],
+                           static_cast<DB_INPUT_PORT_TYPE>(DDIO_DATA_IN), 0, error))
+            return false;
+    }
     // The input buffers take the chains in turn.
     for (std::size_t i = 0; i < chains.size(); ++i)
     {
@@ -81,6 +120,32 @@ bool connect(DESIGN_GEN_DRAFT& draft, std::string* error)
             return false;
     }
     return true;
+}
+
+// The register delay chains of a pad's DDIO input (t8, high and low register) and the number of
+// settings each chain has.
+constexpr int PAD_T8_CHAINS[] = {150, 151};
+constexpr int T8_CHAIN_SETTINGS = 16;
+
+void pad_settings(CDB_ATOM_NODE* atom)
+{
+    const CGA_INTERFACE* cga = cga_current_interface();
+    for (int chain : PAD_T8_CHAINS)
+        cga->set_uint_data(atom, static_cast<CGA_UINT_DATA_ENUM>(chain),
+                           static_cast<unsigned>((atom->get_id() + chain) % T8_CHAIN_SETTINGS));
+}
+
+// The modes of a block RAM (port A's flags): single port, simple dual port, true dual port (which
+// reads through port B alone while port A's write side is absent), and the write modes: fast,
+// delayed, read before write.  A RAM takes a mode and a write mode by its id.
+constexpr int RAM_MODES[] = {4, 3, 30};
+constexpr int RAM_WRITE_MODES[] = {79, 80, 81};
+
+void ram_settings(CDB_ATOM_NODE* atom)
+{
+    const int id = atom->get_id();
+    CUT_RAM_UTIL::set_ram_mode(atom, 0, RAM_MODES[id % 3]);
+    CUT_RAM_UTIL::set_ram_mode(atom, 0, RAM_WRITE_MODES[id / 3 % 3]);
 }
 
 void lutram_settings(CDB_ATOM_NODE* atom)
@@ -154,6 +219,31 @@ const DDIO_BLOCK DDIO_BLOCKS[] = {
 // select and output counters.
 constexpr int PLAIN_BLOCKS[] = {127, 129, 131, 132, 17, 203, 204, 296, 297, 307, 308, 309, 310, 313, 333, 377, 378};
 
+// The block RAM (node 6, 79): the cycle arc of each mode's input to each output of a write mode
+// (read only through port A or B, with ECC pipelined or not, read before or delayed write, fast
+// write), untagged and without transitions.
+constexpr int RAM_NODE[] = {6, 79};
+constexpr int RAM_MODE_INPUTS[] = {896, 897, 898, 899};
+constexpr int RAM_CYCLE_OUTPUTS[] = {41, 42, 419, 513, 876, 878};
+
+// The LVDS receiver (node 14): its delay chain at every setting, its data input into its two
+// capture registers; the transmitter (node 15): its delay chain at every setting, its two
+// registers to its output.
+constexpr int LVDS_RX_NODE = 14;
+constexpr int LVDS_TX_NODE = 15;
+constexpr int LVDS_RX_IN = 20;
+constexpr int LVDS_RX_REGISTERS[] = {161, 162};
+constexpr int LVDS_TX_REGISTERS[] = {96, 21};
+constexpr int LVDS_TX_OUT = 3;
+
+// The DQS delay chain (node 125): the strobe input to the DQS bus output.
+constexpr int DQS_DELAY_CHAIN_NODE = 125;
+constexpr int DQS_BUS_OUT = 260;
+
+// The register delay chain (t8) of a DDIO input register's pad, below the DDIO input node of each
+// side: its delay without a setting and at every setting.
+constexpr int T8_CHAIN = 832;
+
 // The SERDES block: its receiver and transmitter delay chains at every setting, the receiver's
 // input into its two capture registers, the transmitter's register and input to its output.
 constexpr int SERDES_NODE = 16;
@@ -195,6 +285,8 @@ void settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netlist)
         CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
         if (atom == nullptr)
             continue;
+        if (atom->is_io_pad() && has_t8_chains(family))
+            pad_settings(atom);
         switch (atom->get_atom_type())
         {
         case CDB_ATOM_JEBROV_LUTRAM_ENUM:
@@ -210,7 +302,12 @@ void settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netlist)
             obuf_settings(atom);
             break;
         case CDB_ATOM_JEBROV_SERDES_DPA_ENUM:
+        case CDB_ATOM_WOLMERKV_LVDS_RX_ENUM:
+        case CDB_ATOM_WOLMERKV_LVDS_TX_ENUM:
             serdes_settings(atom);
+            break;
+        case CDB_ATOM_WOLMERKV_RAM_ENUM:
+            ram_settings(atom);
             break;
         default:
             break;
@@ -260,6 +357,52 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
                 node->add_node_delay(delay + offset - 234, static_cast<DTM_ENUM>(offset),
                                      static_cast<DTM_NODE_ENUM>(OFFSET_QUALIFIER));
         });
+    both_trees(tree, {LVDS_RX_NODE}, {}, scale, 130, [](DTM_NODE* node, int delay) {
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
+            const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
+            for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                node->add_node_delay(delay / 8 + 5 * setting + i, static_cast<DTM_ENUM>(RX_CHAIN),
+                                     static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)), e0, e1);
+            for (int reg : LVDS_RX_REGISTERS)
+                node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(LVDS_RX_IN),
+                                         static_cast<DB_BURIED_PORT_TYPE>(reg), DTM_NONE, e0, e1);
+        }
+    });
+    both_trees(tree, {LVDS_TX_NODE}, {}, scale, 140, [](DTM_NODE* node, int delay) {
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+        {
+            const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
+            const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
+            for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+                node->add_node_delay(delay / 8 + 5 * setting + i, static_cast<DTM_ENUM>(TX_CHAIN),
+                                     static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)), e0, e1);
+            for (int reg : LVDS_TX_REGISTERS)
+                node->add_p2p_node_delay(delay + i, static_cast<DB_BURIED_PORT_TYPE>(reg),
+                                         static_cast<DB_OUTPUT_PORT_TYPE>(LVDS_TX_OUT), DTM_NONE, e0, e1);
+        }
+    });
+    both_trees(tree, {DQS_DELAY_CHAIN_NODE}, {}, scale, 170, [](DTM_NODE* node, int delay) {
+        for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+            node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(DQS_DELAY_CHAIN_IN),
+                                     static_cast<DB_OUTPUT_PORT_TYPE>(DQS_BUS_OUT), DTM_NONE,
+                                     DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
+    });
+    both_trees(tree, {RAM_NODE[0], RAM_NODE[1]}, {}, scale, 1500, [](DTM_NODE* node, int delay) {
+        for (int input : RAM_MODE_INPUTS)
+            for (int output : RAM_CYCLE_OUTPUTS)
+                node->add_p2p_node_delay(delay + (input - 896) * 20 + output % 7, static_cast<DB_INPUT_PORT_TYPE>(input),
+                                         static_cast<DB_OUTPUT_PORT_TYPE>(output));
+    });
+    if (has_t8_chains(family))
+        for (int side : IO_SIDES)
+            both_trees(tree, {DDIO_NODE, side, DDIO_BLOCKS[0].block}, {}, scale, 120, [](DTM_NODE* node, int delay) {
+                node->add_node_delay(delay / 8, static_cast<DTM_ENUM>(T8_CHAIN));
+                for (int setting = 0; setting < T8_CHAIN_SETTINGS; ++setting)
+                    node->add_node_delay(delay / 8 + 4 * setting, static_cast<DTM_ENUM>(T8_CHAIN),
+                                         static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)));
+            });
     for (int side : IO_SIDES)
         for (const DDIO_BLOCK& ddio : DDIO_BLOCKS)
             both_trees(tree, {DDIO_NODE, side, ddio.block}, {}, scale, 90, [&ddio](DTM_NODE* node, int delay) {
@@ -276,6 +419,16 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
                                                      static_cast<DB_OUTPUT_PORT_TYPE>(arc.to), DTM_NONE, e0, e1);
                 }
             });
+}
+
+// The device data items that tell a DDIO input register's two t8 chains are there.
+constexpr int T8_CHAIN_ITEMS[] = {85, 86};
+
+void device(DEV_FAMILY_ENUM family, DEV_DEVICE_BUILDER& builder)
+{
+    if (has_t8_chains(family))
+        for (int item : T8_CHAIN_ITEMS)
+            builder.set_basic_bool(static_cast<DEV_BASIC_INFO_BOOL_DATA_ENUM>(item), true);
 }
 
 void install(DEV_FAMILY_ENUM family, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
@@ -314,6 +467,11 @@ void design_gen_group_c_settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netli
 void design_gen_group_c_timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
 {
     design_gen_group_c::timing(family, tree, scale);
+}
+
+void design_gen_group_c_device(DEV_FAMILY_ENUM family, DEV_DEVICE_BUILDER& builder)
+{
+    design_gen_group_c::device(family, builder);
 }
 
 void design_gen_group_c_install(DEV_FAMILY_ENUM family, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)

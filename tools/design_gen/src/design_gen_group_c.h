@@ -1,5 +1,6 @@
 // The settings that the atoms of family group C carry in a compiled netlist and that the group's
-// calculators read (RAM feed-through modes, ...).  Internal to the generator.
+// calculators read (RAM modes and feed-through modes, pad delay-chain settings, ...).  Internal
+// to the generator.
 #pragma once
 
 #include "cdb_atom_netlist.h"
@@ -7,6 +8,7 @@
 #include "dat_timing_models.h"
 #include "dstr_enums.h"
 
+class DEV_DEVICE_BUILDER;
 class DTM_NODE;
 class DTM_TREE_BUILDER;
 
@@ -24,6 +26,11 @@ void design_gen_group_c_settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netli
 // `scale` per mille of the slow model's delays (MIN subtrees take the fast share); nothing for a
 // family of another group.
 void design_gen_group_c_timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale);
+
+// Adds to the device data being built the items that only group C's calculators read (the DDIO
+// input registers' pad chains of the families that have them); nothing for a family of another
+// group.
+void design_gen_group_c_device(DEV_FAMILY_ENUM family, DEV_DEVICE_BUILDER& builder);
 
 // Gives the installed I/O process model of a timing model and corner what the group's I/O
 // buffers simulate to; nothing for a family of another group.

@@ -191,6 +191,7 @@ bool DESIGN::install(std::string* error)
     DEV_DEVICE_BUILDER device;
     device.create_basic_info(m_family, m_device, m_request.part);
     device.set_basic_int(DEV_BASIC_INFO_INT_SUB_LOCATION_COMPONENT, DEV_LOCATION_INDEX);
+    design_gen_group_c_device(m_family, device);
     device.create_die_info();
     device.create_routing_switch_info();
     add_switch_data(device);
@@ -198,7 +199,7 @@ bool DESIGN::install(std::string* error)
     {
         const ROLE_DATA& data = role_data(static_cast<ELEMENT_ROLE>(role));
         device.add_element(data.element);
-        device.set_element_desc_int(data.element, RE_TYPE_DATUM, data.re_type);
+        device.set_element_desc_int(data.element, RE_TYPE_DATUM, role_re_type(static_cast<ELEMENT_ROLE>(role), m_family));
         if (role == ROLE_IN)
             device.set_element_desc_bool(data.element, SINK_DATUM, true);
     }
