@@ -276,6 +276,16 @@ void both_trees(DTM_TREE_BUILDER& tree, std::initializer_list<int> block, std::i
     }
 }
 
+// A delay chain's delays at every setting under the transition pair `pair`, from an eighth of
+// `delay` up.
+void add_chain_delays(DTM_NODE* node, int chain, int delay, int pair)
+{
+    for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
+        node->add_node_delay(delay / 8 + 5 * setting + pair, static_cast<DTM_ENUM>(chain),
+                             static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)),
+                             DTM_NODE::m_input_condition[pair], DTM_NODE::m_output_condition[pair]);
+}
+
 void settings(DEV_FAMILY_ENUM family, CDB_ATOM_NETLIST* netlist)
 {
     if (netlist == nullptr || design_gen_group_of(family) != GROUP_C)
@@ -338,10 +348,8 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
         {
             const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
             const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
-            for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
-                for (int chain : {RX_CHAIN, TX_CHAIN})
-                    node->add_node_delay(delay / 8 + 5 * setting + i, static_cast<DTM_ENUM>(chain),
-                                         static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)), e0, e1);
+            for (int chain : {RX_CHAIN, TX_CHAIN})
+                add_chain_delays(node, chain, delay, i);
             for (int reg : SERDES_RX_REGISTERS)
                 node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(SERDES_RX_IN),
                                          static_cast<DB_BURIED_PORT_TYPE>(reg), DTM_NONE, e0, e1);
@@ -362,9 +370,7 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
         {
             const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
             const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
-            for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
-                node->add_node_delay(delay / 8 + 5 * setting + i, static_cast<DTM_ENUM>(RX_CHAIN),
-                                     static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)), e0, e1);
+            add_chain_delays(node, RX_CHAIN, delay, i);
             for (int reg : LVDS_RX_REGISTERS)
                 node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(LVDS_RX_IN),
                                          static_cast<DB_BURIED_PORT_TYPE>(reg), DTM_NONE, e0, e1);
@@ -375,9 +381,7 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
         {
             const DTM_NODE_ENUM e0 = DTM_NODE::m_input_condition[i];
             const DTM_NODE_ENUM e1 = DTM_NODE::m_output_condition[i];
-            for (int setting = 0; setting < CHAIN_SETTINGS; ++setting)
-                node->add_node_delay(delay / 8 + 5 * setting + i, static_cast<DTM_ENUM>(TX_CHAIN),
-                                     static_cast<DTM_NODE_ENUM>(DTM_NODE::get_dtm_enum_for_index(setting)), e0, e1);
+            add_chain_delays(node, TX_CHAIN, delay, i);
             for (int reg : LVDS_TX_REGISTERS)
                 node->add_p2p_node_delay(delay + i, static_cast<DB_BURIED_PORT_TYPE>(reg),
                                          static_cast<DB_OUTPUT_PORT_TYPE>(LVDS_TX_OUT), DTM_NONE, e0, e1);
