@@ -5,9 +5,10 @@
 // register each, so every block is a parallel list) on all cores, beside the same netlist
 // annotated with the parallel switch off in the same run (goal: a speed-up of at least
 // 0.6 x the processors; the run on all cores reports it as "speed_up" beside the goal as
-// "goal_speed_up").  It also reports where its time goes: "job_ms" in the job service's run of
-// the parallel lists, "serial_ms" everything else (the set-up, whose questions about the atoms
-// go to the job service as well, and the hand-over of the lists' arcs to the cache), and
+// "goal_speed_up").  It also reports where its time goes: "job_ms" in the job service's runs
+// (the set-up's questions about the atoms and the parallel lists), "serial_ms" everything else,
+// the time the run spent on its calling thread alone (the walk over the atoms, the set-up of
+// the lists and what of the hand-over of their arcs to the cache is left after the job), and
 // "amdahl_limit", the speed-up that this serial time allows at most on these processors were the
 // switch-off run's other work spread over all of them without loss; "faults" and
 // "switch_off_faults" are the minor page faults of a run of each side; "run_queue_ms" and
@@ -146,7 +147,7 @@ struct HARD_BLOCK_BENCH_TIMES
 {
     double wall = 0.0;
     double cpu = 0.0;
-    double job = 0.0;  // wall seconds of the job service's run (0 with the switch off)
+    double job = 0.0;  // wall seconds of the job service's runs (0 with the switch off)
     double faults = 0.0;  // minor page faults of the process
     double waited = 0.0;  // seconds the process's threads were ready to run but had no processor
 };
@@ -190,16 +191,16 @@ public:
         const double waited_before = bench_run_queue_seconds();
         const double cpu_start = bench_process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
-        const double job_before = par_test_get_last_run_seconds();
+        const double job_before = par_test_get_total_run_seconds();
         const long faults_before = bench_page_faults();
         if (!api.annotate_bcm_netlist(entry, true))
             std::abort();
         const double faults = static_cast<double>(bench_page_faults() - faults_before);
         const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         const double cpu = bench_process_cpu_seconds() - cpu_start;
-        const double job = par_test_get_last_run_seconds();
+        const double job = par_test_get_total_run_seconds() - job_before;
         const double waited = bench_run_queue_seconds() - waited_before;
-        return {wall, cpu, job != job_before ? job : 0.0, faults, waited};
+        return {wall, cpu, job, faults, waited};
     }
 
 private:

@@ -13,3 +13,6 @@ POLWYCK_EXPORT int par_test_get_num_claimed_threads();
 // Wall seconds of the job run (PUT_SPMD_JOB_VOID_PTR::run) that ended last in this process; 0
 // before the first.
 POLWYCK_EXPORT double par_test_get_last_run_seconds();
+// Wall seconds of all job runs that ended so far in this process, added up (a caller takes the
+// difference over a stretch of its own work: the time its jobs ran in parallel there).
+POLWYCK_EXPORT double par_test_get_total_run_seconds();

@@ -37,6 +37,7 @@ void mark_release(void* address)
 }
 
 std::atomic<double> s_last_run_seconds{0.0};
+std::atomic<double> s_total_run_seconds{0.0};
 
 // The most threads the pool keeps; the shares of a larger job that find no helper run on the
 // job's calling thread.
@@ -283,8 +284,9 @@ void PUT_SPMD_JOB_VOID_PTR::run()
         const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
         ~TIMER()
         {
-            s_last_run_seconds.store(
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count());
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+            s_last_run_seconds.store(seconds);
+            s_total_run_seconds.fetch_add(seconds);
         }
     } timer;
     IMPL& impl = *m_impl;
@@ -316,4 +318,9 @@ void PUT_SPMD_JOB_VOID_PTR::run()
 double par_test_get_last_run_seconds()
 {
     return s_last_run_seconds.load();
+}
+
+double par_test_get_total_run_seconds()
+{
+    return s_total_run_seconds.load();
 }

@@ -176,6 +176,25 @@ TEST(PutSpmdJob, InOrderRunsOnTheCallerAndEmptyJobsRun)
     EXPECT_EQ(s_order.size(), 8u);
 }
 
+TEST(PutSpmdJob, TotalRunTimeAddsUpEveryRunAlsoInOrderOnes)
+{
+    std::atomic<int> calls{0};
+    double runs = 0.0;
+    const double before = par_test_get_total_run_seconds();
+    for (const bool in_order : {false, true})
+    {
+        std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+            PUT_SPMD_JOB_VOID_PTR::create_job(count_item, 4, PUT_THREAD_POLICY_EXACT, in_order, nullptr, nullptr));
+        for (int i = 0; i < 3; ++i)
+            job->add_work_item(&calls);
+        job->run();
+        runs += par_test_get_last_run_seconds();
+    }
+    EXPECT_EQ(calls.load(), 6);
+    EXPECT_GT(par_test_get_total_run_seconds(), before);
+    EXPECT_NEAR(par_test_get_total_run_seconds() - before, runs, 1e-9);
+}
+
 
 // ---------------------------------------------------------------- the pool behind the jobs
 

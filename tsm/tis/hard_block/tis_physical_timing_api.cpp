@@ -329,8 +329,8 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
             part->m_count = 0;
             parts.push_back(part);
         }
-        part->m_entries[part->m_count++] =
-            ATOM_TYPES::ENTRY{atom, 0, CDB_ATOM_TYPE{}, -1, TINFO_NETLIST_INVALID, 0, 0, false, false, false, 0, 0};
+        // The rest of the entry is filled where the part is asked (beside the other parts).
+        part->m_entries[part->m_count++].m_atom = atom;
     }
     if (part == nullptr)
         return result;
@@ -417,10 +417,7 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
     TIS_CELL_ARC_TABLE own_table;
     TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : own_table;
     if (share != nullptr)
-    {
-        job->m_share = share;
-        job->m_first_stored = share->m_stored.size();
-    }
+        job->m_stored.reserve(job->m_list_count);  // a list stores mostly one atom
     for (std::size_t l = 0; l < job->m_list_count; ++l)
     {
         TIS_ANNOTATION_TASK_LIST* task_list = job->m_task_lists[l];
@@ -454,9 +451,9 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
         }
         if (share != nullptr)
         {
-            // Kept in the share, in the order the cache would take them, until the job is over.
-            table.for_each_atom([share](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
-                share->m_stored.emplace_back(atom_id, arcs);
+            // Kept in the item, in the order the cache would take them, until it is handed over.
+            table.for_each_atom([job](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
+                job->m_stored.emplace_back(atom_id, arcs);
             });
         }
         else
@@ -469,8 +466,65 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
             if (task.m_atom_content.capacity() != 0)
                 U2B_ATOM_CONTENT().swap(task.m_atom_content);
     }
-    if (share != nullptr)
-        job->m_stored_count = share->m_stored.size() - job->m_first_stored;
+    if (job->m_hand_over != nullptr)
+        job->m_hand_over->item_done(job->m_index);
+}
+
+TIS_ANNOTATION_HAND_OVER::TIS_ANNOTATION_HAND_OVER(TIS_PHYSICAL_TIMING_DELAY_CACHE* cache, std::size_t count)
+    : m_cache(cache), m_count(count), m_done(new std::atomic<bool>[count])
+{
+    m_items.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        m_done[i].store(false, std::memory_order_relaxed);
+}
+
+void TIS_ANNOTATION_HAND_OVER::add_item(TIS_ANNOTATION_JOB* item)
+{
+    if (m_items.size() >= m_count)
+        TIS_INTERNAL_ERROR("m_items.size() < m_count");
+    item->m_hand_over = this;
+    item->m_index = m_items.size();
+    m_items.push_back(item);
+}
+
+void TIS_ANNOTATION_HAND_OVER::item_done(std::size_t index)
+{
+    if (index >= m_items.size())
+        TIS_INTERNAL_ERROR("index < m_items.size()");
+    // Sequentially consistent, as the hand-over's release of m_busy and its look at the next
+    // item: of a thread that finishes an item while another hands over, one sees the other.
+    m_done[index].store(true);
+    hand_over_ready();
+}
+
+void TIS_ANNOTATION_HAND_OVER::hand_over_ready()
+{
+    for (;;)
+    {
+        if (m_busy.exchange(true))
+            return;  // the thread at it looks again after it lets go
+        std::size_t next = m_next;
+        while (next < m_items.size() && m_done[next].load())
+            hand_over(*m_items[next++]);
+        m_next = next;
+        m_busy.store(false);
+        // An item finished while this thread held the hand-over, by a thread that found it busy.
+        if (next == m_items.size() || !m_done[next].load())
+            return;
+    }
+}
+
+void TIS_ANNOTATION_HAND_OVER::finish()
+{
+    // The job has returned: every item is done and no other thread hands over.
+    for (; m_next < m_items.size(); ++m_next)
+        hand_over(*m_items[m_next]);
+}
+
+void TIS_ANNOTATION_HAND_OVER::hand_over(TIS_ANNOTATION_JOB& item)
+{
+    for (auto& [atom_id, arcs] : item.m_stored)
+        m_cache->take_cell_arcs(atom_id, arcs);
 }
 
 bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,

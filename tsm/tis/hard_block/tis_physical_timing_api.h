@@ -119,12 +119,10 @@ struct TIS_ANNOTATION_TASK_LIST
 };
 
 // What one thread of a run's job keeps across the lists it runs: its arc table, emptied after
-// each list, and the arcs of every atom that its lists stored, in the order stored, until the
-// run hands them to the cache after the job.
+// each list.
 struct alignas(64) TIS_ANNOTATION_SHARE
 {
     TIS_CELL_ARC_TABLE m_table;
-    std::vector<std::pair<unsigned, std::vector<TAPI_TIMING_EDGE_ARC>>> m_stored;
 };
 
 // The shares of one job: a thread takes one of its own with its first list (no thread runs
@@ -143,6 +141,8 @@ private:
     std::atomic<std::size_t> m_taken{0};
 };
 
+class TIS_ANNOTATION_HAND_OVER;
+
 // A work item of run_task_list: task lists that run one after another, in order, on one thread
 // (a job hands its threads a few neighbouring lists per item, so that the taking of items costs
 // little beside the lists).  The run that makes the records (jobs, task lists and tasks, each
@@ -157,12 +157,47 @@ struct TIS_ANNOTATION_JOB
     // Lists run on the calling thread: the table they fill and empty (null: one of their
     // own); their arcs go straight into the cache.
     TIS_CELL_ARC_TABLE* m_table = nullptr;
-    // Lists of the job: the job's shares; the lists keep their arcs in the share of the thread
-    // that runs them, and run_task_list notes where (one stretch for all the item's lists).
+    // Lists of the job: the job's shares (the table of the thread that runs them), the arcs
+    // of every atom the item's lists stored, in the order stored, and the hand-over that takes
+    // them to the cache once the item is done (as item m_index of the job).
     TIS_ANNOTATION_SHARES* m_shares = nullptr;
-    TIS_ANNOTATION_SHARE* m_share = nullptr;
-    std::size_t m_first_stored = 0;
-    std::size_t m_stored_count = 0;
+    std::vector<std::pair<unsigned, std::vector<TAPI_TIMING_EDGE_ARC>>> m_stored{};
+    TIS_ANNOTATION_HAND_OVER* m_hand_over = nullptr;
+    std::size_t m_index = 0;
+};
+
+// The hand-over of a job's arcs to the cache, item after item in the order of the job's items
+// (so that the cache takes them as the lists would have stored them one after another), while
+// the job still runs: a thread that finishes an item hands over every finished item from the
+// first one not handed over yet, unless another thread is at it (no thread waits for it).
+// finish() hands over the rest once the job has returned.  The cache's cell arcs are written by
+// one thread at a time, and by no other code while the job runs.
+class TIS_ANNOTATION_HAND_OVER
+{
+public:
+    // For a job of up to `count` items.
+    TIS_ANNOTATION_HAND_OVER(TIS_PHYSICAL_TIMING_DELAY_CACHE* cache, std::size_t count);
+    TIS_ANNOTATION_HAND_OVER(const TIS_ANNOTATION_HAND_OVER&) = delete;
+    TIS_ANNOTATION_HAND_OVER& operator=(const TIS_ANNOTATION_HAND_OVER&) = delete;
+
+    // Adds the job's next item (before the job runs), which then hands over through this.
+    void add_item(TIS_ANNOTATION_JOB* item);
+    // Item `index` is done (on the thread that ran it): hands over what is ready.
+    void item_done(std::size_t index);
+    // After the job: hands over every item not handed over yet.
+    void finish();
+
+private:
+    // Hands over the finished items from m_next on, unless another thread is at it.
+    void hand_over_ready();
+    void hand_over(TIS_ANNOTATION_JOB& item);
+
+    TIS_PHYSICAL_TIMING_DELAY_CACHE* const m_cache;
+    const std::size_t m_count;
+    std::vector<TIS_ANNOTATION_JOB*> m_items;
+    const std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::size_t m_next = 0;  // the first item not handed over; guarded by m_busy
+    std::atomic<bool> m_busy{false};
 };
 
 // Where the loader gets its annotators from.  Normally it makes the class that the netlist type
@@ -299,10 +334,10 @@ private:
     };
     // The atoms of a range, in range order, with what the set-up asks of each: its id, its
     // netlist types and its block's place in the hard-block netlist.  The calling thread walks
-    // the range once; the questions are pure reads, asked part by part (ATOM_PART_SIZE atoms),
-    // on the job service beside each other when the run is parallel.  An atom of one type (the
-    // common case) keeps it in its entry; the types of any other atom lie in its part's
-    // m_more_types.
+    // the range once, noting only the atoms; the rest of each entry is filled by the questions,
+    // pure reads asked part by part (ATOM_PART_SIZE atoms), on the job service beside each other
+    // when the run is parallel.  An atom of one type (the common case) keeps it in its entry;
+    // the types of any other atom lie in its part's m_more_types.
     struct ATOM_TYPES
     {
         struct ENTRY

@@ -8,10 +8,11 @@
 // The cache's tables are light hash tables (qtl_hash_lite.h): entries never move, so a value
 // pointer stays valid while other entries are added.  TIS_CELL_ARC_TABLE collects the arcs of
 // one task list and belongs to the thread that runs it.  The cache is shared by the task lists
-// of a run: add_re_gid and set_re_delay lock (one mutex); the cell arcs enter it only on the
-// run's own thread (store_cell_arcs, take_cell_arcs: lists that run beside others hand theirs
-// over after the job, in the order of the lists).  clear, the destructor and every read take
-// no lock and run only while no annotation runs.
+// of a run: add_re_gid and set_re_delay lock (one mutex); the cell arcs enter it one thread at
+// a time, without lock (store_cell_arcs on the run's own thread; take_cell_arcs as lists that
+// run beside others hand theirs over, in the order of the lists, during and after the job,
+// through TIS_ANNOTATION_HAND_OVER).  clear, the destructor and every read take no lock and run
+// only while no annotation runs.
 #pragma once
 
 #include <algorithm>

@@ -202,8 +202,9 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
     for (std::size_t i = 0; i < part.m_count; ++i)
     {
         ATOM_TYPES::ENTRY& entry = part.m_entries[i];
-        entry.m_id = static_cast<unsigned>(entry.m_atom->get_id());
-        entry.m_atom_type = entry.m_atom->get_atom_type();
+        const CDB_ATOM_NODE* const atom = entry.m_atom;
+        entry = ATOM_TYPES::ENTRY{atom, static_cast<unsigned>(atom->get_id()), atom->get_atom_type(), -1,
+                                  TINFO_NETLIST_INVALID, 0, 0, false, false, false, 0, 0};
     }
     // The blocks' places and atom lists next, the lists fetched side by side while the types
     // are asked; a block below takes its atom list from here.
@@ -456,23 +457,20 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
             parallel_lists.size() / (PARALLEL_ITEMS_PER_THREAD * static_cast<std::size_t>(std::max(threads, 1))), 1,
             PARALLEL_LISTS_PER_ITEM);
         RECORD_BLOCKS<TIS_ANNOTATION_JOB> jobs;
+        // The arcs enter the cache as the lists would have stored them one after another, most
+        // of them while the job still runs.
+        TIS_ANNOTATION_HAND_OVER hand_over(m_delay_cache, (parallel_lists.size() + per_item - 1) / per_item);
         for (std::size_t first = 0; first < parallel_lists.size(); first += per_item)
         {
             TIS_ANNOTATION_JOB* record = jobs.take(1);
             *record = TIS_ANNOTATION_JOB{this, parallel_lists.data() + first,
                                          std::min(per_item, parallel_lists.size() - first), proxy, mode};
             record->m_shares = &shares;
+            hand_over.add_item(record);
             job->add_work_item(record);
         }
         job->run();
-        // The arcs enter the cache as the lists would have stored them one after another.
-        jobs.for_each([this](const TIS_ANNOTATION_JOB& record) {
-            for (std::size_t i = 0; i < record.m_stored_count; ++i)
-            {
-                auto& [atom_id, arcs] = record.m_share->m_stored[record.m_first_stored + i];
-                m_delay_cache->take_cell_arcs(atom_id, arcs);
-            }
-        });
+        hand_over.finish();
     }
     if (m_dump_debug_info)
         dump_netlists("tis_physical_timing");

@@ -611,3 +611,81 @@ TEST(TisAnnotationRuns, ConcurrentSetUpListsBlocksOverPartEdgesOnce)
     EXPECT_TRUE(runs[0].saved == runs[1].saved);
 }
 }  // namespace
+
+namespace
+{
+TAPI_TIMING_EDGE_ARC hand_over_arc(float delay)
+{
+    TAPI_TIMING_EDGE_ARC arc;
+    arc.m_source = RUNS_D;
+    arc.m_destination = RUNS_Q;
+    for (float& d : arc.m_delays.m_delays)
+        d = delay;
+    return arc;
+}
+
+// The delay of the atom's cached D -> Q arc; 0 when the cache has none.
+float cached_delay(const TIS_PHYSICAL_TIMING_DELAY_CACHE& cache, unsigned atom_id)
+{
+    TAPI_TIMING_EDGE_DELAYS delays;
+    return cache.get_cell_delay(atom_id, RUNS_D, RUNS_Q, &delays) ? delays.m_delays[0] : 0.0f;
+}
+
+// Items that finish out of order reach the cache in the order of the items, the earliest one
+// not handed over first: an atom stored by two items keeps the later item's arcs.
+TEST(TisAnnotationHandOver, ItemsFinishedOutOfOrderReachTheCacheInItemOrder)
+{
+    TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
+    // Item k stores atom 7 with delay k + 1, and atom 10 + k with delay 100 + k.
+    std::array<TIS_ANNOTATION_JOB, 3> items{};
+    TIS_ANNOTATION_HAND_OVER hand_over(&cache, items.size());
+    for (std::size_t k = 0; k < items.size(); ++k)
+    {
+        const auto f = static_cast<float>(k);
+        items[k].m_stored.emplace_back(7u, std::vector<TAPI_TIMING_EDGE_ARC>{hand_over_arc(f + 1)});
+        items[k].m_stored.emplace_back(static_cast<unsigned>(10 + k),
+                                       std::vector<TAPI_TIMING_EDGE_ARC>{hand_over_arc(100 + f)});
+        hand_over.add_item(&items[k]);
+        EXPECT_EQ(items[k].m_index, k);
+    }
+    struct STEP
+    {
+        int done;  // the item that finishes, -1: finish()
+        float atom_7;
+        float atom_10, atom_11, atom_12;
+    };
+    const STEP steps[] = {
+        {2, 0, 0, 0, 0},      // item 0 not done: nothing is handed over
+        {0, 1, 100, 0, 0},    // item 0 goes, item 1 is not done: item 2 waits
+        {1, 3, 100, 101, 102},  // items 1 and 2 go, in that order
+        {-1, 3, 100, 101, 102},  // nothing is left
+    };
+    for (const STEP& step : steps)
+    {
+        SCOPED_TRACE(step.done);
+        if (step.done < 0)
+            hand_over.finish();
+        else
+            hand_over.item_done(static_cast<std::size_t>(step.done));
+        EXPECT_EQ(cached_delay(cache, 7), step.atom_7);
+        EXPECT_EQ(cached_delay(cache, 10), step.atom_10);
+        EXPECT_EQ(cached_delay(cache, 11), step.atom_11);
+        EXPECT_EQ(cached_delay(cache, 12), step.atom_12);
+    }
+}
+
+TEST(TisAnnotationHandOver, FinishHandsOverItemsNeverReportedDone)
+{
+    TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
+    std::array<TIS_ANNOTATION_JOB, 2> items{};
+    TIS_ANNOTATION_HAND_OVER hand_over(&cache, items.size());
+    items[0].m_stored.emplace_back(7u, std::vector<TAPI_TIMING_EDGE_ARC>{hand_over_arc(1)});
+    items[1].m_stored.emplace_back(7u, std::vector<TAPI_TIMING_EDGE_ARC>{hand_over_arc(2)});
+    for (TIS_ANNOTATION_JOB& item : items)
+        hand_over.add_item(&item);
+    hand_over.item_done(1);
+    EXPECT_EQ(cached_delay(cache, 7), 0.0f);
+    hand_over.finish();
+    EXPECT_EQ(cached_delay(cache, 7), 2.0f);
+}
+}  // namespace
