@@ -139,18 +139,62 @@ constexpr unsigned CDB_ATOM_ITERM_GLOBAL_CLOCK_MASK = 0x1fu;
 constexpr unsigned CDB_ATOM_ITERM_ROUTED = 0x40u;
 
 // The configuration settings of an atom, by setting number, as the configuration interface
-// (koskelm) reads and writes them.
+// (koskelm) reads and writes them.  The boolean, enumeration, integer and unsigned settings and
+// the boolean parameters (the ones every I/O atom carries) lie together in one array sorted by
+// (kind, number), so that reading an atom's settings reaches one block of memory, not a tree
+// node per setting; the rarer kinds keep a map each.
+enum CDB_ATOM_SETTING_KIND : std::uint8_t
+{
+    CDB_ATOM_SETTING_BOOL,
+    CDB_ATOM_SETTING_ENUM,
+    CDB_ATOM_SETTING_INT,
+    CDB_ATOM_SETTING_UINT,
+    CDB_ATOM_SETTING_BOOL_PARAM  // the atom's boolean parameters
+};
+
 class ARDWYNNE_EXPORT CDB_ATOM_SETTINGS
 {
 public:
-    std::map<int, bool> bools;
-    std::map<int, int> enums;
-    std::map<int, int> ints;
-    std::map<int, unsigned> uints;
+    // The value of a scalar setting (bool 0 or 1; int and unsigned as their 32 bits); false,
+    // `value` untouched, when the atom has none.
+    bool find(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t* value) const
+    {
+        const auto it = position(kind, number);
+        if (it == m_scalars.end() || it->kind != kind || it->number != number)
+            return false;
+        *value = it->value;
+        return true;
+    }
+    // Adds or replaces a scalar setting.
+    void set(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t value)
+    {
+        const auto it = position(kind, number);
+        if (it != m_scalars.end() && it->kind == kind && it->number == number)
+            m_scalars[static_cast<std::size_t>(it - m_scalars.begin())].value = value;
+        else
+            m_scalars.insert(m_scalars.begin() + (it - m_scalars.begin()), SCALAR{number, kind, value});
+    }
+
     std::map<int, BIG_TIME> times;
     std::map<int, std::string> strings;
     std::map<std::pair<int, int>, std::vector<bool>> bit_vectors;  // by (kind, index)
-    std::map<int, bool> bool_params;                               // the atom's boolean parameters
+
+private:
+    struct SCALAR
+    {
+        int number;
+        CDB_ATOM_SETTING_KIND kind;
+        std::uint32_t value;
+    };
+    std::vector<SCALAR>::const_iterator position(CDB_ATOM_SETTING_KIND kind, int number) const
+    {
+        auto it = m_scalars.begin();
+        // Atoms carry a handful of settings: a scan of one cache line or two beats a search.
+        while (it != m_scalars.end() && (it->kind < kind || (it->kind == kind && it->number < number)))
+            ++it;
+        return it;
+    }
+    std::vector<SCALAR> m_scalars;  // sorted by (kind, number)
 };
 
 class ARDWYNNE_EXPORT CDB_ATOM_ITERM

@@ -309,35 +309,37 @@ DEV_ROUTING_SWITCH_INFO* DEV_DEVICE_EDITOR::create_routing_switch_info(DEV_DEVIC
 void DEV_DEVICE_EDITOR::set_die_site(DEV_DIE_INFO* info, unsigned gid, DEV_ELEMENT_ENUM element,
                                      const std::string& name, const DEV_LOCATION& location)
 {
-    auto [it, added] = info->m_sites.try_emplace(gid);
-    DEV_DIE_INFO::SITE& site = it->second;
+    const auto [site, added] = info->add_site(gid);
+    DEV_DIE_INFO::SITE_CORE& core = info->m_site_cores[site];
     if (!added)
     {
-        std::vector<unsigned>& old_gids = info->m_gids_by_element[site.element];
+        std::vector<unsigned>& old_gids = info->m_gids_by_element[core.element];
         old_gids.erase(std::remove(old_gids.begin(), old_gids.end(), gid), old_gids.end());
     }
     std::vector<unsigned>& gids = info->m_gids_by_element[element];
     gids.insert(std::lower_bound(gids.begin(), gids.end(), gid), gid);
-    site.element = element;
-    site.name = name;
-    site.location = location;
+    core.element = element;
+    info->m_sites[site].name = name;
+    info->m_sites[site].location = location;
 }
 
 bool DEV_DEVICE_EDITOR::set_die_int(DEV_DIE_INFO* info, unsigned gid, int item, int value)
 {
-    auto it = info->m_sites.find(gid);
-    if (it == info->m_sites.end())
+    const std::uint32_t site = info->site_of(gid);
+    if (site == DEV_DIE_INFO::NO_SITE || item < 0 || item >= DEV_DIE_INFO_INT_MAX)
         return false;
-    it->second.ints[item] = value;
+    DEV_DIE_INFO::SITE_CORE& core = info->m_site_cores[site];
+    core.ints[item] = value;
+    core.int_set |= 1u << item;
     return true;
 }
 
 bool DEV_DEVICE_EDITOR::set_die_text(DEV_DIE_INFO* info, unsigned gid, bool names, int key, const std::string& value)
 {
-    auto it = info->m_sites.find(gid);
-    if (it == info->m_sites.end())
+    const std::uint32_t site = info->site_of(gid);
+    if (site == DEV_DIE_INFO::NO_SITE)
         return false;
-    (names ? it->second.names : it->second.strings)[key] = value;
+    (names ? info->m_sites[site].names : info->m_sites[site].strings)[key] = value;
     return true;
 }
 
