@@ -159,21 +159,14 @@ public:
     // `value` untouched, when the atom has none.
     bool find(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t* value) const
     {
-        const auto it = position(kind, number);
-        if (it == m_scalars.end() || it->kind != kind || it->number != number)
+        const SCALAR* it = position(kind, number);
+        if (it == scalars() + m_count || it->kind != kind || it->number != number)
             return false;
         *value = it->value;
         return true;
     }
     // Adds or replaces a scalar setting.
-    void set(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t value)
-    {
-        const auto it = position(kind, number);
-        if (it != m_scalars.end() && it->kind == kind && it->number == number)
-            m_scalars[static_cast<std::size_t>(it - m_scalars.begin())].value = value;
-        else
-            m_scalars.insert(m_scalars.begin() + (it - m_scalars.begin()), SCALAR{number, kind, value});
-    }
+    void set(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t value);
 
     std::map<int, BIG_TIME> times;
     std::map<int, std::string> strings;
@@ -186,15 +179,22 @@ private:
         CDB_ATOM_SETTING_KIND kind;
         std::uint32_t value;
     };
-    std::vector<SCALAR>::const_iterator position(CDB_ATOM_SETTING_KIND kind, int number) const
+    // The first few settings lie in the atom itself (an I/O atom has four or five); more move
+    // the whole table to the heap.
+    static constexpr std::uint32_t INLINE_SCALARS = 6;
+    const SCALAR* scalars() const { return m_count <= INLINE_SCALARS ? m_inline : m_heap.data(); }
+    const SCALAR* position(CDB_ATOM_SETTING_KIND kind, int number) const
     {
-        auto it = m_scalars.begin();
-        // Atoms carry a handful of settings: a scan of one cache line or two beats a search.
-        while (it != m_scalars.end() && (it->kind < kind || (it->kind == kind && it->number < number)))
+        const SCALAR* it = scalars();
+        const SCALAR* end = it + m_count;
+        // Atoms carry a handful of settings: a scan beats a search.
+        while (it != end && (it->kind < kind || (it->kind == kind && it->number < number)))
             ++it;
         return it;
     }
-    std::vector<SCALAR> m_scalars;  // sorted by (kind, number)
+    std::uint32_t m_count = 0;
+    SCALAR m_inline[INLINE_SCALARS] = {};  // the table while it has at most INLINE_SCALARS entries
+    std::vector<SCALAR> m_heap;            // the table beyond that
 };
 
 class ARDWYNNE_EXPORT CDB_ATOM_ITERM

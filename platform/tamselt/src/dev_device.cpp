@@ -136,6 +136,8 @@ DEV_PAD* DEV_PAD_INFO::get_pad_by_global_id(int global_id) const
 
 int DEV_PAD_INFO::get_pad_id_by_global_id(int global_id) const
 {
+    if (global_id >= 0 && static_cast<std::size_t>(global_id) < m_pad_id_by_near_global_id.size())
+        return m_pad_id_by_near_global_id[static_cast<std::size_t>(global_id)];
     auto it = m_pad_id_by_global_id.find(global_id);
     return it != m_pad_id_by_global_id.end() ? it->second : DEV_ILLEGAL_PAD_ID;
 }
@@ -399,10 +401,32 @@ int DEV_DEVICE_EDITOR::add_pin(DEV_PKG_INFO* info, const std::vector<int>& pad_i
 void DEV_DEVICE_EDITOR::index_pads(DEV_PAD_INFO* info)
 {
     info->m_pad_id_by_global_id.clear();
+    info->m_pad_id_by_near_global_id.clear();
+    // The table reaches the largest global id that lies within a few entries per pad.
+    const std::size_t reach = 4 * info->m_pads.size() + 65536;
+    std::size_t table = 0;
+    for (const std::unique_ptr<DEV_PAD>& pad : info->m_pads)
+        if (pad && pad->m_data.is_valid_int(DEV_PAD_INT_GLOBAL_ID))
+        {
+            const int gid = pad->m_data.get_int(DEV_PAD_INT_GLOBAL_ID);
+            if (gid >= 0 && static_cast<std::size_t>(gid) < reach)
+                table = std::max(table, static_cast<std::size_t>(gid) + 1);
+        }
+    info->m_pad_id_by_near_global_id.assign(table, DEV_ILLEGAL_PAD_ID);
+    // Of two pads at one global id the first is found.
     for (const std::unique_ptr<DEV_PAD>& pad : info->m_pads)
     {
-        if (pad && pad->m_data.is_valid_int(DEV_PAD_INT_GLOBAL_ID))
-            info->m_pad_id_by_global_id.emplace(pad->m_data.get_int(DEV_PAD_INT_GLOBAL_ID), pad->m_id);
+        if (!pad || !pad->m_data.is_valid_int(DEV_PAD_INT_GLOBAL_ID))
+            continue;
+        const int gid = pad->m_data.get_int(DEV_PAD_INT_GLOBAL_ID);
+        if (gid >= 0 && static_cast<std::size_t>(gid) < table)
+        {
+            int& id = info->m_pad_id_by_near_global_id[static_cast<std::size_t>(gid)];
+            if (id == DEV_ILLEGAL_PAD_ID)
+                id = pad->m_id;
+        }
+        else
+            info->m_pad_id_by_global_id.emplace(gid, pad->m_id);
     }
 }
 
@@ -416,6 +440,7 @@ std::unique_ptr<DEV_DEVICE> DEV_DEVICE_EDITOR::copy(const DEV_DEVICE& device)
         DEV_PAD_INFO* info = create_pad_info(out.get());
         info->m_data = p->m_data;
         info->m_pad_id_by_global_id = p->m_pad_id_by_global_id;
+        info->m_pad_id_by_near_global_id = p->m_pad_id_by_near_global_id;
         info->m_pads.resize(p->m_pads.size());
         for (size_t i = 0; i < p->m_pads.size(); ++i)
         {
