@@ -293,9 +293,9 @@ DESIGN_GEN_IO_REQUEST request_from_fit(const DESIGN_GEN_FIT& fit, int unused_mod
                                                            : DESIGN_GEN_PIN_OUTPUT;
         pin.pad = gid;
         design_gen_io_give_features(&pin, static_cast<int>(request.pins.size()));
-        const auto standard = atom->get_settings().enums.find(SETTING_IO_STANDARD);
-        if (standard != atom->get_settings().enums.end())
-            pin.io_standard = standard->second;
+        std::uint32_t standard = 0;
+        if (atom->get_settings().find(CDB_ATOM_SETTING_ENUM, SETTING_IO_STANDARD, &standard))
+            pin.io_standard = static_cast<int>(standard);
         pin.ddio_output = false;  // the fitted design has no DDIO output registers
         const auto ddio = ddio_clock_inverted.find(id);
         pin.ddio_input = ddio != ddio_clock_inverted.end();

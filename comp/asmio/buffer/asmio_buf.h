@@ -24,6 +24,36 @@
 
 class DEV_PAD;
 
+// The io indices a setting class wrote during the phase, for its end of phase: one bit per
+// index from 0 up to the largest written (io indices run from 0 over the device's I/Os), a set
+// for any other.
+class ASMIO_WRITTEN_INDEXES
+{
+public:
+    void insert(long index)
+    {
+        if (index >= 0 && index < DENSE_LIMIT)
+        {
+            if (static_cast<std::size_t>(index) >= m_bits.size())
+                m_bits.resize(static_cast<std::size_t>(index) + 1, false);
+            m_bits[static_cast<std::size_t>(index)] = true;
+        }
+        else
+            m_other.insert(index);
+    }
+    std::size_t count(long index) const
+    {
+        if (index >= 0 && index < DENSE_LIMIT)
+            return static_cast<std::size_t>(index) < m_bits.size() && m_bits[static_cast<std::size_t>(index)] ? 1 : 0;
+        return m_other.count(index);
+    }
+
+private:
+    static constexpr long DENSE_LIMIT = 1L << 26;
+    std::vector<bool> m_bits;
+    std::set<long> m_other;
+};
+
 // The SoC DDR pins of the device that keep a fixed drive or pull-up: true, with the value
 // (261120 or 255), for a pad named in the set of the device's base device; -1 in `value` for a
 // base device in no set.  False on a device without a hard processor system.
@@ -103,7 +133,7 @@ public:
 
 private:
     ASMDB_ARCH_GROUP_BLOCK_TYPE m_io_block_type;
-    std::set<long> m_written_indexes;
+    ASMIO_WRITTEN_INDEXES m_written_indexes;
     bool m_soc_overrides;
 };
 
@@ -181,7 +211,7 @@ private:
     ASMDB_ARCH_GROUP_BLOCK_TYPE m_io_block_type;
     bool m_zero_unused_pins = false;
     std::map<long, int> m_written_by_atom;
-    std::set<long> m_written_indexes;
+    ASMIO_WRITTEN_INDEXES m_written_indexes;
     bool m_soc_overrides = false;
     bool m_force_family_reported = false;
 };
@@ -234,7 +264,7 @@ public:
 
 private:
     bool m_force_medium = false;
-    std::set<long> m_written_indexes;
+    ASMIO_WRITTEN_INDEXES m_written_indexes;
     int m_medium_value = 0;
 };
 
@@ -322,7 +352,7 @@ public:
 
 private:
     ASMDB_ARCH_GROUP_BLOCK_TYPE m_io_block_type = BLOCK_NO_TYPE;
-    std::set<long> m_written_indexes;
+    ASMIO_WRITTEN_INDEXES m_written_indexes;
     bool m_soc_overrides = false;
 };
 

@@ -336,7 +336,7 @@ protected:
     // index (-1: none), so that look_up_io_gid answers at once.
     std::map<int, std::vector<std::int64_t>> m_gid_by_io_index;
     std::map<int, ASMIO_FLAT_MAP<std::int32_t, ASMIO_IO_USAGE_MASK>> m_index_to_atom;
-    std::map<int, std::map<std::int32_t, CDB_ATOM_NODE*>> m_index_to_pad;
+    std::map<int, ASMIO_FLAT_MAP<std::int32_t, CDB_ATOM_NODE*>> m_index_to_pad;
     std::map<int, GID_MAP> m_advanced_gidmap_block_cache;
     std::map<int, std::map<int, CONVERSION_MAP>> m_conversion_map_cache;
     std::map<unsigned long, bool> m_oe_clock_inversion_cache;
@@ -360,11 +360,17 @@ private:
     };
     static constexpr int NO_USAGE = -1;
     IO_TYPE_CONTEXT m_io_type_context{};
-    // An open-addressing table of (atom, usage): one block of memory for every atom of the
-    // phase, not a node each; its size a power of two, at most half full.
+    // A table of (atom, usage) indexed by the atom's id, so that atoms handed over in netlist
+    // order read it in order; an atom whose entry holds another atom of the same id (an atom of
+    // another netlist) is kept in an open-addressing table beside it, its size a power of two,
+    // at most half full.
+    std::vector<std::pair<const CDB_ATOM_NODE*, int>> m_io_type_by_id;
     std::vector<std::pair<const CDB_ATOM_NODE*, int>> m_io_type_cache;
     std::size_t m_io_type_cache_count = 0;
     std::size_t io_type_slot(const CDB_ATOM_NODE* atom) const;
+    // The entry of `atom` when it has one; null when none.
+    const std::pair<const CDB_ATOM_NODE*, int>* find_io_type(const CDB_ATOM_NODE* atom) const;
+    void keep_io_type(const CDB_ATOM_NODE* atom, int usage);
 
     // The pin-list entry of a pad's location (the three location checks of construction).
     IO_PIN_TYPE& pin_entry_of_location(std::uint32_t location_id);

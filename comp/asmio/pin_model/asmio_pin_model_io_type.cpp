@@ -277,33 +277,65 @@ void ASMIO_MODULAR_IO_PIN_MODEL::get_io_type(CDB_ATOM_NODE* atom, ASMIO_IO_USAGE
     const IO_TYPE_CONTEXT context{s_base_family, s_ddb_proxy, s_chip_model};
     if (!(context == m_io_type_context))
     {
+        m_io_type_by_id.clear();
         m_io_type_cache.clear();
         m_io_type_cache_count = 0;
         m_io_type_context = context;
     }
     int known = NO_USAGE;
-    std::size_t slot = io_type_slot(atom);
-    if (slot < m_io_type_cache.size() && m_io_type_cache[slot].first == atom)
-        known = m_io_type_cache[slot].second;
+    if (const std::pair<const CDB_ATOM_NODE*, int>* entry = find_io_type(atom))
+        known = entry->second;
     else
     {
         auto classified = static_cast<ASMIO_IO_USAGE_ENUM>(NO_USAGE);
         classify_io_atom(atom, classified);
         known = classified;
-        if (2 * (m_io_type_cache_count + 1) > m_io_type_cache.size())
-        {
-            std::vector<std::pair<const CDB_ATOM_NODE*, int>> old(std::max<std::size_t>(64, 2 * m_io_type_cache.size()),
-                                                                  {nullptr, NO_USAGE});
-            old.swap(m_io_type_cache);
-            for (const auto& entry : old)
-                if (entry.first != nullptr)
-                    m_io_type_cache[io_type_slot(entry.first)] = entry;
-        }
-        m_io_type_cache[io_type_slot(atom)] = {atom, known};
-        ++m_io_type_cache_count;
+        keep_io_type(atom, known);
     }
     if (known != NO_USAGE)
         usage = static_cast<ASMIO_IO_USAGE_ENUM>(known);
+}
+
+const std::pair<const CDB_ATOM_NODE*, int>* ASMIO_MODULAR_IO_PIN_MODEL::find_io_type(const CDB_ATOM_NODE* atom) const
+{
+    const int id = atom->get_id();
+    if (id >= 0 && static_cast<std::size_t>(id) < m_io_type_by_id.size() &&
+        m_io_type_by_id[static_cast<std::size_t>(id)].first == atom)
+        return &m_io_type_by_id[static_cast<std::size_t>(id)];
+    if (m_io_type_cache_count == 0)
+        return nullptr;
+    const std::size_t slot = io_type_slot(atom);
+    return m_io_type_cache[slot].first == atom ? &m_io_type_cache[slot] : nullptr;
+}
+
+void ASMIO_MODULAR_IO_PIN_MODEL::keep_io_type(const CDB_ATOM_NODE* atom, int usage)
+{
+    // An atom's id is its index in its netlist, so the table by id is as large as the netlist.
+    const int id = atom->get_id();
+    const CDB_ATOM_NETLIST* netlist = atom->get_netlist();
+    if (id >= 0 && netlist != nullptr && id <= netlist->get_max_atom_id(false))
+    {
+        const auto index = static_cast<std::size_t>(id);
+        if (index >= m_io_type_by_id.size())
+            m_io_type_by_id.resize(std::max(index + 1, static_cast<std::size_t>(netlist->get_max_atom_id(false)) + 1),
+                                   {nullptr, NO_USAGE});
+        if (m_io_type_by_id[index].first == nullptr)
+        {
+            m_io_type_by_id[index] = {atom, usage};
+            return;
+        }
+    }
+    if (2 * (m_io_type_cache_count + 1) > m_io_type_cache.size())
+    {
+        std::vector<std::pair<const CDB_ATOM_NODE*, int>> old(std::max<std::size_t>(64, 2 * m_io_type_cache.size()),
+                                                              {nullptr, NO_USAGE});
+        old.swap(m_io_type_cache);
+        for (const auto& entry : old)
+            if (entry.first != nullptr)
+                m_io_type_cache[io_type_slot(entry.first)] = entry;
+    }
+    m_io_type_cache[io_type_slot(atom)] = {atom, usage};
+    ++m_io_type_cache_count;
 }
 
 // The slot of `atom` in the table: where it is, else the free slot where it goes (the table's

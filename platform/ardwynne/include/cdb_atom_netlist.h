@@ -139,18 +139,62 @@ constexpr unsigned CDB_ATOM_ITERM_GLOBAL_CLOCK_MASK = 0x1fu;
 constexpr unsigned CDB_ATOM_ITERM_ROUTED = 0x40u;
 
 // The configuration settings of an atom, by setting number, as the configuration interface
-// (koskelm) reads and writes them.
+// (koskelm) reads and writes them.  The boolean, enumeration, integer and unsigned settings and
+// the boolean parameters (the ones every I/O atom carries) lie together in one array sorted by
+// (kind, number), so that reading an atom's settings reaches one block of memory, not a tree
+// node per setting; the rarer kinds keep a map each.
+enum CDB_ATOM_SETTING_KIND : std::uint8_t
+{
+    CDB_ATOM_SETTING_BOOL,
+    CDB_ATOM_SETTING_ENUM,
+    CDB_ATOM_SETTING_INT,
+    CDB_ATOM_SETTING_UINT,
+    CDB_ATOM_SETTING_BOOL_PARAM  // the atom's boolean parameters
+};
+
 class ARDWYNNE_EXPORT CDB_ATOM_SETTINGS
 {
 public:
-    std::map<int, bool> bools;
-    std::map<int, int> enums;
-    std::map<int, int> ints;
-    std::map<int, unsigned> uints;
+    // The value of a scalar setting (bool 0 or 1; int and unsigned as their 32 bits); false,
+    // `value` untouched, when the atom has none.
+    bool find(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t* value) const
+    {
+        const SCALAR* it = position(kind, number);
+        if (it == scalars() + m_count || it->kind != kind || it->number != number)
+            return false;
+        *value = it->value;
+        return true;
+    }
+    // Adds or replaces a scalar setting.
+    void set(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t value);
+
     std::map<int, BIG_TIME> times;
     std::map<int, std::string> strings;
     std::map<std::pair<int, int>, std::vector<bool>> bit_vectors;  // by (kind, index)
-    std::map<int, bool> bool_params;                               // the atom's boolean parameters
+
+private:
+    struct SCALAR
+    {
+        int number;
+        CDB_ATOM_SETTING_KIND kind;
+        std::uint32_t value;
+    };
+    // The first few settings lie in the atom itself (an I/O atom has four or five); more move
+    // the whole table to the heap.
+    static constexpr std::uint32_t INLINE_SCALARS = 6;
+    const SCALAR* scalars() const { return m_count <= INLINE_SCALARS ? m_inline : m_heap.data(); }
+    const SCALAR* position(CDB_ATOM_SETTING_KIND kind, int number) const
+    {
+        const SCALAR* it = scalars();
+        const SCALAR* end = it + m_count;
+        // Atoms carry a handful of settings: a scan beats a search.
+        while (it != end && (it->kind < kind || (it->kind == kind && it->number < number)))
+            ++it;
+        return it;
+    }
+    std::uint32_t m_count = 0;
+    SCALAR m_inline[INLINE_SCALARS] = {};  // the table while it has at most INLINE_SCALARS entries
+    std::vector<SCALAR> m_heap;            // the table beyond that
 };
 
 class ARDWYNNE_EXPORT CDB_ATOM_ITERM

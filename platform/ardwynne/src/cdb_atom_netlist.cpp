@@ -139,6 +139,33 @@ bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, int mode)
 }
 
 // ---------------------------------------------------------------------------
+// Settings
+
+void CDB_ATOM_SETTINGS::set(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t value)
+{
+    const std::size_t at = static_cast<std::size_t>(position(kind, number) - scalars());
+    if (at < m_count && scalars()[at].kind == kind && scalars()[at].number == number)
+    {
+        (m_count <= INLINE_SCALARS ? m_inline[at] : m_heap[at]).value = value;
+        return;
+    }
+    const SCALAR added{number, kind, value};
+    if (m_count < INLINE_SCALARS)
+    {
+        for (std::size_t i = m_count; i > at; --i)
+            m_inline[i] = m_inline[i - 1];
+        m_inline[at] = added;
+    }
+    else
+    {
+        if (m_count == INLINE_SCALARS)
+            m_heap.assign(m_inline, m_inline + INLINE_SCALARS);
+        m_heap.insert(m_heap.begin() + static_cast<std::ptrdiff_t>(at), added);
+    }
+    ++m_count;
+}
+
+// ---------------------------------------------------------------------------
 // Atoms
 
 CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_NETLIST* netlist, int id, CDB_ATOM_TYPE type)

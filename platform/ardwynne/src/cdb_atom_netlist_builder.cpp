@@ -90,25 +90,25 @@ void CDB_ATOM_NETLIST_BUILDER::set_attribute(CDB_ATOM_NODE* atom, int key, int v
 void CDB_ATOM_NETLIST_BUILDER::set_bool_setting(CDB_ATOM_NODE* atom, int setting, bool value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
-    atom->m_settings.bools[setting] = value;
+    atom->m_settings.set(CDB_ATOM_SETTING_BOOL, setting, value ? 1u : 0u);
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_enum_setting(CDB_ATOM_NODE* atom, int setting, int value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
-    atom->m_settings.enums[setting] = value;
+    atom->m_settings.set(CDB_ATOM_SETTING_ENUM, setting, static_cast<std::uint32_t>(value));
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_int_setting(CDB_ATOM_NODE* atom, int setting, int value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
-    atom->m_settings.ints[setting] = value;
+    atom->m_settings.set(CDB_ATOM_SETTING_INT, setting, static_cast<std::uint32_t>(value));
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_uint_setting(CDB_ATOM_NODE* atom, int setting, unsigned value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
-    atom->m_settings.uints[setting] = value;
+    atom->m_settings.set(CDB_ATOM_SETTING_UINT, setting, value);
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_time_setting(CDB_ATOM_NODE* atom, int setting, const BIG_TIME& value)
@@ -126,7 +126,7 @@ void CDB_ATOM_NETLIST_BUILDER::set_string_setting(CDB_ATOM_NODE* atom, int setti
 void CDB_ATOM_NETLIST_BUILDER::set_bool_param(CDB_ATOM_NODE* atom, int param, bool value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
-    atom->m_settings.bool_params[param] = value;
+    atom->m_settings.set(CDB_ATOM_SETTING_BOOL_PARAM, param, value ? 1u : 0u);
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NETLIST_BUILDER::add_iterm(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, int literal)

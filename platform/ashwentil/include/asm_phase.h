@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Sets the statics of ASM_MODEL.  Construction resets every static (nulls, family 0, indices
@@ -126,8 +127,26 @@ private:
         CDB_ATOM_NODE* atom;
         std::uint32_t placement;  // into m_placements, NOWHERE for none
     };
+    // A placement as the runner keeps it: its block indices a run of m_block_indices (in block
+    // order), the other indices in place, so that a phase reads the placements in one sweep.
+    struct KEPT_PLACEMENT
+    {
+        std::uint32_t first_block;
+        std::uint32_t block_count;
+        long leveling_index;
+        long pd_index;
+        long phyclk_index;
+        long rx_index;
+        long tx_index;
+        long hc_index;
+        long io_clock_div_index;
+    };
+    bool is_last_placement(const ASM_ATOM_PLACEMENT& placement) const;
+    void place(std::uint32_t placement) const;
+
     ASM_MODEL* m_pin_model = nullptr;
     std::vector<ASM_MODEL*> m_models;
     std::vector<PLACED> m_atoms;
-    std::vector<ASM_ATOM_PLACEMENT> m_placements;
+    std::vector<KEPT_PLACEMENT> m_placements;
+    std::vector<std::pair<int, long>> m_block_indices;
 };

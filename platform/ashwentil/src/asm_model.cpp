@@ -2,8 +2,10 @@
 
 #include "asm_phase.h"
 #include "asmio_pin_model.h"
+#include "cdb_atom_netlist.h"
 #include "dev_device.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -13,11 +15,18 @@
 namespace
 {
 
-// The current atom's index per block type, as the framework placed it: the placement's own
-// table while the atom is handed round (no copy per atom), none between atoms.
-const std::map<int, long>*& current_block_indices()
+// The current atom's index per block type, as the framework placed it: a run of (block type,
+// index) pairs of the runner's placements while the atom is handed round (no copy per atom),
+// none between atoms.
+struct BLOCK_INDICES
 {
-    static const std::map<int, long>* indices = nullptr;
+    const std::pair<int, long>* first = nullptr;
+    std::uint32_t count = 0;
+};
+
+BLOCK_INDICES& current_block_indices()
+{
+    static BLOCK_INDICES indices;
     return indices;
 }
 
@@ -31,50 +40,31 @@ void clear_index_statics()
                         &ASM_MODEL::s_phyclk_index, &ASM_MODEL::s_rx_index, &ASM_MODEL::s_tx_index,
                         &ASM_MODEL::s_hc_index, &ASM_MODEL::s_io_clock_div_index})
         *index = -1;
-    current_block_indices() = nullptr;
+    current_block_indices() = BLOCK_INDICES{};
 }
 
-void place(const ASM_ATOM_PLACEMENT& placement)
+void place_in_block(int block, long index)
 {
-    clear_index_statics();
-    for (const auto& [block, index] : placement.block_indices)
+    switch (block)
     {
-        switch (block)
-        {
-        case 5: ASM_MODEL::s_hio_index = index; break;
-        case 504: ASM_MODEL::s_hio_ddr_index = index; break;
-        case 505: ASM_MODEL::s_hio_ddr_clk_div_index = index; break;
-        case 509: ASM_MODEL::s_hack_io_index = index; break;
-        case 6: ASM_MODEL::s_vio_index = index; break;
-        case 60: ASM_MODEL::s_clk_index = ASM_MODEL::s_miio_index = index; break;
-        case 61: ASM_MODEL::s_clka_index = ASM_MODEL::s_clkn_index = index; break;
-        case 9: ASM_MODEL::s_jtag_pad_index = index; break;
-        case 132: ASM_MODEL::s_hsio_index = ASM_MODEL::s_gpio_index = index; break;
-        case 52: ASM_MODEL::s_dqs_index = index; break;
-        default: break;
-        }
+    case 5: ASM_MODEL::s_hio_index = index; break;
+    case 504: ASM_MODEL::s_hio_ddr_index = index; break;
+    case 505: ASM_MODEL::s_hio_ddr_clk_div_index = index; break;
+    case 509: ASM_MODEL::s_hack_io_index = index; break;
+    case 6: ASM_MODEL::s_vio_index = index; break;
+    case 60: ASM_MODEL::s_clk_index = ASM_MODEL::s_miio_index = index; break;
+    case 61: ASM_MODEL::s_clka_index = ASM_MODEL::s_clkn_index = index; break;
+    case 9: ASM_MODEL::s_jtag_pad_index = index; break;
+    case 132: ASM_MODEL::s_hsio_index = ASM_MODEL::s_gpio_index = index; break;
+    case 52: ASM_MODEL::s_dqs_index = index; break;
+    default: break;
     }
-    ASM_MODEL::s_leveling_index = placement.leveling_index;
-    ASM_MODEL::s_pd_index = placement.pd_index;
-    ASM_MODEL::s_phyclk_index = placement.phyclk_index;
-    ASM_MODEL::s_rx_index = placement.rx_index;
-    ASM_MODEL::s_tx_index = placement.tx_index;
-    ASM_MODEL::s_hc_index = placement.hc_index;
-    ASM_MODEL::s_io_clock_div_index = placement.io_clock_div_index;
-    current_block_indices() = &placement.block_indices;
 }
 
 bool places_nowhere(const ASM_ATOM_PLACEMENT& p)
 {
     return p.block_indices.empty() && p.leveling_index == -1 && p.pd_index == -1 && p.phyclk_index == -1 &&
            p.rx_index == -1 && p.tx_index == -1 && p.hc_index == -1 && p.io_clock_div_index == -1;
-}
-
-bool same_placement(const ASM_ATOM_PLACEMENT& a, const ASM_ATOM_PLACEMENT& b)
-{
-    return a.block_indices == b.block_indices && a.leveling_index == b.leveling_index && a.pd_index == b.pd_index &&
-           a.phyclk_index == b.phyclk_index && a.rx_index == b.rx_index && a.tx_index == b.tx_index &&
-           a.hc_index == b.hc_index && a.io_clock_div_index == b.io_clock_div_index;
 }
 
 // The value of a digit run [begin, end) of `text`; 0 when it does not fit an int.
@@ -158,11 +148,12 @@ ASMDB_ARCH_GROUP_BLOCK_TYPE ASM_ARCH_GROUP::get_block_type() const
 
 long ASM_ARCH_GROUP::resolve_io_index_for_block() const
 {
-    const std::map<int, long>* indices = current_block_indices();
-    if (indices == nullptr)
-        return -1;
-    auto it = indices->find(get_block_type());
-    return it != indices->end() ? it->second : -1;
+    const BLOCK_INDICES& indices = current_block_indices();
+    const int block_type = get_block_type();
+    for (std::uint32_t i = 0; i < indices.count; ++i)
+        if (indices.first[i].first == block_type)
+            return indices.first[i].second;
+    return -1;
 }
 
 void ASM_ARCH_GROUP::mux_select(long index, int value, ASMDB_SETTING_STREAMS& streams) const
@@ -271,10 +262,19 @@ void ASM_PHASE_RUNNER::run(ASMDB_SETTING_STREAMS& streams)
     for (ASM_MODEL* model : all)
         if (model->query_beginning_of_phase() != 0)
             model->process_beginning_of_phase();
-    const ASM_ATOM_PLACEMENT nowhere;
-    for (const PLACED& placed : m_atoms)
+    // The atoms lie wherever the netlist put them: each is asked for while the models work on
+    // the ones before it, so that a design larger than the cache does not wait for every atom.
+    constexpr std::size_t AHEAD = 8;
+    for (std::size_t i = 0; i < m_atoms.size(); ++i)
     {
-        place(placed.placement == NOWHERE ? nowhere : m_placements[placed.placement]);
+        const PLACED& placed = m_atoms[i];
+        if (i + AHEAD < m_atoms.size())
+        {
+            const char* next = reinterpret_cast<const char*>(m_atoms[i + AHEAD].atom);
+            for (std::size_t line = 0; line < sizeof(CDB_ATOM_NODE); line += 64)
+                __builtin_prefetch(next + line);
+        }
+        place(placed.placement);
         for (ASM_MODEL* model : all)
             if (model->query_atom() != 0)
                 model->process_atom(placed.atom, streams);
@@ -309,11 +309,52 @@ void ASM_PHASE_RUNNER::add_atom(CDB_ATOM_NODE* atom, const ASM_ATOM_PLACEMENT& p
     std::uint32_t index = NOWHERE;
     if (!places_nowhere(placement))
     {
-        if (m_placements.empty() || !same_placement(m_placements.back(), placement))
-            m_placements.push_back(placement);
+        if (!is_last_placement(placement))
+        {
+            m_placements.push_back({static_cast<std::uint32_t>(m_block_indices.size()),
+                                    static_cast<std::uint32_t>(placement.block_indices.size()), placement.leveling_index,
+                                    placement.pd_index, placement.phyclk_index, placement.rx_index, placement.tx_index,
+                                    placement.hc_index, placement.io_clock_div_index});
+            m_block_indices.insert(m_block_indices.end(), placement.block_indices.begin(),
+                                   placement.block_indices.end());
+        }
         index = static_cast<std::uint32_t>(m_placements.size() - 1);
     }
     m_atoms.push_back({atom, index});
+}
+
+bool ASM_PHASE_RUNNER::is_last_placement(const ASM_ATOM_PLACEMENT& p) const
+{
+    if (m_placements.empty())
+        return false;
+    const KEPT_PLACEMENT& last = m_placements.back();
+    return last.block_count == p.block_indices.size() &&
+           std::equal(p.block_indices.begin(), p.block_indices.end(), m_block_indices.begin() + last.first_block,
+                      [](const std::pair<const int, long>& a, const std::pair<int, long>& b) {
+                          return a.first == b.first && a.second == b.second;
+                      }) &&
+           last.leveling_index == p.leveling_index && last.pd_index == p.pd_index &&
+           last.phyclk_index == p.phyclk_index && last.rx_index == p.rx_index && last.tx_index == p.tx_index &&
+           last.hc_index == p.hc_index && last.io_clock_div_index == p.io_clock_div_index;
+}
+
+void ASM_PHASE_RUNNER::place(std::uint32_t placement) const
+{
+    clear_index_statics();
+    if (placement == NOWHERE)
+        return;
+    const KEPT_PLACEMENT& p = m_placements[placement];
+    const std::pair<int, long>* blocks = m_block_indices.data() + p.first_block;
+    for (std::uint32_t i = 0; i < p.block_count; ++i)
+        place_in_block(blocks[i].first, blocks[i].second);
+    ASM_MODEL::s_leveling_index = p.leveling_index;
+    ASM_MODEL::s_pd_index = p.pd_index;
+    ASM_MODEL::s_phyclk_index = p.phyclk_index;
+    ASM_MODEL::s_rx_index = p.rx_index;
+    ASM_MODEL::s_tx_index = p.tx_index;
+    ASM_MODEL::s_hc_index = p.hc_index;
+    ASM_MODEL::s_io_clock_div_index = p.io_clock_div_index;
+    current_block_indices() = BLOCK_INDICES{blocks, p.block_count};
 }
 
 std::size_t ASM_PHASE_RUNNER::run_arch_groups(ASM_ARCH_GROUP_FACTORY factory,

@@ -171,9 +171,10 @@ int ASM_IO_ATOM_PROXY::get_leveling_delay_clock_source(const CDB_ATOM_NODE* atom
 {
     if (atom == nullptr || !atom->is_leveling_delay_chain())
         return -1;
-    const auto& enums = atom->get_settings().enums;
-    auto it = enums.find(CGA_ENUM_PHYSICAL_CLOCK_SOURCE);
-    return it != enums.end() ? it->second : -1;
+    std::uint32_t source = 0;
+    return atom->get_settings().find(CDB_ATOM_SETTING_ENUM, CGA_ENUM_PHYSICAL_CLOCK_SOURCE, &source)
+               ? static_cast<int>(source)
+               : -1;
 }
 
 const ASMDB_DIRT* asm_get_dirt_for_arch_group(const ASMDB_DIRT* dirt, const ASMDB_ARCH_GROUP_BASE* group)

@@ -2,6 +2,7 @@
 #include "cga_test.h"
 
 #include <set>
+#include <type_traits>
 #include <utility>
 
 namespace
@@ -36,6 +37,32 @@ bool write(CDB_ATOM_NODE* atom, std::map<int, T> CDB_ATOM_SETTINGS::*store, CGA_
     return true;
 }
 
+// The scalar settings (bool, enumeration, int, unsigned, boolean parameter): V is the type the
+// caller reads, its 32 bits as the atom keeps them.
+template <class V>
+bool read_scalar(const CDB_ATOM_NODE* atom, CDB_ATOM_SETTING_KIND store, CGA_TEST_ITEM_KIND kind, int setting,
+                 V* value)
+{
+    std::uint32_t raw = 0;
+    if (atom == nullptr || value == nullptr || refused(kind, setting) || !atom->get_settings().find(store, setting, &raw))
+        return false;
+    if constexpr (std::is_same_v<V, bool>)
+        *value = raw != 0;
+    else
+        *value = static_cast<V>(raw);
+    return true;
+}
+
+template <class V>
+bool write_scalar(CDB_ATOM_NODE* atom, CDB_ATOM_SETTING_KIND store, CGA_TEST_ITEM_KIND kind, int setting, int max,
+                  V value)
+{
+    if (atom == nullptr || setting < 0 || setting >= max || refused(kind, setting))
+        return false;
+    atom->get_settings().set(store, setting, static_cast<std::uint32_t>(value));
+    return true;
+}
+
 }  // namespace
 
 void CGA_BIT_VECTOR::set(unsigned bit, bool on)
@@ -51,22 +78,22 @@ void CGA_BIT_VECTOR::set(unsigned bit, bool on)
 
 bool CGA_INTERFACE::get_bool_data(const CDB_ATOM_NODE* atom, CGA_BOOL_DATA_ENUM setting, bool* value) const
 {
-    return read(atom, &CDB_ATOM_SETTINGS::bools, CGA_TEST_BOOL, setting, value);
+    return read_scalar(atom, CDB_ATOM_SETTING_BOOL, CGA_TEST_BOOL, setting, value);
 }
 
 bool CGA_INTERFACE::get_enum_data(const CDB_ATOM_NODE* atom, CGA_ENUM_DATA_ENUM setting, int* value) const
 {
-    return read(atom, &CDB_ATOM_SETTINGS::enums, CGA_TEST_ENUM, setting, value);
+    return read_scalar(atom, CDB_ATOM_SETTING_ENUM, CGA_TEST_ENUM, setting, value);
 }
 
 bool CGA_INTERFACE::get_int_data(const CDB_ATOM_NODE* atom, CGA_INT_DATA_ENUM setting, int* value) const
 {
-    return read(atom, &CDB_ATOM_SETTINGS::ints, CGA_TEST_INT, setting, value);
+    return read_scalar(atom, CDB_ATOM_SETTING_INT, CGA_TEST_INT, setting, value);
 }
 
 bool CGA_INTERFACE::get_uint_data(const CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM setting, unsigned* value) const
 {
-    return read(atom, &CDB_ATOM_SETTINGS::uints, CGA_TEST_UINT, setting, value);
+    return read_scalar(atom, CDB_ATOM_SETTING_UINT, CGA_TEST_UINT, setting, value);
 }
 
 bool CGA_INTERFACE::get_time_data(const CDB_ATOM_NODE* atom, CGA_TIME_DATA_ENUM setting, BIG_TIME* value) const
@@ -82,22 +109,22 @@ bool CGA_INTERFACE::get_string_data(const CDB_ATOM_NODE* atom, CGA_STRING_DATA_E
 
 bool CGA_INTERFACE::set_bool_data(CDB_ATOM_NODE* atom, CGA_BOOL_DATA_ENUM setting, bool value) const
 {
-    return write(atom, &CDB_ATOM_SETTINGS::bools, CGA_TEST_BOOL, setting, CGA_BOOL_DATA_MAX, value);
+    return write_scalar(atom, CDB_ATOM_SETTING_BOOL, CGA_TEST_BOOL, setting, CGA_BOOL_DATA_MAX, value);
 }
 
 bool CGA_INTERFACE::set_enum_data(CDB_ATOM_NODE* atom, CGA_ENUM_DATA_ENUM setting, int value) const
 {
-    return write(atom, &CDB_ATOM_SETTINGS::enums, CGA_TEST_ENUM, setting, CGA_ENUM_DATA_MAX, value);
+    return write_scalar(atom, CDB_ATOM_SETTING_ENUM, CGA_TEST_ENUM, setting, CGA_ENUM_DATA_MAX, value);
 }
 
 bool CGA_INTERFACE::set_int_data(CDB_ATOM_NODE* atom, CGA_INT_DATA_ENUM setting, int value) const
 {
-    return write(atom, &CDB_ATOM_SETTINGS::ints, CGA_TEST_INT, setting, CGA_INT_DATA_MAX, value);
+    return write_scalar(atom, CDB_ATOM_SETTING_INT, CGA_TEST_INT, setting, CGA_INT_DATA_MAX, value);
 }
 
 bool CGA_INTERFACE::set_uint_data(CDB_ATOM_NODE* atom, CGA_UINT_DATA_ENUM setting, unsigned value) const
 {
-    return write(atom, &CDB_ATOM_SETTINGS::uints, CGA_TEST_UINT, setting, CGA_UINT_DATA_MAX, value);
+    return write_scalar(atom, CDB_ATOM_SETTING_UINT, CGA_TEST_UINT, setting, CGA_UINT_DATA_MAX, value);
 }
 
 bool CGA_INTERFACE::set_time_data(CDB_ATOM_NODE* atom, CGA_TIME_DATA_ENUM setting, const BIG_TIME& value) const
@@ -138,7 +165,7 @@ bool CGA_INTERFACE::set_bit_vector(CDB_ATOM_NODE* atom, int kind, int index, con
 
 bool CGA_INTERFACE::get_bool_param(const CDB_ATOM_NODE* atom, int param, bool* value) const
 {
-    return read(atom, &CDB_ATOM_SETTINGS::bool_params, CGA_TEST_BOOL_PARAM, param, value);
+    return read_scalar(atom, CDB_ATOM_SETTING_BOOL_PARAM, CGA_TEST_BOOL_PARAM, param, value);
 }
 
 CGA_INTERFACE* cga_current_interface() { return &s_interface; }

@@ -109,6 +109,48 @@ TEST(CgaInterface, SettersOfEveryKindRoundTripAndRefuseNullAtomsAndNumbersOutOfR
     EXPECT_FALSE(cga->get_bool_param(pad, 111, &b));
 }
 
+// The boolean, enumeration, integer and unsigned settings of an atom lie in one table: the same
+// number in each kind is a setting of its own, written in any order, replaced in place, and a
+// value reads back whole (negative integers and the largest unsigned among them).
+TEST(CgaInterface, ScalarSettingsOfEveryKindKeepApartByNumber)
+{
+    CDB_TEST_NETLIST_BUILDER builder(static_cast<DEV_FAMILY_ENUM>(61));
+    CDB_ATOM_NODE* pad = builder.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM);
+    CGA_INTERFACE* cga = cga_current_interface();
+    const int numbers[] = {40, 3, 17, 0, 39};
+    for (int n : numbers)  // each kind written out of number order, one number twice
+    {
+        EXPECT_TRUE(cga->set_uint_data(pad, static_cast<CGA_UINT_DATA_ENUM>(n), 0xFFFFFFFFu - static_cast<unsigned>(n)));
+        EXPECT_TRUE(cga->set_int_data(pad, static_cast<CGA_INT_DATA_ENUM>(n), -1000 - n));
+        EXPECT_TRUE(cga->set_enum_data(pad, static_cast<CGA_ENUM_DATA_ENUM>(n), 7));
+        EXPECT_TRUE(cga->set_enum_data(pad, static_cast<CGA_ENUM_DATA_ENUM>(n), n + 1));
+        EXPECT_TRUE(cga->set_bool_data(pad, static_cast<CGA_BOOL_DATA_ENUM>(n), n % 2 == 1));
+    }
+    for (int n : numbers)
+    {
+        SCOPED_TRACE(n);
+        bool b = n % 2 == 0;
+        int e = 0;
+        int i = 0;
+        unsigned u = 0;
+        EXPECT_TRUE(cga->get_bool_data(pad, static_cast<CGA_BOOL_DATA_ENUM>(n), &b));
+        EXPECT_EQ(b, n % 2 == 1);
+        EXPECT_TRUE(cga->get_enum_data(pad, static_cast<CGA_ENUM_DATA_ENUM>(n), &e));
+        EXPECT_EQ(e, n + 1);
+        EXPECT_TRUE(cga->get_int_data(pad, static_cast<CGA_INT_DATA_ENUM>(n), &i));
+        EXPECT_EQ(i, -1000 - n);
+        EXPECT_TRUE(cga->get_uint_data(pad, static_cast<CGA_UINT_DATA_ENUM>(n), &u));
+        EXPECT_EQ(u, 0xFFFFFFFFu - static_cast<unsigned>(n));
+    }
+    int absent = 99;
+    EXPECT_FALSE(cga->get_enum_data(pad, static_cast<CGA_ENUM_DATA_ENUM>(41), &absent));
+    EXPECT_FALSE(cga->get_int_data(pad, static_cast<CGA_INT_DATA_ENUM>(1), &absent));
+    EXPECT_EQ(absent, 99);
+    bool param = true;
+    EXPECT_FALSE(cga->get_bool_param(pad, 40, &param));  // a boolean parameter is not a setting
+    EXPECT_TRUE(param);
+}
+
 TEST(CgaInterface, AnInjectedRefusalLeavesReadsAndWritesOfThatItemAlone)
 {
     CDB_TEST_NETLIST_BUILDER builder(static_cast<DEV_FAMILY_ENUM>(61));

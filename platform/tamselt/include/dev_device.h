@@ -244,6 +244,9 @@ private:
     DEV_PAD_INFO();
 
     std::vector<std::unique_ptr<DEV_PAD>> m_pads;  // by id
+    // Pad ids by global id: a table indexed by global id up to a few entries per pad (the ids
+    // of a die's pads run from 0), a hash for the ids beyond it and the negative ones.
+    std::vector<int> m_pad_id_by_near_global_id;  // DEV_ILLEGAL_PAD_ID where no pad is
     std::unordered_map<int, int> m_pad_id_by_global_id;
     DEV_DATA_RECORD m_data;
     std::map<int, DEV_IO_STANDARD_DESC> m_default_descs;

@@ -17,9 +17,11 @@
 #include "dev_data_record.h"
 #include "dstr_enums.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class DEV_BASIC_INFO;
@@ -135,16 +137,43 @@ private:
     DEV_DIE_INFO() = default;
     const std::vector<unsigned>* elements_of(DEV_ELEMENT_ENUM element) const;
 
-    struct SITE
+    // The sites lie in arrays in the order they were added, found through their global ids: a
+    // table indexed by global id while the ids are about as many as the sites (as on a die,
+    // where they run from 0), a hash for ids far beyond that.  What the phases read of every
+    // atom's site (its element, its integer items) is kept apart from the names and texts, so
+    // that a walk over many sites reads little memory.
+    static constexpr std::uint32_t NO_SITE = 0xFFFFFFFFu;
+    struct SITE_CORE
     {
         DEV_ELEMENT_ENUM element;
+        std::uint32_t int_set;  // bit i: item i is set
+        int ints[DEV_DIE_INFO_INT_MAX];
+    };
+    struct SITE
+    {
         std::string name;
         DEV_LOCATION location;
-        std::map<int, int> ints;
         std::map<int, std::string> strings;
         std::map<int, std::string> names;  // by naming level
     };
-    std::unordered_map<unsigned, SITE> m_sites;
+    // The site of a global id; NO_SITE when there is none.
+    std::uint32_t site_of(unsigned gid) const
+    {
+        if (gid < m_site_by_gid.size())
+            return m_site_by_gid[gid];
+        if (m_far_sites.empty())
+            return NO_SITE;
+        auto it = m_far_sites.find(gid);
+        return it != m_far_sites.end() ? it->second : NO_SITE;
+    }
+    // The site of a global id, added (empty, element 0) when there is none; the bool tells
+    // whether it was added.
+    std::pair<std::uint32_t, bool> add_site(unsigned gid);
+
+    std::vector<SITE_CORE> m_site_cores;
+    std::vector<SITE> m_sites;
+    std::vector<std::uint32_t> m_site_by_gid;            // NO_SITE where a gid has none
+    std::unordered_map<unsigned, std::uint32_t> m_far_sites;  // gids at or past m_site_by_gid's end
     std::map<int, std::vector<unsigned>> m_gids_by_element;  // each list in ascending order
     std::map<int, DEV_ELEMENT_DESC> m_descs;
 };

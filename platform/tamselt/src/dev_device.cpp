@@ -136,6 +136,8 @@ DEV_PAD* DEV_PAD_INFO::get_pad_by_global_id(int global_id) const
 
 int DEV_PAD_INFO::get_pad_id_by_global_id(int global_id) const
 {
+    if (global_id >= 0 && static_cast<std::size_t>(global_id) < m_pad_id_by_near_global_id.size())
+        return m_pad_id_by_near_global_id[static_cast<std::size_t>(global_id)];
     auto it = m_pad_id_by_global_id.find(global_id);
     return it != m_pad_id_by_global_id.end() ? it->second : DEV_ILLEGAL_PAD_ID;
 }
@@ -309,35 +311,37 @@ DEV_ROUTING_SWITCH_INFO* DEV_DEVICE_EDITOR::create_routing_switch_info(DEV_DEVIC
 void DEV_DEVICE_EDITOR::set_die_site(DEV_DIE_INFO* info, unsigned gid, DEV_ELEMENT_ENUM element,
                                      const std::string& name, const DEV_LOCATION& location)
 {
-    auto [it, added] = info->m_sites.try_emplace(gid);
-    DEV_DIE_INFO::SITE& site = it->second;
+    const auto [site, added] = info->add_site(gid);
+    DEV_DIE_INFO::SITE_CORE& core = info->m_site_cores[site];
     if (!added)
     {
-        std::vector<unsigned>& old_gids = info->m_gids_by_element[site.element];
+        std::vector<unsigned>& old_gids = info->m_gids_by_element[core.element];
         old_gids.erase(std::remove(old_gids.begin(), old_gids.end(), gid), old_gids.end());
     }
     std::vector<unsigned>& gids = info->m_gids_by_element[element];
     gids.insert(std::lower_bound(gids.begin(), gids.end(), gid), gid);
-    site.element = element;
-    site.name = name;
-    site.location = location;
+    core.element = element;
+    info->m_sites[site].name = name;
+    info->m_sites[site].location = location;
 }
 
 bool DEV_DEVICE_EDITOR::set_die_int(DEV_DIE_INFO* info, unsigned gid, int item, int value)
 {
-    auto it = info->m_sites.find(gid);
-    if (it == info->m_sites.end())
+    const std::uint32_t site = info->site_of(gid);
+    if (site == DEV_DIE_INFO::NO_SITE || item < 0 || item >= DEV_DIE_INFO_INT_MAX)
         return false;
-    it->second.ints[item] = value;
+    DEV_DIE_INFO::SITE_CORE& core = info->m_site_cores[site];
+    core.ints[item] = value;
+    core.int_set |= 1u << item;
     return true;
 }
 
 bool DEV_DEVICE_EDITOR::set_die_text(DEV_DIE_INFO* info, unsigned gid, bool names, int key, const std::string& value)
 {
-    auto it = info->m_sites.find(gid);
-    if (it == info->m_sites.end())
+    const std::uint32_t site = info->site_of(gid);
+    if (site == DEV_DIE_INFO::NO_SITE)
         return false;
-    (names ? it->second.names : it->second.strings)[key] = value;
+    (names ? info->m_sites[site].names : info->m_sites[site].strings)[key] = value;
     return true;
 }
 
@@ -397,10 +401,32 @@ int DEV_DEVICE_EDITOR::add_pin(DEV_PKG_INFO* info, const std::vector<int>& pad_i
 void DEV_DEVICE_EDITOR::index_pads(DEV_PAD_INFO* info)
 {
     info->m_pad_id_by_global_id.clear();
+    info->m_pad_id_by_near_global_id.clear();
+    // The table reaches the largest global id that lies within a few entries per pad.
+    const std::size_t reach = 4 * info->m_pads.size() + 65536;
+    std::size_t table = 0;
+    for (const std::unique_ptr<DEV_PAD>& pad : info->m_pads)
+        if (pad && pad->m_data.is_valid_int(DEV_PAD_INT_GLOBAL_ID))
+        {
+            const int gid = pad->m_data.get_int(DEV_PAD_INT_GLOBAL_ID);
+            if (gid >= 0 && static_cast<std::size_t>(gid) < reach)
+                table = std::max(table, static_cast<std::size_t>(gid) + 1);
+        }
+    info->m_pad_id_by_near_global_id.assign(table, DEV_ILLEGAL_PAD_ID);
+    // Of two pads at one global id the first is found.
     for (const std::unique_ptr<DEV_PAD>& pad : info->m_pads)
     {
-        if (pad && pad->m_data.is_valid_int(DEV_PAD_INT_GLOBAL_ID))
-            info->m_pad_id_by_global_id.emplace(pad->m_data.get_int(DEV_PAD_INT_GLOBAL_ID), pad->m_id);
+        if (!pad || !pad->m_data.is_valid_int(DEV_PAD_INT_GLOBAL_ID))
+            continue;
+        const int gid = pad->m_data.get_int(DEV_PAD_INT_GLOBAL_ID);
+        if (gid >= 0 && static_cast<std::size_t>(gid) < table)
+        {
+            int& id = info->m_pad_id_by_near_global_id[static_cast<std::size_t>(gid)];
+            if (id == DEV_ILLEGAL_PAD_ID)
+                id = pad->m_id;
+        }
+        else
+            info->m_pad_id_by_global_id.emplace(gid, pad->m_id);
     }
 }
 
@@ -414,6 +440,7 @@ std::unique_ptr<DEV_DEVICE> DEV_DEVICE_EDITOR::copy(const DEV_DEVICE& device)
         DEV_PAD_INFO* info = create_pad_info(out.get());
         info->m_data = p->m_data;
         info->m_pad_id_by_global_id = p->m_pad_id_by_global_id;
+        info->m_pad_id_by_near_global_id = p->m_pad_id_by_near_global_id;
         info->m_pads.resize(p->m_pads.size());
         for (size_t i = 0; i < p->m_pads.size(); ++i)
         {

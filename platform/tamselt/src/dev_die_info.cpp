@@ -54,24 +54,58 @@ const std::string& DEV_ELEMENT_DESC::get_string_data(DEV_ELEMENT_DESC_STRING_DAT
     return m_data.get_string(item);
 }
 
+std::pair<std::uint32_t, bool> DEV_DIE_INFO::add_site(unsigned gid)
+{
+    const std::uint32_t existing = site_of(gid);
+    if (existing != NO_SITE)
+        return {existing, false};
+    const auto site = static_cast<std::uint32_t>(m_sites.size());
+    m_sites.emplace_back();
+    SITE_CORE core{};
+    core.element = static_cast<DEV_ELEMENT_ENUM>(0);
+    m_site_cores.push_back(core);
+    // The table by gid grows to cover a gid while it stays within a few entries per site; the
+    // ids beyond go to the hash, and move into the table when it grows past them.
+    const std::size_t room = 4 * (m_sites.size() + 1) + 65536;
+    if (gid >= m_site_by_gid.size() && static_cast<std::size_t>(gid) < room)
+    {
+        m_site_by_gid.resize(std::max<std::size_t>(static_cast<std::size_t>(gid) + 1,
+                                                   std::min(room, 2 * m_site_by_gid.size())),
+                             NO_SITE);
+        for (auto it = m_far_sites.begin(); it != m_far_sites.end();)
+            if (it->first < m_site_by_gid.size())
+            {
+                m_site_by_gid[it->first] = it->second;
+                it = m_far_sites.erase(it);
+            }
+            else
+                ++it;
+    }
+    if (gid < m_site_by_gid.size())
+        m_site_by_gid[gid] = site;
+    else
+        m_far_sites.emplace(gid, site);
+    return {site, true};
+}
+
 bool DEV_DIE_INFO::get_location(unsigned gid, DEV_LOCATION& location) const
 {
-    auto it = m_sites.find(gid);
-    if (it == m_sites.end())
+    const std::uint32_t site = site_of(gid);
+    if (site == NO_SITE)
         return false;
-    location = it->second.location;
+    location = m_sites[site].location;
     return true;
 }
 
 bool DEV_DIE_INFO::get_int_data(unsigned gid, DEV_DIE_INFO_INT_DATA_ENUM item, int* value) const
 {
-    auto it = m_sites.find(gid);
-    if (it == m_sites.end())
+    const std::uint32_t site = site_of(gid);
+    if (site == NO_SITE || item < 0 || item >= DEV_DIE_INFO_INT_MAX)
         return false;
-    auto item_it = it->second.ints.find(item);
-    if (item_it == it->second.ints.end())
+    const SITE_CORE& core = m_site_cores[site];
+    if ((core.int_set & (1u << item)) == 0)
         return false;
-    *value = item_it->second;
+    *value = core.ints[item];
     return true;
 }
 
@@ -92,33 +126,33 @@ bool read_site_text(const std::map<int, std::string>& texts, int key, std::strin
 
 bool DEV_DIE_INFO::get_string_data(unsigned gid, DEV_DIE_INFO_STRING_DATA_ENUM item, std::string& value) const
 {
-    auto it = m_sites.find(gid);
-    return it != m_sites.end() && read_site_text(it->second.strings, item, value);
+    const std::uint32_t site = site_of(gid);
+    return site != NO_SITE && read_site_text(m_sites[site].strings, item, value);
 }
 
 bool DEV_DIE_INFO::get_location_name(unsigned gid, DEV_LOCATION_NAME_LEVEL level, std::string& name) const
 {
-    auto it = m_sites.find(gid);
-    return it != m_sites.end() && read_site_text(it->second.names, level, name);
+    const std::uint32_t site = site_of(gid);
+    return site != NO_SITE && read_site_text(m_sites[site].names, level, name);
 }
 
 DEV_ELEMENT_ENUM DEV_DIE_INFO::get_element_enum(unsigned gid) const
 {
-    auto it = m_sites.find(gid);
-    return it != m_sites.end() ? it->second.element : static_cast<DEV_ELEMENT_ENUM>(0);
+    const std::uint32_t site = site_of(gid);
+    return site != NO_SITE ? m_site_cores[site].element : static_cast<DEV_ELEMENT_ENUM>(0);
 }
 
 const std::string& DEV_DIE_INFO::get_element_name(unsigned gid) const
 {
     static const std::string none;
-    auto it = m_sites.find(gid);
-    return it != m_sites.end() ? it->second.name : none;
+    const std::uint32_t site = site_of(gid);
+    return site != NO_SITE ? m_sites[site].name : none;
 }
 
 const DEV_ELEMENT_DESC* DEV_DIE_INFO::get_element_desc(unsigned gid) const
 {
-    auto it = m_sites.find(gid);
-    return it != m_sites.end() ? get_element_desc_by_enum(it->second.element) : nullptr;
+    const std::uint32_t site = site_of(gid);
+    return site != NO_SITE ? get_element_desc_by_enum(m_site_cores[site].element) : nullptr;
 }
 
 const DEV_ELEMENT_DESC* DEV_DIE_INFO::get_element_desc_by_enum(DEV_ELEMENT_ENUM element) const
@@ -149,10 +183,10 @@ int DEV_DIE_INFO::get_global_id_of_element(DEV_ELEMENT_ENUM element, int index) 
 
 int DEV_DIE_INFO::get_internal_index(unsigned gid) const
 {
-    auto site = m_sites.find(gid);
-    if (site == m_sites.end())
+    const std::uint32_t site = site_of(gid);
+    if (site == NO_SITE)
         return -1;
-    const std::vector<unsigned>* gids = elements_of(site->second.element);
+    const std::vector<unsigned>* gids = elements_of(m_site_cores[site].element);
     if (gids == nullptr)
         return -1;
     auto it = std::lower_bound(gids->begin(), gids->end(), gid);

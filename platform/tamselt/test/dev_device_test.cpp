@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,6 +165,33 @@ TEST(DevDevice, BuilderRoundTrip)
     b.add_pin("D4", {0});
     EXPECT_EQ(pkg->get_number_of_pins(), 4);
     EXPECT_EQ(pads->get_pad_by_global_id(1000), p0);
+}
+
+// A pad is found by its global id wherever the id lies: among the ids the pads crowd (the
+// lower pad of two at one id), far beyond them, below zero; an id of no pad finds none.
+TEST(DevDevice, PadsByGlobalIdNearAndFar)
+{
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(DEV_FAMILY_HULM, DEV_DEVICE_HULM6, 77);
+    b.create_pad_info();
+    const int gids[] = {40, 0x40000000, 2, -5, 40, 0};
+    for (int pad = 0; pad < static_cast<int>(std::size(gids)); ++pad)
+        b.set_pad_int(pad, DEV_PAD_INT_GLOBAL_ID, gids[pad]);
+    std::unique_ptr<DEV_DEVICE> device(b.build());
+    const DEV_PAD_INFO* pads = device->get_pad_info();
+    const struct
+    {
+        int gid;
+        int pad;
+    } rows[] = {{40, 0}, {0x40000000, 1}, {2, 2}, {-5, 3}, {0, 5},
+                {1, DEV_ILLEGAL_PAD_ID}, {41, DEV_ILLEGAL_PAD_ID}, {0x3FFFFFFF, DEV_ILLEGAL_PAD_ID},
+                {-1, DEV_ILLEGAL_PAD_ID}};
+    for (const auto& row : rows)
+    {
+        EXPECT_EQ(pads->get_pad_id_by_global_id(row.gid), row.pad) << row.gid;
+        EXPECT_EQ(pads->get_pad_by_global_id(row.gid), row.pad == DEV_ILLEGAL_PAD_ID ? nullptr : pads->get_pad(row.pad))
+            << row.gid;
+    }
 }
 
 TEST(DevDevice, InformationExistsOnlyWhenDescribed)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -182,6 +183,61 @@ TEST(DevDieInfo, ElementsOfAKindByIndex)
     ASSERT_NE(basic->get_element_by_enum(DEV_ELEMENT_ADCBLOCK), nullptr);
     EXPECT_EQ(basic->get_element_by_enum(DEV_ELEMENT_ADCBLOCK)->get_element_enum(), DEV_ELEMENT_ADCBLOCK);
     EXPECT_EQ(basic->get_element_by_enum(DEV_ELEMENT_IO_PAD), nullptr);
+}
+
+// Sites are found by their global ids whatever order the ids come in: ids far beyond the others
+// (kept apart at first), ids that later sites bring within reach, a site given again.  Each
+// keeps its own element, name, integer item and number among its kind.
+TEST(DevDieInfo, SitesAreFoundByGlobalIdAsTheDieGrows)
+{
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(DEV_FAMILY_HULM, DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+    b.create_die_info();
+    constexpr unsigned FAR = 300000;  // beyond reach while the die is small, within it once it has grown
+    const unsigned first[] = {FAR, 0xFFFFFFF0u, 5, FAR + 8};
+    for (unsigned gid : first)
+    {
+        b.add_die_site(gid, DEV_ELEMENT_IO_PAD, "site_" + std::to_string(gid), {{DEV_LOCATION_X, 1}});
+        b.set_die_int(gid, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, static_cast<int>(gid % 1000));
+    }
+    constexpr unsigned MANY = 200000;  // enough to bring FAR within reach
+    for (unsigned gid = 10; gid < 10 + MANY; ++gid)
+        b.add_die_site(gid, DEV_ELEMENT_LEIM, "leim", {});
+    b.add_die_site(5, DEV_ELEMENT_ADCBLOCK, "moved", {});  // given again: another element, the item kept
+    std::unique_ptr<DEV_DEVICE> device(b.build());
+    const DEV_DIE_INFO* die = device->get_die_info();
+
+    const struct
+    {
+        unsigned gid;
+        DEV_ELEMENT_ENUM element;
+        const char* name;
+        int phys_impl;  // -1: none set
+        int internal_index;
+    } rows[] = {
+        {FAR, DEV_ELEMENT_IO_PAD, "site_300000", 0, 0},
+        {FAR + 8, DEV_ELEMENT_IO_PAD, "site_300008", 8, 1},
+        {0xFFFFFFF0u, DEV_ELEMENT_IO_PAD, "site_4294967280", 280, 2},
+        {5, DEV_ELEMENT_ADCBLOCK, "moved", 5, 0},
+        {10, DEV_ELEMENT_LEIM, "leim", -1, 0},
+        {10 + MANY - 1, DEV_ELEMENT_LEIM, "leim", -1, static_cast<int>(MANY - 1)},
+        {FAR + 1, static_cast<DEV_ELEMENT_ENUM>(0), "", -1, -1},
+        {10 + MANY, static_cast<DEV_ELEMENT_ENUM>(0), "", -1, -1},
+        {0xFFFFFFFFu, static_cast<DEV_ELEMENT_ENUM>(0), "", -1, -1},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.gid);
+        EXPECT_EQ(die->get_element_enum(row.gid), row.element);
+        EXPECT_EQ(die->get_element_name(row.gid), row.name);
+        EXPECT_EQ(die->get_internal_index(row.gid), row.internal_index);
+        int phys_impl = -1;
+        EXPECT_EQ(die->get_int_data(row.gid, DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, &phys_impl), row.phys_impl != -1);
+        EXPECT_EQ(phys_impl, row.phys_impl);
+        DEV_LOCATION location;
+        EXPECT_EQ(die->get_location(row.gid, location), row.element != 0);
+    }
+    EXPECT_EQ(die->get_num_elements(DEV_ELEMENT_LEIM), static_cast<int>(MANY));
 }
 
 TEST(DevDieInfo, LocationComponentsOutOfRange)
