@@ -5,9 +5,9 @@
 // memory and of the monitors' results: checksums, compares, SPI bytes, calibration counts,
 // program and erase results, read-back) come from the input.  Whatever it is told, a run ends
 // with a result and its lines: no internal error, crash or hang.  When the target answered
-// honestly and described itself truly (or the run verified what it programmed), a run that
-// answers success left every image byte programmed and every other byte of the erase range
-// erased; a read-back answering success wrote the device's bytes.
+// honestly and described itself truly (or the run verified what it programmed, all inside the
+// flash), a run that answers success left every image byte programmed and every other byte of
+// the erase range erased; a read-back answering success wrote the device's bytes.
 //
 // Input: three flag bytes, six geometry bytes, a fault byte, the erase range and the read-back
 // range (16 bits each, big-endian), then three byte strings, each a length byte and its bytes:
@@ -305,7 +305,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             result = engine.execute();
 
         const bool told_truth = runcorrel_test_scripted_changes() == 0 && (faults & 7) != 1 && (faults & 7) != 2;
-        if (result == 0 && told_truth && (honest || verify) && !read_back && (program || has_image || erase_range || (f1 & 8) != 0)) {
+        // A flash wraps addresses past its end, as parts do: on a target that describes itself
+        // as larger than it is, a write past the end lands on an earlier byte, and verifying
+        // each piece right after writing it cannot see that a later one overwrote it.  A
+        // verified run proves the image there only when the image and the erase range lie
+        // inside the flash.
+        std::uint64_t touched_end = erase_range ? (std::uint64_t(erase_start) + erase_length) << 4 : 0;
+        for (const MEMAREA::RUN& run : image)
+            touched_end = std::max<std::uint64_t>(touched_end, std::uint64_t(run.get_address()) + run.get_length());
+        const bool verified_inside = verify && touched_end <= model_size;
+        if (result == 0 && told_truth && (honest || verified_inside) && !read_back && (program || has_image || erase_range || (f1 & 8) != 0)) {
             const std::vector<std::uint8_t> device = runcorrel_test_contents(flash_name);
             std::vector<bool> in_image(device.size(), false);
             for (const MEMAREA::RUN& run : image)

@@ -53,6 +53,41 @@ const FHULM_QX_DEVICE_HANDLES& fhulm_qx_handles()
     return s_handles;
 }
 
+// The depth marks of the fan-out walks, by gid: -1 until a walk expands the gid.  One table per
+// thread, as large as the die's routing graph, kept from walk to walk; each walk sets back to -1
+// the marks it set (also when it ends in an error), so a walk costs what it visits, not the die.
+struct FHULM_QX_FANOUT_MARKS
+{
+    std::vector<int> depth_left_of;
+    std::vector<unsigned> touched;
+};
+
+thread_local FHULM_QX_FANOUT_MARKS s_fanout_marks;
+
+// Hands the thread's table, sized to the die, to one walk and clears what the walk marked.
+class FHULM_QX_FANOUT_MARKS_LEASE
+{
+public:
+    explicit FHULM_QX_FANOUT_MARKS_LEASE(std::size_t num_gids) : m_marks(s_fanout_marks)
+    {
+        if (m_marks.depth_left_of.size() != num_gids)
+            m_marks.depth_left_of.assign(num_gids, -1);
+        m_marks.touched.clear();
+    }
+    ~FHULM_QX_FANOUT_MARKS_LEASE()
+    {
+        for (const unsigned gid : m_marks.touched)
+            m_marks.depth_left_of[gid] = -1;
+        m_marks.touched.clear();
+    }
+    FHULM_QX_FANOUT_MARKS_LEASE(const FHULM_QX_FANOUT_MARKS_LEASE&) = delete;
+    FHULM_QX_FANOUT_MARKS_LEASE& operator=(const FHULM_QX_FANOUT_MARKS_LEASE&) = delete;
+    FHULM_QX_FANOUT_MARKS& marks() { return m_marks; }
+
+private:
+    FHULM_QX_FANOUT_MARKS& m_marks;
+};
+
 // The walk of collect_fanout_element_gids.  A gid is expanded again only when it is reached
 // with more depth left than before: what lies below is then a superset of what was seen.
 struct FHULM_QX_FANOUT_WALK
@@ -63,7 +98,7 @@ struct FHULM_QX_FANOUT_WALK
     DEV_ELEMENT_ENUM result_kind;
     int max_depth;
     std::vector<int>& out;
-    std::vector<int> depth_left_of;  // by gid; -1 until expanded
+    FHULM_QX_FANOUT_MARKS& marks;
     std::unordered_set<int> found;
 
     void visit(int gid, int depth)
@@ -73,6 +108,7 @@ struct FHULM_QX_FANOUT_WALK
             FHULM_INTERNAL_ERROR("fanout_gid != DEV_ILLEGAL_GLOBAL_ID");
         const auto fanout_gid = static_cast<unsigned>(gid);
         const int depth_left = max_depth - depth;
+        std::vector<int>& depth_left_of = marks.depth_left_of;
         const bool known = fanout_gid < depth_left_of.size();
         if (known && depth_left_of[fanout_gid] >= depth_left)
             return;
@@ -80,6 +116,8 @@ struct FHULM_QX_FANOUT_WALK
         FHULM_ASSERT(element_desc != 0);
         if (!known)
             return;  // beyond the routing graph: neither enabled nor with fan-outs
+        if (depth_left_of[fanout_gid] < 0)
+            marks.touched.push_back(fanout_gid);
         depth_left_of[fanout_gid] = depth_left;
 
         if (element_desc->get_element_enum() == target_kind && dygr_die_info->is_global_id_enabled(fanout_gid))
@@ -203,9 +241,9 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(std::vector<int>& o
     const DEV_ELEMENT_DESC* target_element_desc =
         handles.die_info->get_element_desc_by_enum(static_cast<DEV_ELEMENT_ENUM>(result_kind));
     FHULM_ASSERT(target_element_desc != 0);
+    FHULM_QX_FANOUT_MARKS_LEASE lease(handles.dygr_die_info->get_num_global_ids());
     FHULM_QX_FANOUT_WALK walk{handles.die_info, handles.dygr_die_info, static_cast<DEV_ELEMENT_ENUM>(target_kind),
-                              static_cast<DEV_ELEMENT_ENUM>(result_kind), max_depth, out,
-                              std::vector<int>(handles.dygr_die_info->get_num_global_ids(), -1), {}};
+                              static_cast<DEV_ELEMENT_ENUM>(result_kind), max_depth, out, lease.marks(), {}};
     walk.visit(fanout_gid, depth);
 }
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 std::uint32_t runcorrel_assemble(const std::uint8_t* bytes, unsigned n, bool big_endian)
 {
@@ -458,8 +459,23 @@ RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::failing_address(std::uint32_
     return *this;
 }
 
+namespace {
+
+// The storage of the access log of the target that runcorrel_test_reset ended, empty, for the
+// next target installed: the runs of one process log about as much each, and a log grown anew
+// for every run is mostly fresh pages.
+RUNCORREL_ACCESS_LOG& runcorrel_spare_log()
+{
+    static RUNCORREL_ACCESS_LOG log;
+    return log;
+}
+
+}  // namespace
+
 void RUNCORREL_TARGET_BUILDER::install()
 {
+    std::swap(m_data->target->log, runcorrel_spare_log());
+    m_data->target->log.clear();
     runcorrel_target() = m_data->target;
     m_data->target = std::make_shared<RUNCORREL_TARGET>();
 }
@@ -480,7 +496,12 @@ RUNCORREL_MODEL* model_named(const std::string& name)
 
 void runcorrel_test_reset()
 {
-    runcorrel_target().reset();
+    std::shared_ptr<RUNCORREL_TARGET>& target = runcorrel_target();
+    if (target && target.use_count() == 1) {
+        target->log.clear();
+        std::swap(target->log, runcorrel_spare_log());
+    }
+    target.reset();
 }
 
 void runcorrel_test_script_open(const std::vector<std::pair<int, int>>& answers)

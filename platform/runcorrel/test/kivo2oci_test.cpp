@@ -484,3 +484,33 @@ TEST_F(RuncorrelLink, UnknownRoleFailsAndTheHookCountsFlashOperations)
 }
 
 }  // namespace
+
+TEST_F(RuncorrelLink, AccessLogOfANewTargetHoldsOnlyItsOwnAccesses)
+{
+    // The same session on two targets in turn, the first reset after its run: the second log
+    // is the first one again, nothing of the first target's left in it.
+    const auto run = [] {
+        RUNCORREL_TARGET_BUILDER().ram("ram", RAM, 0x1000).install();
+        {
+            TEST_SESSION s;
+            s.write(RAM + 8, 0x12345678);
+            EXPECT_EQ(s.bytes(RAM, 16)[8], 0x78);
+        }
+        std::vector<RUNCORREL_ACCESS> log = runcorrel_test_access_log();
+        runcorrel_test_reset();
+        return log;
+    };
+    const std::vector<RUNCORREL_ACCESS> first = run();
+    ASSERT_FALSE(first.empty());
+    const std::vector<RUNCORREL_ACCESS> second = run();
+    ASSERT_EQ(second.size(), first.size());
+    for (std::size_t i = 0; i < first.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(second[i].kind, first[i].kind);
+        EXPECT_EQ(second[i].address, first[i].address);
+        EXPECT_EQ(second[i].length, first[i].length);
+        EXPECT_EQ(second[i].data, first[i].data);
+        EXPECT_EQ(second[i].words, first[i].words);
+        EXPECT_EQ(second[i].time_us, first[i].time_us);
+    }
+}

@@ -199,6 +199,10 @@ TEST(FhulmQxDqDevice, FanoutWalkFindsEachIoOnceWithinTheDepth)
     EXPECT_FATAL_INTERNAL_ERROR(
         FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(found, static_cast<int>(routing.clkbuf), 692, 999, 0, 5),
         "target_element_desc != 0", "FHULM");
+    // No walk sees what an earlier one (a deeper one, one that failed) marked.
+    found.clear();
+    FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(found, static_cast<int>(routing.clkbuf), 692, 163, 0, 5);
+    EXPECT_EQ(found, (std::vector<int>{routing.io_at[0], routing.io_at[1]}));
 }
 
 TEST(FhulmQxDqDevice, LocationGidsOfExactAndRegionConstraints)
