@@ -65,6 +65,6 @@ private:
     const PGMIO_BITFIELD* m_fir_bitfield;
     const PGMIO_BITFIELD* m_sec_bitfield;
     const ZUR_UROICE* m_device;
-    std::uint32_t m_value;
+    [[maybe_unused]] std::uint32_t m_value;  // kept from the caller; no output reads it
     bool m_remote_update;
 };

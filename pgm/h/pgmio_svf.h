@@ -212,6 +212,7 @@ public:
     bool zpd_create_silicon_id_vectors(std::uint16_t** ids, const unsigned* counts);
     void zpd_select_wl(unsigned column);
     // One 16-bit unit in the low half of each word.
+    using PGMIO_PCF_DATA::generate_zpd_data;
     void generate_zpd_data(std::uint32_t** data, std::uint32_t** masks, const std::uint32_t* counts, bool program);
 
     // ---- BRANNOW configuration flash (mode 32) ----

@@ -39,7 +39,7 @@ public:
 
 protected:
     // Atoms the family does not know end here.
-    virtual void default_visit(CDB_ATOM_NODE*) { SUITE_INTERNAL_ERROR("TIS", "unknown atom for this family"); }
+    void default_visit(CDB_ATOM_NODE*) override { SUITE_INTERNAL_ERROR("TIS", "unknown atom for this family"); }
 
 public:
     virtual TIS_MANAGER_IMPL* get_manager() { return m_manager; }

@@ -238,6 +238,9 @@ public:
     void default_visit(CDB_ATOM_NODE* atom) override;
 
     // --- Style visits ----------------------------------------------------------------------
+    // The netlist visitor's own visit of the same name stays reachable (it still ends in
+    // default_visit).
+    using TIS_ATOM_CALCULATOR::visit_atom_wolmerkv_generic_pll;
     virtual void visit_atom_wolmerkv_generic_pll(CDB_ATOM_NODE* atom);
     virtual void visit_atom_wolmerkv_style_lcell_comb(CDB_ATOM_NODE* atom);
     virtual void visit_atom_wolmerkv_style_ff(CDB_ATOM_NODE* atom);

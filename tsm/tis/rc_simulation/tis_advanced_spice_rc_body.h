@@ -302,7 +302,7 @@ private:
 
     bool m_owns_info_manager;
     TIS_FAMILY_INFO_MANAGER* m_info_manager;
-    DEV_FAMILY_ENUM m_family;
+    [[maybe_unused]] DEV_FAMILY_ENUM m_family;  // kept from the constructor; no step reads it
     dat_timing_models m_timing_model;
     bool m_verbose;
     bool m_dump_annotated_vpr_trees;

@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -63,24 +65,42 @@ public:
     int run(std::uint32_t erase_start, std::uint32_t erase_length);
 
 private:
-    template <class... ARGS>
-    void info(const char* format, ARGS... args) const
+    // The engine's lines, formatted here so that the formats are checked where they are written.
+    void info(const char* format, ...) const __attribute__((format(printf, 2, 3)))
     {
-        if (!kivo2_quiet())
-            m_driver->m_engine->post_msg(false, format, args...);
+        if (kivo2_quiet())
+            return;
+        va_list args;
+        va_start(args, format);
+        post(false, format, args);
+        va_end(args);
     }
-    template <class... ARGS>
-    void error(const char* format, ARGS... args) const
+    void error(const char* format, ...) const __attribute__((format(printf, 2, 3)))
     {
-        m_driver->m_engine->post_msg(true, format, args...);
+        va_list args;
+        va_start(args, format);
+        post(true, format, args);
+        va_end(args);
     }
-    template <class... ARGS>
-    void progress(const char* format, ARGS... args) const
+    void progress(const char* format, ...) const __attribute__((format(printf, 2, 3)))
     {
+        va_list args;
+        va_start(args, format);
         if (m_driver->m_progress_as_traces)
-            KIVO2_PROGRAMMER_ENGINE::print_debug_msg(format, args...);
-        else
-            info(format, args...);
+        {
+            char line[1024];
+            std::vsnprintf(line, sizeof line, format, args);
+            KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%s", line);
+        }
+        else if (!kivo2_quiet())
+            post(false, format, args);
+        va_end(args);
+    }
+    void post(bool is_error, const char* format, va_list args) const
+    {
+        char line[1024];  // the engine keeps at most 1023 characters of a line
+        std::vsnprintf(line, sizeof line, format, args);
+        m_driver->m_engine->post_msg(is_error, "%s", line);
     }
 
     std::uint32_t block_end_at_or_after(std::uint32_t address) const;
