@@ -338,6 +338,52 @@ TEST_F(RuncorrelLink, SpiMonitorNeedsOffsetsForTheProcessorWidth)
     }
 }
 
+// The SPI monitor's transfers answer as the controller's registers do, word by word: a failing
+// register stops the monitor, lines stuck high answer 0xFF, a failing word beside the two
+// registers it shifts through changes nothing.
+TEST_F(RuncorrelLink, SpiMonitorTransfersMeetFaultsAsWordAccessesDo)
+{
+    struct ROW
+    {
+        const char* name;
+        std::uint32_t failing;  // 0: none
+        bool stuck;
+        bool works;
+        std::uint8_t id0;
+    };
+    for (const ROW row : {ROW{"plain", 0, false, true, 0x20}, ROW{"stuck high", 0, true, true, 0xFF},
+                          ROW{"receive register fails", 0x2003, false, false, 0},
+                          ROW{"transmit register fails", 0x2004, false, false, 0},
+                          ROW{"status register fails", 0x2008, false, true, 0x20}}) {
+        SCOPED_TRACE(row.name);
+        RUNCORREL_SERIAL_FLASH f;
+        f.sector_count = 4;
+        RUNCORREL_TARGET_BUILDER builder;
+        builder.spi("spi", 0x2000, 4, f);
+        if (row.failing != 0)
+            builder.failing_address(row.failing);
+        if (row.stuck)
+            builder.stuck_high("spi");
+        builder.install();
+        TEST_SESSION s;
+        TEST_MONITOR monitor(RUNCORREL_ROLE_SPI, 93, 125, 253);
+        ASSERT_EQ(s->select_custom_monitor(&monitor.info), 0);
+        const std::uint8_t id = 0x9F;
+        ASSERT_EQ(s->write_ocimem(&id, 253, 1, true), 0);
+        std::uint8_t got[3] = {};
+        const std::uint32_t send[2] = {0x2000, (1u << 22) | (3u << 12)};
+        ASSERT_EQ(s->send_command(send, 10000, 2), 0);
+        s->read_ocimem(new PENDING_OCIMEM_BYTE(s.session.get(), got, 125, 3));
+        EXPECT_EQ(s->check_pending(true), row.works);
+        if (!row.works) {
+            EXPECT_EQ(s->get_monitor_status(), KIVO2OCI::MONITOR_FAILED);
+            continue;
+        }
+        EXPECT_EQ(got[0], row.id0);
+        EXPECT_EQ(got[2], row.stuck ? 0xFF : 0x15);
+    }
+}
+
 TEST_F(RuncorrelLink, ChecksumAndCompareOnTheTarget)
 {
     RUNCORREL_TARGET_BUILDER().ram("ram", RAM, 0x1000).install();
