@@ -1,6 +1,7 @@
 #include "fhulm_dq_placement_op.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -1310,14 +1311,30 @@ const std::vector<std::pair<int, int>>& FHULM_DQ_PLACEMENT_OP::get_supported_io_
 {
     if (m_supported_io_settings_known)
         return m_supported_io_settings;
-    m_supported_io_settings.clear();
     const DTM_NODE* root = dtm_root();
-    // Only values the model's translations and the user strings know are asked.
-    for (int standard = 1; standard <= HIGHEST_IO_STANDARD; ++standard)
-        for (int strength = 1; strength <= HIGHEST_CURRENT_STRENGTH; ++strength)
-            if (io_delay_lookup(root, standard, strength, 47) != DTM_ILLEGAL_DELAY ||
-                io_delay_lookup(root, standard, strength, 46) != DTM_ILLEGAL_DELAY)
-                m_supported_io_settings.emplace_back(standard, strength);
+    // The answer depends on the timing model alone, and a model's version changes with any
+    // change below it, so one survey per thread serves every placement on the same model
+    // (a new model has a version of its own, wherever it lies).
+    struct SURVEY
+    {
+        const DTM_NODE* root = nullptr;
+        std::uint64_t version = 0;
+        std::vector<std::pair<int, int>> settings;
+    };
+    thread_local SURVEY survey;
+    if (survey.root != root || survey.version != root->get_version())
+    {
+        survey.settings.clear();
+        // Only values the model's translations and the user strings know are asked.
+        for (int standard = 1; standard <= HIGHEST_IO_STANDARD; ++standard)
+            for (int strength = 1; strength <= HIGHEST_CURRENT_STRENGTH; ++strength)
+                if (io_delay_lookup(root, standard, strength, 47) != DTM_ILLEGAL_DELAY ||
+                    io_delay_lookup(root, standard, strength, 46) != DTM_ILLEGAL_DELAY)
+                    survey.settings.emplace_back(standard, strength);
+        survey.root = root;
+        survey.version = root->get_version();
+    }
+    m_supported_io_settings = survey.settings;
     m_supported_io_settings_known = true;
     return m_supported_io_settings;
 }

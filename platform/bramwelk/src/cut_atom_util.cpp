@@ -1,6 +1,8 @@
 #include "cut_atom_util.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 CDB_ATOM_NODE* CUT_ATOM_UTIL::get_atom_via_atom_iterm(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, int literal)
 {
@@ -81,19 +83,36 @@ bool read_value(const std::string& text, int* value)
 }
 
 // The texts of the assignments on `target`, or with `inherit` those of the nearest enclosing
-// instance that has any.
+// instance that has any; null when there are none.
 template <class READ>
-std::vector<std::string> texts_up_the_hierarchy(std::string target, bool inherit, READ read)
+const std::vector<std::string>* texts_up_the_hierarchy(std::string_view target, bool inherit, READ read)
 {
     for (;;)
     {
-        std::vector<std::string> texts = read(target);
-        if (!texts.empty() || !inherit)
+        const std::vector<std::string>* texts = read(target);
+        if ((texts != nullptr && !texts->empty()) || !inherit)
             return texts;
         const size_t bar = target.rfind('|');
-        if (bar == std::string::npos)
-            return texts;
-        target.resize(bar);
+        if (bar == std::string_view::npos)
+            return nullptr;
+        target = target.substr(0, bar);
+    }
+}
+
+// The levels of `target` (itself, then with `inherit` each enclosing instance) to which any
+// source makes assignment `variable`, nearest first.
+std::vector<std::string_view> levels_assigned_from(const ACF_MANAGER& acf, int variable, std::string_view target,
+                                                  bool inherit)
+{
+    std::vector<std::string_view> levels;
+    for (;;)
+    {
+        if (acf.has_assignments_from_to(variable, target))
+            levels.push_back(target);
+        const size_t bar = target.rfind('|');
+        if (!inherit || bar == std::string_view::npos)
+            return levels;
+        target = target.substr(0, bar);
     }
 }
 
@@ -142,8 +161,10 @@ bool collect_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact, const std:
         return false;
     const std::string& target = term->get_my_node()->get_instance_name().get_hierarchy_path();
     const size_t before = pairs->size();
-    auto append = [pairs, &convert](CDB_ATOM_OTERM* source, const std::vector<std::string>& texts) {
-        for (const std::string& text : texts)
+    auto append = [pairs, &convert](CDB_ATOM_OTERM* source, const std::vector<std::string>* texts) {
+        if (texts == nullptr)
+            return;
+        for (const std::string& text : *texts)
         {
             VALUE value{};
             if (convert(text, &value))
@@ -152,18 +173,30 @@ bool collect_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact, const std:
     };
     if (candidates.empty())
     {
-        append(nullptr, texts_up_the_hierarchy(target, !exact, [&](const std::string& t) {
-                   return acf->get_assignment_texts(variable, t);
+        append(nullptr, texts_up_the_hierarchy(target, !exact, [&](std::string_view t) {
+                   return acf->find_assignment_texts(variable, t);
                }));
     }
+    // Sources are asked for only at the levels that some source assigns to, so a term that no
+    // assignment reaches costs a look-up per level rather than one per level and candidate.
+    const std::vector<std::string_view> levels =
+        candidates.empty() ? std::vector<std::string_view>() : levels_assigned_from(*acf, variable, target, !exact);
+    if (levels.empty())
+        return pairs->size() > before;
     for (CDB_ATOM_OTERM* candidate : candidates)
     {
         if (candidate == nullptr)
             continue;
         const std::string& source = candidate->get_my_node()->get_instance_name().get_hierarchy_path();
-        append(candidate, texts_up_the_hierarchy(target, !exact, [&](const std::string& t) {
-                   return acf->get_assignment_texts_from(variable, source, t);
-               }));
+        for (std::string_view level : levels)
+        {
+            const std::vector<std::string>* texts = acf->find_assignment_texts_from(variable, source, level);
+            if (texts != nullptr && !texts->empty())
+            {
+                append(candidate, texts);
+                break;
+            }
+        }
     }
     return pairs->size() > before;
 }

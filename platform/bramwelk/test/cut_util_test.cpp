@@ -318,6 +318,39 @@ TEST_F(CutAcfAssignmentUtil, OrderInheritanceAndSources)
     EXPECT_TRUE(read(false).empty());
 }
 
+// Each source's texts come from the nearest level that this source assigns to, whatever other
+// sources assign at nearer levels; sources keep the candidates' order.
+TEST_F(CutAcfAssignmentUtil, SourcesInheritEachFromItsOwnNearestLevel)
+{
+    CDB_ATOM_NODE* other = b.add_atom(CDB_ATOM_JEBROV_IO_PAD_ENUM, "top|dq_pin");
+    CDB_ATOM_OTERM* other_term = B::add_oterm(other, util_out(0));
+    acf_test_add_assignment_from(598, "top|dq_pin", "top|core|pll", "1");
+    acf_test_add_assignment_from(598, "dqs_pin", "top|core", "2");
+    acf_test_add_assignment_from(598, "dqs_pin", "top", "3");
+    acf_test_add_assignment_from(598, "top|dq_pin", "top", "4");
+    acf_test_add_assignment_from(598, "dqs_pin", "top|core|pl", "5");  // a prefix of the target's name
+    acf_test_add_assignment(598, "top|core|pll", "6");                  // no source: never paired
+
+    const struct
+    {
+        const char* name;
+        bool exact;
+        std::vector<CDB_ATOM_OTERM*> candidates;
+        std::vector<std::pair<CDB_ATOM_OTERM*, int>> pairs;
+    } rows[] = {
+        {"inherited", false, {pin_term, other_term}, {{pin_term, 2}, {other_term, 1}}},
+        {"inherited, other order", false, {other_term, nullptr, pin_term}, {{other_term, 1}, {pin_term, 2}}},
+        {"exact", true, {pin_term, other_term}, {{other_term, 1}}},
+        {"source assigns nowhere", false, {term}, {}},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::vector<CUT_ACF_ASSIGNMENT_PAIR> pairs = read(row.exact, row.candidates);
+        EXPECT_EQ(pairs, row.pairs);
+    }
+}
+
 TEST_F(CutAcfAssignmentUtil, TimeValuedAssignmentsKeepUnreadableTextsAsIllegalTimes)
 {
     const auto dqs_frequency = static_cast<ACF_VARIABLE_TYPE_ENUM>(354);

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #define LIRRENBY_EXPORT __attribute__((visibility("default")))
@@ -70,6 +71,16 @@ public:
     // source and is not among them.
     std::vector<std::string> get_assignment_texts_from(int assignment, const std::string& source,
                                                        const std::string& target) const;
+
+    // The same texts without copying them or the names: null where the copying forms above
+    // answer empty.  The vector stays valid until an assignment is added or the project is
+    // opened, closed or reset.
+    const std::vector<std::string>* find_assignment_texts(int assignment, std::string_view target) const;
+    const std::vector<std::string>* find_assignment_texts_from(int assignment, std::string_view source,
+                                                               std::string_view target) const;
+    // Whether assignment `assignment` is made to `target` from any source (false when no
+    // project is open): one look-up that spares a caller a look-up per possible source.
+    bool has_assignments_from_to(int assignment, std::string_view target) const;
 };
 
 // Reads an assignment text as a decimal integer (optional sign, blanks around); false for any

@@ -7,12 +7,15 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <functional>
 #include <map>
-#include <tuple>
+#include <string_view>
 #include <utility>
 
 namespace
 {
+
+using ACF_TEXTS_BY_NAME = std::map<std::string, std::vector<std::string>, std::less<>>;
 
 struct PROJECT
 {
@@ -22,9 +25,16 @@ struct PROJECT
     bool lock_refused = false;
     std::map<int, std::string> variables;
     std::map<std::pair<int, int>, std::string> defaults;
-    std::map<std::pair<int, std::string>, std::vector<std::string>> assignments;
-    std::map<std::tuple<int, std::string, std::string>, std::vector<std::string>> assignments_from;
+    // Assignment number, then target (then source): names are looked up as views, not copied.
+    std::map<int, ACF_TEXTS_BY_NAME> assignments;
+    std::map<int, std::map<std::string, ACF_TEXTS_BY_NAME, std::less<>>> assignments_from;
 };
+
+const std::vector<std::string>* texts_of(const ACF_TEXTS_BY_NAME& by_name, std::string_view name)
+{
+    const auto it = by_name.find(name);
+    return it != by_name.end() ? &it->second : nullptr;
+}
 
 PROJECT& project()
 {
@@ -126,11 +136,17 @@ bool ACF_MANAGER::get_bool_value(const ACF_MGR_INPUT_PARAMETERS& parameters) con
 
 std::vector<std::string> ACF_MANAGER::get_assignment_texts(int assignment, const std::string& target) const
 {
+    const std::vector<std::string>* texts = find_assignment_texts(assignment, target);
+    return texts != nullptr ? *texts : std::vector<std::string>();
+}
+
+const std::vector<std::string>* ACF_MANAGER::find_assignment_texts(int assignment, std::string_view target) const
+{
     const PROJECT& p = project();
     if (!p.open)
-        return {};
-    auto it = p.assignments.find({assignment, target});
-    return it != p.assignments.end() ? it->second : std::vector<std::string>();
+        return nullptr;
+    const auto it = p.assignments.find(assignment);
+    return it != p.assignments.end() ? texts_of(it->second, target) : nullptr;
 }
 
 bool ACF_MANAGER::get_default_value_text(ACF_VARIABLE_TYPE_ENUM variable, const char* entity, bool for_entity,
@@ -158,11 +174,30 @@ bool ACF_MANAGER::get_assignment_text(int assignment, const std::string& target,
 std::vector<std::string> ACF_MANAGER::get_assignment_texts_from(int assignment, const std::string& source,
                                                                 const std::string& target) const
 {
+    const std::vector<std::string>* texts = find_assignment_texts_from(assignment, source, target);
+    return texts != nullptr ? *texts : std::vector<std::string>();
+}
+
+bool ACF_MANAGER::has_assignments_from_to(int assignment, std::string_view target) const
+{
     const PROJECT& p = project();
     if (!p.open)
-        return {};
-    auto it = p.assignments_from.find({assignment, source, target});
-    return it != p.assignments_from.end() ? it->second : std::vector<std::string>();
+        return false;
+    const auto it = p.assignments_from.find(assignment);
+    return it != p.assignments_from.end() && it->second.find(target) != it->second.end();
+}
+
+const std::vector<std::string>* ACF_MANAGER::find_assignment_texts_from(int assignment, std::string_view source,
+                                                                       std::string_view target) const
+{
+    const PROJECT& p = project();
+    if (!p.open)
+        return nullptr;
+    const auto by_assignment = p.assignments_from.find(assignment);
+    if (by_assignment == p.assignments_from.end())
+        return nullptr;
+    const auto by_target = by_assignment->second.find(target);
+    return by_target != by_assignment->second.end() ? texts_of(by_target->second, source) : nullptr;
 }
 
 namespace
@@ -249,13 +284,13 @@ void acf_test_set_default_value(ACF_VARIABLE_TYPE_ENUM variable, int family, con
 
 void acf_test_add_assignment(int assignment, const std::string& target, const std::string& text)
 {
-    project().assignments[{assignment, target}].push_back(text);
+    project().assignments[assignment][target].push_back(text);
 }
 
 void acf_test_add_assignment_from(int assignment, const std::string& source, const std::string& target,
                                   const std::string& text)
 {
-    project().assignments_from[{assignment, source, target}].push_back(text);
+    project().assignments_from[assignment][target][source].push_back(text);
 }
 
 void acf_test_reset() { project() = PROJECT(); }

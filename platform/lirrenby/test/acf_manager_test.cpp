@@ -90,6 +90,56 @@ TEST(AcfManager, AssignmentsByNumberAndTarget)
     EXPECT_TRUE(acf->get_assignment_texts(598, "top|PLL").empty());
 }
 
+
+// Names are matched whole and byte for byte, source and target each in its own place.
+TEST(AcfManager, AssignmentsFromASourceByName)
+{
+    acf_test_reset();
+    acf_test_set_project_open(true);
+    acf_test_add_assignment_from(949, "top|dqs", "top|dq0", "1");
+    acf_test_add_assignment_from(949, "top|dqs", "top|dq0", "2");
+    acf_test_add_assignment_from(949, std::string("top|dqs\0b", 9), "top|dq0", "3");
+    acf_test_add_assignment_from(949, "top|dq0", "top|dqs", "4");
+    acf_test_add_assignment(949, "top|dq1", "5");
+    const ACF_MANAGER* acf = ACF_MANAGER::get_acf_manager();
+    const struct
+    {
+        const char* name;
+        int assignment;
+        std::string source;
+        std::string target;
+        std::vector<std::string> texts;
+        bool target_has_sources;
+    } rows[] = {
+        {"in order made", 949, "top|dqs", "top|dq0", {"1", "2"}, true},
+        {"source and target swapped", 949, "top|dq0", "top|dqs", {"4"}, true},
+        {"NUL inside the source", 949, std::string("top|dqs\0b", 9), "top|dq0", {"3"}, true},
+        {"source cut at the NUL", 949, "top|dqs", "top|dq0", {"1", "2"}, true},
+        {"source a prefix", 949, "top|dq", "top|dq0", {}, true},
+        {"target a prefix", 949, "top|dqs", "top|dq", {}, false},
+        {"target longer", 949, "top|dqs", "top|dq0|x", {}, false},
+        {"other number", 950, "top|dqs", "top|dq0", {}, false},
+        {"assignment on the target alone", 949, "top|dqs", "top|dq1", {}, false},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(acf->get_assignment_texts_from(row.assignment, row.source, row.target), row.texts);
+        const std::vector<std::string>* found = acf->find_assignment_texts_from(row.assignment, row.source, row.target);
+        EXPECT_EQ(found != nullptr ? *found : std::vector<std::string>(), row.texts);
+        EXPECT_EQ(found == nullptr, row.texts.empty());
+        EXPECT_EQ(acf->has_assignments_from_to(row.assignment, row.target), row.target_has_sources);
+    }
+    EXPECT_EQ(acf->find_assignment_texts(949, "top|dq0"), nullptr);
+    ASSERT_NE(acf->find_assignment_texts(949, "top|dq1"), nullptr);
+    EXPECT_EQ(*acf->find_assignment_texts(949, "top|dq1"), std::vector<std::string>{"5"});
+
+    acf_test_set_project_open(false);
+    EXPECT_EQ(acf->find_assignment_texts_from(949, "top|dqs", "top|dq0"), nullptr);
+    EXPECT_EQ(acf->find_assignment_texts(949, "top|dq1"), nullptr);
+    EXPECT_FALSE(acf->has_assignments_from_to(949, "top|dq0"));
+}
+
 }  // namespace
 
 // A variable's default text is the family's, with or without a project, and kept byte for byte.

@@ -387,15 +387,19 @@ STEP spi(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint32_t 
         std::uint32_t value = 0;
         STEP_OR_RETURN(m.st(reg(5), 1, 4));
         STEP_OR_RETURN(m.st(reg(3), 0x400, 4));
-        for (std::uint8_t b : out) {
-            STEP_OR_RETURN(m.st(reg(1), b, 4));
-            STEP_OR_RETURN(m.ld(reg(0), 4, value));
-        }
-        in.clear();
-        for (unsigned k = 0; k < in_count; ++k) {
-            STEP_OR_RETURN(m.st(reg(1), 0, 4));
-            STEP_OR_RETURN(m.ld(reg(0), 4, value));
-            in.push_back(static_cast<std::uint8_t>(value));
+        in.assign(in_count, 0);
+        if (!m.target.spi_transfer(reg(0), out.data(), out.size(), in.data(), in_count, m.t)) {
+            // Word by word, where a store or load may not reach the controller whole.
+            for (std::uint8_t b : out) {
+                STEP_OR_RETURN(m.st(reg(1), b, 4));
+                STEP_OR_RETURN(m.ld(reg(0), 4, value));
+            }
+            in.clear();
+            for (unsigned k = 0; k < in_count; ++k) {
+                STEP_OR_RETURN(m.st(reg(1), 0, 4));
+                STEP_OR_RETURN(m.ld(reg(0), 4, value));
+                in.push_back(static_cast<std::uint8_t>(value));
+            }
         }
         m.t += out.size() + in_count;
         return m.st(reg(3), 0, 4);

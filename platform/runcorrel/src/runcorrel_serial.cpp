@@ -192,6 +192,25 @@ public:
         }
     }
 
+    bool spi_transfer(int, std::uint32_t offset, const std::uint8_t* out, std::size_t out_count, std::uint8_t* in,
+                      std::size_t in_count, RUNCORREL_TIME t) override
+    {
+        if (offset != 0)
+            return false;
+        // Each byte: the store to the transmit register, then the load of the receive register,
+        // which takes the received byte.
+        for (std::size_t k = 0; k < out_count; ++k) {
+            transmit(out[k], t);
+            m_status &= ~RRDY;
+        }
+        for (std::size_t k = 0; k < in_count; ++k) {
+            transmit(0, t);
+            in[k] = static_cast<std::uint8_t>(m_rxdata);
+            m_status &= ~RRDY;
+        }
+        return true;
+    }
+
     bool four_byte_mode() const override { return m_flash.four_byte; }
 
 private:

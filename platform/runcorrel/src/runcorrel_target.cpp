@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <utility>
 
 std::uint32_t runcorrel_assemble(const std::uint8_t* bytes, unsigned n, bool big_endian)
@@ -23,10 +25,69 @@ void runcorrel_disassemble(std::uint32_t value, std::uint8_t* bytes, unsigned n,
 }
 
 // ---------------------------------------------------------------------------------------------
+namespace {
+
+// The arrays of flashes that were destroyed, kept for the next flashes built: a process builds
+// a target, with flashes of about the same sizes, for every run, and an array allocated anew for
+// each is mostly fresh pages.  Only a few arrays of modest size are kept.  The spares live as
+// long as the process, so that cells of a target that outlives the statics can still end.
+struct SPARE_FLASH_ARRAYS
+{
+    static constexpr std::size_t MAX_ARRAYS = 8;
+    static constexpr std::size_t MAX_BYTES = std::size_t(16) << 20;
+    std::mutex mutex;
+    std::vector<std::vector<std::uint8_t>> arrays;
+};
+
+SPARE_FLASH_ARRAYS& spare_flash_arrays()
+{
+    static SPARE_FLASH_ARRAYS* const spares = new SPARE_FLASH_ARRAYS;
+    return *spares;
+}
+
+// An array of `size` erased bytes, on the storage of the smallest spare that holds it.
+std::vector<std::uint8_t> erased_flash_array(std::uint64_t size)
+{
+    SPARE_FLASH_ARRAYS& spares = spare_flash_arrays();
+    std::unique_lock<std::mutex> lock(spares.mutex);
+    std::vector<std::vector<std::uint8_t>>& arrays = spares.arrays;
+    auto best = arrays.end();
+    for (auto it = arrays.begin(); it != arrays.end(); ++it)
+        if (it->capacity() >= size && (best == arrays.end() || it->capacity() < best->capacity()))
+            best = it;
+    if (best == arrays.end())
+        return std::vector<std::uint8_t>(size, 0xFF);
+    std::vector<std::uint8_t> bytes = std::move(*best);
+    arrays.erase(best);
+    lock.unlock();
+    bytes.assign(size, 0xFF);
+    return bytes;
+}
+
+}  // namespace
+
 RUNCORREL_FLASH_CELLS::RUNCORREL_FLASH_CELLS(RUNCORREL_TARGET& target, std::uint64_t size,
                                              const RUNCORREL_FLASH_TIMING& flash_timing)
-    : bytes(size, 0xFF), timing(flash_timing), m_target(target)
+    : bytes(erased_flash_array(size)), timing(flash_timing), m_target(target)
 {
+}
+
+RUNCORREL_FLASH_CELLS::~RUNCORREL_FLASH_CELLS()
+{
+    if (bytes.capacity() == 0 || bytes.capacity() > SPARE_FLASH_ARRAYS::MAX_BYTES)
+        return;
+    SPARE_FLASH_ARRAYS& spares = spare_flash_arrays();
+    const std::lock_guard<std::mutex> lock(spares.mutex);
+    if (spares.arrays.size() == SPARE_FLASH_ARRAYS::MAX_ARRAYS) {
+        // Keep the larger arrays: a small one is cheap to allocate anew.
+        auto smallest = std::min_element(spares.arrays.begin(), spares.arrays.end(),
+                                         [](const auto& a, const auto& b) { return a.capacity() < b.capacity(); });
+        if (smallest->capacity() >= bytes.capacity())
+            return;
+        spares.arrays.erase(smallest);
+    }
+    bytes.clear();
+    spares.arrays.push_back(std::move(bytes));
 }
 
 bool RUNCORREL_FLASH_CELLS::start(std::uint32_t offset, std::uint32_t length, RUNCORREL_TIME t, std::uint64_t duration)
@@ -67,6 +128,12 @@ RUNCORREL_MODEL::~RUNCORREL_MODEL() = default;
 void RUNCORREL_MODEL::fail_flash(std::uint32_t, unsigned) {}
 
 bool RUNCORREL_MODEL::read_words(int, std::uint32_t, std::uint8_t*, std::uint32_t, RUNCORREL_TIME)
+{
+    return false;
+}
+
+bool RUNCORREL_MODEL::spi_transfer(int, std::uint32_t, const std::uint8_t*, std::size_t, std::uint8_t*, std::size_t,
+                                   RUNCORREL_TIME)
 {
     return false;
 }
@@ -232,6 +299,22 @@ const RUNCORREL_PORT* RUNCORREL_TARGET::port_at(std::uint32_t address) const
         return nullptr;
     --it;
     return address - it->base < it->size ? &*it : nullptr;
+}
+
+bool RUNCORREL_TARGET::spi_transfer(std::uint32_t registers, const std::uint8_t* out, std::size_t out_count,
+                                    std::uint8_t* in, std::size_t in_count, RUNCORREL_TIME t)
+{
+    constexpr std::uint32_t REGISTER_BYTES = 8;  // the receive and the transmit register
+    if (registers > 0xFFFFFFFFu - (REGISTER_BYTES - 1))
+        return false;
+    const RUNCORREL_PORT* port = port_at(registers);
+    if (port == nullptr || port != port_at(registers + REGISTER_BYTES - 1) || port->bus_bytes != 4 ||
+        (registers - port->base) % 4 != 0 || port->model->stuck_high)
+        return false;
+    const auto failing = failing_addresses.lower_bound(registers);
+    if (failing != failing_addresses.end() && *failing - registers < REGISTER_BYTES)
+        return false;
+    return port->model->spi_transfer(port->index, registers - port->base, out, out_count, in, in_count, t);
 }
 
 bool RUNCORREL_TARGET::access(std::uint32_t address, std::uint8_t* bytes, std::uint32_t length, bool write,

@@ -29,7 +29,11 @@ void runcorrel_disassemble(std::uint32_t value, std::uint8_t* bytes, unsigned n,
 class RUNCORREL_FLASH_CELLS
 {
 public:
+    // Erased cells; their array may reuse the storage of cells destroyed before on this thread.
     RUNCORREL_FLASH_CELLS(RUNCORREL_TARGET& target, std::uint64_t bytes, const RUNCORREL_FLASH_TIMING& timing);
+    RUNCORREL_FLASH_CELLS(const RUNCORREL_FLASH_CELLS&) = delete;
+    RUNCORREL_FLASH_CELLS& operator=(const RUNCORREL_FLASH_CELLS&) = delete;
+    ~RUNCORREL_FLASH_CELLS();
 
     bool busy(RUNCORREL_TIME t) const { return t < m_busy_until; }
     RUNCORREL_TIME busy_until() const { return m_busy_until; }
@@ -68,6 +72,13 @@ public:
     virtual bool read_words(int port, std::uint32_t offset, std::uint8_t* bytes, std::uint32_t length, RUNCORREL_TIME t);
     // When the flash behind the model is idle again (RUNCORREL_NEVER: it never will be).
     virtual RUNCORREL_TIME ready_time(RUNCORREL_TIME t) const { return t; }
+    // For an SPI controller whose receive register is the word at `offset`, its transmit
+    // register the next: sends the `out_count` bytes of `out`, then `in_count` zero bytes whose
+    // answers go to `in`, each as a word store of the byte to the transmit register followed by
+    // a word load of the receive register would, leaving the model as those would.  False when
+    // the model has no such registers there (the caller stores and loads word by word).
+    virtual bool spi_transfer(int port, std::uint32_t offset, const std::uint8_t* out, std::size_t out_count,
+                              std::uint8_t* in, std::size_t in_count, RUNCORREL_TIME t);
 
     // Test interface: contents in memory order, filling without commands, faults.
     virtual std::vector<std::uint8_t> contents() const = 0;
@@ -149,6 +160,11 @@ public:
     bool load(std::uint32_t address, unsigned bytes, RUNCORREL_TIME t, std::uint32_t& value);
     bool store(std::uint32_t address, std::uint32_t value, unsigned bytes, RUNCORREL_TIME t);
     const RUNCORREL_PORT* port_at(std::uint32_t address) const;
+    // RUNCORREL_MODEL::spi_transfer on the controller whose receive register is at `registers`,
+    // where the word stores and loads would each reach the model whole (one port of 32-bit
+    // words, no failing address, lines not stuck); false when they would not, nothing done.
+    bool spi_transfer(std::uint32_t registers, const std::uint8_t* out, std::size_t out_count, std::uint8_t* in,
+                      std::size_t in_count, RUNCORREL_TIME t);
     void add_port(std::uint32_t base, std::uint64_t size, unsigned bus_bytes, RUNCORREL_MODEL* model, int index);
 
     void count_flash_operation();

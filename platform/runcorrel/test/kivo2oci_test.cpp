@@ -293,6 +293,22 @@ TEST_F(RuncorrelLink, ZpdqMonitorVerifiesEachWord)
     EXPECT_EQ(s.read(0x0400000C), 0xFFFFFFFFu);
 }
 
+// Reads the serial flash's identifier through an SPI monitor with its registers at 0x2000:
+// 0x9F sent from the last word, three bytes back at the buffer start (word 125); `works`: the
+// monitor answers, else it fails.
+void read_serial_identifier(TEST_SESSION& s, std::uint8_t (&got)[3], bool works)
+{
+    const std::uint8_t id = 0x9F;
+    ASSERT_EQ(s->write_ocimem(&id, 253, 1, true), 0);
+    const std::uint32_t send[2] = {0x2000, (1u << 22) | (3u << 12)};
+    ASSERT_EQ(s->send_command(send, 10000, 2), 0);
+    s->read_ocimem(new PENDING_OCIMEM_BYTE(s.session.get(), got, 125, 3));
+    EXPECT_EQ(s->check_pending(true), works);
+    if (!works) {
+        EXPECT_EQ(s->get_monitor_status(), KIVO2OCI::MONITOR_FAILED);
+    }
+}
+
 TEST_F(RuncorrelLink, SpiMonitorNeedsOffsetsForTheProcessorWidth)
 {
     struct ROW
@@ -310,18 +326,10 @@ TEST_F(RuncorrelLink, SpiMonitorNeedsOffsetsForTheProcessorWidth)
         TEST_SESSION s;
         TEST_MONITOR monitor(RUNCORREL_ROLE_SPI, 93, 125, 253, row.patched ? &patch_width : nullptr);
         ASSERT_EQ(s->select_custom_monitor(&monitor.info), 0);
-        // Read the identifier: 0x9F sent from the last word, three bytes back at the buffer start.
-        const std::uint8_t id = 0x9F;
-        ASSERT_EQ(s->write_ocimem(&id, 253, 1, true), 0);
         std::uint8_t got[3] = {};
-        const std::uint32_t send[2] = {0x2000, (1u << 22) | (3u << 12)};
-        ASSERT_EQ(s->send_command(send, 10000, 2), 0);
-        s->read_ocimem(new PENDING_OCIMEM_BYTE(s.session.get(), got, 125, 3));
-        EXPECT_EQ(s->check_pending(true), row.works);
-        if (!row.works) {
-            EXPECT_EQ(s->get_monitor_status(), KIVO2OCI::MONITOR_FAILED);
+        ASSERT_NO_FATAL_FAILURE(read_serial_identifier(s, got, row.works));
+        if (!row.works)
             continue;
-        }
         EXPECT_EQ(got[0], 0x20);
         EXPECT_EQ(got[2], 0x15);
         // Page program with write enable and wait: the monitor returns once the flash is idle.
@@ -335,6 +343,45 @@ TEST_F(RuncorrelLink, SpiMonitorNeedsOffsetsForTheProcessorWidth)
         ASSERT_EQ(s->write_ocimem(&status, 253, 1, true), 0);
         s.command({0x2000, (1u << 22) | (1u << 12)});
         EXPECT_EQ(runcorrel_test_debug_memory()[125] & 0xFF, 0u) << "not busy any more";
+    }
+}
+
+// The SPI monitor's transfers answer as the controller's registers do, word by word: a failing
+// register stops the monitor, lines stuck high answer 0xFF, a failing word beside the two
+// registers it shifts through changes nothing.
+TEST_F(RuncorrelLink, SpiMonitorTransfersMeetFaultsAsWordAccessesDo)
+{
+    struct ROW
+    {
+        const char* name;
+        std::uint32_t failing;  // 0: none
+        bool stuck;
+        bool works;
+        std::uint8_t id0;
+    };
+    for (const ROW row : {ROW{"plain", 0, false, true, 0x20}, ROW{"stuck high", 0, true, true, 0xFF},
+                          ROW{"receive register fails", 0x2003, false, false, 0},
+                          ROW{"transmit register fails", 0x2004, false, false, 0},
+                          ROW{"status register fails", 0x2008, false, true, 0x20}}) {
+        SCOPED_TRACE(row.name);
+        RUNCORREL_SERIAL_FLASH f;
+        f.sector_count = 4;
+        RUNCORREL_TARGET_BUILDER builder;
+        builder.spi("spi", 0x2000, 4, f);
+        if (row.failing != 0)
+            builder.failing_address(row.failing);
+        if (row.stuck)
+            builder.stuck_high("spi");
+        builder.install();
+        TEST_SESSION s;
+        TEST_MONITOR monitor(RUNCORREL_ROLE_SPI, 93, 125, 253);
+        ASSERT_EQ(s->select_custom_monitor(&monitor.info), 0);
+        std::uint8_t got[3] = {};
+        ASSERT_NO_FATAL_FAILURE(read_serial_identifier(s, got, row.works));
+        if (!row.works)
+            continue;
+        EXPECT_EQ(got[0], row.id0);
+        EXPECT_EQ(got[2], row.stuck ? 0xFF : 0x15);
     }
 }
 

@@ -259,6 +259,28 @@ TEST_F(RuncorrelFlash, OlderSpiControllerRegistersAndSerialCommands)
     EXPECT_EQ(runcorrel_test_contents("spi")[0xF0], 0xFF);
 }
 
+// A flash built after others were used and ended is erased and of its own size, whichever
+// array it is built on.
+TEST_F(RuncorrelFlash, NewFlashesAreErasedAndSizedAfterEarlierOnes)
+{
+    const struct
+    {
+        const char* name;
+        unsigned sectors;
+    } rows[] = {{"first", 4}, {"smaller", 1}, {"larger", 8}, {"same", 8}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        RUNCORREL_SERIAL_FLASH f;
+        f.sector_count = row.sectors;
+        RUNCORREL_TARGET_BUILDER().spi("spi", 0x2000, 8, f).install();
+        const std::vector<std::uint8_t> before = runcorrel_test_contents("spi");
+        EXPECT_EQ(before.size(), row.sectors * std::size_t(f.sector_bytes));
+        EXPECT_TRUE(std::all_of(before.begin(), before.end(), [](std::uint8_t b) { return b == 0xFF; }));
+        runcorrel_test_fill("spi", 0, std::vector<std::uint8_t>(before.size(), 0x00));
+        runcorrel_test_reset();
+    }
+}
+
 TEST_F(RuncorrelFlash, SerialFlashReachesPast16MBOnlyWithFourByteAddresses)
 {
     constexpr std::uint32_t R = 0x2000;

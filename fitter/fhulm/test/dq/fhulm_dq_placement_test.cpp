@@ -187,12 +187,15 @@ TEST(FhulmDqPlacement, DdrIoSettingsMustBeKnownToTheTimingModel)
         int standard;
         int strength;
         bool passes;
+        bool model_knows_it = false;  // the row's model also knows the pair
     } const cases[] = {
         {"known pair", 28, 11, true},
         {"known pair on the other path", 28, 5, true},
         {"Default strength", 28, 1, true},
         {"Maximum Current", 28, 3, true},
         {"unknown strength", 28, 7, false},
+        // A pair the previous model knew and the next one does not: each model is asked anew.
+        {"pair of this model only", 45, 1, true, true},
         {"unknown standard", 45, 1, false},
     };
     for (const auto& c : cases)
@@ -200,6 +203,8 @@ TEST(FhulmDqPlacement, DdrIoSettingsMustBeKnownToTheTimingModel)
         SCOPED_TRACE(c.name);
         FhulmDqPlaceFit fit;
         fit.supported(28, 5, 47, 300);
+        if (c.model_knows_it)
+            fit.supported(c.standard, c.strength, 46, 300);
         const int dqs = fit.group("dqs", 2);
         fit.install();
         CDB_ATOM_NODE* dq = fit.m_manager->get_io_pad(dqs + 2);
