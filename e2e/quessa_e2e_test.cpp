@@ -236,42 +236,54 @@ DESIGN_GEN_IO_REQUEST request_of(int family, std::int64_t atoms, int unused_mode
 }
 
 // The I/O of a fitted design as the assembler's world takes it: one pin per pad atom, named as
-// the fitted pin below the top, at the pad (global id) the fit chose; the pins with an input
-// buffer as inputs, the DQ and DQS pins of the memory interfaces as bidirectional pins, any other
-// as an output; the features the fitted atoms carry: the I/O standard set on the pad, and the
-// fit's DDIO input registers with their clock's polarity; the device's DQS groups as the fitter
-// saw them.  Features the fitted atoms leave open (drive, termination, delay chain, bus hold,
-// pull-up, open drain, the DQS delay-chain setting) are given in turn.  `unplaced` counts pad
-// atoms the fit left without a place.
+// the fitted pin below the top, at the pad (global id) the fit chose; its direction read from
+// the fitted pad's own connections (an input buffer on the pad's output 116, an output buffer
+// on its input 25: both make a bidirectional pin); the features the fitted atoms carry: the
+// I/O standard set on the pad, and the fit's DDIO input registers with their clock's polarity;
+// the device's DQS groups as the fitter saw them.  Features the fitted atoms leave open (drive,
+// termination, delay chain, bus hold, pull-up, open drain, the DQS delay-chain setting) are
+// given in turn.  `unplaced` counts pad atoms the fit left without a place.
 constexpr int SETTING_IO_STANDARD = 15;
 constexpr DB_INPUT_PORT_TYPE FF_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
+constexpr DB_OUTPUT_PORT_TYPE PAD_TO_INPUT_BUFFER = static_cast<DB_OUTPUT_PORT_TYPE>(116);
+constexpr DB_INPUT_PORT_TYPE PAD_FROM_OUTPUT_BUFFER = static_cast<DB_INPUT_PORT_TYPE>(25);
+
+constexpr DB_INPUT_PORT_TYPE OUTPUT_BUFFER_DATA = static_cast<DB_INPUT_PORT_TYPE>(9);
+constexpr DB_OUTPUT_PORT_TYPE BUFFER_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
+
+// The atom that drives `atom`'s input `port`; null when none does.
+const CDB_ATOM_NODE* driver_of(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port)
+{
+    const CDB_ATOM_ITERM* in = atom->get_input_term_by_type(port);
+    return in != nullptr && in->get_source() != nullptr ? in->get_source()->get_my_node() : nullptr;
+}
+
+// A fitted pad's direction; whether a DDIO output register drives its output buffer; the
+// I/O block's DDIO input register that its input buffer feeds (null when none does).
+DESIGN_GEN_PIN_DIRECTION direction_of(const CDB_ATOM_NODE* pad, bool* ddio_output, const CDB_ATOM_NODE** ddio_input)
+{
+    const CDB_ATOM_OTERM* to_ibuf = pad->get_output_term_by_type(PAD_TO_INPUT_BUFFER);
+    const bool input = to_ibuf != nullptr && to_ibuf->is_connected() &&
+                       to_ibuf->get_first_fanout()->get_my_node()->is_io_ibuf();
+    *ddio_input = nullptr;
+    if (input)
+        if (const CDB_ATOM_OTERM* data = to_ibuf->get_first_fanout()->get_my_node()->get_output_term_by_type(BUFFER_OUT))
+            for (const CDB_ATOM_ITERM* fanout : data->get_fanouts())
+                if (fanout->get_my_node()->is_ddio_in())
+                    *ddio_input = fanout->get_my_node();
+    const CDB_ATOM_NODE* obuf = driver_of(pad, PAD_FROM_OUTPUT_BUFFER);
+    const bool output = obuf != nullptr && obuf->is_io_obuf();
+    const CDB_ATOM_NODE* data = output ? driver_of(obuf, OUTPUT_BUFFER_DATA) : nullptr;
+    *ddio_output = data != nullptr && data->is_ddio_out();
+    return input && output ? DESIGN_GEN_PIN_BIDIR : input ? DESIGN_GEN_PIN_INPUT : DESIGN_GEN_PIN_OUTPUT;
+}
 
 DESIGN_GEN_IO_REQUEST request_from_fit(const DESIGN_GEN_FIT& fit, int unused_mode, int* unplaced)
 {
     DESIGN_GEN_IO_REQUEST request;
     request.family = fit.request().family;
     request.unused_pins_reserved_mode = unused_mode;
-    std::set<int> memory_pins;
-    for (const DESIGN_GEN_FIT_DQ_GROUP& group : fit.dq_groups())
-    {
-        memory_pins.insert(group.dqs_atom);
-        memory_pins.insert(group.dq_atoms.begin(), group.dq_atoms.end());
-    }
-    // The DDIO input registers of each pin, and whether their clock input is inverted.
-    std::map<int, bool> ddio_clock_inverted;
     const CDB_ATOM_NETLIST* netlist = fit.netlist();
-    for (const auto& [reg, pin] : fit.ddio_registers())
-    {
-        const CDB_ATOM_ITERM* clock = netlist->get_atom_node(reg)->get_input_term_by_type(FF_CLOCK);
-        ddio_clock_inverted[pin] = clock != nullptr && clock->is_inverted();
-    }
-    std::set<std::string> with_input_buffer;
-    for (int id = 0; id <= netlist->get_max_atom_id(false); ++id)
-        if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->is_io_ibuf())
-        {
-            const std::string name = fit.name_of(id);
-            with_input_buffer.insert(name.substr(0, name.rfind('~')));
-        }
     int last_gid = -1;
     *unplaced = 0;
     for (int id = 0; id <= netlist->get_max_atom_id(false); ++id)
@@ -288,18 +300,21 @@ DESIGN_GEN_IO_REQUEST request_from_fit(const DESIGN_GEN_FIT& fit, int unused_mod
         DESIGN_GEN_IO_PIN pin;
         const std::string name = fit.name_of(id);
         pin.name = name.substr(name.find('|') + 1);
-        pin.direction = with_input_buffer.count(name) != 0 ? DESIGN_GEN_PIN_INPUT
-                        : memory_pins.count(id) != 0       ? DESIGN_GEN_PIN_BIDIR
-                                                           : DESIGN_GEN_PIN_OUTPUT;
+        bool ddio_output = false;
+        const CDB_ATOM_NODE* ddio_input = nullptr;
+        pin.direction = direction_of(atom, &ddio_output, &ddio_input);
         pin.pad = gid;
         design_gen_io_give_features(&pin, static_cast<int>(request.pins.size()));
         std::uint32_t standard = 0;
         if (atom->get_settings().find(CDB_ATOM_SETTING_ENUM, SETTING_IO_STANDARD, &standard))
             pin.io_standard = static_cast<int>(standard);
-        pin.ddio_output = false;  // the fitted design has no DDIO output registers
-        const auto ddio = ddio_clock_inverted.find(id);
-        pin.ddio_input = ddio != ddio_clock_inverted.end();
-        pin.ddio_input_clock_inverted = pin.ddio_input && ddio->second;
+        pin.ddio_output = ddio_output;
+        // A DDIO input register of the I/O block, with its clock's polarity.  The registers of
+        // fit.ddio_registers() are logic-element registers in a LAB beside their pin, not
+        // registers of the I/O block: the I/O phase configures no input register for them.
+        const CDB_ATOM_ITERM* clock = ddio_input != nullptr ? ddio_input->get_input_term_by_type(FF_CLOCK) : nullptr;
+        pin.ddio_input = ddio_input != nullptr;
+        pin.ddio_input_clock_inverted = clock != nullptr && clock->is_inverted();
         request.pins.push_back(pin);
         last_gid = std::max(last_gid, gid);
     }
@@ -355,9 +370,9 @@ TEST_F(QuessaE2e, EveryFamilyAssemblesTheFeaturesOfItsPins)
 }
 
 // The I/O atoms of a design of every family the fitter plug-in takes, fitted by the plug-in:
-// every fitted pad and DDIO input register is carried into the assembler's run, the settings
-// follow the fitter's placement, and the DQS groups' settings sit at the groups the fitter put
-// the DQS pins in.
+// every fitted pad is carried into the assembler's run with the direction and DDIO output its
+// buffers give it, the settings follow the fitter's placement, and the DQS groups' settings
+// sit at the groups the fitter put the DQS pins in.
 TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
 {
     for (int family : {14, 15, 17, 47, 53, 61})
@@ -393,18 +408,32 @@ TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
             const bool pad = fitted.design().netlist()->get_atom_node(id)->is_io_pad();
             EXPECT_TRUE(!pad || pin_named.count(name) == 1) << name;
         }
+        // The fit's DDIO input registers stay logic-element registers in their LAB: their pins
+        // are plain inputs to the I/O phase, which sets no input-register clock for them.
         ASSERT_FALSE(fitted.design().ddio_registers().empty());
         for (const auto& [reg, pin_atom] : fitted.design().ddio_registers())
         {
             const DESIGN_GEN_IO_PIN* pin = pin_named.at(fitted.design().name_of(pin_atom));
-            EXPECT_TRUE(pin->ddio_input) << pin->name;
-            const std::string reg_name = fitted.design().name_of(reg);
-            EXPECT_TRUE(reg_name == "top|" + pin->name + "|hi" || reg_name == "top|" + pin->name + "|lo") << reg_name;
-            EXPECT_EQ(a.settings.count({283, BLOCK_IO, pin->pad}), 1u) << pin->name;
+            EXPECT_EQ(pin->direction, DESIGN_GEN_PIN_INPUT) << pin->name;
+            EXPECT_NE(fitted.design().location_of(reg).gid, pin->pad) << fitted.design().name_of(reg);
+            EXPECT_EQ(a.settings.count({283, BLOCK_IO, pin->pad}), 0u) << pin->name;
         }
-        // Each design group's DQS pin: its delay chain's setting at the device group it was put in.
+        // Each design group's DQS pin: its delay chain's setting at the device group it was put in;
+        // the group's pins reach the assembler bidirectional, as their fitted buffers make them.
         for (const DESIGN_GEN_FIT_DQ_GROUP& group : fitted.design().dq_groups())
         {
+            std::vector<int> group_pins = group.dq_atoms;
+            group_pins.push_back(group.dqs_atom);
+            for (const int pin_atom : group_pins)
+            {
+                const std::string pin_name = fitted.design().name_of(pin_atom);
+                ASSERT_EQ(pin_named.count(pin_name), 1u) << pin_name;
+                EXPECT_EQ(pin_named.at(pin_name)->direction, DESIGN_GEN_PIN_BIDIR) << pin_name;
+                // Family 61's memory pins: the DDIO output register that drives the buffer, and
+                // the DQ pins' DDIO input register.
+                EXPECT_EQ(pin_named.at(pin_name)->ddio_output, family == 61) << pin_name;
+                EXPECT_EQ(pin_named.at(pin_name)->ddio_input, family == 61 && pin_atom != group.dqs_atom) << pin_name;
+            }
             const int gid = fitted.design().location_of(group.dqs_atom).gid;
             long index = -1;
             for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)

@@ -45,9 +45,8 @@ constexpr auto DGF_FF_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
 constexpr auto DGF_FF_DATA = static_cast<DB_INPUT_PORT_TYPE>(20);
 constexpr auto DGF_FF_SLOAD = static_cast<DB_INPUT_PORT_TYPE>(33);
 constexpr auto DGF_LUT_A = static_cast<DB_INPUT_PORT_TYPE>(12);
-constexpr auto DGF_PAD_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
-constexpr auto DGF_PIN_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
-constexpr auto DGF_IBUF_IN = static_cast<DB_INPUT_PORT_TYPE>(0);
+constexpr auto DGF_PAD_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(116);  // the pad's input side, to its input buffer
+constexpr auto DGF_IBUF_IN = static_cast<DB_INPUT_PORT_TYPE>(10);
 constexpr auto DGF_IBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
 constexpr auto DGF_RAM_TYPE = static_cast<CDB_ATOM_TYPE>(600);
 constexpr int DGF_RAM_WRITE_ENABLE_A = 90;
@@ -77,7 +76,6 @@ constexpr int DGF_PART_SCAN = 0x10000;
 constexpr auto DGF_PHY_CLKBUF = static_cast<DEV_ELEMENT_ENUM>(1063);
 constexpr auto DGF_DQS_CLK = static_cast<DEV_ELEMENT_ENUM>(692);
 constexpr auto DGF_IO = static_cast<DEV_ELEMENT_ENUM>(163);
-constexpr auto DGF_QX_PAD_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(116);
 constexpr auto DGF_PAD_DATA = static_cast<DB_INPUT_PORT_TYPE>(25);
 constexpr auto DGF_OBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
 constexpr auto DGF_OBUF_DATA = static_cast<DB_INPUT_PORT_TYPE>(9);
@@ -206,20 +204,29 @@ struct DESIGN_GEN_FIT::STATE
         *buffer = ibuf;
         return pad;
     }
-    // A memory-interface pin (floating, for the DQ placement).  With a PHY clock buffer (family
-    // 61) the pin is an output whose DDIO output register the buffer clocks.
-    CDB_ATOM_NODE* memory_pin(const std::string& name)
+    // A memory-interface pin: bidirectional, its pad driving an input buffer and driven by an
+    // output buffer, for the DQ placement.  With a PHY clock buffer (family 61) a DDIO output
+    // register that the buffer clocks drives the output buffer, and a DQ pin's input buffer
+    // feeds a DDIO input register that the buffer clocks too.
+    CDB_ATOM_NODE* memory_pin(const std::string& name, bool dq)
     {
         CDB_ATOM_NODE* pad = add(CDB_ATOM_HULM_IO_PAD_ENUM, name);
-        CDB_ATOM_NETLIST_BUILDER::add_oterm(pad, phy_clkbuf != nullptr ? DGF_QX_PAD_OUT : DGF_PIN_OUT);
         pins.push_back(pad->get_id());
         memory_pins.push_back(pad->get_id());
+        CDB_ATOM_NODE* ibuf = add(CDB_ATOM_HULM_IO_IBUF_ENUM, name + "~ibuf");
+        connect(pad, DGF_PAD_OUT, ibuf, DGF_IBUF_IN);
+        CDB_ATOM_NETLIST_BUILDER::add_oterm(ibuf, DGF_IBUF_OUT);
+        CDB_ATOM_NODE* obuf = add(CDB_ATOM_HULM_IO_OBUF_ENUM, name + "~obuf");
+        connect(obuf, DGF_OBUF_OUT, pad, DGF_PAD_DATA);
         if (phy_clkbuf != nullptr) {
-            CDB_ATOM_NODE* obuf = add(CDB_ATOM_HULM_IO_OBUF_ENUM, name + "~obuf");
-            connect(obuf, DGF_OBUF_OUT, pad, DGF_PAD_DATA);
             CDB_ATOM_NODE* ddio = add(CDB_ATOM_QUILLSTOKE_DDIO_OUT_ENUM, name + "~ddio_out");
             connect(ddio, DGF_DDIO_REGOUT, obuf, DGF_OBUF_DATA);
             connect(phy_clkbuf, DGF_CLKBUF_OUT, ddio, DGF_DDIO_OUT_CLK);
+            if (dq) {
+                CDB_ATOM_NODE* ddio_in = add(CDB_ATOM_QUILLSTOKE_DDIO_IN_ENUM, name + "~ddio_in");
+                connect(ibuf, DGF_IBUF_OUT, ddio_in, DGF_FF_DATA);
+                connect(phy_clkbuf, DGF_CLKBUF_OUT, ddio_in, DGF_FF_CLOCK);
+            }
         }
         return pad;
     }
@@ -538,11 +545,11 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
             const std::string base = "top|ddr_x" + std::to_string(width) + "_" + std::to_string(g);
             DESIGN_GEN_FIT_DQ_GROUP group;
             group.width = width;
-            group.dqs_atom = s.memory_pin(base + "_dqs")->get_id();
+            group.dqs_atom = s.memory_pin(base + "_dqs", false)->get_id();
             s.frequencies.emplace_back(base + "_dqs", "200 MHz");
             for (int i = 0; i < width; ++i) {
                 const std::string dq = base + "_dq" + std::to_string(i);
-                group.dq_atoms.push_back(s.memory_pin(dq)->get_id());
+                group.dq_atoms.push_back(s.memory_pin(dq, true)->get_id());
                 s.group_assignments.push_back({{base + "_dqs", dq}, width});
             }
             s.dq_groups.push_back(group);

@@ -6,12 +6,15 @@
 // to hold it:
 //   - memory interfaces: for each DQ group width the device has (x9, x18, x36; family 61: x9
 //     and x18), DQS pins with their DQ pins tied to them by DQ_GROUP assignments and a DQS
-//     frequency, left floating for the plug-in's DQ placement; the device offers
-//     `device_groups_per_width` groups of each width (a DQS pad and its DQ pads).  Family 61's
-//     pins are outputs whose DDIO output registers one PHY clock buffer clocks, and the device
-//     has one PHY clock buffer whose DQS clock lines reach the I/O block of every memory pad;
+//     frequency, left unassigned for the plug-in's DQ placement; the device offers
+//     `device_groups_per_width` groups of each width (a DQS pad and its DQ pads).  Every
+//     memory pin is bidirectional: its pad drives an input buffer and an output buffer drives
+//     the pad.  On family 61 one PHY clock buffer clocks the DDIO output registers that drive
+//     the output buffers and the DDIO input registers that the DQ pins' input buffers feed;
+//     the device has one PHY clock buffer whose DQS clock lines reach the I/O block of every
+//     memory pad;
 //   - DDIO input registers (an input pin, its buffer and the registers its DDIO assignment
-//     names), placed by the plug-in beside their pin;
+//     names): logic-element registers, placed by the plug-in in a LAB beside their pin;
 //   - block RAMs whose ports use write and read enables, which the fit turns into clock
 //     enables;
 //   - carry chains long enough to cross LABs, and LUT/register pairs that the register packers
@@ -21,6 +24,9 @@
 //   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
 // Three designs the fitter refuses can be asked for: more x9 groups than the device has, a LAB
 // whose registers use three clocks, and a pin that the device-migration path forbids.
+// A pad drives its input buffer through its output 116 into the buffer's input 10, the
+// buffer's data leaves on its output 114, and an output buffer's output 114 drives the pad's
+// input 25, as the assembler and the fitter's DQ placement read them.
 //
 // install() makes the generated compile the current one, as the suite has it when the fitter
 // runs: the compiler facade with the revision and its chip entry, the current device with its
