@@ -6,7 +6,7 @@
 // segments of at most 20 um, gives every load the input capacitance of its switch in its mode
 // (OFF, ON, PARA) times its multiplicity (or the capacitance the caller gives), and
 // integrates the RC tree in time with an implicit second-order method whose work per step
-// grows linearly with the number of nodes.  Each run gives, per measuring point, the time the
+// grows linearly with the number of nodes and whose steps follow its local error.  Each run gives, per measuring point, the time the
 // point's voltage crosses its threshold less the time the input crossed it, and the point's
 // output waveform.  Two runs are made: the maximum run with nominal values and the minimum
 // run with every R and C scaled by the engine's minimum-run factor; both runs scale every R and
@@ -274,8 +274,11 @@ public:
 
     // Runs the circuit: the maximum and the minimum run.  The time window runs from 0 to the
     // input's last change plus `settle_time_constants` times the circuit's largest Elmore time
-    // constant, in about `num_steps` steps after the input settles, no step shorter than
-    // `min_step_ps` picoseconds.  `free_list` gives the points of the output waveforms; null
+    // constant.  Each step's length follows its local error (steps land on the input's sharp
+    // corners and grow where the voltages change smoothly), no step shorter than `min_step_ps`
+    // picoseconds except to reach a corner; a run ends early once every measuring point crossed
+    // and every node settled, and after at most 64 times `num_steps` steps (plus four per input
+    // point).  `free_list` gives the points of the output waveforms; null
     // circuit means get_my_circuit().  False, with nothing run, for a circuit that is not
     // fully initialised or bad window values; `trace` writes the run to the debug stream.
     bool simulate(double settle_time_constants, double num_steps, double min_step_ps, NLSPC_WAVE_POINT_LIST* free_list,

@@ -5,6 +5,7 @@
 #include "platform_file_write.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -32,12 +33,51 @@ struct SETTINGS
     double corner_factor[DAT_TIMING_MODEL_MAX] = {1.0, 1.0, 1.0, 1.0};
     std::string cache_file[DAT_TIMING_MODEL_MAX];
     int load_count[DAT_TIMING_MODEL_MAX] = {0, 0, 0, 0};
+    // Raised by every change of the values above that a run reads (under the mutex).
+    std::atomic<std::uint64_t> generation{1};
+};
+
+// A thread's copy of the settings a run reads, taken again when they changed: runs on many
+// threads then look switches up without taking the settings' lock.
+struct SETTINGS_VIEW
+{
+    std::uint64_t generation = 0;
+    std::map<int, NLSPC_TEST_SWITCH_ELECTRICALS> switches;
+    NLSPC_TEST_SWITCH_ELECTRICALS default_switch;
+    double min_factor[DAT_TIMING_MODEL_MAX] = {};
+    double corner_factor[DAT_TIMING_MODEL_MAX] = {};
+    bool use_cache[DAT_TIMING_MODEL_MAX] = {};
+    std::vector<NLSPC_TEST_SWITCH_ELECTRICALS> loads;  // scratch of one run
 };
 
 SETTINGS& settings()
 {
     static SETTINGS s;
     return s;
+}
+
+SETTINGS_VIEW& settings_view()
+{
+    thread_local SETTINGS_VIEW view;
+    SETTINGS& s = settings();
+    if (view.generation != s.generation.load(std::memory_order_acquire)) {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        view.switches = s.switches;
+        view.default_switch = s.default_switch;
+        for (int m = 0; m < DAT_TIMING_MODEL_MAX; ++m) {
+            view.min_factor[m] = s.min_factor[m];
+            view.corner_factor[m] = s.corner_factor[m];
+            view.use_cache[m] = !s.cache_file[m].empty();
+        }
+        view.generation = s.generation.load(std::memory_order_relaxed);
+    }
+    return view;
+}
+
+// Marks a change of the settings; the caller holds their lock.
+void settings_changed()
+{
+    settings().generation.fetch_add(1, std::memory_order_release);
 }
 
 // Engines by timing model; created and deleted by one thread outside simulation.
@@ -68,7 +108,6 @@ private:
     void build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
                const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads);
     void one_run(NLSPC_CIRCUIT* c, int run, double factor, double settle, double num_steps, double min_step);
-    double input_at(double t) const;
 
     std::vector<double> m_points;      // cut positions, ascending
     std::vector<int> m_node_of_point;  // node index of each position
@@ -80,24 +119,11 @@ private:
     double m_c_total = 0.0;
 
     // Integration scratch.
-    std::vector<double> m_g, m_gsum, m_d, m_f, m_gd, m_ch, m_rhs, m_v, m_v_prev, m_cdown;
+    std::vector<double> m_g, m_gsum, m_d, m_f, m_gd, m_ch, m_rhs, m_v, m_v_prev, m_v_prev2, m_v_new, m_cdown;
     std::vector<double> m_in_t, m_in_v;
-    std::vector<double> m_last_recorded;
+    std::vector<double> m_last_recorded, m_last_slope, m_in_cross;
+    std::vector<char> m_land;
 };
-
-double NLSPC_SIMULATOR::input_at(double t) const
-{
-    const std::size_t n = m_in_t.size();
-    if (t <= m_in_t[0])
-        return m_in_v[0];
-    if (t >= m_in_t[n - 1])
-        return m_in_v[n - 1];
-    const auto it = std::upper_bound(m_in_t.begin(), m_in_t.end(), t);
-    const std::size_t i = static_cast<std::size_t>(it - m_in_t.begin());
-    const double t0 = m_in_t[i - 1], t1 = m_in_t[i];
-    const double f = t1 > t0 ? (t - t0) / (t1 - t0) : 1.0;
-    return m_in_v[i - 1] + f * (m_in_v[i] - m_in_v[i - 1]);
-}
 
 void NLSPC_SIMULATOR::build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
                             const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads)
@@ -196,24 +222,6 @@ void NLSPC_SIMULATOR::build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELEC
 namespace
 {
 
-// Ratio of a geometric series of `n` steps whose sum is `total` times its first step.
-double geometric_ratio(double n, double total)
-{
-    if (total <= n)
-        return 1.0;
-    double lo = 1.0, hi = 2.0;
-    while ((std::pow(hi, n) - 1.0) / (hi - 1.0) < total)
-        hi *= 2.0;
-    for (int i = 0; i < 60; ++i) {
-        const double mid = 0.5 * (lo + hi);
-        if ((std::pow(mid, n) - 1.0) / (mid - 1.0) < total)
-            lo = mid;
-        else
-            hi = mid;
-    }
-    return 0.5 * (lo + hi);
-}
-
 // First time the input list reaches `level` in the direction of its swing; -1 when never.
 double input_crossing(const std::vector<double>& t, const std::vector<double>& v, double level, bool rising)
 {
@@ -229,22 +237,64 @@ double input_crossing(const std::vector<double>& t, const std::vector<double>& v
     return -1.0;
 }
 
+// Where in a step from v0 to v1 (0 at its start, 1 at its end) the voltage crosses `level`,
+// which v0 has not reached and v1 has: on the cubic with the voltages and their slopes d0, d1
+// (volts per step) at both ends.
+double crossing_in_step(double v0, double v1, double d0, double d1, double level)
+{
+    auto q = [&](double s) {
+        const double s2 = s * s, s3 = s2 * s;
+        return (2.0 * s3 - 3.0 * s2 + 1.0) * v0 + (s3 - 2.0 * s2 + s) * d0 + (-2.0 * s3 + 3.0 * s2) * v1 +
+               (s3 - s2) * d1;
+    };
+    const bool up = v1 > v0;
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 50; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        if ((q(mid) >= level) == up)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+// Local error allowed per step, as a share of the input's range.
+constexpr double STEP_TOLERANCE = 1e-4;
+// Local error allowed per step, as a share of the circuit's time constant times the input's
+// steepest slope: under a slow input a small error in volts is a large one in time.
+constexpr double TIME_TOLERANCE = 1e-3;
+// A point of the input where its slope changes by more than this share is a corner the steps
+// land on.
+constexpr double CORNER_BEND = 0.25;
+// Largest change of a measuring point in one step, as a share of the range: keeps the output
+// waveforms, which later runs take as their input, finely enough resolved.
+constexpr double MAX_STEP_CHANGE = 1.0 / 16.0;
+
 }  // namespace
 
 void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double settle, double num_steps,
                               double min_step)
 {
     const std::size_t n = m_c.size();
+    const std::size_t inputs = m_in_t.size();
     const double v_start = m_in_v.front();
     const double v_end = m_in_v.back();
     const double swing = v_end - v_start;
     const bool rising = swing > 0.0;
     const double t_begin = std::min(0.0, m_in_t.front());
+    double v_low = v_start, v_high = v_start;
+    for (double v : m_in_v) {
+        v_low = std::min(v_low, v);
+        v_high = std::max(v_high, v);
+    }
+    const double range = v_high - v_low;
 
     // Scaled conductances, the diagonal's conductance part and the Elmore time constants.
     m_g.assign(n, 0.0);
     m_gsum.assign(n, 0.0);
     m_cdown.assign(n, 0.0);
+    m_ch.resize(n);
     const double gd = 1.0 / (m_driver_r * factor);
     m_gsum[0] = gd;
     for (std::size_t i = 1; i < n; ++i) {
@@ -257,7 +307,6 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         if (i > 0)
             m_cdown[static_cast<std::size_t>(m_parent[i])] += m_cdown[i];
     }
-    // m_cdown becomes the Elmore time constant of each node (parents come first).
     double tau = 0.0;
     {
         std::vector<double>& elmore = m_rhs;
@@ -271,9 +320,9 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
     }
     tau = std::max(tau, 1e-18);
 
-    // The input's last change ends the first phase.
+    // The input's last change ends the phase in which the steps land on its corners.
     double t_settled = m_in_t.front();
-    for (std::size_t i = 1; i < m_in_v.size(); ++i)
+    for (std::size_t i = 1; i < inputs; ++i)
         if (m_in_v[i] != m_in_v[i - 1])
             t_settled = m_in_t[i];
     const double t_end = t_settled + settle * tau;
@@ -281,9 +330,12 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
     // Every point starts at the input's first value (the circuit at rest).
     m_v.assign(n, v_start);
     m_v_prev.assign(n, v_start);
+    m_v_prev2.assign(n, v_start);
+    m_v_new.resize(n);
     const std::size_t points = c->m_points.size();
-    std::vector<double> in_cross(points, -1.0);
+    m_in_cross.assign(points, -1.0);
     m_last_recorded.assign(points, v_start);
+    m_last_slope.assign(points, 0.0);
     for (std::size_t k = 0; k < points; ++k) {
         NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
         m.crossed[run] = false;
@@ -291,34 +343,86 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         m.wave[run].clear();
         m.wave[run].push_back(t_begin);
         m.wave[run].push_back(v_start);
-        in_cross[k] = swing != 0.0 ? input_crossing(m_in_t, m_in_v, m.threshold, rising) : -1.0;
+        m_in_cross[k] = swing != 0.0 ? input_crossing(m_in_t, m_in_v, m.threshold, rising) : -1.0;
     }
     const double record_step = std::fabs(swing) / 64.0;
     const double settle_band = std::fabs(swing) * 1e-4;
+    // The input's steepest slope: an error of e volts moves a crossing by about e / slope.
+    double steepest = 0.0;
+    for (std::size_t i = 1; i < inputs; ++i) {
+        const double dt = m_in_t[i] - m_in_t[i - 1];
+        const double dv = std::fabs(m_in_v[i] - m_in_v[i - 1]);
+        steepest = dt > 0.0 ? std::max(steepest, dv / dt) : dv > 0.0 ? HUGE_VAL : steepest;
+    }
+    const double tolerance = std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau * steepest);
+    const double max_change = MAX_STEP_CHANGE * range;
 
-    double t = t_begin;
-    double h_prev = 0.0;
-    bool first = true;
-    std::size_t crossed = 0;
-    // About an eighth of the steps for the input's change, half for the settling after it
-    // (the rest is left to the early stop), the first settling step a hundredth of tau.
-    const double n1 = std::max(4.0, std::floor(num_steps / 8.0));
-    const double n2 = std::max(8.0, std::floor(num_steps / 2.0));
-    const double dt0 = std::max(min_step, tau / n2);
-    const double rho = geometric_ratio(n2, settle * tau / dt0);
-    double dt_geo = dt0;
+    // Before the input's first point it holds its first value: the circuit stays at rest.
+    double t = std::max(t_begin, m_in_t.front());
+    std::size_t corner = 0;  // the input's first point after t
+    while (corner < inputs && m_in_t[corner] <= t)
+        ++corner;
+    if (range == 0.0 || t >= t_end) {
+        t = std::max(t, t_settled);
+        corner = inputs;
+    }
+
+    // The corners the steps land on: where the input bends by more than CORNER_BEND of its
+    // slope (the steps pass over the gentle bends of a sampled curve), the first and the last.
+    m_land.assign(inputs, 1);
+    for (std::size_t i = 1; i + 1 < inputs; ++i) {
+        const double before = m_in_t[i] - m_in_t[i - 1], after = m_in_t[i + 1] - m_in_t[i];
+        if (before <= 0.0 || after <= 0.0)
+            continue;
+        const double s0 = (m_in_v[i] - m_in_v[i - 1]) / before, s1 = (m_in_v[i + 1] - m_in_v[i]) / after;
+        m_land[i] = std::fabs(s1 - s0) > CORNER_BEND * std::max(std::fabs(s0), std::fabs(s1)) ? 1 : 0;
+    }
+    std::size_t land = corner;
+
+    // The circuit was at rest before t: its history is flat, as if steps of h had been taken.
+    double h = std::max(min_step, std::min(tau, t_end - t) / 64.0);
+    double h1 = h, h2 = h;  // the last two steps
+    double h_next = h;      // the next step, unless a corner comes first
     double fac_h = 0.0, fac_a0 = 0.0;
-    std::size_t segment = 0;  // input segment of the first phase
+    std::size_t crossed = 0;
+    // Ends the run also where every step is at the smallest and the window lies far out.
+    const double max_steps = 64.0 * std::max(num_steps, 1.0) + 4.0 * static_cast<double>(inputs);
+    double steps = 0.0;
 
-    auto step = [&](double h) {
-        const double t_new = t + h;
-        double a0 = 1.0, a1 = 1.0, a2 = 0.0;
-        if (!first) {
-            const double w = h / h_prev;
-            a0 = (1.0 + 2.0 * w) / (1.0 + w);
-            a1 = 1.0 + w;
-            a2 = w * w / (1.0 + w);
+    auto input_at = [&](double time) {
+        // The segment that holds `time`, searched from the last corner passed.
+        std::size_t i = corner;
+        while (i < inputs && m_in_t[i] <= time)
+            ++i;
+        if (i == 0)
+            return m_in_v[0];
+        if (i == inputs)
+            return m_in_v[inputs - 1];
+        const double t0 = m_in_t[i - 1], t1 = m_in_t[i];
+        const double f = t1 > t0 ? (time - t0) / (t1 - t0) : 1.0;
+        return m_in_v[i - 1] + f * (m_in_v[i] - m_in_v[i - 1]);
+    };
+
+    while (t < t_end && steps < max_steps) {
+        // Land on the input's next corner; a step that would stop just short of it reaches it.
+        bool at_corner = false;
+        h = h_next;
+        while (land < inputs && (m_in_t[land] <= t || m_land[land] == 0))
+            ++land;
+        if (land < inputs && m_in_t[land] <= t_settled && t + 1.25 * h >= m_in_t[land]) {
+            h = m_in_t[land] - t;
+            at_corner = true;
         }
+        h = std::min(h, t_end - t + 1e-30);
+        const double t_new = t + h;
+        if (t_new <= t)
+            break;
+
+        // Second-order backward difference over the last two steps.
+        const double w = h / h1;
+        const double a0 = (1.0 + 2.0 * w) / (1.0 + w);
+        const double a1 = 1.0 + w;
+        const double a2 = w * w / (1.0 + w);
         // The matrix depends on the step and its first coefficient only: factor it again when
         // either changed, else only the right-hand side is eliminated.
         if (h != fac_h || a0 != fac_a0) {
@@ -327,20 +431,21 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
             const double inv_h = 1.0 / h;
             m_d.resize(n);
             m_f.resize(n);
-            m_ch.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
                 m_ch[i] = m_c[i] * factor * inv_h;
                 m_d[i] = a0 * m_ch[i] + m_gsum[i];
             }
+            // Leaves to root; m_d becomes the inverse of each pivot.
+            m_gd.resize(n);
             for (std::size_t i = n; i-- > 1;) {
-                m_f[i] = m_g[i] / m_d[i];
+                const double inverse = 1.0 / m_d[i];
+                m_d[i] = inverse;
+                m_f[i] = m_g[i] * inverse;
+                m_gd[i] = m_f[i];
                 m_d[static_cast<std::size_t>(m_parent[i])] -= m_g[i] * m_f[i];
             }
-            m_gd.resize(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                m_d[i] = 1.0 / m_d[i];
-                m_gd[i] = m_g[i] * m_d[i];
-            }
+            m_d[0] = 1.0 / m_d[0];
+            m_gd[0] = 0.0;
         }
         m_rhs.resize(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -362,87 +467,78 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
             }
         }
         m_rhs[0] += carry;
-        m_v_prev.swap(m_v);
-        double previous = m_v[0] = m_rhs[0] * m_d[0];
+        double previous = m_v_new[0] = m_rhs[0] * m_d[0];
         for (std::size_t i = 1; i < n; ++i) {
             const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-            const double vp = p == i - 1 ? previous : m_v[p];
-            previous = m_v[i] = m_rhs[i] * m_d[i] + m_gd[i] * vp;
+            const double vp = p == i - 1 ? previous : m_v_new[p];
+            previous = m_v_new[i] = m_rhs[i] * m_d[i] + m_gd[i] * vp;
+        }
+
+        // Local error: the difference to the quadratic through the last three points, of
+        // which the method's own error is about 2/11.
+        const double l0 = (h + h1) * (h + h1 + h2) / (h1 * (h1 + h2));
+        const double l1 = -h * (h + h1 + h2) / (h1 * h2);
+        const double l2 = h * (h + h1) / ((h1 + h2) * h2);
+        double error = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double predicted = l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i];
+            error = std::max(error, std::fabs(m_v_new[i] - predicted));
+        }
+        error *= 2.0 / 11.0;
+        double change = 0.0;
+        for (std::size_t k = 0; k < points; ++k) {
+            const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
+            change = std::max(change, std::fabs(m_v_new[node] - m_v[node]));
+        }
+        steps += 1.0;
+        if ((error > tolerance || change > max_change) && h > min_step) {
+            // Too long: the same step again, shorter (a corner is no longer reached).
+            const double shrink = error > tolerance ? 0.8 * std::cbrt(tolerance / error) : 0.5;
+            h_next = std::max(min_step, h * std::max(0.2, std::min(0.5, shrink)));
+            continue;
         }
 
         for (std::size_t k = 0; k < points; ++k) {
             NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
             const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
-            const double v0 = m_v_prev[node], v1 = m_v[node];
+            const double v0 = m_v[node], v1 = m_v_new[node];
             if (!m.crossed[run] && swing != 0.0 && ((rising && v1 >= m.threshold) || (!rising && v1 <= m.threshold))) {
-                const double f = v1 != v0 ? (m.threshold - v0) / (v1 - v0) : 1.0;
-                const double tc = t + std::min(1.0, std::max(0.0, f)) * h;
+                const double d1 = a0 * v1 - a1 * v0 + a2 * m_v_prev[node];
+                const double tc = t + crossing_in_step(v0, v1, m_last_slope[k] * h, d1, m.threshold) * h;
                 m.crossed[run] = true;
-                m.delay[run] = tc - (in_cross[k] >= 0.0 ? in_cross[k] : t_begin);
+                m.delay[run] = tc - (m_in_cross[k] >= 0.0 ? m_in_cross[k] : t_begin);
                 ++crossed;
             }
+            m_last_slope[k] = (a0 * v1 - a1 * v0 + a2 * m_v_prev[node]) / h;
             if (std::fabs(v1 - m_last_recorded[k]) >= record_step) {
                 m.wave[run].push_back(t_new);
                 m.wave[run].push_back(v1);
                 m_last_recorded[k] = v1;
             }
         }
-        h_prev = h;
-        first = false;
+        m_v_prev2.swap(m_v_prev);
+        m_v_prev.swap(m_v);
+        m_v.swap(m_v_new);
+        h2 = h1;
+        h1 = h;
         t = t_new;
-    };
+        while (corner < inputs && m_in_t[corner] <= t)
+            ++corner;
 
-    // First phase: each input segment in steps proportional to its share of the phase.
-    const double phase = t_settled - t_begin;
-    if (phase > 0.0) {
-        if (m_in_t.front() > t_begin) {
-            const double span = m_in_t.front() - t_begin;
-            const int k = std::max(1, static_cast<int>(std::ceil(n1 * span / phase)));
-            for (int i = 0; i < k; ++i)
-                step(span / k);
-        }
-        for (segment = 1; segment < m_in_t.size() && m_in_t[segment] <= t_settled; ++segment) {
-            const double span = m_in_t[segment] - m_in_t[segment - 1];
-            if (span <= 0.0)
-                continue;
-            int k = std::max(1, static_cast<int>(std::ceil(n1 * span / phase)));
-            // No step longer than half the circuit's time constant: the output's turn after a
-            // corner of the input lasts a few time constants, and a longer step cuts it off.
-            k = std::max(k, static_cast<int>(std::min(1e6, std::ceil(span / (0.5 * tau)))));
-            if (min_step > 0.0)
-                k = std::max(1, std::min(k, static_cast<int>(span / min_step)));
-            for (int i = 0; i < k; ++i)
-                step(span / k);
-        }
-    }
-    // Second phase: geometrically growing steps until the window ends or everything settled.
-    if (swing != 0.0) {
-        // Steps grow geometrically in blocks of equal steps, so most steps reuse the factors.
-        constexpr int BLOCK = 8;
-        const double block_growth = std::pow(rho, BLOCK);
-        int in_block = 0;
-        // The steps' sum reaches the window's end within n2 steps; the cap and the check that
-        // time moves end the loop also where the window lies so far out that a step is below
-        // the resolution of the time itself.
-        const double max_steps = 4.0 * n2 + 2.0 * BLOCK;
-        double steps = 0.0;
-        while (t < t_end && steps < max_steps) {
-            const double t_before = t;
-            step(std::min(dt_geo, t_end - t + 1e-30));
-            steps += 1.0;
-            if (t <= t_before)
+        // The next step: twice as long where the error allows it, else as long as the last one
+        // that was not cut short by a corner (an unchanged step keeps the factored matrix).
+        if (error * 16.0 <= tolerance && (change == 0.0 || change * 2.0 <= max_change))
+            h_next = 2.0 * h;
+        else if (!at_corner)
+            h_next = h;
+        h_next = std::max(min_step, h_next);
+
+        if (crossed == points && t >= t_settled && swing != 0.0) {
+            bool quiet = true;
+            for (std::size_t i = 0; i < n && quiet; ++i)
+                quiet = std::fabs(m_v[i] - v_end) <= settle_band;
+            if (quiet)
                 break;
-            if (++in_block == BLOCK) {
-                in_block = 0;
-                dt_geo *= block_growth;
-            }
-            if (crossed == points) {
-                bool quiet = true;
-                for (std::size_t i = 0; i < n && quiet; ++i)
-                    quiet = std::fabs(m_v[i] - v_end) <= settle_band;
-                if (quiet)
-                    break;
-            }
         }
     }
     for (std::size_t k = 0; k < points; ++k) {
@@ -736,26 +832,20 @@ bool NLSPC_ENGINE::simulate(double settle_time_constants, double num_steps, doub
         circuit->m_edge_code = last->get_voltage() > first->get_voltage() ? NLSPC_EDGE_RISING : NLSPC_EDGE_FALLING;
 
     // Electricals and settings of this run.
-    NLSPC_TEST_SWITCH_ELECTRICALS driver;
-    std::vector<NLSPC_TEST_SWITCH_ELECTRICALS> loads(circuit->m_loads.size());
-    double min_factor = 1.0;
-    double corner_factor = 1.0;
-    bool use_cache = false;
-    {
-        SETTINGS& s = settings();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        auto lookup = [&s](int type) {
-            const auto it = s.switches.find(type);
-            return it != s.switches.end() ? it->second : s.default_switch;
-        };
-        driver = lookup(circuit->m_driver_type);
-        for (std::size_t i = 0; i < loads.size(); ++i)
-            if (circuit->m_loads[i].set && circuit->m_loads[i].capacitance < 0.0)
-                loads[i] = lookup(circuit->m_loads[i].switch_type);
-        min_factor = s.min_factor[m_model];
-        corner_factor = s.corner_factor[m_model];
-        use_cache = !s.cache_file[m_model].empty();
-    }
+    SETTINGS_VIEW& view = settings_view();
+    auto lookup = [&view](int type) -> const NLSPC_TEST_SWITCH_ELECTRICALS& {
+        const auto it = view.switches.find(type);
+        return it != view.switches.end() ? it->second : view.default_switch;
+    };
+    const NLSPC_TEST_SWITCH_ELECTRICALS driver = lookup(circuit->m_driver_type);
+    std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads = view.loads;
+    loads.assign(circuit->m_loads.size(), NLSPC_TEST_SWITCH_ELECTRICALS());
+    for (std::size_t i = 0; i < loads.size(); ++i)
+        if (circuit->m_loads[i].set && circuit->m_loads[i].capacitance < 0.0)
+            loads[i] = lookup(circuit->m_loads[i].switch_type);
+    const double min_factor = view.min_factor[m_model];
+    const double corner_factor = view.corner_factor[m_model];
+    const bool use_cache = view.use_cache[m_model];
 
     // The calling thread's own simulator and statistics, when it registered them.
     NLSPC_SIMULATOR* own = nullptr;
@@ -853,6 +943,7 @@ bool nlspc_set_corner_factor(dat_timing_models model, double factor)
         return false;
     std::lock_guard<std::mutex> lock(settings().mutex);
     settings().corner_factor[model] = factor;
+    settings_changed();
     return true;
 }
 
@@ -862,12 +953,14 @@ void nlspc_test_set_switch_electricals(int switch_type, const NLSPC_TEST_SWITCH_
 {
     std::lock_guard<std::mutex> lock(settings().mutex);
     settings().switches[switch_type] = values;
+    settings_changed();
 }
 
 void nlspc_test_set_default_switch_electricals(const NLSPC_TEST_SWITCH_ELECTRICALS& values)
 {
     std::lock_guard<std::mutex> lock(settings().mutex);
     settings().default_switch = values;
+    settings_changed();
 }
 
 void nlspc_test_set_min_run_factor(dat_timing_models model, double factor)
@@ -876,6 +969,7 @@ void nlspc_test_set_min_run_factor(dat_timing_models model, double factor)
     NLSPC_ASSERT(factor > 0.0 && std::isfinite(factor));
     std::lock_guard<std::mutex> lock(settings().mutex);
     settings().min_factor[model] = factor;
+    settings_changed();
 }
 
 void nlspc_test_set_interp_cache_file(dat_timing_models model, const std::string& path)
@@ -883,6 +977,7 @@ void nlspc_test_set_interp_cache_file(dat_timing_models model, const std::string
     NLSPC_ASSERT(model >= 0 && model < DAT_TIMING_MODEL_MAX);
     std::lock_guard<std::mutex> lock(settings().mutex);
     settings().cache_file[model] = path;
+    settings_changed();
 }
 
 int nlspc_test_get_load_count(dat_timing_models model)
@@ -919,4 +1014,5 @@ void nlspc_test_reset()
         s.cache_file[m].clear();
         s.load_count[m] = 0;
     }
+    settings_changed();
 }

@@ -224,6 +224,72 @@ TEST_F(NlspcTest, LumpedRcUnderAStepCrossesHalfwayAfterRcLn2)
     EXPECT_NEAR(c.m_result_value, 1e-12, 1e-18);  // C V^2 with 1 V
 }
 
+// The exact voltage of a lumped RC (time constant tau, at rest at the input's first value)
+// under a piecewise-linear input, at time t.
+double lumped_rc_voltage(const std::vector<std::pair<double, double>>& input, double tau, double t)
+{
+    double v = input.front().second;
+    for (std::size_t i = 1; i < input.size() && input[i - 1].first < t; ++i) {
+        const double t0 = input[i - 1].first, span = std::min(t, input[i].first) - t0;
+        const double u0 = input[i - 1].second;
+        const double slope = input[i].first > t0 ? (input[i].second - u0) / (input[i].first - t0) : 0.0;
+        v = u0 + slope * span - slope * tau + (v - u0 + slope * tau) * std::exp(-span / tau);
+    }
+    if (t > input.back().first)
+        v = input.back().second + (v - input.back().second) * std::exp(-(t - input.back().first) / tau);
+    return v;
+}
+
+// First time a rising function of time reaches `level` (by bisection between 0 and `end`).
+template <class F> double rising_crossing(F f, double level, double end)
+{
+    double lo = 0.0, hi = end;
+    for (int i = 0; i < 200; ++i) {
+        const double mid = 0.5 * (lo + hi);
+        (f(mid) >= level ? hi : lo) = mid;
+    }
+    return hi;
+}
+
+TEST_F(NlspcTest, LumpedRcUnderRampsAndBentInputsMatchesTheExactDelay)
+{
+    // tau = 1 kohm * 10 fF = 10 ps (a hundred of the smallest steps), under inputs from a
+    // step-like ramp to one 2000 times longer.
+    const double tau = 10e-12;
+    std::vector<std::pair<double, double>> curve;  // a slow curve sampled at 40 points
+    for (int i = 0; i <= 40; ++i) {
+        const double t = 20e-9 * i / 40.0;
+        curve.emplace_back(t, 1.0 - std::exp(-3.0 * t / 20e-9));
+    }
+    curve.back().second = 1.0;
+    struct ROW
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> input;
+    };
+    const std::vector<ROW> rows = {
+        {"fast ramp", {{0.0, 0.0}, {2e-12, 1.0}}},
+        {"ramp of ten tau", {{0.0, 0.0}, {100e-12, 1.0}}},
+        {"slow ramp", {{0.0, 0.0}, {20e-9, 1.0}}},
+        {"ramp that bends before the threshold", {{0.0, 0.0}, {200e-12, 0.45}, {1200e-12, 1.0}}},
+        {"ramp that bends just after the threshold", {{0.0, 0.0}, {1000e-12, 0.52}, {1020e-12, 1.0}}},
+        {"sampled slow curve", curve},
+    };
+    use_driver(1000.0);
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.name);
+        NLSPC_WAVE_POINT_LIST free, input;
+        set_points(&input, &free, row.input);
+        NLSPC_CIRCUIT c;
+        NLSPC_ENGINE* engine = fill(&c, &input, 0.0, 0.0, 0.0, 0.0, {{0.0, 10e-15}});
+        ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+        const double end = row.input.back().first + 40.0 * tau;
+        const double exact = rising_crossing([&](double t) { return lumped_rc_voltage(row.input, tau, t); }, 0.5, end) -
+                             rising_crossing([&](double t) { return lumped_rc_voltage(row.input, 1e-30, t); }, 0.5, end);
+        EXPECT_NEAR(delay_of(&c, 0, true), exact, 0.001 * exact);
+    }
+}
+
 TEST_F(NlspcTest, DistributedLineCrossesAfterAbout038Rc)
 {
     use_driver(1e-3);
