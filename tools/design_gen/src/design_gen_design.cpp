@@ -447,6 +447,56 @@ void DESIGN::make_connections()
                 add_connection(driver, a, DESIGN_GEN_DATA_PORTS[p], 0, false);
         }
     }
+    drive_idle_clocks();
+}
+
+void DESIGN::drive_idle_clocks()
+{
+    // A clock buffer drives something in any design the compiler hands over (it removes one
+    // that drives nothing, and timing one needs its output).  A large die has more clock
+    // buffers than spines, and a buffer that no nearby cell took as a driver would be left
+    // without an output: it drives a free data input of the nearest logic cell instead.
+    for (std::size_t c = 0; c < m_atoms.size(); ++c)
+    {
+        const ATOM& clock = m_atoms[c];
+        if (clock.kind != DESIGN_GEN_CLOCK || clock.x < 0 ||
+            clock.node->get_output_term_by_type(output_port_of(static_cast<int>(c)), 0) != nullptr)
+            continue;
+        if (group_a_family(m_family) && !group_a_drives_logic(clock.node))
+            continue;
+        int best = -1;
+        int best_port = -1;
+        long long best_distance = 0;
+        for (std::size_t s = 0; s < m_atoms.size(); ++s)
+        {
+            const ATOM& sink = m_atoms[s];
+            if (sink.kind != DESIGN_GEN_LOGIC || sink.x < 0)
+                continue;
+            const long long distance = std::llabs(static_cast<long long>(sink.x) - clock.x) +
+                                       std::llabs(static_cast<long long>(sink.y) - clock.y);
+            if (best >= 0 && distance >= best_distance)
+                continue;
+            int free_pins = 0;
+            for (int p = 0; p < DATA_PINS; ++p)
+                free_pins += (sink.pins_used & (1u << p)) == 0 ? 1 : 0;
+            int port = -1;
+            for (int p = 0; p < inputs_of(DESIGN_GEN_LOGIC) && port < 0 && free_pins > 0; ++p)
+            {
+                const DB_INPUT_PORT_TYPE candidate =
+                    group_a_family(m_family) ? group_a_input_port(clock.node, sink.node, DESIGN_GEN_DATA_PORTS[p])
+                                             : DESIGN_GEN_DATA_PORTS[p];
+                if (sink.node->get_input_term_by_type(candidate, 0) == nullptr)
+                    port = p;
+            }
+            if (port < 0)
+                continue;
+            best = static_cast<int>(s);
+            best_port = port;
+            best_distance = distance;
+        }
+        if (best >= 0)
+            add_connection(static_cast<int>(c), best, DESIGN_GEN_DATA_PORTS[best_port], 0, false);
+    }
 }
 
 // ---- Nets and routes ---------------------------------------------------------------------------

@@ -121,6 +121,8 @@ private:
     int new_atom(CDB_ATOM_TYPE type, DESIGN_GEN_KIND kind, const std::string& name);
     void make_atoms();
     void make_connections();
+    // Gives each clock buffer that drives nothing a sink.
+    void drive_idle_clocks();
     // A connection into a free input pin of the sink (data or clock); false when it has none.
     bool add_connection(int driver, int sink, DB_INPUT_PORT_TYPE port, int literal, bool clock);
     void add_direct(int driver, int sink, DB_INPUT_PORT_TYPE port);

@@ -319,6 +319,32 @@ TEST(DesignGenSizes, FromAFewHundredToAMillionAtoms)
         EXPECT_GT(routed_sinks, size);
     }
 }
+
+// A large die has more clock buffers than spines: each one still drives something, at every
+// size and in every group (the timing of a clock buffer reads its output).
+TEST(DesignGenSizes, EveryClockBufferDrivesSomething)
+{
+    for (int part : design_gen_parts())
+        {
+            SCOPED_TRACE("part " + std::to_string(part));
+            auto design = build(request_of(part, 100000));
+            ASSERT_TRUE(design);
+            const CDB_ATOM_NETLIST* netlist = design->get_atom_netlist();
+            int clocks = 0;
+            for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+            {
+                const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+                if (atom == nullptr || !atom->is_clkbuf())
+                    continue;
+                ++clocks;
+                std::size_t fanouts = 0;
+                for (int t = 0; const CDB_ATOM_OTERM* term = atom->get_output_term(t); ++t)
+                    fanouts += term->get_fanouts().size();
+                EXPECT_GT(fanouts, 0u) << "clock buffer " << id;
+            }
+            EXPECT_GT(clocks, 0);
+        }
+}
 }  // namespace
 
 #include "dmgr_utility.h"
