@@ -316,10 +316,16 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
         }
     }
 
-    // 7. The memory clock pair serves every edge group.
+    // 7. The memory clock pair serves every edge group; without one, nothing would place its pins.
     if (!survey.ck_ckn_map.empty())
     {
         const auto& [ck_pad, ckn_pads] = *survey.ck_ckn_map.begin();
+        if (edge_groups_cell_map.empty())
+        {
+            fhulm_debug_print("Error: CK pin %s carries a CK/CKn pair assignment, but no DQS group uses the pair",
+                              fhulm_qx_cells_name_of(ck_pad));
+            return false;
+        }
         FHULM_QX_CK_CKN_CELL* ck_ckn_cell = make<FHULM_QX_CK_CKN_CELL>(this);
         ck_ckn_cell->create_ck_cell(ck_pad, is_user_assigned(ck_pad));
         ck_ckn_cell->create_ckn_cell(ckn_pads.front(), is_user_assigned(ckn_pads.front()));

@@ -128,11 +128,17 @@ TEST(FhulmQxDqCells, TestModeGivesUnusedDividersAndBuffersTheirOwnEdgeGroups)
     qx.output_pin("dqs", used_buf);
     qx.pin("dq");
     QxcNetlistFit::dq_group("dqs", "dq", 9);
+    qx.pin("ck");
+    qx.pin("ckn");
+    acf_test_add_assignment_from(997, "ckn", "ck", "ON");
 
     FHULM_QX_DQ_PLACEMENT_UTIL util(qx.env());
     ASSERT_TRUE(qx.build(util));
     const std::vector<FHULM_QX_EDGE_GROUPS_CELL*>& edges = util.get_edge_groups_cell_vec();
     ASSERT_EQ(edges.size(), 3u);
+    // The memory clock pair also serves the edge groups without a DQS group.
+    ASSERT_NE(edges[2]->get_ck_ckn_cell(), nullptr);
+    EXPECT_EQ(util.get_ck_io_cells().size(), 2u);
     EXPECT_EQ(edges[0]->get_phy_clkbuf_cell()->get_atom(), used_buf);
     EXPECT_EQ(edges[1]->get_phy_clkbuf_cell()->get_atom(), div_buf);
     ASSERT_EQ(edges[1]->get_io_clkdiv_cells().size(), 1u);
@@ -172,6 +178,14 @@ TEST(FhulmQxDqCells, DesignsThatFormNoCellTreeFailWithATrace)
              acf_test_add_assignment_from(997, "ckn2", ck_ibuf, "ON");
          },
          "Error: CK pin ck is paired with 2 CKn pins"},
+        {"ck_pair_without_dq_group",
+         [](QxcNetlistFit& qx, CDB_ATOM_NODE*) {
+             // No DQS group, so no edge group that would place the pair.
+             qx.pin("ck");
+             qx.pin("ckn");
+             acf_test_add_assignment_from(997, "ckn", "ck", "ON");
+         },
+         "Error: CK pin ck carries a CK/CKn pair assignment, but no DQS group uses the pair"},
         {"two_phase_detectors",
          [](QxcNetlistFit& qx, CDB_ATOM_NODE*) {
              qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_PHASE_DETECTOR_ENUM, "pd1");
@@ -210,6 +224,7 @@ TEST(FhulmQxDqCells, DesignsThatFormNoCellTreeFailWithATrace)
         FHULM_QX_DQ_PLACEMENT_UTIL util(qx.env());
         EXPECT_FALSE(qx.build(util)) << c.name;
         EXPECT_TRUE(util.get_edge_groups_cell_vec().empty()) << c.name;
+        EXPECT_TRUE(util.get_ck_io_cells().empty()) << c.name;
         EXPECT_TRUE(qx.fit().has_trace(c.trace)) << c.name;
     }
 }
