@@ -36,8 +36,9 @@ public:
     {
         return target.store(address, value, bytes, t) ? OK : TRAP;
     }
-    // A flash command or status word as the flash's data lines carry it: its low byte is the
-    // first byte in memory order, whatever the processor's byte order.
+    // A flash command or status word as the flash's data lines carry it, or a word of the newer
+    // serial controller's registers: its low byte is the first byte in memory order, whatever
+    // the processor's byte order.
     STEP st_lines(std::uint32_t address, std::uint32_t value, unsigned bytes)
     {
         std::uint8_t b[4];
@@ -437,8 +438,8 @@ STEP zpdq(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint32_t
     const std::uint32_t code = command & 0xFF;
     if (code == 8) {
         const std::uint32_t offset = params[1];
-        STEP_OR_RETURN(m.st(mem_op, 4, 4));
-        STEP_OR_RETURN(m.st(mem_op, ((offset >> 16) << 8) | 2, 4));
+        STEP_OR_RETURN(m.st_lines(mem_op, 4, 4));
+        STEP_OR_RETURN(m.st_lines(mem_op, ((offset >> 16) << 8) | 2, 4));
         STEP_OR_RETURN(m.ready(csr, UNLIMITED));
         m.result(0);
         return OK;
@@ -455,7 +456,7 @@ STEP zpdq(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint32_t
         for (unsigned attempt = 0; attempt <= RETRIES && !done; ++attempt) {
             retries += attempt > 0 ? 1 : 0;
             std::uint32_t back = 0;
-            STEP_OR_RETURN(m.st(mem_op, 4, 4));
+            STEP_OR_RETURN(m.st_lines(mem_op, 4, 4));
             STEP_OR_RETURN(m.st(a, data, 4));
             STEP_OR_RETURN(m.ready(csr, UNLIMITED));
             STEP_OR_RETURN(m.ld(a, 4, back));

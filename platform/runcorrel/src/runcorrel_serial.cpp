@@ -16,7 +16,8 @@
 // Newer controller: RD_STATUS (the flash's status byte), RD_SID, RD_RDID (the identifier's low
 // byte), MEM_OP (4 write enable, (sector << 8) | 2 sector erase), ISR, IMR and CHIP_SELECT,
 // reserved bits reading 0; the memory window reads the flash and programs the bytes written
-// only after a write enable.
+// only after a write enable.  Its registers are little-endian words in memory order, whatever
+// the processor's byte order.
 #include "runcorrel_target.h"
 
 #include "runcorrel_internal_error.h"
@@ -278,7 +279,7 @@ public:
         case 6: value = m_chip_select; break;
         default: break;
         }
-        runcorrel_disassemble(value, bytes, 4, m_target.big_endian);
+        runcorrel_disassemble(value, bytes, 4, false);
     }
     bool read_words(int port, std::uint32_t offset, std::uint8_t* bytes, std::uint32_t length, RUNCORREL_TIME) override
     {
@@ -303,7 +304,7 @@ public:
         std::uint8_t data[4];
         for (unsigned i = 0; i < 4; ++i)
             data[i] = enabled[i] ? bytes[i] : 0;
-        const std::uint32_t value = runcorrel_assemble(data, 4, m_target.big_endian);
+        const std::uint32_t value = runcorrel_assemble(data, 4, false);
         switch (offset / 4) {
         case 3:
             m_mem_op = value;

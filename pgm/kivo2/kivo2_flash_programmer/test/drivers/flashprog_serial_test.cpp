@@ -68,12 +68,13 @@ protected:
         session->get()->m_single_access = single_access;
         zpds = std::make_unique<FLASHPROG_ZPDS>(session->get(), &engine, ZPDS_BASE);
     }
-    void build_zpdq(const RUNCORREL_SERIAL_FLASH& flash, bool single_access = false, bool registers_in_ram = false)
+    void build_zpdq(const RUNCORREL_SERIAL_FLASH& flash, bool single_access = false, bool registers_in_ram = false,
+                    bool big_endian = false)
     {
         zpdq.reset();
         session.reset();
         RUNCORREL_TARGET_BUILDER builder;
-        builder.ram("ram", TEST_RAM_BASE, 0x10000);
+        builder.processor(big_endian, 5, 0).ram("ram", TEST_RAM_BASE, 0x10000);
         if (registers_in_ram)
             builder.ram("csr", SERIAL_ZPDQ_CSR, 0x40);
         else
@@ -297,21 +298,26 @@ TEST_F(SerialFlash, ZpdqIdentifiesItsLayoutFromOverrideData)
     }
 }
 
+// The controller's registers are little-endian on either processor: a big-endian one must not
+// turn the write enable into another operation or hide the busy bit of the status.
 TEST_F(SerialFlash, ZpdqProgramsTheSameByMonitorAndSingleAccess)
 {
-    std::vector<std::uint8_t> contents[2];
     const std::vector<std::uint8_t> data = serial_pattern(0x1200, 5);
-    for (bool single : {false, true}) {
-        SCOPED_TRACE(single ? "single accesses" : "monitor");
-        build_zpdq(serial(0x202018, 0x14, 256), single);
-        ASSERT_EQ(zpdq->identify(), 0);
-        runcorrel_test_fill("zpdq", 0x10000, std::vector<std::uint8_t>(16, 0));
-        MEMAREA image;
-        image.insert_data(0x1FF00, data.data(), static_cast<std::uint32_t>(data.size()));
-        EXPECT_EQ(program_region(zpdq.get(), 0, 0, &image, true), 0);
-        contents[single] = runcorrel_test_contents("zpdq");
-        EXPECT_TRUE(std::equal(data.begin(), data.end(), contents[single].begin() + 0x1FF00));
-        EXPECT_EQ(zpdq->verify(0x1FF00, data.data(), static_cast<std::uint32_t>(data.size())), 0);
+    for (bool big_endian : {false, true}) {
+        std::vector<std::uint8_t> contents[2];
+        for (bool single : {false, true}) {
+            SCOPED_TRACE(std::string(big_endian ? "big-endian, " : "little-endian, ") +
+                         (single ? "single accesses" : "monitor"));
+            build_zpdq(serial(0x202018, 0x14, 256), single, false, big_endian);
+            ASSERT_EQ(zpdq->identify(), 0);
+            runcorrel_test_fill("zpdq", 0x10000, std::vector<std::uint8_t>(16, 0));
+            MEMAREA image;
+            image.insert_data(0x1FF00, data.data(), static_cast<std::uint32_t>(data.size()));
+            EXPECT_EQ(program_region(zpdq.get(), 0, 0, &image, true), 0);
+            contents[single] = runcorrel_test_contents("zpdq");
+            EXPECT_TRUE(std::equal(data.begin(), data.end(), contents[single].begin() + 0x1FF00));
+            EXPECT_EQ(zpdq->verify(0x1FF00, data.data(), static_cast<std::uint32_t>(data.size())), 0);
+        }
+        EXPECT_EQ(contents[0], contents[1]);
     }
-    EXPECT_EQ(contents[0], contents[1]);
 }
