@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <set>
@@ -64,15 +65,19 @@ struct ASSEMBLY
     std::size_t refused = 0;
     std::vector<MSG_TEST_RECORD> messages;
     std::string dump;  // the dump file's text
+    // The pad atom the pin model holds for each io index of the I/O block after the phase.
+    std::map<long, const CDB_ATOM_NODE*> pads;
 };
 
-// The caller's path: the world, the pin model, the phase over the factory's groups, the dump.
-ASSEMBLY assemble(const DESIGN_GEN_IO_REQUEST& request, const std::string& case_name)
+// The caller's path: the world (`build` makes it), the pin model, the phase over the factory's
+// groups, the dump.
+template <class BUILD>
+ASSEMBLY assemble_world(BUILD build, const std::string& case_name)
 {
     ASSEMBLY result;
     MSG_TEST_CAPTURE capture;
     std::string error;
-    std::unique_ptr<DESIGN_GEN_IO_WORLD> world = DESIGN_GEN_IO_WORLD::build(request, &error);
+    std::unique_ptr<DESIGN_GEN_IO_WORLD> world = build(&error);
     if (world == nullptr || !world->install(&error))
     {
         result.failure = "world: " + error;
@@ -90,6 +95,10 @@ ASSEMBLY assemble(const DESIGN_GEN_IO_REQUEST& request, const std::string& case_
             return result;
         }
         runner.run_arch_groups(asmio_search_for_arch_groups, world->groups(), streams);
+        const auto block = static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_IO);
+        for (int pad = 0; pad < world->request().pads; ++pad)
+            if (pin_model.exists_io_pad_pointer(block, pad))
+                result.pads[pad] = pin_model.get_io_pad_pointer(block, pad);
     }
     catch (const MSG_FATAL_INTERNAL_ERROR& fatal)
     {
@@ -115,6 +124,18 @@ ASSEMBLY assemble(const DESIGN_GEN_IO_REQUEST& request, const std::string& case_
     return result;
 }
 
+ASSEMBLY assemble(const DESIGN_GEN_IO_REQUEST& request, const std::string& case_name)
+{
+    return assemble_world([&request](std::string* error) { return DESIGN_GEN_IO_WORLD::build(request, error); },
+                          case_name);
+}
+
+ASSEMBLY assemble(const DESIGN_GEN_IO_FITTED_COMPILE& compile, const std::string& case_name)
+{
+    return assemble_world(
+        [&compile](std::string* error) { return DESIGN_GEN_IO_WORLD::build_over(compile, error); }, case_name);
+}
+
 std::vector<MSG_TEST_RECORD> of_kind(const ASSEMBLY& a, MSG_TEST_KIND kind)
 {
     std::vector<MSG_TEST_RECORD> found;
@@ -125,8 +146,10 @@ std::vector<MSG_TEST_RECORD> of_kind(const ASSEMBLY& a, MSG_TEST_KIND kind)
 }
 
 // What the I/O block and the DQS groups must hold after the phase: every used pin the settings
-// its features ask, every unused pad those of the device option for unused pins.
-SETTINGS expected_settings(const DESIGN_GEN_IO_REQUEST& request)
+// its features ask, every unused pad those of the device option for unused pins.  A generated
+// design's logic drives the output enable of every bidirectional pin; a fitted design's drives
+// those named in `output_enabled`.
+SETTINGS expected_settings(const DESIGN_GEN_IO_REQUEST& request, const std::set<std::string>* output_enabled = nullptr)
 {
     SETTINGS expected;
     // Base family 51 keeps its pins in block 132 and packs the drive into one value; the
@@ -172,7 +195,8 @@ SETTINGS expected_settings(const DESIGN_GEN_IO_REQUEST& request)
         set(305, io, pin.bus_hold ? 1 : 0);
         set(306, io, pin.weak_pull_up ? 1 : 0);
         // A bidirectional pin's output enable is driven by logic where the design has any.
-        const bool enabled = pin.direction == DESIGN_GEN_PIN_BIDIR && request.logic_atoms > 0;
+        const bool enabled = pin.direction == DESIGN_GEN_PIN_BIDIR &&
+                             (output_enabled == nullptr ? request.logic_atoms > 0 : output_enabled->count(pin.name) != 0);
         set(506, io, pin.direction == DESIGN_GEN_PIN_INPUT ? 0 : enabled ? 2 : pin.open_drain ? 3 : 1);
     }
     const int mode = request.unused_pins_reserved_mode;
@@ -235,20 +259,20 @@ DESIGN_GEN_IO_REQUEST request_of(int family, std::int64_t atoms, int unused_mode
     return request;
 }
 
-// The I/O of a fitted design as the assembler's world takes it: one pin per pad atom, named as
-// the fitted pin below the top, at the pad (global id) the fit chose; its direction read from
-// the fitted pad's own connections (an input buffer on the pad's output 116, an output buffer
-// on its input 25: both make a bidirectional pin); the features the fitted atoms carry: the
-// I/O standard set on the pad, and the fit's DDIO input registers with their clock's polarity;
-// the device's DQS groups as the fitter saw them.  Features the fitted atoms leave open (drive,
-// termination, delay chain, bus hold, pull-up, open drain, the DQS delay-chain setting) are
-// given in turn.  `unplaced` counts pad atoms the fit left without a place.
+// A fitted design's I/O as the test sees it, from the fit alone: the compile handed to the
+// assembler (the fit's chip entry, device and device DQS groups, features for every pad atom)
+// and what the phase must make of it, as a request over the device's pads (io index = pad id):
+// one pin per pad atom at the pad of the location the fit chose, its direction read from the
+// fitted pad's own connections (an input buffer on the pad's output 116, an output buffer on
+// its input 25: both make a bidirectional pin), the DDIO registers of its I/O cell; features
+// in turn, the I/O standard the fit gave memory pins kept and differential standards left out
+// (the fitted device's pads have no differential buffers).
 constexpr int SETTING_IO_STANDARD = 15;
 constexpr DB_INPUT_PORT_TYPE FF_CLOCK = static_cast<DB_INPUT_PORT_TYPE>(7);
 constexpr DB_OUTPUT_PORT_TYPE PAD_TO_INPUT_BUFFER = static_cast<DB_OUTPUT_PORT_TYPE>(116);
 constexpr DB_INPUT_PORT_TYPE PAD_FROM_OUTPUT_BUFFER = static_cast<DB_INPUT_PORT_TYPE>(25);
-
 constexpr DB_INPUT_PORT_TYPE OUTPUT_BUFFER_DATA = static_cast<DB_INPUT_PORT_TYPE>(9);
+constexpr DB_INPUT_PORT_TYPE OUTPUT_BUFFER_ENABLE = static_cast<DB_INPUT_PORT_TYPE>(22);
 constexpr DB_OUTPUT_PORT_TYPE BUFFER_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
 
 // The atom that drives `atom`'s input `port`; null when none does.
@@ -258,34 +282,32 @@ const CDB_ATOM_NODE* driver_of(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE por
     return in != nullptr && in->get_source() != nullptr ? in->get_source()->get_my_node() : nullptr;
 }
 
-// A fitted pad's direction; whether a DDIO output register drives its output buffer; the
-// I/O block's DDIO input register that its input buffer feeds (null when none does).
-DESIGN_GEN_PIN_DIRECTION direction_of(const CDB_ATOM_NODE* pad, bool* ddio_output, const CDB_ATOM_NODE** ddio_input)
+struct FITTED_IO
 {
-    const CDB_ATOM_OTERM* to_ibuf = pad->get_output_term_by_type(PAD_TO_INPUT_BUFFER);
-    const bool input = to_ibuf != nullptr && to_ibuf->is_connected() &&
-                       to_ibuf->get_first_fanout()->get_my_node()->is_io_ibuf();
-    *ddio_input = nullptr;
-    if (input)
-        if (const CDB_ATOM_OTERM* data = to_ibuf->get_first_fanout()->get_my_node()->get_output_term_by_type(BUFFER_OUT))
-            for (const CDB_ATOM_ITERM* fanout : data->get_fanouts())
-                if (fanout->get_my_node()->is_ddio_in())
-                    *ddio_input = fanout->get_my_node();
-    const CDB_ATOM_NODE* obuf = driver_of(pad, PAD_FROM_OUTPUT_BUFFER);
-    const bool output = obuf != nullptr && obuf->is_io_obuf();
-    const CDB_ATOM_NODE* data = output ? driver_of(obuf, OUTPUT_BUFFER_DATA) : nullptr;
-    *ddio_output = data != nullptr && data->is_ddio_out();
-    return input && output ? DESIGN_GEN_PIN_BIDIR : input ? DESIGN_GEN_PIN_INPUT : DESIGN_GEN_PIN_OUTPUT;
-}
+    DESIGN_GEN_IO_FITTED_COMPILE compile;
+    DESIGN_GEN_IO_REQUEST expected;
+    std::vector<int> pad_atoms;              // per pin of `expected`, its pad atom's id
+    std::set<std::string> output_enabled;    // pins whose output enable logic drives
+    int unplaced = 0;                        // pad atoms the fit left without a place
+};
 
-DESIGN_GEN_IO_REQUEST request_from_fit(const DESIGN_GEN_FIT& fit, int unused_mode, int* unplaced)
+FITTED_IO fitted_io(const DESIGN_GEN_FIT& fit)
 {
-    DESIGN_GEN_IO_REQUEST request;
+    FITTED_IO io;
+    io.compile.chip = fit.chip();
+    io.compile.device = fit.device();
+    const DEV_PAD_INFO* pads = fit.device()->get_pad_info();
+    DESIGN_GEN_IO_REQUEST& request = io.expected;
     request.family = fit.request().family;
-    request.unused_pins_reserved_mode = unused_mode;
+    request.unused_pins_reserved_mode = fit.request().unused_pins_reserved_mode;
+    request.pads = pads->get_number_of_pads();
+    std::set<int> memory_pins;
+    for (const DESIGN_GEN_FIT_DQ_GROUP& group : fit.dq_groups())
+    {
+        memory_pins.insert(group.dqs_atom);
+        memory_pins.insert(group.dq_atoms.begin(), group.dq_atoms.end());
+    }
     const CDB_ATOM_NETLIST* netlist = fit.netlist();
-    int last_gid = -1;
-    *unplaced = 0;
     for (int id = 0; id <= netlist->get_max_atom_id(false); ++id)
     {
         const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
@@ -294,40 +316,71 @@ DESIGN_GEN_IO_REQUEST request_from_fit(const DESIGN_GEN_FIT& fit, int unused_mod
         const int gid = fit.location_of(id).gid;
         if (gid < 0)
         {
-            ++*unplaced;
+            ++io.unplaced;
             continue;
         }
         DESIGN_GEN_IO_PIN pin;
         const std::string name = fit.name_of(id);
         pin.name = name.substr(name.find('|') + 1);
-        bool ddio_output = false;
-        const CDB_ATOM_NODE* ddio_input = nullptr;
-        pin.direction = direction_of(atom, &ddio_output, &ddio_input);
-        pin.pad = gid;
+        const CDB_ATOM_OTERM* to_ibuf = atom->get_output_term_by_type(PAD_TO_INPUT_BUFFER);
+        const CDB_ATOM_NODE* ibuf =
+            to_ibuf != nullptr && to_ibuf->is_connected() ? to_ibuf->get_first_fanout()->get_my_node() : nullptr;
+        const CDB_ATOM_NODE* obuf = driver_of(atom, PAD_FROM_OUTPUT_BUFFER);
+        pin.direction = ibuf != nullptr && obuf != nullptr ? DESIGN_GEN_PIN_BIDIR
+                        : ibuf != nullptr                 ? DESIGN_GEN_PIN_INPUT
+                                                          : DESIGN_GEN_PIN_OUTPUT;
         design_gen_io_give_features(&pin, static_cast<int>(request.pins.size()));
-        std::uint32_t standard = 0;
-        if (atom->get_settings().find(CDB_ATOM_SETTING_ENUM, SETTING_IO_STANDARD, &standard))
-            pin.io_standard = static_cast<int>(standard);
-        pin.ddio_output = ddio_output;
-        // A DDIO input register of the I/O block, with its clock's polarity.  The registers of
+        std::uint32_t own_standard = 0;
+        atom->get_settings().find(CDB_ATOM_SETTING_ENUM, SETTING_IO_STANDARD, &own_standard);
+        for (const DESIGN_GEN_IO_STANDARD& s : design_gen_io_standards())
+            if (s.standard == pin.io_standard && s.differential)
+                pin.io_standard = DEV_IO_STANDARD_LVTTL;
+        if (memory_pins.count(id) != 0)
+            pin.io_standard = static_cast<int>(own_standard);
+        io.compile.pins.push_back({id, pin});
+
+        pin.pad = pads->get_pad_id_by_global_id(gid);
+        const CDB_ATOM_NODE* data = obuf != nullptr ? driver_of(obuf, OUTPUT_BUFFER_DATA) : nullptr;
+        pin.ddio_output = data != nullptr && data->is_ddio_out();
+        // A DDIO input register of the I/O cell, with its clock's polarity.  The registers of
         // fit.ddio_registers() are logic-element registers in a LAB beside their pin, not
-        // registers of the I/O block: the I/O phase configures no input register for them.
+        // registers of the I/O cell: the I/O phase configures no input register for them.
+        const CDB_ATOM_NODE* ddio_input = nullptr;
+        if (ibuf != nullptr)
+            if (const CDB_ATOM_OTERM* out = ibuf->get_output_term_by_type(BUFFER_OUT))
+                for (const CDB_ATOM_ITERM* fanout : out->get_fanouts())
+                    if (fanout->get_my_node()->is_ddio_in())
+                        ddio_input = fanout->get_my_node();
         const CDB_ATOM_ITERM* clock = ddio_input != nullptr ? ddio_input->get_input_term_by_type(FF_CLOCK) : nullptr;
         pin.ddio_input = ddio_input != nullptr;
         pin.ddio_input_clock_inverted = clock != nullptr && clock->is_inverted();
+        if (obuf != nullptr && driver_of(obuf, OUTPUT_BUFFER_ENABLE) != nullptr)
+            io.output_enabled.insert(pin.name);
         request.pins.push_back(pin);
-        last_gid = std::max(last_gid, gid);
+        io.pad_atoms.push_back(id);
     }
     for (const DESIGN_GEN_FIT_DEVICE_GROUP& group : fit.device_groups())
     {
-        request.dqs_groups.push_back({group.dqs_gid, group.dq_gids});
-        last_gid = std::max(last_gid, group.dqs_gid);
-        for (int gid : group.dq_gids)
-            last_gid = std::max(last_gid, gid);
+        io.compile.dqs_groups.push_back({group.dqs_gid, group.dq_gids});
+        DESIGN_GEN_IO_DQS_GROUP by_pad{pads->get_pad_id_by_global_id(group.dqs_gid), {}};
+        for (const int gid : group.dq_gids)
+            by_pad.dq_pads.push_back(pads->get_pad_id_by_global_id(gid));
+        request.dqs_groups.push_back(by_pad);
     }
-    request.pads = last_gid + 1;
-    request.logic_atoms = static_cast<std::int64_t>(request.pins.size());  // the core the pins talk to
-    return request;
+    request.logic_atoms = 1;  // the design's clocks reach its DDIO registers
+    return io;
+}
+
+// Fits a generated design by the plug-in; false, with the reason in the test's output, when the
+// fit could not run or failed.
+::testing::AssertionResult fit_design(E2E_FIT_DESIGN& fitted, const std::string& name)
+{
+    MSG_TEST_CAPTURE fitter_messages;
+    if (!fitted.fit(std::string(E2E_OUTPUT_DIR) + "/quessa/" + name))
+        return ::testing::AssertionFailure() << fitted.error();
+    if (!fitted.run().result)
+        return ::testing::AssertionFailure() << "the fit failed: " << fitted.run().error;
+    return ::testing::AssertionSuccess();
 }
 
 class QuessaE2e : public ::testing::Test
@@ -369,77 +422,84 @@ TEST_F(QuessaE2e, EveryFamilyAssemblesTheFeaturesOfItsPins)
     }
 }
 
-// The I/O atoms of a design of every family the fitter plug-in takes, fitted by the plug-in:
-// every fitted pad is carried into the assembler's run with the direction and DDIO output its
-// buffers give it, the settings follow the fitter's placement, and the DQS groups' settings
-// sit at the groups the fitter put the DQS pins in.
+// The I/O atoms of a design of every family the fitter plug-in takes, fitted by the plug-in and
+// assembled over the fit's own compile (its netlist, device, chip entry and revision): every
+// fitted pad atom, by its atom id, is the pad the pin model holds at its pad and gets the
+// settings its features ask; every unused pad those of the chip entry's option; the DQS
+// groups' settings sit at the groups the fitter put the DQS pins in.
 TEST_F(QuessaE2e, FittedDesignsOfEveryFamily)
 {
-    for (int family : {14, 15, 17, 47, 53, 61})
+    const struct
     {
-        const std::string name = "fitted_" + std::to_string(family);
+        int family;
+        int unused_mode;
+    } rows[] = {{14, 0}, {15, 4}, {17, 1}, {47, 3}, {53, 2}, {61, 0}};
+    for (const auto& row : rows)
+    {
+        const std::string name = "fitted_" + std::to_string(row.family);
         SCOPED_TRACE(name);
         DESIGN_GEN_FIT_REQUEST fit_request;
-        fit_request.family = family;
+        fit_request.family = row.family;
+        fit_request.unused_pins_reserved_mode = row.unused_mode;
         E2E_FIT_DESIGN fitted(fit_request);
-        {
-            MSG_TEST_CAPTURE fitter_messages;
-            ASSERT_TRUE(fitted.fit(std::string(E2E_OUTPUT_DIR) + "/quessa/" + name)) << fitted.error();
-        }
-        ASSERT_TRUE(fitted.run().result) << fitted.run().error;
-        int unplaced = 0;
-        const DESIGN_GEN_IO_REQUEST request = request_from_fit(fitted.design(), family == 47 ? 3 : 0, &unplaced);
-        EXPECT_EQ(unplaced, 0);
-        ASSERT_FALSE(request.pins.empty());
-        const ASSEMBLY a = assemble(request, name);
+        ASSERT_TRUE(fit_design(fitted, name));
+        const DESIGN_GEN_FIT& fit = fitted.design();
+        const FITTED_IO io = fitted_io(fit);
+        EXPECT_EQ(io.unplaced, 0);
+        ASSERT_FALSE(io.expected.pins.empty());
+        const ASSEMBLY a = assemble(io.compile, name);
         ASSERT_TRUE(a.ran) << a.failure;
         EXPECT_EQ(a.refused, 0u);
-        EXPECT_EQ(differences(expected_settings(request), a.settings), "");
+        EXPECT_EQ(differences(expected_settings(io.expected, &io.output_enabled), a.settings), "");
         EXPECT_TRUE(of_kind(a, MSG_TEST_ERROR).empty());
         EXPECT_TRUE(of_kind(a, MSG_TEST_INTERNAL_ERROR).empty());
-        // Every I/O atom of the fit is carried: each pad as a pin at its pad, each DDIO input
-        // register of the fit as its pin's register of the same name, with the clock's setting.
-        std::map<std::string, const DESIGN_GEN_IO_PIN*> pin_named;
-        for (const DESIGN_GEN_IO_PIN& pin : request.pins)
-            pin_named["top|" + pin.name] = &pin;
-        for (const int id : fitted.io_atoms())
+
+        // The phase ran on the fitted atoms themselves: the pad at each fitted pad's io index is
+        // the fit's atom of that id, and the features are settings on it.
+        for (std::size_t p = 0; p < io.pad_atoms.size(); ++p)
         {
-            const std::string name = fitted.design().name_of(id);
-            const bool pad = fitted.design().netlist()->get_atom_node(id)->is_io_pad();
-            EXPECT_TRUE(!pad || pin_named.count(name) == 1) << name;
+            const long pad = io.expected.pins[p].pad;
+            const CDB_ATOM_NODE* atom = fit.netlist()->get_atom_node(io.pad_atoms[p]);
+            ASSERT_EQ(a.pads.count(pad), 1u) << fit.name_of(io.pad_atoms[p]);
+            EXPECT_EQ(a.pads.at(pad), atom) << fit.name_of(io.pad_atoms[p]);
+            std::uint32_t pad_delay = 99;
+            EXPECT_TRUE(atom->get_settings().find(CDB_ATOM_SETTING_UINT, 144, &pad_delay));
+            EXPECT_EQ(pad_delay, io.expected.pins[p].pad_delay) << fit.name_of(io.pad_atoms[p]);
         }
+
         // The fit's DDIO input registers stay logic-element registers in their LAB: their pins
         // are plain inputs to the I/O phase, which sets no input-register clock for them.
-        ASSERT_FALSE(fitted.design().ddio_registers().empty());
-        for (const auto& [reg, pin_atom] : fitted.design().ddio_registers())
+        std::map<int, const DESIGN_GEN_IO_PIN*> pin_of_atom;
+        for (std::size_t p = 0; p < io.pad_atoms.size(); ++p)
+            pin_of_atom[io.pad_atoms[p]] = &io.expected.pins[p];
+        ASSERT_FALSE(fit.ddio_registers().empty());
+        for (const auto& [reg, pin_atom] : fit.ddio_registers())
         {
-            const DESIGN_GEN_IO_PIN* pin = pin_named.at(fitted.design().name_of(pin_atom));
+            const DESIGN_GEN_IO_PIN* pin = pin_of_atom.at(pin_atom);
             EXPECT_EQ(pin->direction, DESIGN_GEN_PIN_INPUT) << pin->name;
-            EXPECT_NE(fitted.design().location_of(reg).gid, pin->pad) << fitted.design().name_of(reg);
             EXPECT_EQ(a.settings.count({283, BLOCK_IO, pin->pad}), 0u) << pin->name;
         }
-        // Each design group's DQS pin: its delay chain's setting at the device group it was put in;
-        // the group's pins reach the assembler bidirectional, as their fitted buffers make them.
-        for (const DESIGN_GEN_FIT_DQ_GROUP& group : fitted.design().dq_groups())
+        // Each design group's pins reach the assembler bidirectional, as their fitted buffers
+        // make them (family 61's with the DDIO output register that drives the buffer, and the
+        // DQ pins' DDIO input register); the DQS pin's delay chain is configured at the device
+        // group it was put in.
+        for (const DESIGN_GEN_FIT_DQ_GROUP& group : fit.dq_groups())
         {
             std::vector<int> group_pins = group.dq_atoms;
             group_pins.push_back(group.dqs_atom);
             for (const int pin_atom : group_pins)
             {
-                const std::string pin_name = fitted.design().name_of(pin_atom);
-                ASSERT_EQ(pin_named.count(pin_name), 1u) << pin_name;
-                EXPECT_EQ(pin_named.at(pin_name)->direction, DESIGN_GEN_PIN_BIDIR) << pin_name;
-                // Family 61's memory pins: the DDIO output register that drives the buffer, and
-                // the DQ pins' DDIO input register.
-                EXPECT_EQ(pin_named.at(pin_name)->ddio_output, family == 61) << pin_name;
-                EXPECT_EQ(pin_named.at(pin_name)->ddio_input, family == 61 && pin_atom != group.dqs_atom) << pin_name;
+                const DESIGN_GEN_IO_PIN* pin = pin_of_atom.at(pin_atom);
+                EXPECT_EQ(pin->direction, DESIGN_GEN_PIN_BIDIR) << pin->name;
+                EXPECT_EQ(pin->ddio_output, row.family == 61) << pin->name;
+                EXPECT_EQ(pin->ddio_input, row.family == 61 && pin_atom != group.dqs_atom) << pin->name;
             }
-            const int gid = fitted.design().location_of(group.dqs_atom).gid;
+            const int gid = fit.location_of(group.dqs_atom).gid;
             long index = -1;
-            for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)
-                if (request.dqs_groups[g].dqs_pad == gid)
+            for (std::size_t g = 0; g < fit.device_groups().size(); ++g)
+                if (fit.device_groups()[g].dqs_gid == gid)
                     index = static_cast<long>(g);
-            ASSERT_NE(index, -1) << fitted.design().name_of(group.dqs_atom) << " at gid " << gid;
+            ASSERT_NE(index, -1) << fit.name_of(group.dqs_atom) << " at gid " << gid;
             EXPECT_EQ(a.settings.count({366, BLOCK_DQS, index}), 1u) << "group " << index;
         }
     }
@@ -454,52 +514,47 @@ TEST_F(QuessaE2e, DqsSettingsFollowThePlacement)
     DESIGN_GEN_FIT_REQUEST fit_request;
     fit_request.family = 47;
     E2E_FIT_DESIGN fitted(fit_request);
-    {
-        MSG_TEST_CAPTURE fitter_messages;
-        ASSERT_TRUE(fitted.fit(std::string(E2E_OUTPUT_DIR) + "/quessa/dqs_placed")) << fitted.error();
-    }
-    ASSERT_TRUE(fitted.run().result) << fitted.run().error;
+    ASSERT_TRUE(fit_design(fitted, "dqs_placed"));
     const DESIGN_GEN_FIT& fit = fitted.design();
     ASSERT_GE(fit.dq_groups().size(), 2u);
     CDB_ATOM_NODE* dqs_on = fit.netlist()->get_atom_node(fit.dq_groups()[0].dqs_atom);
     CDB_ATOM_NODE* dqs_off = fit.netlist()->get_atom_node(fit.dq_groups()[1].dqs_atom);
-    const int pad_on = dqs_on->get_location_index();
-    const int pad_off = dqs_off->get_location_index();
-    ASSERT_NE(pad_on, pad_off);
+    const int gid_on = dqs_on->get_location_index();
+    const int gid_off = dqs_off->get_location_index();
+    ASSERT_NE(gid_on, gid_off);
 
-    // The assembler's view of the fit as it stands, the two DQS pins' settings set by name.
-    const auto request_now = [&] {
-        int unplaced = 0;
-        DESIGN_GEN_IO_REQUEST request = request_from_fit(fit, 0, &unplaced);
-        EXPECT_EQ(unplaced, 0);
-        for (DESIGN_GEN_IO_PIN& pin : request.pins)
+    // The fit as it stands, the two DQS pins' settings given by atom.
+    const auto io_now = [&] {
+        FITTED_IO io = fitted_io(fit);
+        EXPECT_EQ(io.unplaced, 0);
+        for (std::size_t p = 0; p < io.compile.pins.size(); ++p)
         {
-            if ("top|" + pin.name == fit.name_of(dqs_on->get_id()))
-                pin.dqs_delay_chain_setting = true;
-            if ("top|" + pin.name == fit.name_of(dqs_off->get_id()))
-                pin.dqs_delay_chain_setting = false;
+            DESIGN_GEN_IO_FITTED_PIN& pin = io.compile.pins[p];
+            if (pin.pad_atom == dqs_on->get_id() || pin.pad_atom == dqs_off->get_id())
+                pin.features.dqs_delay_chain_setting = io.expected.pins[p].dqs_delay_chain_setting =
+                    pin.pad_atom == dqs_on->get_id();
         }
-        return request;
+        return io;
     };
-    const auto group_at = [](const DESIGN_GEN_IO_REQUEST& request, int pad) {
-        for (std::size_t g = 0; g < request.dqs_groups.size(); ++g)
-            if (request.dqs_groups[g].dqs_pad == pad)
+    const auto group_at = [&fit](int gid) {
+        for (std::size_t g = 0; g < fit.device_groups().size(); ++g)
+            if (fit.device_groups()[g].dqs_gid == gid)
                 return static_cast<long>(g);
         return -1L;
     };
 
-    const DESIGN_GEN_IO_REQUEST placed = request_now();
-    const ASSEMBLY before = assemble(placed, "dqs_placed");
-    CDB_ATOM_NETLIST_BUILDER::set_location(dqs_on, pad_off, dqs_on->get_location_element());
-    CDB_ATOM_NETLIST_BUILDER::set_location(dqs_off, pad_on, dqs_off->get_location_element());
-    const DESIGN_GEN_IO_REQUEST moved = request_now();
-    const ASSEMBLY after = assemble(moved, "dqs_moved");
+    const FITTED_IO placed = io_now();
+    const ASSEMBLY before = assemble(placed.compile, "dqs_placed");
+    CDB_ATOM_NETLIST_BUILDER::set_location(dqs_on, gid_off, dqs_on->get_location_element());
+    CDB_ATOM_NETLIST_BUILDER::set_location(dqs_off, gid_on, dqs_off->get_location_element());
+    const FITTED_IO moved = io_now();
+    const ASSEMBLY after = assemble(moved.compile, "dqs_moved");
     ASSERT_TRUE(before.ran) << before.failure;
     ASSERT_TRUE(after.ran) << after.failure;
-    EXPECT_EQ(differences(expected_settings(placed), before.settings), "");
-    EXPECT_EQ(differences(expected_settings(moved), after.settings), "");
-    const KEY group_on{346, BLOCK_DQS, group_at(placed, pad_on)};
-    const KEY group_off{346, BLOCK_DQS, group_at(placed, pad_off)};
+    EXPECT_EQ(differences(expected_settings(placed.expected, &placed.output_enabled), before.settings), "");
+    EXPECT_EQ(differences(expected_settings(moved.expected, &moved.output_enabled), after.settings), "");
+    const KEY group_on{346, BLOCK_DQS, group_at(gid_on)};
+    const KEY group_off{346, BLOCK_DQS, group_at(gid_off)};
     ASSERT_TRUE(before.settings.count(group_on) && before.settings.count(group_off) && after.settings.count(group_on) &&
                 after.settings.count(group_off));
     EXPECT_EQ(before.settings.at(group_on), 1);
@@ -563,5 +618,79 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
         if (row.family == 14 && !row.switches.empty())  // the pin the list names: its duty cycle is forced
             expected[{307, BLOCK_IO, request.pins[static_cast<std::size_t>(row.pin)].pad}] = 4;
         EXPECT_EQ(differences(expected, a.settings), "");
+    }
+}
+
+// A fitted compile is checked like outside input: each fault gives no world and one message
+// naming it, and no fitted atom gets a setting from a refused build.
+TEST_F(QuessaE2e, FittedCompileWithBadInputIsRefused)
+{
+    E2E_FIT_DESIGN fitted(DESIGN_GEN_FIT_REQUEST{});
+    ASSERT_TRUE(fit_design(fitted, "fitted_refused"));
+    const DESIGN_GEN_FIT& fit = fitted.design();
+    const FITTED_IO good = fitted_io(fit);
+    ASSERT_GE(good.compile.pins.size(), 2u);
+    ASSERT_FALSE(good.compile.dqs_groups.empty());
+    // An output buffer of the fit, and a location that holds no I/O (the carry chain's first cell).
+    CDB_ATOM_NODE* obuf = nullptr;
+    for (const int id : fitted.io_atoms())
+        if (fit.netlist()->get_atom_node(id)->is_io_obuf())
+            obuf = fit.netlist()->get_atom_node(id);
+    ASSERT_NE(obuf, nullptr);
+    const int logic_gid = fit.location_of(fit.carry_chain().front()).gid;
+    ASSERT_GE(logic_gid, 0);
+    const int input_pin = static_cast<int>(std::find_if(good.expected.pins.begin(), good.expected.pins.end(),
+                                                        [](const DESIGN_GEN_IO_PIN& pin) {
+                                                            return pin.direction == DESIGN_GEN_PIN_INPUT;
+                                                        }) -
+                                           good.expected.pins.begin());
+    ASSERT_LT(static_cast<std::size_t>(input_pin), good.expected.pins.size());
+
+    const struct
+    {
+        const char* name;
+        std::function<void(DESIGN_GEN_IO_FITTED_COMPILE&)> spoil;
+        const char* error;  // a text the reason holds
+    } rows[] = {
+        {"no_chip_entry", [](DESIGN_GEN_IO_FITTED_COMPILE& c) { c.chip = nullptr; }, "no chip entry"},
+        {"atom_that_is_no_pad",
+         [obuf](DESIGN_GEN_IO_FITTED_COMPILE& c) { c.pins.push_back({obuf->get_id(), {}}); },
+         "no pad atom of the netlist"},
+        {"pad_listed_twice", [](DESIGN_GEN_IO_FITTED_COMPILE& c) { c.pins.push_back(c.pins.front()); }, "listed twice"},
+        {"strength_out_of_range",
+         [](DESIGN_GEN_IO_FITTED_COMPILE& c) { c.pins.back().features.pull_up_strength = 300; },
+         "a drive strength is not within 1 .. 255"},
+        {"open_drain_input",
+         [input_pin](DESIGN_GEN_IO_FITTED_COMPILE& c) {
+             c.pins[static_cast<std::size_t>(input_pin)].features.open_drain = true;
+         },
+         "an input pin has no open drain"},
+        {"dqs_group_off_the_pads",
+         [logic_gid](DESIGN_GEN_IO_FITTED_COMPILE& c) { c.dqs_groups.front().dq_pads.push_back(logic_gid); },
+         "is no pad of the device"},
+        {"output_buffer_off_its_site",
+         [obuf, logic_gid](DESIGN_GEN_IO_FITTED_COMPILE&) {
+             CDB_ATOM_NETLIST_BUILDER::set_location(obuf, logic_gid, obuf->get_location_element());
+         },
+         "is not placed at a site of element 608"},
+    };
+    const int obuf_gid = obuf->get_location_index();
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        DESIGN_GEN_IO_FITTED_COMPILE compile = good.compile;
+        row.spoil(compile);
+        std::string error;
+        MSG_TEST_CAPTURE capture;
+        EXPECT_EQ(DESIGN_GEN_IO_WORLD::build_over(compile, &error), nullptr);
+        EXPECT_NE(error.find(row.error), std::string::npos) << error;
+        EXPECT_TRUE(capture.messages().empty());
+        CDB_ATOM_NETLIST_BUILDER::set_location(obuf, obuf_gid, obuf->get_location_element());
+    }
+    for (const int id : good.pad_atoms)
+    {
+        std::uint32_t pad_delay = 0;
+        EXPECT_FALSE(fit.netlist()->get_atom_node(id)->get_settings().find(CDB_ATOM_SETTING_UINT, 144, &pad_delay))
+            << fit.name_of(id);
     }
 }

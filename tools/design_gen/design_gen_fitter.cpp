@@ -32,6 +32,12 @@ constexpr auto DGF_LE_FF = static_cast<DEV_ELEMENT_ENUM>(517);
 constexpr auto DGF_DDIO_FF = static_cast<DEV_ELEMENT_ENUM>(604);
 constexpr auto DGF_IBUF = static_cast<DEV_ELEMENT_ENUM>(607);
 constexpr auto DGF_PAD = static_cast<DEV_ELEMENT_ENUM>(610);
+// The I/O cells' other elements: output buffer, DDIO input and output registers, DQS delay chain.
+constexpr auto DGF_OBUF = static_cast<DEV_ELEMENT_ENUM>(608);
+constexpr auto DGF_IO_DDIO_IN = static_cast<DEV_ELEMENT_ENUM>(614);
+constexpr auto DGF_IO_DDIO_OUT = static_cast<DEV_ELEMENT_ENUM>(615);
+constexpr auto DGF_DQS_DELAY_CHAIN = static_cast<DEV_ELEMENT_ENUM>(635);
+constexpr int DGF_IO_CELL_Z = 2;  // the left edge's I/O cell sites start above its pad and buffer
 constexpr int DGF_LAB_MODE = 392;
 constexpr int DGF_LAB_POSITIONS = 32;
 constexpr int DGF_PADS_PER_COLUMN = 4;
@@ -81,6 +87,8 @@ constexpr auto DGF_OBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(114);
 constexpr auto DGF_OBUF_DATA = static_cast<DB_INPUT_PORT_TYPE>(9);
 constexpr auto DGF_DDIO_REGOUT = static_cast<DB_OUTPUT_PORT_TYPE>(3);
 constexpr auto DGF_DDIO_OUT_CLK = static_cast<DB_INPUT_PORT_TYPE>(581);
+constexpr auto DGF_DDIO_OUT_CLKLO = static_cast<DB_INPUT_PORT_TYPE>(582);
+constexpr auto DGF_DDIO_OUT_MUXSEL = static_cast<DB_INPUT_PORT_TYPE>(583);
 constexpr auto DGF_CLKBUF_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(22);  // PLL and PHY clock buffer outputs
 constexpr auto DGF_CLKBUF_CLK = static_cast<DB_INPUT_PORT_TYPE>(71);
 constexpr int DGF_QX_STANDARD = 30;  // a standard of DQS and DQ pins alike
@@ -90,6 +98,25 @@ constexpr int DGF_PAD_PIN_ID = 1;    // pad int: the package pin bonded to it
 constexpr int DGF_PAD_DQS_COMPLEMENT = 14;
 constexpr int DGF_PAD_IS_DQS = 24;
 constexpr int DGF_PAD_IS_DQ = 36;
+
+// The atom types placed in the I/O cells' elements besides pads and input buffers.
+struct DGF_IO_CELL
+{
+    CDB_ATOM_TYPE type;
+    DEV_ELEMENT_ENUM element;
+};
+constexpr DGF_IO_CELL DGF_IO_CELLS[] = {{CDB_ATOM_HULM_IO_OBUF_ENUM, DGF_OBUF},
+                                        {CDB_ATOM_QUILLSTOKE_DDIO_IN_ENUM, DGF_IO_DDIO_IN},
+                                        {CDB_ATOM_QUILLSTOKE_DDIO_OUT_ENUM, DGF_IO_DDIO_OUT},
+                                        {CDB_ATOM_HULM_EC_ENUM, DGF_DQS_DELAY_CHAIN}};
+
+const DGF_IO_CELL* dgf_io_cell_of_element(DEV_ELEMENT_ENUM element)
+{
+    for (const DGF_IO_CELL& cell : DGF_IO_CELLS)
+        if (cell.element == element)
+            return &cell;
+    return nullptr;
+}
 
 // The package pin item holding the DQS pad of a group of that width.
 int dgf_group_pin_item(int width) { return width == 9 ? 5 : width == 18 ? 6 : 8; }
@@ -148,6 +175,8 @@ struct DESIGN_GEN_FIT::STATE
     std::unique_ptr<CUT_ATOM_IO> cut_atom_io;
     CMP_FACADE* facade = nullptr;
     FITCC_ENV* env = nullptr;
+    CDB_CHIP_DB_ENTRY* chip = nullptr;
+    const DEV_DEVICE* device = nullptr;
 
     static std::uint64_t key(int x, int y, int z)
     {
@@ -218,10 +247,19 @@ struct DESIGN_GEN_FIT::STATE
         CDB_ATOM_NETLIST_BUILDER::add_oterm(ibuf, DGF_IBUF_OUT);
         CDB_ATOM_NODE* obuf = add(CDB_ATOM_HULM_IO_OBUF_ENUM, name + "~obuf");
         connect(obuf, DGF_OBUF_OUT, pad, DGF_PAD_DATA);
+        if (!dq) {
+            // The DQS pin's input buffer feeds its group's DQS delay chain.
+            CDB_ATOM_NODE* chain = add(CDB_ATOM_HULM_EC_ENUM, name + "~dqs_delay_chain", false);
+            CDB_ATOM_NETLIST_BUILDER::add_kind(chain, CDB_ATOM_KIND_DQS_DELAY_CHAIN);
+            connect(ibuf, DGF_IBUF_OUT, chain, DGF_IBUF_IN);
+        }
         if (phy_clkbuf != nullptr) {
             CDB_ATOM_NODE* ddio = add(CDB_ATOM_QUILLSTOKE_DDIO_OUT_ENUM, name + "~ddio_out");
             connect(ddio, DGF_DDIO_REGOUT, obuf, DGF_OBUF_DATA);
-            connect(phy_clkbuf, DGF_CLKBUF_OUT, ddio, DGF_DDIO_OUT_CLK);
+            // The high and low halves and the multiplexer that selects between them all run
+            // on the PHY clock.
+            for (const DB_INPUT_PORT_TYPE clock_port : {DGF_DDIO_OUT_CLK, DGF_DDIO_OUT_CLKLO, DGF_DDIO_OUT_MUXSEL})
+                connect(phy_clkbuf, DGF_CLKBUF_OUT, ddio, clock_port);
             if (dq) {
                 CDB_ATOM_NODE* ddio_in = add(CDB_ATOM_QUILLSTOKE_DDIO_IN_ENUM, name + "~ddio_in");
                 connect(ibuf, DGF_IBUF_OUT, ddio_in, DGF_FF_DATA);
@@ -302,6 +340,9 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         !(request.carry_chain_length == 0 || dgf_in(request.carry_chain_length, 2, 4096)) ||
         !dgf_in(request.packed_registers, 0, 1000000))
         return refuse("a feature count is out of range");
+    if (!dgf_in(request.unused_pins_reserved_mode, 0, 5))
+        return refuse("unused-pin reservation " + std::to_string(request.unused_pins_reserved_mode) +
+                      " is not within 0 .. 5");
 
     std::unique_ptr<DESIGN_GEN_FIT> fit(new DESIGN_GEN_FIT());
     fit->m_state = std::make_unique<STATE>(request);
@@ -584,6 +625,25 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         s.assign(reg, s.gid(x, y, 1));
         s.forbidden_pin_atom = pin->get_id();
     }
+
+    // The I/O cells' sites on the left edge, above its pads and buffers, one for each I/O atom
+    // of the design that sits in one (input buffers beyond the edge's own), so that the fit
+    // places every I/O atom at a site of its element.
+    std::map<DEV_ELEMENT_ENUM, int> cell_atoms;
+    for (int id = 0; id <= s.netlist.get_netlist()->get_max_atom_id(false); ++id) {
+        const CDB_ATOM_NODE* atom = s.netlist.get_netlist()->get_atom_node(id);
+        if (atom == nullptr)
+            continue;
+        if (atom->get_atom_type() == CDB_ATOM_HULM_IO_IBUF_ENUM)
+            ++cell_atoms[DGF_IBUF];
+        for (const DGF_IO_CELL& cell : DGF_IO_CELLS)
+            if (cell.type == atom->get_atom_type())
+                ++cell_atoms[cell.element];
+    }
+    int cell_site = 0;
+    for (const auto& [element, count] : cell_atoms)
+        for (int i = 0; i < count; ++i, ++cell_site)
+            s.add_site(0, 1 + cell_site % (s.ny - 2), DGF_IO_CELL_Z + cell_site / (s.ny - 2), element);
     return fit;
 }
 
@@ -616,9 +676,13 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     CDB_CHIP_ENTRY_DATA chip;
     chip.part = s.request.part;
     chip.atom_netlist = s.netlist.get_netlist();
+    chip.user_family = s.request.family;
+    chip.base_family = s.request.family == 47 || s.request.family == 53 || s.request.family == DGF_FAMILY_QX ? 47 : 14;
+    chip.unused_pins_reserved_mode = s.request.unused_pins_reserved_mode;
     if (!cdb_set_chip_entry(chip, &compile_error))
         return refuse(compile_error);
     s.facade = QCU_FACADE_UTIL::get_instance()->get_facade();
+    s.chip = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
 
     // The current device: sites, pads, package pins, migration path.
     DEV_DEVICE_BUILDER device;
@@ -654,6 +718,10 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     grid.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, DGF_LE_COMB);
     grid.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, DGF_LE_FF);
     grid.set_element_of_type(CDB_ATOM_QUILLSTOKE_PHY_CLKBUF_ENUM, DGF_PHY_CLKBUF);
+    for (const DGF_IO_CELL& cell : DGF_IO_CELLS)
+        grid.set_element_of_type(cell.type, cell.element);
+    // Pads are numbered in global-id order from 0.
+    std::map<int, int> pad_id_of_gid;
     for (std::size_t gid = 0; gid < s.sites.size(); ++gid) {
         const STATE::SITE& site = s.sites[gid];
         // Routing elements (family 61's PHY clock buffer and DQS clock lines) come first; the
@@ -673,6 +741,7 @@ bool DESIGN_GEN_FIT::install(std::string* error)
                             : site.element == DGF_PHY_CLKBUF ? "PHY_CLKBUF"
                             : site.element == DGF_DQS_CLK    ? "DQS_CLK"
                             : site.element == DGF_IO         ? "IO"
+                            : site.element == DGF_IBUF || dgf_io_cell_of_element(site.element) != nullptr ? "IOCELL"
                                                              : "LE",
                             {{static_cast<DEV_LOCATION_ENUM>(13), site.x},
                              {static_cast<DEV_LOCATION_ENUM>(14), site.y},
@@ -692,10 +761,16 @@ bool DESIGN_GEN_FIT::install(std::string* error)
             grid.allow(CDB_ATOM_HULM_IO_PAD_ENUM, -1, site.x, site.y, site.z);
         else if (site.element == DGF_IBUF)
             grid.allow(CDB_ATOM_HULM_IO_IBUF_ENUM, -1, site.x, site.y, site.z);
+        else if (const DGF_IO_CELL* cell = dgf_io_cell_of_element(site.element))
+            grid.allow(cell->type, -1, site.x, site.y, site.z);
+        // The I/O sites hold their atoms in the element's default implementation.
+        if (site.element == DGF_PAD || site.element == DGF_IBUF || dgf_io_cell_of_element(site.element) != nullptr)
+            device.set_die_int(static_cast<unsigned>(gid), DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, DEV_PHYS_IMPL_DEFAULT);
         if (site.element == DGF_PAD) {
-            const int pad = static_cast<int>(gid);
+            const int pad = static_cast<int>(pad_id_of_gid.size());
+            pad_id_of_gid[static_cast<int>(gid)] = pad;
             device.add_pad(pad);
-            device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(0), pad);
+            device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(0), static_cast<int>(gid));
             device.set_pad_bool(pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(0), true);
         }
     }
@@ -710,21 +785,23 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         die.set_fanouts(static_cast<unsigned>(s.phy_clkbuf_gid), lines);
         die.set_element_placeable(static_cast<unsigned>(s.phy_clkbuf_gid));
         for (const DESIGN_GEN_FIT_DEVICE_GROUP& group : s.device_groups) {
-            device.set_pad_bool(group.dqs_gid, static_cast<DEV_PAD_BOOL_DATA_ENUM>(DGF_PAD_IS_DQS), true);
-            device.set_pad_int(group.dqs_gid, static_cast<DEV_PAD_INT_DATA_ENUM>(DGF_PAD_DQS_COMPLEMENT), -1);
+            const int dqs_pad = pad_id_of_gid.at(group.dqs_gid);
+            device.set_pad_bool(dqs_pad, static_cast<DEV_PAD_BOOL_DATA_ENUM>(DGF_PAD_IS_DQS), true);
+            device.set_pad_int(dqs_pad, static_cast<DEV_PAD_INT_DATA_ENUM>(DGF_PAD_DQS_COMPLEMENT), -1);
             for (const int dq : group.dq_gids)
-                device.set_pad_bool(dq, static_cast<DEV_PAD_BOOL_DATA_ENUM>(DGF_PAD_IS_DQ), true);
+                device.set_pad_bool(pad_id_of_gid.at(dq), static_cast<DEV_PAD_BOOL_DATA_ENUM>(DGF_PAD_IS_DQ), true);
         }
     }
     std::vector<std::pair<int, int>> pin_of_pad;
     for (const auto& [pad, group] : s.package_pins) {
-        const int pin = device.add_pin("PIN_" + std::to_string(pad), {pad});
+        const int pad_id = pad_id_of_gid.at(pad);
+        const int pin = device.add_pin("PIN_" + std::to_string(pad), {pad_id});
         pin_of_pad.emplace_back(pad, pin);
         if (s.phy_clkbuf_gid >= 0)
-            device.set_pad_int(pad, static_cast<DEV_PAD_INT_DATA_ENUM>(DGF_PAD_PIN_ID), pin);
+            device.set_pad_int(pad_id, static_cast<DEV_PAD_INT_DATA_ENUM>(DGF_PAD_PIN_ID), pin);
         if (group.first >= 0) {
             device.set_pin_bool(pin, static_cast<DEV_PIN_BOOL_DATA_ENUM>(0), true);
-            device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(group.first), group.second);
+            device.set_pin_int(pin, static_cast<DEV_PIN_INT_DATA_ENUM>(group.first), pad_id_of_gid.at(group.second));
         }
     }
     // The rest of the package's pins are bonded to no pad of the design's.
@@ -753,6 +830,7 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     if (!DMGR_UTILITY::create_device(s.request.part))
         return refuse("the device of part " + std::to_string(s.request.part) + " cannot be made");
     s.device_made = true;
+    s.device = DMGR_UTILITY::get_current_device();
     std::string die_error;
     DYGR_DIE_INFO* die_info = dygr_install_die(die.build(&die_error));
     if (die_info == nullptr || !die_info->load_data(DYGR_DATA_PLACE | DYGR_DATA_ROUTE, ""))
@@ -809,7 +887,7 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     s.env_builder.set_family(family)
         .set_netlist(s.netlist.get_netlist())
         .set_facade(s.facade)
-        .set_chip_db_entry(hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry())
+        .set_chip_db_entry(s.chip)
         .set_cut_atom_io(s.cut_atom_io.get());
     for (const auto& [atom, at] : s.user_assignments) {
         const STATE::SITE& site = s.sites[static_cast<std::size_t>(at)];
@@ -825,6 +903,8 @@ bool DESIGN_GEN_FIT::install(std::string* error)
 const DESIGN_GEN_FIT_REQUEST& DESIGN_GEN_FIT::request() const { return m_state->request; }
 CMP_FACADE* DESIGN_GEN_FIT::facade() const { return m_state->facade; }
 FITCC_ENV* DESIGN_GEN_FIT::env() const { return m_state->env; }
+const CDB_CHIP_DB_ENTRY* DESIGN_GEN_FIT::chip() const { return m_state->chip; }
+const DEV_DEVICE* DESIGN_GEN_FIT::device() const { return m_state->device; }
 CDB_ATOM_NETLIST* DESIGN_GEN_FIT::netlist() const { return m_state->netlist.get_netlist(); }
 int DESIGN_GEN_FIT::atom_count() const { return m_state->atoms; }
 int DESIGN_GEN_FIT::io_logic_atom_count() const { return m_state->io_logic_atoms; }

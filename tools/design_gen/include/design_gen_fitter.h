@@ -49,7 +49,9 @@
 #include <vector>
 
 class CDB_ATOM_NETLIST;
+class CDB_CHIP_DB_ENTRY;
 class CMP_FACADE;
+class DEV_DEVICE;
 class FITCC_ENV;
 
 #define DESIGN_GEN_FITTER_EXPORT __attribute__((visibility("default")))
@@ -76,6 +78,9 @@ struct DESIGN_GEN_FIT_REQUEST
                                           // dq_groups_per_width does not count for x9)
     bool lab_with_three_clocks = false;   // one LAB's registers on three clocks
     bool migration_forbidden_pin = false; // a user pin on a pad the migration path forbids
+    // The device option for unused pins that the compile's chip entry carries
+    // (CDB_CHIP_DB_ENTRY::RESERVED_MODE, 0 .. 5).
+    int unused_pins_reserved_mode = 0;
 };
 
 // The plug-in's families, in order, and the catalogue part of a family that
@@ -125,6 +130,11 @@ public:
     const DESIGN_GEN_FIT_REQUEST& request() const;
     CMP_FACADE* facade() const;         // null before install
     FITCC_ENV* env() const;             // null before install
+    // The revision's chip entry and the device the design is fitted on (the current device);
+    // null before install.  With netlist() they are the compile the assembler's phase runs
+    // over (design_gen_io.h, DESIGN_GEN_IO_WORLD::build_over).
+    const CDB_CHIP_DB_ENTRY* chip() const;
+    const DEV_DEVICE* device() const;
     CDB_ATOM_NETLIST* netlist() const;  // the design's atoms (owned by the fit)
     int atom_count() const;             // atoms the generator made
     int io_logic_atom_count() const;    // I/O and logic atoms among them

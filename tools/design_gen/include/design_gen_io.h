@@ -23,9 +23,23 @@
 // keeps its pins in block 132, with the die's GPIO tables, and has no DQS groups or DDIO
 // registers here.
 //
-// A fitted design's I/O comes in as a request too: one pin per pad atom, named as the fitted
-// pin below the top, at the pad the fit chose, with the features the fitted atoms carry (the
-// DDIO input registers of the fit, the device's DQS groups).
+// A fitted design (design_gen_fitter.h, or any compile a caller has) is assembled over its own
+// compile with build_over: the fitted netlist of the open revision's chip entry, the device it
+// was fitted on and the DQS groups of that device.  Nothing is copied: the pin features become
+// settings on the fitted atoms themselves, as the suite's compiler hands them over, and the
+// phase runs on those atoms at the sites the fit gave them.  The caller's path:
+//   1. DESIGN_GEN_IO_FITTED_COMPILE: the chip entry (its device option for unused pins is the
+//      one the phase uses), the device, the DQS groups by pad global id, and the features of
+//      the pad atoms (by atom id; pads left out take the defaults of DESIGN_GEN_IO_PIN);
+//   2. DESIGN_GEN_IO_WORLD::build_over, then install(): the revision stays the caller's;
+//   3. and 4. as above.
+// What build_over reads from the netlist and the device: each pad atom's input buffer (on the
+// pad's output 116), the DDIO input registers and DQS delay chains of the I/O cell that the
+// buffer's data output (114) drives, the output buffer on the pad's input 25 and a DDIO output
+// register on the buffer's data input 9; each of them must sit at a die site of its element
+// with a physical implementation (pads at the global id of a device pad).  The io index of a
+// pad is its pad id; the device's pads must have the ids 0 .. pads - 1 and global ids of their
+// own.  Every other atom of the netlist goes to the phase unplaced, after the I/O atoms.
 //
 // What a caller passes is checked like outside input: a family outside the list, a pad out of
 // range or given to two pins, a DQS group naming a pad twice or one that does not exist, a
@@ -132,11 +146,40 @@ DESIGN_GEN_IO_EXPORT void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, in
 DESIGN_GEN_IO_EXPORT bool design_gen_io_request_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_REQUEST* request,
                                                       std::string* error);
 
+// A pad atom of a fitted design and the features the design gives its pin.  Of `features`
+// only the features are read (I/O standard, drive strengths, termination, pad delay, bus hold,
+// weak pull-up, open drain, DQS delay-chain setting); the pin's name, direction, pad and DDIO
+// registers are the netlist's and the fit's.
+struct DESIGN_GEN_IO_FITTED_PIN
+{
+    int pad_atom = -1;  // the pad atom's id in the fitted netlist
+    DESIGN_GEN_IO_PIN features;
+};
+
+// The compile of a fitted design as the suite has it when its assembler runs.
+struct DESIGN_GEN_IO_FITTED_COMPILE
+{
+    // The chip entry of the open revision; its atom netlist is the fitted design.  Its user
+    // family, when set, must be the device's family.
+    const CDB_CHIP_DB_ENTRY* chip = nullptr;
+    const DEV_DEVICE* device = nullptr;  // the device the design was fitted on
+    std::vector<DESIGN_GEN_IO_FITTED_PIN> pins;
+    // The device's DQS groups: here dqs_pad and dq_pads are global ids of the device's pads.
+    std::vector<DESIGN_GEN_IO_DQS_GROUP> dqs_groups;
+};
+
 class DESIGN_GEN_IO_EXPORT DESIGN_GEN_IO_WORLD
 {
 public:
     // Null, with the reason, for a request outside the ranges above.
     static std::unique_ptr<DESIGN_GEN_IO_WORLD> build(const DESIGN_GEN_IO_REQUEST& request, std::string* error);
+    // The world over a fitted compile (see above).  Null, with the reason, nothing changed,
+    // when the chip entry, device or netlist is missing, the family is not one of 14, 15, 17,
+    // 47, 53, 61, a listed atom is no pad atom or is listed twice, a feature is out of range or
+    // does not fit the pin's direction, an I/O atom is not at a site of its element, two pads
+    // share a pad, or a DQS group names a location that is no pad or a pad twice.
+    static std::unique_ptr<DESIGN_GEN_IO_WORLD> build_over(const DESIGN_GEN_IO_FITTED_COMPILE& compile,
+                                                           std::string* error);
     ~DESIGN_GEN_IO_WORLD();
     DESIGN_GEN_IO_WORLD(const DESIGN_GEN_IO_WORLD&) = delete;
     DESIGN_GEN_IO_WORLD& operator=(const DESIGN_GEN_IO_WORLD&) = delete;
@@ -144,12 +187,17 @@ public:
     // Makes the compile current: opens the revision "top", gives it the chip entry and sets the
     // assembler's statics (families, chip, device data, configuration interface, device
     // information tree, die, the pad/buffer pairing, the chip model).  False, with the reason, when another
-    // world is installed.
+    // world is installed.  A world built over a fitted compile opens no revision: false when
+    // the chip entry it was built over is not the open revision's.
     bool install(std::string* error);
 
+    // The request the world was built from; over a fitted compile, the request that describes
+    // it: one pin per pad atom in atom order (its name below the top, the direction its
+    // buffers give it, its pad id, its features and DDIO registers), the DQS groups by pad id,
+    // the chip entry's option for unused pins, the other atoms as logic.
     const DESIGN_GEN_IO_REQUEST& request() const;
     int base_family() const;
-    const CDB_CHIP_DB_ENTRY* chip() const;  // null before install
+    const CDB_CHIP_DB_ENTRY* chip() const;  // null before install (over a fitted compile: its chip entry)
     const DEV_DEVICE* device() const;
     CDB_ATOM_NETLIST* netlist() const;
     std::int64_t atom_count() const;  // pins' atoms and logic atoms
@@ -163,7 +211,8 @@ public:
     // The device's architecture groups that the I/O phase configures.
     const std::vector<ASMDB_ARCH_GROUP_BASE>& groups() const;
 
-    // A pin's atoms (null where the pin has none) and the location (global id) of a pad.
+    // A pin's atoms (null where the pin has none) and the location (global id) of a pad (over
+    // a fitted compile: of the device's pad with that id).
     CDB_ATOM_NODE* pad_atom(int pin) const;
     CDB_ATOM_NODE* input_buffer(int pin) const;
     CDB_ATOM_NODE* output_buffer(int pin) const;
@@ -171,6 +220,7 @@ public:
 
 private:
     DESIGN_GEN_IO_WORLD();
+    void install_context(DEV_FAMILY_ENUM base_family);
     struct STATE;
     std::unique_ptr<STATE> m_state;
 };

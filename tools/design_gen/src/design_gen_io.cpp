@@ -109,6 +109,19 @@ bool refuse(std::string* error, const std::string& why)
     return false;
 }
 
+// The features of a pin that become its atoms' settings (`what` names the pin).
+bool check_features(const DESIGN_GEN_IO_PIN& pin, const std::string& what, std::string* error)
+{
+    if (pin.pull_up_strength < 1 || pin.pull_up_strength > 255 || pin.pull_down_strength < 1 ||
+        pin.pull_down_strength > 255)
+        return refuse(error, what + "a drive strength is not within 1 .. 255");
+    if (pin.termination < 0 || pin.termination > 2)
+        return refuse(error, what + "termination " + std::to_string(pin.termination) + " is not 0, 1 or 2");
+    if (pin.pad_delay > 15)
+        return refuse(error, what + "pad delay " + std::to_string(pin.pad_delay) + " is not within 0 .. 15");
+    return true;
+}
+
 bool check_request(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
 {
     if (!valid_family(request.family))
@@ -143,13 +156,8 @@ bool check_request(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
             return refuse(error, what + "pad " + std::to_string(pin.pad) + " is not a pad of the device");
         if (pad_taken[static_cast<std::size_t>(pin.pad)]++ != 0)
             return refuse(error, what + "pad " + std::to_string(pin.pad) + " holds another pin");
-        if (pin.pull_up_strength < 1 || pin.pull_up_strength > 255 || pin.pull_down_strength < 1 ||
-            pin.pull_down_strength > 255)
-            return refuse(error, what + "a drive strength is not within 1 .. 255");
-        if (pin.termination < 0 || pin.termination > 2)
-            return refuse(error, what + "termination " + std::to_string(pin.termination) + " is not 0, 1 or 2");
-        if (pin.pad_delay > 15)
-            return refuse(error, what + "pad delay " + std::to_string(pin.pad_delay) + " is not within 0 .. 15");
+        if (!check_features(pin, what, error))
+            return false;
         if (pin.direction == DESIGN_GEN_PIN_INPUT && (pin.ddio_output || pin.open_drain))
             return refuse(error, what + "an input pin has no DDIO output register and no open drain");
         if (pin.direction == DESIGN_GEN_PIN_OUTPUT && pin.ddio_input)
@@ -172,6 +180,35 @@ bool check_request(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
         }
     }
     return true;
+}
+
+// The features of a pin as settings on its atoms, as the compiler hands them over: the I/O
+// standard, pad delay and weak pull-up on the pad, termination and bus hold on the buffers,
+// the drive strengths and open drain on the output buffer, the DQS delay chain's setting.
+void give_settings(const DESIGN_GEN_IO_PIN& pin, CDB_ATOM_NODE* pad, CDB_ATOM_NODE* ibuf, CDB_ATOM_NODE* obuf,
+                   CDB_ATOM_NODE* dqs_chain)
+{
+    CDB_ATOM_NETLIST_BUILDER::set_enum_setting(pad, ENUM_IO_STANDARD, pin.io_standard);
+    CDB_ATOM_NETLIST_BUILDER::set_enum_setting(pad, ENUM_RESERVED_TYPE, 0);
+    CDB_ATOM_NETLIST_BUILDER::set_uint_setting(pad, UINT_PAD_DELAY, pin.pad_delay);
+    CDB_ATOM_NETLIST_BUILDER::set_bool_setting(pad, BOOL_WEAK_PULL_UP, pin.weak_pull_up);
+    if (ibuf != nullptr)
+    {
+        CDB_ATOM_NETLIST_BUILDER::set_enum_setting(
+            ibuf, ENUM_IMPEDANCE_MATCHING, pin.termination == 2 ? IMPEDANCE_PARALLEL_CALIBRATED : IMPEDANCE_NONE);
+        CDB_ATOM_NETLIST_BUILDER::set_bool_setting(ibuf, BOOL_BUS_HOLD, pin.bus_hold);
+    }
+    if (obuf != nullptr)
+    {
+        CDB_ATOM_NETLIST_BUILDER::set_enum_setting(
+            obuf, ENUM_IMPEDANCE_MATCHING, pin.termination == 1 ? IMPEDANCE_SERIES_CALIBRATED : IMPEDANCE_NONE);
+        CDB_ATOM_NETLIST_BUILDER::set_int_setting(obuf, INT_PULL_UP, pin.pull_up_strength);
+        CDB_ATOM_NETLIST_BUILDER::set_int_setting(obuf, INT_PULL_DOWN, pin.pull_down_strength);
+        CDB_ATOM_NETLIST_BUILDER::set_bool_setting(obuf, BOOL_OPEN_DRAIN, pin.open_drain);
+        CDB_ATOM_NETLIST_BUILDER::set_bool_setting(obuf, BOOL_BUS_HOLD, pin.bus_hold);
+    }
+    if (dqs_chain != nullptr)
+        CDB_ATOM_NETLIST_BUILDER::set_bool_setting(dqs_chain, BOOL_DQS_DELAY_CHAIN, pin.dqs_delay_chain_setting);
 }
 
 }  // namespace
@@ -278,6 +315,65 @@ struct DESIGN_GEN_IO_WORLD::STATE
     std::vector<PIN_ATOMS> pins;
     std::vector<CDB_ATOM_NODE*> logic;
     std::int64_t atom_count = 0;
+
+    // Over a fitted compile: its netlist and device, the global id of each pad id.
+    bool over = false;
+    CDB_ATOM_NETLIST* fitted_netlist = nullptr;
+    const DEV_DEVICE* fitted_device = nullptr;
+    std::vector<unsigned> fitted_pad_gids;
+
+    // The assembler database: the I/O block's GID map (io index = pad, at gid_of(pad)), the
+    // DQS groups' map of their DQS pads, the I/O standards' values, and the groups the I/O
+    // phase configures.
+    template <class GID_OF>
+    void fill_database(GID_OF gid_of)
+    {
+        ASMDB_DIRT* gid_maps = ASMDB_BUILDER::index_cache(&dirt, INDEX_KIND_GID_MAPS);
+        const int io_block = io_block_of(request.family);
+        ASMDB_DIRT* io_map = ASMDB_BUILDER::add_child(gid_maps, io_block);
+        for (int pad = 0; pad < request.pads; ++pad)
+            ASMDB_BUILDER::add_entry(io_map, gid_of(pad));
+        if (io_block == BLOCK_GPIO)
+            for (long pad = 0; pad < request.pads; ++pad)
+            {
+                // The die's tables of a GPIO: its I/O module of four and its place there, its
+                // register block and group of twelve, its DQS group.
+                ASMDB_BUILDER::set_die_table_entry(&die, "gpio_to_io_4iomodule", pad, pad / 4);
+                ASMDB_BUILDER::set_die_table_entry(&die, "gpio_to_group_index", pad, pad % 4);
+                ASMDB_BUILDER::set_die_table_entry(&die, "gpio_to_ir_ioregdqs12_block_index", pad, pad / 12);
+                ASMDB_BUILDER::set_die_table_entry(&die, "gpio_to_ir_ioregdqs12_group_index", pad, pad % 12);
+                ASMDB_BUILDER::set_die_table_entry(&die, "gpio_to_dqs_index", pad, pad / 12);
+            }
+        if (!request.dqs_groups.empty() || io_block == BLOCK_GPIO)  // base family 51 has the map, empty or not
+        {
+            ASMDB_DIRT* dqs_map = ASMDB_BUILDER::add_child(gid_maps, BLOCK_DQS);
+            for (const DESIGN_GEN_IO_DQS_GROUP& group : request.dqs_groups)
+                ASMDB_BUILDER::add_entry(dqs_map, gid_of(group.dqs_pad));
+        }
+        constexpr int IO_STANDARD_GROUP = 254;
+        ASMDB_DIRT* standard_group = ASMDB_BUILDER::add_child(ASMDB_BUILDER::add_child(&dirt, IO_STANDARD_GROUP), 0);
+        int entry = 0;
+        for (const DESIGN_GEN_IO_STANDARD& standard : design_gen_io_standards())
+        {
+            ASMDB_DIRT* node = ASMDB_BUILDER::add_child(standard_group, entry++);
+            ASMDB_BUILDER::set_string_value(ASMDB_BUILDER::add_child(node, 25),
+                                            dstr_get_debug_string(static_cast<DEV_IO_STANDARD_ENUM>(standard.standard)));
+            ASMDB_BUILDER::set_int_value(ASMDB_BUILDER::add_child(node, 24), standard.value);
+        }
+        // I/O standard, pull-down and pull-up strength, termination, pad delay chain, DDIO output
+        // select, the input register's clock inversion, bus hold, weak pull-up, output duty cycle,
+        // pin mode; the DQS groups' delay chain and its setting.
+        // Base family 51 (block 132): drive strength, bus hold, weak pull-up, pin mode.
+        const std::vector<int> types = io_block == BLOCK_GPIO ? std::vector<int>{249, 305, 306, 506}
+                                                              : std::vector<int>{254, 247, 248, 160, 201, 266, 283, 305, 306, 307, 506};
+        for (int type : types)
+            groups.emplace_back(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
+                                static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(io_block));
+        if (!request.dqs_groups.empty())
+            for (int type : {366, 346})
+                groups.emplace_back(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
+                                    static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_DQS));
+    }
 };
 
 namespace
@@ -294,7 +390,8 @@ DESIGN_GEN_IO_WORLD::~DESIGN_GEN_IO_WORLD()
     if (m_state->installed)
     {
         m_state->context.reset();
-        cdb_close_revision();
+        if (!m_state->over)
+            cdb_close_revision();
         s_installed_world = nullptr;
     }
 }
@@ -380,10 +477,6 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         const bool has_output = pin.direction != DESIGN_GEN_PIN_INPUT;
 
         atoms.pad = placed_atom(TYPE_PAD, name, gid, DEV_ELEMENT_IO_PAD);
-        CDB_ATOM_NETLIST_BUILDER::set_enum_setting(atoms.pad, ENUM_IO_STANDARD, pin.io_standard);
-        CDB_ATOM_NETLIST_BUILDER::set_enum_setting(atoms.pad, ENUM_RESERVED_TYPE, 0);
-        CDB_ATOM_NETLIST_BUILDER::set_uint_setting(atoms.pad, UINT_PAD_DELAY, pin.pad_delay);
-        CDB_ATOM_NETLIST_BUILDER::set_bool_setting(atoms.pad, BOOL_WEAK_PULL_UP, pin.weak_pull_up);
         const DESIGN_GEN_IO_STANDARD* standard = find_standard(pin.io_standard);
         if (standard != nullptr && standard->differential)
         {
@@ -395,9 +488,6 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         {
             atoms.ibuf = placed_atom(TYPE_IBUF, name + "~input", gid + 1, DEV_ELEMENT_IO_INPUT_BUFFER);
             CDB_ATOM_NETLIST_BUILDER::connect(atoms.pad, PAD_OUT, atoms.ibuf, IBUF_IN);
-            CDB_ATOM_NETLIST_BUILDER::set_enum_setting(
-                atoms.ibuf, ENUM_IMPEDANCE_MATCHING, pin.termination == 2 ? IMPEDANCE_PARALLEL_CALIBRATED : IMPEDANCE_NONE);
-            CDB_ATOM_NETLIST_BUILDER::set_bool_setting(atoms.ibuf, BOOL_BUS_HOLD, pin.bus_hold);
             const auto [sink, port] = logic_input();
             if (sink != nullptr)
                 CDB_ATOM_NETLIST_BUILDER::connect(atoms.ibuf, BUFFER_OUT, sink, port);
@@ -424,12 +514,6 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         {
             atoms.obuf = placed_atom(TYPE_OBUF, name + "~output", gid + 2, DEV_ELEMENT_IO_OUTPUT_BUFFER);
             CDB_ATOM_NETLIST_BUILDER::connect(atoms.obuf, BUFFER_OUT, atoms.pad, PAD_FROM_OBUF);
-            CDB_ATOM_NETLIST_BUILDER::set_enum_setting(
-                atoms.obuf, ENUM_IMPEDANCE_MATCHING, pin.termination == 1 ? IMPEDANCE_SERIES_CALIBRATED : IMPEDANCE_NONE);
-            CDB_ATOM_NETLIST_BUILDER::set_int_setting(atoms.obuf, INT_PULL_UP, pin.pull_up_strength);
-            CDB_ATOM_NETLIST_BUILDER::set_int_setting(atoms.obuf, INT_PULL_DOWN, pin.pull_down_strength);
-            CDB_ATOM_NETLIST_BUILDER::set_bool_setting(atoms.obuf, BOOL_OPEN_DRAIN, pin.open_drain);
-            CDB_ATOM_NETLIST_BUILDER::set_bool_setting(atoms.obuf, BOOL_BUS_HOLD, pin.bus_hold);
             CDB_ATOM_NODE* data = logic_driver();
             if (pin.ddio_output)
             {
@@ -449,62 +533,241 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
         {
             atoms.dqs_chain = placed_atom(TYPE_EC, name + "~dqs_delay_chain", gid + 4, DEV_ELEMENT_DQS_DELAY_CHAIN);
             CDB_ATOM_NETLIST_BUILDER::add_kind(atoms.dqs_chain, CDB_ATOM_KIND_DQS_DELAY_CHAIN);
-            CDB_ATOM_NETLIST_BUILDER::set_bool_setting(atoms.dqs_chain, BOOL_DQS_DELAY_CHAIN,
-                                                       pin.dqs_delay_chain_setting);
         }
+        give_settings(pin, atoms.pad, atoms.ibuf, atoms.obuf, atoms.dqs_chain);
         st.atom_count += 1 + (atoms.ibuf != nullptr) + (atoms.obuf != nullptr) + (atoms.ddio != nullptr) +
                          (atoms.dqs_chain != nullptr) + (atoms.ddio_in_hi != nullptr) + (atoms.ddio_in_lo != nullptr);
     }
     st.atom_count += request.logic_atoms;
     st.device.reset(device.build());
 
-    // The assembler database: the I/O block's GID map (io index = pad), the DQS groups' map of
-    // their DQS pads, the I/O standards' values, and the groups the I/O phase configures.
-    ASMDB_DIRT* gid_maps = ASMDB_BUILDER::index_cache(&st.dirt, INDEX_KIND_GID_MAPS);
-    const int io_block = io_block_of(request.family);
-    ASMDB_DIRT* io_map = ASMDB_BUILDER::add_child(gid_maps, io_block);
-    for (int pad = 0; pad < request.pads; ++pad)
-        ASMDB_BUILDER::add_entry(io_map, pad_gid(pad));
-    if (io_block == BLOCK_GPIO)
-        for (long pad = 0; pad < request.pads; ++pad)
+    st.fill_database([](int pad) { return pad_gid(pad); });
+    return world;
+}
+
+namespace
+{
+
+bool fitter_family(int family)
+{
+    return family == 14 || family == 15 || family == 17 || family == 47 || family == 53 || family == 61;
+}
+
+// The atom that drives `atom`'s input `port`; null when none does.
+CDB_ATOM_NODE* driver_of(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port)
+{
+    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(port);
+    const CDB_ATOM_OTERM* source = term == nullptr ? nullptr : term->get_source();
+    return source == nullptr ? nullptr : source->get_my_node();
+}
+
+// The atoms that `atom`'s output `port` drives.
+std::vector<CDB_ATOM_NODE*> fanouts_of(const CDB_ATOM_NODE* atom, DB_OUTPUT_PORT_TYPE port)
+{
+    std::vector<CDB_ATOM_NODE*> atoms;
+    if (const CDB_ATOM_OTERM* term = atom->get_output_term_by_type(port))
+        for (const CDB_ATOM_ITERM* fanout : term->get_fanouts())
+            atoms.push_back(fanout->get_my_node());
+    return atoms;
+}
+
+// An I/O atom of a fitted design sits at a site of its element with a physical implementation,
+// where the pin model reads its mode.
+bool check_site(const CDB_ATOM_NODE* atom, DEV_ELEMENT_ENUM element, const DEV_DIE_INFO* die, std::string* error)
+{
+    const int gid = atom->get_location_index();
+    int phys_impl = 0;
+    if (gid < 0 || atom->get_location_element() != element ||
+        die->get_element_enum(static_cast<unsigned>(gid)) != element ||
+        !die->get_int_data(static_cast<unsigned>(gid), DEV_DIE_INFO_INT_PHYS_IMPL_ENUM, &phys_impl))
+        return refuse(error, "atom " + std::to_string(atom->get_id()) + " (" + atom->get_string_hpath() +
+                                 ") is not placed at a site of element " + std::to_string(static_cast<int>(element)) +
+                                 " of the device's die");
+    return true;
+}
+
+}  // namespace
+
+std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build_over(const DESIGN_GEN_IO_FITTED_COMPILE& compile,
+                                                                    std::string* error)
+{
+    auto fail = [error](const std::string& why) -> std::unique_ptr<DESIGN_GEN_IO_WORLD> {
+        refuse(error, why);
+        return nullptr;
+    };
+    if (compile.chip == nullptr || compile.device == nullptr)
+        return fail(compile.chip == nullptr ? "no chip entry" : "no device");
+    CDB_ATOM_NETLIST* netlist = compile.chip->get_atom_netlist();
+    if (netlist == nullptr)
+        return fail("the chip entry has no atom netlist");
+    const DEV_BASIC_INFO* basic = compile.device->get_basic_info();
+    const DEV_PAD_INFO* pad_info = compile.device->get_pad_info();
+    const DEV_DIE_INFO* die = compile.device->get_die_info();
+    if (basic == nullptr || pad_info == nullptr || die == nullptr)
+        return fail("the device has no basic, pad or die information");
+    const int family = static_cast<int>(basic->get_family_enum());
+    if (!fitter_family(family))
+        return fail("family " + std::to_string(family) + " is not one of 14, 15, 17, 47, 53, 61");
+    const int chip_family = static_cast<int>(compile.chip->get_user_family_enum());
+    if (chip_family != 0 && chip_family != family)
+        return fail("the chip entry's family " + std::to_string(chip_family) + " is not the device's " +
+                    std::to_string(family));
+
+    // The device's pads: ids 0 .. pads - 1, each at a global id of its own.
+    const int pads = pad_info->get_number_of_pads();
+    if (pads < 1 || pads > MAX_PADS)
+        return fail("the device's pad count " + std::to_string(pads) + " is not within 1 .. 4000000");
+    std::vector<unsigned> pad_gids(static_cast<std::size_t>(pads));
+    for (int pad = 0; pad < pads; ++pad)
+    {
+        const DEV_PAD* dev_pad = pad_info->get_pad(pad);
+        if (dev_pad == nullptr || !dev_pad->is_valid_int_enum(DEV_PAD_INT_GLOBAL_ID) ||
+            dev_pad->get_int_data(DEV_PAD_INT_GLOBAL_ID) < 0 ||
+            pad_info->get_pad_id_by_global_id(dev_pad->get_int_data(DEV_PAD_INT_GLOBAL_ID)) != pad)
+            return fail("pad " + std::to_string(pad) + " of the device has no global id of its own");
+        pad_gids[static_cast<std::size_t>(pad)] = static_cast<unsigned>(dev_pad->get_int_data(DEV_PAD_INT_GLOBAL_ID));
+    }
+    auto pad_at = [pad_info](int gid) { return gid < 0 ? DEV_ILLEGAL_PAD_ID : pad_info->get_pad_id_by_global_id(gid); };
+
+    // The caller's features, by pad atom.
+    const int max_id = netlist->get_max_atom_id(false);
+    std::vector<const DESIGN_GEN_IO_PIN*> features(static_cast<std::size_t>(max_id) + 1, nullptr);
+    for (const DESIGN_GEN_IO_FITTED_PIN& listed : compile.pins)
+    {
+        const std::string what = "pad atom " + std::to_string(listed.pad_atom) + ": ";
+        const CDB_ATOM_NODE* atom =
+            listed.pad_atom < 0 || listed.pad_atom > max_id ? nullptr : netlist->get_atom_node(listed.pad_atom);
+        if (atom == nullptr || !atom->is_io_pad())
+            return fail(what + "no pad atom of the netlist");
+        if (features[static_cast<std::size_t>(listed.pad_atom)] != nullptr)
+            return fail(what + "listed twice");
+        if (!check_features(listed.features, what, error))
+            return nullptr;
+        features[static_cast<std::size_t>(listed.pad_atom)] = &listed.features;
+    }
+
+    std::unique_ptr<DESIGN_GEN_IO_WORLD> world(new DESIGN_GEN_IO_WORLD());
+    STATE& st = *world->m_state;
+    st.over = true;
+    st.fitted_netlist = netlist;
+    st.fitted_device = compile.device;
+    st.chip = compile.chip;
+    st.request.family = family;
+    st.request.pads = pads;
+    st.request.unused_pins_reserved_mode = static_cast<int>(compile.chip->get_unused_pins_reserved_mode());
+
+    // Every pad atom with the atoms of its I/O cell, as the fit placed them.
+    const DESIGN_GEN_IO_PIN defaults;
+    std::vector<char> pad_taken(static_cast<std::size_t>(pads), 0);
+    std::vector<char> of_pin(static_cast<std::size_t>(max_id) + 1, 0);
+    for (int id = 0; id <= max_id; ++id)
+    {
+        CDB_ATOM_NODE* pad_atom = netlist->get_atom_node(id);
+        if (pad_atom == nullptr || !pad_atom->is_io_pad())
+            continue;
+        const std::string what = "pad atom " + std::to_string(id) + " (" + pad_atom->get_string_hpath() + "): ";
+        const int pad = pad_at(pad_atom->get_location_index());
+        if (pad == DEV_ILLEGAL_PAD_ID)
+            return fail(what + "not placed at a pad of the device");
+        if (pad_taken[static_cast<std::size_t>(pad)]++ != 0)
+            return fail(what + "pad " + std::to_string(pad) + " holds another pad atom");
+        STATE::PIN_ATOMS atoms;
+        atoms.pad = pad_atom;
+        for (CDB_ATOM_NODE* sink : fanouts_of(pad_atom, PAD_OUT))
+            if (sink->is_io_ibuf())
+                atoms.ibuf = sink;
+        if (CDB_ATOM_NODE* obuf = driver_of(pad_atom, PAD_FROM_OBUF); obuf != nullptr && obuf->is_io_obuf())
+            atoms.obuf = obuf;
+        if (atoms.ibuf == nullptr && atoms.obuf == nullptr)
+            return fail(what + "no input buffer on its output 116 and no output buffer on its input 25");
+        if (atoms.obuf != nullptr)
+            if (CDB_ATOM_NODE* data = driver_of(atoms.obuf, OBUF_DATA); data != nullptr && data->is_ddio_out())
+                atoms.ddio = data;
+        if (atoms.ibuf != nullptr)
+            for (CDB_ATOM_NODE* sink : fanouts_of(atoms.ibuf, BUFFER_OUT))
+            {
+                CDB_ATOM_NODE** slot = sink->is_ddio_in()             ? (atoms.ddio_in_hi == nullptr ? &atoms.ddio_in_hi
+                                                                                                    : &atoms.ddio_in_lo)
+                                       : sink->is_dqs_delay_chain() ? &atoms.dqs_chain
+                                                                    : nullptr;
+                if (slot == nullptr)
+                    continue;
+                if (*slot != nullptr)
+                    return fail(what + "its input buffer feeds more I/O registers or DQS delay chains than a cell has");
+                *slot = sink;
+            }
+        const std::pair<CDB_ATOM_NODE*, DEV_ELEMENT_ENUM> sites[] = {
+            {atoms.pad, DEV_ELEMENT_IO_PAD},          {atoms.ibuf, DEV_ELEMENT_IO_INPUT_BUFFER},
+            {atoms.ddio_in_hi, DEV_ELEMENT_MP_DDIO_IN}, {atoms.ddio_in_lo, DEV_ELEMENT_MP_DDIO_IN},
+            {atoms.obuf, DEV_ELEMENT_IO_OUTPUT_BUFFER}, {atoms.ddio, DEV_ELEMENT_MP_DDIO_OUT},
+            {atoms.dqs_chain, DEV_ELEMENT_DQS_DELAY_CHAIN}};
+        for (const auto& [atom, element] : sites)
+            if (atom != nullptr)
+            {
+                if (of_pin[static_cast<std::size_t>(atom->get_id())]++ != 0)
+                    return fail(what + "atom " + std::to_string(atom->get_id()) + " belongs to another pin too");
+                if (!check_site(atom, element, die, error))
+                    return nullptr;
+            }
+
+        DESIGN_GEN_IO_PIN pin = features[static_cast<std::size_t>(id)] != nullptr ? *features[static_cast<std::size_t>(id)]
+                                                                                  : defaults;
+        const std::string& path = pad_atom->get_string_hpath();
+        pin.name = path.substr(path.find('|') + 1);
+        pin.direction = atoms.ibuf != nullptr && atoms.obuf != nullptr ? DESIGN_GEN_PIN_BIDIR
+                        : atoms.ibuf != nullptr                       ? DESIGN_GEN_PIN_INPUT
+                                                                      : DESIGN_GEN_PIN_OUTPUT;
+        if (pin.direction == DESIGN_GEN_PIN_INPUT && pin.open_drain)
+            return fail(what + "an input pin has no open drain");
+        pin.pad = pad;
+        pin.ddio_output = atoms.ddio != nullptr;
+        pin.ddio_input = atoms.ddio_in_hi != nullptr;
+        const CDB_ATOM_ITERM* clock =
+            atoms.ddio_in_hi == nullptr ? nullptr : atoms.ddio_in_hi->get_input_term_by_type(FF_CLOCK);
+        pin.ddio_input_clock_inverted = clock != nullptr && clock->is_inverted();
+        st.request.pins.push_back(std::move(pin));
+        st.pins.push_back(atoms);
+    }
+
+    // The device's DQS groups, by pad id.
+    std::vector<char> in_group(static_cast<std::size_t>(pads), 0);
+    for (std::size_t g = 0; g < compile.dqs_groups.size(); ++g)
+    {
+        const DESIGN_GEN_IO_DQS_GROUP& group = compile.dqs_groups[g];
+        DESIGN_GEN_IO_DQS_GROUP by_pad;
+        std::vector<int> gids = group.dq_pads;
+        gids.insert(gids.begin(), group.dqs_pad);
+        for (const int gid : gids)
         {
-            // The die's tables of a GPIO: its I/O module of four and its place there, its
-            // register block and group of twelve, its DQS group.
-            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_io_4iomodule", pad, pad / 4);
-            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_group_index", pad, pad % 4);
-            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_ir_ioregdqs12_block_index", pad, pad / 12);
-            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_ir_ioregdqs12_group_index", pad, pad % 12);
-            ASMDB_BUILDER::set_die_table_entry(&st.die, "gpio_to_dqs_index", pad, pad / 12);
+            const int pad = pad_at(gid);
+            if (pad == DEV_ILLEGAL_PAD_ID)
+                return fail("DQS group " + std::to_string(g) + ": location " + std::to_string(gid) +
+                            " is no pad of the device");
+            if (in_group[static_cast<std::size_t>(pad)]++ != 0)
+                return fail("DQS group " + std::to_string(g) + ": pad " + std::to_string(pad) + " is in another group");
+            if (by_pad.dqs_pad == -1)
+                by_pad.dqs_pad = pad;
+            else
+                by_pad.dq_pads.push_back(pad);
         }
-    if (!request.dqs_groups.empty() || io_block == BLOCK_GPIO)  // base family 51 has the map, empty or not
-    {
-        ASMDB_DIRT* dqs_map = ASMDB_BUILDER::add_child(gid_maps, BLOCK_DQS);
-        for (const DESIGN_GEN_IO_DQS_GROUP& group : request.dqs_groups)
-            ASMDB_BUILDER::add_entry(dqs_map, pad_gid(group.dqs_pad));
+        st.request.dqs_groups.push_back(std::move(by_pad));
     }
-    constexpr int IO_STANDARD_GROUP = 254;
-    ASMDB_DIRT* standard_group = ASMDB_BUILDER::add_child(ASMDB_BUILDER::add_child(&st.dirt, IO_STANDARD_GROUP), 0);
-    int entry = 0;
-    for (const DESIGN_GEN_IO_STANDARD& standard : design_gen_io_standards())
+
+    // Everything is checked: the features become the fitted atoms' settings.
+    for (std::size_t p = 0; p < st.pins.size(); ++p)
     {
-        ASMDB_DIRT* node = ASMDB_BUILDER::add_child(standard_group, entry++);
-        ASMDB_BUILDER::set_string_value(ASMDB_BUILDER::add_child(node, 25),
-                                        dstr_get_debug_string(static_cast<DEV_IO_STANDARD_ENUM>(standard.standard)));
-        ASMDB_BUILDER::set_int_value(ASMDB_BUILDER::add_child(node, 24), standard.value);
+        const STATE::PIN_ATOMS& atoms = st.pins[p];
+        give_settings(st.request.pins[p], atoms.pad, atoms.ibuf, atoms.obuf, atoms.dqs_chain);
     }
-    // I/O standard, pull-down and pull-up strength, termination, pad delay chain, DDIO output
-    // select, the input register's clock inversion, bus hold, weak pull-up, output duty cycle,
-    // pin mode; the DQS groups' delay chain and its setting.
-    // Base family 51 (block 132): drive strength, bus hold, weak pull-up, pin mode.
-    const std::vector<int> types = io_block == BLOCK_GPIO ? std::vector<int>{249, 305, 306, 506}
-                                                          : std::vector<int>{254, 247, 248, 160, 201, 266, 283, 305, 306, 307, 506};
-    for (int type : types)
-        st.groups.emplace_back(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
-                               static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(io_block));
-    if (!request.dqs_groups.empty())
-        for (int type : {366, 346})
-            st.groups.emplace_back(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
-                                   static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(BLOCK_DQS));
+    for (int id = 0; id <= max_id; ++id)
+        if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && of_pin[static_cast<std::size_t>(id)] == 0)
+            st.logic.push_back(atom);
+    st.request.logic_atoms = static_cast<std::int64_t>(st.logic.size());
+    st.atom_count = static_cast<std::int64_t>(st.logic.size());
+    for (const char used : of_pin)
+        st.atom_count += used;
+    st.fitted_pad_gids = std::move(pad_gids);
+    st.fill_database([&st](int pad) { return st.fitted_pad_gids[static_cast<std::size_t>(pad)]; });
     return world;
 }
 
@@ -513,6 +776,16 @@ bool DESIGN_GEN_IO_WORLD::install(std::string* error)
     STATE& st = *m_state;
     if (s_installed_world != nullptr)
         return refuse(error, s_installed_world == this ? "the world is installed already" : "another world is installed");
+    if (st.over)
+    {
+        const HDB_NAME_MGR* names = hdb_get_current_name_mgr();
+        const CDB_CMP_ENTRY* entry = names == nullptr ? nullptr : names->get_cmp_entry();
+        if (entry == nullptr || entry->get_db_entries() == nullptr ||
+            entry->get_db_entries()->get_chip_db_entry() != st.chip)
+            return refuse(error, "the fitted compile's chip entry is not the open revision's");
+        install_context(static_cast<DEV_FAMILY_ENUM>(base_family()));
+        return true;
+    }
     CDB_CHIP_ENTRY_DATA chip;
     chip.part = DEV_PART_GENERIC;
     chip.atom_netlist = st.netlist->get_netlist();
@@ -530,12 +803,18 @@ bool DESIGN_GEN_IO_WORLD::install(std::string* error)
     }
     st.chip = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
 
-    const auto base = static_cast<DEV_FAMILY_ENUM>(base_family());
+    install_context(static_cast<DEV_FAMILY_ENUM>(base_family()));
+    return true;
+}
+
+void DESIGN_GEN_IO_WORLD::install_context(DEV_FAMILY_ENUM base)
+{
+    STATE& st = *m_state;
     st.cut_io.reset(CUT_ATOM_IO::create_util(base));
     st.context = std::make_unique<ASM_COMPILE_CONTEXT>();
     st.context->set_families(base, static_cast<DEV_FAMILY_ENUM>(st.request.family));
     st.context->set_chip(st.chip);
-    st.context->set_device(st.device.get());
+    st.context->set_device(device());
     st.context->set_cga_interface(cga_current_interface());
     st.context->set_dirt(&st.dirt);
     st.context->set_die(&st.die);
@@ -543,14 +822,19 @@ bool DESIGN_GEN_IO_WORLD::install(std::string* error)
     st.context->set_chip_model(&st.chip_model);
     st.installed = true;
     s_installed_world = this;
-    return true;
 }
 
 const DESIGN_GEN_IO_REQUEST& DESIGN_GEN_IO_WORLD::request() const { return m_state->request; }
 int DESIGN_GEN_IO_WORLD::base_family() const { return base_family_of(m_state->request.family); }
 const CDB_CHIP_DB_ENTRY* DESIGN_GEN_IO_WORLD::chip() const { return m_state->chip; }
-const DEV_DEVICE* DESIGN_GEN_IO_WORLD::device() const { return m_state->device.get(); }
-CDB_ATOM_NETLIST* DESIGN_GEN_IO_WORLD::netlist() const { return m_state->netlist->get_netlist(); }
+const DEV_DEVICE* DESIGN_GEN_IO_WORLD::device() const
+{
+    return m_state->over ? m_state->fitted_device : m_state->device.get();
+}
+CDB_ATOM_NETLIST* DESIGN_GEN_IO_WORLD::netlist() const
+{
+    return m_state->over ? m_state->fitted_netlist : m_state->netlist->get_netlist();
+}
 std::int64_t DESIGN_GEN_IO_WORLD::atom_count() const { return m_state->atom_count; }
 const std::vector<ASMDB_ARCH_GROUP_BASE>& DESIGN_GEN_IO_WORLD::groups() const { return m_state->groups; }
 
@@ -561,7 +845,7 @@ bool DESIGN_GEN_IO_WORLD::add_atoms(ASM_PHASE_RUNNER& runner) const
     for (std::size_t p = 0; p < st.pins.size(); ++p)
     {
         const STATE::PIN_ATOMS& atoms = st.pins[p];
-        const unsigned gid = pad_gid(st.request.pins[p].pad);
+        const unsigned gid = pad_location(st.request.pins[p].pad);
         for (CDB_ATOM_NODE* atom :
              {atoms.pad, atoms.ibuf, atoms.ddio_in_hi, atoms.ddio_in_lo, atoms.obuf, atoms.ddio, atoms.dqs_chain})
             if (atom != nullptr && !runner.add_atom_of_io(atom, gid))
@@ -590,4 +874,11 @@ CDB_ATOM_NODE* DESIGN_GEN_IO_WORLD::output_buffer(int pin) const
                                                                             : nullptr;
 }
 
-unsigned DESIGN_GEN_IO_WORLD::pad_location(int pad) const { return pad_gid(pad); }
+unsigned DESIGN_GEN_IO_WORLD::pad_location(int pad) const
+{
+    if (!m_state->over)
+        return pad_gid(pad);
+    return pad >= 0 && static_cast<std::size_t>(pad) < m_state->fitted_pad_gids.size()
+               ? m_state->fitted_pad_gids[static_cast<std::size_t>(pad)]
+               : 0xFFFFFFFFu;
+}
