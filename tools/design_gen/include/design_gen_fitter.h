@@ -9,8 +9,10 @@
 //     frequency, left unassigned for the plug-in's DQ placement; the device offers
 //     `device_groups_per_width` groups of each width (a DQS pad and its DQ pads).  Every
 //     memory pin is bidirectional: its pad drives an input buffer and an output buffer drives
-//     the pad.  On family 61 one PHY clock buffer clocks the DDIO output registers that drive
-//     the output buffers and the DDIO input registers that the DQ pins' input buffers feed;
+//     the pad; a DQS pin's input buffer also feeds its DQS delay chain ("<pin>~dqs_delay_chain").
+//     On family 61 one PHY clock buffer clocks the DDIO output registers (both halves and
+//     their multiplexer) that drive the output buffers and the DDIO input registers that the
+//     DQ pins' input buffers feed;
 //     the device has one PHY clock buffer whose DQS clock lines reach the I/O block of every
 //     memory pad;
 //   - DDIO input registers (an input pin, its buffer and the registers its DDIO assignment
@@ -26,7 +28,8 @@
 // whose registers use three clocks, and a pin that the device-migration path forbids.
 // A pad drives its input buffer through its output 116 into the buffer's input 10, the
 // buffer's data leaves on its output 114, and an output buffer's output 114 drives the pad's
-// input 25, as the assembler and the fitter's DQ placement read them.
+// input 25, as the assembler and the fitter's DQ placement read them.  A DQS delay chain takes
+// the buffer's data on its input 10.
 //
 // install() makes the generated compile the current one, as the suite has it when the fitter
 // runs: the compiler facade with the revision and its chip entry, the current device with its
@@ -41,7 +44,13 @@
 // column (family 61: each memory pad's I/O block at Z + 4 of its pad, its DQS clock line at
 // Z + 8); then the LABs at
 // X 1 .. nx - 2, Y 1 .. ny - 2, each 32 sub-locations (even Z the combinational halves, odd Z
-// the registers).
+// the registers).  Last, on the left edge above its pads and input buffers (Z 2 and up), one
+// I/O cell site for each input buffer, output buffer, DDIO input and output register and DQS
+// delay chain of the design, where the fit places them; every I/O site (pads included) holds
+// its atom in the element's default physical implementation.  The device's pads have the ids
+// 0 .. pads - 1 in global-id order; the chip entry carries the family (user and base) and the
+// request's option for unused pins.  So the fitted compile (netlist(), device(), chip()) is
+// what the assembler's I/O phase runs over (design_gen_io.h, DESIGN_GEN_IO_WORLD::build_over).
 #pragma once
 
 #include <memory>
