@@ -693,4 +693,19 @@ TEST_F(QuessaE2e, FittedCompileWithBadInputIsRefused)
         EXPECT_FALSE(fit.netlist()->get_atom_node(id)->get_settings().find(CDB_ATOM_SETTING_UINT, 144, &pad_delay))
             << fit.name_of(id);
     }
+
+    // Pads the caller leaves out keep the I/O standard the design gave them.
+    DESIGN_GEN_IO_FITTED_COMPILE unlisted = good.compile;
+    unlisted.pins.clear();
+    std::string error;
+    const std::unique_ptr<DESIGN_GEN_IO_WORLD> world = DESIGN_GEN_IO_WORLD::build_over(unlisted, &error);
+    ASSERT_NE(world, nullptr) << error;
+    ASSERT_EQ(world->request().pins.size(), good.pad_atoms.size());
+    for (std::size_t p = 0; p < good.pad_atoms.size(); ++p)
+    {
+        std::uint32_t standard = 0;
+        EXPECT_TRUE(world->pad_atom(static_cast<int>(p))->get_settings().find(CDB_ATOM_SETTING_ENUM, 15, &standard));
+        EXPECT_EQ(world->request().pins[p].io_standard, static_cast<int>(standard));
+        EXPECT_NE(standard, static_cast<std::uint32_t>(DESIGN_GEN_IO_PIN{}.io_standard));
+    }
 }

@@ -30,7 +30,8 @@
 // phase runs on those atoms at the sites the fit gave them.  The caller's path:
 //   1. DESIGN_GEN_IO_FITTED_COMPILE: the chip entry (its device option for unused pins is the
 //      one the phase uses), the device, the DQS groups by pad global id, and the features of
-//      the pad atoms (by atom id; pads left out take the defaults of DESIGN_GEN_IO_PIN);
+//      the pad atoms (by atom id; pads left out take the defaults of DESIGN_GEN_IO_PIN and
+//      keep the I/O standard they carry);
 //   2. DESIGN_GEN_IO_WORLD::build_over, then install(): the revision stays the caller's;
 //   3. and 4. as above.
 // What build_over reads from the netlist and the device: each pad atom's input buffer (on the

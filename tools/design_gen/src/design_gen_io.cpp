@@ -710,8 +710,12 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build_over(const DESIG
                     return nullptr;
             }
 
-        DESIGN_GEN_IO_PIN pin = features[static_cast<std::size_t>(id)] != nullptr ? *features[static_cast<std::size_t>(id)]
-                                                                                  : defaults;
+        DESIGN_GEN_IO_PIN pin = defaults;
+        std::uint32_t own_standard = 0;
+        if (features[static_cast<std::size_t>(id)] != nullptr)
+            pin = *features[static_cast<std::size_t>(id)];
+        else if (pad_atom->get_settings().find(CDB_ATOM_SETTING_ENUM, ENUM_IO_STANDARD, &own_standard))
+            pin.io_standard = static_cast<int>(own_standard);  // the design's standard stays
         const std::string& path = pad_atom->get_string_hpath();
         pin.name = path.substr(path.find('|') + 1);
         pin.direction = atoms.ibuf != nullptr && atoms.obuf != nullptr ? DESIGN_GEN_PIN_BIDIR
