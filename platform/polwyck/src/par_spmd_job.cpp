@@ -38,6 +38,8 @@ void mark_release(void* address)
 
 std::atomic<double> s_last_run_seconds{0.0};
 std::atomic<double> s_total_run_seconds{0.0};
+std::atomic<std::size_t> s_total_runs{0};
+std::atomic<std::size_t> s_total_run_items{0};
 
 // The most threads the pool keeps; the shares of a larger job that find no helper run on the
 // job's calling thread.
@@ -281,14 +283,17 @@ void PUT_SPMD_JOB_VOID_PTR::run()
     // Times the run for the test interface, also when a share fails.
     struct TIMER
     {
+        const std::size_t m_items;
         const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
         ~TIMER()
         {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
             s_last_run_seconds.store(seconds);
             s_total_run_seconds.fetch_add(seconds);
+            s_total_runs.fetch_add(1);
+            s_total_run_items.fetch_add(m_items);
         }
-    } timer;
+    } timer{m_impl->m_items.size()};
     IMPL& impl = *m_impl;
     IMPL::SHARED shared{&impl, 1};
 
@@ -323,4 +328,14 @@ double par_test_get_last_run_seconds()
 double par_test_get_total_run_seconds()
 {
     return s_total_run_seconds.load();
+}
+
+std::size_t par_test_get_total_runs()
+{
+    return s_total_runs.load();
+}
+
+std::size_t par_test_get_total_run_items()
+{
+    return s_total_run_items.load();
 }
