@@ -4,7 +4,10 @@
 
 #include <bitset>
 #include <cctype>
+#include <cstring>
+#include <mutex>
 #include <memory>
+#include <optional>
 
 #include "astr_names.h"
 #include "cfg.h"
@@ -48,6 +51,57 @@ bool is_ioreg_dqs_type(int netlist_type)
     return netlist_type == 119 || netlist_type == 120 || netlist_type == 148 || netlist_type == 149;
 }
 }  // namespace
+
+// --- Record blocks -------------------------------------------------------------------------
+
+namespace
+{
+// The blocks given back, linked through their first bytes.  Never destroyed (a run may end
+// after the process's statics).
+struct RECORD_BLOCK_FREE_LIST
+{
+    std::mutex m_mutex;
+    void* m_first = nullptr;
+    std::size_t m_count = 0;
+};
+
+RECORD_BLOCK_FREE_LIST& record_block_free_list()
+{
+    static RECORD_BLOCK_FREE_LIST* const list = new RECORD_BLOCK_FREE_LIST;
+    return *list;
+}
+}  // namespace
+
+void* TIS_RECORD_BLOCK_POOL::take()
+{
+    RECORD_BLOCK_FREE_LIST& list = record_block_free_list();
+    {
+        const std::lock_guard<std::mutex> lock(list.m_mutex);
+        if (void* const block = list.m_first)
+        {
+            std::memcpy(&list.m_first, block, sizeof(void*));
+            --list.m_count;
+            return block;
+        }
+    }
+    return ::operator new(BLOCK_BYTES, std::align_val_t{ALIGNMENT});
+}
+
+void TIS_RECORD_BLOCK_POOL::give_back(void* block)
+{
+    RECORD_BLOCK_FREE_LIST& list = record_block_free_list();
+    {
+        const std::lock_guard<std::mutex> lock(list.m_mutex);
+        if (list.m_count < MAX_KEPT_BYTES / BLOCK_BYTES)
+        {
+            std::memcpy(block, &list.m_first, sizeof(void*));
+            list.m_first = block;
+            ++list.m_count;
+            return;
+        }
+    }
+    ::operator delete(block, std::align_val_t{ALIGNMENT});
+}
 
 // --- Proxy ---------------------------------------------------------------------------------
 
@@ -414,8 +468,11 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
     TIS_ANNOTATION_JOB* job = static_cast<TIS_ANNOTATION_JOB*>(work_item);
     TIS_PHYSICAL_TIMING_API* api = job->m_api;
     TIS_ANNOTATION_SHARE* share = job->m_shares != nullptr ? &job->m_shares->get_own_share() : nullptr;
-    TIS_CELL_ARC_TABLE own_table;
-    TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : own_table;
+    // A table of its own only when the caller gave none (a table allocates as it is made).
+    std::optional<TIS_CELL_ARC_TABLE> own_table;
+    if (share == nullptr && job->m_table == nullptr)
+        own_table.emplace();
+    TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : *own_table;
     if (share != nullptr)
         job->m_stored.reserve(job->m_list_count);  // a list stores mostly one atom
     for (std::size_t l = 0; l < job->m_list_count; ++l)
