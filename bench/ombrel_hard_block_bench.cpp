@@ -38,6 +38,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -382,18 +383,42 @@ double thread_cpu_seconds()
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
-// Keeps the calling thread busy for `seconds` of its own processor time (time it waits for a
+// Steps of a little arithmetic that keep a thread busy, and how many of them take a second of
+// processor time (measured once, on the thread's own processor time: time it waits for a
 // processor does not count).
+unsigned spin_steps(std::uint64_t steps)
+{
+    unsigned value = 1;
+    for (std::uint64_t i = 0; i < steps; ++i)
+    {
+        value = value * 1664525u + 1013904223u;
+        benchmark::DoNotOptimize(value);
+    }
+    return value;
+}
+
+double spin_steps_per_second()
+{
+    static const double rate = [] {
+        constexpr std::uint64_t CHUNK = 1 << 16;
+        std::uint64_t steps = 0;
+        const double start = thread_cpu_seconds();
+        double now = start;
+        while (now - start < 0.05)
+        {
+            spin_steps(CHUNK);
+            steps += CHUNK;
+            now = thread_cpu_seconds();
+        }
+        return static_cast<double>(steps) / (now - start);
+    }();
+    return rate;
+}
+
+// Keeps the calling thread busy for about `seconds` of its own processor time.
 void spin(double seconds)
 {
-    const double end = thread_cpu_seconds() + seconds;
-    unsigned value = 1;
-    do
-    {
-        for (int i = 0; i < 256; ++i)
-            value = value * 1664525u + 1013904223u;
-        benchmark::DoNotOptimize(value);
-    } while (thread_cpu_seconds() < end);
+    spin_steps(static_cast<std::uint64_t>(seconds * spin_steps_per_second()));
 }
 
 void spin_item(void* seconds)
