@@ -556,17 +556,25 @@ void TIS_ANNOTATION_HAND_OVER::item_done(std::size_t index)
 
 void TIS_ANNOTATION_HAND_OVER::hand_over_ready()
 {
+    // A thread hands over at most HAND_OVER_BURST items a call and goes back to its own lists:
+    // the hand-over is spread over the threads that finish items, and none of them holds items
+    // of the job back while it hands over a long run of other threads' items.
+    std::size_t handed = 0;
     for (;;)
     {
         if (m_busy.exchange(true))
             return;  // the thread at it looks again after it lets go
         std::size_t next = m_next;
-        while (next < m_items.size() && m_done[next].load())
+        while (next < m_items.size() && handed < HAND_OVER_BURST && m_done[next].load())
+        {
             hand_over(*m_items[next++]);
+            ++handed;
+        }
         m_next = next;
         m_busy.store(false);
-        // An item finished while this thread held the hand-over, by a thread that found it busy.
-        if (next == m_items.size() || !m_done[next].load())
+        // An item finished while this thread held the hand-over, by a thread that found it busy
+        // (the thread that finishes the next item, or finish(), takes the rest).
+        if (handed >= HAND_OVER_BURST || next == m_items.size() || !m_done[next].load())
             return;
     }
 }

@@ -186,8 +186,9 @@ struct TIS_ANNOTATION_JOB
 
 // The hand-over of a job's arcs to the cache, item after item in the order of the job's items
 // (so that the cache takes them as the lists would have stored them one after another), while
-// the job still runs: a thread that finishes an item hands over every finished item from the
-// first one not handed over yet, unless another thread is at it (no thread waits for it).
+// the job still runs: a thread that finishes an item hands over the finished items from the
+// first one not handed over yet (a few at a time), unless another thread is at it (no thread
+// waits for it).
 // finish() hands over the rest once the job has returned.  The cache's cell arcs are written by
 // one thread at a time, and by no other code while the job runs.
 class TIS_ANNOTATION_HAND_OVER
@@ -208,6 +209,7 @@ public:
 private:
     // Hands over the finished items from m_next on, unless another thread is at it.
     void hand_over_ready();
+    static constexpr std::size_t HAND_OVER_BURST = 4;
     void hand_over(TIS_ANNOTATION_JOB& item);
 
     TIS_PHYSICAL_TIMING_DELAY_CACHE* const m_cache;
