@@ -252,15 +252,12 @@ struct NETLIST_SLAB
 };
 
 // The slabs of managers gone, for the next ones; at most MAX_SLABS are kept, the others freed.
-// Never destroyed (a manager may go after the process's statics).
+// Made before any code runs and never destroyed (a manager may go after the process's other
+// statics); the slabs it keeps stay until the process ends.
 class NETLIST_SLAB_POOL
 {
 public:
-    static NETLIST_SLAB_POOL& get()
-    {
-        static NETLIST_SLAB_POOL* const pool = new NETLIST_SLAB_POOL;
-        return *pool;
-    }
+    static NETLIST_SLAB_POOL& get();
 
     // An empty slab.
     NETLIST_SLAB* take()
@@ -306,6 +303,13 @@ private:
     NETLIST_SLAB* m_free = nullptr;
     std::size_t m_count = 0;
 };
+
+constinit NETLIST_SLAB_POOL s_slab_pool;
+
+NETLIST_SLAB_POOL& NETLIST_SLAB_POOL::get()
+{
+    return s_slab_pool;
+}
 
 std::atomic<std::uint64_t> s_next_manager_serial{1};
 // The slab this thread fills, and the serial of the manager it belongs to.

@@ -56,19 +56,20 @@ bool is_ioreg_dqs_type(int netlist_type)
 
 namespace
 {
-// The blocks given back, linked through their first bytes.  Never destroyed (a run may end
-// after the process's statics).
+// The blocks given back, linked through their first bytes.  Made before any code runs and never
+// destroyed (a run may end after the process's other statics); the blocks it keeps stay until
+// the process ends.
 struct RECORD_BLOCK_FREE_LIST
 {
     std::mutex m_mutex;
     void* m_first = nullptr;
     std::size_t m_count = 0;
 };
+constinit RECORD_BLOCK_FREE_LIST s_record_block_free_list;
 
 RECORD_BLOCK_FREE_LIST& record_block_free_list()
 {
-    static RECORD_BLOCK_FREE_LIST* const list = new RECORD_BLOCK_FREE_LIST;
-    return *list;
+    return s_record_block_free_list;
 }
 }  // namespace
 
