@@ -19,13 +19,28 @@
 // this process annotates anything.  The translator of a type maps the arc's ports onto the logic cell of each block:
 // every block builds, configures and maps its physical netlist and stores the arc of its own
 // logic cell (a routing element's delay is set once per run, so the blocks have none).
+//
+// The synthetic baseline beside it: runs of the same shape on the same job service and thread
+// budget without library work, to show what the service and this machine allow a run this
+// short.  Each run spins, on its calling thread, the real run's serial time in even pieces
+// before, between and after jobs as many as a real run has, each job of as many work items as
+// a real job has; every item spins the processor time that the switch-off run's non-serial
+// time gives an item (switch_off_ms - serial_ms over the items).  Its switch-off side spins the
+// same on the calling thread alone.  It reports its own "speed_up", "amdahl_limit" (of its own
+// serial time), "share_of_limit", "cpu_cost" and "run_queue_ms", and the shape it copied
+// ("jobs", "items", "item_us", "serial_ms").  The figures come from the real row of the same
+// run; run alone, it first measures a few real runs itself.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -150,6 +165,8 @@ struct HARD_BLOCK_BENCH_TIMES
     double job = 0.0;  // wall seconds of the job service's runs (0 with the switch off)
     double faults = 0.0;  // minor page faults of the process
     double waited = 0.0;  // seconds the process's threads were ready to run but had no processor
+    double jobs = 0.0;    // job runs of the job service
+    double items = 0.0;   // work items of those runs
 };
 
 // The netlist: blocks of every base type in turn, each type with the arc D -> Q.
@@ -192,6 +209,8 @@ public:
         const double cpu_start = bench_process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         const double job_before = par_test_get_total_run_seconds();
+        const std::size_t jobs_before = par_test_get_total_runs();
+        const std::size_t items_before = par_test_get_total_run_items();
         const long faults_before = bench_page_faults();
         if (!api.annotate_bcm_netlist(entry, true))
             std::abort();
@@ -200,7 +219,9 @@ public:
         const double cpu = bench_process_cpu_seconds() - cpu_start;
         const double job = par_test_get_total_run_seconds() - job_before;
         const double waited = bench_run_queue_seconds() - waited_before;
-        return {wall, cpu, job, faults, waited};
+        const auto jobs = static_cast<double>(par_test_get_total_runs() - jobs_before);
+        const auto items = static_cast<double>(par_test_get_total_run_items() - items_before);
+        return {wall, cpu, job, faults, waited, jobs, items};
     }
 
 private:
@@ -267,32 +288,67 @@ private:
     int m_answers = -1;
 };
 
+void add_times(HARD_BLOCK_BENCH_TIMES& total, const HARD_BLOCK_BENCH_TIMES& times)
+{
+    total.wall += times.wall;
+    total.cpu += times.cpu;
+    total.job += times.job;
+    total.faults += times.faults;
+    total.waited += times.waited;
+    total.jobs += times.jobs;
+    total.items += times.items;
+}
+
+// The real runs' shape, for the synthetic baseline: per run, the serial seconds, the switch-off
+// run's seconds, the jobs and their items.
+struct HARD_BLOCK_BENCH_SHAPE
+{
+    double serial = 0.0;
+    double switch_off = 0.0;
+    double jobs = 0.0;
+    double items = 0.0;
+};
+HARD_BLOCK_BENCH_SHAPE s_shape;
+
+// The worlds of the real runs; the child first: this process must not have read the switch yet.
+HARD_BLOCK_BENCH_SWITCH_OFF_CHILD& switch_off_child()
+{
+    static HARD_BLOCK_BENCH_SWITCH_OFF_CHILD child;
+    return child;
+}
+
+HARD_BLOCK_BENCH_WORLD& all_cores_world()
+{
+    switch_off_child();
+    static HARD_BLOCK_BENCH_WORLD world;
+    return world;
+}
+
+void note_shape(const HARD_BLOCK_BENCH_TIMES& total, const HARD_BLOCK_BENCH_TIMES& switch_off_total, double runs)
+{
+    s_shape.serial = (total.wall - total.job) / runs;
+    s_shape.switch_off = switch_off_total.wall / runs;
+    s_shape.jobs = total.jobs / runs;
+    s_shape.items = total.items / runs;
+}
+
 void BM_hard_block_annotation_all_cores(benchmark::State& state)
 {
-    // The child first: this process must not have read the switch yet.
-    static HARD_BLOCK_BENCH_SWITCH_OFF_CHILD switch_off;
-    static HARD_BLOCK_BENCH_WORLD world;
+    HARD_BLOCK_BENCH_SWITCH_OFF_CHILD& switch_off = switch_off_child();
+    HARD_BLOCK_BENCH_WORLD& world = all_cores_world();
     world.annotate();
     HARD_BLOCK_BENCH_TIMES switch_off_total;
     HARD_BLOCK_BENCH_TIMES total;
     for (auto _ : state)
     {
         state.PauseTiming();
-        const HARD_BLOCK_BENCH_TIMES switch_off_times = switch_off.annotate();
-        switch_off_total.wall += switch_off_times.wall;
-        switch_off_total.cpu += switch_off_times.cpu;
-        switch_off_total.faults += switch_off_times.faults;
-        switch_off_total.waited += switch_off_times.waited;
+        add_times(switch_off_total, switch_off.annotate());
         state.ResumeTiming();
-        const HARD_BLOCK_BENCH_TIMES times = world.annotate();
-        total.wall += times.wall;
-        total.cpu += times.cpu;
-        total.job += times.job;
-        total.faults += times.faults;
-        total.waited += times.waited;
+        add_times(total, world.annotate());
     }
     const double processors = PUT_PROCESSOR_MANAGER::get_num_processors();
     const double iterations = static_cast<double>(state.iterations());
+    note_shape(total, switch_off_total, iterations);
     const double switch_off_ms = 1e3 * switch_off_total.wall / iterations;
     const double serial_ms = 1e3 * (total.wall - total.job) / iterations;
     state.counters["processors"] = processors;
@@ -318,8 +374,151 @@ void BM_hard_block_annotation_all_cores(benchmark::State& state)
         state.counters["cpu_cost"] = total.cpu / switch_off_total.cpu;
     state.SetItemsProcessed(state.iterations() * HARD_BLOCK_BENCH_BLOCKS);
 }
+
+// Seconds of processor time of the calling thread so far.
+double thread_cpu_seconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// Steps of a little arithmetic that keep a thread busy, and how many of them take a second of
+// processor time (measured once, on the thread's own processor time: time it waits for a
+// processor does not count).
+unsigned spin_steps(std::uint64_t steps)
+{
+    unsigned value = 1;
+    for (std::uint64_t i = 0; i < steps; ++i)
+    {
+        value = value * 1664525u + 1013904223u;
+        benchmark::DoNotOptimize(value);
+    }
+    return value;
+}
+
+double spin_steps_per_second()
+{
+    static const double rate = [] {
+        constexpr std::uint64_t CHUNK = 1 << 16;
+        std::uint64_t steps = 0;
+        const double start = thread_cpu_seconds();
+        double now = start;
+        while (now - start < 0.05)
+        {
+            spin_steps(CHUNK);
+            steps += CHUNK;
+            now = thread_cpu_seconds();
+        }
+        return static_cast<double>(steps) / (now - start);
+    }();
+    return rate;
+}
+
+// Keeps the calling thread busy for about `seconds` of its own processor time.
+void spin(double seconds)
+{
+    spin_steps(static_cast<std::uint64_t>(seconds * spin_steps_per_second()));
+}
+
+void spin_item(void* seconds)
+{
+    spin(*static_cast<const double*>(seconds));
+}
+
+// One synthetic run: the serial seconds in even pieces around `jobs` jobs of `items` items each
+// spinning `item_seconds`, on the job service (threaded) or on the calling thread.
+HARD_BLOCK_BENCH_TIMES synthetic_run(bool threaded, int jobs, std::size_t items, double serial_seconds,
+                                     double* item_seconds)
+{
+    const int threads = PUT_PROCESSOR_MANAGER::get_max_threads(INT_MAX);
+    const double piece = serial_seconds / (jobs + 1);
+    const double waited_before = bench_run_queue_seconds();
+    const double cpu_start = bench_process_cpu_seconds();
+    const double job_before = par_test_get_total_run_seconds();
+    const auto start = std::chrono::steady_clock::now();
+    for (int j = 0; j < jobs; ++j)
+    {
+        spin(piece);
+        if (!threaded)
+        {
+            for (std::size_t i = 0; i < items; ++i)
+                spin(*item_seconds);
+            continue;
+        }
+        const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+            PUT_SPMD_JOB_VOID_PTR::create_job(&spin_item, threads, PUT_THREAD_POLICY_DEFAULT, false, nullptr, nullptr));
+        for (std::size_t i = 0; i < items; ++i)
+            job->add_work_item(item_seconds);
+        job->run();
+    }
+    spin(piece);
+    HARD_BLOCK_BENCH_TIMES times;
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times.cpu = bench_process_cpu_seconds() - cpu_start;
+    times.job = par_test_get_total_run_seconds() - job_before;
+    times.waited = bench_run_queue_seconds() - waited_before;
+    return times;
+}
+
+void BM_hard_block_synthetic_baseline(benchmark::State& state)
+{
+    if (s_shape.items <= 0.0)
+    {
+        // Run alone: the shape of a few real runs first.
+        HARD_BLOCK_BENCH_SWITCH_OFF_CHILD& switch_off = switch_off_child();
+        HARD_BLOCK_BENCH_WORLD& world = all_cores_world();
+        world.annotate();
+        HARD_BLOCK_BENCH_TIMES switch_off_total;
+        HARD_BLOCK_BENCH_TIMES total;
+        constexpr int RUNS = 5;
+        for (int run = 0; run < RUNS; ++run)
+        {
+            add_times(switch_off_total, switch_off.annotate());
+            add_times(total, world.annotate());
+        }
+        note_shape(total, switch_off_total, RUNS);
+    }
+    const int jobs = std::max(1, static_cast<int>(s_shape.jobs + 0.5));
+    const auto items = static_cast<std::size_t>(std::max(1.0, s_shape.items / jobs + 0.5));
+    const double serial = std::max(0.0, s_shape.serial);
+    double item_seconds = std::max(0.0, s_shape.switch_off - serial) / static_cast<double>(jobs * items);
+    synthetic_run(true, jobs, items, serial, &item_seconds);  // the helpers started
+    HARD_BLOCK_BENCH_TIMES switch_off_total;
+    HARD_BLOCK_BENCH_TIMES total;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        add_times(switch_off_total, synthetic_run(false, jobs, items, serial, &item_seconds));
+        state.ResumeTiming();
+        add_times(total, synthetic_run(true, jobs, items, serial, &item_seconds));
+    }
+    const double processors = PUT_PROCESSOR_MANAGER::get_num_processors();
+    const double iterations = static_cast<double>(state.iterations());
+    const double switch_off_ms = 1e3 * switch_off_total.wall / iterations;
+    const double serial_ms = 1e3 * (total.wall - total.job) / iterations;
+    state.counters["processors"] = processors;
+    state.counters["jobs"] = jobs;
+    state.counters["items"] = static_cast<double>(items);
+    state.counters["item_us"] = 1e6 * item_seconds;
+    state.counters["switch_off_ms"] = switch_off_ms;
+    state.counters["serial_ms"] = serial_ms;
+    state.counters["job_ms"] = 1e3 * total.job / iterations;
+    state.counters["run_queue_ms"] = 1e3 * total.waited / iterations;
+    state.counters["switch_off_run_queue_ms"] = 1e3 * switch_off_total.waited / iterations;
+    if (switch_off_ms > serial_ms && total.wall > 0.0)
+    {
+        const double limit = switch_off_ms / (serial_ms + (switch_off_ms - serial_ms) / processors);
+        state.counters["amdahl_limit"] = limit;
+        state.counters["speed_up"] = switch_off_total.wall / total.wall;
+        state.counters["share_of_limit"] = switch_off_total.wall / total.wall / limit;
+    }
+    if (switch_off_total.cpu > 0.0)
+        state.counters["cpu_cost"] = total.cpu / switch_off_total.cpu;
+}
 }  // namespace
 
 BENCHMARK(BM_hard_block_annotation_all_cores)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_hard_block_synthetic_baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_delay_cache_get_cell_delay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_of_arc_vectors)->Unit(benchmark::kMillisecond);

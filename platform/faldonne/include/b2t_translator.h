@@ -30,6 +30,8 @@ public:
     // Maps a physical port to a logical port of a group (0 atom ports, 1 routing-element
     // ports).  A logical port maps to one physical port; mapping it again moves it.
     void add_mapping(std::uint64_t physical, const U2B_PORT& logical, int group);
+    // Empties the map; its memory stays for the next map (a caller asking many blocks keeps one).
+    void clear() { m_entries.clear(); }
     // Physical ports in first-mapped order.
     std::vector<std::uint64_t> get_all_physical_ports() const;
     // The same into `ports` (replaced), so that a caller asking many maps keeps one vector.

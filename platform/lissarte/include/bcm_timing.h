@@ -9,11 +9,18 @@
 //
 // Threads: generate_netlist may be called from several threads at once; everything else of a
 // manager, and each netlist, belongs to one thread at a time.
+//
+// Memory: a netlist keeps its first settings and marked ports inside itself, and the manager
+// makes its netlists in slabs of storage that each thread fills with its own netlists; a
+// manager that goes hands its slabs to the next manager of the process (a bounded number is
+// kept), so that the many small blocks of an annotation cost no allocation for their netlists.
 #pragma once
 
 #include "dstr_translator_enums_auto.h"
 #include "dtm.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,12 +104,40 @@ public:
 private:
     friend class BCM_NETLIST_SLOTS;  // the manager's list numbers a netlist when it enters it
     friend const std::vector<std::vector<std::string>>& bcm_test_get_debug_records(const BCM_TIMING_NETLIST&);
+
+    // A list whose first N values lie inside the netlist; a longer one moves to the heap whole.
+    template <class T, std::size_t N>
+    class SHORT_LIST
+    {
+    public:
+        const T* begin() const { return m_count <= N ? m_inline : m_more.data(); }
+        const T* end() const { return begin() + m_count; }
+        bool contains(const T& value) const { return std::find(begin(), end(), value) != end(); }
+        void push_back(const T& value)
+        {
+            if (m_count < N)
+            {
+                m_inline[m_count++] = value;
+                return;
+            }
+            if (m_count == N)
+                m_more.assign(m_inline, m_inline + N);
+            m_more.push_back(value);
+            ++m_count;
+        }
+
+    private:
+        T m_inline[N] = {};
+        std::vector<T> m_more;
+        std::size_t m_count = 0;
+    };
+
     int m_id;
     TINFO_NETLIST_ENUM m_type;
     bool m_keep_debug;
     const DATA* m_data;
-    std::vector<int> m_applied;
-    std::vector<std::uint64_t> m_marked;
+    SHORT_LIST<int, 4> m_applied;
+    SHORT_LIST<std::uint64_t, 8> m_marked;
     std::vector<std::vector<std::string>> m_debug;
 };
 

@@ -9,14 +9,14 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
+#include <new>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
 
 namespace
 {
-
-constexpr std::size_t FIRST_MARKED = 8;
 
 using CORNER_KEY = std::tuple<int, int, int, int, int>;
 
@@ -82,7 +82,7 @@ void BCM_TIMING_NETLIST::get_arcs(std::vector<BCM_TIMING_ARC>& arcs) const
 {
     arcs.clear();
     for (const auto& [arc, setting] : m_data->arcs)
-        if (setting < 0 || std::find(m_applied.begin(), m_applied.end(), setting) != m_applied.end())
+        if (setting < 0 || m_applied.contains(setting))
             arcs.push_back(arc);
 }
 
@@ -90,23 +90,20 @@ bool BCM_TIMING_NETLIST::apply_setting(int setting_id)
 {
     if (setting_id < 0 || setting_id >= static_cast<int>(m_data->settings.size()))
         return false;
-    if (std::find(m_applied.begin(), m_applied.end(), setting_id) == m_applied.end())
+    if (!m_applied.contains(setting_id))
         m_applied.push_back(setting_id);
     return true;
 }
 
 void BCM_TIMING_NETLIST::mark_physical_port(std::uint64_t port)
 {
-    if (is_physical_port_marked(port))
-        return;
-    if (m_marked.empty())
-        m_marked.reserve(FIRST_MARKED);  // a block's few ports in one allocation
-    m_marked.push_back(port);
+    if (!is_physical_port_marked(port))
+        m_marked.push_back(port);
 }
 
 bool BCM_TIMING_NETLIST::is_physical_port_marked(std::uint64_t port) const
 {
-    return std::find(m_marked.begin(), m_marked.end(), port) != m_marked.end();
+    return m_marked.contains(port);
 }
 
 void BCM_TIMING_NETLIST::add_debug_info(const std::string& category, const std::string& text1,
@@ -238,9 +235,92 @@ std::string BCM_TIMING_NETLIST::to_text() const
     return text;
 }
 
+namespace
+{
+// Storage for NETLISTS netlists, filled in order by one thread.
+struct NETLIST_SLAB
+{
+    static constexpr std::size_t NETLISTS = 64;
+    alignas(BCM_TIMING_NETLIST) unsigned char m_storage[NETLISTS * sizeof(BCM_TIMING_NETLIST)];
+    std::size_t m_used = 0;
+    NETLIST_SLAB* m_next = nullptr;  // in the pool, or in the list of the manager that uses it
+
+    BCM_TIMING_NETLIST* at(std::size_t index)
+    {
+        return std::launder(reinterpret_cast<BCM_TIMING_NETLIST*>(m_storage + index * sizeof(BCM_TIMING_NETLIST)));
+    }
+};
+
+// The slabs of managers gone, for the next ones; at most MAX_SLABS are kept, the others freed.
+// Made before any code runs and never destroyed (a manager may go after the process's other
+// statics); the slabs it keeps stay until the process ends.
+class NETLIST_SLAB_POOL
+{
+public:
+    static NETLIST_SLAB_POOL& get();
+
+    // An empty slab.
+    NETLIST_SLAB* take()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            if (NETLIST_SLAB* slab = m_free)
+            {
+                m_free = slab->m_next;
+                --m_count;
+                slab->m_next = nullptr;
+                return slab;
+            }
+        }
+        return new NETLIST_SLAB;
+    }
+
+    // Takes back a list of slabs whose netlists are destroyed.
+    void give_back(NETLIST_SLAB* slabs)
+    {
+        while (slabs != nullptr)
+        {
+            NETLIST_SLAB* const slab = slabs;
+            slabs = slab->m_next;
+            slab->m_used = 0;
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                if (m_count < MAX_SLABS)
+                {
+                    slab->m_next = m_free;
+                    m_free = slab;
+                    ++m_count;
+                    continue;
+                }
+            }
+            delete slab;
+        }
+    }
+
+private:
+    static constexpr std::size_t MAX_SLABS = 1024;
+    std::mutex m_mutex;
+    NETLIST_SLAB* m_free = nullptr;
+    std::size_t m_count = 0;
+};
+
+constinit NETLIST_SLAB_POOL s_slab_pool;
+
+NETLIST_SLAB_POOL& NETLIST_SLAB_POOL::get()
+{
+    return s_slab_pool;
+}
+
+std::atomic<std::uint64_t> s_next_manager_serial{1};
+// The slab this thread fills, and the serial of the manager it belongs to.
+thread_local std::uint64_t t_slab_manager = 0;
+thread_local NETLIST_SLAB* t_slab = nullptr;
+}  // namespace
+
 // The netlists made, by id, without a lock: an id is taken from a counter and its netlist put
 // in slot `id` of segments that double in size (segment k holds FIRST_SEGMENT << k slots), each
-// made by the first thread that needs it.  A slot is null until its netlist is in.
+// made by the first thread that needs it.  A slot is null until its netlist is in.  The slots
+// do not own the netlists (their slabs do).
 class BCM_NETLIST_SLOTS
 {
 public:
@@ -249,16 +329,12 @@ public:
     BCM_NETLIST_SLOTS& operator=(const BCM_NETLIST_SLOTS&) = delete;
     ~BCM_NETLIST_SLOTS()
     {
-        for (std::size_t k = 0; k < SEGMENTS; ++k) {
-            std::atomic<BCM_TIMING_NETLIST*>* segment = m_segments[k].load();
-            for (std::size_t i = 0; segment != nullptr && i < (FIRST_SEGMENT << k); ++i)
-                delete segment[i].load();
-            delete[] segment;
-        }
+        for (std::size_t k = 0; k < SEGMENTS; ++k)
+            delete[] m_segments[k].load();
     }
 
-    // Numbers `netlist` with the next id and keeps it (owned from now on) under it.
-    void add(std::unique_ptr<BCM_TIMING_NETLIST> netlist)
+    // Numbers `netlist` with the next id and keeps it under it.
+    void add(BCM_TIMING_NETLIST* netlist)
     {
         const std::size_t taken = m_count.fetch_add(1);
         std::size_t k = 0;
@@ -273,7 +349,7 @@ public:
                 delete[] made;  // another thread made it first: `segment` is that one
         }
         netlist->m_id = static_cast<int>(taken);
-        segment[offset].store(netlist.release(), std::memory_order_release);
+        segment[offset].store(netlist, std::memory_order_release);
     }
 
     // Calls f(netlist) for every netlist that is in, by id.
@@ -296,7 +372,9 @@ private:
     static constexpr std::size_t FIRST_SEGMENT = 64;
     static constexpr std::size_t SEGMENTS = 40;
 
-    // Segment k starts at id FIRST_SEGMENT * (2^k - 1).
+    // Segment k starts at id FIRST_SEGMENT * (2^k - 1).  Within a segment, neighbouring ids lie
+    // SLOTS_PER_LINE slots apart, each in a cache line of its own among the next ones: threads
+    // that take neighbouring ids do not write the same line.
     static void locate(std::size_t id, std::size_t* k, std::size_t* offset)
     {
         const std::size_t blocks = id / FIRST_SEGMENT + 1;
@@ -304,11 +382,17 @@ private:
         while ((blocks >> (level + 1)) != 0)
             ++level;
         *k = level;
-        *offset = id - FIRST_SEGMENT * ((std::size_t{1} << level) - 1);
+        const std::size_t place = id - FIRST_SEGMENT * ((std::size_t{1} << level) - 1);
+        const std::size_t lines = (FIRST_SEGMENT << level) / SLOTS_PER_LINE;
+        *offset = place % lines * SLOTS_PER_LINE + place / lines;
     }
+    static constexpr std::size_t SLOTS_PER_LINE = 64 / sizeof(std::atomic<BCM_TIMING_NETLIST*>);
+    static_assert(FIRST_SEGMENT % SLOTS_PER_LINE == 0);
 
-    std::atomic<std::size_t> m_count{0};
-    std::atomic<std::atomic<BCM_TIMING_NETLIST*>*> m_segments[SEGMENTS] = {};
+    // The counter that every thread writes, in a line of its own, apart from the segments'
+    // addresses that every thread reads.
+    alignas(64) std::atomic<std::size_t> m_count{0};
+    alignas(64) std::atomic<std::atomic<BCM_TIMING_NETLIST*>*> m_segments[SEGMENTS] = {};
 };
 
 struct BCM_TIMING_NETLIST_MANAGER::IMPL
@@ -320,6 +404,38 @@ struct BCM_TIMING_NETLIST_MANAGER::IMPL
     std::map<int, const BCM_TIMING_NETLIST::DATA*> loaded;
     std::vector<std::unique_ptr<const BCM_TIMING_NETLIST::DATA>> kept;
     BCM_NETLIST_SLOTS netlists;  // generate_netlist may run on several threads at once
+    // The slabs that hold the netlists; a thread adds one as it starts to fill it.
+    const std::uint64_t serial = s_next_manager_serial.fetch_add(1, std::memory_order_relaxed);
+    std::mutex slabs_mutex;
+    NETLIST_SLAB* slabs = nullptr;
+
+    IMPL() = default;
+    IMPL(const IMPL&) = delete;
+    IMPL& operator=(const IMPL&) = delete;
+    ~IMPL()
+    {
+        for (NETLIST_SLAB* slab = slabs; slab != nullptr; slab = slab->m_next)
+            for (std::size_t i = 0; i < slab->m_used; ++i)
+                slab->at(i)->~BCM_TIMING_NETLIST();
+        NETLIST_SLAB_POOL::get().give_back(slabs);
+    }
+
+    // Storage for one netlist more, in the calling thread's slab of this manager.
+    void* place_netlist()
+    {
+        if (t_slab_manager != serial || t_slab->m_used == NETLIST_SLAB::NETLISTS)
+        {
+            NETLIST_SLAB* const slab = NETLIST_SLAB_POOL::get().take();
+            {
+                const std::lock_guard<std::mutex> lock(slabs_mutex);
+                slab->m_next = slabs;
+                slabs = slab;
+            }
+            t_slab = slab;
+            t_slab_manager = serial;
+        }
+        return t_slab->m_storage + t_slab->m_used * sizeof(BCM_TIMING_NETLIST);
+    }
 };
 
 BCM_TIMING_NETLIST_MANAGER::BCM_TIMING_NETLIST_MANAGER(DEV_FAMILY_ENUM family) : m_impl(std::make_unique<IMPL>())
@@ -374,9 +490,9 @@ BCM_TIMING_NETLIST* BCM_TIMING_NETLIST_MANAGER::generate_netlist(TINFO_NETLIST_E
     const auto it = m_impl->loaded.find(type);
     if (it == m_impl->loaded.end())
         return nullptr;
-    auto netlist = std::make_unique<BCM_TIMING_NETLIST>(0, type, keep_debug, it->second);
-    BCM_TIMING_NETLIST* made = netlist.get();
-    m_impl->netlists.add(std::move(netlist));
+    BCM_TIMING_NETLIST* made = new (m_impl->place_netlist()) BCM_TIMING_NETLIST(0, type, keep_debug, it->second);
+    ++t_slab->m_used;
+    m_impl->netlists.add(made);
     return made;
 }
 

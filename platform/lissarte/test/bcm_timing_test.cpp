@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -144,6 +147,60 @@ TEST_F(BcmTimingTest, DumpWritesEveryNetlistWithEscapedTexts)
     EXPECT_EQ(folder.names(), std::vector<std::string>{"netlists.txt"});
     EXPECT_FALSE(manager.dump_netlists(folder.file("missing/netlists.txt")));
     EXPECT_EQ(folder.names(), std::vector<std::string>{"netlists.txt"});
+}
+
+TEST_F(BcmTimingTest, NetlistsOfALaterManagerStartFreshAndKeepEveryMarkedPort)
+{
+    constexpr int NETLISTS = 150;  // more than a slab of storage holds
+    {
+        BCM_TIMING_NETLIST_MANAGER earlier(FAMILY);
+        ASSERT_TRUE(earlier.load_timing_db(FAMILY));
+        ASSERT_TRUE(earlier.load_timing_corner(SLOW_85.device, SLOW_85.speed, SLOW_85.voltage, 85,
+                                               SLOW_85.grade_revision, {RAM}));
+        for (int i = 0; i < NETLISTS; ++i)
+        {
+            BCM_TIMING_NETLIST* n = earlier.generate_netlist(RAM, true);
+            n->apply_setting(2);
+            n->mark_physical_port(0x100000001ull);
+            n->add_debug_info("ATOMS", "old");
+        }
+    }
+    BCM_TIMING_NETLIST_MANAGER manager(FAMILY);
+    ASSERT_TRUE(manager.load_timing_db(FAMILY));
+    ASSERT_TRUE(manager.load_timing_corner(SLOW_85.device, SLOW_85.speed, SLOW_85.voltage, 85, SLOW_85.grade_revision, {RAM}));
+    std::vector<BCM_TIMING_NETLIST*> made;
+    for (int i = 0; i < NETLISTS; ++i)
+        made.push_back(manager.generate_netlist(RAM, true));
+    for (int i = 0; i < NETLISTS; ++i)
+    {
+        const BCM_TIMING_NETLIST* n = made[static_cast<std::size_t>(i)];
+        SCOPED_TRACE(i);
+        EXPECT_EQ(n->get_netlist_id(), i);
+        EXPECT_FALSE(n->is_physical_port_marked(0x100000001ull));
+        EXPECT_TRUE(bcm_test_get_debug_records(*n).empty());
+        EXPECT_EQ(ends(n).size(), 1u);  // no setting applied
+    }
+
+    // Ports past those a netlist keeps inside itself, one of them marked twice.
+    BCM_TIMING_NETLIST* many = made[NETLISTS - 1];
+    std::string ports;
+    for (std::uint64_t p = 1; p <= 20; ++p)
+    {
+        many->mark_physical_port(0x300000000ull + p);
+        if (p == 9)
+            many->mark_physical_port(0x300000000ull + 3);
+        char line[32];
+        std::snprintf(line, sizeof line, "port %016llx\n", static_cast<unsigned long long>(0x300000000ull + p));
+        ports += line;
+    }
+    for (std::uint64_t p = 1; p <= 20; ++p)
+        EXPECT_TRUE(many->is_physical_port_marked(0x300000000ull + p)) << p;
+    EXPECT_FALSE(many->is_physical_port_marked(0x300000000ull + 21));
+    TEST_FOLDER folder;
+    const std::string path = folder.file("netlists.txt");
+    ASSERT_TRUE(manager.dump_netlists(path));
+    const std::string text = test_read_file(path);
+    EXPECT_NE(text.find("netlist 149 type 119\n" + ports + "arc "), std::string::npos);
 }
 
 TEST_F(BcmTimingTest, PathDelayIsTheSeriesSumOfThePathsArcs)

@@ -3,6 +3,8 @@
 
 #include "par.h"
 
+#include <cstddef>
+
 // Sets the processor count of the budget; 0 or less restores the machine's.
 POLWYCK_EXPORT void par_test_set_num_processors(int num_processors);
 // Caps every grant (both policies) at `max_grant` threads, as on a busy
@@ -16,3 +18,8 @@ POLWYCK_EXPORT double par_test_get_last_run_seconds();
 // Wall seconds of all job runs that ended so far in this process, added up (a caller takes the
 // difference over a stretch of its own work: the time its jobs ran in parallel there).
 POLWYCK_EXPORT double par_test_get_total_run_seconds();
+// Job runs (PUT_SPMD_JOB_VOID_PTR::run) that ended so far in this process, and the work items
+// they ran, added up (a caller takes the differences over a stretch of its own work: how many
+// jobs it ran there and how many items they held).
+POLWYCK_EXPORT std::size_t par_test_get_total_runs();
+POLWYCK_EXPORT std::size_t par_test_get_total_run_items();

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <list>
 #include <mutex>
@@ -36,8 +37,18 @@ void mark_release(void* address)
         __tsan_release(address);
 }
 
+// A hint to the processor that the thread waits in a loop.
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
 std::atomic<double> s_last_run_seconds{0.0};
 std::atomic<double> s_total_run_seconds{0.0};
+std::atomic<std::size_t> s_total_runs{0};
+std::atomic<std::size_t> s_total_run_items{0};
 
 // The most threads the pool keeps; the shares of a larger job that find no helper run on the
 // job's calling thread.
@@ -60,9 +71,11 @@ struct PAR_RUN
 // for the life of the process, asleep while there is no share to take.  A run wakes them all at
 // once (not one after another, each woken helper waking the next: on a busy machine the last
 // ones would come after the work is done), and never waits for a helper that has not started a
-// share.  Never freed: a helper may still be
-// waiting when the process ends.  A forked child makes a pool of its own (the parent's helpers do
-// not exist there).
+// share.  The helpers sleep on a counter of the runs started, not on a condition of the pool's
+// mutex: woken together, they would else queue asleep for the mutex and wake one after another
+// again; a woken helper takes the mutex for the few instructions of taking a share, trying a
+// little before it sleeps for it.  Never freed: a helper may still be waiting when the process
+// ends.  A forked child makes a pool of its own (the parent's helpers do not exist there).
 class PAR_POOL
 {
 public:
@@ -93,7 +106,8 @@ public:
             }
             m_runs.push_back(&run);
         }
-        m_work.notify_all();
+        m_started.fetch_add(1, std::memory_order_release);
+        m_started.notify_all();
 
         std::exception_ptr failure = run_share(run, 0);
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -132,39 +146,59 @@ private:
         return nullptr;
     }
 
-    // A helper: takes the next share of any run that has one left, runs it, and sleeps when
-    // there is none.
+    // Takes the pool's mutex, trying a little before it sleeps for it (it is held for a few
+    // instructions at a time).
+    void lock_briefly_trying(std::unique_lock<std::mutex>& lock)
+    {
+        for (int attempt = 0; attempt < 64; ++attempt)
+        {
+            if (lock.try_lock())
+                return;
+            cpu_relax();
+        }
+        lock.lock();
+    }
+
+    // A helper: takes the next share of any run that has one left, runs it, and sleeps until
+    // the next run starts when there is none.
     void serve()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
         for (;;)
         {
+            // Read before the runs are looked at: a run started after the look changes it.
+            const std::uint32_t started = m_started.load(std::memory_order_acquire);
+            lock_briefly_trying(lock);
             PAR_RUN* run = nullptr;
-            m_work.wait(lock, [this, &run] {
-                for (PAR_RUN* r : m_runs)
-                    if (r->m_taken < r->m_shares)
-                    {
-                        run = r;
-                        return true;
-                    }
-                return false;
-            });
+            for (PAR_RUN* r : m_runs)
+                if (r->m_taken < r->m_shares)
+                {
+                    run = r;
+                    break;
+                }
+            if (run == nullptr)
+            {
+                lock.unlock();
+                m_started.wait(started, std::memory_order_acquire);
+                continue;
+            }
             const int share = run->m_taken++;
             ++run->m_running;
             lock.unlock();
             std::exception_ptr failure = run_share(*run, share);
-            lock.lock();
+            lock_briefly_trying(lock);
             if (run->m_failure == nullptr)
                 run->m_failure = failure;
             if (--run->m_running == 0)
                 m_done.notify_all();
+            lock.unlock();
         }
     }
 
     const pid_t m_pid;
     std::mutex m_mutex;
-    std::condition_variable m_work;  // a run has shares for helpers
-    std::condition_variable m_done;  // a helper finished a share
+    std::atomic<std::uint32_t> m_started{0};  // runs started; the helpers wait on it
+    std::condition_variable m_done;           // a helper finished a share
     std::list<PAR_RUN*> m_runs;      // runs that may still hand out shares
     std::size_t m_helpers = 0;
 };
@@ -182,8 +216,10 @@ struct PUT_SPMD_JOB_VOID_PTR::IMPL
     int m_last_num_threads = 0;
 
     // The items of one run, taken by the threads in blocks from a shared counter: a block is an
-    // even part of what is left, at most 16 items (so that a thread the system holds back keeps
-    // few items from the others, and items of unequal cost still spread) and at least one.
+    // even part of what is left, at most MAX_BLOCK items (so that a thread the system holds back
+    // keeps few items from the others, and items of unequal cost still spread: the threads end
+    // within an item or so of each other) and at least one.
+    static constexpr std::size_t MAX_BLOCK = 4;
     struct SHARED
     {
         const IMPL* m_impl;
@@ -206,7 +242,7 @@ struct PUT_SPMD_JOB_VOID_PTR::IMPL
                 mark_acquire(&shared.m_next);
                 return false;
             }
-            block = std::clamp<std::size_t>((count - next) / parts, 1, 16);
+            block = std::clamp<std::size_t>((count - next) / parts, 1, MAX_BLOCK);
         } while (!shared.m_next.compare_exchange_weak(next, next + block, std::memory_order_acq_rel));
         mark_acquire(&shared.m_next);
         *first = next;
@@ -281,14 +317,17 @@ void PUT_SPMD_JOB_VOID_PTR::run()
     // Times the run for the test interface, also when a share fails.
     struct TIMER
     {
+        const std::size_t m_items;
         const std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
         ~TIMER()
         {
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
             s_last_run_seconds.store(seconds);
             s_total_run_seconds.fetch_add(seconds);
+            s_total_runs.fetch_add(1);
+            s_total_run_items.fetch_add(m_items);
         }
-    } timer;
+    } timer{m_impl->m_items.size()};
     IMPL& impl = *m_impl;
     IMPL::SHARED shared{&impl, 1};
 
@@ -323,4 +362,14 @@ double par_test_get_last_run_seconds()
 double par_test_get_total_run_seconds()
 {
     return s_total_run_seconds.load();
+}
+
+std::size_t par_test_get_total_runs()
+{
+    return s_total_runs.load();
+}
+
+std::size_t par_test_get_total_run_items()
+{
+    return s_total_run_items.load();
 }

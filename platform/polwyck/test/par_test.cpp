@@ -176,11 +176,13 @@ TEST(PutSpmdJob, InOrderRunsOnTheCallerAndEmptyJobsRun)
     EXPECT_EQ(s_order.size(), 8u);
 }
 
-TEST(PutSpmdJob, TotalRunTimeAddsUpEveryRunAlsoInOrderOnes)
+TEST(PutSpmdJob, TotalRunTimeRunsAndItemsAddUpEveryRunAlsoInOrderOnes)
 {
     std::atomic<int> calls{0};
     double runs = 0.0;
     const double before = par_test_get_total_run_seconds();
+    const std::size_t runs_before = par_test_get_total_runs();
+    const std::size_t items_before = par_test_get_total_run_items();
     for (const bool in_order : {false, true})
     {
         std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
@@ -193,6 +195,8 @@ TEST(PutSpmdJob, TotalRunTimeAddsUpEveryRunAlsoInOrderOnes)
     EXPECT_EQ(calls.load(), 6);
     EXPECT_GT(par_test_get_total_run_seconds(), before);
     EXPECT_NEAR(par_test_get_total_run_seconds() - before, runs, 1e-9);
+    EXPECT_EQ(par_test_get_total_runs() - runs_before, 2u);
+    EXPECT_EQ(par_test_get_total_run_items() - items_before, 6u);
 }
 
 

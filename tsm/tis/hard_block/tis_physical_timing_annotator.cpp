@@ -146,6 +146,47 @@ private:
     CELL_ARC_SCRATCH& m_scratch;
 };
 
+// The settings and the port map of one annotate_block_netlist call, kept by each thread for its
+// next call (emptied before each use).
+struct BLOCK_SCRATCH
+{
+    std::vector<int> m_setting_ids;
+    B2T_PORT_MAP_DATA m_port_map;
+    bool m_in_use = false;
+};
+thread_local BLOCK_SCRATCH t_block_scratch;
+
+// The thread's block scratch for the life of this object, emptied; a fresh one of its own where
+// the thread's is in use (a block annotated inside another's hooks).
+class BLOCK_SCRATCH_USE
+{
+public:
+    BLOCK_SCRATCH_USE() : m_scratch(t_block_scratch.m_in_use ? nullptr : &t_block_scratch)
+    {
+        if (m_scratch == nullptr)
+        {
+            m_own.emplace();
+            return;
+        }
+        m_scratch->m_in_use = true;
+        m_scratch->m_setting_ids.clear();
+        m_scratch->m_port_map.clear();
+    }
+    ~BLOCK_SCRATCH_USE()
+    {
+        if (m_scratch != nullptr)
+            m_scratch->m_in_use = false;
+    }
+    BLOCK_SCRATCH_USE(const BLOCK_SCRATCH_USE&) = delete;
+    BLOCK_SCRATCH_USE& operator=(const BLOCK_SCRATCH_USE&) = delete;
+
+    BLOCK_SCRATCH& get() { return m_scratch != nullptr ? *m_scratch : *m_own; }
+
+private:
+    BLOCK_SCRATCH* m_scratch;
+    std::optional<BLOCK_SCRATCH> m_own;
+};
+
 // Once-read switch of the extra-delay traces; each user keeps its own copy.
 bool dump_additional_ip_delays_switch()
 {
@@ -321,9 +362,10 @@ bool TIS_PHYSICAL_TIMING_ANNOTATOR::annotate_block_netlist(const U2B_ATOM_CONTEN
 {
     if (m_debug)
         tis_debug_printf("Converting Netlist: %d", netlist->get_netlist_id());
-    std::vector<int> setting_ids;
+    BLOCK_SCRATCH_USE scratch_use;
+    std::vector<int>& setting_ids = scratch_use.get().m_setting_ids;
     const bool have_settings = m_translator->get_settings(atoms, content, setting_ids);
-    B2T_PORT_MAP_DATA port_map;
+    B2T_PORT_MAP_DATA& port_map = scratch_use.get().m_port_map;
     const bool have_port_map = have_settings && m_translator->get_port_map(atoms, content, port_map);
     if (have_settings && have_port_map)
     {

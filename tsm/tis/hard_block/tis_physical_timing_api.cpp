@@ -4,7 +4,10 @@
 
 #include <bitset>
 #include <cctype>
+#include <cstring>
+#include <mutex>
 #include <memory>
+#include <optional>
 
 #include "astr_names.h"
 #include "cfg.h"
@@ -48,6 +51,58 @@ bool is_ioreg_dqs_type(int netlist_type)
     return netlist_type == 119 || netlist_type == 120 || netlist_type == 148 || netlist_type == 149;
 }
 }  // namespace
+
+// --- Record blocks -------------------------------------------------------------------------
+
+namespace
+{
+// The blocks given back, linked through their first bytes.  Made before any code runs and never
+// destroyed (a run may end after the process's other statics); the blocks it keeps stay until
+// the process ends.
+struct RECORD_BLOCK_FREE_LIST
+{
+    std::mutex m_mutex;
+    void* m_first = nullptr;
+    std::size_t m_count = 0;
+};
+constinit RECORD_BLOCK_FREE_LIST s_record_block_free_list;
+
+RECORD_BLOCK_FREE_LIST& record_block_free_list()
+{
+    return s_record_block_free_list;
+}
+}  // namespace
+
+void* TIS_RECORD_BLOCK_POOL::take()
+{
+    RECORD_BLOCK_FREE_LIST& list = record_block_free_list();
+    {
+        const std::lock_guard<std::mutex> lock(list.m_mutex);
+        if (void* const block = list.m_first)
+        {
+            std::memcpy(&list.m_first, block, sizeof(void*));
+            --list.m_count;
+            return block;
+        }
+    }
+    return ::operator new(BLOCK_BYTES, std::align_val_t{ALIGNMENT});
+}
+
+void TIS_RECORD_BLOCK_POOL::give_back(void* block)
+{
+    RECORD_BLOCK_FREE_LIST& list = record_block_free_list();
+    {
+        const std::lock_guard<std::mutex> lock(list.m_mutex);
+        if (list.m_count < MAX_KEPT_BYTES / BLOCK_BYTES)
+        {
+            std::memcpy(block, &list.m_first, sizeof(void*));
+            list.m_first = block;
+            ++list.m_count;
+            return;
+        }
+    }
+    ::operator delete(block, std::align_val_t{ALIGNMENT});
+}
 
 // --- Proxy ---------------------------------------------------------------------------------
 
@@ -414,8 +469,11 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
     TIS_ANNOTATION_JOB* job = static_cast<TIS_ANNOTATION_JOB*>(work_item);
     TIS_PHYSICAL_TIMING_API* api = job->m_api;
     TIS_ANNOTATION_SHARE* share = job->m_shares != nullptr ? &job->m_shares->get_own_share() : nullptr;
-    TIS_CELL_ARC_TABLE own_table;
-    TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : own_table;
+    // A table of its own only when the caller gave none (a table allocates as it is made).
+    std::optional<TIS_CELL_ARC_TABLE> own_table;
+    if (share == nullptr && job->m_table == nullptr)
+        own_table.emplace();
+    TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : *own_table;
     if (share != nullptr)
         job->m_stored.reserve(job->m_list_count);  // a list stores mostly one atom
     for (std::size_t l = 0; l < job->m_list_count; ++l)
@@ -499,17 +557,25 @@ void TIS_ANNOTATION_HAND_OVER::item_done(std::size_t index)
 
 void TIS_ANNOTATION_HAND_OVER::hand_over_ready()
 {
+    // A thread hands over at most HAND_OVER_BURST items a call and goes back to its own lists:
+    // the hand-over is spread over the threads that finish items, and none of them holds items
+    // of the job back while it hands over a long run of other threads' items.
+    std::size_t handed = 0;
     for (;;)
     {
         if (m_busy.exchange(true))
             return;  // the thread at it looks again after it lets go
         std::size_t next = m_next;
-        while (next < m_items.size() && m_done[next].load())
+        while (next < m_items.size() && handed < HAND_OVER_BURST && m_done[next].load())
+        {
             hand_over(*m_items[next++]);
+            ++handed;
+        }
         m_next = next;
         m_busy.store(false);
-        // An item finished while this thread held the hand-over, by a thread that found it busy.
-        if (next == m_items.size() || !m_done[next].load())
+        // An item finished while this thread held the hand-over, by a thread that found it busy
+        // (the thread that finishes the next item, or finish(), takes the rest).
+        if (handed >= HAND_OVER_BURST || next == m_items.size() || !m_done[next].load())
             return;
     }
 }

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <list>
 #include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +92,23 @@ private:
     std::vector<U2B_BCM_CONTENT*> m_created_bcm_contents;
     U2B_CONFIG_DB* m_u2b_config_db;
     U2B_BCM_NETLIST* m_bcm_netlist;
+};
+
+// The memory of the blocks that runs keep their records in (BLOCK_BYTES each), kept by the
+// process from one run to the next: a run after the first takes blocks its predecessors gave
+// back instead of memory the heap may have handed back to the system between the runs (touched
+// anew, that costs a page fault a page).  At most MAX_KEPT_BYTES are kept; threads may take and
+// give back at once.
+class TIS_RECORD_BLOCK_POOL
+{
+public:
+    static constexpr std::size_t BLOCK_BYTES = 65536;
+    static constexpr std::size_t ALIGNMENT = 64;
+    static constexpr std::size_t MAX_KEPT_BYTES = std::size_t{16} << 20;
+    // A block of BLOCK_BYTES aligned to ALIGNMENT.
+    static void* take();
+    // Takes back a block of take() whose records are destroyed.
+    static void give_back(void* block);
 };
 
 // One block netlist to annotate.
@@ -168,8 +186,9 @@ struct TIS_ANNOTATION_JOB
 
 // The hand-over of a job's arcs to the cache, item after item in the order of the job's items
 // (so that the cache takes them as the lists would have stored them one after another), while
-// the job still runs: a thread that finishes an item hands over every finished item from the
-// first one not handed over yet, unless another thread is at it (no thread waits for it).
+// the job still runs: a thread that finishes an item hands over the finished items from the
+// first one not handed over yet (a few at a time), unless another thread is at it (no thread
+// waits for it).
 // finish() hands over the rest once the job has returned.  The cache's cell arcs are written by
 // one thread at a time, and by no other code while the job runs.
 class TIS_ANNOTATION_HAND_OVER
@@ -190,6 +209,7 @@ public:
 private:
     // Hands over the finished items from m_next on, unless another thread is at it.
     void hand_over_ready();
+    static constexpr std::size_t HAND_OVER_BURST = 4;
     void hand_over(TIS_ANNOTATION_JOB& item);
 
     TIS_PHYSICAL_TIMING_DELAY_CACHE* const m_cache;
@@ -285,11 +305,26 @@ private:
                         bool parallel_switch);
     // The records of a run, of one kind, in blocks of about 64 KiB that are never copied or
     // moved: `take(n)` hands out n default-initialised records side by side, `give_back(n)`
-    // returns the last n of them.  All go at once with the object.
+    // returns the last n of them.  All go at once with the object.  The blocks' memory comes
+    // from TIS_RECORD_BLOCK_POOL (a larger block than a pooled one from the heap).
     template <class T>
     class RECORD_BLOCKS
     {
     public:
+        RECORD_BLOCKS() = default;
+        RECORD_BLOCKS(const RECORD_BLOCKS&) = delete;
+        RECORD_BLOCKS& operator=(const RECORD_BLOCKS&) = delete;
+        ~RECORD_BLOCKS()
+        {
+            for (const BLOCK& block : m_blocks)
+            {
+                std::destroy_n(block.m_records, block.m_capacity);
+                if (block.m_capacity == BLOCK_RECORDS)
+                    TIS_RECORD_BLOCK_POOL::give_back(block.m_records);
+                else
+                    ::operator delete(block.m_records, std::align_val_t{alignof(T)});
+            }
+        }
         T* take(std::size_t count)
         {
             if (count > static_cast<std::size_t>(m_end - m_next))
@@ -305,7 +340,7 @@ private:
         {
             for (std::size_t b = 0; b < m_blocks.size(); ++b)
             {
-                const T* const first = m_blocks[b].m_records.get();
+                const T* const first = m_blocks[b].m_records;
                 const T* const end = b + 1 < m_blocks.size() ? first + m_blocks[b].m_used : m_next;
                 for (const T* record = first; record != end; ++record)
                     f(*record);
@@ -313,19 +348,29 @@ private:
         }
 
     private:
-        static constexpr std::size_t BLOCK_RECORDS = sizeof(T) < 65536 ? 65536 / sizeof(T) : 1;
+        static_assert(alignof(T) <= TIS_RECORD_BLOCK_POOL::ALIGNMENT);
+        static constexpr std::size_t BLOCK_RECORDS =
+            sizeof(T) <= TIS_RECORD_BLOCK_POOL::BLOCK_BYTES ? TIS_RECORD_BLOCK_POOL::BLOCK_BYTES / sizeof(T) : 1;
         struct BLOCK
         {
-            std::unique_ptr<T[]> m_records;
+            T* m_records;
+            std::size_t m_capacity;
             std::size_t m_used;  // kept once the next block starts
         };
         void start_block(std::size_t count)
         {
             if (!m_blocks.empty())
-                m_blocks.back().m_used = static_cast<std::size_t>(m_next - m_blocks.back().m_records.get());
+                m_blocks.back().m_used = static_cast<std::size_t>(m_next - m_blocks.back().m_records);
             const std::size_t capacity = std::max(count, BLOCK_RECORDS);
-            m_blocks.push_back({std::make_unique_for_overwrite<T[]>(capacity), 0});
-            m_next = m_blocks.back().m_records.get();
+            void* const memory = capacity == BLOCK_RECORDS
+                                     ? TIS_RECORD_BLOCK_POOL::take()
+                                     : ::operator new(capacity * sizeof(T), std::align_val_t{alignof(T)});
+            // Default-initialised, as new T[capacity] would make them.
+            T* const records = static_cast<T*>(memory);
+            for (std::size_t i = 0; i < capacity; ++i)
+                ::new (static_cast<void*>(records + i)) T;
+            m_blocks.push_back({records, capacity, 0});
+            m_next = records;
             m_end = m_next + capacity;
         }
         std::vector<BLOCK> m_blocks;

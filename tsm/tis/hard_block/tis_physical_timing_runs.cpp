@@ -220,7 +220,10 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
                 __builtin_prefetch(block_atoms[i]->data());
         }
     }
-    std::vector<TINFO_NETLIST_ENUM> types;  // each atom's, in one vector for the part
+    // Each atom's types in turn, in a vector the thread keeps for its next part.
+    thread_local std::vector<TINFO_NETLIST_ENUM> types;
+    // The types met, in one allocation (a part holds few types).
+    part.m_met.reserve(part.m_count);
     for (std::size_t i = 0; i < part.m_count; ++i)
     {
         ATOM_TYPES::ENTRY& entry = part.m_entries[i];

@@ -331,8 +331,8 @@ class LOOKUP_PROBE : public TIS_PHYSICAL_TIMING_ANNOTATOR
 public:
     using TIS_PHYSICAL_TIMING_ANNOTATOR::TIS_PHYSICAL_TIMING_ANNOTATOR;
 
-    void modify_physical_arcs(BCM_TIMING_NETLIST*, const TIS_ATOM_LOOKUP& atom_lookup, const B2T_PORT_MAP_DATA&,
-                              std::vector<BCM_TIMING_ARC>&) override
+    void modify_physical_arcs(BCM_TIMING_NETLIST*, const TIS_ATOM_LOOKUP& atom_lookup,
+                              const B2T_PORT_MAP_DATA& port_map, std::vector<BCM_TIMING_ARC>&) override
     {
         if (m_inner != nullptr)
         {
@@ -340,6 +340,13 @@ public:
             TIS_CELL_ARC_TABLE table;
             annotate_block_netlist(inner, nullptr, m_netlist, true, table, false);
         }
+        // The atoms the block's port map names, looked at after any inner block too.
+        std::vector<unsigned> mapped;
+        for (const U2B_PORT& port : port_map.get_all_logical_ports())
+            if (port.get_port_meta_type() == U2B_PORT_TYPE_ATOM_PORT)
+                mapped.push_back(port.get_atom_id());
+        std::sort(mapped.begin(), mapped.end());
+        m_mapped.push_back(mapped);
         // Looked at after any inner block: what it did must not show here.
         std::vector<unsigned> found;
         for (const CDB_ATOM_NODE* atom : *m_every_atom)
@@ -356,12 +363,20 @@ public:
     const U2B_ATOM_CONTENT* m_every_atom = nullptr;
     const U2B_ATOM_CONTENT* m_inner = nullptr;
     BCM_TIMING_NETLIST* m_netlist = nullptr;
-    std::vector<std::vector<unsigned>> m_found;  // by look, the ids found
+    std::vector<std::vector<unsigned>> m_found;   // by look, the ids found
+    std::vector<std::vector<unsigned>> m_mapped;  // by look, the atom ids of the port map
 };
 
-TEST_F(TisAnnotatorTest, BlockLookupHoldsExactlyTheBlocksAtomsWhateverWasAnnotatedBefore)
+TEST_F(TisAnnotatorTest, BlockLookupAndPortMapHoldExactlyTheBlocksAtomsWhateverWasAnnotatedBefore)
 {
     // Blocks annotated one after another on one thread, and one annotated inside another's hook.
+    // The port map names the block's first two atoms by their place in the block.
+    m_translator.atom_ports_by_position = true;
+    m_translator.port_map = {
+        {P_D, U2B_PORT(0, D), 0},
+        {P_Q, U2B_PORT(1, Q), 0},
+        {P_RE, U2B_PORT::make_re_port(RE_GID, static_cast<DEV_ELEMENT_ENUM>(3), 0), 1},
+    };
     U2B_ATOM_CONTENT every = m_atoms;
     const auto atoms = [&](int count) {
         U2B_ATOM_CONTENT made;
@@ -394,18 +409,28 @@ TEST_F(TisAnnotatorTest, BlockLookupHoldsExactlyTheBlocksAtomsWhateverWasAnnotat
     // What the hooks found in one annotation of `block` (with `inner` annotated inside its hook).
     const auto look = [&](const U2B_ATOM_CONTENT& block, const U2B_ATOM_CONTENT* inner = nullptr) {
         probe.m_found.clear();
+        probe.m_mapped.clear();
         probe.m_inner = inner;
         TIS_CELL_ARC_TABLE table;
         probe.annotate_block_netlist(block, nullptr, probe.m_netlist, true, table, false);
         return probe.m_found;
     };
+    const auto first_two = [&](const U2B_ATOM_CONTENT& block) {
+        U2B_ATOM_CONTENT first;
+        for (std::size_t i = 0; i < std::min<std::size_t>(2, block.size()); ++i)
+            first.push_back(block[i]);
+        return ids(first);
+    };
     for (const U2B_ATOM_CONTENT* block : {&pair, &single, &pair, &large, &after_large, &single})
     {
         SCOPED_TRACE(block->size());
         EXPECT_EQ(look(*block), std::vector<std::vector<unsigned>>{ids(*block)});
+        EXPECT_EQ(probe.m_mapped, std::vector<std::vector<unsigned>>{first_two(*block)});
     }
     // The single block annotated inside the pair's hook, then the pair's lookup looked at.
     EXPECT_EQ(look(pair, &single), (std::vector<std::vector<unsigned>>{ids(single), ids(pair)}));
+    EXPECT_EQ(probe.m_mapped, (std::vector<std::vector<unsigned>>{first_two(single), first_two(pair)}));
     EXPECT_EQ(look(single), std::vector<std::vector<unsigned>>{ids(single)});
+    EXPECT_EQ(probe.m_mapped, std::vector<std::vector<unsigned>>{first_two(single)});
 }
 }  // namespace
