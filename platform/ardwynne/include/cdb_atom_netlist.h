@@ -571,9 +571,16 @@ private:
     std::uint16_t m_short_index = 0;
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     std::vector<std::unique_ptr<CDB_ATOM_ITERM>> m_iterms;
-    // (port, literal) of each input term, in the order of m_iterms: the look-ups by port compare
-    // these without reaching every term through its own allocation.
-    std::vector<std::uint64_t> m_iterm_keys;
+    // (port, literal) of each input term with the term, in the order of m_iterms: a look-up by
+    // port reads this one array (for a stored atom it lies in the netlist's storage beside the
+    // atom's terms) and the term it finds.  Room for m_iterm_room entries.
+    struct ITERM_KEY
+    {
+        std::uint64_t key;
+        CDB_ATOM_ITERM* term;
+    };
+    ITERM_KEY* m_iterm_index = nullptr;
+    std::uint32_t m_iterm_room = 0;
     std::vector<std::unique_ptr<CDB_ATOM_OTERM>> m_oterms;
     HDB_INSTANCE_NAME m_instance_name;
     CDB_ATOM_SETTINGS m_settings;

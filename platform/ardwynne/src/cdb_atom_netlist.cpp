@@ -86,8 +86,8 @@ void CDB_ATOM_ITERM::set_port_type(DB_INPUT_PORT_TYPE port)
         return;
     ARDWYNNE_ASSERT(m_node->get_input_term_by_type(port, m_literal) == nullptr);
     for (std::size_t i = 0; i < m_node->m_iterms.size(); ++i)
-        if (m_node->m_iterms[i].get() == this)
-            m_node->m_iterm_keys[i] = CDB_ATOM_NODE::iterm_key(port, m_literal);
+        if (m_node->m_iterm_index[i].term == this)
+            m_node->m_iterm_index[i].key = CDB_ATOM_NODE::iterm_key(port, m_literal);
     m_port = port;
 }
 
@@ -188,7 +188,9 @@ unsigned CDB_ATOM_NODE::s_next_id = 0;
 CDB_ATOM_NODE::~CDB_ATOM_NODE()
 {
     // Terms in the netlist's storage are only destroyed; their memory goes with the netlist's.
-    if (m_stored)
+    if (!m_stored)
+        delete[] m_iterm_index;
+    else
     {
         for (std::unique_ptr<CDB_ATOM_ITERM>& t : m_iterms)
             t.release()->~CDB_ATOM_ITERM();
@@ -340,12 +342,25 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::create_iterm_if_necessary(DB_INPUT_PORT_TYPE port
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::append_iterm(DB_INPUT_PORT_TYPE port, int literal)
 {
+    const std::size_t count = m_iterms.size();
+    if (count == m_iterm_room)
+    {
+        const std::uint32_t room = m_iterm_room == 0 ? 4 : 2 * m_iterm_room;
+        ITERM_KEY* index = m_stored ? static_cast<ITERM_KEY*>(m_netlist->m_storage.allocate(
+                                          room * sizeof(ITERM_KEY), alignof(ITERM_KEY)))
+                                    : new ITERM_KEY[room];
+        std::copy_n(m_iterm_index, count, index);
+        if (!m_stored)
+            delete[] m_iterm_index;
+        m_iterm_index = index;
+        m_iterm_room = room;
+    }
     CDB_ATOM_ITERM* iterm =
         m_stored ? new (m_netlist->m_storage.allocate(sizeof(CDB_ATOM_ITERM), alignof(CDB_ATOM_ITERM)))
                        CDB_ATOM_ITERM(this, port, literal)
                  : new CDB_ATOM_ITERM(this, port, literal);
     m_iterms.emplace_back(iterm);
-    m_iterm_keys.push_back(iterm_key(port, literal));
+    m_iterm_index[count] = ITERM_KEY{iterm_key(port, literal), iterm};
     return iterm;
 }
 
@@ -381,10 +396,11 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::create_unordered_fanin(DB_INPUT_PORT_TYPE port)
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term_by_type(DB_INPUT_PORT_TYPE port, int literal) const
 {
     const std::uint64_t key = iterm_key(port, literal);
-    for (std::size_t i = 0; i < m_iterm_keys.size(); ++i)
+    const std::size_t count = m_iterms.size();
+    for (std::size_t i = 0; i < count; ++i)
     {
-        if (m_iterm_keys[i] == key)
-            return m_iterms[i].get();
+        if (m_iterm_index[i].key == key)
+            return m_iterm_index[i].term;
     }
     return nullptr;
 }
