@@ -553,6 +553,7 @@ private:
     }
     CDB_ATOM_ITERM* append_iterm(DB_INPUT_PORT_TYPE port, int literal);
     CDB_ATOM_OTERM* append_oterm(DB_OUTPUT_PORT_TYPE port, int literal);
+    void* room_for(std::size_t size, std::size_t align);
 
     // What a pass over the atoms reads comes first, the rest after the settings.
     CDB_ATOM_NETLIST* m_netlist;
@@ -582,10 +583,10 @@ private:
     ITERM_KEY* m_iterm_index = nullptr;
     std::uint32_t m_iterm_room = 0;
     std::vector<std::unique_ptr<CDB_ATOM_OTERM>> m_oterms;
+    std::vector<bool> m_bits;
     HDB_INSTANCE_NAME m_instance_name;
     CDB_ATOM_SETTINGS m_settings;
     HDB_INSTANCE_NAME m_hierarchy;
-    std::vector<bool> m_bits;
     CDB_RE_NODE* m_routing_element = nullptr;
     // What few atoms carry, kept apart so that an atom stays small: null until one is set.
     struct RARE

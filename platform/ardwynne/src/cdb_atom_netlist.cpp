@@ -189,7 +189,7 @@ CDB_ATOM_NODE::~CDB_ATOM_NODE()
 {
     // Terms in the netlist's storage are only destroyed; their memory goes with the netlist's.
     if (!m_stored)
-        delete[] m_iterm_index;
+        ::operator delete(m_iterm_index);
     else
     {
         for (std::unique_ptr<CDB_ATOM_ITERM>& t : m_iterms)
@@ -340,25 +340,27 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::create_iterm_if_necessary(DB_INPUT_PORT_TYPE port
     return append_iterm(port, literal);
 }
 
+// Room for what the atom owns: in the netlist's storage for a stored atom, else from the heap
+// (freed by delete, or ::operator delete for the input index).
+void* CDB_ATOM_NODE::room_for(std::size_t size, std::size_t align)
+{
+    return m_stored ? m_netlist->m_storage.allocate(size, align) : ::operator new(size);
+}
+
 CDB_ATOM_ITERM* CDB_ATOM_NODE::append_iterm(DB_INPUT_PORT_TYPE port, int literal)
 {
     const std::size_t count = m_iterms.size();
     if (count == m_iterm_room)
     {
         const std::uint32_t room = m_iterm_room == 0 ? 4 : 2 * m_iterm_room;
-        ITERM_KEY* index = m_stored ? static_cast<ITERM_KEY*>(m_netlist->m_storage.allocate(
-                                          room * sizeof(ITERM_KEY), alignof(ITERM_KEY)))
-                                    : new ITERM_KEY[room];
+        auto* index = static_cast<ITERM_KEY*>(room_for(room * sizeof(ITERM_KEY), alignof(ITERM_KEY)));
         std::copy_n(m_iterm_index, count, index);
         if (!m_stored)
-            delete[] m_iterm_index;
+            ::operator delete(m_iterm_index);
         m_iterm_index = index;
         m_iterm_room = room;
     }
-    CDB_ATOM_ITERM* iterm =
-        m_stored ? new (m_netlist->m_storage.allocate(sizeof(CDB_ATOM_ITERM), alignof(CDB_ATOM_ITERM)))
-                       CDB_ATOM_ITERM(this, port, literal)
-                 : new CDB_ATOM_ITERM(this, port, literal);
+    auto* iterm = new (room_for(sizeof(CDB_ATOM_ITERM), alignof(CDB_ATOM_ITERM))) CDB_ATOM_ITERM(this, port, literal);
     m_iterms.emplace_back(iterm);
     m_iterm_index[count] = ITERM_KEY{iterm_key(port, literal), iterm};
     return iterm;
@@ -366,10 +368,7 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::append_iterm(DB_INPUT_PORT_TYPE port, int literal
 
 CDB_ATOM_OTERM* CDB_ATOM_NODE::append_oterm(DB_OUTPUT_PORT_TYPE port, int literal)
 {
-    CDB_ATOM_OTERM* oterm =
-        m_stored ? new (m_netlist->m_storage.allocate(sizeof(CDB_ATOM_OTERM), alignof(CDB_ATOM_OTERM)))
-                       CDB_ATOM_OTERM(this, port, literal)
-                 : new CDB_ATOM_OTERM(this, port, literal);
+    auto* oterm = new (room_for(sizeof(CDB_ATOM_OTERM), alignof(CDB_ATOM_OTERM))) CDB_ATOM_OTERM(this, port, literal);
     m_oterms.emplace_back(oterm);
     return oterm;
 }
