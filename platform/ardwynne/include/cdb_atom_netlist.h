@@ -38,6 +38,7 @@
 #include "big_time.h"
 #include "dstr_enums.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -524,7 +525,7 @@ public:
     // Bits 0 .. CDB_ATOM_BITS_MAX - 1; another bit is a broken invariant.
     void set_bit(int bit, bool on = true);
     // Adds or replaces a numbered attribute (see get_attribute).
-    void set_attribute(int key, int value) { m_attributes[key] = value; }
+    void set_attribute(int key, int value) { rare().attributes[key] = value; }
     // The term of that port type and literal index, added when the atom has none.
     CDB_ATOM_ITERM* create_iterm_if_necessary(DB_INPUT_PORT_TYPE port, int literal = 0);
     CDB_ATOM_OTERM* create_oterm_if_necessary(DB_OUTPUT_PORT_TYPE port, int literal = 0);
@@ -551,7 +552,10 @@ private:
                static_cast<std::uint32_t>(literal);
     }
     CDB_ATOM_ITERM* append_iterm(DB_INPUT_PORT_TYPE port, int literal);
+    CDB_ATOM_OTERM* append_oterm(DB_OUTPUT_PORT_TYPE port, int literal);
+    void* room_for(std::size_t size, std::size_t align);
 
+    // What a pass over the atoms reads comes first, the rest after the settings.
     CDB_ATOM_NETLIST* m_netlist;
     int m_id;
     CDB_ATOM_TYPE m_type;
@@ -559,25 +563,46 @@ private:
     int m_location_index = -1;
     DEV_ELEMENT_ENUM m_location_element = static_cast<DEV_ELEMENT_ENUM>(0);
     DEV_PHYS_IMPL_ENUM m_physical_implementation = static_cast<DEV_PHYS_IMPL_ENUM>(0);
-    std::vector<bool> m_bits;
-    std::vector<int> m_illegal_bits;
-    HDB_INSTANCE_NAME m_instance_name;
-    HDB_INSTANCE_NAME m_hierarchy;
-    CDB_CHIP_DB_ENTRY* m_chip = nullptr;
     bool m_has_info = false;
     bool m_synthesized = false;
-    CDB_RE_NODE* m_routing_element = nullptr;
-    std::uint16_t m_short_index = 0;
-    std::vector<std::unique_ptr<CDB_ATOM_ITERM>> m_iterms;
-    // (port, literal) of each input term, in the order of m_iterms: the look-ups by port compare
-    // these without reaching every term through its own allocation.
-    std::vector<std::uint64_t> m_iterm_keys;
-    std::vector<std::unique_ptr<CDB_ATOM_OTERM>> m_oterms;
-    CDB_ATOM_SETTINGS m_settings;
-    std::map<int, int> m_attributes;
-    std::map<int, bool> m_active_high;  // by input port; absent: active high
-    std::map<int, bool> m_floats_high;  // by input port; absent: floats low
+    // Made by its netlist in the netlist's storage (CDB_ATOM_NETLIST::STORAGE), and so are its
+    // terms: they are destroyed in place and their memory goes with the netlist.
+    bool m_stored = false;
     bool m_powers_up = false;
+    std::uint16_t m_short_index = 0;
+    CDB_CHIP_DB_ENTRY* m_chip = nullptr;
+    std::vector<std::unique_ptr<CDB_ATOM_ITERM>> m_iterms;
+    // (port, literal) of each input term with the term, in the order of m_iterms: a look-up by
+    // port reads this one array (for a stored atom it lies in the netlist's storage beside the
+    // atom's terms) and the term it finds.  Room for m_iterm_room entries.
+    struct ITERM_KEY
+    {
+        std::uint64_t key;
+        CDB_ATOM_ITERM* term;
+    };
+    ITERM_KEY* m_iterm_index = nullptr;
+    std::uint32_t m_iterm_room = 0;
+    std::vector<std::unique_ptr<CDB_ATOM_OTERM>> m_oterms;
+    std::vector<bool> m_bits;
+    HDB_INSTANCE_NAME m_instance_name;
+    CDB_ATOM_SETTINGS m_settings;
+    HDB_INSTANCE_NAME m_hierarchy;
+    CDB_RE_NODE* m_routing_element = nullptr;
+    // What few atoms carry, kept apart so that an atom stays small: null until one is set.
+    struct RARE
+    {
+        std::vector<int> illegal_bits;
+        std::map<int, int> attributes;
+        std::map<int, bool> active_high;  // by input port; absent: active high
+        std::map<int, bool> floats_high;  // by input port; absent: floats low
+    };
+    RARE& rare()
+    {
+        if (m_rare == nullptr)
+            m_rare = std::make_unique<RARE>();
+        return *m_rare;
+    }
+    std::unique_ptr<RARE> m_rare;
     std::unique_ptr<CDB_ATOM_NETLIST> m_child;
 };
 
@@ -673,13 +698,41 @@ public:
 private:
     friend class CDB_ATOM_NETLIST_BUILDER;
     friend class CDB_ATOM_NODE_ITERATOR;
+    friend class CDB_ATOM_NODE;
     explicit CDB_ATOM_NETLIST(DEV_FAMILY_ENUM family);
     CDB_ATOM_NODE* add_atom(CDB_ATOM_TYPE type);
+
+    // The memory of the atoms the netlist makes (add_atom) and of their terms: slabs handed out
+    // in the order asked, so that a netlist's atoms lie one after the other in id order with
+    // their terms among them, not wherever the heap had room.  Nothing is given back before the
+    // netlist goes (a deleted atom's room stays unused); atoms that come from elsewhere
+    // (add_node) keep their own allocations.
+    class STORAGE
+    {
+    public:
+        STORAGE() = default;
+        STORAGE(const STORAGE&) = delete;
+        STORAGE& operator=(const STORAGE&) = delete;
+        // Room for `size` bytes aligned to `align` (a power of two up to that of operator new).
+        void* allocate(std::size_t size, std::size_t align);
+
+    private:
+        std::vector<std::unique_ptr<std::byte[]>> m_slabs;
+        std::byte* m_next = nullptr;
+        std::size_t m_left = 0;
+        std::size_t m_slab_size = 0;  // of the next slab
+    };
+    // Destroys an atom of m_atoms: in place when it lies in the storage, else deletes it.
+    struct ATOM_DELETE
+    {
+        void operator()(CDB_ATOM_NODE* atom) const;
+    };
 
     DEV_FAMILY_ENUM m_family;
     CDB_ATOM_NODE* m_parent = nullptr;
     CDB_CHIP_DB_ENTRY* m_chip = nullptr;
-    std::vector<std::unique_ptr<CDB_ATOM_NODE>> m_atoms;
+    STORAGE m_storage;  // before m_atoms: the atoms are destroyed first
+    std::vector<std::unique_ptr<CDB_ATOM_NODE, ATOM_DELETE>> m_atoms;
     // Whether an atom of the netlist ever had a netlist below it: a walk into such netlists
     // reads the atoms of this one, a walk over any other reads only the list of its atoms.
     bool m_has_child_netlists = false;

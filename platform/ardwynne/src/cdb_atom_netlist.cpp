@@ -2,7 +2,10 @@
 
 #include "ardwynne_internal_error.h"
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -83,8 +86,8 @@ void CDB_ATOM_ITERM::set_port_type(DB_INPUT_PORT_TYPE port)
         return;
     ARDWYNNE_ASSERT(m_node->get_input_term_by_type(port, m_literal) == nullptr);
     for (std::size_t i = 0; i < m_node->m_iterms.size(); ++i)
-        if (m_node->m_iterms[i].get() == this)
-            m_node->m_iterm_keys[i] = CDB_ATOM_NODE::iterm_key(port, m_literal);
+        if (m_node->m_iterm_index[i].term == this)
+            m_node->m_iterm_index[i].key = CDB_ATOM_NODE::iterm_key(port, m_literal);
     m_port = port;
 }
 
@@ -182,7 +185,19 @@ CDB_ATOM_NODE::CDB_ATOM_NODE(CDB_ATOM_TYPE type, bool synthesized)
 
 unsigned CDB_ATOM_NODE::s_next_id = 0;
 
-CDB_ATOM_NODE::~CDB_ATOM_NODE() = default;
+CDB_ATOM_NODE::~CDB_ATOM_NODE()
+{
+    // Terms in the netlist's storage are only destroyed; their memory goes with the netlist's.
+    if (!m_stored)
+        ::operator delete(m_iterm_index);
+    else
+    {
+        for (std::unique_ptr<CDB_ATOM_ITERM>& t : m_iterms)
+            t.release()->~CDB_ATOM_ITERM();
+        for (std::unique_ptr<CDB_ATOM_OTERM>& t : m_oterms)
+            t.release()->~CDB_ATOM_OTERM();
+    }
+}
 
 DEV_FAMILY_ENUM CDB_ATOM_NODE::get_device_family() const
 {
@@ -203,7 +218,9 @@ bool CDB_ATOM_NODE::bit_is_legal(int bit) const
 {
     if (bit < 0 || bit >= CDB_ATOM_BITS_MAX)
         return false;
-    for (int illegal : m_illegal_bits)
+    if (m_rare == nullptr)
+        return true;
+    for (int illegal : m_rare->illegal_bits)
     {
         if (illegal == bit)
             return false;
@@ -323,11 +340,37 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::create_iterm_if_necessary(DB_INPUT_PORT_TYPE port
     return append_iterm(port, literal);
 }
 
+// Room for what the atom owns: in the netlist's storage for a stored atom, else from the heap
+// (freed by delete, or ::operator delete for the input index).
+void* CDB_ATOM_NODE::room_for(std::size_t size, std::size_t align)
+{
+    return m_stored ? m_netlist->m_storage.allocate(size, align) : ::operator new(size);
+}
+
 CDB_ATOM_ITERM* CDB_ATOM_NODE::append_iterm(DB_INPUT_PORT_TYPE port, int literal)
 {
-    m_iterms.emplace_back(new CDB_ATOM_ITERM(this, port, literal));
-    m_iterm_keys.push_back(iterm_key(port, literal));
-    return m_iterms.back().get();
+    const std::size_t count = m_iterms.size();
+    if (count == m_iterm_room)
+    {
+        const std::uint32_t room = m_iterm_room == 0 ? 4 : 2 * m_iterm_room;
+        auto* index = static_cast<ITERM_KEY*>(room_for(room * sizeof(ITERM_KEY), alignof(ITERM_KEY)));
+        std::copy_n(m_iterm_index, count, index);
+        if (!m_stored)
+            ::operator delete(m_iterm_index);
+        m_iterm_index = index;
+        m_iterm_room = room;
+    }
+    auto* iterm = new (room_for(sizeof(CDB_ATOM_ITERM), alignof(CDB_ATOM_ITERM))) CDB_ATOM_ITERM(this, port, literal);
+    m_iterms.emplace_back(iterm);
+    m_iterm_index[count] = ITERM_KEY{iterm_key(port, literal), iterm};
+    return iterm;
+}
+
+CDB_ATOM_OTERM* CDB_ATOM_NODE::append_oterm(DB_OUTPUT_PORT_TYPE port, int literal)
+{
+    auto* oterm = new (room_for(sizeof(CDB_ATOM_OTERM), alignof(CDB_ATOM_OTERM))) CDB_ATOM_OTERM(this, port, literal);
+    m_oterms.emplace_back(oterm);
+    return oterm;
 }
 
 CDB_ATOM_OTERM* CDB_ATOM_NODE::create_oterm_if_necessary(DB_OUTPUT_PORT_TYPE port, int literal)
@@ -335,8 +378,7 @@ CDB_ATOM_OTERM* CDB_ATOM_NODE::create_oterm_if_necessary(DB_OUTPUT_PORT_TYPE por
     ARDWYNNE_ASSERT(port >= 0 && port < DB_MAX_OUTPUT_PORT_TYPE && literal >= 0);
     if (CDB_ATOM_OTERM* existing = get_output_term_by_type(port, literal))
         return existing;
-    m_oterms.emplace_back(new CDB_ATOM_OTERM(this, port, literal));
-    return m_oterms.back().get();
+    return append_oterm(port, literal);
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::create_unordered_fanin(DB_INPUT_PORT_TYPE port)
@@ -353,10 +395,11 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::create_unordered_fanin(DB_INPUT_PORT_TYPE port)
 CDB_ATOM_ITERM* CDB_ATOM_NODE::get_input_term_by_type(DB_INPUT_PORT_TYPE port, int literal) const
 {
     const std::uint64_t key = iterm_key(port, literal);
-    for (std::size_t i = 0; i < m_iterm_keys.size(); ++i)
+    const std::size_t count = m_iterms.size();
+    for (std::size_t i = 0; i < count; ++i)
     {
-        if (m_iterm_keys[i] == key)
-            return m_iterms[i].get();
+        if (m_iterm_index[i].key == key)
+            return m_iterm_index[i].term;
     }
     return nullptr;
 }
@@ -373,20 +416,26 @@ CDB_ATOM_OTERM* CDB_ATOM_NODE::get_output_term_by_type(DB_OUTPUT_PORT_TYPE port,
 
 bool CDB_ATOM_NODE::is_active_high(DB_INPUT_PORT_TYPE port) const
 {
-    auto it = m_active_high.find(port);
-    return it == m_active_high.end() || it->second;
+    if (m_rare == nullptr)
+        return true;
+    auto it = m_rare->active_high.find(port);
+    return it == m_rare->active_high.end() || it->second;
 }
 
 bool CDB_ATOM_NODE::floats_high(DB_INPUT_PORT_TYPE port) const
 {
-    auto it = m_floats_high.find(port);
-    return it != m_floats_high.end() && it->second;
+    if (m_rare == nullptr)
+        return false;
+    auto it = m_rare->floats_high.find(port);
+    return it != m_rare->floats_high.end() && it->second;
 }
 
 bool CDB_ATOM_NODE::get_attribute(int key, int* value) const
 {
-    auto it = m_attributes.find(key);
-    if (it == m_attributes.end())
+    if (m_rare == nullptr)
+        return false;
+    auto it = m_rare->attributes.find(key);
+    if (it == m_rare->attributes.end())
         return false;
     *value = it->second;
     return true;
@@ -489,6 +538,37 @@ bool CDB_ATOM_NODE_ITERATOR::operator==(const CDB_ATOM_NODE_ITERATOR& other) con
 CDB_ATOM_NETLIST::CDB_ATOM_NETLIST(DEV_FAMILY_ENUM family) : m_family(family) {}
 CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST() = default;
 
+void* CDB_ATOM_NETLIST::STORAGE::allocate(std::size_t size, std::size_t align)
+{
+    // Slabs start small (most netlists of a test hold a few atoms) and double up to a
+    // megabyte; a request larger than that gets a slab of its own.
+    constexpr std::size_t FIRST_SLAB = std::size_t{16} << 10;
+    constexpr std::size_t LARGEST_SLAB = std::size_t{1} << 20;
+    ARDWYNNE_ASSERT(align != 0 && (align & (align - 1)) == 0 && align <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    std::size_t skip = (align - reinterpret_cast<std::uintptr_t>(m_next) % align) % align;
+    if (m_next == nullptr || skip + size > m_left)
+    {
+        m_slab_size = m_slab_size == 0 ? FIRST_SLAB : std::min(2 * m_slab_size, LARGEST_SLAB);
+        const std::size_t slab = std::max(size, m_slab_size);
+        m_slabs.emplace_back(new std::byte[slab]);
+        m_next = m_slabs.back().get();
+        m_left = slab;
+        skip = 0;
+    }
+    std::byte* at = m_next + skip;
+    m_next = at + size;
+    m_left -= skip + size;
+    return at;
+}
+
+void CDB_ATOM_NETLIST::ATOM_DELETE::operator()(CDB_ATOM_NODE* atom) const
+{
+    if (atom->m_stored)
+        atom->~CDB_ATOM_NODE();
+    else
+        delete atom;
+}
+
 CDB_CHIP_DB_ENTRY* CDB_ATOM_NETLIST::get_chip_db_entry() const
 {
     const CDB_ATOM_NETLIST* top = this;
@@ -549,22 +629,24 @@ CDB_ATOM_NODE* CDB_ATOM_NETLIST::add_atom(CDB_ATOM_TYPE type)
     ARDWYNNE_ASSERT(type >= 0 && type < CDB_ATOM_TYPE_MAX);
     const int id = static_cast<int>(m_atoms.size());
     ++CDB_ATOM_NODE::s_next_id;
-    std::unique_ptr<CDB_ATOM_NODE> atom;
+    m_atoms.emplace_back();
+    CDB_ATOM_NODE* atom = nullptr;
     switch (type)
     {
-#define CDB_ATOM_TYPE_MAKE(number, NAME, name, kinds)                 \
-    case CDB_ATOM_##NAME##_ENUM:                                      \
-        atom.reset(new CDB_ATOM_##NAME(this, id, type));              \
-        atom->m_kinds = static_cast<std::uint64_t>(kinds);            \
+#define CDB_ATOM_TYPE_MAKE(number, NAME, name, kinds)                                                              \
+    case CDB_ATOM_##NAME##_ENUM:                                                                                   \
+        atom = new (m_storage.allocate(sizeof(CDB_ATOM_##NAME), alignof(CDB_ATOM_##NAME))) CDB_ATOM_##NAME(this, id, type); \
+        atom->m_kinds = static_cast<std::uint64_t>(kinds);                                                         \
         break;
         CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_MAKE)
 #undef CDB_ATOM_TYPE_MAKE
     default:
-        atom.reset(new CDB_ATOM_NODE(this, id, type));
+        atom = new (m_storage.allocate(sizeof(CDB_ATOM_NODE), alignof(CDB_ATOM_NODE))) CDB_ATOM_NODE(this, id, type);
         break;
     }
-    m_atoms.push_back(std::move(atom));
-    return m_atoms.back().get();
+    atom->m_stored = true;
+    m_atoms.back().reset(atom);
+    return atom;
 }
 
 const char* cdb_get_atom_type_debug_string(CDB_ATOM_TYPE type)

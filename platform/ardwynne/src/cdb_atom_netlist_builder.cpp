@@ -84,7 +84,7 @@ void CDB_ATOM_NETLIST_BUILDER::set_short_index(CDB_ATOM_NODE* atom, std::uint16_
 void CDB_ATOM_NETLIST_BUILDER::set_attribute(CDB_ATOM_NODE* atom, int key, int value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
-    atom->m_attributes[key] = value;
+    atom->rare().attributes[key] = value;
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_bool_setting(CDB_ATOM_NODE* atom, int setting, bool value)
@@ -140,8 +140,7 @@ CDB_ATOM_OTERM* CDB_ATOM_NETLIST_BUILDER::add_oterm(CDB_ATOM_NODE* atom, DB_OUTP
 {
     ARDWYNNE_ASSERT(atom != nullptr && port >= 0 && port < DB_MAX_OUTPUT_PORT_TYPE && literal >= 0);
     ARDWYNNE_ASSERT(atom->get_output_term_by_type(port, literal) == nullptr);
-    atom->m_oterms.emplace_back(new CDB_ATOM_OTERM(atom, port, literal));
-    return atom->m_oterms.back().get();
+    return atom->append_oterm(port, literal);
 }
 
 void CDB_ATOM_NETLIST_BUILDER::connect(CDB_ATOM_OTERM* oterm, CDB_ATOM_ITERM* iterm)
@@ -199,13 +198,13 @@ void CDB_ATOM_NETLIST_BUILDER::set_usage(CDB_ATOM_OTERM* oterm, DB_OUTPUT_PORT_T
 void CDB_ATOM_NETLIST_BUILDER::set_active_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool active_high)
 {
     ARDWYNNE_ASSERT(atom != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE);
-    atom->m_active_high[port] = active_high;
+    atom->rare().active_high[port] = active_high;
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_floats_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool floats_high)
 {
     ARDWYNNE_ASSERT(atom != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE);
-    atom->m_floats_high[port] = floats_high;
+    atom->rare().floats_high[port] = floats_high;
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_powers_up(CDB_ATOM_NODE* atom, bool high)
@@ -232,7 +231,7 @@ void CDB_ATOM_NETLIST_BUILDER::set_lutram_slice(CDB_ATOM_WOLMERKV_LUTRAM* lutram
 void CDB_ATOM_NETLIST_BUILDER::set_bit_illegal(CDB_ATOM_NODE* atom, int bit)
 {
     ARDWYNNE_ASSERT(atom != nullptr && bit >= 0 && bit <= MAX_BIT);
-    atom->m_illegal_bits.push_back(bit);
+    atom->rare().illegal_bits.push_back(bit);
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip)

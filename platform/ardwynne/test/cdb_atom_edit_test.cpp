@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -392,3 +393,68 @@ TEST(CdbAtomEdit, APinsDirectionFollowsItsConnections)
 }
 
 }  // namespace
+
+// The netlist keeps the atoms it makes, and their terms, in storage of its own; atoms added to
+// it come from the heap.  Both kinds, of classes of every size, edited and deleted, must read
+// back as built and be freed alike (a stored atom freed as a heap one, or the reverse, ends the
+// process; the sanitized build also sees a leak).
+TEST(CdbAtomEdit, AtomsTheNetlistMakesAndAtomsAddedToItLiveAndDieAlike)
+{
+    constexpr int COUNT = 3000;  // far more than one slab of storage
+    // A plain class, classes with members of their own, a type without a class.
+    const CDB_ATOM_TYPE types[] = {CDB_ATOM_HULM_FF_ENUM, CDB_ATOM_HULM_LCELL_COMB_ENUM,
+                                   static_cast<CDB_ATOM_TYPE>(488), static_cast<CDB_ATOM_TYPE>(5)};
+    CDB_TEST_NETLIST_BUILDER b(FAMILY);
+    CDB_TEST_NETLIST_BUILDER inner(FAMILY);
+    CDB_ATOM_NODE* inner_atom = inner.add_atom(CDB_ATOM_HULM_FF_ENUM, "box|ff");
+    CDB_TEST_NETLIST_BUILDER::add_oterm(inner_atom, out(10));
+    CDB_ATOM_NETLIST* netlist = b.get_netlist();
+    std::vector<CDB_ATOM_NODE*> atoms;
+    for (int i = 0; i < COUNT; ++i)
+    {
+        CDB_ATOM_NODE* atom = b.add_atom(types[i % 4], "top|a_" + std::to_string(i));
+        if (!atoms.empty())
+            CDB_TEST_NETLIST_BUILDER::connect(atoms.back(), out(10), atom, in(12));
+        atoms.push_back(atom);
+    }
+    CDB_ATOM_NODE* box = b.add_black_box(static_cast<CDB_ATOM_TYPE>(50), "box", inner);
+    // The fitter's edits: atoms of its own that read the built ones, a term added to a built
+    // atom, built and added atoms deleted.
+    for (int i = 0; i < 40; ++i)
+    {
+        CDB_ATOM_NODE* added = netlist->add_node(CDB_ATOM_FACTORY::create_node(types[i % 4], true), false);
+        atoms[static_cast<size_t>(7 * i)]->create_oterm_if_necessary(out(20))->insert_fanout(
+            added->create_iterm_if_necessary(in(3)));
+        atoms.push_back(added);
+    }
+    CDB_ATOM_ITERM* late = atoms[10]->create_iterm_if_necessary(in(40));
+    atoms[11]->create_oterm_if_necessary(out(10))->insert_fanout(late);
+    for (const size_t deleted : {size_t{500}, size_t{COUNT + 3}})
+    {
+        netlist->delete_node(atoms[deleted]);
+        atoms[deleted] = nullptr;
+    }
+
+    int walked = 0;
+    for (auto it = netlist->begin_node_list(1); it != netlist->end_node_list(); ++it)
+        ++walked;
+    EXPECT_EQ(walked, COUNT + 1 + 1 + 40 - 2);  // with the box and the atom below it
+    EXPECT_EQ(box->get_child_netlist()->get_atom_node(0), inner_atom);
+    for (int i = 1; i < COUNT; ++i)
+    {
+        SCOPED_TRACE(i);
+        const CDB_ATOM_NODE* atom = atoms[static_cast<size_t>(i)];
+        if (atom == nullptr)
+            continue;
+        EXPECT_EQ(netlist->get_atom_node(atom->get_id()), atom);
+        EXPECT_EQ(atom->get_atom_type(), types[i % 4]);
+        EXPECT_EQ(atom->get_string_hpath(), "top|a_" + std::to_string(i));
+        const CDB_ATOM_ITERM* data = atom->get_input_term_by_type(in(12));
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(data->get_my_node(), atom);
+        const CDB_ATOM_NODE* before = atoms[static_cast<size_t>(i - 1)];
+        EXPECT_EQ(data->get_source() == nullptr ? nullptr : data->get_source()->get_my_node(), before);
+    }
+    EXPECT_EQ(late->get_source()->get_my_node(), atoms[11]);
+    EXPECT_EQ(atoms[COUNT + 5]->get_input_term_by_type(in(3))->get_source()->get_my_node(), atoms[35]);
+}
