@@ -90,9 +90,9 @@ const char* const PREFIT_SWITCHES[] = {
 // The main families' world, built once and kept while its inputs follow each other (never
 // destroyed at exit); another placement's world takes the fit's place, so it goes first.  Each
 // input starts from the fit as install left it (no assignments or user locations, the pins' I/O
-// settings as they were given), makes a new director and manager, and hands the world back so
+// settings as they were given), makes a new director and manager, and leaves the world so again
 // before it returns, so that it frees what it made: libFuzzer runs an input that ends with more
-// allocations than frees a second time and then scans the whole heap for leaks.
+// allocations than frees a second time and then has the whole heap scanned for leaks.
 FhulmDqPlaceFit* s_dq_world = nullptr;
 
 void drop_dq_world()

@@ -10,10 +10,10 @@
 //
 // The design is generated and installed once (never destroyed at exit); each input starts from
 // it as install left it: a new director and manager, no assignments, the memory interfaces' atoms
-// without location and their pins not marked as DQS or DQ pins.  An input hands the design back
-// so before it returns (project closed, messages dropped), so that it frees what it made: libFuzzer
-// runs an input that ends with more allocations than frees a second time and then scans the whole
-// heap for leaks.
+// without location and their pins not marked as DQS or DQ pins.  An input leaves the design so
+// again before it returns (project closed, messages dropped), so that it frees what it made:
+// libFuzzer runs an input that ends with more allocations than frees a second time and then has
+// the whole heap scanned for leaks.
 //
 // Byte 0, the switches: bit 0 "fhulm_qx_disable_dq_group_placement_checks", bit 1
 // "fhulm_qx_allow_orphan_io_clock_divider", bit 2 "fhulm_qx_dqs_allow_standalone_phy_clkbuf",
