@@ -340,10 +340,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (back.read_file(read_path.c_str()) != 0)
                 __builtin_trap();
             const std::vector<std::uint8_t> device = runcorrel_test_contents(flash_name);
+            // A serial flash wraps addresses past its end: read back from one that describes
+            // itself as larger than it is, the bytes past its end are its first bytes again.
+            const bool wraps = kind == 1 || kind == 2;
             for (const MEMAREA::RUN& run : back)
                 for (std::uint32_t i = 0; i < run.get_length(); ++i) {
                     const std::uint32_t at = run.get_address() + i;
-                    if (at >= device.size() || device[at] != run.get_data()[i])
+                    if (device.empty() || (at >= device.size() && !wraps) ||
+                        device[at % device.size()] != run.get_data()[i])
                         __builtin_trap();
                 }
         }

@@ -51,6 +51,8 @@
 #include "dmgr_test.h"
 #include "fhulm_ddio_op.h"
 #include "fhulm_execute.h"
+#include "fitcc_env.h"
+#include "fmain_constraint.h"
 #include "halvardt_test.h"
 #include "msg.h"
 #include "msg_test.h"
@@ -62,6 +64,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -84,10 +87,12 @@ const char* const PREFIT_SWITCHES[] = {
     "fsac_static_pll_clock_merger", "fygr_jtag_place_op_skip", "z4gx_f31nad_beyond_2500",
     "zennock4gx_allow_2500M_125C_datarate"};
 
-// The main families' world of inputs without user locations, built once and kept while such
-// inputs follow each other (never destroyed at exit); another placement's world takes the
-// fit's place, so it goes first.  Each input starts from the fit as install left it: no
-// assignments, the pins' I/O settings as they were given, a new director and a new manager.
+// The main families' world, built once and kept while its inputs follow each other (never
+// destroyed at exit); another placement's world takes the fit's place, so it goes first.  Each
+// input starts from the fit as install left it (no assignments or user locations, the pins' I/O
+// settings as they were given), makes a new director and manager, and leaves the world so again
+// before it returns, so that it frees what it made: libFuzzer runs an input that ends with more
+// allocations than frees a second time and then has the whole heap scanned for leaks.
 FhulmDqPlaceFit* s_dq_world = nullptr;
 
 void drop_dq_world()
@@ -192,7 +197,6 @@ void run_qx(const std::string& text, std::uint8_t switches)
         ok = checker->check_io_clock_divider_without_dq_group(survey.io_clkdivs);
     if (ok)
         util.build_cells(survey);
-    msg_test_clear_messages();
 }
 
 void run_ddio(const std::string& text, std::uint8_t switches)
@@ -295,7 +299,6 @@ void run_prefit(const std::uint8_t* data, std::size_t size)
     fitcc_test_set_invoke_script({{FITCC_TEST_INVOKE_STEP::SLOT, 1}, {FITCC_TEST_INVOKE_STEP::SLOT, 5}});
     fhulm_execute(flow.facade());
     fitcc_test_set_invoke_script({});
-    msg_test_clear_messages();
 }
 
 // The main families' device and design: two DQ groups of the device, a lone pad, the pins.
@@ -308,35 +311,36 @@ void build_dq_world(FhulmDqPlaceFit& fit)
         fit.pin(name);
 }
 
-FhulmDqPlaceFit& reset_dq_world()
+// The kept world, without a director or manager.
+FhulmDqPlaceFit& dq_world()
 {
     if (s_dq_world == nullptr) {
         s_dq_world = new FhulmDqPlaceFit;
         build_dq_world(*s_dq_world);
         s_dq_world->install(false);
-    } else {
         FITCC_PLACEMENT_DIRECTOR::destroy_director();
         FHULM_DQ_PLACEMENT_MANAGER::destroy();
-        acf_test_reset();
-        acf_test_set_project_open(true);
-        for (CDB_ATOM_NODE* pad_atom : s_dq_world->m_pins) {
-            cga_current_interface()->set_enum_data(pad_atom, CGA_ENUM_IO_STANDARD, FHULM_DQ_PLACE_STANDARD);
-            cga_current_interface()->set_enum_data(pad_atom, CGA_ENUM_CURRENT_STRENGTH, FHULM_DQ_PLACE_STRENGTH);
-            cga_current_interface()->set_bool_data(pad_atom, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false);
-            cga_current_interface()->set_uint_data(pad_atom, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, 0);
-        }
-        FITCC_PLACEMENT_DIRECTOR::create_director(s_dq_world->m_env);
-        s_dq_world->m_manager = FHULM_DQ_PLACEMENT_MANAGER::create();
+        s_dq_world->m_manager = nullptr;
     }
     return *s_dq_world;
 }
 
-// Whether the text assigns a location to a pin the design has.
-bool has_location(const std::string& text)
+// The kept world as install left it: no director or manager, no assignments, no user
+// locations, the pins' I/O settings as they were given.
+void restore_dq_world(FhulmDqPlaceFit& fit)
 {
-    bool found = false;
-    for_each_item(text, [&](char kind, const std::string&, int, std::istringstream&) { found = found || kind == 'L'; });
-    return found;
+    FITCC_PLACEMENT_DIRECTOR::destroy_director();
+    FHULM_DQ_PLACEMENT_MANAGER::destroy();
+    fit.m_manager = nullptr;
+    acf_test_reset();
+    acf_test_set_project_open(true);
+    for (CDB_ATOM_NODE* pad_atom : fit.m_pins) {
+        fit.m_env->get_design()->set_atom_location_constraint(pad_atom->get_id(), FMAIN_LOCATION_CONSTRAINT());
+        cga_current_interface()->set_enum_data(pad_atom, CGA_ENUM_IO_STANDARD, FHULM_DQ_PLACE_STANDARD);
+        cga_current_interface()->set_enum_data(pad_atom, CGA_ENUM_CURRENT_STRENGTH, FHULM_DQ_PLACE_STRENGTH);
+        cga_current_interface()->set_bool_data(pad_atom, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false);
+        cga_current_interface()->set_uint_data(pad_atom, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, 0);
+    }
 }
 
 void run(const std::string& text, std::uint8_t switches)
@@ -346,18 +350,7 @@ void run(const std::string& text, std::uint8_t switches)
         cfg_set_on("disable_dq_group_placement_checks");
     if (switches & 2)
         cfg_set_on("disable_dq_group_io_standard_checks");
-    // User locations are part of the fit's environment: such inputs get a world of their own.
-    std::unique_ptr<FhulmDqPlaceFit> own;
-    if (has_location(text)) {
-        drop_dq_world();
-        own = std::make_unique<FhulmDqPlaceFit>();
-        build_dq_world(*own);
-    }
-    FhulmDqPlaceFit& fit = own ? *own : reset_dq_world();
-    std::vector<int> ids;
-    for (CDB_ATOM_NODE* pad_atom : fit.m_pins)
-        ids.push_back(pad_atom->get_id());
-
+    FhulmDqPlaceFit& fit = dq_world();
     for_each_item(text, [&](char kind, const std::string& first, int pin, std::istringstream& fields) {
         std::string rest;
         if (kind == 'G')
@@ -379,15 +372,20 @@ void run(const std::string& text, std::uint8_t switches)
             acf_test_add_assignment(866, first, rest);
         else if (kind == 'L')
         {
+            // The user's location, as the fit's environment holds it from install on.
             long gid = -1;
             std::istringstream(rest) >> gid;
             if (gid >= -2 && gid < 1000)
-                fit.assign(ids[static_cast<std::size_t>(pin)], static_cast<int>(gid));
+                fit.m_env->get_design()->set_atom_location_constraint(
+                    fit.m_pins[static_cast<std::size_t>(pin)]->get_id(),
+                    FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(static_cast<int>(gid), 1, 0),
+                                              FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT)));
         }
     });
 
-    if (own)
-        fit.install(false);  // the manager's initialize builds the groups
+    // A new director and manager; the manager's initialize builds the groups.
+    FITCC_PLACEMENT_DIRECTOR::create_director(fit.m_env);
+    fit.m_manager = FHULM_DQ_PLACEMENT_MANAGER::create();
     if (switches & 4)
         for (CDB_ATOM_NODE* pad_atom : fit.m_pins)
             cga_current_interface()->set_bool_data(pad_atom, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, true);
@@ -396,7 +394,7 @@ void run(const std::string& text, std::uint8_t switches)
         fit.m_manager->placement_op();
         fit.m_manager->post_placement_op();
     }
-    msg_test_clear_messages();
+    restore_dq_world(fit);
 }
 
 }  // namespace
@@ -416,6 +414,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             run_qx(text, data[0]);
         else
             run(text, data[0]);
+        // The framework's log of calls and the captured traces of this input.
+        fmain_test_reset();
+        msg_test_clear_messages();
     }
     catch (const MSG_FATAL_INTERNAL_ERROR& error)
     {

@@ -10,7 +10,10 @@
 //
 // The design is generated and installed once (never destroyed at exit); each input starts from
 // it as install left it: a new director and manager, no assignments, the memory interfaces' atoms
-// without location and their pins not marked as DQS or DQ pins.
+// without location and their pins not marked as DQS or DQ pins.  An input leaves the design so
+// again before it returns (project closed, messages dropped), so that it frees what it made:
+// libFuzzer runs an input that ends with more allocations than frees a second time and then has
+// the whole heap scanned for leaks.
 //
 // Byte 0, the switches: bit 0 "fhulm_qx_disable_dq_group_placement_checks", bit 1
 // "fhulm_qx_allow_orphan_io_clock_divider", bit 2 "fhulm_qx_dqs_allow_standalone_phy_clkbuf",
@@ -73,6 +76,22 @@ DESIGN_GEN_FIT* s_design = nullptr;
 std::vector<int> s_memory_pins;  // the memory pins' atom ids
 std::vector<int> s_memory_atoms; // every atom the placement may locate: the pins, the PHY clock buffer
 
+// The design as install left it: no assignments (also none of the design's own), the memory
+// interfaces' atoms without location, their pins not marked as DQS or DQ pins.
+void restore_design(DESIGN_GEN_FIT& design)
+{
+    FITCC_ENV* env = design.env();
+    for (const int id : s_memory_atoms)
+        env->get_design()->set_atom_location_constraint(id, FMAIN_LOCATION_CONSTRAINT());
+    for (const int id : s_memory_pins)
+    {
+        CDB_ATOM_NODE* pin = design.netlist()->get_atom_node(id);
+        cga_current_interface()->set_bool_data(pin, CGA_BOOL_IS_DQS, false);
+        cga_current_interface()->set_bool_data(pin, CGA_BOOL_IS_DQ, false);
+    }
+    acf_close_project();
+}
+
 DESIGN_GEN_FIT& qx_design()
 {
     if (s_design != nullptr)
@@ -95,6 +114,7 @@ DESIGN_GEN_FIT& qx_design()
     for (int id = 0; id <= netlist->get_max_atom_id(false); ++id)
         if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id); atom != nullptr && atom->is_phy_clkbuf())
             s_memory_atoms.push_back(id);
+    restore_design(*s_design);
     return *s_design;
 }
 
@@ -111,14 +131,6 @@ void run(const std::string& text, std::uint8_t switches)
 {
     DESIGN_GEN_FIT& design = qx_design();
     FITCC_ENV* env = design.env();
-    for (const int id : s_memory_atoms)
-        env->get_design()->set_atom_location_constraint(id, FMAIN_LOCATION_CONSTRAINT());
-    for (const int id : s_memory_pins)
-    {
-        CDB_ATOM_NODE* pin = design.netlist()->get_atom_node(id);
-        cga_current_interface()->set_bool_data(pin, CGA_BOOL_IS_DQS, false);
-        cga_current_interface()->set_bool_data(pin, CGA_BOOL_IS_DQ, false);
-    }
     for (std::size_t i = 0; i < std::size(QX_SWITCHES); ++i)
         cfg_set_on(QX_SWITCHES[i], (switches >> i & 1) != 0);
 
@@ -170,6 +182,7 @@ void run(const std::string& text, std::uint8_t switches)
         manager->get_op()->post_placement_op();
     FHULM_QX_DQ_PLACEMENT_MANAGER::destroy();
     FITCC_PLACEMENT_DIRECTOR::destroy_director();
+    restore_design(design);
 }
 
 }  // namespace
@@ -182,6 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try
     {
         run(std::string(reinterpret_cast<const char*>(data + 1), size - 1), data[0]);
+        msg_test_clear_messages();
     }
     catch (const MSG_FATAL_INTERNAL_ERROR& error)
     {
