@@ -80,6 +80,18 @@ void settings_changed()
     settings().generation.fetch_add(1, std::memory_order_release);
 }
 
+// What every simulator did (nlspc_test_get_work); each run adds its own counts once.
+struct WORK_COUNTS
+{
+    std::atomic<std::uint64_t> simulations{0}, runs{0}, nodes{0}, steps{0}, node_steps{0}, factorisations{0};
+};
+
+WORK_COUNTS& work_counts()
+{
+    static WORK_COUNTS counts;
+    return counts;
+}
+
 // Engines by timing model; created and deleted by one thread outside simulation.
 std::mutex s_engines_mutex;
 NLSPC_ENGINE* s_engines[DAT_TIMING_MODEL_MAX] = {nullptr, nullptr, nullptr, nullptr};
@@ -123,6 +135,10 @@ private:
     std::vector<double> m_in_t, m_in_v;
     std::vector<double> m_last_recorded, m_last_slope, m_in_cross;
     std::vector<char> m_land;
+
+    // Work of the current run() (added to work_counts() at its end).
+    std::uint64_t m_steps = 0;
+    std::uint64_t m_factorisations = 0;
 };
 
 void NLSPC_SIMULATOR::build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
@@ -428,6 +444,7 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         if (h != fac_h || a0 != fac_a0) {
             fac_h = h;
             fac_a0 = a0;
+            ++m_factorisations;
             const double inv_h = 1.0 / h;
             m_d.resize(n);
             m_f.resize(n);
@@ -541,6 +558,7 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
                 break;
         }
     }
+    m_steps += static_cast<std::uint64_t>(steps);
     for (std::size_t k = 0; k < points; ++k) {
         std::vector<double>& w = c->m_points[k].wave[run];
         const double v = m_v[static_cast<std::size_t>(m_measure_node[k])];
@@ -566,9 +584,19 @@ bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, dou
         m_in_v.push_back(p->get_voltage());
     }
     build(c, driver, loads);
+    m_steps = 0;
+    m_factorisations = 0;
     one_run(c, 0, corner_factor, settle, num_steps, min_step_ps * 1e-12);
     one_run(c, 1, corner_factor * min_factor, settle, num_steps, min_step_ps * 1e-12);
     c->m_result_value = m_c_total * c->m_vdd * c->m_vdd;
+    WORK_COUNTS& work = work_counts();
+    const std::uint64_t n = m_c.size();
+    work.simulations.fetch_add(1, std::memory_order_relaxed);
+    work.runs.fetch_add(2, std::memory_order_relaxed);
+    work.nodes.fetch_add(2 * n, std::memory_order_relaxed);
+    work.steps.fetch_add(m_steps, std::memory_order_relaxed);
+    work.node_steps.fetch_add(m_steps * n, std::memory_order_relaxed);
+    work.factorisations.fetch_add(m_factorisations, std::memory_order_relaxed);
     return true;
 }
 
@@ -1001,8 +1029,25 @@ void nlspc_test_get_interp_cache_stats(NLSPC_ENGINE* engine, std::uint64_t* hits
     }
 }
 
+NLSPC_TEST_WORK nlspc_test_get_work()
+{
+    const WORK_COUNTS& work = work_counts();
+    NLSPC_TEST_WORK out;
+    out.simulations = work.simulations.load();
+    out.runs = work.runs.load();
+    out.nodes = work.nodes.load();
+    out.steps = work.steps.load();
+    out.node_steps = work.node_steps.load();
+    out.factorisations = work.factorisations.load();
+    return out;
+}
+
 void nlspc_test_reset()
 {
+    WORK_COUNTS& work = work_counts();
+    for (std::atomic<std::uint64_t>* count : {&work.simulations, &work.runs, &work.nodes, &work.steps,
+                                              &work.node_steps, &work.factorisations})
+        count->store(0);
     NLSPC_ENGINE::delete_nlspc_engine(true);
     std::lock_guard<std::mutex> lock(settings().mutex);
     SETTINGS& s = settings();
