@@ -101,6 +101,9 @@ constexpr int MAX_WIRE_SEGMENTS = 20000;
 constexpr double SEGMENT_UM = 20.0;
 constexpr double MIN_RESISTANCE = 1e-6;
 
+// A value of the maximum and the minimum run.
+using LANES = double __attribute__((vector_size(16)));
+
 
 }  // namespace
 
@@ -119,7 +122,11 @@ private:
     // other node's parent has a smaller index.
     void build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
                const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads);
-    void one_run(NLSPC_CIRCUIT* c, int run, double factor, double settle, double num_steps, double min_step);
+    // The maximum run (factor[0]) and the minimum run (factor[1]) side by side, on the same
+    // steps: each node's values of both runs sit in one pair, so the two runs' sweeps and
+    // factorisations overlap.  A run that settled or reached its end time stops taking part in
+    // the step control.
+    void both_runs(NLSPC_CIRCUIT* c, const double factor[2], double settle, double num_steps, double min_step);
 
     std::vector<double> m_points;      // cut positions, ascending
     std::vector<int> m_node_of_point;  // node index of each position
@@ -130,10 +137,12 @@ private:
     double m_driver_r = 0.0;
     double m_c_total = 0.0;
 
-    // Integration scratch.
-    std::vector<double> m_g, m_gsum, m_d, m_f, m_gd, m_ch, m_rhs, m_v, m_v_prev, m_v_prev2, m_v_new, m_cdown;
+    // Integration scratch, each value of both runs.
+    std::vector<LANES> m_g, m_gsum, m_d, m_f, m_ch, m_rhs, m_v, m_v_prev, m_v_prev2, m_v_new, m_cdown;
+    std::vector<double> m_keys;
     std::vector<double> m_in_t, m_in_v;
-    std::vector<double> m_last_recorded, m_last_slope, m_in_cross;
+    std::vector<double> m_last_recorded, m_last_slope;  // of point k in run l at 2 * k + l
+    std::vector<double> m_in_cross;
     std::vector<char> m_land;
 
     // Work of the current run() (added to work_counts() at its end).
@@ -148,7 +157,7 @@ void NLSPC_SIMULATOR::build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELEC
     auto clamp = [length](double p) { return std::min(std::max(p, 0.0), length); };
 
     // Cut points: the wire's ends, the driver, every load, then at most 20 um apart.
-    std::vector<double>& keys = m_rhs;  // borrowed as scratch
+    std::vector<double>& keys = m_keys;
     keys.clear();
     keys.push_back(0.0);
     keys.push_back(length);
@@ -289,8 +298,8 @@ constexpr double MAX_STEP_CHANGE = 1.0 / 16.0;
 
 }  // namespace
 
-void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double settle, double num_steps,
-                              double min_step)
+void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double settle, double num_steps,
+                                double min_step)
 {
     const std::size_t n = m_c.size();
     const std::size_t inputs = m_in_t.size();
@@ -306,59 +315,68 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
     }
     const double range = v_high - v_low;
 
-    // Scaled conductances, the diagonal's conductance part and the Elmore time constants.
-    m_g.assign(n, 0.0);
-    m_gsum.assign(n, 0.0);
-    m_cdown.assign(n, 0.0);
+    // Scaled conductances, the diagonal's conductance part and the Elmore time constants, of
+    // both runs.
+    const LANES f = {factor[0], factor[1]};
+    const LANES zero = {0.0, 0.0};
+    m_g.assign(n, zero);
+    m_gsum.assign(n, zero);
+    m_cdown.assign(n, zero);
     m_ch.resize(n);
-    const double gd = 1.0 / (m_driver_r * factor);
+    const LANES gd = 1.0 / (m_driver_r * f);
     m_gsum[0] = gd;
     for (std::size_t i = 1; i < n; ++i) {
-        m_g[i] = 1.0 / (m_r[i] * factor);
+        m_g[i] = 1.0 / (m_r[i] * f);
         m_gsum[i] += m_g[i];
         m_gsum[static_cast<std::size_t>(m_parent[i])] += m_g[i];
     }
     for (std::size_t i = n; i-- > 0;) {
-        m_cdown[i] += m_c[i] * factor;
+        m_cdown[i] += m_c[i] * f;
         if (i > 0)
             m_cdown[static_cast<std::size_t>(m_parent[i])] += m_cdown[i];
     }
-    double tau = 0.0;
+    double tau[2] = {0.0, 0.0};
     {
-        std::vector<double>& elmore = m_rhs;
-        elmore.assign(n, 0.0);
-        elmore[0] = m_driver_r * factor * m_cdown[0];
-        tau = elmore[0];
+        std::vector<LANES>& elmore = m_rhs;
+        elmore.assign(n, zero);
+        elmore[0] = m_driver_r * f * m_cdown[0];
+        for (int l = 0; l < 2; ++l)
+            tau[l] = elmore[0][l];
         for (std::size_t i = 1; i < n; ++i) {
-            elmore[i] = elmore[static_cast<std::size_t>(m_parent[i])] + m_r[i] * factor * m_cdown[i];
-            tau = std::max(tau, elmore[i]);
+            elmore[i] = elmore[static_cast<std::size_t>(m_parent[i])] + m_r[i] * f * m_cdown[i];
+            for (int l = 0; l < 2; ++l)
+                tau[l] = std::max(tau[l], elmore[i][l]);
         }
     }
-    tau = std::max(tau, 1e-18);
+    for (double& lane_tau : tau)
+        lane_tau = std::max(lane_tau, 1e-18);
 
     // The input's last change ends the phase in which the steps land on its corners.
     double t_settled = m_in_t.front();
     for (std::size_t i = 1; i < inputs; ++i)
         if (m_in_v[i] != m_in_v[i - 1])
             t_settled = m_in_t[i];
-    const double t_end = t_settled + settle * tau;
+    const double t_end[2] = {t_settled + settle * tau[0], t_settled + settle * tau[1]};
 
     // Every point starts at the input's first value (the circuit at rest).
-    m_v.assign(n, v_start);
-    m_v_prev.assign(n, v_start);
-    m_v_prev2.assign(n, v_start);
+    const LANES rest = {v_start, v_start};
+    m_v.assign(n, rest);
+    m_v_prev.assign(n, rest);
+    m_v_prev2.assign(n, rest);
     m_v_new.resize(n);
     const std::size_t points = c->m_points.size();
     m_in_cross.assign(points, -1.0);
-    m_last_recorded.assign(points, v_start);
-    m_last_slope.assign(points, 0.0);
+    m_last_recorded.assign(2 * points, v_start);
+    m_last_slope.assign(2 * points, 0.0);
     for (std::size_t k = 0; k < points; ++k) {
         NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
-        m.crossed[run] = false;
-        m.delay[run] = 0.0;
-        m.wave[run].clear();
-        m.wave[run].push_back(t_begin);
-        m.wave[run].push_back(v_start);
+        for (int l = 0; l < 2; ++l) {
+            m.crossed[l] = false;
+            m.delay[l] = 0.0;
+            m.wave[l].clear();
+            m.wave[l].push_back(t_begin);
+            m.wave[l].push_back(v_start);
+        }
         m_in_cross[k] = swing != 0.0 ? input_crossing(m_in_t, m_in_v, m.threshold, rising) : -1.0;
     }
     const double record_step = std::fabs(swing) / 64.0;
@@ -370,7 +388,8 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         const double dv = std::fabs(m_in_v[i] - m_in_v[i - 1]);
         steepest = dt > 0.0 ? std::max(steepest, dv / dt) : dv > 0.0 ? HUGE_VAL : steepest;
     }
-    const double tolerance = std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau * steepest);
+    const double tolerance[2] = {std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau[0] * steepest),
+                                 std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau[1] * steepest)};
     const double max_change = MAX_STEP_CHANGE * range;
 
     // Before the input's first point it holds its first value: the circuit stays at rest.
@@ -378,7 +397,7 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
     std::size_t corner = 0;  // the input's first point after t
     while (corner < inputs && m_in_t[corner] <= t)
         ++corner;
-    if (range == 0.0 || t >= t_end) {
+    if (range == 0.0 || t >= std::min(t_end[0], t_end[1])) {
         t = std::max(t, t_settled);
         corner = inputs;
     }
@@ -396,12 +415,13 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
     std::size_t land = corner;
 
     // The circuit was at rest before t: its history is flat, as if steps of h had been taken.
-    double h = std::max(min_step, std::min(tau, t_end - t) / 64.0);
+    double h = std::max(min_step, std::min(std::min(tau[0], tau[1]), std::min(t_end[0], t_end[1]) - t) / 64.0);
     double h1 = h, h2 = h;  // the last two steps
     double h_next = h;      // the next step, unless a corner comes first
     double fac_h = 0.0, fac_a0 = 0.0;
-    std::size_t crossed = 0;
-    // Ends the run also where every step is at the smallest and the window lies far out.
+    std::size_t crossed[2] = {0, 0};
+    bool done[2] = {false, false};
+    // Ends the runs also where every step is at the smallest and the window lies far out.
     const double max_steps = 64.0 * std::max(num_steps, 1.0) + 4.0 * static_cast<double>(inputs);
     double steps = 0.0;
 
@@ -415,11 +435,28 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         if (i == inputs)
             return m_in_v[inputs - 1];
         const double t0 = m_in_t[i - 1], t1 = m_in_t[i];
-        const double f = t1 > t0 ? (time - t0) / (t1 - t0) : 1.0;
-        return m_in_v[i - 1] + f * (m_in_v[i] - m_in_v[i - 1]);
+        const double fraction = t1 > t0 ? (time - t0) / (t1 - t0) : 1.0;
+        return m_in_v[i - 1] + fraction * (m_in_v[i] - m_in_v[i - 1]);
+    };
+    // A run that ended keeps its last point; its lane goes on being solved but is read no more.
+    auto finish = [&](int l) {
+        for (std::size_t k = 0; k < points; ++k) {
+            std::vector<double>& w = c->m_points[k].wave[l];
+            const double v = m_v[static_cast<std::size_t>(m_measure_node[k])][l];
+            if (w[w.size() - 2] < t) {
+                w.push_back(t);
+                w.push_back(v);
+            }
+        }
+        done[l] = true;
     };
 
-    while (t < t_end && steps < max_steps) {
+    while (steps < max_steps) {
+        for (int l = 0; l < 2; ++l)
+            if (!done[l] && t >= t_end[l])
+                finish(l);
+        if (done[0] && done[1])
+            break;
         // Land on the input's next corner; a step that would stop just short of it reaches it.
         bool at_corner = false;
         h = h_next;
@@ -429,7 +466,8 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
             h = m_in_t[land] - t;
             at_corner = true;
         }
-        h = std::min(h, t_end - t + 1e-30);
+        const double t_stop = std::min(done[0] ? HUGE_VAL : t_end[0], done[1] ? HUGE_VAL : t_end[1]);
+        h = std::min(h, t_stop - t + 1e-30);
         const double t_new = t + h;
         if (t_new <= t)
             break;
@@ -444,25 +482,23 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         if (h != fac_h || a0 != fac_a0) {
             fac_h = h;
             fac_a0 = a0;
-            ++m_factorisations;
+            m_factorisations += 2;
             const double inv_h = 1.0 / h;
             m_d.resize(n);
             m_f.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
-                m_ch[i] = m_c[i] * factor * inv_h;
+                m_ch[i] = m_c[i] * f * inv_h;
                 m_d[i] = a0 * m_ch[i] + m_gsum[i];
             }
-            // Leaves to root; m_d becomes the inverse of each pivot.
-            m_gd.resize(n);
+            // Leaves to root; m_d becomes the inverse of each pivot, m_f the share a node
+            // passes to its parent (and takes from it on the way back).
             for (std::size_t i = n; i-- > 1;) {
-                const double inverse = 1.0 / m_d[i];
+                const LANES inverse = 1.0 / m_d[i];
                 m_d[i] = inverse;
                 m_f[i] = m_g[i] * inverse;
-                m_gd[i] = m_f[i];
                 m_d[static_cast<std::size_t>(m_parent[i])] -= m_g[i] * m_f[i];
             }
             m_d[0] = 1.0 / m_d[0];
-            m_gd[0] = 0.0;
         }
         m_rhs.resize(n);
         for (std::size_t i = 0; i < n; ++i)
@@ -471,24 +507,24 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         // Leaves to root, then root to leaves.  A node whose parent is the node just before it
         // (the usual case along a wire) passes its share in a register, which keeps the
         // dependency chain short.
-        double carry = 0.0;
+        LANES carry = zero;
         for (std::size_t i = n - 1; i >= 1; --i) {
-            const double r = m_rhs[i] + carry;
+            const LANES r = m_rhs[i] + carry;
             m_rhs[i] = r;
             const std::size_t p = static_cast<std::size_t>(m_parent[i]);
             if (p == i - 1) {
                 carry = m_f[i] * r;
             } else {
                 m_rhs[p] += m_f[i] * r;
-                carry = 0.0;
+                carry = zero;
             }
         }
         m_rhs[0] += carry;
-        double previous = m_v_new[0] = m_rhs[0] * m_d[0];
+        LANES previous = m_v_new[0] = m_rhs[0] * m_d[0];
         for (std::size_t i = 1; i < n; ++i) {
             const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-            const double vp = p == i - 1 ? previous : m_v_new[p];
-            previous = m_v_new[i] = m_rhs[i] * m_d[i] + m_gd[i] * vp;
+            const LANES vp = p == i - 1 ? previous : m_v_new[p];
+            previous = m_v_new[i] = m_rhs[i] * m_d[i] + m_f[i] * vp;
         }
 
         // Local error: the difference to the quadratic through the last three points, of
@@ -496,41 +532,59 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         const double l0 = (h + h1) * (h + h1 + h2) / (h1 * (h1 + h2));
         const double l1 = -h * (h + h1 + h2) / (h1 * h2);
         const double l2 = h * (h + h1) / ((h1 + h2) * h2);
-        double error = 0.0;
+        LANES largest = zero;
         for (std::size_t i = 0; i < n; ++i) {
-            const double predicted = l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i];
-            error = std::max(error, std::fabs(m_v_new[i] - predicted));
+            const LANES d = m_v_new[i] - (l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i]);
+            const LANES size = d < zero ? -d : d;
+            largest = size > largest ? size : largest;
         }
-        error *= 2.0 / 11.0;
-        double change = 0.0;
+        double error[2], change[2] = {0.0, 0.0};
+        for (int l = 0; l < 2; ++l)
+            error[l] = largest[l] * (2.0 / 11.0);
         for (std::size_t k = 0; k < points; ++k) {
             const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
-            change = std::max(change, std::fabs(m_v_new[node] - m_v[node]));
+            for (int l = 0; l < 2; ++l)
+                change[l] = std::max(change[l], std::fabs(m_v_new[node][l] - m_v[node][l]));
         }
         steps += 1.0;
-        if ((error > tolerance || change > max_change) && h > min_step) {
-            // Too long: the same step again, shorter (a corner is no longer reached).
-            const double shrink = error > tolerance ? 0.8 * std::cbrt(tolerance / error) : 0.5;
-            h_next = std::max(min_step, h * std::max(0.2, std::min(0.5, shrink)));
-            continue;
+        if (h > min_step) {
+            // Too long for a run still going: the same step again, shorter (a corner is no
+            // longer reached).
+            double shrink = 1.0;
+            for (int l = 0; l < 2; ++l)
+                if (!done[l] && (error[l] > tolerance[l] || change[l] > max_change)) {
+                    const double by = error[l] > tolerance[l] ? 0.8 * std::cbrt(tolerance[l] / error[l]) : 0.5;
+                    shrink = std::min(shrink, std::max(0.2, std::min(0.5, by)));
+                }
+            if (shrink < 1.0) {
+                h_next = std::max(min_step, h * shrink);
+                continue;
+            }
         }
 
-        for (std::size_t k = 0; k < points; ++k) {
-            NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
-            const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
-            const double v0 = m_v[node], v1 = m_v_new[node];
-            if (!m.crossed[run] && swing != 0.0 && ((rising && v1 >= m.threshold) || (!rising && v1 <= m.threshold))) {
-                const double d1 = a0 * v1 - a1 * v0 + a2 * m_v_prev[node];
-                const double tc = t + crossing_in_step(v0, v1, m_last_slope[k] * h, d1, m.threshold) * h;
-                m.crossed[run] = true;
-                m.delay[run] = tc - (m_in_cross[k] >= 0.0 ? m_in_cross[k] : t_begin);
-                ++crossed;
-            }
-            m_last_slope[k] = (a0 * v1 - a1 * v0 + a2 * m_v_prev[node]) / h;
-            if (std::fabs(v1 - m_last_recorded[k]) >= record_step) {
-                m.wave[run].push_back(t_new);
-                m.wave[run].push_back(v1);
-                m_last_recorded[k] = v1;
+        bool grow = true;
+        for (int l = 0; l < 2; ++l) {
+            if (done[l])
+                continue;
+            grow = grow && error[l] * 16.0 <= tolerance[l] && (change[l] == 0.0 || change[l] * 2.0 <= max_change);
+            for (std::size_t k = 0; k < points; ++k) {
+                NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
+                const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
+                const double v0 = m_v[node][l], v1 = m_v_new[node][l];
+                const double slope = a0 * v1 - a1 * v0 + a2 * m_v_prev[node][l];
+                if (!m.crossed[l] && swing != 0.0 &&
+                    ((rising && v1 >= m.threshold) || (!rising && v1 <= m.threshold))) {
+                    const double tc = t + crossing_in_step(v0, v1, m_last_slope[2 * k + l] * h, slope, m.threshold) * h;
+                    m.crossed[l] = true;
+                    m.delay[l] = tc - (m_in_cross[k] >= 0.0 ? m_in_cross[k] : t_begin);
+                    ++crossed[l];
+                }
+                m_last_slope[2 * k + l] = slope / h;
+                if (std::fabs(v1 - m_last_recorded[2 * k + l]) >= record_step) {
+                    m.wave[l].push_back(t_new);
+                    m.wave[l].push_back(v1);
+                    m_last_recorded[2 * k + l] = v1;
+                }
             }
         }
         m_v_prev2.swap(m_v_prev);
@@ -542,31 +596,29 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         while (corner < inputs && m_in_t[corner] <= t)
             ++corner;
 
-        // The next step: twice as long where the error allows it, else as long as the last one
+        // The next step: twice as long where the errors allow it, else as long as the last one
         // that was not cut short by a corner (an unchanged step keeps the factored matrix).
-        if (error * 16.0 <= tolerance && (change == 0.0 || change * 2.0 <= max_change))
+        if (grow)
             h_next = 2.0 * h;
         else if (!at_corner)
             h_next = h;
         h_next = std::max(min_step, h_next);
 
-        if (crossed == points && t >= t_settled && swing != 0.0) {
+        // A run whose points all crossed and whose nodes settled after the input did ends.
+        for (int l = 0; l < 2; ++l) {
+            if (done[l] || crossed[l] != points || t < t_settled || swing == 0.0)
+                continue;
             bool quiet = true;
             for (std::size_t i = 0; i < n && quiet; ++i)
-                quiet = std::fabs(m_v[i] - v_end) <= settle_band;
+                quiet = std::fabs(m_v[i][l] - v_end) <= settle_band;
             if (quiet)
-                break;
+                finish(l);
         }
     }
-    m_steps += static_cast<std::uint64_t>(steps);
-    for (std::size_t k = 0; k < points; ++k) {
-        std::vector<double>& w = c->m_points[k].wave[run];
-        const double v = m_v[static_cast<std::size_t>(m_measure_node[k])];
-        if (w[w.size() - 2] < t) {
-            w.push_back(t);
-            w.push_back(v);
-        }
-    }
+    m_steps += 2 * static_cast<std::uint64_t>(steps);
+    for (int l = 0; l < 2; ++l)
+        if (!done[l])
+            finish(l);
 }
 
 bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, double min_step_ps, double corner_factor,
@@ -586,8 +638,8 @@ bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, dou
     build(c, driver, loads);
     m_steps = 0;
     m_factorisations = 0;
-    one_run(c, 0, corner_factor, settle, num_steps, min_step_ps * 1e-12);
-    one_run(c, 1, corner_factor * min_factor, settle, num_steps, min_step_ps * 1e-12);
+    const double factors[2] = {corner_factor, corner_factor * min_factor};
+    both_runs(c, factors, settle, num_steps, min_step_ps * 1e-12);
     c->m_result_value = m_c_total * c->m_vdd * c->m_vdd;
     WORK_COUNTS& work = work_counts();
     const std::uint64_t n = m_c.size();
