@@ -16,9 +16,11 @@
 // atoms; all threads' speed-up at least 80 % of what the serial share allows.  The RC
 // simulation's work in the run: "sims/atom" (circuits simulated per atom, each at the maximum and
 // the minimum factor), "nodes/sim", "steps/run", "factor/run" (matrix factorisations per run),
-// "node_steps/atom" (steps times the nodes each solved, per atom) and "ns/node_step" (the
-// annotation's wall time per node step): where ns/atom grows while ns/node_step stays flat, what
-// grew is the design's own RC work (longer wires, more loads), not the library's cost.
+// "node_steps/atom" (steps times the nodes each solved, per atom) and "cpu_ns/node_step" (the
+// annotation's processor time per node step): where the time per atom grows while the time per
+// node step stays flat, what grew is the design's own RC work (longer wires, slower edges), not
+// the library's cost.  "cpu_ns/atom" is the annotation's processor time per atom, all threads:
+// on a shared machine it moves less than the wall time.
 //
 // Beside them, per routed net: BM_RcSimulation runs the RC networks that the annotation of the
 // 10,000-atom design simulated (read back from the simulator's cache file) once more on the
@@ -184,6 +186,8 @@ void BM_Annotate(benchmark::State& state)
     const double ns_per_atom = last.seconds * 1e9 / static_cast<double>(atoms);
     const double granted = threads == 0 ? static_cast<double>(std::thread::hardware_concurrency()) : threads;
     state.counters["ns/atom"] = ns_per_atom;
+    // Processor time per atom, all threads: what the machine's other load changes least.
+    state.counters["cpu_ns/atom"] = last.cpu * 1e9 / static_cast<double>(atoms);
     state.counters["bytes/atom"] = (last.peak_kb - last.design_kb) * 1024.0 / static_cast<double>(atoms);
     state.counters["peak_bytes/atom"] = last.peak_kb * 1024.0 / static_cast<double>(atoms);
     state.counters["threads"] = granted;
@@ -206,7 +210,7 @@ void BM_Annotate(benchmark::State& state)
         state.counters["steps/run"] = static_cast<double>(work.steps) / static_cast<double>(work.runs);
         state.counters["factor/run"] = static_cast<double>(work.factorisations) / static_cast<double>(work.runs);
         state.counters["node_steps/atom"] = static_cast<double>(work.node_steps) / static_cast<double>(atoms);
-        state.counters["ns/node_step"] = last.seconds * 1e9 / static_cast<double>(work.node_steps);
+        state.counters["cpu_ns/node_step"] = last.cpu * 1e9 / static_cast<double>(work.node_steps);
     }
     const OMBREL_E2E_STEP_SECONDS& steps = last.steps;
     state.counters["cells_s"] = steps.cells;

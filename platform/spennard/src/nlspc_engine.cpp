@@ -138,7 +138,7 @@ private:
     double m_c_total = 0.0;
 
     // Integration scratch, each value of both runs.
-    std::vector<LANES> m_g, m_gsum, m_d, m_f, m_ch, m_rhs, m_v, m_v_prev, m_v_prev2, m_v_new, m_cdown;
+    std::vector<LANES> m_g, m_g2, m_gsum, m_d, m_f, m_ch, m_rhs, m_v, m_v_prev, m_v_prev2, m_v_new, m_cdown;
     std::vector<double> m_keys;
     std::vector<double> m_in_t, m_in_v;
     std::vector<double> m_last_recorded, m_last_slope;  // of point k in run l at 2 * k + l
@@ -295,6 +295,60 @@ constexpr double CORNER_BEND = 0.25;
 // Largest change of a measuring point in one step, as a share of the range: keeps the output
 // waveforms, which later runs take as their input, finely enough resolved.
 constexpr double MAX_STEP_CHANGE = 1.0 / 16.0;
+// The same for the exact steps of a two-node circuit, which no error bounds: as fine as the
+// recorded output waveform.
+constexpr double MAX_EXACT_STEP_CHANGE = 1.0 / 64.0;
+
+// A circuit of two nodes (a driver and one load on a short wire) in one run: C v' = -G v + b u
+// solved exactly over a step on which the input u is a straight line.  With A = C^-1 G and
+// e = v - (u - s T) (s the input's slope, T the Elmore delays, to which a ramp's response
+// settles), e' = -A e, so e(t + h) = exp(-A h) e(t) = (I + expm1(-l1 h) M1 - expm1(-l2 h) M2) e(t)
+// with A's eigenvalues l1 > l2 > 0 and M1 = (A - l2 I) / (l1 - l2), M2 = (A - l1 I) / (l1 - l2).
+struct TWO_NODES
+{
+    double gd = 0.0, g = 0.0, c0 = 0.0, c1 = 0.0;
+    double l1 = 0.0, l2 = 0.0;
+    double elmore[2] = {0.0, 0.0};
+    double m1[2][2] = {}, m2[2][2] = {};
+
+    // False when the circuit has no exact form here (a node without capacitance).
+    bool set(double driver_g, double wire_g, double cap0, double cap1)
+    {
+        gd = driver_g;
+        g = wire_g;
+        c0 = cap0;
+        c1 = cap1;
+        if (!(c0 > 0.0) || !(c1 > 0.0) || !(gd > 0.0) || !(g > 0.0) || !std::isfinite(gd) || !std::isfinite(g))
+            return false;
+        const double a[2][2] = {{(gd + g) / c0, -g / c0}, {-g / c1, g / c1}};
+        const double gap = std::sqrt((a[0][0] - a[1][1]) * (a[0][0] - a[1][1]) + 4.0 * a[0][1] * a[1][0]);
+        l1 = 0.5 * (a[0][0] + a[1][1] + gap);
+        l2 = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / l1;
+        if (!(gap > 0.0) || !std::isfinite(l1) || !(l2 > 0.0))
+            return false;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                m1[i][j] = (a[i][j] - (i == j ? l2 : 0.0)) / gap;
+                m2[i][j] = (a[i][j] - (i == j ? l1 : 0.0)) / gap;
+            }
+        elmore[0] = (c0 + c1) / gd;
+        elmore[1] = elmore[0] + c1 / g;
+        return true;
+    }
+
+    // The values after a step of h from v under an input going from u0 to u1, and their slopes.
+    void step(double h, double u0, double u1, const double v[2], double out[2], double slope[2]) const
+    {
+        const double s = (u1 - u0) / h;
+        const double d0 = v[0] - (u0 - s * elmore[0]);
+        const double d1 = v[1] - (u0 - s * elmore[1]);
+        const double e1 = std::expm1(-l1 * h), e2 = std::expm1(-l2 * h);
+        out[0] = u1 - s * elmore[0] + d0 + e1 * (m1[0][0] * d0 + m1[0][1] * d1) - e2 * (m2[0][0] * d0 + m2[0][1] * d1);
+        out[1] = u1 - s * elmore[1] + d1 + e1 * (m1[1][0] * d0 + m1[1][1] * d1) - e2 * (m2[1][0] * d0 + m2[1][1] * d1);
+        slope[0] = (gd * (u1 - out[0]) - g * (out[0] - out[1])) / c0;
+        slope[1] = g * (out[0] - out[1]) / c1;
+    }
+};
 
 }  // namespace
 
@@ -325,8 +379,10 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
     m_ch.resize(n);
     const LANES gd = 1.0 / (m_driver_r * f);
     m_gsum[0] = gd;
+    m_g2.assign(n, zero);
     for (std::size_t i = 1; i < n; ++i) {
         m_g[i] = 1.0 / (m_r[i] * f);
+        m_g2[i] = m_g[i] * m_g[i];
         m_gsum[i] += m_g[i];
         m_gsum[static_cast<std::size_t>(m_parent[i])] += m_g[i];
     }
@@ -390,7 +446,12 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
     }
     const double tolerance[2] = {std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau[0] * steepest),
                                  std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau[1] * steepest)};
-    const double max_change = MAX_STEP_CHANGE * range;
+    // A two-node circuit steps exactly; it then lands on every point of the input.
+    TWO_NODES two[2];
+    bool exact = n == 2;
+    for (int l = 0; l < 2 && exact; ++l)
+        exact = two[l].set(gd[l], m_g[1][l], m_c[0] * f[l], m_c[1] * f[l]);
+    const double max_change = (exact ? MAX_EXACT_STEP_CHANGE : MAX_STEP_CHANGE) * range;
 
     // Before the input's first point it holds its first value: the circuit stays at rest.
     double t = std::max(t_begin, m_in_t.front());
@@ -405,7 +466,7 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
     // The corners the steps land on: where the input bends by more than CORNER_BEND of its
     // slope (the steps pass over the gentle bends of a sampled curve), the first and the last.
     m_land.assign(inputs, 1);
-    for (std::size_t i = 1; i + 1 < inputs; ++i) {
+    for (std::size_t i = 1; i + 1 < inputs && !exact; ++i) {
         const double before = m_in_t[i] - m_in_t[i - 1], after = m_in_t[i + 1] - m_in_t[i];
         if (before <= 0.0 || after <= 0.0)
             continue;
@@ -472,14 +533,29 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
         if (t_new <= t)
             break;
 
-        // Second-order backward difference over the last two steps.
+        // Second-order backward difference over the last two steps (or the exact step).
         const double w = h / h1;
         const double a0 = (1.0 + 2.0 * w) / (1.0 + w);
         const double a1 = 1.0 + w;
         const double a2 = w * w / (1.0 + w);
+        const double u_new = input_at(t_new);
+        double error[2] = {0.0, 0.0}, change[2] = {0.0, 0.0};
+        double exact_slope[2][2] = {};  // of node i in run l, per second
+        if (exact) {
+            const double u_old = input_at(t);
+            for (int l = 0; l < 2; ++l) {
+                const double v[2] = {m_v[0][l], m_v[1][l]};
+                double out[2], slope[2];
+                two[l].step(h, u_old, u_new, v, out, slope);
+                m_v_new[0][l] = out[0];
+                m_v_new[1][l] = out[1];
+                exact_slope[0][l] = slope[0];
+                exact_slope[1][l] = slope[1];
+            }
+        }
         // The matrix depends on the step and its first coefficient only: factor it again when
         // either changed, else only the right-hand side is eliminated.
-        if (h != fac_h || a0 != fac_a0) {
+        if (!exact && (h != fac_h || a0 != fac_a0)) {
             fac_h = h;
             fac_a0 = a0;
             m_factorisations += 2;
@@ -491,56 +567,66 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
                 m_d[i] = a0 * m_ch[i] + m_gsum[i];
             }
             // Leaves to root; m_d becomes the inverse of each pivot, m_f the share a node
-            // passes to its parent (and takes from it on the way back).
-            for (std::size_t i = n; i-- > 1;) {
-                const LANES inverse = 1.0 / m_d[i];
+            // passes to its parent (and takes from it on the way back).  What a node takes off
+            // the pivot of the node just before it stays in a register, as in the sweeps below.
+            LANES take = zero;
+            for (std::size_t i = n - 1; i >= 1; --i) {
+                const LANES pivot = m_d[i] - take;
+                const LANES inverse = 1.0 / pivot;
                 m_d[i] = inverse;
                 m_f[i] = m_g[i] * inverse;
-                m_d[static_cast<std::size_t>(m_parent[i])] -= m_g[i] * m_f[i];
+                const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+                if (p == i - 1) {
+                    take = m_g2[i] / pivot;
+                } else {
+                    m_d[p] -= m_g2[i] / pivot;
+                    take = zero;
+                }
             }
-            m_d[0] = 1.0 / m_d[0];
+            m_d[0] = 1.0 / (m_d[0] - take);
         }
-        m_rhs.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            m_rhs[i] = m_ch[i] * (a1 * m_v[i] - a2 * m_v_prev[i]);
-        m_rhs[0] += gd * input_at(t_new);
-        // Leaves to root, then root to leaves.  A node whose parent is the node just before it
-        // (the usual case along a wire) passes its share in a register, which keeps the
-        // dependency chain short.
-        LANES carry = zero;
-        for (std::size_t i = n - 1; i >= 1; --i) {
-            const LANES r = m_rhs[i] + carry;
-            m_rhs[i] = r;
-            const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-            if (p == i - 1) {
-                carry = m_f[i] * r;
-            } else {
-                m_rhs[p] += m_f[i] * r;
-                carry = zero;
+        if (!exact) {
+            m_rhs.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                m_rhs[i] = m_ch[i] * (a1 * m_v[i] - a2 * m_v_prev[i]);
+            m_rhs[0] += gd * u_new;
+            // Leaves to root, then root to leaves.  A node whose parent is the node just before it
+            // (the usual case along a wire) passes its share in a register, which keeps the
+            // dependency chain short.
+            LANES carry = zero;
+            for (std::size_t i = n - 1; i >= 1; --i) {
+                const LANES r = m_rhs[i] + carry;
+                m_rhs[i] = r;
+                const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+                if (p == i - 1) {
+                    carry = m_f[i] * r;
+                } else {
+                    m_rhs[p] += m_f[i] * r;
+                    carry = zero;
+                }
             }
-        }
-        m_rhs[0] += carry;
-        LANES previous = m_v_new[0] = m_rhs[0] * m_d[0];
-        for (std::size_t i = 1; i < n; ++i) {
-            const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-            const LANES vp = p == i - 1 ? previous : m_v_new[p];
-            previous = m_v_new[i] = m_rhs[i] * m_d[i] + m_f[i] * vp;
-        }
+            m_rhs[0] += carry;
+            LANES previous = m_v_new[0] = m_rhs[0] * m_d[0];
+            for (std::size_t i = 1; i < n; ++i) {
+                const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+                const LANES vp = p == i - 1 ? previous : m_v_new[p];
+                previous = m_v_new[i] = m_rhs[i] * m_d[i] + m_f[i] * vp;
+            }
 
-        // Local error: the difference to the quadratic through the last three points, of
-        // which the method's own error is about 2/11.
-        const double l0 = (h + h1) * (h + h1 + h2) / (h1 * (h1 + h2));
-        const double l1 = -h * (h + h1 + h2) / (h1 * h2);
-        const double l2 = h * (h + h1) / ((h1 + h2) * h2);
-        LANES largest = zero;
-        for (std::size_t i = 0; i < n; ++i) {
-            const LANES d = m_v_new[i] - (l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i]);
-            const LANES size = d < zero ? -d : d;
-            largest = size > largest ? size : largest;
+            // Local error: the difference to the quadratic through the last three points, of
+            // which the method's own error is about 2/11.
+            const double l0 = (h + h1) * (h + h1 + h2) / (h1 * (h1 + h2));
+            const double l1 = -h * (h + h1 + h2) / (h1 * h2);
+            const double l2 = h * (h + h1) / ((h1 + h2) * h2);
+            LANES largest = zero;
+            for (std::size_t i = 0; i < n; ++i) {
+                const LANES d = m_v_new[i] - (l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i]);
+                const LANES size = d < zero ? -d : d;
+                largest = size > largest ? size : largest;
+            }
+            for (int l = 0; l < 2; ++l)
+                error[l] = largest[l] * (2.0 / 11.0);
         }
-        double error[2], change[2] = {0.0, 0.0};
-        for (int l = 0; l < 2; ++l)
-            error[l] = largest[l] * (2.0 / 11.0);
         for (std::size_t k = 0; k < points; ++k) {
             const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
             for (int l = 0; l < 2; ++l)
@@ -571,7 +657,8 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
                 NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
                 const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
                 const double v0 = m_v[node][l], v1 = m_v_new[node][l];
-                const double slope = a0 * v1 - a1 * v0 + a2 * m_v_prev[node][l];
+                const double slope =
+                    exact ? exact_slope[node][l] * h : a0 * v1 - a1 * v0 + a2 * m_v_prev[node][l];
                 if (!m.crossed[l] && swing != 0.0 &&
                     ((rising && v1 >= m.threshold) || (!rising && v1 <= m.threshold))) {
                     const double tc = t + crossing_in_step(v0, v1, m_last_slope[2 * k + l] * h, slope, m.threshold) * h;
