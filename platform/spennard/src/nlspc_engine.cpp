@@ -541,8 +541,8 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
         const double u_new = input_at(t_new);
         double error[2] = {0.0, 0.0}, change[2] = {0.0, 0.0};
         double exact_slope[2][2] = {};  // of node i in run l, per second
+        const double u_old = exact ? input_at(t) : 0.0;
         if (exact) {
-            const double u_old = input_at(t);
             for (int l = 0; l < 2; ++l) {
                 const double v[2] = {m_v[0][l], m_v[1][l]};
                 double out[2], slope[2];
@@ -661,7 +661,22 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
                     exact ? exact_slope[node][l] * h : a0 * v1 - a1 * v0 + a2 * m_v_prev[node][l];
                 if (!m.crossed[l] && swing != 0.0 &&
                     ((rising && v1 >= m.threshold) || (!rising && v1 <= m.threshold))) {
-                    const double tc = t + crossing_in_step(v0, v1, m_last_slope[2 * k + l] * h, slope, m.threshold) * h;
+                    double tc = 0.0;
+                    if (exact) {
+                        // On the exact solution: a bend of the input at the step's start leaves a
+                        // fast transient that no cubic over the whole step follows.
+                        const double start[2] = {m_v[0][l], m_v[1][l]};
+                        double lo = 0.0, hi = h;
+                        for (int i = 0; i < 60; ++i) {
+                            const double mid = 0.5 * (lo + hi);
+                            double at[2], unused[2];
+                            two[l].step(mid, u_old, u_old + (u_new - u_old) * (mid / h), start, at, unused);
+                            ((at[node] >= m.threshold) == rising ? hi : lo) = mid;
+                        }
+                        tc = t + 0.5 * (lo + hi);
+                    } else {
+                        tc = t + crossing_in_step(v0, v1, m_last_slope[2 * k + l] * h, slope, m.threshold) * h;
+                    }
                     m.crossed[l] = true;
                     m.delay[l] = tc - (m_in_cross[k] >= 0.0 ? m_in_cross[k] : t_begin);
                     ++crossed[l];
