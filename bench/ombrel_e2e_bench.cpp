@@ -13,7 +13,14 @@
 // its own), "amdahl_limit" (1 / (s + (1 - s) / threads), s the serial share) and
 // "goal_speed_up" (80 % of the limit); every run reports "busy_threads" (its processor time over
 // its wall time), which shows what the machine's other load left it.  Goals: ns/atom within 1.5x from 10,000 to 1,000,000
-// atoms; all threads' speed-up at least 80 % of what the serial share allows.
+// atoms; all threads' speed-up at least 80 % of what the serial share allows.  The RC
+// simulation's work in the run: "sims/atom" (circuits simulated per atom, each at the maximum and
+// the minimum factor), "nodes/sim", "steps/run", "factor/run" (matrix factorisations per run),
+// "node_steps/atom" (steps times the nodes each solved, per atom) and "cpu_ns/node_step" (the
+// annotation's processor time per node step): where the time per atom grows while the time per
+// node step stays flat, what grew is the design's own RC work (longer wires, slower edges), not
+// the library's cost.  "cpu_ns/atom" is the annotation's processor time per atom, all threads:
+// on a shared machine it moves less than the wall time.
 //
 // Beside them, per routed net: BM_RcSimulation runs the RC networks that the annotation of the
 // 10,000-atom design simulated (read back from the simulator's cache file) once more on the
@@ -103,6 +110,7 @@ struct CHILD_RESULT
     double peak_kb = 0.0;
     double cpu = 0.0;  // processor seconds of the annotation, all threads
     OMBREL_E2E_STEP_SECONDS steps;
+    NLSPC_TEST_WORK work;  // the circuit simulator's work in the annotation
 };
 
 // Builds and annotates the design in a child process; its wall time of the annotation and its
@@ -135,6 +143,7 @@ CHILD_RESULT annotate_in_child(int part, std::int64_t atoms, int threads, const 
                              error.c_str());
             result.cpu = cpu_seconds() - cpu_start;
             result.steps = ombrel_e2e_step_seconds();
+            result.work = nlspc_test_get_work();
             result.peak_kb = static_cast<double>(peak_kb());
         }
         else
@@ -177,6 +186,8 @@ void BM_Annotate(benchmark::State& state)
     const double ns_per_atom = last.seconds * 1e9 / static_cast<double>(atoms);
     const double granted = threads == 0 ? static_cast<double>(std::thread::hardware_concurrency()) : threads;
     state.counters["ns/atom"] = ns_per_atom;
+    // Processor time per atom, all threads: what the machine's other load changes least.
+    state.counters["cpu_ns/atom"] = last.cpu * 1e9 / static_cast<double>(atoms);
     state.counters["bytes/atom"] = (last.peak_kb - last.design_kb) * 1024.0 / static_cast<double>(atoms);
     state.counters["peak_bytes/atom"] = last.peak_kb * 1024.0 / static_cast<double>(atoms);
     state.counters["threads"] = granted;
@@ -189,6 +200,18 @@ void BM_Annotate(benchmark::State& state)
         small[threads] = ns_per_atom;
     if (small.count(threads) != 0)
         state.counters["vs_10k"] = ns_per_atom / small[threads];
+    // The RC simulation's work per atom, and the run's time per unit of it: where the time per
+    // atom grows while the time per node step stays flat, the design's nets grew.
+    const NLSPC_TEST_WORK& work = last.work;
+    if (work.simulations > 0 && work.runs > 0 && work.node_steps > 0)
+    {
+        state.counters["sims/atom"] = static_cast<double>(work.simulations) / static_cast<double>(atoms);
+        state.counters["nodes/sim"] = static_cast<double>(work.nodes) / static_cast<double>(work.runs);
+        state.counters["steps/run"] = static_cast<double>(work.steps) / static_cast<double>(work.runs);
+        state.counters["factor/run"] = static_cast<double>(work.factorisations) / static_cast<double>(work.runs);
+        state.counters["node_steps/atom"] = static_cast<double>(work.node_steps) / static_cast<double>(atoms);
+        state.counters["cpu_ns/node_step"] = last.cpu * 1e9 / static_cast<double>(work.node_steps);
+    }
     const OMBREL_E2E_STEP_SECONDS& steps = last.steps;
     state.counters["cells_s"] = steps.cells;
     state.counters["trees_s"] = steps.trees;

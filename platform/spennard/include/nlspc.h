@@ -6,7 +6,10 @@
 // segments of at most 20 um, gives every load the input capacitance of its switch in its mode
 // (OFF, ON, PARA) times its multiplicity (or the capacitance the caller gives), and
 // integrates the RC tree in time with an implicit second-order method whose work per step
-// grows linearly with the number of nodes and whose steps follow its local error.  Each run gives, per measuring point, the time the
+// grows linearly with the number of nodes and whose steps follow its local error (a circuit of
+// two nodes is solved exactly over each step, on which the input is a straight line; its steps
+// follow only the output's resolution).  Both runs below step together.  Each run gives, per
+// measuring point, the time the
 // point's voltage crosses its threshold less the time the input crossed it, and the point's
 // output waveform.  Two runs are made: the maximum run with nominal values and the minimum
 // run with every R and C scaled by the engine's minimum-run factor; both runs scale every R and

@@ -35,5 +35,20 @@ SPENNARD_EXPORT int nlspc_test_get_load_count(dat_timing_models model);
 SPENNARD_EXPORT void nlspc_test_get_interp_cache_stats(NLSPC_ENGINE* engine, std::uint64_t* hits,
                                                        std::uint64_t* misses);
 
+// What the simulators did since the process started or the last reset, summed over every
+// engine and thread: circuits simulated (each one run at the maximum and one at the minimum
+// factor), runs, the nodes of every run's circuit, steps taken (rejected ones included),
+// steps times the nodes they solved, and matrix factorisations.
+struct NLSPC_TEST_WORK
+{
+    std::uint64_t simulations = 0;
+    std::uint64_t runs = 0;
+    std::uint64_t nodes = 0;
+    std::uint64_t steps = 0;
+    std::uint64_t node_steps = 0;
+    std::uint64_t factorisations = 0;
+};
+SPENNARD_EXPORT NLSPC_TEST_WORK nlspc_test_get_work();
+
 // Deletes every engine and restores every default above and the installed drive factors.
 SPENNARD_EXPORT void nlspc_test_reset();

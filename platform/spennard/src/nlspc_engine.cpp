@@ -80,6 +80,18 @@ void settings_changed()
     settings().generation.fetch_add(1, std::memory_order_release);
 }
 
+// What every simulator did (nlspc_test_get_work); each run adds its own counts once.
+struct WORK_COUNTS
+{
+    std::atomic<std::uint64_t> simulations{0}, runs{0}, nodes{0}, steps{0}, node_steps{0}, factorisations{0};
+};
+
+WORK_COUNTS& work_counts()
+{
+    static WORK_COUNTS counts;
+    return counts;
+}
+
 // Engines by timing model; created and deleted by one thread outside simulation.
 std::mutex s_engines_mutex;
 NLSPC_ENGINE* s_engines[DAT_TIMING_MODEL_MAX] = {nullptr, nullptr, nullptr, nullptr};
@@ -88,6 +100,9 @@ NLSPC_ENGINE* s_engines[DAT_TIMING_MODEL_MAX] = {nullptr, nullptr, nullptr, null
 constexpr int MAX_WIRE_SEGMENTS = 20000;
 constexpr double SEGMENT_UM = 20.0;
 constexpr double MIN_RESISTANCE = 1e-6;
+
+// A value of the maximum and the minimum run.
+using LANES = double __attribute__((vector_size(16)));
 
 
 }  // namespace
@@ -107,7 +122,11 @@ private:
     // other node's parent has a smaller index.
     void build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
                const std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads);
-    void one_run(NLSPC_CIRCUIT* c, int run, double factor, double settle, double num_steps, double min_step);
+    // The maximum run (factor[0]) and the minimum run (factor[1]) side by side, on the same
+    // steps: each node's values of both runs sit in one pair, so the two runs' sweeps and
+    // factorisations overlap.  A run that settled or reached its end time stops taking part in
+    // the step control.
+    void both_runs(NLSPC_CIRCUIT* c, const double factor[2], double settle, double num_steps, double min_step);
 
     std::vector<double> m_points;      // cut positions, ascending
     std::vector<int> m_node_of_point;  // node index of each position
@@ -118,11 +137,17 @@ private:
     double m_driver_r = 0.0;
     double m_c_total = 0.0;
 
-    // Integration scratch.
-    std::vector<double> m_g, m_gsum, m_d, m_f, m_gd, m_ch, m_rhs, m_v, m_v_prev, m_v_prev2, m_v_new, m_cdown;
+    // Integration scratch, each value of both runs.
+    std::vector<LANES> m_g, m_g2, m_gsum, m_d, m_f, m_ch, m_rhs, m_v, m_v_prev, m_v_prev2, m_v_new, m_cdown;
+    std::vector<double> m_keys;
     std::vector<double> m_in_t, m_in_v;
-    std::vector<double> m_last_recorded, m_last_slope, m_in_cross;
+    std::vector<double> m_last_recorded, m_last_slope;  // of point k in run l at 2 * k + l
+    std::vector<double> m_in_cross;
     std::vector<char> m_land;
+
+    // Work of the current run() (added to work_counts() at its end).
+    std::uint64_t m_steps = 0;
+    std::uint64_t m_factorisations = 0;
 };
 
 void NLSPC_SIMULATOR::build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELECTRICALS& driver,
@@ -132,7 +157,7 @@ void NLSPC_SIMULATOR::build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELEC
     auto clamp = [length](double p) { return std::min(std::max(p, 0.0), length); };
 
     // Cut points: the wire's ends, the driver, every load, then at most 20 um apart.
-    std::vector<double>& keys = m_rhs;  // borrowed as scratch
+    std::vector<double>& keys = m_keys;
     keys.clear();
     keys.push_back(0.0);
     keys.push_back(length);
@@ -270,11 +295,65 @@ constexpr double CORNER_BEND = 0.25;
 // Largest change of a measuring point in one step, as a share of the range: keeps the output
 // waveforms, which later runs take as their input, finely enough resolved.
 constexpr double MAX_STEP_CHANGE = 1.0 / 16.0;
+// The same for the exact steps of a two-node circuit, which no error bounds: as fine as the
+// recorded output waveform.
+constexpr double MAX_EXACT_STEP_CHANGE = 1.0 / 64.0;
+
+// A circuit of two nodes (a driver and one load on a short wire) in one run: C v' = -G v + b u
+// solved exactly over a step on which the input u is a straight line.  With A = C^-1 G and
+// e = v - (u - s T) (s the input's slope, T the Elmore delays, to which a ramp's response
+// settles), e' = -A e, so e(t + h) = exp(-A h) e(t) = (I + expm1(-l1 h) M1 - expm1(-l2 h) M2) e(t)
+// with A's eigenvalues l1 > l2 > 0 and M1 = (A - l2 I) / (l1 - l2), M2 = (A - l1 I) / (l1 - l2).
+struct TWO_NODES
+{
+    double gd = 0.0, g = 0.0, c0 = 0.0, c1 = 0.0;
+    double l1 = 0.0, l2 = 0.0;
+    double elmore[2] = {0.0, 0.0};
+    double m1[2][2] = {}, m2[2][2] = {};
+
+    // False when the circuit has no exact form here (a node without capacitance).
+    bool set(double driver_g, double wire_g, double cap0, double cap1)
+    {
+        gd = driver_g;
+        g = wire_g;
+        c0 = cap0;
+        c1 = cap1;
+        if (!(c0 > 0.0) || !(c1 > 0.0) || !(gd > 0.0) || !(g > 0.0) || !std::isfinite(gd) || !std::isfinite(g))
+            return false;
+        const double a[2][2] = {{(gd + g) / c0, -g / c0}, {-g / c1, g / c1}};
+        const double gap = std::sqrt((a[0][0] - a[1][1]) * (a[0][0] - a[1][1]) + 4.0 * a[0][1] * a[1][0]);
+        l1 = 0.5 * (a[0][0] + a[1][1] + gap);
+        l2 = (a[0][0] * a[1][1] - a[0][1] * a[1][0]) / l1;
+        if (!(gap > 0.0) || !std::isfinite(l1) || !(l2 > 0.0))
+            return false;
+        for (int i = 0; i < 2; ++i)
+            for (int j = 0; j < 2; ++j) {
+                m1[i][j] = (a[i][j] - (i == j ? l2 : 0.0)) / gap;
+                m2[i][j] = (a[i][j] - (i == j ? l1 : 0.0)) / gap;
+            }
+        elmore[0] = (c0 + c1) / gd;
+        elmore[1] = elmore[0] + c1 / g;
+        return true;
+    }
+
+    // The values after a step of h from v under an input going from u0 to u1, and their slopes.
+    void step(double h, double u0, double u1, const double v[2], double out[2], double slope[2]) const
+    {
+        const double s = (u1 - u0) / h;
+        const double d0 = v[0] - (u0 - s * elmore[0]);
+        const double d1 = v[1] - (u0 - s * elmore[1]);
+        const double e1 = std::expm1(-l1 * h), e2 = std::expm1(-l2 * h);
+        out[0] = u1 - s * elmore[0] + d0 + e1 * (m1[0][0] * d0 + m1[0][1] * d1) - e2 * (m2[0][0] * d0 + m2[0][1] * d1);
+        out[1] = u1 - s * elmore[1] + d1 + e1 * (m1[1][0] * d0 + m1[1][1] * d1) - e2 * (m2[1][0] * d0 + m2[1][1] * d1);
+        slope[0] = (gd * (u1 - out[0]) - g * (out[0] - out[1])) / c0;
+        slope[1] = g * (out[0] - out[1]) / c1;
+    }
+};
 
 }  // namespace
 
-void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double settle, double num_steps,
-                              double min_step)
+void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double settle, double num_steps,
+                                double min_step)
 {
     const std::size_t n = m_c.size();
     const std::size_t inputs = m_in_t.size();
@@ -290,59 +369,70 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
     }
     const double range = v_high - v_low;
 
-    // Scaled conductances, the diagonal's conductance part and the Elmore time constants.
-    m_g.assign(n, 0.0);
-    m_gsum.assign(n, 0.0);
-    m_cdown.assign(n, 0.0);
+    // Scaled conductances, the diagonal's conductance part and the Elmore time constants, of
+    // both runs.
+    const LANES f = {factor[0], factor[1]};
+    const LANES zero = {0.0, 0.0};
+    m_g.assign(n, zero);
+    m_gsum.assign(n, zero);
+    m_cdown.assign(n, zero);
     m_ch.resize(n);
-    const double gd = 1.0 / (m_driver_r * factor);
+    const LANES gd = 1.0 / (m_driver_r * f);
     m_gsum[0] = gd;
+    m_g2.assign(n, zero);
     for (std::size_t i = 1; i < n; ++i) {
-        m_g[i] = 1.0 / (m_r[i] * factor);
+        m_g[i] = 1.0 / (m_r[i] * f);
+        m_g2[i] = m_g[i] * m_g[i];
         m_gsum[i] += m_g[i];
         m_gsum[static_cast<std::size_t>(m_parent[i])] += m_g[i];
     }
     for (std::size_t i = n; i-- > 0;) {
-        m_cdown[i] += m_c[i] * factor;
+        m_cdown[i] += m_c[i] * f;
         if (i > 0)
             m_cdown[static_cast<std::size_t>(m_parent[i])] += m_cdown[i];
     }
-    double tau = 0.0;
+    double tau[2] = {0.0, 0.0};
     {
-        std::vector<double>& elmore = m_rhs;
-        elmore.assign(n, 0.0);
-        elmore[0] = m_driver_r * factor * m_cdown[0];
-        tau = elmore[0];
+        std::vector<LANES>& elmore = m_rhs;
+        elmore.assign(n, zero);
+        elmore[0] = m_driver_r * f * m_cdown[0];
+        for (int l = 0; l < 2; ++l)
+            tau[l] = elmore[0][l];
         for (std::size_t i = 1; i < n; ++i) {
-            elmore[i] = elmore[static_cast<std::size_t>(m_parent[i])] + m_r[i] * factor * m_cdown[i];
-            tau = std::max(tau, elmore[i]);
+            elmore[i] = elmore[static_cast<std::size_t>(m_parent[i])] + m_r[i] * f * m_cdown[i];
+            for (int l = 0; l < 2; ++l)
+                tau[l] = std::max(tau[l], elmore[i][l]);
         }
     }
-    tau = std::max(tau, 1e-18);
+    for (double& lane_tau : tau)
+        lane_tau = std::max(lane_tau, 1e-18);
 
     // The input's last change ends the phase in which the steps land on its corners.
     double t_settled = m_in_t.front();
     for (std::size_t i = 1; i < inputs; ++i)
         if (m_in_v[i] != m_in_v[i - 1])
             t_settled = m_in_t[i];
-    const double t_end = t_settled + settle * tau;
+    const double t_end[2] = {t_settled + settle * tau[0], t_settled + settle * tau[1]};
 
     // Every point starts at the input's first value (the circuit at rest).
-    m_v.assign(n, v_start);
-    m_v_prev.assign(n, v_start);
-    m_v_prev2.assign(n, v_start);
+    const LANES rest = {v_start, v_start};
+    m_v.assign(n, rest);
+    m_v_prev.assign(n, rest);
+    m_v_prev2.assign(n, rest);
     m_v_new.resize(n);
     const std::size_t points = c->m_points.size();
     m_in_cross.assign(points, -1.0);
-    m_last_recorded.assign(points, v_start);
-    m_last_slope.assign(points, 0.0);
+    m_last_recorded.assign(2 * points, v_start);
+    m_last_slope.assign(2 * points, 0.0);
     for (std::size_t k = 0; k < points; ++k) {
         NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
-        m.crossed[run] = false;
-        m.delay[run] = 0.0;
-        m.wave[run].clear();
-        m.wave[run].push_back(t_begin);
-        m.wave[run].push_back(v_start);
+        for (int l = 0; l < 2; ++l) {
+            m.crossed[l] = false;
+            m.delay[l] = 0.0;
+            m.wave[l].clear();
+            m.wave[l].push_back(t_begin);
+            m.wave[l].push_back(v_start);
+        }
         m_in_cross[k] = swing != 0.0 ? input_crossing(m_in_t, m_in_v, m.threshold, rising) : -1.0;
     }
     const double record_step = std::fabs(swing) / 64.0;
@@ -354,15 +444,21 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         const double dv = std::fabs(m_in_v[i] - m_in_v[i - 1]);
         steepest = dt > 0.0 ? std::max(steepest, dv / dt) : dv > 0.0 ? HUGE_VAL : steepest;
     }
-    const double tolerance = std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau * steepest);
-    const double max_change = MAX_STEP_CHANGE * range;
+    const double tolerance[2] = {std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau[0] * steepest),
+                                 std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau[1] * steepest)};
+    // A two-node circuit steps exactly; it then lands on every point of the input.
+    TWO_NODES two[2];
+    bool exact = n == 2;
+    for (int l = 0; l < 2 && exact; ++l)
+        exact = two[l].set(gd[l], m_g[1][l], m_c[0] * f[l], m_c[1] * f[l]);
+    const double max_change = (exact ? MAX_EXACT_STEP_CHANGE : MAX_STEP_CHANGE) * range;
 
     // Before the input's first point it holds its first value: the circuit stays at rest.
     double t = std::max(t_begin, m_in_t.front());
     std::size_t corner = 0;  // the input's first point after t
     while (corner < inputs && m_in_t[corner] <= t)
         ++corner;
-    if (range == 0.0 || t >= t_end) {
+    if (range == 0.0 || t >= std::min(t_end[0], t_end[1])) {
         t = std::max(t, t_settled);
         corner = inputs;
     }
@@ -370,7 +466,7 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
     // The corners the steps land on: where the input bends by more than CORNER_BEND of its
     // slope (the steps pass over the gentle bends of a sampled curve), the first and the last.
     m_land.assign(inputs, 1);
-    for (std::size_t i = 1; i + 1 < inputs; ++i) {
+    for (std::size_t i = 1; i + 1 < inputs && !exact; ++i) {
         const double before = m_in_t[i] - m_in_t[i - 1], after = m_in_t[i + 1] - m_in_t[i];
         if (before <= 0.0 || after <= 0.0)
             continue;
@@ -380,12 +476,13 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
     std::size_t land = corner;
 
     // The circuit was at rest before t: its history is flat, as if steps of h had been taken.
-    double h = std::max(min_step, std::min(tau, t_end - t) / 64.0);
+    double h = std::max(min_step, std::min(std::min(tau[0], tau[1]), std::min(t_end[0], t_end[1]) - t) / 64.0);
     double h1 = h, h2 = h;  // the last two steps
     double h_next = h;      // the next step, unless a corner comes first
     double fac_h = 0.0, fac_a0 = 0.0;
-    std::size_t crossed = 0;
-    // Ends the run also where every step is at the smallest and the window lies far out.
+    std::size_t crossed[2] = {0, 0};
+    bool done[2] = {false, false};
+    // Ends the runs also where every step is at the smallest and the window lies far out.
     const double max_steps = 64.0 * std::max(num_steps, 1.0) + 4.0 * static_cast<double>(inputs);
     double steps = 0.0;
 
@@ -399,11 +496,28 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         if (i == inputs)
             return m_in_v[inputs - 1];
         const double t0 = m_in_t[i - 1], t1 = m_in_t[i];
-        const double f = t1 > t0 ? (time - t0) / (t1 - t0) : 1.0;
-        return m_in_v[i - 1] + f * (m_in_v[i] - m_in_v[i - 1]);
+        const double fraction = t1 > t0 ? (time - t0) / (t1 - t0) : 1.0;
+        return m_in_v[i - 1] + fraction * (m_in_v[i] - m_in_v[i - 1]);
+    };
+    // A run that ended keeps its last point; its lane goes on being solved but is read no more.
+    auto finish = [&](int l) {
+        for (std::size_t k = 0; k < points; ++k) {
+            std::vector<double>& w = c->m_points[k].wave[l];
+            const double v = m_v[static_cast<std::size_t>(m_measure_node[k])][l];
+            if (w[w.size() - 2] < t) {
+                w.push_back(t);
+                w.push_back(v);
+            }
+        }
+        done[l] = true;
     };
 
-    while (t < t_end && steps < max_steps) {
+    while (steps < max_steps) {
+        for (int l = 0; l < 2; ++l)
+            if (!done[l] && t >= t_end[l])
+                finish(l);
+        if (done[0] && done[1])
+            break;
         // Land on the input's next corner; a step that would stop just short of it reaches it.
         bool at_corner = false;
         h = h_next;
@@ -413,107 +527,166 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
             h = m_in_t[land] - t;
             at_corner = true;
         }
-        h = std::min(h, t_end - t + 1e-30);
+        const double t_stop = std::min(done[0] ? HUGE_VAL : t_end[0], done[1] ? HUGE_VAL : t_end[1]);
+        h = std::min(h, t_stop - t + 1e-30);
         const double t_new = t + h;
         if (t_new <= t)
             break;
 
-        // Second-order backward difference over the last two steps.
+        // Second-order backward difference over the last two steps (or the exact step).
         const double w = h / h1;
         const double a0 = (1.0 + 2.0 * w) / (1.0 + w);
         const double a1 = 1.0 + w;
         const double a2 = w * w / (1.0 + w);
+        const double u_new = input_at(t_new);
+        double error[2] = {0.0, 0.0}, change[2] = {0.0, 0.0};
+        double exact_slope[2][2] = {};  // of node i in run l, per second
+        const double u_old = exact ? input_at(t) : 0.0;
+        if (exact) {
+            for (int l = 0; l < 2; ++l) {
+                const double v[2] = {m_v[0][l], m_v[1][l]};
+                double out[2], slope[2];
+                two[l].step(h, u_old, u_new, v, out, slope);
+                m_v_new[0][l] = out[0];
+                m_v_new[1][l] = out[1];
+                exact_slope[0][l] = slope[0];
+                exact_slope[1][l] = slope[1];
+            }
+        }
         // The matrix depends on the step and its first coefficient only: factor it again when
         // either changed, else only the right-hand side is eliminated.
-        if (h != fac_h || a0 != fac_a0) {
+        if (!exact && (h != fac_h || a0 != fac_a0)) {
             fac_h = h;
             fac_a0 = a0;
+            m_factorisations += 2;
             const double inv_h = 1.0 / h;
             m_d.resize(n);
             m_f.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
-                m_ch[i] = m_c[i] * factor * inv_h;
+                m_ch[i] = m_c[i] * f * inv_h;
                 m_d[i] = a0 * m_ch[i] + m_gsum[i];
             }
-            // Leaves to root; m_d becomes the inverse of each pivot.
-            m_gd.resize(n);
-            for (std::size_t i = n; i-- > 1;) {
-                const double inverse = 1.0 / m_d[i];
+            // Leaves to root; m_d becomes the inverse of each pivot, m_f the share a node
+            // passes to its parent (and takes from it on the way back).  What a node takes off
+            // the pivot of the node just before it stays in a register, as in the sweeps below.
+            LANES take = zero;
+            for (std::size_t i = n - 1; i >= 1; --i) {
+                const LANES pivot = m_d[i] - take;
+                const LANES inverse = 1.0 / pivot;
                 m_d[i] = inverse;
                 m_f[i] = m_g[i] * inverse;
-                m_gd[i] = m_f[i];
-                m_d[static_cast<std::size_t>(m_parent[i])] -= m_g[i] * m_f[i];
+                const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+                if (p == i - 1) {
+                    take = m_g2[i] / pivot;
+                } else {
+                    m_d[p] -= m_g2[i] / pivot;
+                    take = zero;
+                }
             }
-            m_d[0] = 1.0 / m_d[0];
-            m_gd[0] = 0.0;
+            m_d[0] = 1.0 / (m_d[0] - take);
         }
-        m_rhs.resize(n);
-        for (std::size_t i = 0; i < n; ++i)
-            m_rhs[i] = m_ch[i] * (a1 * m_v[i] - a2 * m_v_prev[i]);
-        m_rhs[0] += gd * input_at(t_new);
-        // Leaves to root, then root to leaves.  A node whose parent is the node just before it
-        // (the usual case along a wire) passes its share in a register, which keeps the
-        // dependency chain short.
-        double carry = 0.0;
-        for (std::size_t i = n - 1; i >= 1; --i) {
-            const double r = m_rhs[i] + carry;
-            m_rhs[i] = r;
-            const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-            if (p == i - 1) {
-                carry = m_f[i] * r;
-            } else {
-                m_rhs[p] += m_f[i] * r;
-                carry = 0.0;
+        if (!exact) {
+            m_rhs.resize(n);
+            for (std::size_t i = 0; i < n; ++i)
+                m_rhs[i] = m_ch[i] * (a1 * m_v[i] - a2 * m_v_prev[i]);
+            m_rhs[0] += gd * u_new;
+            // Leaves to root, then root to leaves.  A node whose parent is the node just before it
+            // (the usual case along a wire) passes its share in a register, which keeps the
+            // dependency chain short.
+            LANES carry = zero;
+            for (std::size_t i = n - 1; i >= 1; --i) {
+                const LANES r = m_rhs[i] + carry;
+                m_rhs[i] = r;
+                const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+                if (p == i - 1) {
+                    carry = m_f[i] * r;
+                } else {
+                    m_rhs[p] += m_f[i] * r;
+                    carry = zero;
+                }
             }
-        }
-        m_rhs[0] += carry;
-        double previous = m_v_new[0] = m_rhs[0] * m_d[0];
-        for (std::size_t i = 1; i < n; ++i) {
-            const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-            const double vp = p == i - 1 ? previous : m_v_new[p];
-            previous = m_v_new[i] = m_rhs[i] * m_d[i] + m_gd[i] * vp;
-        }
+            m_rhs[0] += carry;
+            LANES previous = m_v_new[0] = m_rhs[0] * m_d[0];
+            for (std::size_t i = 1; i < n; ++i) {
+                const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+                const LANES vp = p == i - 1 ? previous : m_v_new[p];
+                previous = m_v_new[i] = m_rhs[i] * m_d[i] + m_f[i] * vp;
+            }
 
-        // Local error: the difference to the quadratic through the last three points, of
-        // which the method's own error is about 2/11.
-        const double l0 = (h + h1) * (h + h1 + h2) / (h1 * (h1 + h2));
-        const double l1 = -h * (h + h1 + h2) / (h1 * h2);
-        const double l2 = h * (h + h1) / ((h1 + h2) * h2);
-        double error = 0.0;
-        for (std::size_t i = 0; i < n; ++i) {
-            const double predicted = l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i];
-            error = std::max(error, std::fabs(m_v_new[i] - predicted));
+            // Local error: the difference to the quadratic through the last three points, of
+            // which the method's own error is about 2/11.
+            const double l0 = (h + h1) * (h + h1 + h2) / (h1 * (h1 + h2));
+            const double l1 = -h * (h + h1 + h2) / (h1 * h2);
+            const double l2 = h * (h + h1) / ((h1 + h2) * h2);
+            LANES largest = zero;
+            for (std::size_t i = 0; i < n; ++i) {
+                const LANES d = m_v_new[i] - (l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i]);
+                const LANES size = d < zero ? -d : d;
+                largest = size > largest ? size : largest;
+            }
+            for (int l = 0; l < 2; ++l)
+                error[l] = largest[l] * (2.0 / 11.0);
         }
-        error *= 2.0 / 11.0;
-        double change = 0.0;
         for (std::size_t k = 0; k < points; ++k) {
             const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
-            change = std::max(change, std::fabs(m_v_new[node] - m_v[node]));
+            for (int l = 0; l < 2; ++l)
+                change[l] = std::max(change[l], std::fabs(m_v_new[node][l] - m_v[node][l]));
         }
         steps += 1.0;
-        if ((error > tolerance || change > max_change) && h > min_step) {
-            // Too long: the same step again, shorter (a corner is no longer reached).
-            const double shrink = error > tolerance ? 0.8 * std::cbrt(tolerance / error) : 0.5;
-            h_next = std::max(min_step, h * std::max(0.2, std::min(0.5, shrink)));
-            continue;
+        if (h > min_step) {
+            // Too long for a run still going: the same step again, shorter (a corner is no
+            // longer reached).
+            double shrink = 1.0;
+            for (int l = 0; l < 2; ++l)
+                if (!done[l] && (error[l] > tolerance[l] || change[l] > max_change)) {
+                    const double by = error[l] > tolerance[l] ? 0.8 * std::cbrt(tolerance[l] / error[l]) : 0.5;
+                    shrink = std::min(shrink, std::max(0.2, std::min(0.5, by)));
+                }
+            if (shrink < 1.0) {
+                h_next = std::max(min_step, h * shrink);
+                continue;
+            }
         }
 
-        for (std::size_t k = 0; k < points; ++k) {
-            NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
-            const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
-            const double v0 = m_v[node], v1 = m_v_new[node];
-            if (!m.crossed[run] && swing != 0.0 && ((rising && v1 >= m.threshold) || (!rising && v1 <= m.threshold))) {
-                const double d1 = a0 * v1 - a1 * v0 + a2 * m_v_prev[node];
-                const double tc = t + crossing_in_step(v0, v1, m_last_slope[k] * h, d1, m.threshold) * h;
-                m.crossed[run] = true;
-                m.delay[run] = tc - (m_in_cross[k] >= 0.0 ? m_in_cross[k] : t_begin);
-                ++crossed;
-            }
-            m_last_slope[k] = (a0 * v1 - a1 * v0 + a2 * m_v_prev[node]) / h;
-            if (std::fabs(v1 - m_last_recorded[k]) >= record_step) {
-                m.wave[run].push_back(t_new);
-                m.wave[run].push_back(v1);
-                m_last_recorded[k] = v1;
+        bool grow = true;
+        for (int l = 0; l < 2; ++l) {
+            if (done[l])
+                continue;
+            grow = grow && error[l] * 16.0 <= tolerance[l] && (change[l] == 0.0 || change[l] * 2.0 <= max_change);
+            for (std::size_t k = 0; k < points; ++k) {
+                NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
+                const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
+                const double v0 = m_v[node][l], v1 = m_v_new[node][l];
+                const double slope =
+                    exact ? exact_slope[node][l] * h : a0 * v1 - a1 * v0 + a2 * m_v_prev[node][l];
+                if (!m.crossed[l] && swing != 0.0 &&
+                    ((rising && v1 >= m.threshold) || (!rising && v1 <= m.threshold))) {
+                    double tc = 0.0;
+                    if (exact) {
+                        // On the exact solution: a bend of the input at the step's start leaves a
+                        // fast transient that no cubic over the whole step follows.
+                        const double start[2] = {m_v[0][l], m_v[1][l]};
+                        double lo = 0.0, hi = h;
+                        for (int i = 0; i < 60; ++i) {
+                            const double mid = 0.5 * (lo + hi);
+                            double at[2], unused[2];
+                            two[l].step(mid, u_old, u_old + (u_new - u_old) * (mid / h), start, at, unused);
+                            ((at[node] >= m.threshold) == rising ? hi : lo) = mid;
+                        }
+                        tc = t + 0.5 * (lo + hi);
+                    } else {
+                        tc = t + crossing_in_step(v0, v1, m_last_slope[2 * k + l] * h, slope, m.threshold) * h;
+                    }
+                    m.crossed[l] = true;
+                    m.delay[l] = tc - (m_in_cross[k] >= 0.0 ? m_in_cross[k] : t_begin);
+                    ++crossed[l];
+                }
+                m_last_slope[2 * k + l] = slope / h;
+                if (std::fabs(v1 - m_last_recorded[2 * k + l]) >= record_step) {
+                    m.wave[l].push_back(t_new);
+                    m.wave[l].push_back(v1);
+                    m_last_recorded[2 * k + l] = v1;
+                }
             }
         }
         m_v_prev2.swap(m_v_prev);
@@ -525,30 +698,29 @@ void NLSPC_SIMULATOR::one_run(NLSPC_CIRCUIT* c, int run, double factor, double s
         while (corner < inputs && m_in_t[corner] <= t)
             ++corner;
 
-        // The next step: twice as long where the error allows it, else as long as the last one
+        // The next step: twice as long where the errors allow it, else as long as the last one
         // that was not cut short by a corner (an unchanged step keeps the factored matrix).
-        if (error * 16.0 <= tolerance && (change == 0.0 || change * 2.0 <= max_change))
+        if (grow)
             h_next = 2.0 * h;
         else if (!at_corner)
             h_next = h;
         h_next = std::max(min_step, h_next);
 
-        if (crossed == points && t >= t_settled && swing != 0.0) {
+        // A run whose points all crossed and whose nodes settled after the input did ends.
+        for (int l = 0; l < 2; ++l) {
+            if (done[l] || crossed[l] != points || t < t_settled || swing == 0.0)
+                continue;
             bool quiet = true;
             for (std::size_t i = 0; i < n && quiet; ++i)
-                quiet = std::fabs(m_v[i] - v_end) <= settle_band;
+                quiet = std::fabs(m_v[i][l] - v_end) <= settle_band;
             if (quiet)
-                break;
+                finish(l);
         }
     }
-    for (std::size_t k = 0; k < points; ++k) {
-        std::vector<double>& w = c->m_points[k].wave[run];
-        const double v = m_v[static_cast<std::size_t>(m_measure_node[k])];
-        if (w[w.size() - 2] < t) {
-            w.push_back(t);
-            w.push_back(v);
-        }
-    }
+    m_steps += 2 * static_cast<std::uint64_t>(steps);
+    for (int l = 0; l < 2; ++l)
+        if (!done[l])
+            finish(l);
 }
 
 bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, double min_step_ps, double corner_factor,
@@ -566,9 +738,19 @@ bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, dou
         m_in_v.push_back(p->get_voltage());
     }
     build(c, driver, loads);
-    one_run(c, 0, corner_factor, settle, num_steps, min_step_ps * 1e-12);
-    one_run(c, 1, corner_factor * min_factor, settle, num_steps, min_step_ps * 1e-12);
+    m_steps = 0;
+    m_factorisations = 0;
+    const double factors[2] = {corner_factor, corner_factor * min_factor};
+    both_runs(c, factors, settle, num_steps, min_step_ps * 1e-12);
     c->m_result_value = m_c_total * c->m_vdd * c->m_vdd;
+    WORK_COUNTS& work = work_counts();
+    const std::uint64_t n = m_c.size();
+    work.simulations.fetch_add(1, std::memory_order_relaxed);
+    work.runs.fetch_add(2, std::memory_order_relaxed);
+    work.nodes.fetch_add(2 * n, std::memory_order_relaxed);
+    work.steps.fetch_add(m_steps, std::memory_order_relaxed);
+    work.node_steps.fetch_add(m_steps * n, std::memory_order_relaxed);
+    work.factorisations.fetch_add(m_factorisations, std::memory_order_relaxed);
     return true;
 }
 
@@ -1001,8 +1183,25 @@ void nlspc_test_get_interp_cache_stats(NLSPC_ENGINE* engine, std::uint64_t* hits
     }
 }
 
+NLSPC_TEST_WORK nlspc_test_get_work()
+{
+    const WORK_COUNTS& work = work_counts();
+    NLSPC_TEST_WORK out;
+    out.simulations = work.simulations.load();
+    out.runs = work.runs.load();
+    out.nodes = work.nodes.load();
+    out.steps = work.steps.load();
+    out.node_steps = work.node_steps.load();
+    out.factorisations = work.factorisations.load();
+    return out;
+}
+
 void nlspc_test_reset()
 {
+    WORK_COUNTS& work = work_counts();
+    for (std::atomic<std::uint64_t>* count : {&work.simulations, &work.runs, &work.nodes, &work.steps,
+                                              &work.node_steps, &work.factorisations})
+        count->store(0);
     NLSPC_ENGINE::delete_nlspc_engine(true);
     std::lock_guard<std::mutex> lock(settings().mutex);
     SETTINGS& s = settings();

@@ -290,6 +290,129 @@ TEST_F(NlspcTest, LumpedRcUnderRampsAndBentInputsMatchesTheExactDelay)
     }
 }
 
+// Driver, a short wire and one load: two nodes.  Their voltages under a piecewise-linear input,
+// integrated independently by classical Runge-Kutta on steps far below both time constants;
+// the delay from the input's crossing of 0.5 V to node `node`'s (0: the driver's output).
+double two_node_delay(const std::vector<std::pair<double, double>>& input, double rd, double c0, double rw, double c1,
+                      int node)
+{
+    auto u = [&](double t) {
+        if (t <= input.front().first)
+            return input.front().second;
+        for (std::size_t i = 1; i < input.size(); ++i)
+            if (t <= input[i].first) {
+                const double t0 = input[i - 1].first, t1 = input[i].first;
+                return t1 > t0 ? input[i - 1].second + (t - t0) / (t1 - t0) * (input[i].second - input[i - 1].second)
+                               : input[i].second;
+            }
+        return input.back().second;
+    };
+    auto slope = [&](double t, double v0, double v1, double* d0, double* d1) {
+        *d0 = ((u(t) - v0) / rd - (v0 - v1) / rw) / c0;
+        *d1 = (v0 - v1) / rw / c1;
+    };
+    const double fastest = std::min(rd * c0, rw * c1) / 100.0;
+    const double end = input.back().first + 40.0 * (rd + rw) * (c0 + c1);
+    double t = 0.0, v0 = input.front().second, v1 = v0, input_cross = -1.0;
+    while (t < end) {
+        const double h = fastest;
+        double k[4][2];
+        slope(t, v0, v1, &k[0][0], &k[0][1]);
+        slope(t + h / 2, v0 + h / 2 * k[0][0], v1 + h / 2 * k[0][1], &k[1][0], &k[1][1]);
+        slope(t + h / 2, v0 + h / 2 * k[1][0], v1 + h / 2 * k[1][1], &k[2][0], &k[2][1]);
+        slope(t + h, v0 + h * k[2][0], v1 + h * k[2][1], &k[3][0], &k[3][1]);
+        const double n0 = v0 + h / 6 * (k[0][0] + 2 * k[1][0] + 2 * k[2][0] + k[3][0]);
+        const double n1 = v1 + h / 6 * (k[0][1] + 2 * k[1][1] + 2 * k[2][1] + k[3][1]);
+        if (input_cross < 0.0 && u(t + h) >= 0.5)
+            input_cross = rising_crossing([&](double x) { return u(x); }, 0.5, t + h);
+        const double before = node == 0 ? v0 : v1, after = node == 0 ? n0 : n1;
+        if (after >= 0.5)
+            return t + (0.5 - before) / (after - before) * h - input_cross;
+        t += h;
+        v0 = n0;
+        v1 = n1;
+    }
+    return std::nan("");
+}
+
+TEST_F(NlspcTest, TwoNodeNetUnderRampsAndBentInputsMatchesAFineIntegration)
+{
+    // 1 kohm and 2 fF at the driver, 8 um of wire (400 ohm, 1.6 fF), 10 fF at the load: time
+    // constants of a few picoseconds, under inputs up to 2000 times longer.
+    const double rd = 1000.0, cout = 2e-15, r_per_um = 50.0, c_per_um = 0.2e-15, length = 8.0, load = 10e-15;
+    std::vector<std::pair<double, double>> curve;  // a slow curve sampled at 40 points
+    for (int i = 0; i <= 40; ++i) {
+        const double t = 20e-9 * i / 40.0;
+        curve.emplace_back(t, 1.0 - std::exp(-3.0 * t / 20e-9));
+    }
+    curve.back().second = 1.0;
+    struct ROW
+    {
+        const char* name;
+        std::vector<std::pair<double, double>> input;
+    };
+    const std::vector<ROW> rows = {
+        {"fast ramp", {{0.0, 0.0}, {2e-12, 1.0}}},
+        {"ramp of a few tau", {{0.0, 0.0}, {60e-12, 1.0}}},
+        {"slow ramp", {{0.0, 0.0}, {20e-9, 1.0}}},
+        {"ramp that bends before the threshold", {{0.0, 0.0}, {200e-12, 0.45}, {1200e-12, 1.0}}},
+        {"ramp that bends just after the threshold", {{0.0, 0.0}, {1000e-12, 0.52}, {1020e-12, 1.0}}},
+        {"slow ramp that steepens just below the threshold", {{0.0, 0.0}, {1000e-12, 0.49}, {1500e-12, 1.0}}},
+        {"sampled slow curve", curve},
+    };
+    use_driver(rd, cout);
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.name);
+        NLSPC_WAVE_POINT_LIST free, input;
+        set_points(&input, &free, row.input);
+        NLSPC_CIRCUIT c;
+        NLSPC_ENGINE* engine = fill(&c, &input, length, r_per_um, c_per_um, 0.0, {{length, load}});
+        // Point 0 at the load (node 1), point 1 at the driver's output (node 0).
+        c.set_num_measuring_points(2);
+        c.set_imeasure_info(0, 0, 0.5, nullptr);
+        c.set_imeasure_info(1, -1, 0.5, nullptr);
+        ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+        const double half_wire = 0.5 * length * c_per_um;
+        // The minimum run scales every R and C by 0.9.
+        for (const auto& [max, factor] : {std::pair{true, 1.0}, std::pair{false, 0.9}})
+            for (int node : {1, 0}) {
+                SCOPED_TRACE(std::string(max ? "maximum run" : "minimum run") + ", node " + std::to_string(node));
+                const double reference = two_node_delay(row.input, rd * factor, (cout + half_wire) * factor,
+                                                        length * r_per_um * factor, (half_wire + load) * factor, node);
+                EXPECT_NEAR(delay_of(&c, node == 1 ? 0 : 1, max), reference, 0.001 * reference);
+            }
+    }
+}
+
+TEST_F(NlspcTest, UnderASlowSampledFallTheDriverOutputLagsByItsElmoreDelay)
+{
+    // The start of a sampled slow fall (an upstream net's output), 1.1 V supply, threshold
+    // 0.55 V; the fall crosses it 12 ps into a segment.  Driver 1 kohm and 1 fF, 8 um of wire
+    // (3.2 ohm, 1.6 fF), no load: under so slow an input the driver's output follows it late by
+    // its Elmore delay, 1 kohm * 2.6 fF (times 0.81 in the minimum run).
+    const std::vector<std::pair<double, double>> fall = {
+        {0e-9, 1.1},           {0.227926e-9, 1.08156}, {0.300072e-9, 1.06367}, {0.354182e-9, 1.0453},
+        {0.399274e-9, 1.02786}, {0.453383e-9, 1.00544}, {0.507493e-9, 0.982116}, {0.561603e-9, 0.958444},
+        {0.633749e-9, 0.926969}, {0.705896e-9, 0.896037}, {0.778042e-9, 0.865891}, {0.850188e-9, 0.836617},
+        {0.922335e-9, 0.808253}, {0.994481e-9, 0.780807}, {1.06663e-9, 0.75426},  {1.13877e-9, 0.728583},
+        {1.21092e-9, 0.703772},  {1.28307e-9, 0.67982},  {1.35521e-9, 0.656704}, {1.42736e-9, 0.634382},
+        {1.49951e-9, 0.612816},  {1.57165e-9, 0.591975}, {1.6438e-9, 0.571833},  {1.71594e-9, 0.552451},
+        {1.78809e-9, 0.533689},  {1.86024e-9, 0.515542}, {1.93238e-9, 0.497978}, {2.0406e-9, 0.472813},
+        {19.0e-9, 0.0}};
+    use_driver(1000.0, 1e-15);
+    NLSPC_WAVE_POINT_LIST free, input;
+    set_points(&input, &free, fall);
+    NLSPC_CIRCUIT c;
+    NLSPC_ENGINE* engine = fill(&c, &input, 8.0, 0.4, 0.2e-15, 0.0, {});
+    c.set_num_measuring_points(1);
+    c.set_imeasure_info(0, -1, 0.55, nullptr);
+    c.m_vdd = 1.1;
+    ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+    const double elmore = 1000.0 * 2.6e-15;
+    EXPECT_NEAR(delay_of(&c, 0, true), elmore, 0.005 * elmore);
+    EXPECT_NEAR(delay_of(&c, 0, false), 0.81 * elmore, 0.005 * 0.81 * elmore);
+}
+
 TEST_F(NlspcTest, DistributedLineCrossesAfterAbout038Rc)
 {
     use_driver(1e-3);
