@@ -251,32 +251,40 @@ template <class F> double rising_crossing(F f, double level, double end)
     return hi;
 }
 
-TEST_F(NlspcTest, LumpedRcUnderRampsAndBentInputsMatchesTheExactDelay)
+// An input shape of the rows below, named for the trace.
+struct INPUT_ROW
 {
-    // tau = 1 kohm * 10 fF = 10 ps (a hundred of the smallest steps), under inputs from a
-    // step-like ramp to one 2000 times longer.
-    const double tau = 10e-12;
-    std::vector<std::pair<double, double>> curve;  // a slow curve sampled at 40 points
+    const char* name;
+    std::vector<std::pair<double, double>> input;
+};
+
+// A slow exponential rise over 20 ns sampled at 41 points, ending exactly at 1 V.
+std::vector<std::pair<double, double>> sampled_slow_curve()
+{
+    std::vector<std::pair<double, double>> curve;
     for (int i = 0; i <= 40; ++i) {
         const double t = 20e-9 * i / 40.0;
         curve.emplace_back(t, 1.0 - std::exp(-3.0 * t / 20e-9));
     }
     curve.back().second = 1.0;
-    struct ROW
-    {
-        const char* name;
-        std::vector<std::pair<double, double>> input;
-    };
-    const std::vector<ROW> rows = {
+    return curve;
+}
+
+TEST_F(NlspcTest, LumpedRcUnderRampsAndBentInputsMatchesTheExactDelay)
+{
+    // tau = 1 kohm * 10 fF = 10 ps (a hundred of the smallest steps), under inputs from a
+    // step-like ramp to one 2000 times longer.
+    const double tau = 10e-12;
+    const std::vector<INPUT_ROW> rows = {
         {"fast ramp", {{0.0, 0.0}, {2e-12, 1.0}}},
         {"ramp of ten tau", {{0.0, 0.0}, {100e-12, 1.0}}},
         {"slow ramp", {{0.0, 0.0}, {20e-9, 1.0}}},
         {"ramp that bends before the threshold", {{0.0, 0.0}, {200e-12, 0.45}, {1200e-12, 1.0}}},
         {"ramp that bends just after the threshold", {{0.0, 0.0}, {1000e-12, 0.52}, {1020e-12, 1.0}}},
-        {"sampled slow curve", curve},
+        {"sampled slow curve", sampled_slow_curve()},
     };
     use_driver(1000.0);
-    for (const ROW& row : rows) {
+    for (const INPUT_ROW& row : rows) {
         SCOPED_TRACE(row.name);
         NLSPC_WAVE_POINT_LIST free, input;
         set_points(&input, &free, row.input);
@@ -340,28 +348,17 @@ TEST_F(NlspcTest, TwoNodeNetUnderRampsAndBentInputsMatchesAFineIntegration)
     // 1 kohm and 2 fF at the driver, 8 um of wire (400 ohm, 1.6 fF), 10 fF at the load: time
     // constants of a few picoseconds, under inputs up to 2000 times longer.
     const double rd = 1000.0, cout = 2e-15, r_per_um = 50.0, c_per_um = 0.2e-15, length = 8.0, load = 10e-15;
-    std::vector<std::pair<double, double>> curve;  // a slow curve sampled at 40 points
-    for (int i = 0; i <= 40; ++i) {
-        const double t = 20e-9 * i / 40.0;
-        curve.emplace_back(t, 1.0 - std::exp(-3.0 * t / 20e-9));
-    }
-    curve.back().second = 1.0;
-    struct ROW
-    {
-        const char* name;
-        std::vector<std::pair<double, double>> input;
-    };
-    const std::vector<ROW> rows = {
+    const std::vector<INPUT_ROW> rows = {
         {"fast ramp", {{0.0, 0.0}, {2e-12, 1.0}}},
         {"ramp of a few tau", {{0.0, 0.0}, {60e-12, 1.0}}},
         {"slow ramp", {{0.0, 0.0}, {20e-9, 1.0}}},
         {"ramp that bends before the threshold", {{0.0, 0.0}, {200e-12, 0.45}, {1200e-12, 1.0}}},
         {"ramp that bends just after the threshold", {{0.0, 0.0}, {1000e-12, 0.52}, {1020e-12, 1.0}}},
         {"slow ramp that steepens just below the threshold", {{0.0, 0.0}, {1000e-12, 0.49}, {1500e-12, 1.0}}},
-        {"sampled slow curve", curve},
+        {"sampled slow curve", sampled_slow_curve()},
     };
     use_driver(rd, cout);
-    for (const ROW& row : rows) {
+    for (const INPUT_ROW& row : rows) {
         SCOPED_TRACE(row.name);
         NLSPC_WAVE_POINT_LIST free, input;
         set_points(&input, &free, row.input);
