@@ -319,7 +319,7 @@ private:
             for (const BLOCK& block : m_blocks)
             {
                 std::destroy_n(block.m_records, block.m_capacity);
-                if (block.m_capacity == BLOCK_RECORDS)
+                if (pooled(block.m_capacity))
                     TIS_RECORD_BLOCK_POOL::give_back(block.m_records);
                 else
                     ::operator delete(block.m_records, std::align_val_t{alignof(T)});
@@ -351,6 +351,13 @@ private:
         static_assert(alignof(T) <= TIS_RECORD_BLOCK_POOL::ALIGNMENT);
         static constexpr std::size_t BLOCK_RECORDS =
             sizeof(T) <= TIS_RECORD_BLOCK_POOL::BLOCK_BYTES ? TIS_RECORD_BLOCK_POOL::BLOCK_BYTES / sizeof(T) : 1;
+        // Whether a block of `capacity` records takes its memory from the pool: a whole block
+        // of records that fit in a pooled block (a record larger than a pooled block has one
+        // of its own size).
+        static constexpr bool pooled(std::size_t capacity)
+        {
+            return capacity == BLOCK_RECORDS && sizeof(T) <= TIS_RECORD_BLOCK_POOL::BLOCK_BYTES;
+        }
         struct BLOCK
         {
             T* m_records;
@@ -362,7 +369,7 @@ private:
             if (!m_blocks.empty())
                 m_blocks.back().m_used = static_cast<std::size_t>(m_next - m_blocks.back().m_records);
             const std::size_t capacity = std::max(count, BLOCK_RECORDS);
-            void* const memory = capacity == BLOCK_RECORDS
+            void* const memory = pooled(capacity)
                                      ? TIS_RECORD_BLOCK_POOL::take()
                                      : ::operator new(capacity * sizeof(T), std::align_val_t{alignof(T)});
             // Default-initialised, as new T[capacity] would make them.
