@@ -78,10 +78,14 @@ constexpr std::int64_t MAX_LOGIC = 16000000;
 constexpr unsigned SITES_PER_PAD = 8;
 unsigned pad_gid(int pad) { return SITES_PER_PAD * static_cast<unsigned>(pad) + SITES_PER_PAD; }
 
-bool valid_family(int family)
+// The families the fitter plug-in takes (a fitted compile is one of these).
+bool fitter_family(int family)
 {
-    return family == 14 || family == 15 || family == 17 || family == 47 || family == 53 || family == 61 || family == 51;
+    return family == 14 || family == 15 || family == 17 || family == 47 || family == 53 || family == 61;
 }
+
+// The families a generated request may name: the fitter's, and family 51.
+bool valid_family(int family) { return fitter_family(family) || family == 51; }
 
 int base_family_of(int family) { return family == 47 || family == 53 || family == 61 ? 47 : family == 51 ? 51 : 14; }
 
@@ -547,11 +551,6 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build(const DESIGN_GEN
 
 namespace
 {
-
-bool fitter_family(int family)
-{
-    return family == 14 || family == 15 || family == 17 || family == 47 || family == 53 || family == 61;
-}
 
 // The atom that drives `atom`'s input `port`; null when none does.
 CDB_ATOM_NODE* driver_of(const CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port)
