@@ -24,14 +24,20 @@ constexpr unsigned B2T_ALL_ATOMS = 4294967295u;
 constexpr std::uint64_t B2T_NO_PHYSICAL_PORT = ~std::uint64_t(0);
 
 // Map between physical ports and logical ports, both ways.
+//
+// Cost: add_mapping takes constant time (amortised): a map of more than INDEXED_FROM entries
+// finds a (logical port, group) through an index beside its entries; a smaller one looks at its
+// few entries.  clear() keeps the entries' and the index's memory, so a caller that maps many
+// blocks through one map allocates nothing once it has mapped its largest block.
 class FALDONNE_EXPORT B2T_PORT_MAP_DATA
 {
 public:
     // Maps a physical port to a logical port of a group (0 atom ports, 1 routing-element
-    // ports).  A logical port maps to one physical port; mapping it again moves it.
+    // ports).  A (logical port, group) maps to one physical port; mapping it again moves it and
+    // keeps its place in mapping order.
     void add_mapping(std::uint64_t physical, const U2B_PORT& logical, int group);
     // Empties the map; its memory stays for the next map (a caller asking many blocks keeps one).
-    void clear() { m_entries.clear(); }
+    void clear();
     // Physical ports in first-mapped order.
     std::vector<std::uint64_t> get_all_physical_ports() const;
     // The same into `ports` (replaced), so that a caller asking many maps keeps one vector.
@@ -56,7 +62,23 @@ private:
         U2B_PORT logical;
         int group;
     };
+    static constexpr std::size_t INDEXED_FROM = 16;
+    // A slot of the index: the entry's place + 1 (0: empty), valid in the slot's generation only.
+    struct SLOT
+    {
+        std::uint32_t generation;
+        std::uint32_t entry;
+    };
+    // The entry of (logical, group), or null.
+    ENTRY* find(const U2B_PORT& logical, int group);
+    // Puts entry `index` in the index (the index has room).
+    void index_entry(std::size_t index);
+    // Rebuilds the index over every entry, at least twice their number in size.
+    void rebuild_index();
     std::vector<ENTRY> m_entries;
+    std::vector<SLOT> m_slots;  // a power of two in size, at most half used; empty below INDEXED_FROM
+    std::uint32_t m_generation = 1;  // the slots of the current map; older ones count as empty
+    bool m_indexed = false;
 };
 
 class FALDONNE_EXPORT B2T_GENERIC_ATOM_TRANSLATOR

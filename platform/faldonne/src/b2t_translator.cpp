@@ -125,15 +125,95 @@ STATE& state()
 }
 }  // namespace
 
+namespace
+{
+// U2B_PORT's equality, field by field through its inline accessors.
+bool same_port(const U2B_PORT& a, const U2B_PORT& b)
+{
+    return a.get_id() == b.get_id() && a.get_port_meta_type() == b.get_port_meta_type() &&
+           a.get_index() == b.get_index() && a.get_db_port() == b.get_db_port() &&
+           a.get_re_port_type() == b.get_re_port_type();
+}
+
+std::uint64_t port_hash(const U2B_PORT& port, int group)
+{
+    const DB_PORT_ID& db = port.get_db_port();
+    std::uint64_t h = port.get_id();
+    h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(port.get_port_meta_type());
+    h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(port.get_index());
+    h = h * 0x9E3779B97F4A7C15ull + (std::uint64_t{db.m_port_type} << 32 |
+                                     std::uint64_t{static_cast<std::uint16_t>(db.m_port_enum)} << 16 |
+                                     static_cast<std::uint16_t>(db.m_index));
+    h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(port.get_re_port_type());
+    h = h * 0x9E3779B97F4A7C15ull + static_cast<std::uint32_t>(group);
+    return h ^ (h >> 29);
+}
+}  // namespace
+
+void B2T_PORT_MAP_DATA::clear()
+{
+    m_entries.clear();
+    m_indexed = false;
+    if (++m_generation == 0) {
+        // The stamps wrapped: every slot forgets its entry for good.
+        for (SLOT& slot : m_slots)
+            slot.generation = 0;
+        m_generation = 1;
+    }
+}
+
+B2T_PORT_MAP_DATA::ENTRY* B2T_PORT_MAP_DATA::find(const U2B_PORT& logical, int group)
+{
+    if (!m_indexed) {
+        for (ENTRY& e : m_entries)
+            if (e.group == group && same_port(e.logical, logical))
+                return &e;
+        return nullptr;
+    }
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = port_hash(logical, group) & mask;; i = (i + 1) & mask) {
+        const SLOT& slot = m_slots[i];
+        if (slot.generation != m_generation)
+            return nullptr;
+        ENTRY& e = m_entries[slot.entry - 1];
+        if (e.group == group && same_port(e.logical, logical))
+            return &e;
+    }
+}
+
+void B2T_PORT_MAP_DATA::index_entry(std::size_t index)
+{
+    const ENTRY& e = m_entries[index];
+    const std::size_t mask = m_slots.size() - 1;
+    std::size_t i = port_hash(e.logical, e.group) & mask;
+    while (m_slots[i].generation == m_generation)
+        i = (i + 1) & mask;
+    m_slots[i] = {m_generation, static_cast<std::uint32_t>(index + 1)};
+}
+
+void B2T_PORT_MAP_DATA::rebuild_index()
+{
+    std::size_t size = m_slots.empty() ? 4 * INDEXED_FROM : m_slots.size();
+    while (size < 2 * (m_entries.size() + 1))
+        size *= 2;
+    if (size != m_slots.size())
+        m_slots.assign(size, SLOT{0, 0});  // generation 0 is never the map's
+    m_indexed = true;
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        index_entry(i);
+}
+
 void B2T_PORT_MAP_DATA::add_mapping(std::uint64_t physical, const U2B_PORT& logical, int group)
 {
-    for (ENTRY& e : m_entries) {
-        if (e.logical == logical && e.group == group) {
-            e.physical = physical;
-            return;
-        }
+    if (ENTRY* e = find(logical, group)) {
+        e->physical = physical;
+        return;
     }
     m_entries.push_back({physical, logical, group});
+    if (m_indexed && 2 * (m_entries.size() + 1) <= m_slots.size())
+        index_entry(m_entries.size() - 1);
+    else if (m_entries.size() > INDEXED_FROM)
+        rebuild_index();
 }
 
 std::vector<std::uint64_t> B2T_PORT_MAP_DATA::get_all_physical_ports() const
@@ -187,7 +267,7 @@ void B2T_PORT_MAP_DATA::get_logical_ports(std::uint64_t physical, std::vector<U2
 std::uint64_t B2T_PORT_MAP_DATA::get_physical_port(const U2B_PORT& logical) const
 {
     for (const ENTRY& e : m_entries)
-        if (e.logical == logical)
+        if (same_port(e.logical, logical))
             return e.physical;
     return B2T_NO_PHYSICAL_PORT;
 }

@@ -76,6 +76,69 @@ TEST_F(B2tTest, PortMapAnswersBothWays)
     EXPECT_EQ(U2B_PORT().get_port_meta_type(), U2B_PORT_TYPE_NONE);
 }
 
+// Maps of many sizes, one map object emptied between them (as an annotator keeps one per
+// thread): each answers as a plain list of (physical, logical, group) would, remapped ports
+// moved in place, nothing left over from the map before.
+TEST_F(B2tTest, ReusedLargeMapsAnswerAsAPlainListWould)
+{
+    struct MAPPING
+    {
+        std::uint64_t physical;
+        U2B_PORT logical;
+        int group;
+    };
+    B2T_PORT_MAP_DATA map;
+    for (const int ports : {3, 17, 200, 40, 1000, 16, 0, 33})
+    {
+        SCOPED_TRACE(ports);
+        map.clear();
+        std::vector<MAPPING> plain;
+        const auto add = [&](std::uint64_t physical, const U2B_PORT& logical, int group) {
+            map.add_mapping(physical, logical, group);
+            for (MAPPING& m : plain)
+                if (m.logical == logical && m.group == group)
+                {
+                    m.physical = physical;
+                    return;
+                }
+            plain.push_back({physical, logical, group});
+        };
+        for (int i = 0; i < ports; ++i)
+        {
+            // Atom ports of two atoms, routing-element ports, one logical port in both groups.
+            const U2B_PORT logical = i % 5 == 4 ? U2B_PORT::make_re_port(static_cast<unsigned>(i), DEV_ELEMENT_LOCAL, i % 3)
+                                                : U2B_PORT(static_cast<unsigned>(i % 2), input(i / 2, i % 3));
+            add(static_cast<std::uint64_t>(i / 4), logical, i % 5 == 4 ? 1 : 0);
+            if (i % 7 == 0)
+                add(static_cast<std::uint64_t>(i / 4), logical, 1);
+            if (i % 6 == 5)
+                add(0x900000000ull + static_cast<std::uint64_t>(i), plain[static_cast<std::size_t>(i) / 3].logical,
+                    plain[static_cast<std::size_t>(i) / 3].group);
+        }
+        std::vector<U2B_PORT> logical;
+        std::vector<std::uint64_t> physical;
+        for (const MAPPING& m : plain)
+        {
+            logical.push_back(m.logical);
+            if (std::find(physical.begin(), physical.end(), m.physical) == physical.end())
+                physical.push_back(m.physical);
+        }
+        EXPECT_EQ(map.get_all_logical_ports(), logical);
+        EXPECT_EQ(map.get_all_physical_ports(), physical);
+        for (const MAPPING& m : plain)
+        {
+            const auto first = std::find_if(plain.begin(), plain.end(),
+                                            [&](const MAPPING& o) { return o.logical == m.logical; });
+            EXPECT_EQ(map.get_physical_port(m.logical), first->physical);
+            int count = 0;
+            for (const MAPPING& o : plain)
+                count += o.physical == m.physical && o.group == m.group ? 1 : 0;
+            EXPECT_EQ(map.number_logical_mappings(m.physical, m.group), count);
+        }
+        EXPECT_EQ(map.get_physical_port(U2B_PORT(7, input(999, 0))), B2T_NO_PHYSICAL_PORT);
+    }
+}
+
 TEST_F(B2tTest, TranslatorsExistOnlyOnceLoaded)
 {
     B2T_TEST_TRANSLATOR t;

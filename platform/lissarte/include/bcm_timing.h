@@ -7,8 +7,14 @@
 // of that setting.  The manager owns every netlist it generated and can dump them all as
 // text.  The data comes from the test (bcm_timing_test.h).
 //
-// Threads: generate_netlist may be called from several threads at once; everything else of a
-// manager, and each netlist, belongs to one thread at a time.
+// Threads: generate_netlist and reserve_netlist_ids may be called from several threads at once;
+// everything else of a manager, and each netlist, belongs to one thread at a time.
+//
+// Ids: a manager numbers its netlists 0, 1, 2, ... in the order they are generated.  A thread
+// that knows how many netlists it is about to generate may take their ids in one step
+// (reserve_netlist_ids), so that threads generating side by side do not each write the shared
+// counter per netlist; its netlists then take the reserved ids in order.  Ids stay dense as long
+// as every reserved id is used (a netlist that was never generated leaves its id out of a dump).
 //
 // Memory: a netlist keeps its first settings and marked ports inside itself, and the manager
 // makes its netlists in slabs of storage that each thread fills with its own netlists; a
@@ -155,8 +161,13 @@ public:
     // database is not loaded or a type has no data for the corner.
     bool load_timing_corner(DEV_DEVICE_ENUM device, DEV_SPEED_ENUM speed, DEV_VOLTAGE_ENUM voltage, int temperature,
                             DEV_GRADE_REVISION_ENUM grade_revision, std::vector<TINFO_NETLIST_ENUM> types);
-    // A new netlist of a loaded type (owned by the manager), or null.
+    // A new netlist of a loaded type (owned by the manager), or null.  It takes the calling
+    // thread's next reserved id when it has one left, else the next id of the manager.
     BCM_TIMING_NETLIST* generate_netlist(TINFO_NETLIST_ENUM type, bool keep_debug);
+    // Takes the next `count` ids of the manager for the calling thread's next `count` netlists
+    // of it (replacing the ids it still held, which then stay unused).  0 gives back nothing and
+    // only drops what the thread held.
+    void reserve_netlist_ids(std::size_t count);
     // Writes every generated netlist as text to `path` (whole, through a temporary file beside
     // it); false when the file could not be written.
     bool dump_netlists(const std::string& path) const;

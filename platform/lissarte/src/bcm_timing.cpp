@@ -315,6 +315,11 @@ std::atomic<std::uint64_t> s_next_manager_serial{1};
 // The slab this thread fills, and the serial of the manager it belongs to.
 thread_local std::uint64_t t_slab_manager = 0;
 thread_local NETLIST_SLAB* t_slab = nullptr;
+// The ids this thread reserved and has not used yet, [t_next_id, t_end_id), and the serial of
+// the manager they belong to.
+thread_local std::uint64_t t_ids_manager = 0;
+thread_local std::size_t t_next_id = 0;
+thread_local std::size_t t_end_id = 0;
 }  // namespace
 
 // The netlists made, by id, without a lock: an id is taken from a counter and its netlist put
@@ -333,10 +338,15 @@ public:
             delete[] m_segments[k].load();
     }
 
+    // Takes `count` ids in one step; the first of them.
+    std::size_t take(std::size_t count) { return m_count.fetch_add(count); }
+
     // Numbers `netlist` with the next id and keeps it under it.
-    void add(BCM_TIMING_NETLIST* netlist)
+    void add(BCM_TIMING_NETLIST* netlist) { add(netlist, take(1)); }
+
+    // Numbers `netlist` with an id taken before and keeps it under it.
+    void add(BCM_TIMING_NETLIST* netlist, std::size_t taken)
     {
-        const std::size_t taken = m_count.fetch_add(1);
         std::size_t k = 0;
         std::size_t offset = 0;
         locate(taken, &k, &offset);
@@ -372,9 +382,8 @@ private:
     static constexpr std::size_t FIRST_SEGMENT = 64;
     static constexpr std::size_t SEGMENTS = 40;
 
-    // Segment k starts at id FIRST_SEGMENT * (2^k - 1).  Within a segment, neighbouring ids lie
-    // SLOTS_PER_LINE slots apart, each in a cache line of its own among the next ones: threads
-    // that take neighbouring ids do not write the same line.
+    // Segment k starts at id FIRST_SEGMENT * (2^k - 1); ids lie in it in order, so that a thread
+    // that reserved a run of ids writes their slots in few cache lines of its own.
     static void locate(std::size_t id, std::size_t* k, std::size_t* offset)
     {
         const std::size_t blocks = id / FIRST_SEGMENT + 1;
@@ -382,12 +391,8 @@ private:
         while ((blocks >> (level + 1)) != 0)
             ++level;
         *k = level;
-        const std::size_t place = id - FIRST_SEGMENT * ((std::size_t{1} << level) - 1);
-        const std::size_t lines = (FIRST_SEGMENT << level) / SLOTS_PER_LINE;
-        *offset = place % lines * SLOTS_PER_LINE + place / lines;
+        *offset = id - FIRST_SEGMENT * ((std::size_t{1} << level) - 1);
     }
-    static constexpr std::size_t SLOTS_PER_LINE = 64 / sizeof(std::atomic<BCM_TIMING_NETLIST*>);
-    static_assert(FIRST_SEGMENT % SLOTS_PER_LINE == 0);
 
     // The counter that every thread writes, in a line of its own, apart from the segments'
     // addresses that every thread reads.
@@ -492,8 +497,18 @@ BCM_TIMING_NETLIST* BCM_TIMING_NETLIST_MANAGER::generate_netlist(TINFO_NETLIST_E
         return nullptr;
     BCM_TIMING_NETLIST* made = new (m_impl->place_netlist()) BCM_TIMING_NETLIST(0, type, keep_debug, it->second);
     ++t_slab->m_used;
-    m_impl->netlists.add(made);
+    if (t_ids_manager == m_impl->serial && t_next_id < t_end_id)
+        m_impl->netlists.add(made, t_next_id++);
+    else
+        m_impl->netlists.add(made);
     return made;
+}
+
+void BCM_TIMING_NETLIST_MANAGER::reserve_netlist_ids(std::size_t count)
+{
+    t_ids_manager = m_impl->serial;
+    t_next_id = count != 0 ? m_impl->netlists.take(count) : 0;
+    t_end_id = t_next_id + count;
 }
 
 bool BCM_TIMING_NETLIST_MANAGER::dump_netlists(const std::string& path) const

@@ -268,3 +268,42 @@ TEST_F(BcmTimingTest, ConcurrentNetlistGenerationGivesDistinctNetlistsAndKeptDeb
 }
 
 }  // namespace
+
+namespace
+{
+// The id of each netlist made by `count` generate_netlist calls.
+std::vector<int> ids_of_next(BCM_TIMING_NETLIST_MANAGER& manager, int count)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(manager.generate_netlist(RAM, false)->get_netlist_id());
+    return ids;
+}
+}  // namespace
+
+TEST_F(BcmTimingTest, ReservedIdsGoToTheReservingThreadsNextNetlistsOfThatManagerOnly)
+{
+    BCM_TIMING_NETLIST_MANAGER manager(FAMILY);
+    BCM_TIMING_NETLIST_MANAGER other(FAMILY);
+    for (BCM_TIMING_NETLIST_MANAGER* m : {&manager, &other})
+    {
+        ASSERT_TRUE(m->load_timing_db(FAMILY));
+        ASSERT_TRUE(m->load_timing_corner(SLOW_85.device, SLOW_85.speed, SLOW_85.voltage, 85, SLOW_85.grade_revision, {RAM}));
+    }
+    manager.reserve_netlist_ids(3);  // ids 0 to 2 for this thread
+    std::vector<int> helper_ids;
+    test_run_together(1, [&](int) { helper_ids = ids_of_next(manager, 2); });
+    EXPECT_EQ(helper_ids, (std::vector<int>{3, 4}));
+    EXPECT_EQ(ids_of_next(other, 1), std::vector<int>{0});  // the reservation is the first manager's
+    EXPECT_EQ(ids_of_next(manager, 4), (std::vector<int>{0, 1, 2, 5}));
+    manager.reserve_netlist_ids(2);  // 6 and 7
+    manager.reserve_netlist_ids(0);  // drops them: 6 and 7 name no netlist
+    EXPECT_EQ(ids_of_next(manager, 1), std::vector<int>{8});
+    TEST_FOLDER folder;
+    ASSERT_TRUE(manager.dump_netlists(folder.file("netlists.txt")));
+    const std::string text = test_read_file(folder.file("netlists.txt"));
+    EXPECT_EQ(text.rfind("BCM_TIMING_NETLISTS 7\nnetlist 0 type 119\n", 0), 0u);
+    EXPECT_EQ(text.find("netlist 6 "), std::string::npos);
+    EXPECT_NE(text.find("netlist 5 type 119\narc"), std::string::npos);
+    EXPECT_NE(text.find("end\nnetlist 8 type 119\n"), std::string::npos);
+}

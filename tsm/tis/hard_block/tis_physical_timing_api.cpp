@@ -464,6 +464,35 @@ TIS_ANNOTATION_SHARE& TIS_ANNOTATION_SHARES::get_own_share()
     return *t_share;
 }
 
+namespace
+{
+// Asks the processor for what the lists after list `l` of the item read first, in three steps
+// a list apart (each step reads only what the step before asked for): the tasks of list l + 3,
+// the atom lists of list l + 2's tasks, the atoms of list l + 1's tasks.  The set-up wrote the
+// tasks on the calling thread and the atoms lie wherever the netlist put them: a thread of the
+// job would else wait for each of them in turn.
+void prefetch_ahead(const TIS_ANNOTATION_JOB& job, std::size_t l)
+{
+    const auto list_at = [&job](std::size_t at) -> const TIS_ANNOTATION_TASK_LIST* {
+        return at < job.m_list_count ? job.m_task_lists[at] : nullptr;
+    };
+    if (const TIS_ANNOTATION_TASK_LIST* later = list_at(l + 3))
+    {
+        const char* const first = reinterpret_cast<const char*>(later->begin());
+        const char* const end = reinterpret_cast<const char*>(later->end());
+        for (const char* line = first; line < end; line += 64)
+            __builtin_prefetch(line);
+    }
+    if (const TIS_ANNOTATION_TASK_LIST* soon = list_at(l + 2))
+        for (const TIS_ANNOTATION_TASK& task : *soon)
+            __builtin_prefetch(task.get_atoms().data());
+    if (const TIS_ANNOTATION_TASK_LIST* next = list_at(l + 1))
+        for (const TIS_ANNOTATION_TASK& task : *next)
+            for (const CDB_ATOM_NODE* atom : task.get_atoms())
+                __builtin_prefetch(atom);
+}
+}  // namespace
+
 void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
 {
     TIS_ANNOTATION_JOB* job = static_cast<TIS_ANNOTATION_JOB*>(work_item);
@@ -475,9 +504,18 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
         own_table.emplace();
     TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : *own_table;
     if (share != nullptr)
+    {
         job->m_stored.reserve(job->m_list_count);  // a list stores mostly one atom
+        // Every task makes one netlist: the item's ids in one step, not one shared step a task
+        // on every thread.
+        std::size_t netlists = 0;
+        for (std::size_t l = 0; l < job->m_list_count; ++l)
+            netlists += job->m_task_lists[l] != nullptr ? job->m_task_lists[l]->m_count : 0;
+        api->m_bcm_timing_netlist_manager->reserve_netlist_ids(netlists);
+    }
     for (std::size_t l = 0; l < job->m_list_count; ++l)
     {
+        prefetch_ahead(*job, l);
         TIS_ANNOTATION_TASK_LIST* task_list = job->m_task_lists[l];
         if (task_list == nullptr)
             TIS_INTERNAL_ERROR("task_list");
