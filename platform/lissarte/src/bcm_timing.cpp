@@ -2,6 +2,7 @@
 #include "bcm_timing_test.h"
 
 #include "platform_file_write.h"
+#include "suite_block_free_list.h"
 
 #include <algorithm>
 #include <atomic>
@@ -243,7 +244,7 @@ struct NETLIST_SLAB
     static constexpr std::size_t NETLISTS = 64;
     alignas(BCM_TIMING_NETLIST) unsigned char m_storage[NETLISTS * sizeof(BCM_TIMING_NETLIST)];
     std::size_t m_used = 0;
-    NETLIST_SLAB* m_next = nullptr;  // in the pool, or in the list of the manager that uses it
+    NETLIST_SLAB* m_next = nullptr;  // in the list of the manager that uses it
 
     BCM_TIMING_NETLIST* at(std::size_t index)
     {
@@ -251,64 +252,28 @@ struct NETLIST_SLAB
     }
 };
 
-// The slabs of managers gone, for the next ones; at most MAX_SLABS are kept, the others freed.
-// Made before any code runs and never destroyed (a manager may go after the process's other
-// statics); the slabs it keeps stay until the process ends.
-class NETLIST_SLAB_POOL
+// The memory of the slabs of managers gone, for the next ones (at most 1,024 slabs, about
+// 12 MB, kept until the process ends).
+// Slabs start on a cache line of their own: threads that fill neighbouring slabs do not write
+// one line.
+constinit SUITE_BLOCK_FREE_LIST<sizeof(NETLIST_SLAB), 64, 1024> s_slab_pool;
+
+// An empty slab.
+NETLIST_SLAB* take_slab()
 {
-public:
-    static NETLIST_SLAB_POOL& get();
+    return ::new (s_slab_pool.take()) NETLIST_SLAB;
+}
 
-    // An empty slab.
-    NETLIST_SLAB* take()
-    {
-        {
-            const std::lock_guard<std::mutex> lock(m_mutex);
-            if (NETLIST_SLAB* slab = m_free)
-            {
-                m_free = slab->m_next;
-                --m_count;
-                slab->m_next = nullptr;
-                return slab;
-            }
-        }
-        return new NETLIST_SLAB;
-    }
-
-    // Takes back a list of slabs whose netlists are destroyed.
-    void give_back(NETLIST_SLAB* slabs)
-    {
-        while (slabs != nullptr)
-        {
-            NETLIST_SLAB* const slab = slabs;
-            slabs = slab->m_next;
-            slab->m_used = 0;
-            {
-                const std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_count < MAX_SLABS)
-                {
-                    slab->m_next = m_free;
-                    m_free = slab;
-                    ++m_count;
-                    continue;
-                }
-            }
-            delete slab;
-        }
-    }
-
-private:
-    static constexpr std::size_t MAX_SLABS = 1024;
-    std::mutex m_mutex;
-    NETLIST_SLAB* m_free = nullptr;
-    std::size_t m_count = 0;
-};
-
-constinit NETLIST_SLAB_POOL s_slab_pool;
-
-NETLIST_SLAB_POOL& NETLIST_SLAB_POOL::get()
+// Takes back a list of slabs whose netlists are destroyed.
+void give_back_slabs(NETLIST_SLAB* slabs)
 {
-    return s_slab_pool;
+    while (slabs != nullptr)
+    {
+        NETLIST_SLAB* const slab = slabs;
+        slabs = slab->m_next;
+        slab->~NETLIST_SLAB();
+        s_slab_pool.give_back(slab);
+    }
 }
 
 std::atomic<std::uint64_t> s_next_manager_serial{1};
@@ -422,7 +387,7 @@ struct BCM_TIMING_NETLIST_MANAGER::IMPL
         for (NETLIST_SLAB* slab = slabs; slab != nullptr; slab = slab->m_next)
             for (std::size_t i = 0; i < slab->m_used; ++i)
                 slab->at(i)->~BCM_TIMING_NETLIST();
-        NETLIST_SLAB_POOL::get().give_back(slabs);
+        give_back_slabs(slabs);
     }
 
     // Storage for one netlist more, in the calling thread's slab of this manager.
@@ -430,7 +395,7 @@ struct BCM_TIMING_NETLIST_MANAGER::IMPL
     {
         if (t_slab_manager != serial || t_slab->m_used == NETLIST_SLAB::NETLISTS)
         {
-            NETLIST_SLAB* const slab = NETLIST_SLAB_POOL::get().take();
+            NETLIST_SLAB* const slab = take_slab();
             {
                 const std::lock_guard<std::mutex> lock(slabs_mutex);
                 slab->m_next = slabs;

@@ -4,8 +4,6 @@
 
 #include <bitset>
 #include <cctype>
-#include <cstring>
-#include <mutex>
 #include <memory>
 #include <optional>
 
@@ -18,6 +16,7 @@
 #include "dygr.h"
 #include "gen.h"
 #include "ombrel_internal_error.h"
+#include "suite_block_free_list.h"
 #include "tis_common.h"
 #include "tis_manager_impl.h"
 #include "tis_term_uncertainty.h"
@@ -56,52 +55,21 @@ bool is_ioreg_dqs_type(int netlist_type)
 
 namespace
 {
-// The blocks given back, linked through their first bytes.  Made before any code runs and never
-// destroyed (a run may end after the process's other statics); the blocks it keeps stay until
-// the process ends.
-struct RECORD_BLOCK_FREE_LIST
-{
-    std::mutex m_mutex;
-    void* m_first = nullptr;
-    std::size_t m_count = 0;
-};
-constinit RECORD_BLOCK_FREE_LIST s_record_block_free_list;
-
-RECORD_BLOCK_FREE_LIST& record_block_free_list()
-{
-    return s_record_block_free_list;
-}
+// Made before any code runs and never destroyed (a run may end after the process's other
+// statics); the blocks it keeps stay until the process ends.
+constinit SUITE_BLOCK_FREE_LIST<TIS_RECORD_BLOCK_POOL::BLOCK_BYTES, TIS_RECORD_BLOCK_POOL::ALIGNMENT,
+                                TIS_RECORD_BLOCK_POOL::MAX_KEPT_BYTES / TIS_RECORD_BLOCK_POOL::BLOCK_BYTES>
+    s_record_blocks;
 }  // namespace
 
 void* TIS_RECORD_BLOCK_POOL::take()
 {
-    RECORD_BLOCK_FREE_LIST& list = record_block_free_list();
-    {
-        const std::lock_guard<std::mutex> lock(list.m_mutex);
-        if (void* const block = list.m_first)
-        {
-            std::memcpy(&list.m_first, block, sizeof(void*));
-            --list.m_count;
-            return block;
-        }
-    }
-    return ::operator new(BLOCK_BYTES, std::align_val_t{ALIGNMENT});
+    return s_record_blocks.take();
 }
 
 void TIS_RECORD_BLOCK_POOL::give_back(void* block)
 {
-    RECORD_BLOCK_FREE_LIST& list = record_block_free_list();
-    {
-        const std::lock_guard<std::mutex> lock(list.m_mutex);
-        if (list.m_count < MAX_KEPT_BYTES / BLOCK_BYTES)
-        {
-            std::memcpy(block, &list.m_first, sizeof(void*));
-            list.m_first = block;
-            ++list.m_count;
-            return;
-        }
-    }
-    ::operator delete(block, std::align_val_t{ALIGNMENT});
+    s_record_blocks.give_back(block);
 }
 
 // --- Proxy ---------------------------------------------------------------------------------
@@ -601,7 +569,9 @@ void TIS_ANNOTATION_HAND_OVER::hand_over_ready()
     std::size_t handed = 0;
     for (;;)
     {
-        if (m_busy.exchange(true))
+        // A look before the exchange: a thread that finds the hand-over taken leaves the line of
+        // m_busy shared instead of taking it from the thread at it.
+        if (m_busy.load() || m_busy.exchange(true))
             return;  // the thread at it looks again after it lets go
         std::size_t next = m_next;
         while (next < m_items.size() && handed < HAND_OVER_BURST && m_done[next].load())

@@ -98,7 +98,7 @@ private:
 // process from one run to the next: a run after the first takes blocks its predecessors gave
 // back instead of memory the heap may have handed back to the system between the runs (touched
 // anew, that costs a page fault a page).  At most MAX_KEPT_BYTES are kept; threads may take and
-// give back at once.
+// give back at once.  The suite's bounded free list (suite_block_free_list.h) keeps them.
 class TIS_RECORD_BLOCK_POOL
 {
 public:
