@@ -55,7 +55,7 @@ TEST(SuiteBlockFreeList, KeepsAtMostItsBoundAndHandsKeptBlocksBackLastFirst)
 
 // Threads taking and giving back at once never hold the same block together, and the list
 // never keeps more than its bound.
-TEST(SuiteBlockFreeList, ThreadsTakeAndGiveBackAtOnce)
+TEST(SuiteBlockFreeList, ConcurrentTakesAndGiveBacksNeverShareABlock)
 {
     static constinit SUITE_BLOCK_FREE_LIST<128, 64, 8> list;
     constexpr int THREADS = 4;
