@@ -352,8 +352,8 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
             part->m_count = 0;
             parts.push_back(part);
         }
-        // The rest of the entry is filled where the part is asked (beside the other parts).
-        part->m_entries[part->m_count++].m_atom = atom;
+        // The entry is filled where the part is asked (beside the other parts).
+        part->m_atoms[part->m_count++] = atom;
     }
     if (part == nullptr)
         return result;
@@ -457,7 +457,11 @@ void prefetch_ahead(const TIS_ANNOTATION_JOB& job, std::size_t l)
     if (const TIS_ANNOTATION_TASK_LIST* next = list_at(l + 1))
         for (const TIS_ANNOTATION_TASK& task : *next)
             for (const CDB_ATOM_NODE* atom : task.get_atoms())
+            {
+                // The id and the type near the object's start, which may cross a line.
                 __builtin_prefetch(atom);
+                __builtin_prefetch(reinterpret_cast<const char*>(atom) + 32);
+            }
 }
 }  // namespace
 

@@ -416,9 +416,13 @@ private:
         static constexpr std::size_t ATOM_PART_SIZE = 32;
         struct PART
         {
+            // Written by the calling thread as it walks the range: the part's atoms, in order.
+            // The question fills the entries, which the calling thread never wrote, so the
+            // thread that asks takes only the few lines of this list from it.
             ATOM_TYPES* m_owner;
-            ENTRY m_entries[ATOM_PART_SIZE];
             std::size_t m_count;  // entries in use
+            const CDB_ATOM_NODE* m_atoms[ATOM_PART_SIZE];
+            ENTRY m_entries[ATOM_PART_SIZE];
             std::vector<TINFO_NETLIST_ENUM> m_more_types;
             std::vector<unsigned> m_marks;
             // The part's types in the order of first sight (a type out of the numbered range as

@@ -201,9 +201,8 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
     // side, and the blocks below find their atoms' ids and types here.
     for (std::size_t i = 0; i < part.m_count; ++i)
     {
-        ATOM_TYPES::ENTRY& entry = part.m_entries[i];
-        const CDB_ATOM_NODE* const atom = entry.m_atom;
-        entry = ATOM_TYPES::ENTRY{atom, static_cast<unsigned>(atom->get_id()), atom->get_atom_type(), -1,
+        const CDB_ATOM_NODE* const atom = part.m_atoms[i];
+        part.m_entries[i] = ATOM_TYPES::ENTRY{atom, static_cast<unsigned>(atom->get_id()), atom->get_atom_type(), -1,
                                   TINFO_NETLIST_INVALID, 0, 0, false, false, false, 0, 0};
     }
     // The blocks' places and atom lists next, the lists fetched side by side while the types
