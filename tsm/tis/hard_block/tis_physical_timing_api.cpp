@@ -349,6 +349,7 @@ std::vector<TINFO_NETLIST_ENUM> TIS_PHYSICAL_TIMING_API::collect_types(ITERATOR 
                 ask_atom_part(part);
             part = atom_types->m_part_records.take(1);
             part->m_owner = atom_types;
+            part->m_index = parts.size();
             part->m_count = 0;
             parts.push_back(part);
         }

@@ -420,6 +420,7 @@ private:
             // The question fills the entries, which the calling thread never wrote, so the
             // thread that asks takes only the few lines of this list from it.
             ATOM_TYPES* m_owner;
+            std::size_t m_index;  // in m_owner->m_parts
             std::size_t m_count;  // entries in use
             const CDB_ATOM_NODE* m_atoms[ATOM_PART_SIZE];
             ENTRY m_entries[ATOM_PART_SIZE];

@@ -197,6 +197,17 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
         }
         return false;
     };
+    // Spread over threads, a thread mostly asks the next part after this one (the job hands out
+    // neighbouring items): its atoms are asked for now, to be there when it starts.
+    if (owner.m_proxy != nullptr && part.m_index + 1 < owner.m_parts.size())
+    {
+        const ATOM_TYPES::PART& next = *owner.m_parts[part.m_index + 1];
+        for (std::size_t i = 0; i < next.m_count; ++i)
+        {
+            __builtin_prefetch(next.m_atoms[i]);
+            __builtin_prefetch(reinterpret_cast<const char*>(next.m_atoms[i]) + 32);
+        }
+    }
     // The atoms' ids and types first: the reads of the part's atoms wait on memory side by
     // side, and the blocks below find their atoms' ids and types here.
     for (std::size_t i = 0; i < part.m_count; ++i)
