@@ -52,9 +52,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <sys/types.h>
 #include <vector>
 
 namespace
@@ -132,16 +134,56 @@ void onchip_device_database()
     }();
     (void)made;
 }
+
+// Standard output (the engine's console lines and, with the debug flag, a trace of every access)
+// goes nowhere: a stream that drops what it is given, so that the line-by-line flushes cost no
+// system call.  Errors and sanitizer reports still reach standard error.
+ssize_t drop_output(void*, const char*, std::size_t size)
+{
+    return static_cast<ssize_t>(size);
+}
+
+void drop_standard_output()
+{
+    std::fflush(stdout);
+    const cookie_io_functions_t drop{nullptr, drop_output, nullptr, nullptr};
+    if (FILE* sink = fopencookie(nullptr, "w", drop))
+        stdout = sink;
+    else if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        __builtin_trap();
+}
+
+// The input files are written only when they differ from what the last input wrote.
+struct WRITTEN_FILES
+{
+    MEMAREA image;
+    bool has_image = false;
+    std::string override_text;
+    bool has_override = false;
+    bool may_have_read_back = true;
+};
+
+bool same_image(const MEMAREA& a, const MEMAREA& b)
+{
+    auto i = a.begin();
+    auto j = b.begin();
+    for (; i != a.end() && j != b.end(); ++i, ++j)
+        if (i->get_address() != j->get_address() || i->get_length() != j->get_length() ||
+            std::memcmp(i->get_data(), j->get_data(), i->get_length()) != 0)
+            return false;
+    return i == a.end() && j == b.end();
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = (std::freopen("/dev/null", "w", stdout) != nullptr);
+    static const bool quiet = (drop_standard_output(), true);
     (void)quiet;
     static const std::string folder = fuzz_scratch_folder("nandrel_engine");
     static const std::string image_path = folder + "/image.srec";
     static const std::string override_path = folder + "/override.ini";
     static const std::string read_path = folder + "/back.srec";
+    static WRITTEN_FILES written;
 
     FUZZ_INPUT_BYTES in{data, size};
     const std::uint8_t f0 = in.byte();
@@ -151,10 +193,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint8_t& g : geometry)
         g = in.byte();
     const std::uint8_t faults = in.byte();
-    const std::uint32_t erase_start = in.word16();
-    const std::uint32_t erase_length = in.word16();
-    const std::uint32_t read_start = in.word16();
-    const std::uint32_t read_length = in.word16();
+    // In 16-byte steps.
+    std::uint32_t erase_start = in.word16() << 4;
+    std::uint32_t erase_length = in.word16() << 4;
+    std::uint32_t read_start = in.word16() << 4;
+    std::uint32_t read_length = in.word16() << 4;
     const std::vector<std::uint8_t> script = in.bytes(in.byte());
     const std::vector<std::uint8_t> override_input = in.bytes(in.byte());
 
@@ -277,26 +320,58 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             image.insert_data(offset, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     }
     const bool has_image = image.begin() != image.end();
-    if (has_image && image.write_file(image_path.c_str()) != 0)
-        __builtin_trap();
-    const std::string override_text =
+    if (has_image && (!written.has_image || !same_image(image, written.image))) {
+        written.has_image = false;
+        if (image.write_file(image_path.c_str()) != 0)
+            __builtin_trap();
+        written.image = image;
+        written.has_image = true;
+    }
+    std::string override_text =
         (honest ? honest_override : std::string()) + std::string(override_input.begin(), override_input.end());
-    if (!test_write_file(override_path, override_text))
-        __builtin_trap();
-    std::remove(read_path.c_str());
+    if (!written.has_override || override_text != written.override_text) {
+        written.has_override = false;
+        if (!test_write_file(override_path, override_text))
+            __builtin_trap();
+        written.override_text = std::move(override_text);
+        written.has_override = true;
+    }
+    if (written.may_have_read_back)
+        std::remove(read_path.c_str());
 
     const bool program = (f1 & 1) != 0;
     const bool verify = (f1 & 2) != 0;
     const bool read_back = (f1 & 0x80) != 0;
     const bool erase_range = (f1 & 0x40) != 0;
+    bool erase_all = (f1 & 8) != 0;
+    // A serial flash behind the older controller wraps addresses past its end.  When it does not
+    // describe itself truly, the engine takes the size that its identifier or signature names in
+    // the built-in table (up to 128 MiB) or that the input's override text gives (up to 4 GiB),
+    // on a part of at most 32 KiB, and every byte of a range, or of the whole device (erase all,
+    // a read-back of length 0), goes through the simulated controller byte by byte, round the
+    // part again and again: a 128 MiB part took 27 s to erase whole and 81 s to read back.  Such
+    // runs reach nothing that a run within a few times the part's size does not, so there the
+    // ranges are reduced to at most twice the part's size (start and length each), the
+    // whole-device erase is left out and a whole-device read-back reads the part's size.
+    if (kind == 1 && !honest) {
+        const std::uint32_t bound = 2 * model_size;
+        erase_start %= bound;
+        erase_length %= bound;
+        read_start %= bound;
+        read_length %= bound;
+        if (read_length == 0)
+            read_length = model_size;
+        erase_all = false;
+    }
+    written.may_have_read_back = read_back;
     static const int DATA_WIDTHS[] = {0, 8, 16, 32};
     {
         KIVO2_PROGRAMMER_ENGINE engine;
         engine.arguments_parser(nullptr, read_back ? read_path.c_str() : nullptr, override_path.c_str(), base, csr,
-                                erase_range ? erase_start << 4 : 0, erase_range ? erase_length << 4 : 0,
-                                read_start << 4, read_length << 4, (f2 & 1) != 0 ? SYSID_BASE : NONE, TIMESTAMP,
+                                erase_range ? erase_start : 0, erase_range ? erase_length : 0,
+                                read_start, read_length, (f2 & 1) != 0 ? SYSID_BASE : NONE, TIMESTAMP,
                                 (faults & 7) == 5 ? SYSID + 1 : SYSID, -1, -1, DATA_WIDTHS[(f2 >> 2) & 3], false, kind == 1, onchip,
-                                kind == 2, false, (f1 & 0x10) != 0, (f1 & 8) != 0, program, verify, (f1 & 4) != 0,
+                                kind == 2, false, (f1 & 0x10) != 0, erase_all, program, verify, (f1 & 4) != 0,
                                 (f1 & 0x20) != 0, (f2 & 2) != 0, true, true, (f2 & 0x10) != 0, false,
                                 (f0 & 0x10) != 0, true, false, false);
         int result = has_image ? engine.process_file_input(image_path.c_str()) : 0;
@@ -310,11 +385,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // each piece right after writing it cannot see that a later one overwrote it.  A
         // verified run proves the image there only when the image and the erase range lie
         // inside the flash.
-        std::uint64_t touched_end = erase_range ? (std::uint64_t(erase_start) + erase_length) << 4 : 0;
+        std::uint64_t touched_end = erase_range ? std::uint64_t(erase_start) + erase_length : 0;
         for (const MEMAREA::RUN& run : image)
             touched_end = std::max<std::uint64_t>(touched_end, std::uint64_t(run.get_address()) + run.get_length());
         const bool verified_inside = verify && touched_end <= model_size;
-        if (result == 0 && told_truth && (honest || verified_inside) && !read_back && (program || has_image || erase_range || (f1 & 8) != 0)) {
+        if (result == 0 && told_truth && (honest || verified_inside) && !read_back && (program || has_image || erase_range || erase_all)) {
             const std::vector<std::uint8_t> device = runcorrel_test_contents(flash_name);
             std::vector<bool> in_image(device.size(), false);
             for (const MEMAREA::RUN& run : image)
@@ -324,9 +399,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                         __builtin_trap();
                     in_image[at] = true;
                 }
-            std::uint64_t erase_from = erase_range ? std::uint64_t(erase_start) << 4 : 0;
-            std::uint64_t erase_to = erase_range ? (std::uint64_t(erase_start) + erase_length) << 4 : 0;
-            if ((f1 & 8) != 0) {
+            std::uint64_t erase_from = erase_range ? erase_start : 0;
+            std::uint64_t erase_to = erase_range ? std::uint64_t(erase_start) + erase_length : 0;
+            if (erase_all) {
                 erase_from = 0;
                 erase_to = device.size();
             }
