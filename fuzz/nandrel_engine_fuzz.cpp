@@ -63,9 +63,9 @@ namespace
 {
 constexpr unsigned long NONE = 0xFFFFFFFF;
 constexpr std::uint32_t RAM_BASE = 0x00000000;
-// The engine runs nothing from the processor's memory; a larger one would only cost a fresh
-// block per input.
-constexpr std::uint32_t RAM_BYTES = 0x1000;
+// The engine runs nothing from the processor's memory (it holds the reset vector); a larger one
+// would only cost a fresh block per input.
+constexpr std::uint32_t RAM_BYTES = 0x200;
 constexpr std::uint32_t SYSID_BASE = 0x02000000;
 constexpr std::uint32_t FLASH_BASE = 0x01000000;
 constexpr std::uint32_t ZPDS_BASE = 0x03000000;

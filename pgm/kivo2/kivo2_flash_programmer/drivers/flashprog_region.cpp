@@ -82,19 +82,14 @@ private:
         post(true, format, args);
         va_end(args);
     }
-    void progress(const char* format, ...) const __attribute__((format(printf, 2, 3)))
+    // A block's progress line, as a trace or an information line, formatted once where it goes.
+    void progress(std::uint32_t offset, std::uint64_t done, std::uint64_t total, const char* step) const
     {
-        va_list args;
-        va_start(args, format);
+        const int percent = static_cast<int>(total != 0 ? done * 100 / total : 0);
         if (m_driver->m_progress_as_traces)
-        {
-            char line[1024];
-            std::vsnprintf(line, sizeof line, format, args);
-            KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%s", line);
-        }
+            KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%08X (%2d%%): %-40s%c", offset, percent, step, m_end_char);
         else if (!kivo2_quiet())
-            post(false, format, args);
-        va_end(args);
+            m_driver->m_engine->post_msg(false, "%08X (%2d%%): %-40s%c", offset, percent, step, m_end_char);
     }
     void post(bool is_error, const char* format, va_list args) const
     {
@@ -415,7 +410,7 @@ int REGION_PROGRAMMER::erase()
             break;
         if (!block.needs_erase)
             continue;
-        progress("%08X (%2d%%): %-40s%c", block.offset, static_cast<int>(done * 100 / total), "Erasing", m_end_char);
+        progress(block.offset, done, total, "Erasing");
         const int result = m_driver->erase_block(block.offset);
         if (result != 0) {
             failure = result;
@@ -460,8 +455,7 @@ int REGION_PROGRAMMER::program(std::uint64_t original_bytes)
             break;
         if (block.segments.empty())
             continue;
-        progress("%08X (%2d%%): %-40s%c", block.offset, static_cast<int>(total != 0 ? done * 100 / total : 0),
-                 "Programming", m_end_char);
+        progress(block.offset, done, total, "Programming");
         for (const FLASH_SEGMENT& segment : block.segments)
             done += segment.length;
         if (!block.needs_program)
