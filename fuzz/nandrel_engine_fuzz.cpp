@@ -52,7 +52,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -153,25 +152,27 @@ void drop_standard_output()
         __builtin_trap();
 }
 
-// The input files are written only when they differ from what the last input wrote.
+// The input files are written only when they differ from what the last input wrote.  What was
+// written is kept in buffers that keep their storage, so that an input frees what it allocates.
 struct WRITTEN_FILES
 {
-    MEMAREA image;
+    std::vector<std::uint8_t> image;    // flattened: each run's address, length and bytes
+    std::vector<std::uint8_t> scratch;  // the next image, flattened
     bool has_image = false;
     std::string override_text;
     bool has_override = false;
     bool may_have_read_back = true;
 };
 
-bool same_image(const MEMAREA& a, const MEMAREA& b)
+void flatten(const MEMAREA& image, std::vector<std::uint8_t>& out)
 {
-    auto i = a.begin();
-    auto j = b.begin();
-    for (; i != a.end() && j != b.end(); ++i, ++j)
-        if (i->get_address() != j->get_address() || i->get_length() != j->get_length() ||
-            std::memcmp(i->get_data(), j->get_data(), i->get_length()) != 0)
-            return false;
-    return i == a.end() && j == b.end();
+    out.clear();
+    for (const MEMAREA::RUN& run : image) {
+        const std::uint32_t head[2] = {run.get_address(), run.get_length()};
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(head);
+        out.insert(out.end(), bytes, bytes + sizeof(head));
+        out.insert(out.end(), run.get_data(), run.get_data() + run.get_length());
+    }
 }
 }  // namespace
 
@@ -320,20 +321,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             image.insert_data(offset, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     }
     const bool has_image = image.begin() != image.end();
-    if (has_image && (!written.has_image || !same_image(image, written.image))) {
-        written.has_image = false;
-        if (image.write_file(image_path.c_str()) != 0)
-            __builtin_trap();
-        written.image = image;
-        written.has_image = true;
+    if (has_image) {
+        flatten(image, written.scratch);
+        if (!written.has_image || written.scratch != written.image) {
+            written.has_image = false;
+            if (image.write_file(image_path.c_str()) != 0)
+                __builtin_trap();
+            written.image.swap(written.scratch);
+            written.has_image = true;
+        }
     }
-    std::string override_text =
+    const std::string override_text =
         (honest ? honest_override : std::string()) + std::string(override_input.begin(), override_input.end());
     if (!written.has_override || override_text != written.override_text) {
         written.has_override = false;
         if (!test_write_file(override_path, override_text))
             __builtin_trap();
-        written.override_text = std::move(override_text);
+        written.override_text = override_text;
         written.has_override = true;
     }
     if (written.may_have_read_back)
@@ -391,13 +395,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool verified_inside = verify && touched_end <= model_size;
         if (result == 0 && told_truth && (honest || verified_inside) && !read_back && (program || has_image || erase_range || erase_all)) {
             const std::vector<std::uint8_t> device = runcorrel_test_contents(flash_name);
-            std::vector<bool> in_image(device.size(), false);
             for (const MEMAREA::RUN& run : image)
                 for (std::uint32_t i = 0; i < run.get_length(); ++i) {
                     const std::uint32_t at = run.get_address() + i;
                     if (at >= device.size() || device[at] != run.get_data()[i])
                         __builtin_trap();
-                    in_image[at] = true;
                 }
             std::uint64_t erase_from = erase_range ? erase_start : 0;
             std::uint64_t erase_to = erase_range ? std::uint64_t(erase_start) + erase_length : 0;
@@ -405,10 +407,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 erase_from = 0;
                 erase_to = device.size();
             }
-            if (honest)
-                for (std::uint64_t at = erase_from; at < erase_to && at < device.size(); ++at)
-                    if (!in_image[at] && device[at] != 0xFF)
-                        __builtin_trap();
+            if (honest) {
+                // Every byte of the erase range that the image leaves out is erased (the image's
+                // runs are in address order).
+                erase_to = std::min<std::uint64_t>(erase_to, device.size());
+                std::uint64_t at = erase_from;
+                const auto erased_up_to = [&](std::uint64_t end) {
+                    for (; at < std::min(end, erase_to); ++at)
+                        if (device[at] != 0xFF)
+                            __builtin_trap();
+                };
+                for (const MEMAREA::RUN& run : image) {
+                    erased_up_to(run.get_address());
+                    at = std::max<std::uint64_t>(at, std::uint64_t(run.get_address()) + run.get_length());
+                }
+                erased_up_to(erase_to);
+            }
         }
         if (result == 0 && told_truth && read_back) {
             MEMAREA back;

@@ -305,14 +305,18 @@ void RUNCORREL_TARGET::add_port(std::uint32_t base, std::uint64_t size, unsigned
         RUNCORREL_ASSERT(std::uint64_t(base) + size <= p.base || std::uint64_t(p.base) + p.size <= base);
     ports.push_back({base, size, bus_bytes, model, index});
     std::sort(ports.begin(), ports.end(), [](const RUNCORREL_PORT& a, const RUNCORREL_PORT& b) { return a.base < b.base; });
-    m_last_port = nullptr;
+    m_recent_ports[0] = m_recent_ports[1] = nullptr;
 }
 
 const RUNCORREL_PORT* RUNCORREL_TARGET::port_at(std::uint32_t address) const
 {
-    // Accesses come in runs on one port: the port found last is tried first.
-    if (m_last_port != nullptr && address - m_last_port->base < m_last_port->size)
-        return m_last_port;
+    // Accesses come in runs on one port, or alternate between two (a controller's registers and
+    // its window): the two ports found last are tried first.
+    for (const RUNCORREL_PORT*& recent : m_recent_ports)
+        if (recent != nullptr && address - recent->base < recent->size) {
+            std::swap(recent, m_recent_ports[0]);
+            return m_recent_ports[0];
+        }
     auto it = std::upper_bound(ports.begin(), ports.end(), address,
                                [](std::uint32_t a, const RUNCORREL_PORT& p) { return a < p.base; });
     if (it == ports.begin())
@@ -320,8 +324,9 @@ const RUNCORREL_PORT* RUNCORREL_TARGET::port_at(std::uint32_t address) const
     --it;
     if (address - it->base >= it->size)
         return nullptr;
-    m_last_port = &*it;
-    return m_last_port;
+    m_recent_ports[1] = m_recent_ports[0];
+    m_recent_ports[0] = &*it;
+    return m_recent_ports[0];
 }
 
 bool RUNCORREL_TARGET::spi_transfer(std::uint32_t registers, const std::uint8_t* out, std::size_t out_count,

@@ -245,7 +245,7 @@ public:
     unsigned board_saved_operations = 0;
 
 private:
-    mutable const RUNCORREL_PORT* m_last_port = nullptr;  // into `ports`; reset by add_port
+    mutable const RUNCORREL_PORT* m_recent_ports[2] = {};  // into `ports`, last found first; reset by add_port
 };
 
 // The installed target (null when none).

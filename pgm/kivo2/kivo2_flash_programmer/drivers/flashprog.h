@@ -41,7 +41,6 @@ struct FLASH_BLOCK
     bool needs_program = false;
     bool contents_match = false;
     bool blank = false;  // known to be erased
-    std::unique_ptr<std::uint8_t[]> existing;  // the device's contents, allocated on demand
 };
 
 class FLASHPROG

@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -105,7 +106,17 @@ private:
     void whole_words();
     void build_block_list(std::uint32_t erase_start, std::uint32_t erase_length);
     void classify();
-    bool compare_segments(FLASH_BLOCK& block);
+    bool compare_segments(FLASH_BLOCK& block, std::uint8_t* existing);
+    // Room for `bytes` of the device's contents, kept from block to block; null when it cannot
+    // be had.
+    std::uint8_t* existing_buffer(std::uint32_t bytes)
+    {
+        if (bytes > m_existing_bytes) {
+            m_existing.reset(new (std::nothrow) std::uint8_t[bytes]);
+            m_existing_bytes = m_existing ? bytes : 0;
+        }
+        return m_existing.get();
+    }
     bool reads_blank(const FLASH_BLOCK& block);
     bool preserve_contents();
     int erase();
@@ -121,6 +132,8 @@ private:
     bool m_blank_unknown = false;  // no checksums: whether a block is blank is read from it
     bool m_erased_any = false;
     bool m_programmed_any = false;
+    std::unique_ptr<std::uint8_t[]> m_existing;
+    std::uint32_t m_existing_bytes = 0;
 };
 
 // Block boundaries from the regions; an address past all regions rounds to the device size.
@@ -266,13 +279,12 @@ void REGION_PROGRAMMER::build_block_list(std::uint32_t erase_start, std::uint32_
     }
 }
 
-// Reads the block's segments (blank ones as 0xFF) and compares them with the image.  True when
-// they all equal it.
-bool REGION_PROGRAMMER::compare_segments(FLASH_BLOCK& block)
+// Reads the block's segments (blank ones as 0xFF), each into `existing` (room for the longest),
+// and compares them with the image.  True when they all equal it.
+bool REGION_PROGRAMMER::compare_segments(FLASH_BLOCK& block, std::uint8_t* existing)
 {
     bool equal = true;
     for (FLASH_SEGMENT& segment : block.segments) {
-        std::uint8_t* existing = block.existing.get() + segment.offset;
         if (segment.blank) {
             std::memset(existing, 0xFF, segment.length);
         } else {
@@ -325,9 +337,11 @@ void REGION_PROGRAMMER::classify()
         }
         if (block.contents_match) {
             info("%08X      : %-40s%c", block.offset, "Verifying existing contents", m_end_char);
-            block.existing.reset(new (std::nothrow) std::uint8_t[block.size]);
-            if (block.existing) {
-                if (compare_segments(block)) {
+            std::uint32_t longest = 1;
+            for (const FLASH_SEGMENT& segment : block.segments)
+                longest = std::max(longest, segment.length);
+            if (std::uint8_t* existing = existing_buffer(longest)) {
+                if (compare_segments(block, existing)) {
                     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%08X      : Already programmed with correct data",
                                                              block.offset);
                     block.needs_erase = false;
