@@ -178,7 +178,8 @@ void flatten(const MEMAREA& image, std::vector<std::uint8_t>& out)
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = (drop_standard_output(), true);
+    // Nothing here reads the simulated link's log of accesses.
+    static const bool quiet = (drop_standard_output(), runcorrel_test_log_accesses(false), true);
     (void)quiet;
     static const std::string folder = fuzz_scratch_folder("nandrel_engine");
     static const std::string image_path = folder + "/image.srec";

@@ -5,6 +5,7 @@
 #include "runcorrel_internal_error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -258,10 +259,23 @@ void RUNCORREL_ACCESS_LOG::ARRAY<T>::append(const T* from, std::size_t count)
     size += count;
 }
 
+namespace {
+
+std::atomic<bool> s_log_accesses{true};
+
+}  // namespace
+
+void runcorrel_test_log_accesses(bool on)
+{
+    s_log_accesses.store(on, std::memory_order_relaxed);
+}
+
 void RUNCORREL_ACCESS_LOG::add(RUNCORREL_ACCESS_KIND kind, std::uint32_t address, std::uint32_t length, bool ok,
                                RUNCORREL_TIME time, const std::uint8_t* data, std::size_t bytes,
                                const std::uint32_t* words, std::size_t word_count)
 {
+    if (!s_log_accesses.load(std::memory_order_relaxed))
+        return;
     m_entries.push_back({kind, address, length, ok, time, m_data.size, bytes, m_words.size, word_count});
     m_data.append(data, bytes);
     m_words.append(words, word_count);

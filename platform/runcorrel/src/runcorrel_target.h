@@ -128,6 +128,7 @@ struct RUNCORREL_LINK;
 class RUNCORREL_ACCESS_LOG
 {
 public:
+    // Adds an entry, unless logging is off (runcorrel_test_log_accesses).
     void add(RUNCORREL_ACCESS_KIND kind, std::uint32_t address, std::uint32_t length, bool ok, RUNCORREL_TIME time,
              const std::uint8_t* data, std::size_t bytes, const std::uint32_t* words, std::size_t word_count);
     std::vector<RUNCORREL_ACCESS> entries() const;

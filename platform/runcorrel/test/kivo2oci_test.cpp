@@ -589,3 +589,19 @@ TEST_F(RuncorrelLink, AccessLogOfANewTargetHoldsOnlyItsOwnAccesses)
         EXPECT_EQ(second[i].time_us, first[i].time_us);
     }
 }
+
+TEST_F(RuncorrelLink, AccessLogTakesNothingWhileLoggingIsOff)
+{
+    RUNCORREL_TARGET_BUILDER().ram("ram", RAM, 0x1000).install();
+    TEST_SESSION s;
+    runcorrel_test_log_accesses(false);
+    s.write(RAM + 8, 0x12345678);
+    EXPECT_EQ(s.bytes(RAM, 16)[8], 0x78) << "the accesses themselves go on";
+    runcorrel_test_log_accesses(true);
+    EXPECT_TRUE(runcorrel_test_access_log().empty());
+    s.write(RAM + 12, 0x9ABCDEF0);
+    const std::vector<RUNCORREL_ACCESS> log = runcorrel_test_access_log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, RUNCORREL_WRITE);
+    EXPECT_EQ(log[0].address, RAM + 12);
+}
