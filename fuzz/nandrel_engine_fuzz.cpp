@@ -214,7 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .link(CABLE, (onchip && (f2 & 0x80) != 0) ? 2 : 1, 0)
         .ram("ram", RAM_BASE, RAM_BYTES)
         .sysid("sysid", SYSID_BASE, SYSID, TIMESTAMP);
+    // Single-access runs poll the flash's status over the link until an erase ends: at the
+    // simulated parts' default of 5 ms that is some 450 reads per erase, a tenth of every run's
+    // time.  A 0.5 ms erase reaches the same (busy for some polls, then ready).
     RUNCORREL_FLASH_TIMING timing;
+    timing.erase_us = 500;
     timing.never_finishes = (faults & 7) == 1;
     std::string honest_override;
     std::string flash_name;
