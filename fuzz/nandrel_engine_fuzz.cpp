@@ -55,15 +55,16 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <sys/types.h>
 #include <vector>
 
 namespace
 {
 constexpr unsigned long NONE = 0xFFFFFFFF;
 constexpr std::uint32_t RAM_BASE = 0x00000000;
-// The engine runs nothing from the processor's memory; a larger one would only cost a fresh
-// block per input.
-constexpr std::uint32_t RAM_BYTES = 0x1000;
+// The engine runs nothing from the processor's memory (it holds the reset vector); a larger one
+// would only cost a fresh block per input.
+constexpr std::uint32_t RAM_BYTES = 0x200;
 constexpr std::uint32_t SYSID_BASE = 0x02000000;
 constexpr std::uint32_t FLASH_BASE = 0x01000000;
 constexpr std::uint32_t ZPDS_BASE = 0x03000000;
@@ -132,16 +133,59 @@ void onchip_device_database()
     }();
     (void)made;
 }
+
+// Standard output (the engine's console lines and, with the debug flag, a trace of every access)
+// goes nowhere: a stream that drops what it is given, so that the line-by-line flushes cost no
+// system call.  Errors and sanitizer reports still reach standard error.
+ssize_t drop_output(void*, const char*, std::size_t size)
+{
+    return static_cast<ssize_t>(size);
+}
+
+void drop_standard_output()
+{
+    std::fflush(stdout);
+    const cookie_io_functions_t drop{nullptr, drop_output, nullptr, nullptr};
+    if (FILE* sink = fopencookie(nullptr, "w", drop))
+        stdout = sink;
+    else if (std::freopen("/dev/null", "w", stdout) == nullptr)
+        __builtin_trap();
+}
+
+// The input files are written only when they differ from what the last input wrote.  What was
+// written is kept in buffers that keep their storage, so that an input frees what it allocates.
+struct WRITTEN_FILES
+{
+    std::vector<std::uint8_t> image;    // flattened: each run's address, length and bytes
+    std::vector<std::uint8_t> scratch;  // the next image, flattened
+    bool has_image = false;
+    std::string override_text;
+    bool has_override = false;
+    bool may_have_read_back = true;
+};
+
+void flatten(const MEMAREA& image, std::vector<std::uint8_t>& out)
+{
+    out.clear();
+    for (const MEMAREA::RUN& run : image) {
+        const std::uint32_t head[2] = {run.get_address(), run.get_length()};
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(head);
+        out.insert(out.end(), bytes, bytes + sizeof(head));
+        out.insert(out.end(), run.get_data(), run.get_data() + run.get_length());
+    }
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool quiet = (std::freopen("/dev/null", "w", stdout) != nullptr);
+    // Nothing here reads the simulated link's log of accesses.
+    static const bool quiet = (drop_standard_output(), runcorrel_test_log_accesses(false), true);
     (void)quiet;
     static const std::string folder = fuzz_scratch_folder("nandrel_engine");
     static const std::string image_path = folder + "/image.srec";
     static const std::string override_path = folder + "/override.ini";
     static const std::string read_path = folder + "/back.srec";
+    static WRITTEN_FILES written;
 
     FUZZ_INPUT_BYTES in{data, size};
     const std::uint8_t f0 = in.byte();
@@ -151,10 +195,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::uint8_t& g : geometry)
         g = in.byte();
     const std::uint8_t faults = in.byte();
-    const std::uint32_t erase_start = in.word16();
-    const std::uint32_t erase_length = in.word16();
-    const std::uint32_t read_start = in.word16();
-    const std::uint32_t read_length = in.word16();
+    // In 16-byte steps.
+    std::uint32_t erase_start = in.word16() << 4;
+    std::uint32_t erase_length = in.word16() << 4;
+    std::uint32_t read_start = in.word16() << 4;
+    std::uint32_t read_length = in.word16() << 4;
     const std::vector<std::uint8_t> script = in.bytes(in.byte());
     const std::vector<std::uint8_t> override_input = in.bytes(in.byte());
 
@@ -169,7 +214,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         .link(CABLE, (onchip && (f2 & 0x80) != 0) ? 2 : 1, 0)
         .ram("ram", RAM_BASE, RAM_BYTES)
         .sysid("sysid", SYSID_BASE, SYSID, TIMESTAMP);
+    // Single-access runs poll the flash's status over the link until an erase ends: at the
+    // simulated parts' default of 5 ms that is some 450 reads per erase, a tenth of every run's
+    // time.  A 0.5 ms erase reaches the same (busy for some polls, then ready).
     RUNCORREL_FLASH_TIMING timing;
+    timing.erase_us = 500;
     timing.never_finishes = (faults & 7) == 1;
     std::string honest_override;
     std::string flash_name;
@@ -277,26 +326,61 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             image.insert_data(offset, bytes.data(), static_cast<std::uint32_t>(bytes.size()));
     }
     const bool has_image = image.begin() != image.end();
-    if (has_image && image.write_file(image_path.c_str()) != 0)
-        __builtin_trap();
+    if (has_image) {
+        flatten(image, written.scratch);
+        if (!written.has_image || written.scratch != written.image) {
+            written.has_image = false;
+            if (image.write_file(image_path.c_str()) != 0)
+                __builtin_trap();
+            written.image.swap(written.scratch);
+            written.has_image = true;
+        }
+    }
     const std::string override_text =
         (honest ? honest_override : std::string()) + std::string(override_input.begin(), override_input.end());
-    if (!test_write_file(override_path, override_text))
-        __builtin_trap();
-    std::remove(read_path.c_str());
+    if (!written.has_override || override_text != written.override_text) {
+        written.has_override = false;
+        if (!test_write_file(override_path, override_text))
+            __builtin_trap();
+        written.override_text = override_text;
+        written.has_override = true;
+    }
+    if (written.may_have_read_back)
+        std::remove(read_path.c_str());
 
     const bool program = (f1 & 1) != 0;
     const bool verify = (f1 & 2) != 0;
     const bool read_back = (f1 & 0x80) != 0;
     const bool erase_range = (f1 & 0x40) != 0;
+    bool erase_all = (f1 & 8) != 0;
+    // A serial flash behind the older controller wraps addresses past its end.  When it does not
+    // describe itself truly, the engine takes the size that its identifier or signature names in
+    // the built-in table (up to 128 MiB) or that the input's override text gives (up to 4 GiB),
+    // on a part of at most 32 KiB, and every byte of a range, or of the whole device (erase all,
+    // a read-back of length 0), goes through the simulated controller byte by byte, round the
+    // part again and again: a 128 MiB part took 27 s to erase whole and 81 s to read back.  Such
+    // runs reach nothing that a run within a few times the part's size does not, so there the
+    // ranges are reduced to at most twice the part's size (start and length each), the
+    // whole-device erase is left out and a whole-device read-back reads the part's size.
+    if (kind == 1 && !honest) {
+        const std::uint32_t bound = 2 * model_size;
+        erase_start %= bound;
+        erase_length %= bound;
+        read_start %= bound;
+        read_length %= bound;
+        if (read_length == 0)
+            read_length = model_size;
+        erase_all = false;
+    }
+    written.may_have_read_back = read_back;
     static const int DATA_WIDTHS[] = {0, 8, 16, 32};
     {
         KIVO2_PROGRAMMER_ENGINE engine;
         engine.arguments_parser(nullptr, read_back ? read_path.c_str() : nullptr, override_path.c_str(), base, csr,
-                                erase_range ? erase_start << 4 : 0, erase_range ? erase_length << 4 : 0,
-                                read_start << 4, read_length << 4, (f2 & 1) != 0 ? SYSID_BASE : NONE, TIMESTAMP,
+                                erase_range ? erase_start : 0, erase_range ? erase_length : 0,
+                                read_start, read_length, (f2 & 1) != 0 ? SYSID_BASE : NONE, TIMESTAMP,
                                 (faults & 7) == 5 ? SYSID + 1 : SYSID, -1, -1, DATA_WIDTHS[(f2 >> 2) & 3], false, kind == 1, onchip,
-                                kind == 2, false, (f1 & 0x10) != 0, (f1 & 8) != 0, program, verify, (f1 & 4) != 0,
+                                kind == 2, false, (f1 & 0x10) != 0, erase_all, program, verify, (f1 & 4) != 0,
                                 (f1 & 0x20) != 0, (f2 & 2) != 0, true, true, (f2 & 0x10) != 0, false,
                                 (f0 & 0x10) != 0, true, false, false);
         int result = has_image ? engine.process_file_input(image_path.c_str()) : 0;
@@ -310,30 +394,40 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // each piece right after writing it cannot see that a later one overwrote it.  A
         // verified run proves the image there only when the image and the erase range lie
         // inside the flash.
-        std::uint64_t touched_end = erase_range ? (std::uint64_t(erase_start) + erase_length) << 4 : 0;
+        std::uint64_t touched_end = erase_range ? std::uint64_t(erase_start) + erase_length : 0;
         for (const MEMAREA::RUN& run : image)
             touched_end = std::max<std::uint64_t>(touched_end, std::uint64_t(run.get_address()) + run.get_length());
         const bool verified_inside = verify && touched_end <= model_size;
-        if (result == 0 && told_truth && (honest || verified_inside) && !read_back && (program || has_image || erase_range || (f1 & 8) != 0)) {
+        if (result == 0 && told_truth && (honest || verified_inside) && !read_back && (program || has_image || erase_range || erase_all)) {
             const std::vector<std::uint8_t> device = runcorrel_test_contents(flash_name);
-            std::vector<bool> in_image(device.size(), false);
             for (const MEMAREA::RUN& run : image)
                 for (std::uint32_t i = 0; i < run.get_length(); ++i) {
                     const std::uint32_t at = run.get_address() + i;
                     if (at >= device.size() || device[at] != run.get_data()[i])
                         __builtin_trap();
-                    in_image[at] = true;
                 }
-            std::uint64_t erase_from = erase_range ? std::uint64_t(erase_start) << 4 : 0;
-            std::uint64_t erase_to = erase_range ? (std::uint64_t(erase_start) + erase_length) << 4 : 0;
-            if ((f1 & 8) != 0) {
+            std::uint64_t erase_from = erase_range ? erase_start : 0;
+            std::uint64_t erase_to = erase_range ? std::uint64_t(erase_start) + erase_length : 0;
+            if (erase_all) {
                 erase_from = 0;
                 erase_to = device.size();
             }
-            if (honest)
-                for (std::uint64_t at = erase_from; at < erase_to && at < device.size(); ++at)
-                    if (!in_image[at] && device[at] != 0xFF)
-                        __builtin_trap();
+            if (honest) {
+                // Every byte of the erase range that the image leaves out is erased (the image's
+                // runs are in address order).
+                erase_to = std::min<std::uint64_t>(erase_to, device.size());
+                std::uint64_t at = erase_from;
+                const auto erased_up_to = [&](std::uint64_t end) {
+                    for (; at < std::min(end, erase_to); ++at)
+                        if (device[at] != 0xFF)
+                            __builtin_trap();
+                };
+                for (const MEMAREA::RUN& run : image) {
+                    erased_up_to(run.get_address());
+                    at = std::max<std::uint64_t>(at, std::uint64_t(run.get_address()) + run.get_length());
+                }
+                erased_up_to(erase_to);
+            }
         }
         if (result == 0 && told_truth && read_back) {
             MEMAREA back;

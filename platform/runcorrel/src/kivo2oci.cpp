@@ -9,6 +9,7 @@
 #include "runcorrel_target.h"
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -601,9 +602,18 @@ int KIVO2DEBUG::write_memory(std::uint32_t address, const void* data, std::uint3
         return -1;
     RUNCORREL_TARGET& target = *link.target;
     const RUNCORREL_TIME at = link.sync(target.transfer_cost((std::uint64_t(length) + 3) / 4));
-    std::vector<std::uint8_t> bytes(static_cast<const std::uint8_t*>(data), static_cast<const std::uint8_t*>(data) + length);
+    // The address space takes writable bytes: a copy, on the stack for the usual few words.
+    std::uint8_t small[64];
+    std::vector<std::uint8_t> large;
+    std::uint8_t* bytes = small;
+    if (length > sizeof(small)) {
+        large.resize(length);
+        bytes = large.data();
+    }
+    if (length > 0)
+        std::memcpy(bytes, data, length);
     std::uint32_t done = 0;
-    const bool ok = target.access(address, bytes.data(), length, true, at, done);
-    link.log(RUNCORREL_WRITE, address, length, ok, bytes.data(), bytes.size());
+    const bool ok = target.access(address, bytes, length, true, at, done);
+    link.log(RUNCORREL_WRITE, address, length, ok, bytes, length);
     return ok ? 0 : -1;
 }

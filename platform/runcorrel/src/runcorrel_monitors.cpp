@@ -383,43 +383,49 @@ STEP spi(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint32_t 
         return TRAP;
     const unsigned sent_at = (m.buffer_words() - sent_words) * 4;
 
-    const auto transfer = [&](const std::vector<std::uint8_t>& out, unsigned in_count,
-                              std::vector<std::uint8_t>& in) -> STEP {
+    // The sent and received bytes lie in the buffer, inside the debug memory.
+    constexpr unsigned MAX_BYTES = KIVO2OCI::OCIMEM_WORDS * 4;
+    if (sent > MAX_BYTES || received > MAX_BYTES)
+        return TRAP;
+    const auto transfer = [&](const std::uint8_t* out, unsigned out_count, unsigned in_count,
+                              std::uint8_t* in) -> STEP {
         std::uint32_t value = 0;
         STEP_OR_RETURN(m.st(reg(5), 1, 4));
         STEP_OR_RETURN(m.st(reg(3), 0x400, 4));
-        in.assign(in_count, 0);
-        if (!m.target.spi_transfer(reg(0), out.data(), out.size(), in.data(), in_count, m.t)) {
+        std::fill_n(in, in_count, 0);
+        if (!m.target.spi_transfer(reg(0), out, out_count, in, in_count, m.t)) {
             // Word by word, where a store or load may not reach the controller whole.
-            for (std::uint8_t b : out) {
-                STEP_OR_RETURN(m.st(reg(1), b, 4));
+            for (unsigned k = 0; k < out_count; ++k) {
+                STEP_OR_RETURN(m.st(reg(1), out[k], 4));
                 STEP_OR_RETURN(m.ld(reg(0), 4, value));
             }
-            in.clear();
             for (unsigned k = 0; k < in_count; ++k) {
                 STEP_OR_RETURN(m.st(reg(1), 0, 4));
                 STEP_OR_RETURN(m.ld(reg(0), 4, value));
-                in.push_back(static_cast<std::uint8_t>(value));
+                in[k] = static_cast<std::uint8_t>(value);
             }
         }
-        m.t += out.size() + in_count;
+        m.t += out_count + in_count;
         return m.st(reg(3), 0, 4);
     };
 
-    std::vector<std::uint8_t> in;
-    if (command & 0x800)
-        STEP_OR_RETURN(transfer({0x06}, 0, in));
-    std::vector<std::uint8_t> out;
+    if (command & 0x800) {
+        const std::uint8_t write_enable = 0x06;
+        STEP_OR_RETURN(transfer(&write_enable, 1, 0, nullptr));
+    }
+    std::uint8_t out[MAX_BYTES];
+    std::uint8_t in[MAX_BYTES];
     for (unsigned k = 0; k < sent; ++k)
-        out.push_back(m.byte(sent_at + k, m.buffer_bytes()));
-    STEP_OR_RETURN(transfer(out, received, in));
+        out[k] = m.byte(sent_at + k, m.buffer_bytes());
+    STEP_OR_RETURN(transfer(out, sent, received, in));
     for (unsigned k = 0; k < received; ++k)
         m.target.set_oci_byte(m.info.buffer_first * 4 + k, in[k]);
     if (command & 0x400) {
         for (;;) {
-            std::vector<std::uint8_t> status;
-            STEP_OR_RETURN(transfer({0x05}, 1, status));
-            if (!(status[0] & 1))
+            const std::uint8_t read_status = 0x05;
+            std::uint8_t status = 0;
+            STEP_OR_RETURN(transfer(&read_status, 1, 1, &status));
+            if (!(status & 1))
                 break;
             STEP_OR_RETURN(m.ready(reg(0), UNLIMITED));
         }

@@ -51,7 +51,7 @@ public:
         if (index == 0)
             m_busy_at_start = cells.busy(t);
         // Only the command, its address and one page of data matter.
-        if (m_sequence.size() < 1 + 4 + 256)
+        if (m_sequence.size() < SEQUENCE_BYTES)
             m_sequence.push_back(in);
         const std::uint8_t command = m_sequence[0];
         if (index == 0)
@@ -77,6 +77,28 @@ public:
         default:
             return 0xFF;
         }
+    }
+
+    // Shifts `count` zero bytes into a read command (0x03) past its address, the answers to
+    // `in`, as `count` calls of shift(0, t) would.  False (nothing done) when the flash is not in
+    // such a read.
+    bool shift_read(std::uint8_t* in, std::size_t count)
+    {
+        const std::size_t alen = address_bytes();
+        if (!m_selected || m_busy_at_start || m_count <= alen || m_sequence.empty() || m_sequence[0] != 0x03)
+            return false;
+        const std::size_t size = cells.bytes.size();
+        std::size_t at = static_cast<std::size_t>((address() + (m_count - alen - 1)) % size);
+        for (std::size_t done = 0; done < count;) {
+            const std::size_t n = std::min(count - done, size - at);
+            std::copy_n(cells.bytes.data() + at, n, in + done);
+            done += n;
+            at = 0;
+        }
+        const std::size_t kept = std::min(count, SEQUENCE_BYTES - std::min(SEQUENCE_BYTES, m_sequence.size()));
+        m_sequence.insert(m_sequence.end(), kept, 0);
+        m_count += count;
+        return true;
     }
 
     void deselect(RUNCORREL_TIME t)
@@ -128,6 +150,8 @@ public:
     bool four_byte = false;
 
 private:
+    static constexpr std::size_t SEQUENCE_BYTES = 1 + 4 + 256;
+
     std::size_t address_bytes() const { return four_byte ? 4 : 3; }
 
     std::uint64_t address() const
@@ -203,6 +227,11 @@ public:
         for (std::size_t k = 0; k < out_count; ++k) {
             transmit(out[k], t);
             m_status &= ~RRDY;
+        }
+        // The answers of a read held across bytes come from the array in one go.
+        if (in_count > 1 && m_holding && (m_select & 1) && m_flash.shift_read(in, in_count - 1)) {
+            in += in_count - 1;
+            in_count = 1;
         }
         for (std::size_t k = 0; k < in_count; ++k) {
             transmit(0, t);

@@ -5,6 +5,7 @@
 #include "runcorrel_internal_error.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -241,13 +242,43 @@ std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_sysid(RUNCORREL_TARGET& target, 
 }
 
 // ---------------------------------------------------------------------------------------------
+template <typename T>
+void RUNCORREL_ACCESS_LOG::ARRAY<T>::append(const T* from, std::size_t count)
+{
+    if (count == 0)
+        return;
+    if (count > capacity - size) {
+        const std::size_t grown = std::max(size + count, 2 * capacity);
+        std::unique_ptr<T[]> larger(new T[grown]);
+        if (size != 0)
+            std::memcpy(larger.get(), items.get(), size * sizeof(T));
+        items = std::move(larger);
+        capacity = grown;
+    }
+    std::memcpy(items.get() + size, from, count * sizeof(T));
+    size += count;
+}
+
+namespace {
+
+std::atomic<bool> s_log_accesses{true};
+
+}  // namespace
+
+void runcorrel_test_log_accesses(bool on)
+{
+    s_log_accesses.store(on, std::memory_order_relaxed);
+}
+
 void RUNCORREL_ACCESS_LOG::add(RUNCORREL_ACCESS_KIND kind, std::uint32_t address, std::uint32_t length, bool ok,
                                RUNCORREL_TIME time, const std::uint8_t* data, std::size_t bytes,
                                const std::uint32_t* words, std::size_t word_count)
 {
-    m_entries.push_back({kind, address, length, ok, time, m_data.size(), bytes, m_words.size(), word_count});
-    m_data.insert(m_data.end(), data, data + bytes);
-    m_words.insert(m_words.end(), words, words + word_count);
+    if (!s_log_accesses.load(std::memory_order_relaxed))
+        return;
+    m_entries.push_back({kind, address, length, ok, time, m_data.size, bytes, m_words.size, word_count});
+    m_data.append(data, bytes);
+    m_words.append(words, word_count);
 }
 
 std::vector<RUNCORREL_ACCESS> RUNCORREL_ACCESS_LOG::entries() const
@@ -255,11 +286,10 @@ std::vector<RUNCORREL_ACCESS> RUNCORREL_ACCESS_LOG::entries() const
     std::vector<RUNCORREL_ACCESS> out;
     out.reserve(m_entries.size());
     for (const ENTRY& e : m_entries) {
-        const auto data = m_data.begin() + static_cast<std::ptrdiff_t>(e.data_at);
-        const auto words = m_words.begin() + static_cast<std::ptrdiff_t>(e.words_at);
-        out.push_back({e.kind, e.address, e.length,
-                       std::vector<std::uint8_t>(data, data + static_cast<std::ptrdiff_t>(e.data_bytes)),
-                       std::vector<std::uint32_t>(words, words + static_cast<std::ptrdiff_t>(e.word_count)), e.time, e.ok});
+        const std::uint8_t* data = m_data.items.get() + e.data_at;
+        const std::uint32_t* words = m_words.items.get() + e.words_at;
+        out.push_back({e.kind, e.address, e.length, std::vector<std::uint8_t>(data, data + e.data_bytes),
+                       std::vector<std::uint32_t>(words, words + e.word_count), e.time, e.ok});
     }
     return out;
 }
@@ -267,8 +297,8 @@ std::vector<RUNCORREL_ACCESS> RUNCORREL_ACCESS_LOG::entries() const
 void RUNCORREL_ACCESS_LOG::clear()
 {
     m_entries.clear();
-    m_data.clear();
-    m_words.clear();
+    m_data.size = 0;
+    m_words.size = 0;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,16 +319,28 @@ void RUNCORREL_TARGET::add_port(std::uint32_t base, std::uint64_t size, unsigned
         RUNCORREL_ASSERT(std::uint64_t(base) + size <= p.base || std::uint64_t(p.base) + p.size <= base);
     ports.push_back({base, size, bus_bytes, model, index});
     std::sort(ports.begin(), ports.end(), [](const RUNCORREL_PORT& a, const RUNCORREL_PORT& b) { return a.base < b.base; });
+    m_recent_ports[0] = m_recent_ports[1] = nullptr;
 }
 
 const RUNCORREL_PORT* RUNCORREL_TARGET::port_at(std::uint32_t address) const
 {
+    // Accesses come in runs on one port, or alternate between two (a controller's registers and
+    // its window): the two ports found last are tried first.
+    for (const RUNCORREL_PORT*& recent : m_recent_ports)
+        if (recent != nullptr && address - recent->base < recent->size) {
+            std::swap(recent, m_recent_ports[0]);
+            return m_recent_ports[0];
+        }
     auto it = std::upper_bound(ports.begin(), ports.end(), address,
                                [](std::uint32_t a, const RUNCORREL_PORT& p) { return a < p.base; });
     if (it == ports.begin())
         return nullptr;
     --it;
-    return address - it->base < it->size ? &*it : nullptr;
+    if (address - it->base >= it->size)
+        return nullptr;
+    m_recent_ports[1] = m_recent_ports[0];
+    m_recent_ports[0] = &*it;
+    return m_recent_ports[0];
 }
 
 bool RUNCORREL_TARGET::spi_transfer(std::uint32_t registers, const std::uint8_t* out, std::size_t out_count,
@@ -430,15 +472,24 @@ void RUNCORREL_TARGET::set_oci_byte(unsigned index, std::uint8_t value)
 // ---------------------------------------------------------------------------------------------
 struct RUNCORREL_TARGET_BUILDER::DATA
 {
-    std::shared_ptr<RUNCORREL_TARGET> target = std::make_shared<RUNCORREL_TARGET>();
+    // The target being built, made on first use (so that a builder whose target was installed
+    // makes its next one only when it builds again).
+    RUNCORREL_TARGET& get()
+    {
+        if (!target)
+            target = std::make_shared<RUNCORREL_TARGET>();
+        return *target;
+    }
 
     RUNCORREL_MODEL* add(const std::string& name, std::unique_ptr<RUNCORREL_MODEL> model)
     {
-        RUNCORREL_ASSERT(target->models.count(name) == 0);
+        RUNCORREL_ASSERT(get().models.count(name) == 0);
         RUNCORREL_MODEL* raw = model.get();
-        target->models[name] = std::move(model);
+        get().models[name] = std::move(model);
         return raw;
     }
+
+    std::shared_ptr<RUNCORREL_TARGET> target;
 };
 
 RUNCORREL_TARGET_BUILDER::RUNCORREL_TARGET_BUILDER() : m_data(new DATA) {}
@@ -451,33 +502,33 @@ RUNCORREL_TARGET_BUILDER::~RUNCORREL_TARGET_BUILDER()
 RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::processor(bool big_endian, int log2_dwidth, std::uint32_t reset_vector)
 {
     RUNCORREL_ASSERT(log2_dwidth >= 3 && log2_dwidth <= 5);
-    m_data->target->big_endian = big_endian;
-    m_data->target->log2_dwidth = log2_dwidth;
-    m_data->target->reset_vector = reset_vector;
+    m_data->get().big_endian = big_endian;
+    m_data->get().log2_dwidth = log2_dwidth;
+    m_data->get().reset_vector = reset_vector;
     return *this;
 }
 
 RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::link(const std::string& cable_name, int device_index, int instance)
 {
-    m_data->target->cable_name = cable_name;
-    m_data->target->device_index = device_index;
-    m_data->target->instance = instance;
+    m_data->get().cable_name = cable_name;
+    m_data->get().device_index = device_index;
+    m_data->get().instance = instance;
     return *this;
 }
 
 RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::timings(const RUNCORREL_TIMINGS& timings)
 {
     RUNCORREL_ASSERT(timings.loops_per_second > 0);
-    m_data->target->timings = timings;
-    m_data->target->command_latency_us = timings.command_us;
+    m_data->get().timings = timings;
+    m_data->get().command_latency_us = timings.command_us;
     return *this;
 }
 
 RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::ram(const std::string& name, std::uint32_t base, std::uint32_t bytes)
 {
     RUNCORREL_ASSERT(base % 4 == 0 && bytes > 0);
-    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_ram(*m_data->target, bytes));
-    m_data->target->add_port(base, (bytes + 3) & ~3u, 4, model, 0);
+    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_ram(m_data->get(), bytes));
+    m_data->get().add_port(base, (bytes + 3) & ~3u, 4, model, 0);
     return *this;
 }
 
@@ -485,8 +536,8 @@ RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::sysid(const std::string& nam
                                                           std::uint32_t timestamp)
 {
     RUNCORREL_ASSERT(base % 4 == 0);
-    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_sysid(*m_data->target, id, timestamp));
-    m_data->target->add_port(base, 8, 4, model, 0);
+    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_sysid(m_data->get(), id, timestamp));
+    m_data->get().add_port(base, 8, 4, model, 0);
     return *this;
 }
 
@@ -494,8 +545,8 @@ RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::cfi(const std::string& name,
 {
     const unsigned width = runcorrel_cfi_bus_bytes(flash);
     RUNCORREL_ASSERT(base % width == 0);
-    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_cfi(*m_data->target, flash));
-    m_data->target->add_port(base, runcorrel_cfi_bus_bytes_total(flash), width, model, 0);
+    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_cfi(m_data->get(), flash));
+    m_data->get().add_port(base, runcorrel_cfi_bus_bytes_total(flash), width, model, 0);
     return *this;
 }
 
@@ -503,8 +554,8 @@ RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::spi(const std::string& name,
                                                         unsigned select_bits, const RUNCORREL_SERIAL_FLASH& flash)
 {
     RUNCORREL_ASSERT(registers % 4 == 0 && select_bits >= 1 && select_bits <= 32);
-    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_spi(*m_data->target, select_bits, flash));
-    m_data->target->add_port(registers, 32, 4, model, 0);
+    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_spi(m_data->get(), select_bits, flash));
+    m_data->get().add_port(registers, 32, 4, model, 0);
     return *this;
 }
 
@@ -512,9 +563,9 @@ RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::zpdq(const std::string& name
                                                          const RUNCORREL_SERIAL_FLASH& flash)
 {
     RUNCORREL_ASSERT(csr % 4 == 0 && window % 4 == 0);
-    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_zpdq(*m_data->target, flash));
-    m_data->target->add_port(csr, 32, 4, model, 0);
-    m_data->target->add_port(window, runcorrel_serial_size(flash), 4, model, 1);
+    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_zpdq(m_data->get(), flash));
+    m_data->get().add_port(csr, 32, 4, model, 0);
+    m_data->get().add_port(window, runcorrel_serial_size(flash), 4, model, 1);
     return *this;
 }
 
@@ -522,23 +573,23 @@ RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::onchip(const std::string& na
                                                            std::uint32_t window, const RUNCORREL_ONCHIP& flash)
 {
     RUNCORREL_ASSERT(csr % 4 == 0 && window % 4 == 0);
-    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_onchip(*m_data->target, flash));
-    m_data->target->add_port(csr, 8, 4, model, 0);
-    m_data->target->add_port(window, runcorrel_onchip_size(flash), 4, model, 1);
+    RUNCORREL_MODEL* model = m_data->add(name, runcorrel_make_onchip(m_data->get(), flash));
+    m_data->get().add_port(csr, 8, 4, model, 0);
+    m_data->get().add_port(window, runcorrel_onchip_size(flash), 4, model, 1);
     return *this;
 }
 
 RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::stuck_high(const std::string& name)
 {
-    const auto it = m_data->target->models.find(name);
-    RUNCORREL_ASSERT(it != m_data->target->models.end());
+    const auto it = m_data->get().models.find(name);
+    RUNCORREL_ASSERT(it != m_data->get().models.end());
     it->second->stuck_high = true;
     return *this;
 }
 
 RUNCORREL_TARGET_BUILDER& RUNCORREL_TARGET_BUILDER::failing_address(std::uint32_t address)
 {
-    m_data->target->failing_addresses.insert(address);
+    m_data->get().failing_addresses.insert(address);
     return *this;
 }
 
@@ -557,10 +608,10 @@ RUNCORREL_ACCESS_LOG& runcorrel_spare_log()
 
 void RUNCORREL_TARGET_BUILDER::install()
 {
-    std::swap(m_data->target->log, runcorrel_spare_log());
-    m_data->target->log.clear();
-    runcorrel_target() = m_data->target;
-    m_data->target = std::make_shared<RUNCORREL_TARGET>();
+    std::swap(m_data->get().log, runcorrel_spare_log());
+    m_data->get().log.clear();
+    runcorrel_target() = std::move(m_data->target);
+    m_data->target.reset();
 }
 
 // ---------------------------------------------------------------------------------------------

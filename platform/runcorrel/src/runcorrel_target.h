@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 using RUNCORREL_TIME = std::uint64_t;  // simulated microseconds
@@ -127,6 +128,7 @@ struct RUNCORREL_LINK;
 class RUNCORREL_ACCESS_LOG
 {
 public:
+    // Adds an entry, unless logging is off (runcorrel_test_log_accesses).
     void add(RUNCORREL_ACCESS_KIND kind, std::uint32_t address, std::uint32_t length, bool ok, RUNCORREL_TIME time,
              const std::uint8_t* data, std::size_t bytes, const std::uint32_t* words, std::size_t word_count);
     std::vector<RUNCORREL_ACCESS> entries() const;
@@ -142,9 +144,29 @@ private:
         RUNCORREL_TIME time;
         std::size_t data_at, data_bytes, words_at, word_count;
     };
+    // Trivially copyable items, each append one copy; clear keeps the storage.  A moved-from
+    // array is empty.
+    template <typename T>
+    struct ARRAY
+    {
+        ARRAY() = default;
+        ARRAY(ARRAY&& other) noexcept { *this = std::move(other); }
+        ARRAY& operator=(ARRAY&& other) noexcept
+        {
+            items = std::move(other.items);
+            size = std::exchange(other.size, 0);
+            capacity = std::exchange(other.capacity, 0);
+            return *this;
+        }
+        void append(const T* from, std::size_t count);
+
+        std::unique_ptr<T[]> items;
+        std::size_t size = 0;
+        std::size_t capacity = 0;
+    };
     std::vector<ENTRY> m_entries;
-    std::vector<std::uint8_t> m_data;
-    std::vector<std::uint32_t> m_words;
+    ARRAY<std::uint8_t> m_data;
+    ARRAY<std::uint32_t> m_words;
 };
 
 class RUNCORREL_TARGET
@@ -197,7 +219,7 @@ public:
     RUNCORREL_LINK* holder = nullptr;
 
     // Devices.
-    std::vector<RUNCORREL_PORT> ports;  // by base address
+    std::vector<RUNCORREL_PORT> ports;  // by base address; added only by add_port
     std::map<std::string, std::unique_ptr<RUNCORREL_MODEL>> models;
     std::set<std::uint32_t> failing_addresses;
 
@@ -222,6 +244,9 @@ public:
     std::string board_contents;
     std::vector<std::string> board_flashes;
     unsigned board_saved_operations = 0;
+
+private:
+    mutable const RUNCORREL_PORT* m_recent_ports[2] = {};  // into `ports`, last found first; reset by add_port
 };
 
 // The installed target (null when none).

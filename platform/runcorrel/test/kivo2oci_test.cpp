@@ -385,6 +385,34 @@ TEST_F(RuncorrelLink, SpiMonitorTransfersMeetFaultsAsWordAccessesDo)
     }
 }
 
+// A read command's answers, bytes of the array from the address on, wrapping at its end.
+TEST_F(RuncorrelLink, SpiMonitorReadsTheArrayAndWrapsAtItsEnd)
+{
+    RUNCORREL_SERIAL_FLASH f;
+    f.sector_count = 2;
+    RUNCORREL_TARGET_BUILDER().spi("spi", 0x2000, 4, f).install();
+    const std::uint32_t size = static_cast<std::uint32_t>(runcorrel_test_contents("spi").size());
+    std::vector<std::uint8_t> pattern(size);
+    for (std::uint32_t i = 0; i < size; ++i)
+        pattern[i] = static_cast<std::uint8_t>(i * 7 + (i >> 8));
+    runcorrel_test_fill("spi", 0, pattern);
+    TEST_SESSION s;
+    TEST_MONITOR monitor(RUNCORREL_ROLE_SPI, 93, 125, 253);
+    ASSERT_EQ(s->select_custom_monitor(&monitor.info), 0);
+    for (const std::uint32_t from : {0x10u, size - 5, size - 1}) {
+        SCOPED_TRACE(from);
+        const std::uint8_t read[4] = {0x03, static_cast<std::uint8_t>(from >> 16), static_cast<std::uint8_t>(from >> 8),
+                                      static_cast<std::uint8_t>(from)};
+        ASSERT_EQ(s->write_ocimem(read, 253, 4, true), 0);
+        EXPECT_EQ(s.command({0x2000, (4u << 22) | (12u << 12)}), 0u);
+        std::uint8_t got[12] = {};
+        s->read_ocimem(new PENDING_OCIMEM_BYTE(s.session.get(), got, 125, 12));
+        ASSERT_TRUE(s->check_pending(true));
+        for (std::uint32_t i = 0; i < 12; ++i)
+            EXPECT_EQ(got[i], pattern[(from + i) % size]) << i;
+    }
+}
+
 TEST_F(RuncorrelLink, ChecksumAndCompareOnTheTarget)
 {
     RUNCORREL_TARGET_BUILDER().ram("ram", RAM, 0x1000).install();
@@ -560,4 +588,20 @@ TEST_F(RuncorrelLink, AccessLogOfANewTargetHoldsOnlyItsOwnAccesses)
         EXPECT_EQ(second[i].words, first[i].words);
         EXPECT_EQ(second[i].time_us, first[i].time_us);
     }
+}
+
+TEST_F(RuncorrelLink, AccessLogTakesNothingWhileLoggingIsOff)
+{
+    RUNCORREL_TARGET_BUILDER().ram("ram", RAM, 0x1000).install();
+    TEST_SESSION s;
+    runcorrel_test_log_accesses(false);
+    s.write(RAM + 8, 0x12345678);
+    EXPECT_EQ(s.bytes(RAM, 16)[8], 0x78) << "the accesses themselves go on";
+    runcorrel_test_log_accesses(true);
+    EXPECT_TRUE(runcorrel_test_access_log().empty());
+    s.write(RAM + 12, 0x9ABCDEF0);
+    const std::vector<RUNCORREL_ACCESS> log = runcorrel_test_access_log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].kind, RUNCORREL_WRITE);
+    EXPECT_EQ(log[0].address, RAM + 12);
 }

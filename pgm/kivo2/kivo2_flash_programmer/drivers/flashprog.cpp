@@ -67,27 +67,41 @@ void FLASHPROG::trace_device_size() const
                                                  static_cast<int>(kb / 128));
 }
 
-int FLASHPROG::read_csrs(std::uint32_t address, std::vector<std::uint32_t>& list, unsigned count)
+bool FLASHPROG::read_csr_words(std::uint32_t address, std::uint32_t* words, unsigned count)
 {
-    std::vector<std::uint8_t> bytes(std::size_t(count) * 4);
+    // The few registers of a controller on the stack; more in a buffer of their own.
+    std::uint8_t small[64];
+    std::vector<std::uint8_t> large;
+    std::uint8_t* bytes = small;
+    if (std::size_t(count) * 4 > sizeof(small)) {
+        large.resize(std::size_t(count) * 4);
+        bytes = large.data();
+    }
     std::uint32_t done = 0;
-    if (m_session->read_memory(address, bytes.data(), count * 4, done, 0) != 0 || done != count * 4) {
+    if (m_session->read_memory(address, bytes, count * 4, done, 0) != 0 || done != count * 4) {
         m_engine->post_msg(true, "  Read from registers failed");
-        return -1;
+        return false;
     }
     for (unsigned i = 0; i < count; ++i)
-        list.push_back(std::uint32_t(bytes[4 * i]) | std::uint32_t(bytes[4 * i + 1]) << 8 |
-                       std::uint32_t(bytes[4 * i + 2]) << 16 | std::uint32_t(bytes[4 * i + 3]) << 24);
+        words[i] = std::uint32_t(bytes[4 * i]) | std::uint32_t(bytes[4 * i + 1]) << 8 |
+                   std::uint32_t(bytes[4 * i + 2]) << 16 | std::uint32_t(bytes[4 * i + 3]) << 24;
+    return true;
+}
+
+int FLASHPROG::read_csrs(std::uint32_t address, std::vector<std::uint32_t>& list, unsigned count)
+{
+    const std::size_t first = list.size();
+    list.resize(first + count);
+    if (!read_csr_words(address, list.data() + first, count)) {
+        list.resize(first);
+        return -1;
+    }
     return static_cast<int>(count);
 }
 
 bool FLASHPROG::read_csr(std::uint32_t base, unsigned index, std::uint32_t& value)
 {
-    std::vector<std::uint32_t> list;
-    if (read_csrs(base + 4 * index, list, 1) != 1)
-        return false;
-    value = list[0];
-    return true;
+    return read_csr_words(base + 4 * index, &value, 1);
 }
 
 int FLASHPROG::write_csr(std::uint32_t base, unsigned index, std::uint32_t value)

@@ -41,7 +41,6 @@ struct FLASH_BLOCK
     bool needs_program = false;
     bool contents_match = false;
     bool blank = false;  // known to be erased
-    std::unique_ptr<std::uint8_t[]> existing;  // the device's contents, allocated on demand
 };
 
 class FLASHPROG
@@ -77,6 +76,8 @@ public:
     // registers failed" posted).
     int read_csrs(std::uint32_t address, std::vector<std::uint32_t>& list, unsigned count);
     bool read_csr(std::uint32_t base, unsigned index, std::uint32_t& value);
+    // `count` little-endian register words from `address`; false (posted) when the read failed.
+    bool read_csr_words(std::uint32_t address, std::uint32_t* words, unsigned count);
     // Writes the word and reads it back: 0 when it was kept, 1 when it reads otherwise, -1 when
     // the write or the read failed (the line posted).
     int write_csr(std::uint32_t base, unsigned index, std::uint32_t value);

@@ -14,6 +14,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 #include <utility>
@@ -82,19 +83,14 @@ private:
         post(true, format, args);
         va_end(args);
     }
-    void progress(const char* format, ...) const __attribute__((format(printf, 2, 3)))
+    // A block's progress line, as a trace or an information line, formatted once where it goes.
+    void progress(std::uint32_t offset, std::uint64_t done, std::uint64_t total, const char* step) const
     {
-        va_list args;
-        va_start(args, format);
+        const int percent = static_cast<int>(total != 0 ? done * 100 / total : 0);
         if (m_driver->m_progress_as_traces)
-        {
-            char line[1024];
-            std::vsnprintf(line, sizeof line, format, args);
-            KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%s", line);
-        }
+            KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%08X (%2d%%): %-40s%c", offset, percent, step, m_end_char);
         else if (!kivo2_quiet())
-            post(false, format, args);
-        va_end(args);
+            m_driver->m_engine->post_msg(false, "%08X (%2d%%): %-40s%c", offset, percent, step, m_end_char);
     }
     void post(bool is_error, const char* format, va_list args) const
     {
@@ -110,7 +106,17 @@ private:
     void whole_words();
     void build_block_list(std::uint32_t erase_start, std::uint32_t erase_length);
     void classify();
-    bool compare_segments(FLASH_BLOCK& block);
+    bool compare_segments(FLASH_BLOCK& block, std::uint8_t* existing);
+    // Room for `bytes` of the device's contents, kept from block to block; null when it cannot
+    // be had.
+    std::uint8_t* existing_buffer(std::uint32_t bytes)
+    {
+        if (bytes > m_existing_bytes) {
+            m_existing.reset(new (std::nothrow) std::uint8_t[bytes]);
+            m_existing_bytes = m_existing ? bytes : 0;
+        }
+        return m_existing.get();
+    }
     bool reads_blank(const FLASH_BLOCK& block);
     bool preserve_contents();
     int erase();
@@ -126,6 +132,8 @@ private:
     bool m_blank_unknown = false;  // no checksums: whether a block is blank is read from it
     bool m_erased_any = false;
     bool m_programmed_any = false;
+    std::unique_ptr<std::uint8_t[]> m_existing;
+    std::uint32_t m_existing_bytes = 0;
 };
 
 // Block boundaries from the regions; an address past all regions rounds to the device size.
@@ -271,13 +279,12 @@ void REGION_PROGRAMMER::build_block_list(std::uint32_t erase_start, std::uint32_
     }
 }
 
-// Reads the block's segments (blank ones as 0xFF) and compares them with the image.  True when
-// they all equal it.
-bool REGION_PROGRAMMER::compare_segments(FLASH_BLOCK& block)
+// Reads the block's segments (blank ones as 0xFF), each into `existing` (room for the longest),
+// and compares them with the image.  True when they all equal it.
+bool REGION_PROGRAMMER::compare_segments(FLASH_BLOCK& block, std::uint8_t* existing)
 {
     bool equal = true;
     for (FLASH_SEGMENT& segment : block.segments) {
-        std::uint8_t* existing = block.existing.get() + segment.offset;
         if (segment.blank) {
             std::memset(existing, 0xFF, segment.length);
         } else {
@@ -330,9 +337,11 @@ void REGION_PROGRAMMER::classify()
         }
         if (block.contents_match) {
             info("%08X      : %-40s%c", block.offset, "Verifying existing contents", m_end_char);
-            block.existing.reset(new (std::nothrow) std::uint8_t[block.size]);
-            if (block.existing) {
-                if (compare_segments(block)) {
+            std::uint32_t longest = 1;
+            for (const FLASH_SEGMENT& segment : block.segments)
+                longest = std::max(longest, segment.length);
+            if (std::uint8_t* existing = existing_buffer(longest)) {
+                if (compare_segments(block, existing)) {
                     KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%08X      : Already programmed with correct data",
                                                              block.offset);
                     block.needs_erase = false;
@@ -415,7 +424,7 @@ int REGION_PROGRAMMER::erase()
             break;
         if (!block.needs_erase)
             continue;
-        progress("%08X (%2d%%): %-40s%c", block.offset, static_cast<int>(done * 100 / total), "Erasing", m_end_char);
+        progress(block.offset, done, total, "Erasing");
         const int result = m_driver->erase_block(block.offset);
         if (result != 0) {
             failure = result;
@@ -460,8 +469,7 @@ int REGION_PROGRAMMER::program(std::uint64_t original_bytes)
             break;
         if (block.segments.empty())
             continue;
-        progress("%08X (%2d%%): %-40s%c", block.offset, static_cast<int>(total != 0 ? done * 100 / total : 0),
-                 "Programming", m_end_char);
+        progress(block.offset, done, total, "Programming");
         for (const FLASH_SEGMENT& segment : block.segments)
             done += segment.length;
         if (!block.needs_program)

@@ -145,6 +145,10 @@ bool read_override_file(const char* path)
         std::fprintf(stderr, "Unable to open override file \"%s\"\n", path != nullptr ? path : "");
         return false;
     }
+    // Read through a buffer of our own (the file is closed before it goes) rather than one
+    // the stream allocates for every file.
+    char buffer[4096];
+    std::setvbuf(file, buffer, _IOFBF, sizeof(buffer));
     if (kivo2_debug())
         std::printf("Reading override file \"%s\"\n", path);
     const auto source = std::make_shared<const std::string>(path);

@@ -594,7 +594,9 @@ int spi_transfer(KIVO2FLASH* session, std::uint32_t registers, const std::uint8_
 
 namespace
 {
-void trace_access(const char* format, std::uint32_t address, const void* bytes, std::uint32_t length)
+// The trace of an access: its address and its first (at most four) bytes as one little-endian
+// number of two digits a byte, formatted once.
+void trace_access(bool write, std::uint32_t address, const void* bytes, std::uint32_t length)
 {
     if (!kivo2_debug())
         return;
@@ -602,9 +604,11 @@ void trace_access(const char* format, std::uint32_t address, const void* bytes, 
     std::uint32_t value = 0;
     for (unsigned i = 0; i < shown; ++i)
         value |= std::uint32_t(static_cast<const std::uint8_t*>(bytes)[i]) << (8 * i);
-    char line_format[64];
-    std::snprintf(line_format, sizeof(line_format), format, 2 * shown);
-    KIVO2_PROGRAMMER_ENGINE::print_debug_msg(line_format, address, value);
+    const int digits = static_cast<int>(2 * shown);
+    if (write)
+        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("  Write address 0x%08X <= 0x%0*X", address, digits, value);
+    else
+        KIVO2_PROGRAMMER_ENGINE::print_debug_msg("  Read  address 0x%08X => 0x%0*X", address, digits, value);
 }
 }  // namespace
 
@@ -612,13 +616,13 @@ int traced_read(KIVO2FLASH* session, std::uint32_t address, void* buffer, std::u
 {
     std::uint32_t done = 0;
     const int result = session->read_memory(address, buffer, length, done, 0);
-    trace_access("  Read  address 0x%%08X => 0x%%0%dX", address, buffer, length);
+    trace_access(false, address, buffer, length);
     return result;
 }
 
 int traced_write(KIVO2FLASH* session, std::uint32_t address, const void* data, std::uint32_t length)
 {
     const int result = session->write_memory(address, data, length, 0);
-    trace_access("  Write address 0x%%08X <= 0x%%0%dX", address, data, length);
+    trace_access(true, address, data, length);
     return result;
 }
