@@ -10,12 +10,24 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace
 {
 
-using ACF_TEXTS_BY_NAME = std::map<std::string, std::vector<std::string>, std::less<>>;
+// Names hashed as views, so that a look-up by a view neither copies the name nor compares it
+// with more than the names of its bucket.
+struct ACF_NAME_HASH
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+
+template <class VALUE>
+using ACF_BY_NAME = std::unordered_map<std::string, VALUE, ACF_NAME_HASH, std::equal_to<>>;
+
+using ACF_TEXTS_BY_NAME = ACF_BY_NAME<std::vector<std::string>>;
 
 struct PROJECT
 {
@@ -27,7 +39,7 @@ struct PROJECT
     std::map<std::pair<int, int>, std::string> defaults;
     // Assignment number, then target (then source): names are looked up as views, not copied.
     std::map<int, ACF_TEXTS_BY_NAME> assignments;
-    std::map<int, std::map<std::string, ACF_TEXTS_BY_NAME, std::less<>>> assignments_from;
+    std::map<int, ACF_BY_NAME<ACF_TEXTS_BY_NAME>> assignments_from;
 };
 
 const std::vector<std::string>* texts_of(const ACF_TEXTS_BY_NAME& by_name, std::string_view name)
