@@ -73,6 +73,7 @@ DESIGN_GEN_FIT_REQUEST qx_request()
 }
 
 DESIGN_GEN_FIT* s_design = nullptr;
+int s_switches = -1;  // the switches the previous input set (-1: none set yet)
 std::vector<int> s_memory_pins;  // the memory pins' atom ids
 std::vector<int> s_memory_atoms; // every atom the placement may locate: the pins, the PHY clock buffer
 
@@ -132,7 +133,9 @@ void run(const std::string& text, std::uint8_t switches)
     DESIGN_GEN_FIT& design = qx_design();
     FITCC_ENV* env = design.env();
     for (std::size_t i = 0; i < std::size(QX_SWITCHES); ++i)
-        cfg_set_on(QX_SWITCHES[i], (switches >> i & 1) != 0);
+        if (s_switches < 0 || ((s_switches ^ switches) >> i & 1) != 0)
+            cfg_set_on(QX_SWITCHES[i], (switches >> i & 1) != 0);
+    s_switches = switches;
 
     // The input's assignments in place of the design's.
     acf_open_project();
