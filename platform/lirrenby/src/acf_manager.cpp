@@ -199,6 +199,25 @@ bool ACF_MANAGER::has_assignments_from_to(int assignment, std::string_view targe
     return it != p.assignments_from.end() && it->second.find(target) != it->second.end();
 }
 
+std::vector<std::pair<std::string_view, const std::vector<std::string>*>>
+ACF_MANAGER::find_assignment_sources_to(int assignment, std::string_view target) const
+{
+    std::vector<std::pair<std::string_view, const std::vector<std::string>*>> sources;
+    const PROJECT& p = project();
+    if (!p.open)
+        return sources;
+    const auto by_assignment = p.assignments_from.find(assignment);
+    if (by_assignment == p.assignments_from.end())
+        return sources;
+    const auto by_target = by_assignment->second.find(target);
+    if (by_target == by_assignment->second.end())
+        return sources;
+    sources.reserve(by_target->second.size());
+    for (const auto& [source, texts] : by_target->second)
+        sources.emplace_back(source, &texts);
+    return sources;
+}
+
 const std::vector<std::string>* ACF_MANAGER::find_assignment_texts_from(int assignment, std::string_view source,
                                                                        std::string_view target) const
 {
