@@ -506,7 +506,7 @@ FHULM_QX_IO_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_or_create_io_bin(DEV_PAD* pad, 
     FHULM_QX_IO_BIN* io_bin = make<FHULM_QX_IO_BIN>(this, gid);
     FMAIN_LOCATION_CONSTRAINT location;
     make_location_constraint(location, gid);
-    io_bin->set_location(location);
+    io_bin->set_location(std::move(location));
     io_bin->set_pad(pad);
     m_gid_io_bin_map.emplace(gid, io_bin);
     if (created != nullptr)
@@ -633,7 +633,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_edge_groups_bins(const DQS_GROUP_BIN_MAP&
         FHULM_QX_PHY_CLKBUF_BIN* phy_clkbuf_bin = make<FHULM_QX_PHY_CLKBUF_BIN>(phy_clkbuf_gid);
         FMAIN_LOCATION_CONSTRAINT location;
         make_location_constraint(location, phy_clkbuf_gid);
-        phy_clkbuf_bin->set_location(location);
+        phy_clkbuf_bin->set_location(std::move(location));
         FHULM_QX_EDGE_GROUPS_BIN* edge_groups_bin = make<FHULM_QX_EDGE_GROUPS_BIN>(phy_clkbuf_bin);
         if (die_info->get_num_elements(PHASE_DETECTOR) == 1)
         {
@@ -641,7 +641,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_edge_groups_bins(const DQS_GROUP_BIN_MAP&
             FHULM_ASSERT(phase_detector_gid != DEV_ILLEGAL_GLOBAL_ID);
             FHULM_QX_PHASE_DETECTOR_BIN* phase_detector_bin = make<FHULM_QX_PHASE_DETECTOR_BIN>(phase_detector_gid);
             make_location_constraint(location, phase_detector_gid);
-            phase_detector_bin->set_location(location);
+            phase_detector_bin->set_location(std::move(location));
             edge_groups_bin->set_phase_detector_bin(phase_detector_bin);
         }
         edge_groups_bin->set_ck_ckn_bin(ck_ckn_bin);
@@ -710,7 +710,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_io_clkdiv_bins(const DQS_GROUP_BIN_MAP& d
             io_clkdiv_bin = make<FHULM_QX_IO_CLKDIV_BIN>(found->second, io_bin, adj_to_dqs, fixed_input_at_pad);
             FMAIN_LOCATION_CONSTRAINT location;
             make_location_constraint(location, found->second);
-            io_clkdiv_bin->set_location(location);
+            io_clkdiv_bin->set_location(std::move(location));
         }
         dqs_group_bin->add_io_clkdiv_bin(io_clkdiv_bin);
     };
