@@ -28,6 +28,8 @@ template <class VALUE>
 using ACF_BY_NAME = std::unordered_map<std::string, VALUE, ACF_NAME_HASH, std::equal_to<>>;
 
 using ACF_TEXTS_BY_NAME = ACF_BY_NAME<std::vector<std::string>>;
+// The sources of one target: mostly one, so a tree (a node each, no bucket array).
+using ACF_TEXTS_BY_SOURCE = std::map<std::string, std::vector<std::string>, std::less<>>;
 
 struct PROJECT
 {
@@ -39,10 +41,11 @@ struct PROJECT
     std::map<std::pair<int, int>, std::string> defaults;
     // Assignment number, then target (then source): names are looked up as views, not copied.
     std::map<int, ACF_TEXTS_BY_NAME> assignments;
-    std::map<int, ACF_BY_NAME<ACF_TEXTS_BY_NAME>> assignments_from;
+    std::map<int, ACF_BY_NAME<ACF_TEXTS_BY_SOURCE>> assignments_from;
 };
 
-const std::vector<std::string>* texts_of(const ACF_TEXTS_BY_NAME& by_name, std::string_view name)
+template <class BY_NAME>
+const std::vector<std::string>* texts_of(const BY_NAME& by_name, std::string_view name)
 {
     const auto it = by_name.find(name);
     return it != by_name.end() ? &it->second : nullptr;
