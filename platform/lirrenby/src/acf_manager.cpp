@@ -193,45 +193,48 @@ std::vector<std::string> ACF_MANAGER::get_assignment_texts_from(int assignment, 
     return texts != nullptr ? *texts : std::vector<std::string>();
 }
 
-bool ACF_MANAGER::has_assignments_from_to(int assignment, std::string_view target) const
+namespace
+{
+
+// The sources from which assignment `assignment` is made to `target`; null when there is none or
+// no project is open.
+const ACF_TEXTS_BY_SOURCE* sources_to(int assignment, std::string_view target)
 {
     const PROJECT& p = project();
     if (!p.open)
-        return false;
-    const auto it = p.assignments_from.find(assignment);
-    return it != p.assignments_from.end() && it->second.find(target) != it->second.end();
+        return nullptr;
+    const auto by_assignment = p.assignments_from.find(assignment);
+    if (by_assignment == p.assignments_from.end())
+        return nullptr;
+    const auto by_target = by_assignment->second.find(target);
+    return by_target != by_assignment->second.end() ? &by_target->second : nullptr;
+}
+
+}  // namespace
+
+bool ACF_MANAGER::has_assignments_from_to(int assignment, std::string_view target) const
+{
+    return sources_to(assignment, target) != nullptr;
 }
 
 std::vector<std::pair<std::string_view, const std::vector<std::string>*>>
 ACF_MANAGER::find_assignment_sources_to(int assignment, std::string_view target) const
 {
     std::vector<std::pair<std::string_view, const std::vector<std::string>*>> sources;
-    const PROJECT& p = project();
-    if (!p.open)
-        return sources;
-    const auto by_assignment = p.assignments_from.find(assignment);
-    if (by_assignment == p.assignments_from.end())
-        return sources;
-    const auto by_target = by_assignment->second.find(target);
-    if (by_target == by_assignment->second.end())
-        return sources;
-    sources.reserve(by_target->second.size());
-    for (const auto& [source, texts] : by_target->second)
-        sources.emplace_back(source, &texts);
+    if (const ACF_TEXTS_BY_SOURCE* by_source = sources_to(assignment, target))
+    {
+        sources.reserve(by_source->size());
+        for (const auto& [source, texts] : *by_source)
+            sources.emplace_back(source, &texts);
+    }
     return sources;
 }
 
 const std::vector<std::string>* ACF_MANAGER::find_assignment_texts_from(int assignment, std::string_view source,
                                                                        std::string_view target) const
 {
-    const PROJECT& p = project();
-    if (!p.open)
-        return nullptr;
-    const auto by_assignment = p.assignments_from.find(assignment);
-    if (by_assignment == p.assignments_from.end())
-        return nullptr;
-    const auto by_target = by_assignment->second.find(target);
-    return by_target != by_assignment->second.end() ? texts_of(by_target->second, source) : nullptr;
+    const ACF_TEXTS_BY_SOURCE* by_source = sources_to(assignment, target);
+    return by_source != nullptr ? texts_of(*by_source, source) : nullptr;
 }
 
 namespace
