@@ -45,6 +45,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -73,6 +74,7 @@ DESIGN_GEN_FIT_REQUEST qx_request()
 }
 
 DESIGN_GEN_FIT* s_design = nullptr;
+int s_switches = -1;  // the switches the previous input set (-1: none set yet)
 std::vector<int> s_memory_pins;  // the memory pins' atom ids
 std::vector<int> s_memory_atoms; // every atom the placement may locate: the pins, the PHY clock buffer
 
@@ -127,40 +129,69 @@ CDB_ATOM_NODE* qx_memory_pin(const DESIGN_GEN_FIT& design, const std::string& na
     return nullptr;
 }
 
-void run(const std::string& text, std::uint8_t switches)
+// The C locale's white space, as the standard streams skip it.
+bool qx_is_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// `fields` without its leading white space.
+std::string_view qx_skip_space(std::string_view& fields)
+{
+    std::size_t at = 0;
+    while (at < fields.size() && qx_is_space(fields[at]))
+        ++at;
+    fields.remove_prefix(at);
+    return fields;
+}
+
+// The next field of `fields` ("" when none is left), taken off it.
+std::string_view qx_next_field(std::string_view& fields)
+{
+    qx_skip_space(fields);
+    std::size_t length = 0;
+    while (length < fields.size() && !qx_is_space(fields[length]))
+        ++length;
+    const std::string_view field = fields.substr(0, length);
+    fields.remove_prefix(length);
+    return field;
+}
+
+void run(std::string_view text, std::uint8_t switches)
 {
     DESIGN_GEN_FIT& design = qx_design();
     FITCC_ENV* env = design.env();
     for (std::size_t i = 0; i < std::size(QX_SWITCHES); ++i)
-        cfg_set_on(QX_SWITCHES[i], (switches >> i & 1) != 0);
+        if (s_switches < 0 || ((s_switches ^ switches) >> i & 1) != 0)
+            cfg_set_on(QX_SWITCHES[i], (switches >> i & 1) != 0);
+    s_switches = switches;
 
-    // The input's assignments in place of the design's.
+    // The input's assignments in place of the design's.  Lines and fields are read as the
+    // standard streams read them (fields split at the C locale's white space, a value the rest
+    // of its line after the white space before it), without a stream for every line.
     acf_open_project();
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line))
+    std::string_view rest_of_text = text;
+    while (!rest_of_text.empty())
     {
-        std::istringstream fields(line);
-        std::string kind;
-        std::string first;
-        std::string second;
-        std::string value;
-        fields >> kind >> first;
+        const std::size_t end = rest_of_text.find('\n');
+        std::string_view fields = rest_of_text.substr(0, end);
+        rest_of_text = end == std::string_view::npos ? std::string_view() : rest_of_text.substr(end + 1);
+        const std::string_view kind = qx_next_field(fields);
+        const std::string first(qx_next_field(fields));
         if (kind == "G" || kind == "K")
         {
-            fields >> second;
-            std::getline(fields >> std::ws, value);
-            acf_add_assignment_from(kind == "G" ? 949 : 997, first, second, value);
+            const std::string second(qx_next_field(fields));
+            acf_add_assignment_from(kind == "G" ? 949 : 997, first, second, std::string(qx_skip_space(fields)));
         }
         else if (kind == "M")
         {
-            std::getline(fields >> std::ws, value);
-            acf_add_assignment(951, first, value);
+            acf_add_assignment(951, first, std::string(qx_skip_space(fields)));
         }
         else if (kind == "L")
         {
+            std::istringstream number{std::string(fields)};
             long gid = -1;
-            fields >> gid;
+            number >> gid;
             int x = 0;
             int y = 0;
             int z = 0;
@@ -194,7 +225,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     MSG_TEST_CAPTURE quiet;
     try
     {
-        run(std::string(reinterpret_cast<const char*>(data + 1), size - 1), data[0]);
+        run(std::string_view(reinterpret_cast<const char*>(data + 1), size - 1), data[0]);
         msg_test_clear_messages();
     }
     catch (const MSG_FATAL_INTERNAL_ERROR& error)

@@ -91,7 +91,7 @@ public:
     // Takes the pad's names and DM flag; a pad is set once.
     void set_pad(DEV_PAD* pad);
     const FMAIN_LOCATION_CONSTRAINT& get_location() const { return m_location; }
-    void set_location(const FMAIN_LOCATION_CONSTRAINT& location) { m_location = location; }
+    void set_location(FMAIN_LOCATION_CONSTRAINT location) { m_location = std::move(location); }
     FHULM_QX_IO_CELL* get_placed_cell() const { return m_placed_cell; }
     void set_placed_cell(FHULM_QX_IO_CELL* cell) { m_placed_cell = cell; }
     FHULM_QX_DQ_PLACEMENT_UTIL* get_owner() const { return m_owner; }
@@ -118,7 +118,7 @@ public:
     void set_name(const std::string& name) { m_name = name; }
     int get_gid() const { return m_gid; }
     const FMAIN_LOCATION_CONSTRAINT& get_location() const { return m_location; }
-    void set_location(const FMAIN_LOCATION_CONSTRAINT& location) { m_location = location; }
+    void set_location(FMAIN_LOCATION_CONSTRAINT location) { m_location = std::move(location); }
     bool is_adj_to_dqs() const { return m_adj_to_dqs; }
     FHULM_QX_IO_BIN* get_io_bin() const { return m_io_bin; }
     bool is_fixed_input_at_pad() const { return m_fixed_input_at_pad; }
@@ -184,7 +184,7 @@ public:
     void set_name(const std::string& name) { m_name = name; }
     int get_gid() const { return m_gid; }
     const FMAIN_LOCATION_CONSTRAINT& get_location() const { return m_location; }
-    void set_location(const FMAIN_LOCATION_CONSTRAINT& location) { m_location = location; }
+    void set_location(FMAIN_LOCATION_CONSTRAINT location) { m_location = std::move(location); }
     CELL* get_placed_cell() const { return m_placed_cell; }
     void set_placed_cell(CELL* cell) { m_placed_cell = cell; }
 

@@ -2,6 +2,7 @@
 // and the check group through which every check of the memory-pin placement reports.
 #include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -25,22 +26,27 @@ constexpr int SUPPORTED_DQS_STANDARDS[] = {81, 82, 85, 83, 84, 86, 77, 30, 31, 3
 constexpr int SUPPORTED_DQ_GROUP_VALUES[] = {9, 18};
 
 // The DQS standards a member standard accepts besides its own.
-std::vector<int> fhulm_qx_compatible_dqs_standards(int member_standard)
+std::span<const int> fhulm_qx_compatible_dqs_standards(int member_standard)
 {
+    static constexpr int FOR_30_31[] = {81, 82};
+    static constexpr int FOR_32_33[] = {83, 84};
+    static constexpr int FOR_34[] = {85};
+    static constexpr int FOR_35[] = {86};
+    static constexpr int FOR_54[] = {77};
     switch (member_standard)
     {
     case 30:
     case 31:
-        return {81, 82};
+        return FOR_30_31;
     case 34:
-        return {85};
+        return FOR_34;
     case 32:
     case 33:
-        return {83, 84};
+        return FOR_32_33;
     case 35:
-        return {86};
+        return FOR_35;
     case 54:
-        return {77};
+        return FOR_54;
     default:
         return {};
     }
@@ -354,7 +360,7 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_matching_io_standards(const FHULM_QX_D
         const int dqs_standard = FHULM_QX_DQ_PLACEMENT_UTIL::get_io_standard(dqs_pad);
         const bool mismatch = std::any_of(pairs.begin(), pairs.end(), [dqs_standard](const auto& pair) {
             const int standard = FHULM_QX_DQ_PLACEMENT_UTIL::get_io_standard(pair.first);
-            const std::vector<int> accepted = fhulm_qx_compatible_dqs_standards(standard);
+            const std::span<const int> accepted = fhulm_qx_compatible_dqs_standards(standard);
             return standard != dqs_standard &&
                    std::find(accepted.begin(), accepted.end(), dqs_standard) == accepted.end();
         });

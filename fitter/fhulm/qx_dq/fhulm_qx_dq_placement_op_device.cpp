@@ -4,7 +4,7 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <unordered_set>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,8 +31,30 @@ constexpr DEV_PAD_INT_DATA_ENUM PAD_GLOBAL_ID = static_cast<DEV_PAD_INT_DATA_ENU
 constexpr DEV_PAD_INT_DATA_ENUM PAD_PIN_ID = static_cast<DEV_PAD_INT_DATA_ENUM>(1);
 constexpr DEV_PIN_BOOL_DATA_ENUM PIN_KEPT_FROM_MEMORY = static_cast<DEV_PIN_BOOL_DATA_ENUM>(1);
 
+// The element at a site: kind, x, y, sub-location.
+struct FHULM_QX_SITE_KEY
+{
+    int element;
+    int x;
+    int y;
+    int sub_location;
+    bool operator==(const FHULM_QX_SITE_KEY&) const = default;
+};
+
+struct FHULM_QX_SITE_KEY_HASH
+{
+    std::size_t operator()(const FHULM_QX_SITE_KEY& key) const
+    {
+        std::size_t hash = std::hash<int>()(key.element);
+        for (const int part : {key.x, key.y, key.sub_location})
+            hash = hash * 1000003u ^ std::hash<int>()(part);
+        return hash;
+    }
+};
+
 // The handles of the current device.  Set together; cleared with the model so that none
-// outlives its device.
+// outlives its device.  The gids asked for by site are kept with them: the placement checks
+// ask for the same few sites over and over.
 struct FHULM_QX_DEVICE_HANDLES
 {
     DEV_BASIC_INFO* basic_info = nullptr;
@@ -42,6 +64,7 @@ struct FHULM_QX_DEVICE_HANDLES
     DYGR_DIE_INFO* dygr_die_info = nullptr;
     DYGR_PLACE_INFO* place_info = nullptr;
     FITCC_PLACEMENT_DIRECTOR* placement_director = nullptr;
+    std::unordered_map<FHULM_QX_SITE_KEY, int, FHULM_QX_SITE_KEY_HASH> gid_at_site;
 };
 
 FHULM_QX_DEVICE_HANDLES s_handles;
@@ -99,7 +122,7 @@ struct FHULM_QX_FANOUT_WALK
     int max_depth;
     std::vector<int>& out;
     FHULM_QX_FANOUT_MARKS& marks;
-    std::unordered_set<int> found;
+    std::size_t first_found;  // out holds this walk's results from here on
 
     void visit(int gid, int depth)
     {
@@ -132,7 +155,8 @@ struct FHULM_QX_FANOUT_WALK
                     location.get_data(static_cast<DEV_LOCATION_ENUM>(15)));
                 if (result != DEV_ILLEGAL_GLOBAL_ID)
                 {
-                    if (found.insert(result).second)
+                    const auto first = out.begin() + static_cast<std::ptrdiff_t>(first_found);
+                    if (std::find(first, out.end(), result) == out.end())
                         out.push_back(result);
                     return;
                 }
@@ -182,11 +206,15 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles() { s_handles = FHULM_QX_D
 
 int FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(int element, int x, int y, int sub_location)
 {
-    const FHULM_QX_DEVICE_HANDLES& handles = fhulm_qx_handles();
+    fhulm_qx_handles();
+    const auto [iter, added] = s_handles.gid_at_site.try_emplace(FHULM_QX_SITE_KEY{element, x, y, sub_location},
+                                                                 DEV_ILLEGAL_GLOBAL_ID);
+    if (!added)
+        return iter->second;
     const auto kind = static_cast<DEV_ELEMENT_ENUM>(element);
-    if (handles.basic_info->get_element_by_enum(kind) == nullptr)
-        return DEV_ILLEGAL_GLOBAL_ID;
-    return handles.place_info->get_global_id(kind, x, y, sub_location);
+    if (s_handles.basic_info->get_element_by_enum(kind) != nullptr)
+        iter->second = s_handles.place_info->get_global_id(kind, x, y, sub_location);
+    return iter->second;
 }
 
 void FHULM_QX_DQ_PLACEMENT_UTIL::make_location_constraint(FMAIN_LOCATION_CONSTRAINT& out, int global_id)
@@ -243,7 +271,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::collect_fanout_element_gids(std::vector<int>& o
     FHULM_ASSERT(target_element_desc != 0);
     FHULM_QX_FANOUT_MARKS_LEASE lease(handles.dygr_die_info->get_num_global_ids());
     FHULM_QX_FANOUT_WALK walk{handles.die_info, handles.dygr_die_info, static_cast<DEV_ELEMENT_ENUM>(target_kind),
-                              static_cast<DEV_ELEMENT_ENUM>(result_kind), max_depth, out, lease.marks(), {}};
+                              static_cast<DEV_ELEMENT_ENUM>(result_kind), max_depth, out, lease.marks(), out.size()};
     walk.visit(fanout_gid, depth);
 }
 
@@ -478,7 +506,7 @@ FHULM_QX_IO_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_or_create_io_bin(DEV_PAD* pad, 
     FHULM_QX_IO_BIN* io_bin = make<FHULM_QX_IO_BIN>(this, gid);
     FMAIN_LOCATION_CONSTRAINT location;
     make_location_constraint(location, gid);
-    io_bin->set_location(location);
+    io_bin->set_location(std::move(location));
     io_bin->set_pad(pad);
     m_gid_io_bin_map.emplace(gid, io_bin);
     if (created != nullptr)
@@ -553,9 +581,18 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_edge_groups_bins(const DQS_GROUP_BIN_MAP&
     const DEV_ELEMENT_DESC* src_element_desc = die_info->get_element_desc_by_enum(PHY_CLKBUF);
     FHULM_ASSERT(src_element_desc != 0);
 
-    // 2.-3. The pads each enabled buffer reaches, and the DQS groups filed under them.
-    std::unordered_set<int> seen_io_gids;
-    std::unordered_set<int> reachable_pad_gids;
+    // 2.-3. The pads each enabled buffer reaches, and the DQS groups filed under them.  The gid
+    // sets are sorted vectors: a die offers a few hundred such I/Os at most.
+    const auto insert_sorted = [](std::vector<int>& set, int gid) {
+        const auto at = std::lower_bound(set.begin(), set.end(), gid);
+        if (at != set.end() && *at == gid)
+            return false;
+        set.insert(at, gid);
+        return true;
+    };
+    std::vector<int> seen_io_gids;
+    std::vector<int> reachable_pad_gids;
+    std::vector<int> io_gids;
     for (int index = 0; index < die_info->get_num_elements(PHY_CLKBUF); ++index)
     {
         const int phy_clkbuf_gid = die_info->get_global_id_of_element(PHY_CLKBUF, index);
@@ -568,12 +605,12 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_edge_groups_bins(const DQS_GROUP_BIN_MAP&
         const int fanouts = element == nullptr ? 0 : element->get_num_fanouts();
         for (int fanout = 0; fanout < fanouts; ++fanout)
         {
-            std::vector<int> io_gids;
+            io_gids.clear();
             collect_fanout_element_gids(io_gids, static_cast<int>(element->get_fanout_gid(fanout)), DQS_CLK_LINE,
                                         IO_ELEMENT, 0, FANOUT_DEPTH);
             for (int io_gid : io_gids)
             {
-                if (!seen_io_gids.insert(io_gid).second)
+                if (!insert_sorted(seen_io_gids, io_gid))
                     continue;
                 const DEV_ELEMENT_DESC* element_desc = die_info->get_element_desc(static_cast<unsigned>(io_gid));
                 FHULM_ASSERT(element_desc != 0);
@@ -584,7 +621,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_edge_groups_bins(const DQS_GROUP_BIN_MAP&
                     hierarchy_info->get_child_global_ids(static_cast<unsigned>(io_gid), IO_PAD_BLOCK);
                 FHULM_ASSERT(child_gids.size() == 1);
                 const int pad_gid = child_gids.front();
-                reachable_pad_gids.insert(pad_gid);
+                insert_sorted(reachable_pad_gids, pad_gid);
                 m_phyclk_pad_gids_map[phy_clkbuf_gid].push_back(pad_gid);
                 const auto range = dqs_group_bin_map.equal_range(pad_gid);
                 for (auto iter = range.first; iter != range.second; ++iter)
@@ -596,7 +633,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_edge_groups_bins(const DQS_GROUP_BIN_MAP&
         FHULM_QX_PHY_CLKBUF_BIN* phy_clkbuf_bin = make<FHULM_QX_PHY_CLKBUF_BIN>(phy_clkbuf_gid);
         FMAIN_LOCATION_CONSTRAINT location;
         make_location_constraint(location, phy_clkbuf_gid);
-        phy_clkbuf_bin->set_location(location);
+        phy_clkbuf_bin->set_location(std::move(location));
         FHULM_QX_EDGE_GROUPS_BIN* edge_groups_bin = make<FHULM_QX_EDGE_GROUPS_BIN>(phy_clkbuf_bin);
         if (die_info->get_num_elements(PHASE_DETECTOR) == 1)
         {
@@ -604,7 +641,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_edge_groups_bins(const DQS_GROUP_BIN_MAP&
             FHULM_ASSERT(phase_detector_gid != DEV_ILLEGAL_GLOBAL_ID);
             FHULM_QX_PHASE_DETECTOR_BIN* phase_detector_bin = make<FHULM_QX_PHASE_DETECTOR_BIN>(phase_detector_gid);
             make_location_constraint(location, phase_detector_gid);
-            phase_detector_bin->set_location(location);
+            phase_detector_bin->set_location(std::move(location));
             edge_groups_bin->set_phase_detector_bin(phase_detector_bin);
         }
         edge_groups_bin->set_ck_ckn_bin(ck_ckn_bin);
@@ -620,7 +657,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_edge_groups_bins(const DQS_GROUP_BIN_MAP&
     // 5. Every pad of every DQS group must be reachable (a group without DQSB pad has none to check).
     bool missing_mcf_routing = false;
     const auto check_reached = [&](const FHULM_QX_IO_BIN* io_bin, const char* format) {
-        if (reachable_pad_gids.count(io_bin->get_gid()) != 0)
+        if (std::binary_search(reachable_pad_gids.begin(), reachable_pad_gids.end(), io_bin->get_gid()))
             return;
         fhulm_debug_print(format, io_bin->get_location().get_descriptive_location_string().c_str());
         missing_mcf_routing = true;
@@ -673,7 +710,7 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::build_io_clkdiv_bins(const DQS_GROUP_BIN_MAP& d
             io_clkdiv_bin = make<FHULM_QX_IO_CLKDIV_BIN>(found->second, io_bin, adj_to_dqs, fixed_input_at_pad);
             FMAIN_LOCATION_CONSTRAINT location;
             make_location_constraint(location, found->second);
-            io_clkdiv_bin->set_location(location);
+            io_clkdiv_bin->set_location(std::move(location));
         }
         dqs_group_bin->add_io_clkdiv_bin(io_clkdiv_bin);
     };

@@ -5,6 +5,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -187,17 +188,29 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_dq_pin_locations(const std::vector<FHU
                                                            FITCC_MSGR* msgr) const
 {
     fhulm_qx_loc_require_msgr(msgr);
-    // (size, DQ or DM pad gid) -> the DQS gids of the device groups holding the pad.
-    std::map<std::pair<int, int>, std::vector<int>> pad_table;
+    // (size, DQ or DM pad gid, order) -> the DQS gid of a device group holding the pad; sorted,
+    // so that the groups of one pad follow each other in the order they were met.
+    struct PAD_ENTRY
+    {
+        int size;
+        int gid;
+        int order;
+        int dqs_gid;
+    };
+    const auto entry_less = [](const PAD_ENTRY& a, const PAD_ENTRY& b) {
+        return std::tie(a.size, a.gid, a.order) < std::tie(b.size, b.gid, b.order);
+    };
+    std::vector<PAD_ENTRY> pad_table;
     std::vector<FHULM_QX_DQS_GROUP_BIN*> all_bins;
     m_util->collect_dqs_group_bins(&all_bins, 0);
     for (const FHULM_QX_DQS_GROUP_BIN* bin : all_bins)
     {
-        for (const FHULM_QX_IO_BIN* io_bin : bin->get_dq_bins())
-            pad_table[{bin->get_group_size(), io_bin->get_gid()}].push_back(bin->get_dqs_bin()->get_gid());
-        for (const FHULM_QX_IO_BIN* io_bin : bin->get_dm_bins())
-            pad_table[{bin->get_group_size(), io_bin->get_gid()}].push_back(bin->get_dqs_bin()->get_gid());
+        for (const auto* io_bins : {&bin->get_dq_bins(), &bin->get_dm_bins()})
+            for (const FHULM_QX_IO_BIN* io_bin : *io_bins)
+                pad_table.push_back({bin->get_group_size(), io_bin->get_gid(), static_cast<int>(pad_table.size()),
+                                     bin->get_dqs_bin()->get_gid()});
     }
+    std::sort(pad_table.begin(), pad_table.end(), entry_less);
 
     bool ok = true;
     for (const FHULM_QX_DQS_GROUP_CELL* cell : cells)
@@ -220,9 +233,10 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_dq_pin_locations(const std::vector<FHU
             std::vector<int> list;
             for (int gid : candidates)
             {
-                const auto entry = pad_table.find({value, gid});
-                if (entry != pad_table.end())
-                    list.insert(list.end(), entry->second.begin(), entry->second.end());
+                const auto first = std::lower_bound(pad_table.begin(), pad_table.end(), PAD_ENTRY{value, gid, -1, 0},
+                                                    entry_less);
+                for (auto entry = first; entry != pad_table.end() && entry->size == value && entry->gid == gid; ++entry)
+                    list.push_back(entry->dqs_gid);
             }
             if (list.empty())
                 list.push_back(-1);

@@ -37,13 +37,27 @@ int fhulm_qx_placer_user_weight(bool user_assigned, const CDB_ATOM_NODE* atom)
     return !user_assigned ? 0 : fhulm_qx_placer_exact(atom) ? 1100 : 100;
 }
 
-// Larger weight first; equal weights keep their order.
+// Larger weight first; equal weights keep their order.  In place and without a buffer: the
+// lists are a group's pins or bins, and most are in order already.
+template <typename ITEM>
+void fhulm_qx_placer_sort_by_weight(std::vector<std::pair<int, ITEM>>& weighted)
+{
+    for (std::size_t i = 1; i < weighted.size(); ++i)
+    {
+        const std::pair<int, ITEM> entry = weighted[i];
+        std::size_t j = i;
+        for (; j > 0 && weighted[j - 1].first < entry.first; --j)
+            weighted[j] = weighted[j - 1];
+        weighted[j] = entry;
+    }
+}
+
 template <typename ITEM>
 std::vector<ITEM> fhulm_qx_placer_by_weight(std::vector<std::pair<int, ITEM>> weighted)
 {
-    std::stable_sort(weighted.begin(), weighted.end(),
-                     [](const auto& a, const auto& b) { return a.first > b.first; });
+    fhulm_qx_placer_sort_by_weight(weighted);
     std::vector<ITEM> items;
+    items.reserve(weighted.size());
     for (const auto& entry : weighted)
         items.push_back(entry.second);
     return items;
@@ -416,10 +430,12 @@ bool FHULM_QX_DQ_PLACER::place_pins(const std::vector<FHULM_QX_IO_CELL*>& cells,
 {
     const int snapshot = save_snapshot();
     bool ok = true;
+    std::vector<std::pair<int, FHULM_QX_IO_BIN*>> weighted;
+    weighted.reserve(bins.size());
     for (FHULM_QX_IO_CELL* cell : cells)
     {
         // Plain pads first, then those that could serve as DQSB (or DM) pads, DQS pads last.
-        std::vector<std::pair<int, FHULM_QX_IO_BIN*>> weighted;
+        weighted.clear();
         for (FHULM_QX_IO_BIN* bin : bins)
         {
             if (bin->get_placed_cell() != nullptr && bin->get_placed_cell() != cell)
@@ -434,7 +450,8 @@ bool FHULM_QX_DQ_PLACER::place_pins(const std::vector<FHULM_QX_IO_CELL*>& cells,
             weighted.emplace_back(key, bin);
         }
         bool placed = false;
-        for (FHULM_QX_IO_BIN* bin : fhulm_qx_placer_by_weight(std::move(weighted)))
+        fhulm_qx_placer_sort_by_weight(weighted);
+        for (const auto& [key, bin] : weighted)
             if ((placed = place_io_cell(cell, bin, msgr)))
                 break;
         ok = ok && placed;

@@ -73,29 +73,38 @@ CUT_ATOM_IO* CUT_ATOM_IO::create_util(DEV_FAMILY_ENUM family, void*, bool) { ret
 namespace
 {
 
-// The distinct pads of a buffer in term order: those driving an input buffer, those an
-// output buffer drives.
-std::vector<CDB_ATOM_NODE*> pads_of_buffer(const CDB_ATOM_NODE* buffer)
+// Hands `visit` the pads of a buffer in term order (a pad may come again): those driving an
+// input buffer, those an output buffer drives; stops when `visit` answers true.
+template <class VISIT>
+void visit_pads_of_buffer(const CDB_ATOM_NODE* buffer, VISIT visit)
 {
-    std::vector<CDB_ATOM_NODE*> pads;
-    auto add = [&pads](CDB_ATOM_NODE* atom) {
-        if (atom->is_io_pad() && std::find(pads.begin(), pads.end(), atom) == pads.end())
-            pads.push_back(atom);
-    };
     if (buffer == nullptr)
-        return pads;
+        return;
     if (buffer->is_io_ibuf())
     {
         for (const auto& iterm : buffer->get_iterms())
             if (const CDB_ATOM_OTERM* source = iterm->get_source())
-                add(source->get_my_node());
+                if (source->get_my_node()->is_io_pad() && visit(source->get_my_node()))
+                    return;
     }
     else if (buffer->is_io_obuf())
     {
         for (const auto& oterm : buffer->get_oterms())
             for (const CDB_ATOM_ITERM* fanout : oterm->get_fanouts())
-                add(fanout->get_my_node());
+                if (fanout->get_my_node()->is_io_pad() && visit(fanout->get_my_node()))
+                    return;
     }
+}
+
+// The distinct pads of a buffer in term order.
+std::vector<CDB_ATOM_NODE*> pads_of_buffer(const CDB_ATOM_NODE* buffer)
+{
+    std::vector<CDB_ATOM_NODE*> pads;
+    visit_pads_of_buffer(buffer, [&pads](CDB_ATOM_NODE* pad) {
+        if (std::find(pads.begin(), pads.end(), pad) == pads.end())
+            pads.push_back(pad);
+        return false;
+    });
     return pads;
 }
 
@@ -103,9 +112,19 @@ std::vector<CDB_ATOM_NODE*> pads_of_buffer(const CDB_ATOM_NODE* buffer)
 
 CDB_ATOM_NODE* CUT_ATOM_IO::get_pad_from_buffer(const CDB_ATOM_NODE* buffer, bool true_pad) const
 {
-    const std::vector<CDB_ATOM_NODE*> pads = pads_of_buffer(buffer);
-    const std::size_t which = true_pad ? 0 : 1;
-    return which < pads.size() ? pads[which] : nullptr;
+    // The first distinct pad, or the second: asked for every pin, so without a list.
+    CDB_ATOM_NODE* first = nullptr;
+    CDB_ATOM_NODE* found = nullptr;
+    visit_pads_of_buffer(buffer, [&](CDB_ATOM_NODE* pad) {
+        if (first == nullptr)
+            first = pad;
+        else if (pad == first)
+            return false;
+        if (true_pad || pad != first)
+            found = pad;
+        return found != nullptr;
+    });
+    return found;
 }
 
 CDB_ATOM_NODE* CUT_ATOM_IO::get_paired_pad(const CDB_ATOM_NODE* pad) const

@@ -183,14 +183,34 @@ bool collect_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact, const std:
         candidates.empty() ? std::vector<std::string_view>() : levels_assigned_from(*acf, variable, target, !exact);
     if (levels.empty())
         return pairs->size() > before;
+    // A level that few sources assign to is searched by the candidates' names in the list of
+    // its sources, rather than looked up once per candidate (a term is surveyed against every
+    // pin of the design).
+    constexpr std::size_t FEW_SOURCES = 4;
+    using SOURCES = std::vector<std::pair<std::string_view, const std::vector<std::string>*>>;
+    std::vector<SOURCES> sources_at(levels.size());
+    for (std::size_t index = 0; index < levels.size(); ++index)
+    {
+        sources_at[index] = acf->find_assignment_sources_to(variable, levels[index]);
+        if (sources_at[index].size() > FEW_SOURCES)
+            sources_at[index].clear();
+    }
+    const auto texts_at = [&](std::size_t index, std::string_view source) -> const std::vector<std::string>* {
+        if (sources_at[index].empty())
+            return acf->find_assignment_texts_from(variable, source, levels[index]);
+        for (const auto& [name, texts] : sources_at[index])
+            if (name == source)
+                return texts;
+        return nullptr;
+    };
     for (CDB_ATOM_OTERM* candidate : candidates)
     {
         if (candidate == nullptr)
             continue;
         const std::string& source = candidate->get_my_node()->get_instance_name().get_hierarchy_path();
-        for (std::string_view level : levels)
+        for (std::size_t index = 0; index < levels.size(); ++index)
         {
-            const std::vector<std::string>* texts = acf->find_assignment_texts_from(variable, source, level);
+            const std::vector<std::string>* texts = texts_at(index, source);
             if (texts != nullptr && !texts->empty())
             {
                 append(candidate, texts);

@@ -349,6 +349,10 @@ TEST_F(CutAcfAssignmentUtil, SourcesInheritEachFromItsOwnNearestLevel)
         const std::vector<CUT_ACF_ASSIGNMENT_PAIR> pairs = read(row.exact, row.candidates);
         EXPECT_EQ(pairs, row.pairs);
     }
+    // A level that many sources assign to answers the same.
+    for (const char* source : {"a", "b", "c", "d"})
+        acf_test_add_assignment_from(598, source, "top|core|pll", "7");
+    EXPECT_EQ(read(false, rows[0].candidates), rows[0].pairs);
 }
 
 TEST_F(CutAcfAssignmentUtil, TimeValuedAssignmentsKeepUnreadableTextsAsIllegalTimes)

@@ -9,6 +9,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #define LIRRENBY_EXPORT __attribute__((visibility("default")))
@@ -81,6 +82,11 @@ public:
     // Whether assignment `assignment` is made to `target` from any source (false when no
     // project is open): one look-up that spares a caller a look-up per possible source.
     bool has_assignments_from_to(int assignment, std::string_view target) const;
+    // The sources from which assignment `assignment` is made to `target`, each with its texts
+    // (as find_assignment_texts_from answers them), in no particular order; empty when there is
+    // none or no project is open.  The names stay valid as those texts do.
+    std::vector<std::pair<std::string_view, const std::vector<std::string>*>>
+    find_assignment_sources_to(int assignment, std::string_view target) const;
 };
 
 // Reads an assignment text as a decimal integer (optional sign, blanks around); false for any

@@ -10,12 +10,26 @@
 #include <functional>
 #include <map>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
 namespace
 {
 
-using ACF_TEXTS_BY_NAME = std::map<std::string, std::vector<std::string>, std::less<>>;
+// Names hashed as views, so that a look-up by a view neither copies the name nor compares it
+// with more than the names of its bucket.
+struct ACF_NAME_HASH
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+
+template <class VALUE>
+using ACF_BY_NAME = std::unordered_map<std::string, VALUE, ACF_NAME_HASH, std::equal_to<>>;
+
+using ACF_TEXTS_BY_NAME = ACF_BY_NAME<std::vector<std::string>>;
+// The sources of one target: mostly one, so a tree (a node each, no bucket array).
+using ACF_TEXTS_BY_SOURCE = std::map<std::string, std::vector<std::string>, std::less<>>;
 
 struct PROJECT
 {
@@ -27,10 +41,11 @@ struct PROJECT
     std::map<std::pair<int, int>, std::string> defaults;
     // Assignment number, then target (then source): names are looked up as views, not copied.
     std::map<int, ACF_TEXTS_BY_NAME> assignments;
-    std::map<int, std::map<std::string, ACF_TEXTS_BY_NAME, std::less<>>> assignments_from;
+    std::map<int, ACF_BY_NAME<ACF_TEXTS_BY_SOURCE>> assignments_from;
 };
 
-const std::vector<std::string>* texts_of(const ACF_TEXTS_BY_NAME& by_name, std::string_view name)
+template <class BY_NAME>
+const std::vector<std::string>* texts_of(const BY_NAME& by_name, std::string_view name)
 {
     const auto it = by_name.find(name);
     return it != by_name.end() ? &it->second : nullptr;
@@ -178,17 +193,12 @@ std::vector<std::string> ACF_MANAGER::get_assignment_texts_from(int assignment, 
     return texts != nullptr ? *texts : std::vector<std::string>();
 }
 
-bool ACF_MANAGER::has_assignments_from_to(int assignment, std::string_view target) const
+namespace
 {
-    const PROJECT& p = project();
-    if (!p.open)
-        return false;
-    const auto it = p.assignments_from.find(assignment);
-    return it != p.assignments_from.end() && it->second.find(target) != it->second.end();
-}
 
-const std::vector<std::string>* ACF_MANAGER::find_assignment_texts_from(int assignment, std::string_view source,
-                                                                       std::string_view target) const
+// The sources from which assignment `assignment` is made to `target`; null when there is none or
+// no project is open.
+const ACF_TEXTS_BY_SOURCE* sources_to(int assignment, std::string_view target)
 {
     const PROJECT& p = project();
     if (!p.open)
@@ -197,7 +207,34 @@ const std::vector<std::string>* ACF_MANAGER::find_assignment_texts_from(int assi
     if (by_assignment == p.assignments_from.end())
         return nullptr;
     const auto by_target = by_assignment->second.find(target);
-    return by_target != by_assignment->second.end() ? texts_of(by_target->second, source) : nullptr;
+    return by_target != by_assignment->second.end() ? &by_target->second : nullptr;
+}
+
+}  // namespace
+
+bool ACF_MANAGER::has_assignments_from_to(int assignment, std::string_view target) const
+{
+    return sources_to(assignment, target) != nullptr;
+}
+
+std::vector<std::pair<std::string_view, const std::vector<std::string>*>>
+ACF_MANAGER::find_assignment_sources_to(int assignment, std::string_view target) const
+{
+    std::vector<std::pair<std::string_view, const std::vector<std::string>*>> sources;
+    if (const ACF_TEXTS_BY_SOURCE* by_source = sources_to(assignment, target))
+    {
+        sources.reserve(by_source->size());
+        for (const auto& [source, texts] : *by_source)
+            sources.emplace_back(source, &texts);
+    }
+    return sources;
+}
+
+const std::vector<std::string>* ACF_MANAGER::find_assignment_texts_from(int assignment, std::string_view source,
+                                                                       std::string_view target) const
+{
+    const ACF_TEXTS_BY_SOURCE* by_source = sources_to(assignment, target);
+    return by_source != nullptr ? texts_of(*by_source, source) : nullptr;
 }
 
 namespace

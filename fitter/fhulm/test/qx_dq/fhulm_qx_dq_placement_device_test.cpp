@@ -92,11 +92,12 @@ constexpr auto QXD_DQS_CLK = static_cast<DEV_ELEMENT_ENUM>(692);
 constexpr auto QXD_PHY_CLKBUF = static_cast<DEV_ELEMENT_ENUM>(1063);
 
 // A routing graph from one PHY clock buffer: a diamond to a DQS clock line at (5, 6), a chain
-// to one at depth 5 (7, 8) and one at depth 6 (9, 8), each beside an I/O block.
+// to one at depth 5 (7, 8) and one at depth 6 (9, 8), each beside an I/O block (or, with
+// `io_row_shift`, that many rows above it).
 class QxdRoutingFit
 {
 public:
-    QxdRoutingFit()
+    explicit QxdRoutingFit(int io_row_shift = 0)
     {
         m_env = m_fit.install();
         DYGR_TEST_DIE_BUILDER die;
@@ -120,8 +121,8 @@ public:
         die.set_fanouts(c4, {at_six});
         for (const auto& [x, y] : {std::pair{5, 6}, std::pair{7, 8}, std::pair{9, 8}})
         {
-            const int io = die.add_block(QXD_IO, x, y, 0, "io");
-            m_sites.push_back({static_cast<unsigned>(io), QXD_IO, x, y});
+            const int io = die.add_block(QXD_IO, x, y + io_row_shift, 0, "io");
+            m_sites.push_back({static_cast<unsigned>(io), QXD_IO, x, y + io_row_shift});
             io_at.push_back(io);
         }
         std::string error;
@@ -140,7 +141,10 @@ public:
                                  {static_cast<DEV_LOCATION_ENUM>(14), site.y},
                                  {static_cast<DEV_LOCATION_ENUM>(15), 0}});
         for (DEV_ELEMENT_ENUM kind : {QXD_WIRE, QXD_IO, QXD_DQS_CLK, QXD_PHY_CLKBUF})
+        {
+            device.add_element(kind);
             device.set_element_desc_int(kind, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+        }
         dev_test_set_dygr_die_info(dygr);
         dmgr_test_set_current_device(device.build());
         FITCC_PLACEMENT_DIRECTOR::create_director(m_env);
@@ -254,4 +258,25 @@ TEST(FhulmQxDqDevice, LocationGidsOfExactAndRegionConstraints)
     EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_locked_location(pads[4]), nullptr);
     std::vector<int> unused;
     EXPECT_FATAL_INTERNAL_ERROR(util.get_location_gids(nullptr, unused), "atom != NULL", "FHULM");
+}
+
+// The gids asked for by site are kept with the device handles and go with them when a model
+// ends, so that the next model asks its own device.
+TEST(FhulmQxDqDevice, ElementGidAtSiteFollowsTheCurrentDevice)
+{
+    constexpr int io = static_cast<int>(QXD_IO);
+    {
+        QxdRoutingFit routing;
+        EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(io, 5, 6, 0), routing.io_at[0]);
+        for (int ask = 0; ask < 2; ++ask)
+        {
+            EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(io, 5, 7, 0), DEV_ILLEGAL_GLOBAL_ID) << ask;
+            EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(io, 5, 6, 0), routing.io_at[0]) << ask;
+        }
+        EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(999, 5, 6, 0), DEV_ILLEGAL_GLOBAL_ID);
+        EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(io, 5, 6, 1), DEV_ILLEGAL_GLOBAL_ID);
+    }
+    QxdRoutingFit moved(1);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(io, 5, 6, 0), DEV_ILLEGAL_GLOBAL_ID);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(io, 5, 7, 0), moved.io_at[0]);
 }
