@@ -145,13 +145,14 @@ void FLASHPROG_CFI::write_command(std::uint32_t offset, std::uint32_t value, std
     KIVO2_ASSERT(log2_width >= 3 && log2_width <= 5);
     const std::uint32_t bytes = 1u << (log2_width - 3);
     const std::uint32_t mask = m_device_size != 0 ? m_device_size - 1 : 0xFFFFFFFFu;
-    // The byte goes into the least significant byte of the access; a 32-bit access carries it
-    // in both halves, so that two x16 devices side by side take it both.
+    // The byte goes onto the flash's low data lines: the bus is byte-addressed, so they carry
+    // the access's first byte in memory order, whatever the processor's byte order (the probe
+    // reads the query table there too).  A 32-bit access carries it in both halves, so that two
+    // x16 devices side by side take it both.
     std::uint8_t access[4] = {};
-    const bool big = m_session->get_big_endian();
-    access[big ? bytes - 1 : 0] = static_cast<std::uint8_t>(value);
+    access[0] = static_cast<std::uint8_t>(value);
     if (bytes == 4)
-        access[big ? 1 : 2] = static_cast<std::uint8_t>(value);
+        access[2] = static_cast<std::uint8_t>(value);
     m_session->write_memory(m_base_address + (offset & mask & ~(bytes - 1)), access, bytes, 0);
 }
 

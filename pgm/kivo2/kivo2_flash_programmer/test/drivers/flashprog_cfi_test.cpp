@@ -32,9 +32,9 @@ RUNCORREL_CFI part(int bits, int command_set, std::vector<std::pair<std::uint32_
     return flash;
 }
 
-RUNCORREL_CFI paired_part(std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks)
+RUNCORREL_CFI paired_part(std::vector<std::pair<std::uint32_t, std::uint32_t>> blocks, int command_set = 1)
 {
-    RUNCORREL_CFI flash = part(16, 1, std::move(blocks));
+    RUNCORREL_CFI flash = part(16, command_set, std::move(blocks));
     flash.paired_x16 = true;
     return flash;
 }
@@ -370,28 +370,37 @@ TEST_F(FlashprogCfi, BigEndianProcessorsAndSmallPartsProgram)
             ASSERT_GE(contents.size(), row.at + data.size());
             EXPECT_TRUE(std::equal(data.begin(), data.end(), contents.begin() + row.at));
             EXPECT_EQ(driver->verify(row.at, data.data(), row.length), 0);
+            // A byte that differs in the third lane (the second part of a pair) fails the compare.
+            runcorrel_test_fill("flash", row.at + 0x102, {static_cast<std::uint8_t>(~data[0x102])});
+            EXPECT_NE(driver->verify(row.at, data.data(), row.length), 0);
         }
     }
 }
 
 // After identify every part is back in read mode: a read (the read-back path, which runs no
-// monitor) gives the array, on each bus.
+// monitor) gives the array, on each bus and in either byte order.  Both parts of a pair take the
+// commands of a 32-bit access, which reach the second part in the access's third byte.
 TEST_F(FlashprogCfi, IdentifyLeavesEveryPartReadingItsArray)
 {
     std::vector<std::uint8_t> data(64);
     for (std::size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<std::uint8_t>(0x30 + i);
-    for (const RUNCORREL_CFI& flash : {part(8, 2, {{8, 65536}}), part(16, 1, {{8, 65536}}), part(32, 2, {{8, 65536}}),
-                                       paired_part({{8, 65536}})}) {
-        SCOPED_TRACE(flash.paired_x16 ? 0 : flash.part_bits);
-        build(flash);
-        runcorrel_test_fill("flash", 0, data);
-        std::string printed;
-        ASSERT_EQ(identify(printed), 0) << printed;
-        std::vector<std::uint8_t> back(data.size());
-        ASSERT_EQ(driver->read(0, back.data(), static_cast<std::uint32_t>(back.size())), int(back.size()));
-        EXPECT_EQ(back, data);
-    }
+    const RUNCORREL_CFI flashes[] = {part(8, 2, {{8, 65536}}),  part(16, 1, {{8, 65536}}),  part(16, 2, {{8, 65536}}),
+                                     part(32, 1, {{8, 65536}}), part(32, 2, {{8, 65536}}), paired_part({{8, 65536}}),
+                                     paired_part({{8, 65536}}, 2)};
+    for (bool big_endian : {false, true})
+        for (const RUNCORREL_CFI& flash : flashes) {
+            SCOPED_TRACE(std::string(big_endian ? "big-endian, " : "little-endian, ") +
+                         (flash.paired_x16 ? "paired" : std::to_string(flash.part_bits) + "-bit") + " set " +
+                         std::to_string(flash.command_set));
+            build(flash, 0, false, false, 0, big_endian);
+            runcorrel_test_fill("flash", 0, data);
+            std::string printed;
+            ASSERT_EQ(identify(printed), 0) << printed;
+            std::vector<std::uint8_t> back(data.size());
+            ASSERT_EQ(driver->read(0, back.data(), static_cast<std::uint32_t>(back.size())), int(back.size()));
+            EXPECT_EQ(back, data);
+        }
 }
 
 TEST_F(FlashprogCfi, ChecksumsBlocksAndSegmentsOnTheTarget)
