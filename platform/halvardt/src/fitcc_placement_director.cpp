@@ -189,8 +189,10 @@ bool FITCC_PLACEMENT_DIRECTOR::check(const char* operation, int atom_id, const F
                                      FITCC_MSGR* msgr)
 {
     HALVARDT_ASSERT(constraint != nullptr && source != nullptr);
-    const int scripted =
-        fitcc_record_call("FITCC_PLACEMENT_DIRECTOR", operation, describe(atom_id, constraint, source), msgr, 0);
+    const int scripted = fitcc_record_call("FITCC_PLACEMENT_DIRECTOR", operation,
+                                           FMAIN_CALL_RECORDER::is_logging() ? describe(atom_id, constraint, source)
+                                                                            : std::string(),
+                                           msgr, 0);
     if (scripted != 0)
         return refuse(static_cast<FITCC_FAIL_REASON_ENUM>(scripted), fail_reason);
     if (m_env->get_design()->get_cdb_atom_node(atom_id) == nullptr)

@@ -9,6 +9,7 @@
 // locked constraint is floating.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -108,8 +109,56 @@ private:
     struct ENTRY
     {
         FMAIN_CONSTRAINT_SOURCE source;
-        FMAIN_LOCKED_CONSTRAINT locked;
+        FMAIN_LOCKED_CONSTRAINT locked{-1, -1};
         bool operator==(const ENTRY& other) const { return source == other.source && locked == other.locked; }
     };
-    std::vector<ENTRY> m_entries;  // oldest first; the last is the effective one
+    // The entries, held in place while there are at most INLINE of them (a constraint nearly
+    // always has one or two sources), so that making and copying a constraint allocates nothing.
+    class ENTRIES
+    {
+    public:
+        bool empty() const { return m_size == 0; }
+        const ENTRY* begin() const { return m_spill.empty() ? m_inline : m_spill.data(); }
+        const ENTRY* end() const { return begin() + m_size; }
+        const ENTRY& back() const { return end()[-1]; }
+        void push_back(const ENTRY& entry)
+        {
+            if (m_spill.empty() && m_size < INLINE) {
+                m_inline[m_size++] = entry;
+                return;
+            }
+            if (m_spill.empty())
+                m_spill.assign(m_inline, m_inline + m_size);
+            m_spill.push_back(entry);
+            ++m_size;
+        }
+        // Drops the entries of `source`, keeping the others' order.
+        void remove(const FMAIN_CONSTRAINT_SOURCE& source)
+        {
+            ENTRY* first = m_spill.empty() ? m_inline : m_spill.data();
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < m_size; ++i)
+                if (first[i].source != source)
+                    first[kept++] = first[i];
+            m_size = kept;
+            if (!m_spill.empty())
+                m_spill.resize(kept, ENTRY());
+        }
+        bool operator==(const ENTRIES& other) const
+        {
+            if (m_size != other.m_size)
+                return false;
+            for (const ENTRY *a = begin(), *b = other.begin(); a != end(); ++a, ++b)
+                if (!(*a == *b))
+                    return false;
+            return true;
+        }
+
+    private:
+        static constexpr std::size_t INLINE = 2;
+        ENTRY m_inline[INLINE];
+        std::vector<ENTRY> m_spill;  // all entries once there were more than INLINE; else empty
+        std::size_t m_size = 0;
+    };
+    ENTRIES m_entries;  // oldest first; the last is the effective one
 };

@@ -35,6 +35,9 @@ public:
     {
         record(class_name, operation, arguments, 0, nullptr);
     }
+    // Whether calls are being logged (a test started the log): a caller whose arguments cost
+    // time to describe may pass "" instead while it is not.
+    static bool is_logging();
     // Arguments in the log's form: "7", "true", "X3_Y7_N2", comma-separated.
     static std::string args(std::initializer_list<std::string> values);
     static std::string arg(int value) { return std::to_string(value); }

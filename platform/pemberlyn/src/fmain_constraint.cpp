@@ -1,6 +1,5 @@
 #include "fmain_constraint.h"
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -91,9 +90,11 @@ const FMAIN_LOCKED_CONSTRAINT* FMAIN_LOCATION_CONSTRAINT::get_effective_locked_c
 
 const FMAIN_LOCKED_CONSTRAINT* FMAIN_LOCATION_CONSTRAINT::get_locked_for_set(unsigned source_mask) const
 {
-    for (auto it = m_entries.rbegin(); it != m_entries.rend(); ++it)
+    for (const ENTRY* it = m_entries.end(); it != m_entries.begin();) {
+        --it;
         if ((it->source.get_kind() & source_mask) != 0)
             return &it->locked;
+    }
     return nullptr;
 }
 
@@ -106,9 +107,7 @@ void FMAIN_LOCATION_CONSTRAINT::set_locked_constraint(const FMAIN_LOCKED_CONSTRA
 
 void FMAIN_LOCATION_CONSTRAINT::remove_locked_constraint(const FMAIN_CONSTRAINT_SOURCE& source)
 {
-    m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
-                                   [&](const ENTRY& entry) { return entry.source == source; }),
-                    m_entries.end());
+    m_entries.remove(source);
 }
 
 void FMAIN_LOCATION_CONSTRAINT::merge(const FMAIN_LOCATION_CONSTRAINT& other)

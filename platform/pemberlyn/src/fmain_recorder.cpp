@@ -55,6 +55,11 @@ int FMAIN_CALL_RECORDER::record(const char* class_name, const char* operation, c
     return result;
 }
 
+bool FMAIN_CALL_RECORDER::is_logging()
+{
+    return record_state().logging;
+}
+
 std::string FMAIN_CALL_RECORDER::args(std::initializer_list<std::string> values)
 {
     std::string text;

@@ -59,6 +59,53 @@ TEST(FmainLocationConstraint, LastLockedConstraintIsEffective)
     EXPECT_FALSE(constraint.has_locked_constraint(USER));
 }
 
+TEST(FmainLocationConstraint, ManySourcesKeepTheirOrderThroughRemovalsAndCopies)
+{
+    const unsigned kinds[] = {0x1, 0x2, 0x4, 0x8, 0x10};
+    FMAIN_LOCATION_CONSTRAINT constraint;
+    for (int i = 0; i < 5; ++i)
+        constraint.set_locked_constraint(FMAIN_LOCKED_CONSTRAINT(i, i, 0), FMAIN_CONSTRAINT_SOURCE(kinds[i]));
+    const FMAIN_LOCATION_CONSTRAINT all = constraint;
+    EXPECT_EQ(all, constraint);
+    EXPECT_EQ(constraint.get_descriptive_location_string(), "X4_Y4_N0");
+    EXPECT_EQ(constraint.get_locked_for_set(0x1 | 0x4)->get_x(), 2);
+
+    // Drop down to one entry, then back up: each remaining source keeps its own location and
+    // the newest remaining one stays effective.
+    const struct
+    {
+        unsigned removed;
+        const char* effective;
+    } steps[] = {{0x10, "X3_Y3_N0"}, {0x1, "X3_Y3_N0"}, {0x8, "X2_Y2_N0"}, {0x4, "X1_Y1_N0"}};
+    unsigned held = 0x1f;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.effective);
+        constraint.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(step.removed));
+        held &= ~step.removed;
+        EXPECT_EQ(constraint.get_descriptive_location_string(), step.effective);
+        for (int i = 0; i < 5; ++i) {
+            const FMAIN_LOCKED_CONSTRAINT* locked = constraint.get_locked_constraint(FMAIN_CONSTRAINT_SOURCE(kinds[i]));
+            ASSERT_EQ(locked != nullptr, (held & kinds[i]) != 0) << i;
+            if (locked != nullptr) {
+                EXPECT_EQ(locked->get_x(), i);
+            }
+        }
+    }
+    constraint.set_locked_constraint(FMAIN_LOCKED_CONSTRAINT(7, 7, 0), FMAIN_CONSTRAINT_SOURCE(0x1));
+    EXPECT_EQ(constraint.get_descriptive_location_string(), "X7_Y7_N0");
+    constraint.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(0x1));
+    EXPECT_NE(constraint, all);
+    FMAIN_LOCATION_CONSTRAINT rebuilt;
+    rebuilt.merge(all);
+    EXPECT_EQ(rebuilt, all);
+    for (const unsigned kind : {0x1u, 0x4u, 0x8u, 0x10u})
+        rebuilt.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(kind));
+    EXPECT_EQ(rebuilt, constraint);
+    rebuilt.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(0x2));
+    EXPECT_TRUE(rebuilt.is_floating());
+    EXPECT_EQ(rebuilt, FMAIN_LOCATION_CONSTRAINT());
+}
+
 TEST(FmainLocationConstraint, CheckKeepsToTheUserAssignment)
 {
     const FMAIN_LOCATION_CONSTRAINT user(FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 4, 4), USER);

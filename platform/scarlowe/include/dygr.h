@@ -338,7 +338,10 @@ public:
 
 private:
     friend class DYGR_PLACE_INFO;
+    // Look-ups of the placement grid by place and by parent, built once from the description.
+    struct PLACE_INDEX;
     std::shared_ptr<const DYGR_DIE_DESCRIPTION> m_description;
+    std::unique_ptr<const PLACE_INDEX> m_place_index;
     int m_loaded = 0;
     DYGR_ROUTE_INFO m_route_info;
     DYGR_ROUTE_TIMING_INFO m_route_timing_info;

@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 // ---- Records ------------------------------------------------------------------------------
 
@@ -210,6 +212,51 @@ DYGR_BLOCK_INTERFACE_TIMING_NODE DYGR_ROUTE_TIMING_INFO::get_block_interface_tim
     return timing;
 }
 
+struct DYGR_DIE_INFO::PLACE_INDEX
+{
+    struct PLACE
+    {
+        int element, x, y, sub;
+        bool operator==(const PLACE& other) const
+        {
+            return element == other.element && x == other.x && y == other.y && sub == other.sub;
+        }
+    };
+    struct PLACE_HASH
+    {
+        std::size_t operator()(const PLACE& place) const
+        {
+            std::uint64_t h = static_cast<std::uint32_t>(place.element);
+            for (const int field : {place.x, place.y, place.sub})
+                h = h * 0x100000001b3ULL ^ static_cast<std::uint32_t>(field);
+            return static_cast<std::size_t>(h ^ (h >> 29));
+        }
+    };
+
+    // The gid at each place: the first block there, else the first placeable routing element.
+    std::unordered_map<PLACE, unsigned, PLACE_HASH> by_place;
+    // Block index -> its children's block indices, ascending.
+    std::unordered_map<int, std::vector<int>> children;
+
+    PLACE_INDEX() = default;
+    explicit PLACE_INDEX(const DYGR_DIE_DESCRIPTION& d)
+    {
+        by_place.reserve(d.blocks.size() + d.placeable_elements.size());
+        for (std::size_t i = 0; i < d.blocks.size(); ++i) {
+            const auto& b = d.blocks[i];
+            by_place.emplace(PLACE{static_cast<int>(b.element), b.x, b.y, b.sub},
+                             static_cast<unsigned>(d.elements.size() + i));
+        }
+        for (const unsigned gid : d.placeable_elements) {
+            const DYGR_ROUTE_ELEMENT& e = d.elements[gid];
+            by_place.emplace(PLACE{static_cast<int>(e.get_element_type()), e.get_x(), e.get_y(), e.get_sub_location()},
+                             gid);
+        }
+        for (const auto& [child, parent] : d.block_parents)
+            children[parent].push_back(child);
+    }
+};
+
 // ---- Place info -----------------------------------------------------------------------------
 
 std::string DYGR_BLK_INTERFACES_INFO::get_interface_name(int kind, int x, int y) const
@@ -247,18 +294,9 @@ int DYGR_PLACE_INFO::get_global_id(DEV_ELEMENT_ENUM element, int x, int y, int s
 {
     if (!m_die->is_data_loaded(DYGR_DATA_PLACE))
         return -1;
-    const auto& d = m_die->description();
-    for (std::size_t i = 0; i < d.blocks.size(); ++i) {
-        const auto& b = d.blocks[i];
-        if (b.element == element && b.x == x && b.y == y && b.sub == sub_location)
-            return static_cast<int>(d.elements.size() + i);
-    }
-    for (const unsigned gid : d.placeable_elements) {
-        const DYGR_ROUTE_ELEMENT& e = d.elements[gid];
-        if (e.get_element_type() == element && e.get_x() == x && e.get_y() == y && e.get_sub_location() == sub_location)
-            return static_cast<int>(gid);
-    }
-    return -1;
+    const auto& by_place = m_die->m_place_index->by_place;
+    const auto it = by_place.find({static_cast<int>(element), x, y, sub_location});
+    return it == by_place.end() ? -1 : static_cast<int>(it->second);
 }
 
 int DYGR_PLACE_INFO::get_parent_global_id(unsigned gid) const
@@ -278,11 +316,13 @@ std::vector<int> DYGR_PLACE_INFO::get_child_global_ids(unsigned gid, DEV_ELEMENT
         return children;
     const auto& d = m_die->description();
     const int parent = static_cast<int>((gid & DYGR_GID_MASK) - d.elements.size());
-    for (const auto& [child, its_parent] : d.block_parents)
-    {
-        if (its_parent == parent && d.blocks[static_cast<size_t>(child)].element == element)
+    const auto& by_parent = m_die->m_place_index->children;
+    const auto it = by_parent.find(parent);
+    if (it == by_parent.end())
+        return children;
+    for (const int child : it->second)
+        if (d.blocks[static_cast<std::size_t>(child)].element == element)
             children.push_back(static_cast<int>(d.elements.size()) + child);
-    }
     return children;
 }
 
@@ -377,6 +417,7 @@ DYGR_DIE_INFO::DYGR_DIE_INFO(std::shared_ptr<const DYGR_DIE_DESCRIPTION> descrip
     : m_description(std::move(description)), m_route_info(this), m_route_timing_info(this), m_place_info(this),
       m_blk_interfaces_info(this)
 {
+    m_place_index = m_description ? std::make_unique<const PLACE_INDEX>(*m_description) : std::make_unique<const PLACE_INDEX>();
 }
 
 DYGR_DIE_INFO::~DYGR_DIE_INFO() = default;

@@ -463,3 +463,26 @@ TEST_F(DygrTest, PlaceableRoutingElementsAnswerUnderTheirOwnGid)
     EXPECT_EQ(bad.build(&error), nullptr);
     EXPECT_NE(error.find("set_element_placeable: no routing element 3"), std::string::npos) << error;
 }
+
+// Where several blocks and placed-on routing elements share a place, the first block answers;
+// the element only where no block of its kind sits there.
+TEST_F(DygrTest, TheFirstBlockAtAPlaceAnswersBeforeARoutingElement)
+{
+    const auto clkbuf = DEV_ELEMENT_ENUM(1063);
+    DYGR_TEST_DIE_BUILDER b;
+    b.set_grid(4, 4);
+    const unsigned shadowed = b.add_element(clkbuf, 1, 1, 0, 0);
+    const unsigned alone = b.add_element(clkbuf, 3, 3, 0, 0);
+    const int first = b.add_block(clkbuf, 1, 1, 0);
+    b.add_block(clkbuf, 1, 1, 0);
+    b.set_element_placeable(shadowed);
+    b.set_element_placeable(alone);
+    std::string error;
+    DYGR_DIE_INFO* die = dygr_test_install_die(b.build(&error));
+    ASSERT_NE(die, nullptr) << error;
+    ASSERT_TRUE(die->load_data(DYGR_DATA_PLACE | DYGR_DATA_ROUTE, ""));
+    const DYGR_PLACE_INFO* place = die->get_place_info();
+    EXPECT_EQ(place->get_global_id(clkbuf, 1, 1, 0), first);
+    EXPECT_EQ(place->get_global_id(clkbuf, 3, 3, 0), static_cast<int>(alone));
+    EXPECT_EQ(place->get_global_id(clkbuf, 3, 3, 1), -1);
+}
