@@ -3,18 +3,32 @@
 
 #include <deque>
 #include <map>
+#include <string_view>
 #include <utility>
 
 namespace {
 
 using KEY = std::pair<std::string, std::string>;
+using KEY_VIEW = std::pair<std::string_view, std::string_view>;
+
+// Orders keys and views of keys alike, so that a call finds its entries without copying its
+// names.
+struct KEY_LESS
+{
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const
+    {
+        return KEY_VIEW(a.first, a.second) < KEY_VIEW(b.first, b.second);
+    }
+};
 
 struct RECORD
 {
     std::vector<FMAIN_TEST_CALL> calls;
-    std::map<KEY, std::deque<int>> results;
-    std::map<KEY, std::vector<FMAIN_TEST_MESSAGE>> messages;
-    std::map<KEY, int> counts;
+    std::map<KEY, std::deque<int>, KEY_LESS> results;
+    std::map<KEY, std::vector<FMAIN_TEST_MESSAGE>, KEY_LESS> messages;
+    std::map<KEY, int, KEY_LESS> counts;
     std::map<std::string, int> live;
     // The log of calls is kept once the test interface has started it: a caller's fits keep
     // none, so that a long-running process does not grow with every call.
@@ -35,8 +49,12 @@ int FMAIN_CALL_RECORDER::record(const char* class_name, const char* operation, c
     RECORD& state = record_state();
     if (state.logging)
         state.calls.push_back({class_name, operation, arguments});
-    const KEY key(class_name, operation);
-    ++state.counts[key];
+    const KEY_VIEW key(class_name, operation);
+    const auto counted = state.counts.find(key);
+    if (counted != state.counts.end())
+        ++counted->second;
+    else
+        state.counts.emplace(KEY(class_name, operation), 1);
     const auto scripted = state.messages.find(key);
     if (scripted != state.messages.end()) {
         for (const FMAIN_TEST_MESSAGE& message : scripted->second) {
