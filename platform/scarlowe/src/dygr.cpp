@@ -237,6 +237,8 @@ struct DYGR_DIE_INFO::PLACE_INDEX
     std::unordered_map<PLACE, unsigned, PLACE_HASH> by_place;
     // Block index -> its children's block indices, ascending.
     std::unordered_map<int, std::vector<int>> children;
+    // Kind -> the gids of its blocks in gid order, then of its placeable routing elements.
+    std::unordered_map<int, std::vector<unsigned>> by_kind;
 
     PLACE_INDEX() = default;
     explicit PLACE_INDEX(const DYGR_DIE_DESCRIPTION& d)
@@ -246,11 +248,13 @@ struct DYGR_DIE_INFO::PLACE_INDEX
             const auto& b = d.blocks[i];
             by_place.emplace(PLACE{static_cast<int>(b.element), b.x, b.y, b.sub},
                              static_cast<unsigned>(d.elements.size() + i));
+            by_kind[static_cast<int>(b.element)].push_back(static_cast<unsigned>(d.elements.size() + i));
         }
         for (const unsigned gid : d.placeable_elements) {
             const DYGR_ROUTE_ELEMENT& e = d.elements[gid];
             by_place.emplace(PLACE{static_cast<int>(e.get_element_type()), e.get_x(), e.get_y(), e.get_sub_location()},
                              gid);
+            by_kind[static_cast<int>(e.get_element_type())].push_back(gid);
         }
         for (const auto& [child, parent] : d.block_parents)
             children[parent].push_back(child);
@@ -366,30 +370,20 @@ int DYGR_PLACE_INFO::get_num_element(DEV_ELEMENT_ENUM element) const
 {
     if (!m_die->is_data_loaded(DYGR_DATA_PLACE))
         return 0;
-    const auto& d = m_die->description();
-    const auto placeable = std::count_if(d.placeable_elements.begin(), d.placeable_elements.end(),
-                                         [&d, element](unsigned gid) { return d.elements[gid].get_element_type() == element; });
-    return static_cast<int>(std::count_if(d.blocks.begin(), d.blocks.end(),
-                                          [element](const auto& b) { return b.element == element; }) +
-                            placeable);
+    const auto& by_kind = m_die->m_place_index->by_kind;
+    const auto it = by_kind.find(static_cast<int>(element));
+    return it == by_kind.end() ? 0 : static_cast<int>(it->second.size());
 }
 
 int DYGR_PLACE_INFO::get_element_global_id(DEV_ELEMENT_ENUM element, int k) const
 {
     if (k < 0 || !m_die->is_data_loaded(DYGR_DATA_PLACE))
         return -1;
-    const auto& d = m_die->description();
-    for (std::size_t i = 0; i < d.blocks.size(); ++i)
-    {
-        if (d.blocks[i].element != element)
-            continue;
-        if (k-- == 0)
-            return static_cast<int>(d.elements.size() + i);
-    }
-    for (const unsigned gid : d.placeable_elements)
-        if (d.elements[gid].get_element_type() == element && k-- == 0)
-            return static_cast<int>(gid);
-    return -1;
+    const auto& by_kind = m_die->m_place_index->by_kind;
+    const auto it = by_kind.find(static_cast<int>(element));
+    if (it == by_kind.end() || static_cast<std::size_t>(k) >= it->second.size())
+        return -1;
+    return static_cast<int>(it->second[static_cast<std::size_t>(k)]);
 }
 
 const DYGR_BACK_BIAS_REGION_INFO& DYGR_PLACE_INFO::get_back_bias_region_info() const
