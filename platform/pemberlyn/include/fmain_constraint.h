@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #define PEMBERLYN_EXPORT __attribute__((visibility("default")))
@@ -117,6 +118,23 @@ private:
     class ENTRIES
     {
     public:
+        ENTRIES() = default;
+        ENTRIES(const ENTRIES&) = default;
+        ENTRIES& operator=(const ENTRIES&) = default;
+        // A moved-from list is empty, as a moved-from vector is.
+        ENTRIES(ENTRIES&& other) noexcept { *this = std::move(other); }
+        ENTRIES& operator=(ENTRIES&& other) noexcept
+        {
+            if (this != &other) {
+                for (std::size_t i = 0; i < INLINE; ++i)
+                    m_inline[i] = other.m_inline[i];
+                m_spill = std::move(other.m_spill);
+                m_size = other.m_size;
+                other.m_spill.clear();
+                other.m_size = 0;
+            }
+            return *this;
+        }
         bool empty() const { return m_size == 0; }
         const ENTRY* begin() const { return m_spill.empty() ? m_inline : m_spill.data(); }
         const ENTRY* end() const { return begin() + m_size; }

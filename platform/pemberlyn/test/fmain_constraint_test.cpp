@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 namespace {
 
 const FMAIN_CONSTRAINT_SOURCE USER(0x2000);
@@ -67,6 +69,12 @@ TEST(FmainLocationConstraint, ManySourcesKeepTheirOrderThroughRemovalsAndCopies)
         constraint.set_locked_constraint(FMAIN_LOCKED_CONSTRAINT(i, i, 0), FMAIN_CONSTRAINT_SOURCE(kinds[i]));
     const FMAIN_LOCATION_CONSTRAINT all = constraint;
     EXPECT_EQ(all, constraint);
+    for (FMAIN_LOCATION_CONSTRAINT from : {all, FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(1, 1), USER)}) {
+        const FMAIN_LOCATION_CONSTRAINT copy = from;
+        const FMAIN_LOCATION_CONSTRAINT moved = std::move(from);
+        EXPECT_EQ(moved, copy);
+        EXPECT_TRUE(from.is_floating());  // NOLINT(bugprone-use-after-move): left empty, not garbage
+    }
     EXPECT_EQ(constraint.get_descriptive_location_string(), "X4_Y4_N0");
     EXPECT_EQ(constraint.get_locked_for_set(0x1 | 0x4)->get_x(), 2);
 
