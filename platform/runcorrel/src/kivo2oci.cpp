@@ -60,7 +60,9 @@ struct RUNCORREL_LINK
     bool timed_out = false;
     int status = KIVO2OCI::MONITOR_IDLE;
 
-    bool usable() const { return open && target && target->halted; }
+    // The per-access members reach the target through the raw pointer: the shared pointer's
+    // checked accessors cost more than the simulated access itself.
+    bool usable() const { return open && target.get() != nullptr && target.get()->halted; }
 
     void retire()
     {
@@ -83,8 +85,9 @@ struct RUNCORREL_LINK
     // A transfer the host waits for.
     RUNCORREL_TIME sync(std::uint64_t cost)
     {
-        const RUNCORREL_TIME start = std::max(target->now, target->link_free);
-        target->now = target->link_free = start + cost;
+        RUNCORREL_TARGET& t = *target.get();
+        const RUNCORREL_TIME start = std::max(t.now, t.link_free);
+        t.now = t.link_free = start + cost;
         return start;
     }
 
@@ -92,7 +95,8 @@ struct RUNCORREL_LINK
              const std::uint8_t* data = nullptr, std::size_t bytes = 0, const std::uint32_t* words = nullptr,
              std::size_t word_count = 0)
     {
-        target->log.add(kind, address, length, ok, target->now, data, bytes, words, word_count);
+        RUNCORREL_TARGET& t = *target.get();
+        t.log.add(kind, address, length, ok, t.now, data, bytes, words, word_count);
     }
 
     void snapshot(PENDING& p)
@@ -586,7 +590,7 @@ int KIVO2DEBUG::read_memory(std::uint32_t address, void* buffer, std::uint32_t l
     bytes_read = 0;
     if (!link.usable() || link.hung || (buffer == nullptr && length > 0))
         return -1;
-    RUNCORREL_TARGET& target = *link.target;
+    RUNCORREL_TARGET& target = *link.target.get();
     const RUNCORREL_TIME at = link.sync(target.transfer_cost((std::uint64_t(length) + 3) / 4));
     auto* bytes = static_cast<std::uint8_t*>(buffer);
     const bool ok = target.access(address, bytes, length, false, at, bytes_read);
@@ -600,7 +604,7 @@ int KIVO2DEBUG::write_memory(std::uint32_t address, const void* data, std::uint3
     RUNCORREL_LINK& link = *m_link;
     if (!link.usable() || link.hung || (data == nullptr && length > 0))
         return -1;
-    RUNCORREL_TARGET& target = *link.target;
+    RUNCORREL_TARGET& target = *link.target.get();
     const RUNCORREL_TIME at = link.sync(target.transfer_cost((std::uint64_t(length) + 3) / 4));
     // The address space takes writable bytes: a copy, on the stack for the usual few words.
     std::uint8_t small[64];

@@ -374,7 +374,7 @@ bool RUNCORREL_TARGET::access(std::uint32_t address, std::uint8_t* bytes, std::u
         const unsigned width = port->bus_bytes;
         const std::uint32_t word = static_cast<std::uint32_t>((a - port->base) & ~std::uint64_t(width - 1));
         const unsigned first = static_cast<unsigned>(a - port->base - word);
-        const auto failing = failing_addresses.lower_bound(a);
+        const auto failing = failing_addresses.empty() ? failing_addresses.end() : failing_addresses.lower_bound(a);
         if (!write && first == 0) {
             // Whole words up to the port's end or a failing address, in one go where the model
             // can; what is left over goes word by word.
