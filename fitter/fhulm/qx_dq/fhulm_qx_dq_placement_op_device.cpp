@@ -4,7 +4,6 @@
 #include <cstring>
 #include <map>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,30 +30,8 @@ constexpr DEV_PAD_INT_DATA_ENUM PAD_GLOBAL_ID = static_cast<DEV_PAD_INT_DATA_ENU
 constexpr DEV_PAD_INT_DATA_ENUM PAD_PIN_ID = static_cast<DEV_PAD_INT_DATA_ENUM>(1);
 constexpr DEV_PIN_BOOL_DATA_ENUM PIN_KEPT_FROM_MEMORY = static_cast<DEV_PIN_BOOL_DATA_ENUM>(1);
 
-// The element at a site: kind, x, y, sub-location.
-struct FHULM_QX_SITE_KEY
-{
-    int element;
-    int x;
-    int y;
-    int sub_location;
-    bool operator==(const FHULM_QX_SITE_KEY&) const = default;
-};
-
-struct FHULM_QX_SITE_KEY_HASH
-{
-    std::size_t operator()(const FHULM_QX_SITE_KEY& key) const
-    {
-        std::size_t hash = std::hash<int>()(key.element);
-        for (const int part : {key.x, key.y, key.sub_location})
-            hash = hash * 1000003u ^ std::hash<int>()(part);
-        return hash;
-    }
-};
-
 // The handles of the current device.  Set together; cleared with the model so that none
-// outlives its device.  The gids asked for by site are kept with them: the placement checks
-// ask for the same few sites over and over.
+// outlives its device.
 struct FHULM_QX_DEVICE_HANDLES
 {
     DEV_BASIC_INFO* basic_info = nullptr;
@@ -64,7 +41,6 @@ struct FHULM_QX_DEVICE_HANDLES
     DYGR_DIE_INFO* dygr_die_info = nullptr;
     DYGR_PLACE_INFO* place_info = nullptr;
     FITCC_PLACEMENT_DIRECTOR* placement_director = nullptr;
-    std::unordered_map<FHULM_QX_SITE_KEY, int, FHULM_QX_SITE_KEY_HASH> gid_at_site;
 };
 
 FHULM_QX_DEVICE_HANDLES s_handles;
@@ -206,15 +182,11 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::clear_device_handles() { s_handles = FHULM_QX_D
 
 int FHULM_QX_DQ_PLACEMENT_UTIL::get_element_gid_at(int element, int x, int y, int sub_location)
 {
-    fhulm_qx_handles();
-    const auto [iter, added] = s_handles.gid_at_site.try_emplace(FHULM_QX_SITE_KEY{element, x, y, sub_location},
-                                                                 DEV_ILLEGAL_GLOBAL_ID);
-    if (!added)
-        return iter->second;
+    const FHULM_QX_DEVICE_HANDLES& handles = fhulm_qx_handles();
     const auto kind = static_cast<DEV_ELEMENT_ENUM>(element);
-    if (s_handles.basic_info->get_element_by_enum(kind) != nullptr)
-        iter->second = s_handles.place_info->get_global_id(kind, x, y, sub_location);
-    return iter->second;
+    if (handles.basic_info->get_element_by_enum(kind) == nullptr)
+        return DEV_ILLEGAL_GLOBAL_ID;
+    return handles.place_info->get_global_id(kind, x, y, sub_location);
 }
 
 void FHULM_QX_DQ_PLACEMENT_UTIL::make_location_constraint(FMAIN_LOCATION_CONSTRAINT& out, int global_id)

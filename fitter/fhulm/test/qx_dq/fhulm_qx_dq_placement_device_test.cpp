@@ -260,8 +260,7 @@ TEST(FhulmQxDqDevice, LocationGidsOfExactAndRegionConstraints)
     EXPECT_FATAL_INTERNAL_ERROR(util.get_location_gids(nullptr, unused), "atom != NULL", "FHULM");
 }
 
-// The gids asked for by site are kept with the device handles and go with them when a model
-// ends, so that the next model asks its own device.
+// A gid asked for by site comes from the current model's device, never from the one before.
 TEST(FhulmQxDqDevice, ElementGidAtSiteFollowsTheCurrentDevice)
 {
     constexpr int io = static_cast<int>(QXD_IO);
