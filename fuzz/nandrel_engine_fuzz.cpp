@@ -22,7 +22,8 @@
 // ID check, dual die, bits 2 and 3 the data width option (none, 8, 16, 32), accept a System
 // ID mismatch, CFI paired x16 parts (on-chip: no CSR address given), CFI command set 1
 // (on-chip: the larger FPGA), a top-boot query table (on-chip: the FPGA is not first in the
-// chain).  The fault byte's low three bits: 1 a flash that never finishes, 2 a flash whose
+// chain).  The fault byte's low three bits: 1 a flash that never finishes (polled from the
+// host, only on the inputs that polls_to_the_limit names), 2 a flash whose
 // reads are all ones, 3 a failing link address, 4 failing flash operations (both in the
 // flash's 4 KiB piece that bits 3 to 7 name), 5 a System ID that differs from the expected
 // one.  On-chip geometry: byte 0 with bit 7 set makes the sectors of its bits 0 to 4
@@ -53,6 +54,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <system_error>
 #include <sys/types.h>
@@ -164,6 +166,29 @@ struct WRITTEN_FILES
     bool may_have_read_back = true;
 };
 
+// A flash that never finishes makes the engine poll its status the engine's 100,000 times where
+// the host polls it (single accesses): 50 to 100 ms a run on a parallel flash or the newer serial
+// controller, over a second behind the older one, whose every poll is a monitor command.  A
+// campaign that finds such an input keeps mutating it and spends most of its time there.  Past the
+// engine's poll limit these runs reach nothing that the inputs below do not, so with single
+// accesses the flash never finishes only on exactly these inputs (the seeds `*_poll_limit`, which a
+// mutation does not keep); on any other it finishes as the other parts do.  Where the
+// monitor polls on the target the engine's command time-out ends the wait at no cost: there the
+// flash never finishes whatever the input.
+bool polls_to_the_limit(const std::uint8_t* data, std::size_t size)
+{
+    // Program one word from the host on a flash that is busy for ever from then on: CFI command
+    // sets 2 and 1, the older and the newer serial controller.
+    static const std::uint8_t HEADER_TAIL[] = {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00,
+                                               0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04,
+                                               0x12, 0x34, 0x56, 0x78};
+    static const std::uint8_t HEADS[][3] = {{0x08, 0x11, 0x00}, {0x08, 0x11, 0x40}, {0x09, 0x11, 0x00}, {0x0A, 0x11, 0x00}};
+    if (size != 3 + sizeof(HEADER_TAIL) || !std::equal(HEADER_TAIL, HEADER_TAIL + sizeof(HEADER_TAIL), data + 3))
+        return false;
+    return std::any_of(std::begin(HEADS), std::end(HEADS),
+                       [&](const std::uint8_t(&head)[3]) { return std::equal(head, head + 3, data); });
+}
+
 void flatten(const MEMAREA& image, std::vector<std::uint8_t>& out)
 {
     out.clear();
@@ -219,7 +244,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // time.  A 0.5 ms erase reaches the same (busy for some polls, then ready).
     RUNCORREL_FLASH_TIMING timing;
     timing.erase_us = 500;
-    timing.never_finishes = (faults & 7) == 1;
+    timing.never_finishes = (faults & 7) == 1 && ((f1 & 0x10) == 0 || polls_to_the_limit(data, size));
     std::string honest_override;
     std::string flash_name;
     std::uint32_t base = FLASH_BASE;

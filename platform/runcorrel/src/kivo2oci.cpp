@@ -53,6 +53,7 @@ struct RUNCORREL_LINK
     const KIVO2OCI::MONITOR_INFO* monitor = nullptr;
     bool trapped = false;
     std::deque<PENDING> pending;
+    std::vector<std::uint8_t> spare_bytes;  // storage of a delivered read, for the next one
     std::deque<OUTSTANDING> outstanding;
     bool hung = false;
     bool counting = false;
@@ -345,7 +346,8 @@ void KIVO2OCI::read_ocimem(PENDING_OCIMEM* read)
     if (read == nullptr)
         return;
     RUNCORREL_LINK& link = *m_link;
-    PENDING p{std::unique_ptr<PENDING_OCIMEM>(read), 0, {}, false};
+    PENDING p{std::unique_ptr<PENDING_OCIMEM>(read), 0, std::move(link.spare_bytes), false};
+    p.bytes.clear();
     const std::uint64_t bytes = read->get_byte_count();
     if (!link.usable() || read->get_address() > OCIMEM_WORDS || bytes > (OCIMEM_WORDS - read->get_address()) * 4ull) {
         p.failed = true;
@@ -394,6 +396,7 @@ bool KIVO2OCI::check_pending(bool wait)
             target.script_answer(p.bytes.data(), static_cast<std::uint32_t>(p.bytes.size()));
             p.read->deliver(p.bytes.data(), target.big_endian);
         }
+        link.spare_bytes = std::move(p.bytes);
         link.pending.pop_front();
     }
     link.retire();

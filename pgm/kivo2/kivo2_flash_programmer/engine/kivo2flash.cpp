@@ -65,8 +65,7 @@ bool select(KIVO2FLASH* session, const KIVO2OCI::MONITOR_INFO* monitor)
 
 bool send(KIVO2FLASH* session, std::initializer_list<std::uint32_t> words, unsigned timeout_ms)
 {
-    const std::vector<std::uint32_t> list(words);
-    return session->send_command(list.data(), timeout_ms, static_cast<unsigned>(list.size())) == 0;
+    return session->send_command(words.begin(), timeout_ms, static_cast<unsigned>(words.size())) == 0;
 }
 
 // Completes every queued read; on a failure the hanging command, if any, is stopped.
