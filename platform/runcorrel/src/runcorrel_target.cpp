@@ -359,10 +359,41 @@ bool RUNCORREL_TARGET::spi_transfer(std::uint32_t registers, const std::uint8_t*
     return port->model->spi_transfer(port->index, registers - port->base, out, out_count, in, in_count, t);
 }
 
+const RUNCORREL_PORT* RUNCORREL_TARGET::whole_word_port(std::uint32_t address, std::uint32_t bytes) const
+{
+    if (bytes == 0 || bytes > 4 || !failing_addresses.empty())
+        return nullptr;
+    const RUNCORREL_PORT* port = port_at(address);
+    if (port == nullptr || port->bus_bytes != bytes || (address - port->base) % bytes != 0 ||
+        address - port->base + std::uint64_t(bytes) > port->size)
+        return nullptr;
+    return port;
+}
+
 bool RUNCORREL_TARGET::access(std::uint32_t address, std::uint8_t* bytes, std::uint32_t length, bool write,
                               RUNCORREL_TIME t, std::uint32_t& done)
 {
     done = 0;
+    // One whole bus word (a register, a status poll, a word programmed): straight to the model.
+    if (const RUNCORREL_PORT* port = whole_word_port(address, length)) {
+        const std::uint32_t offset = address - port->base;
+        if (write) {
+            std::uint8_t lanes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+            bool enabled[4] = {false, false, false, false};
+            for (unsigned i = 0; i < length; ++i) {
+                lanes[i] = port->model->stuck_high ? 0xFF : bytes[i];
+                enabled[i] = true;
+            }
+            port->model->write(port->index, offset, lanes, enabled, t);
+        } else {
+            std::uint8_t lanes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+            port->model->read(port->index, offset, lanes, t);
+            for (unsigned i = 0; i < length; ++i)
+                bytes[i] = port->model->stuck_high ? 0xFF : lanes[i];
+        }
+        done = length;
+        return true;
+    }
     while (done < length) {
         const std::uint64_t at = std::uint64_t(address) + done;
         if (at > 0xFFFFFFFFu)
@@ -412,27 +443,9 @@ bool RUNCORREL_TARGET::access(std::uint32_t address, std::uint8_t* bytes, std::u
     return true;
 }
 
-const RUNCORREL_PORT* RUNCORREL_TARGET::whole_word_port(std::uint32_t address, unsigned bytes) const
-{
-    if (!failing_addresses.empty())
-        return nullptr;
-    const RUNCORREL_PORT* port = port_at(address);
-    if (port == nullptr || port->bus_bytes != bytes || (address - port->base) % bytes != 0 ||
-        address - port->base + std::uint64_t(bytes) > port->size)
-        return nullptr;
-    return port;
-}
-
 bool RUNCORREL_TARGET::load(std::uint32_t address, unsigned bytes, RUNCORREL_TIME t, std::uint32_t& value)
 {
     std::uint8_t buffer[4];
-    if (const RUNCORREL_PORT* port = whole_word_port(address, bytes)) {
-        port->model->read(port->index, address - port->base, buffer, t);
-        if (port->model->stuck_high)
-            std::memset(buffer, 0xFF, bytes);
-        value = runcorrel_assemble(buffer, bytes, big_endian);
-        return true;
-    }
     std::uint32_t done = 0;
     if (!access(address, buffer, bytes, false, t, done))
         return false;
@@ -444,16 +457,6 @@ bool RUNCORREL_TARGET::store(std::uint32_t address, std::uint32_t value, unsigne
 {
     std::uint8_t buffer[4];
     runcorrel_disassemble(value, buffer, bytes, big_endian);
-    if (const RUNCORREL_PORT* port = whole_word_port(address, bytes)) {
-        std::uint8_t lanes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-        bool enabled[4] = {false, false, false, false};
-        for (unsigned i = 0; i < bytes; ++i) {
-            lanes[i] = port->model->stuck_high ? 0xFF : buffer[i];
-            enabled[i] = true;
-        }
-        port->model->write(port->index, address - port->base, lanes, enabled, t);
-        return true;
-    }
     std::uint32_t done = 0;
     return access(address, buffer, bytes, true, t, done);
 }

@@ -246,9 +246,9 @@ public:
     unsigned board_saved_operations = 0;
 
 private:
-    // The port that a load or store of `bytes` at `address` reaches as one whole bus word, with
-    // no failing address to stop it; null when the access goes word by word through access().
-    const RUNCORREL_PORT* whole_word_port(std::uint32_t address, unsigned bytes) const;
+    // The port that an access of `bytes` at `address` reaches as one whole bus word, with no
+    // failing address to stop it; null when the access goes piece by piece.
+    const RUNCORREL_PORT* whole_word_port(std::uint32_t address, std::uint32_t bytes) const;
 
     mutable const RUNCORREL_PORT* m_recent_ports[2] = {};  // into `ports`, last found first; reset by add_port
 };
