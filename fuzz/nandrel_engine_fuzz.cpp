@@ -167,12 +167,12 @@ struct WRITTEN_FILES
 };
 
 // A flash that never finishes makes the engine poll its status the engine's 100,000 times where
-// the host polls it (single accesses): 50 to 100 ms a run on a parallel flash or the newer serial
+// the host polls it (single accesses): 20 to 100 ms a run on a parallel flash or the newer serial
 // controller, over a second behind the older one, whose every poll is a monitor command.  A
 // campaign that finds such an input keeps mutating it and spends most of its time there.  Past the
 // engine's poll limit these runs reach nothing that the inputs below do not, so with single
 // accesses the flash never finishes only on exactly these inputs (the seeds `*_poll_limit`, which a
-// mutation does not keep); on any other it finishes as the other parts do.  Where the
+// mutation seldom keeps); on any other it finishes as the other parts do.  Where the
 // monitor polls on the target the engine's command time-out ends the wait at no cost: there the
 // flash never finishes whatever the input.
 bool polls_to_the_limit(const std::uint8_t* data, std::size_t size)
