@@ -170,6 +170,10 @@ void run(std::string_view text, std::uint8_t switches)
     // standard streams read them (fields split at the C locale's white space, a value the rest
     // of its line after the white space before it), without a stream for every line.
     acf_open_project();
+    // The fields handed on as strings, kept from input to input.
+    static std::string first;
+    static std::string second;
+    static std::string value;
     std::string_view rest_of_text = text;
     while (!rest_of_text.empty())
     {
@@ -177,15 +181,17 @@ void run(std::string_view text, std::uint8_t switches)
         std::string_view fields = rest_of_text.substr(0, end);
         rest_of_text = end == std::string_view::npos ? std::string_view() : rest_of_text.substr(end + 1);
         const std::string_view kind = qx_next_field(fields);
-        const std::string first(qx_next_field(fields));
+        first.assign(qx_next_field(fields));
         if (kind == "G" || kind == "K")
         {
-            const std::string second(qx_next_field(fields));
-            acf_add_assignment_from(kind == "G" ? 949 : 997, first, second, std::string(qx_skip_space(fields)));
+            second.assign(qx_next_field(fields));
+            value.assign(qx_skip_space(fields));
+            acf_add_assignment_from(kind == "G" ? 949 : 997, first, second, value);
         }
         else if (kind == "M")
         {
-            acf_add_assignment(951, first, std::string(qx_skip_space(fields)));
+            value.assign(qx_skip_space(fields));
+            acf_add_assignment(951, first, value);
         }
         else if (kind == "L")
         {

@@ -635,8 +635,9 @@ FHULM_QX_DQS_GROUP_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_dqs_group_bin_of(const F
 FHULM_QX_IO_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::find_io_bin(int gid) const
 {
     FHULM_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
-    const auto iter = m_gid_io_bin_map.find(gid);
-    return iter == m_gid_io_bin_map.end() ? nullptr : iter->second;
+    const auto iter = std::lower_bound(m_gid_io_bin_map.begin(), m_gid_io_bin_map.end(), gid,
+                                       [](const std::pair<int, FHULM_QX_IO_BIN*>& entry, int key) { return entry.first < key; });
+    return iter == m_gid_io_bin_map.end() || iter->first != gid ? nullptr : iter->second;
 }
 
 FHULM_QX_IO_CLKDIV_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_io_clkdiv_bin(int gid) const

@@ -525,7 +525,8 @@ public:
     std::vector<FHULM_QX_PHASE_DETECTOR_CELL*>& get_phase_detector_cells() { return m_phase_detector_cells; }
     std::vector<FHULM_QX_IO_BIN*>& get_dqs_bins() { return m_dqs_bins; }
     std::vector<FHULM_QX_IO_BIN*>& get_dqsb_bins() { return m_dqsb_bins; }
-    const std::map<int, FHULM_QX_IO_BIN*>& get_gid_io_bin_map() const { return m_gid_io_bin_map; }
+    // Every IO bin by its pad's gid, sorted by gid.
+    const std::vector<std::pair<int, FHULM_QX_IO_BIN*>>& get_gid_io_bin_map() const { return m_gid_io_bin_map; }
     const std::map<int, FHULM_QX_IO_CLKDIV_BIN*>& get_gid_io_clkdiv_map() const { return m_gid_io_clkdiv_map; }
     std::map<int, std::vector<int>>& get_phyclk_pad_gids_map() { return m_phyclk_pad_gids_map; }
 
@@ -661,7 +662,7 @@ private:
     void build_io_clkdiv_bins(const DQS_GROUP_BIN_MAP& dqs_group_bin_map, const std::vector<int>& fixed_input_pad_gids);
     std::string pin_line(const char* kind, const FHULM_QX_IO_CELL* cell) const;
 
-    std::map<int, FHULM_QX_IO_BIN*> m_gid_io_bin_map;
+    std::vector<std::pair<int, FHULM_QX_IO_BIN*>> m_gid_io_bin_map;
     std::map<int, FHULM_QX_IO_CLKDIV_BIN*> m_gid_io_clkdiv_map;
     std::vector<FHULM_QX_EDGE_GROUPS_CELL*> m_edge_groups_cell_vec;
     std::vector<FHULM_QX_IO_CELL*> m_io_cells;

@@ -210,20 +210,32 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_duplicate_dq_group_assignments(const F
                                                                          FITCC_MSGR* msgr) const
 {
     fhulm_qx_require_msgr(msgr);
-    FHULM_QX_ATOM_MAP<std::vector<CDB_ATOM_NODE*>> inverse_map;
+    // (member, DQS pad) of every group member, by member id; a member's DQS pads in the
+    // order of the groups and their assignments.
+    std::vector<std::pair<CDB_ATOM_NODE*, CDB_ATOM_NODE*>> members;
     for (const auto& [dqs_pad, pairs] : dq_group_map)
         for (const auto& pair : pairs)
-            inverse_map[pair.first].push_back(dqs_pad);
+            members.emplace_back(pair.first, dqs_pad);
+    const FHULM_QX_ATOM_ID_LESS by_id;
+    std::stable_sort(members.begin(), members.end(),
+                     [&by_id](const auto& a, const auto& b) { return by_id(a.first, b.first); });
     bool ok = true;
-    for (const auto& [member, dqs_pads] : inverse_map)
+    for (auto first = members.begin(); first != members.end();)
     {
-        if (dqs_pads.size() < 2)
-            continue;
-        MSG_POST* error = FHULM_DUPLICATE_DQ_GROUP_ASSIGNMENT_ERROR(fhulm_qx_pin_name(member));
-        for (const CDB_ATOM_NODE* dqs_pad : dqs_pads)
-            error->add_msg(FHULM_DUPLICATE_DQ_GROUP_ASSIGNMENT_INFO(fhulm_qx_pin_name(member), fhulm_qx_pin_name(dqs_pad)));
-        msgr->add_msg(error);
-        ok = false;
+        CDB_ATOM_NODE* const member = first->first;
+        auto last = first;
+        while (last != members.end() && !by_id(member, last->first))
+            ++last;
+        if (last - first >= 2)
+        {
+            MSG_POST* error = FHULM_DUPLICATE_DQ_GROUP_ASSIGNMENT_ERROR(fhulm_qx_pin_name(member));
+            for (auto at = first; at != last; ++at)
+                error->add_msg(
+                    FHULM_DUPLICATE_DQ_GROUP_ASSIGNMENT_INFO(fhulm_qx_pin_name(member), fhulm_qx_pin_name(at->second)));
+            msgr->add_msg(error);
+            ok = false;
+        }
+        first = last;
     }
     return ok;
 }

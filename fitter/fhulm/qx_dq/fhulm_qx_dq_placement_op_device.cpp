@@ -468,8 +468,9 @@ FHULM_QX_IO_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_or_create_io_bin(DEV_PAD* pad, 
 {
     FHULM_ASSERT(pad != NULL);
     const int gid = get_pad_gid(pad);
-    const auto iter = m_gid_io_bin_map.find(gid);
-    if (iter != m_gid_io_bin_map.end())
+    const auto iter = std::lower_bound(m_gid_io_bin_map.begin(), m_gid_io_bin_map.end(), gid,
+                                       [](const std::pair<int, FHULM_QX_IO_BIN*>& entry, int key) { return entry.first < key; });
+    if (iter != m_gid_io_bin_map.end() && iter->first == gid)
     {
         if (created != nullptr)
             *created = false;
@@ -480,7 +481,7 @@ FHULM_QX_IO_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_or_create_io_bin(DEV_PAD* pad, 
     make_location_constraint(location, gid);
     io_bin->set_location(std::move(location));
     io_bin->set_pad(pad);
-    m_gid_io_bin_map.emplace(gid, io_bin);
+    m_gid_io_bin_map.emplace(iter, gid, io_bin);
     if (created != nullptr)
         *created = true;
     return io_bin;

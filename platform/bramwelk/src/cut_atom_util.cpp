@@ -100,18 +100,18 @@ const std::vector<std::string>* texts_up_the_hierarchy(std::string_view target, 
 }
 
 // The levels of `target` (itself, then with `inherit` each enclosing instance) to which any
-// source makes assignment `variable`, nearest first.
-std::vector<std::string_view> levels_assigned_from(const ACF_MANAGER& acf, int variable, std::string_view target,
-                                                  bool inherit)
+// source makes assignment `variable`, nearest first, in `levels` (emptied first).
+void levels_assigned_from(const ACF_MANAGER& acf, int variable, std::string_view target, bool inherit,
+                          std::vector<std::string_view>& levels)
 {
-    std::vector<std::string_view> levels;
+    levels.clear();
     for (;;)
     {
         if (acf.has_assignments_from_to(variable, target))
             levels.push_back(target);
         const size_t bar = target.rfind('|');
         if (!inherit || bar == std::string_view::npos)
-            return levels;
+            return;
         target = target.substr(0, bar);
     }
 }
@@ -179,8 +179,11 @@ bool collect_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact, const std:
     }
     // Sources are asked for only at the levels that some source assigns to, so a term that no
     // assignment reaches costs a look-up per level rather than one per level and candidate.
-    const std::vector<std::string_view> levels =
-        candidates.empty() ? std::vector<std::string_view>() : levels_assigned_from(*acf, variable, target, !exact);
+    if (candidates.empty())
+        return pairs->size() > before;
+    // The levels and their sources are kept from call to call (nothing here calls back in).
+    thread_local std::vector<std::string_view> levels;
+    levels_assigned_from(*acf, variable, target, !exact, levels);
     if (levels.empty())
         return pairs->size() > before;
     // A level that few sources assign to is searched by the candidates' names in the list of
@@ -188,12 +191,15 @@ bool collect_assignments(ACF_VARIABLE_TYPE_ENUM variable, bool exact, const std:
     // pin of the design).
     constexpr std::size_t FEW_SOURCES = 4;
     using SOURCES = std::vector<std::pair<std::string_view, const std::vector<std::string>*>>;
-    std::vector<SOURCES> sources_at(levels.size());
+    thread_local std::vector<SOURCES> sources_at;
+    if (sources_at.size() < levels.size())
+        sources_at.resize(levels.size());
     for (std::size_t index = 0; index < levels.size(); ++index)
     {
-        sources_at[index] = acf->find_assignment_sources_to(variable, levels[index]);
-        if (sources_at[index].size() > FEW_SOURCES)
-            sources_at[index].clear();
+        SOURCES found = acf->find_assignment_sources_to(variable, levels[index]);
+        if (found.size() > FEW_SOURCES)
+            found.clear();
+        sources_at[index].swap(found);
     }
     const auto texts_at = [&](std::size_t index, std::string_view source) -> const std::vector<std::string>* {
         if (sources_at[index].empty())

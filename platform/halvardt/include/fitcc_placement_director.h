@@ -22,7 +22,7 @@
 #include <map>
 #include <optional>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 enum FITCC_FAIL_REASON_ENUM : int
@@ -124,23 +124,27 @@ private:
     // Every change of an atom's constraint goes through here: the snapshot on top remembers
     // the atom's constraint before its first change, and the index of exact locations follows.
     void change(int atom_id, const std::optional<FMAIN_LOCATION_CONSTRAINT>& constraint);
+    // Take the atom out of the index / put it in, by its current constraint (so unindex runs
+    // before that constraint changes).
     void unindex(int atom_id);
     void index(int atom_id);
     void rebuild_index();
 
-    // A snapshot keeps what changed after it was taken: each such atom's constraint before
-    // (none: the atom had none), so that returning to it costs what changed since.
+    // An atom's constraint before the changes a snapshot keeps (none: the atom had none).
+    using BEFORE = std::pair<int, std::optional<FMAIN_LOCATION_CONSTRAINT>>;
+    // A snapshot keeps what changed after it was taken: each such atom's constraint before,
+    // sorted by atom id, one entry an atom, so that returning to it costs what changed since.
     struct SNAPSHOT
     {
         int handle;
-        std::map<int, std::optional<FMAIN_LOCATION_CONSTRAINT>> before;
+        std::vector<BEFORE> before;
     };
 
     FITCC_ENV* m_env;
     std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
-    // The atoms whose current constraint names one exact location, by that location.
-    std::unordered_map<std::uint64_t, std::vector<int>> m_holders;
-    std::unordered_map<int, std::uint64_t> m_held;
+    // The atoms whose current constraint names one exact location: (that location's key,
+    // atom id), sorted.
+    std::vector<std::pair<std::uint64_t, int>> m_holders;
     std::vector<FITCC_PLACEMENT_MANAGER*> m_managers;
     std::vector<SNAPSHOT> m_snapshots;
     int m_next_snapshot = 1;

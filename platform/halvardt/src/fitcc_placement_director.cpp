@@ -6,6 +6,7 @@
 #include "platform_file_write.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <memory>
 
@@ -118,14 +119,14 @@ bool exact_key(const FMAIN_LOCATION_CONSTRAINT& constraint, std::uint64_t& key)
 
 void FITCC_PLACEMENT_DIRECTOR::unindex(int atom_id)
 {
-    const auto held = m_held.find(atom_id);
-    if (held == m_held.end())
+    const auto found = m_constraints.find(atom_id);
+    std::uint64_t key = 0;
+    if (found == m_constraints.end() || !exact_key(found->second, key))
         return;
-    std::vector<int>& atoms = m_holders[held->second];
-    atoms.erase(std::find(atoms.begin(), atoms.end(), atom_id));
-    if (atoms.empty())
-        m_holders.erase(held->second);
-    m_held.erase(held);
+    const std::pair<std::uint64_t, int> entry(key, atom_id);
+    const auto at = std::lower_bound(m_holders.begin(), m_holders.end(), entry);
+    HALVARDT_ASSERT(at != m_holders.end() && *at == entry);
+    m_holders.erase(at);
 }
 
 void FITCC_PLACEMENT_DIRECTOR::index(int atom_id)
@@ -134,25 +135,41 @@ void FITCC_PLACEMENT_DIRECTOR::index(int atom_id)
     std::uint64_t key = 0;
     if (found == m_constraints.end() || !exact_key(found->second, key))
         return;
-    m_holders[key].push_back(atom_id);
-    m_held[atom_id] = key;
+    const std::pair<std::uint64_t, int> entry(key, atom_id);
+    m_holders.insert(std::lower_bound(m_holders.begin(), m_holders.end(), entry), entry);
 }
 
 void FITCC_PLACEMENT_DIRECTOR::rebuild_index()
 {
     m_holders.clear();
-    m_held.clear();
+    m_holders.reserve(m_constraints.size());
+    std::uint64_t key = 0;
     for (const auto& [atom_id, constraint] : m_constraints)
-        index(atom_id);
+        if (exact_key(constraint, key))
+            m_holders.emplace_back(key, atom_id);
+    std::sort(m_holders.begin(), m_holders.end());
 }
+
+namespace {
+
+bool before_less(const std::pair<int, std::optional<FMAIN_LOCATION_CONSTRAINT>>& entry, int atom_id)
+{
+    return entry.first < atom_id;
+}
+
+}  // namespace
 
 void FITCC_PLACEMENT_DIRECTOR::change(int atom_id, const std::optional<FMAIN_LOCATION_CONSTRAINT>& constraint)
 {
-    if (!m_snapshots.empty() && m_snapshots.back().before.count(atom_id) == 0) {
-        const auto found = m_constraints.find(atom_id);
-        m_snapshots.back().before.emplace(atom_id, found == m_constraints.end()
-                                                       ? std::nullopt
-                                                       : std::optional<FMAIN_LOCATION_CONSTRAINT>(found->second));
+    if (!m_snapshots.empty()) {
+        std::vector<BEFORE>& before = m_snapshots.back().before;
+        const auto at = std::lower_bound(before.begin(), before.end(), atom_id, before_less);
+        if (at == before.end() || at->first != atom_id) {
+            const auto found = m_constraints.find(atom_id);
+            before.emplace(at, atom_id,
+                           found == m_constraints.end() ? std::nullopt
+                                                        : std::optional<FMAIN_LOCATION_CONSTRAINT>(found->second));
+        }
     }
     unindex(atom_id);
     if (constraint.has_value())
@@ -201,13 +218,13 @@ bool FITCC_PLACEMENT_DIRECTOR::check(const char* operation, int atom_id, const F
     const FMAIN_LOCKED_CONSTRAINT* wanted = constraint->get_effective_locked_constraint();
     std::uint64_t key = 0;
     if (wanted != nullptr && exact_key(*constraint, key)) {
-        const auto holders = m_holders.find(key);
-        if (holders != m_holders.end())
-            for (const int other : holders->second) {
-                const FMAIN_LOCKED_CONSTRAINT* held = m_constraints.at(other).get_effective_locked_constraint();
-                if (other != atom_id && *held == *wanted)
-                    return refuse(FITCC_FAIL_REASON_LOCATION_TAKEN, fail_reason);
-            }
+        for (auto at = std::lower_bound(m_holders.begin(), m_holders.end(), std::pair<std::uint64_t, int>(key, INT_MIN));
+             at != m_holders.end() && at->first == key; ++at) {
+            const int other = at->second;
+            const FMAIN_LOCKED_CONSTRAINT* held = m_constraints.at(other).get_effective_locked_constraint();
+            if (other != atom_id && *held == *wanted)
+                return refuse(FITCC_FAIL_REASON_LOCATION_TAKEN, fail_reason);
+        }
     }
     if (!get_location_constraint(atom_id)->check_constraint(*constraint, *source, fail_reason, msgr))
         return refuse(FITCC_FAIL_REASON_CONTRADICTS_USER_ASSIGNMENT, fail_reason);
@@ -274,12 +291,13 @@ int FITCC_PLACEMENT_DIRECTOR::save_snapshot_onto_stack()
 void FITCC_PLACEMENT_DIRECTOR::restore_snapshot_from_stack(int snapshot)
 {
     HALVARDT_ASSERT(!m_snapshots.empty() && m_snapshots.back().handle == snapshot);
-    std::map<int, std::optional<FMAIN_LOCATION_CONSTRAINT>> before;
+    std::vector<BEFORE> before;
     before.swap(m_snapshots.back().before);
     for (const auto& [atom_id, constraint] : before)
         change(atom_id, constraint);
-    // Back at the snapshot: nothing changed since it.
-    m_snapshots.back().before.clear();
+    // Back at the snapshot: nothing changed since it (its storage is kept for what comes).
+    before.clear();
+    m_snapshots.back().before.swap(before);
     for (FITCC_PLACEMENT_MANAGER* manager : m_managers)
         manager->snapshot_restored();
 }
@@ -289,11 +307,24 @@ void FITCC_PLACEMENT_DIRECTOR::pop_snapshot_from_stack(int snapshot)
     HALVARDT_ASSERT(!m_snapshots.empty() && m_snapshots.back().handle == snapshot);
     // What changed since this snapshot changed since the one below it too: the older value
     // of an atom is the one the snapshot below keeps.
-    std::map<int, std::optional<FMAIN_LOCATION_CONSTRAINT>> before;
+    std::vector<BEFORE> before;
     before.swap(m_snapshots.back().before);
     m_snapshots.pop_back();
-    if (!m_snapshots.empty())
-        m_snapshots.back().before.merge(before);
+    if (m_snapshots.empty() || before.empty())
+        return;
+    std::vector<BEFORE>& below = m_snapshots.back().before;
+    std::vector<BEFORE> merged;
+    merged.reserve(below.size() + before.size());
+    auto older = below.begin();
+    for (BEFORE& entry : before) {
+        for (; older != below.end() && older->first < entry.first; ++older)
+            merged.push_back(std::move(*older));
+        if (older == below.end() || older->first != entry.first)
+            merged.push_back(std::move(entry));
+    }
+    for (; older != below.end(); ++older)
+        merged.push_back(std::move(*older));
+    below.swap(merged);
 }
 
 bool FITCC_PLACEMENT_DIRECTOR::remove_all_snapshots_and_refresh_constraints_from_netlist(

@@ -2,6 +2,7 @@
 #include "pemberlyn_test.h"
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string_view>
 #include <utility>
@@ -29,7 +30,7 @@ struct RECORD
     std::map<KEY, std::deque<int>, KEY_LESS> results;
     std::map<KEY, std::vector<FMAIN_TEST_MESSAGE>, KEY_LESS> messages;
     std::map<KEY, int, KEY_LESS> counts;
-    std::map<std::string, int> live;
+    std::map<std::string, int, std::less<>> live;
     // The log of calls is kept once the test interface has started it: a caller's fits keep
     // none, so that a long-running process does not grow with every call.
     bool logging = false;
@@ -91,7 +92,13 @@ std::string FMAIN_CALL_RECORDER::args(std::initializer_list<std::string> values)
 
 void FMAIN_CALL_RECORDER::count_object(const char* class_name, int delta)
 {
-    record_state().live[class_name] += delta;
+    // Looked up by the name as it is: a class seen before costs no copy of it.
+    std::map<std::string, int, std::less<>>& live = record_state().live;
+    const auto found = live.find(std::string_view(class_name));
+    if (found != live.end())
+        found->second += delta;
+    else
+        live.emplace(class_name, delta);
 }
 
 void fmain_test_reset()
