@@ -46,3 +46,34 @@ inline double bench_run_queue_seconds()
     closedir(tasks);
     return seconds;
 }
+
+// The times that the threads living now went to sleep so far (the voluntary context switches
+// of each thread's status: a wait on a lock, a condition or a futex that did not return at
+// once); 0 where the system does not keep it.  Take both readings while the same threads live.
+inline double bench_voluntary_switches()
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return 0.0;
+    double switches = 0.0;
+    while (const dirent* task = readdir(tasks))
+    {
+        if (task->d_name[0] == '.')
+            continue;
+        const std::string path = std::string("/proc/self/task/") + task->d_name + "/status";
+        if (FILE* file = std::fopen(path.c_str(), "r"))
+        {
+            char line[256];
+            unsigned long long count = 0;
+            while (std::fgets(line, sizeof line, file) != nullptr)
+                if (std::sscanf(line, "voluntary_ctxt_switches: %llu", &count) == 1)
+                {
+                    switches += static_cast<double>(count);
+                    break;
+                }
+            std::fclose(file);
+        }
+    }
+    closedir(tasks);
+    return switches;
+}

@@ -4,8 +4,11 @@
 
 #include <bitset>
 #include <cctype>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
 
 #include "astr_names.h"
 #include "cfg.h"
@@ -420,6 +423,63 @@ TIS_ANNOTATION_SHARES::TIS_ANNOTATION_SHARES(std::size_t count)
 {
 }
 
+TIS_ANNOTATION_SHARE::~TIS_ANNOTATION_SHARE()
+{
+    while (void* const block = m_blocks)
+    {
+        std::memcpy(&m_blocks, block, sizeof(void*));
+        TIS_RECORD_BLOCK_POOL::give_back(block);
+    }
+    while (void* const block = m_large)
+    {
+        std::memcpy(&m_large, block, sizeof(void*));
+        ::operator delete(block, std::align_val_t{TIS_RECORD_BLOCK_POOL::ALIGNMENT});
+    }
+}
+
+void TIS_ANNOTATION_SHARE::store_arcs(TIS_ANNOTATION_JOB& item, unsigned atom_id,
+                                      const std::vector<TAPI_TIMING_EDGE_ARC>& arcs)
+{
+    static_assert(std::is_trivially_copyable_v<TAPI_TIMING_EDGE_ARC> &&
+                  std::is_trivially_destructible_v<TAPI_TIMING_EDGE_ARC>);
+    static_assert(sizeof(TIS_STORED_ARCS) % alignof(TAPI_TIMING_EDGE_ARC) == 0);
+    // A block starts with the link to the block before it, on a line of its own.
+    constexpr std::size_t HEAD = TIS_RECORD_BLOCK_POOL::ALIGNMENT;
+    constexpr std::size_t ROOM = TIS_RECORD_BLOCK_POOL::BLOCK_BYTES - HEAD;
+    constexpr std::size_t STEP = alignof(TIS_STORED_ARCS);
+    const std::size_t bytes =
+        (sizeof(TIS_STORED_ARCS) + arcs.size() * sizeof(TAPI_TIMING_EDGE_ARC) + STEP - 1) / STEP * STEP;
+    unsigned char* place = nullptr;
+    if (bytes > ROOM)
+    {
+        auto* const block = static_cast<unsigned char*>(
+            ::operator new(HEAD + bytes, std::align_val_t{TIS_RECORD_BLOCK_POOL::ALIGNMENT}));
+        std::memcpy(block, &m_large, sizeof(void*));
+        m_large = block;
+        place = block + HEAD;
+    }
+    else
+    {
+        if (static_cast<std::size_t>(m_end - m_cursor) < bytes)
+        {
+            auto* const block = static_cast<unsigned char*>(TIS_RECORD_BLOCK_POOL::take());
+            std::memcpy(block, &m_blocks, sizeof(void*));
+            m_blocks = block;
+            m_cursor = block + HEAD;
+            m_end = block + TIS_RECORD_BLOCK_POOL::BLOCK_BYTES;
+        }
+        place = m_cursor;
+        m_cursor += bytes;
+    }
+    auto* const stored = ::new (place) TIS_STORED_ARCS{nullptr, atom_id, static_cast<std::uint32_t>(arcs.size())};
+    std::uninitialized_copy(arcs.begin(), arcs.end(), reinterpret_cast<TAPI_TIMING_EDGE_ARC*>(stored + 1));
+    if (item.m_last_stored != nullptr)
+        item.m_last_stored->m_next = stored;
+    else
+        item.m_first_stored = stored;
+    item.m_last_stored = stored;
+}
+
 TIS_ANNOTATION_SHARE& TIS_ANNOTATION_SHARES::get_own_share()
 {
     if (t_share_run != m_run)
@@ -478,7 +538,6 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
     TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : *own_table;
     if (share != nullptr)
     {
-        job->m_stored.reserve(job->m_list_count);  // a list stores mostly one atom
         // Every task makes one netlist: the item's ids in one step, not one shared step a task
         // on every thread.
         std::size_t netlists = 0;
@@ -521,8 +580,8 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
         if (share != nullptr)
         {
             // Kept in the item, in the order the cache would take them, until it is handed over.
-            table.for_each_atom([job](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
-                job->m_stored.emplace_back(atom_id, arcs);
+            table.for_each_atom([job, share](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
+                share->store_arcs(*job, atom_id, arcs);
             });
         }
         else
@@ -602,8 +661,8 @@ void TIS_ANNOTATION_HAND_OVER::finish()
 
 void TIS_ANNOTATION_HAND_OVER::hand_over(TIS_ANNOTATION_JOB& item)
 {
-    for (auto& [atom_id, arcs] : item.m_stored)
-        m_cache->take_cell_arcs(atom_id, arcs);
+    for (const TIS_STORED_ARCS* stored = item.m_first_stored; stored != nullptr; stored = stored->m_next)
+        m_cache->store_cell_arcs(stored->m_atom_id, stored->get_arcs(), stored->m_count);
 }
 
 bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,
