@@ -423,56 +423,48 @@ TIS_ANNOTATION_SHARES::TIS_ANNOTATION_SHARES(std::size_t count)
 {
 }
 
+namespace
+{
+// A share's block starts with the link to the block before it, on a line of its own.
+constexpr std::size_t STORED_BLOCK_HEAD = TIS_RECORD_BLOCK_POOL::ALIGNMENT;
+constexpr std::size_t STORED_PER_BLOCK =
+    (TIS_RECORD_BLOCK_POOL::BLOCK_BYTES - STORED_BLOCK_HEAD) / sizeof(TIS_STORED_ARCS);
+static_assert(alignof(TIS_STORED_ARCS) <= STORED_BLOCK_HEAD && STORED_PER_BLOCK > 0);
+
+unsigned char* stored_records(void* block)
+{
+    return static_cast<unsigned char*>(block) + STORED_BLOCK_HEAD;
+}
+}  // namespace
+
 TIS_ANNOTATION_SHARE::~TIS_ANNOTATION_SHARE()
 {
+    // The newest block is filled up to m_cursor, every older one with STORED_PER_BLOCK records.
+    std::size_t count = m_blocks == nullptr ? 0 : static_cast<std::size_t>(m_cursor - stored_records(m_blocks)) /
+                                                      sizeof(TIS_STORED_ARCS);
     while (void* const block = m_blocks)
     {
+        std::destroy_n(reinterpret_cast<TIS_STORED_ARCS*>(stored_records(block)), count);
         std::memcpy(&m_blocks, block, sizeof(void*));
         TIS_RECORD_BLOCK_POOL::give_back(block);
-    }
-    while (void* const block = m_large)
-    {
-        std::memcpy(&m_large, block, sizeof(void*));
-        ::operator delete(block, std::align_val_t{TIS_RECORD_BLOCK_POOL::ALIGNMENT});
+        count = STORED_PER_BLOCK;
     }
 }
 
 void TIS_ANNOTATION_SHARE::store_arcs(TIS_ANNOTATION_JOB& item, unsigned atom_id,
                                       const std::vector<TAPI_TIMING_EDGE_ARC>& arcs)
 {
-    static_assert(std::is_trivially_copyable_v<TAPI_TIMING_EDGE_ARC> &&
-                  std::is_trivially_destructible_v<TAPI_TIMING_EDGE_ARC>);
-    static_assert(sizeof(TIS_STORED_ARCS) % alignof(TAPI_TIMING_EDGE_ARC) == 0);
-    // A block starts with the link to the block before it, on a line of its own.
-    constexpr std::size_t HEAD = TIS_RECORD_BLOCK_POOL::ALIGNMENT;
-    constexpr std::size_t ROOM = TIS_RECORD_BLOCK_POOL::BLOCK_BYTES - HEAD;
-    constexpr std::size_t STEP = alignof(TIS_STORED_ARCS);
-    const std::size_t bytes =
-        (sizeof(TIS_STORED_ARCS) + arcs.size() * sizeof(TAPI_TIMING_EDGE_ARC) + STEP - 1) / STEP * STEP;
-    unsigned char* place = nullptr;
-    if (bytes > ROOM)
+    if (static_cast<std::size_t>(m_end - m_cursor) < sizeof(TIS_STORED_ARCS))
     {
-        auto* const block = static_cast<unsigned char*>(
-            ::operator new(HEAD + bytes, std::align_val_t{TIS_RECORD_BLOCK_POOL::ALIGNMENT}));
-        std::memcpy(block, &m_large, sizeof(void*));
-        m_large = block;
-        place = block + HEAD;
+        auto* const block = static_cast<unsigned char*>(TIS_RECORD_BLOCK_POOL::take());
+        std::memcpy(block, &m_blocks, sizeof(void*));
+        m_blocks = block;
+        m_cursor = stored_records(block);
+        m_end = m_cursor + STORED_PER_BLOCK * sizeof(TIS_STORED_ARCS);
     }
-    else
-    {
-        if (static_cast<std::size_t>(m_end - m_cursor) < bytes)
-        {
-            auto* const block = static_cast<unsigned char*>(TIS_RECORD_BLOCK_POOL::take());
-            std::memcpy(block, &m_blocks, sizeof(void*));
-            m_blocks = block;
-            m_cursor = block + HEAD;
-            m_end = block + TIS_RECORD_BLOCK_POOL::BLOCK_BYTES;
-        }
-        place = m_cursor;
-        m_cursor += bytes;
-    }
-    auto* const stored = ::new (place) TIS_STORED_ARCS{nullptr, atom_id, static_cast<std::uint32_t>(arcs.size())};
-    std::uninitialized_copy(arcs.begin(), arcs.end(), reinterpret_cast<TAPI_TIMING_EDGE_ARC*>(stored + 1));
+    // The arcs' own memory is taken here, on the thread that ran the list.
+    auto* const stored = ::new (m_cursor) TIS_STORED_ARCS{nullptr, atom_id, arcs};
+    m_cursor += sizeof(TIS_STORED_ARCS);
     if (item.m_last_stored != nullptr)
         item.m_last_stored->m_next = stored;
     else
@@ -661,8 +653,8 @@ void TIS_ANNOTATION_HAND_OVER::finish()
 
 void TIS_ANNOTATION_HAND_OVER::hand_over(TIS_ANNOTATION_JOB& item)
 {
-    for (const TIS_STORED_ARCS* stored = item.m_first_stored; stored != nullptr; stored = stored->m_next)
-        m_cache->store_cell_arcs(stored->m_atom_id, stored->get_arcs(), stored->m_count);
+    for (TIS_STORED_ARCS* stored = item.m_first_stored; stored != nullptr; stored = stored->m_next)
+        m_cache->take_cell_arcs(stored->m_atom_id, stored->m_arcs);
 }
 
 bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,

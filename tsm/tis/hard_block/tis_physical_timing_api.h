@@ -138,25 +138,21 @@ struct TIS_ANNOTATION_TASK_LIST
 
 struct TIS_ANNOTATION_JOB;
 
-// The arcs of one atom that a list of a job stored, followed in memory by its m_count arcs;
-// kept in the share of the thread that ran the list until its work item is handed over.
+// The arcs of one atom that a list of a job stored, kept in the share of the thread that ran
+// the list until its work item is handed over: the hand-over swaps m_arcs with the cache's
+// (so the arcs' memory is taken on the thread that ran the list, and the cache's old arcs, if
+// any, go with the share).
 struct TIS_STORED_ARCS
 {
     TIS_STORED_ARCS* m_next;  // the item's next atom, in the order stored
     unsigned m_atom_id;
-    std::uint32_t m_count;
-
-    const TAPI_TIMING_EDGE_ARC* get_arcs() const
-    {
-        return reinterpret_cast<const TAPI_TIMING_EDGE_ARC*>(this + 1);
-    }
+    std::vector<TAPI_TIMING_EDGE_ARC> m_arcs;
 };
 
 // What one thread of a run's job keeps across the lists it runs: its arc table, emptied after
-// each list, and the arcs its items stored, in blocks of TIS_RECORD_BLOCK_POOL (an atom too
-// large for one gets a block of its own size from the heap).  The blocks stay until the share
-// goes, after the job's hand-over: a thread stores without the heap once its share holds a
-// block, and no thread frees memory another one took during the job.
+// each list, and the atoms its items stored, in blocks of TIS_RECORD_BLOCK_POOL.  The records
+// stay until the share goes, after the job's hand-over: no item needs a list of its own from
+// the heap, and what a thread took during the job is freed after it.
 struct alignas(64) TIS_ANNOTATION_SHARE
 {
     TIS_ANNOTATION_SHARE() = default;
@@ -170,9 +166,10 @@ struct alignas(64) TIS_ANNOTATION_SHARE
     TIS_CELL_ARC_TABLE m_table;
 
 private:
-    void* m_blocks = nullptr;  // pooled blocks, each linking the one before in its first bytes
-    void* m_large = nullptr;   // blocks of a single large atom, linked alike
-    unsigned char* m_cursor = nullptr;  // free room of the last pooled block
+    // Pooled blocks, each linking the one before in its first bytes; full ones hold as many
+    // records as fit, the last one those up to m_cursor.
+    void* m_blocks = nullptr;
+    unsigned char* m_cursor = nullptr;
     unsigned char* m_end = nullptr;
 };
 

@@ -164,10 +164,9 @@ void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(const TIS_CELL_ARC_TABLE& 
     });
 }
 
-void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(unsigned atom_id, const TAPI_TIMING_EDGE_ARC* arcs,
-                                                      std::size_t count)
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::take_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs)
 {
-    m_cell_arcs.find_or_insert(atom_id).m_cell_delays.assign(arcs, arcs + count);
+    m_cell_arcs.find_or_insert(atom_id).m_cell_delays.swap(arcs);
 }
 
 bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_delay(unsigned atom_id, const DB_PORT_ID& source,

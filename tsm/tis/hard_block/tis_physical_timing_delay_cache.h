@@ -9,7 +9,7 @@
 // pointer stays valid while other entries are added.  TIS_CELL_ARC_TABLE collects the arcs of
 // one task list and belongs to the thread that runs it.  The cache is shared by the task lists
 // of a run: add_re_gid and set_re_delay lock (one mutex); the cell arcs enter it one thread at
-// a time, without lock (store_cell_arcs on the run's own thread; store_cell_arcs of one atom as lists that
+// a time, without lock (store_cell_arcs on the run's own thread; take_cell_arcs as lists that
 // run beside others hand theirs over, in the order of the lists, during and after the job,
 // through TIS_ANNOTATION_HAND_OVER).  clear, the destructor and every read take no lock and run
 // only while no annotation runs.
@@ -273,9 +273,9 @@ public:
     bool get_re_delay(unsigned gid, TAPI_TIMING_EDGE_DELAYS* delays) const;
     // Replaces, atom by atom, the cached arcs of every atom of the table.  No lock.
     void store_cell_arcs(const TIS_CELL_ARC_TABLE& table);
-    // Replaces the atom's cached arcs by a copy of the `count` arcs from `arcs` (an entry is
-    // made for an atom without one; the entry's memory is reused where it suffices).  No lock.
-    void store_cell_arcs(unsigned atom_id, const TAPI_TIMING_EDGE_ARC* arcs, std::size_t count);
+    // Replaces the atom's cached arcs by `arcs`, which gets the ones replaced (an entry is made
+    // for an atom without one).  No lock.
+    void take_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs);
     // The delays of the atom's first arc between the two ports; false, output untouched, when
     // there is none.  No lock.
     bool get_cell_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,

@@ -693,20 +693,21 @@ TEST(TisAnnotationHandOver, FinishHandsOverItemsNeverReportedDone)
 
 namespace
 {
-// A share keeps what its thread stored across the blocks it fills, an atom larger than a block
-// in one of its own, and atoms without arcs: the cache gets every atom's arcs, in order.
-TEST(TisAnnotationHandOver, StoredArcsCrossBlocksAndLargeAtomsIntact)
+// A share keeps what its thread stored across the blocks it fills: the cache gets every atom's
+// arcs in item order (an atom stored twice keeps the later arcs, the earlier ones go with the
+// share, which a leak check sees).
+TEST(TisAnnotationHandOver, StoredArcsAcrossBlocksReachTheCache)
 {
     struct ROW
     {
         unsigned atom_id;
         std::size_t arcs;
     };
-    // 1,500 arcs do not fit in a pooled block; 300 atoms of 5 arcs fill several.
+    // More atoms than a pooled block holds records, atoms without arcs and a large one.
     std::vector<ROW> rows = {{1, 0}, {2, 1500}, {3, 1}};
-    for (unsigned a = 0; a < 300; ++a)
-        rows.push_back({100 + a, 5});
-    rows.push_back({4, 3000});
+    for (unsigned a = 0; a < 4000; ++a)
+        rows.push_back({100 + a, 2});
+    rows.push_back({3, 4});
     rows.push_back({5, 2});
 
     TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
@@ -719,12 +720,13 @@ TEST(TisAnnotationHandOver, StoredArcsCrossBlocksAndLargeAtomsIntact)
             std::vector<TAPI_TIMING_EDGE_ARC> arcs;
             for (std::size_t k = 0; k < rows[r].arcs; ++k)
                 arcs.push_back(hand_over_arc(static_cast<float>(rows[r].atom_id * 10000 + k)));
-            share.store_arcs(items[r % 2], rows[r].atom_id, arcs);
+            share.store_arcs(items[r < rows.size() / 2 ? 0 : 1], rows[r].atom_id, arcs);
         }
         for (TIS_ANNOTATION_JOB& item : items)
             hand_over.add_item(&item);
         hand_over.finish();
-    }  // the share's blocks go back here, after the hand-over
+    }  // the share's records go here, after the hand-over
+    rows.erase(rows.begin() + 2);  // atom 3's first arcs were replaced
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.atom_id);
