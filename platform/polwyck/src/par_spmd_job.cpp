@@ -97,7 +97,8 @@ struct PAR_RUN
 };
 
 // The helper threads of every job of the process, started when a job first needs them and kept
-// for the life of the process, asleep while there is no share to take.  A run wakes them all at
+// for the life of the process, asleep while there is no share to take (after a short look for
+// one, SHORT_WAIT: a run that follows soon finds them awake).  A run wakes them all at
 // once (not one after another, each woken helper waking the next: on a busy machine the last
 // ones would come after the work is done), and never waits for a helper that has not started a
 // share.  The helpers sleep on a counter of the runs started, not on a condition of the pool's
