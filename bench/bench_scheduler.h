@@ -19,30 +19,54 @@ inline double bench_process_cpu_seconds()
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+// The sum over the threads living now of what `read` takes from each one's file `name` under
+// /proc/self/task (an open FILE, the thread's count back); 0 where the system has none.
+template <class READ>
+double bench_sum_over_threads(const char* name, READ read)
+{
+    DIR* tasks = opendir("/proc/self/task");
+    if (tasks == nullptr)
+        return 0.0;
+    double sum = 0.0;
+    while (const dirent* task = readdir(tasks))
+    {
+        if (task->d_name[0] == '.')
+            continue;
+        const std::string path = std::string("/proc/self/task/") + task->d_name + "/" + name;
+        if (FILE* file = std::fopen(path.c_str(), "r"))
+        {
+            sum += read(file);
+            std::fclose(file);
+        }
+    }
+    closedir(tasks);
+    return sum;
+}
+
 // Seconds that the threads living now have waited on a run queue so far (the second field of
 // each thread's schedstat); 0 where the system does not keep it.  A thread that ended since the
 // last reading takes its waiting with it, so take both readings while the same threads live (a
 // job service's helpers are kept for the life of the process).
 inline double bench_run_queue_seconds()
 {
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr)
+    return bench_sum_over_threads("schedstat", [](FILE* file) {
+        unsigned long long running = 0;
+        unsigned long long waiting = 0;
+        return std::fscanf(file, "%llu %llu", &running, &waiting) == 2 ? 1e-9 * static_cast<double>(waiting) : 0.0;
+    });
+}
+
+// The times that the threads living now went to sleep so far (the voluntary context switches
+// of each thread's status: a wait on a lock, a condition or a futex that did not return at
+// once); 0 where the system does not keep it.  Take both readings while the same threads live.
+inline double bench_voluntary_switches()
+{
+    return bench_sum_over_threads("status", [](FILE* file) {
+        char line[256];
+        unsigned long long count = 0;
+        while (std::fgets(line, sizeof line, file) != nullptr)
+            if (std::sscanf(line, "voluntary_ctxt_switches: %llu", &count) == 1)
+                return static_cast<double>(count);
         return 0.0;
-    double seconds = 0.0;
-    while (const dirent* task = readdir(tasks))
-    {
-        if (task->d_name[0] == '.')
-            continue;
-        const std::string path = std::string("/proc/self/task/") + task->d_name + "/schedstat";
-        if (FILE* file = std::fopen(path.c_str(), "r"))
-        {
-            unsigned long long running = 0;
-            unsigned long long waiting = 0;
-            if (std::fscanf(file, "%llu %llu", &running, &waiting) == 2)
-                seconds += 1e-9 * static_cast<double>(waiting);
-            std::fclose(file);
-        }
-    }
-    closedir(tasks);
-    return seconds;
+    });
 }

@@ -14,7 +14,9 @@
 // "switch_off_faults" are the minor page faults of a run of each side; "run_queue_ms" and
 // "switch_off_run_queue_ms" the time a run's threads, added up, were ready to run but waited
 // for a processor that other processes held (on a busy machine the share of the limit lost
-// there is the machine's, not the run's); "share_of_limit" is speed_up over amdahl_limit.  The
+// there is the machine's, not the run's); "sleeps" the times a run's threads went to sleep (on a
+// lock, a condition or a futex; each wake of a halted processor costs far more than a short
+// wait); "share_of_limit" is speed_up over amdahl_limit.  The
 // switch is read once per process, so the switch-off runs are made by a child forked before
 // this process annotates anything.  The translator of a type maps the arc's ports onto the logic cell of each block:
 // every block builds, configures and maps its physical netlist and stores the arc of its own
@@ -27,7 +29,7 @@
 // a real job has; every item spins the processor time that the switch-off run's non-serial
 // time gives an item (switch_off_ms - serial_ms over the items).  Its switch-off side spins the
 // same on the calling thread alone.  It reports its own "speed_up", "amdahl_limit" (of its own
-// serial time), "share_of_limit", "cpu_cost" and "run_queue_ms", and the shape it copied
+// serial time), "share_of_limit", "cpu_cost", "run_queue_ms" and "sleeps", and the shape it copied
 // ("jobs", "items", "item_us", "serial_ms").  The figures come from the real row of the same
 // run; run alone, it first measures a few real runs itself.
 #include <benchmark/benchmark.h>
@@ -167,6 +169,7 @@ struct HARD_BLOCK_BENCH_TIMES
     double waited = 0.0;  // seconds the process's threads were ready to run but had no processor
     double jobs = 0.0;    // job runs of the job service
     double items = 0.0;   // work items of those runs
+    double sleeps = 0.0;  // times the process's threads went to sleep
 };
 
 // The netlist: blocks of every base type in turn, each type with the arc D -> Q.
@@ -206,6 +209,7 @@ public:
         TIS_PHYSICAL_TIMING_API api(nullptr, TIS_TEST_HARD_BLOCK::MODEL, TIS_TEST_HARD_BLOCK::CORNER);
         CDB_CHIP_DB_ENTRY* entry = m_world.chip(nullptr, &m_blocks);
         const double waited_before = bench_run_queue_seconds();
+        const double sleeps_before = bench_voluntary_switches();
         const double cpu_start = bench_process_cpu_seconds();
         const auto start = std::chrono::steady_clock::now();
         const double job_before = par_test_get_total_run_seconds();
@@ -219,9 +223,10 @@ public:
         const double cpu = bench_process_cpu_seconds() - cpu_start;
         const double job = par_test_get_total_run_seconds() - job_before;
         const double waited = bench_run_queue_seconds() - waited_before;
+        const double sleeps = bench_voluntary_switches() - sleeps_before;
         const auto jobs = static_cast<double>(par_test_get_total_runs() - jobs_before);
         const auto items = static_cast<double>(par_test_get_total_run_items() - items_before);
-        return {wall, cpu, job, faults, waited, jobs, items};
+        return {wall, cpu, job, faults, waited, jobs, items, sleeps};
     }
 
 private:
@@ -297,6 +302,7 @@ void add_times(HARD_BLOCK_BENCH_TIMES& total, const HARD_BLOCK_BENCH_TIMES& time
     total.waited += times.waited;
     total.jobs += times.jobs;
     total.items += times.items;
+    total.sleeps += times.sleeps;
 }
 
 // The real runs' shape, for the synthetic baseline: per run, the serial seconds, the switch-off
@@ -360,6 +366,7 @@ void BM_hard_block_annotation_all_cores(benchmark::State& state)
     state.counters["switch_off_faults"] = switch_off_total.faults / iterations;
     state.counters["run_queue_ms"] = 1e3 * total.waited / iterations;
     state.counters["switch_off_run_queue_ms"] = 1e3 * switch_off_total.waited / iterations;
+    state.counters["sleeps"] = total.sleeps / iterations;
     if (switch_off_ms > serial_ms)
         state.counters["amdahl_limit"] = switch_off_ms / (serial_ms + (switch_off_ms - serial_ms) / processors);
     if (total.wall > 0.0)
@@ -434,6 +441,7 @@ HARD_BLOCK_BENCH_TIMES synthetic_run(bool threaded, int jobs, std::size_t items,
     const int threads = PUT_PROCESSOR_MANAGER::get_max_threads(INT_MAX);
     const double piece = serial_seconds / (jobs + 1);
     const double waited_before = bench_run_queue_seconds();
+    const double sleeps_before = bench_voluntary_switches();
     const double cpu_start = bench_process_cpu_seconds();
     const double job_before = par_test_get_total_run_seconds();
     const auto start = std::chrono::steady_clock::now();
@@ -458,6 +466,7 @@ HARD_BLOCK_BENCH_TIMES synthetic_run(bool threaded, int jobs, std::size_t items,
     times.cpu = bench_process_cpu_seconds() - cpu_start;
     times.job = par_test_get_total_run_seconds() - job_before;
     times.waited = bench_run_queue_seconds() - waited_before;
+    times.sleeps = bench_voluntary_switches() - sleeps_before;
     return times;
 }
 
@@ -506,6 +515,7 @@ void BM_hard_block_synthetic_baseline(benchmark::State& state)
     state.counters["job_ms"] = 1e3 * total.job / iterations;
     state.counters["run_queue_ms"] = 1e3 * total.waited / iterations;
     state.counters["switch_off_run_queue_ms"] = 1e3 * switch_off_total.waited / iterations;
+    state.counters["sleeps"] = total.sleeps / iterations;
     if (switch_off_ms > serial_ms && total.wall > 0.0)
     {
         const double limit = switch_off_ms / (serial_ms + (switch_off_ms - serial_ms) / processors);

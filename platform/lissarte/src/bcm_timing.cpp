@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
-#include <mutex>
 #include <new>
 #include <sys/stat.h>
 #include <tuple>
@@ -374,20 +373,21 @@ struct BCM_TIMING_NETLIST_MANAGER::IMPL
     std::map<int, const BCM_TIMING_NETLIST::DATA*> loaded;
     std::vector<std::unique_ptr<const BCM_TIMING_NETLIST::DATA>> kept;
     BCM_NETLIST_SLOTS netlists;  // generate_netlist may run on several threads at once
-    // The slabs that hold the netlists; a thread adds one as it starts to fill it.
+    // The slabs that hold the netlists; a thread adds one as it starts to fill it, without a
+    // lock (slabs are only added while netlists are made, and read once none is made).
     const std::uint64_t serial = s_next_manager_serial.fetch_add(1, std::memory_order_relaxed);
-    std::mutex slabs_mutex;
-    NETLIST_SLAB* slabs = nullptr;
+    std::atomic<NETLIST_SLAB*> slabs{nullptr};
 
     IMPL() = default;
     IMPL(const IMPL&) = delete;
     IMPL& operator=(const IMPL&) = delete;
     ~IMPL()
     {
-        for (NETLIST_SLAB* slab = slabs; slab != nullptr; slab = slab->m_next)
+        NETLIST_SLAB* const first = slabs.load(std::memory_order_acquire);
+        for (NETLIST_SLAB* slab = first; slab != nullptr; slab = slab->m_next)
             for (std::size_t i = 0; i < slab->m_used; ++i)
                 slab->at(i)->~BCM_TIMING_NETLIST();
-        give_back_slabs(slabs);
+        give_back_slabs(first);
     }
 
     // Storage for one netlist more, in the calling thread's slab of this manager.
@@ -396,10 +396,10 @@ struct BCM_TIMING_NETLIST_MANAGER::IMPL
         if (t_slab_manager != serial || t_slab->m_used == NETLIST_SLAB::NETLISTS)
         {
             NETLIST_SLAB* const slab = take_slab();
+            slab->m_next = slabs.load(std::memory_order_relaxed);
+            while (!slabs.compare_exchange_weak(slab->m_next, slab, std::memory_order_release,
+                                                std::memory_order_relaxed))
             {
-                const std::lock_guard<std::mutex> lock(slabs_mutex);
-                slab->m_next = slabs;
-                slabs = slab;
             }
             t_slab = slab;
             t_slab_manager = serial;

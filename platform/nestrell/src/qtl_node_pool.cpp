@@ -53,7 +53,11 @@ void* QTL_NODE_POOL::allocate()
         {
             size = m_node_size;
         }
-        m_blocks.reserve(m_blocks.size() + 1);
+        // Room for the block's pointer before the block exists: a failed growth leaks nothing.
+        // The room doubles, so that a table filled on several threads in turn frees few
+        // vectors another thread allocated.
+        if (m_blocks.size() == m_blocks.capacity())
+            m_blocks.reserve(m_blocks.empty() ? 8 : 2 * m_blocks.size());
         unsigned char* block = static_cast<unsigned char*>(::operator new(size));
         m_blocks.push_back(block);
         m_cursor = block;

@@ -45,6 +45,33 @@ inline void cpu_relax()
 #endif
 }
 
+// How long a thread that found nothing to do looks again before it sleeps: a wake costs a
+// sleeping thread, on a virtual machine whose idle processor halted, one to a few hundred
+// microseconds, while a run's helpers find the next share or run, and its calling thread its
+// last helper's end, within tens of microseconds.  An idle process pays this once per helper
+// and run: at most SHORT_WAIT of processor time a helper.
+constexpr std::chrono::microseconds SHORT_WAIT{100};
+
+// Looks at `ready` until it holds or SHORT_WAIT has passed; whether it held.
+template <class READY>
+bool wait_shortly(READY ready)
+{
+    if (ready())
+        return true;
+    const auto until = std::chrono::steady_clock::now() + SHORT_WAIT;
+    for (;;)
+    {
+        for (int k = 0; k < 16; ++k)
+        {
+            cpu_relax();
+            if (ready())
+                return true;
+        }
+        if (std::chrono::steady_clock::now() >= until)
+            return false;
+    }
+}
+
 std::atomic<double> s_last_run_seconds{0.0};
 std::atomic<double> s_total_run_seconds{0.0};
 std::atomic<std::size_t> s_total_runs{0};
@@ -63,12 +90,15 @@ struct PAR_RUN
     const void* m_context = nullptr;
     int m_shares = 1;
     int m_taken = 1;    // shares handed out so far (share 0 at once); guarded by the pool's mutex
-    int m_running = 0;  // shares that helpers are running; guarded by the pool's mutex
+    // Shares that helpers are running; changed under the pool's mutex, read without it by the
+    // calling thread's short wait for the last ones.
+    std::atomic<int> m_running{0};
     std::exception_ptr m_failure;  // the first exception a share ended with; guarded likewise
 };
 
 // The helper threads of every job of the process, started when a job first needs them and kept
-// for the life of the process, asleep while there is no share to take.  A run wakes them all at
+// for the life of the process, asleep while there is no share to take (after a short look for
+// one, SHORT_WAIT: a run that follows soon finds them awake).  A run wakes them all at
 // once (not one after another, each woken helper waking the next: on a busy machine the last
 // ones would come after the work is done), and never waits for a helper that has not started a
 // share.  The helpers sleep on a counter of the runs started, not on a condition of the pool's
@@ -121,7 +151,14 @@ public:
             if (failure == nullptr)
                 failure = share_failure;
         }
-        m_done.wait(lock, [&run] { return run.m_running == 0; });
+        if (run.m_running.load(std::memory_order_acquire) != 0)
+        {
+            // The helpers end their last items about now: look for a while before sleeping.
+            lock.unlock();
+            wait_shortly([&run] { return run.m_running.load(std::memory_order_acquire) == 0; });
+            lock.lock();
+        }
+        m_done.wait(lock, [&run] { return run.m_running.load(std::memory_order_relaxed) == 0; });
         if (failure == nullptr)
             failure = run.m_failure;
         lock.unlock();
@@ -179,7 +216,10 @@ private:
             if (run == nullptr)
             {
                 lock.unlock();
-                m_started.wait(started, std::memory_order_acquire);
+                // A run started soon after (the next of a caller's runs) finds this helper
+                // awake.
+                if (!wait_shortly([this, started] { return m_started.load(std::memory_order_acquire) != started; }))
+                    m_started.wait(started, std::memory_order_acquire);
                 continue;
             }
             const int share = run->m_taken++;
@@ -189,7 +229,7 @@ private:
             lock_briefly_trying(lock);
             if (run->m_failure == nullptr)
                 run->m_failure = failure;
-            if (--run->m_running == 0)
+            if (run->m_running.fetch_sub(1, std::memory_order_acq_rel) == 1)
                 m_done.notify_all();
             lock.unlock();
         }

@@ -4,8 +4,11 @@
 
 #include <bitset>
 #include <cctype>
+#include <cstring>
 #include <memory>
+#include <new>
 #include <optional>
+#include <type_traits>
 
 #include "astr_names.h"
 #include "cfg.h"
@@ -420,6 +423,55 @@ TIS_ANNOTATION_SHARES::TIS_ANNOTATION_SHARES(std::size_t count)
 {
 }
 
+namespace
+{
+// A share's block starts with the link to the block before it, on a line of its own.
+constexpr std::size_t STORED_BLOCK_HEAD = TIS_RECORD_BLOCK_POOL::ALIGNMENT;
+constexpr std::size_t STORED_PER_BLOCK =
+    (TIS_RECORD_BLOCK_POOL::BLOCK_BYTES - STORED_BLOCK_HEAD) / sizeof(TIS_STORED_ARCS);
+static_assert(alignof(TIS_STORED_ARCS) <= STORED_BLOCK_HEAD && STORED_PER_BLOCK > 0);
+
+unsigned char* stored_records(void* block)
+{
+    return static_cast<unsigned char*>(block) + STORED_BLOCK_HEAD;
+}
+}  // namespace
+
+TIS_ANNOTATION_SHARE::~TIS_ANNOTATION_SHARE()
+{
+    // The newest block is filled up to m_cursor, every older one with STORED_PER_BLOCK records.
+    std::size_t count = m_blocks == nullptr ? 0 : static_cast<std::size_t>(m_cursor - stored_records(m_blocks)) /
+                                                      sizeof(TIS_STORED_ARCS);
+    while (void* const block = m_blocks)
+    {
+        std::destroy_n(reinterpret_cast<TIS_STORED_ARCS*>(stored_records(block)), count);
+        std::memcpy(&m_blocks, block, sizeof(void*));
+        TIS_RECORD_BLOCK_POOL::give_back(block);
+        count = STORED_PER_BLOCK;
+    }
+}
+
+void TIS_ANNOTATION_SHARE::store_arcs(TIS_ANNOTATION_JOB& item, unsigned atom_id,
+                                      const std::vector<TAPI_TIMING_EDGE_ARC>& arcs)
+{
+    if (static_cast<std::size_t>(m_end - m_cursor) < sizeof(TIS_STORED_ARCS))
+    {
+        auto* const block = static_cast<unsigned char*>(TIS_RECORD_BLOCK_POOL::take());
+        std::memcpy(block, &m_blocks, sizeof(void*));
+        m_blocks = block;
+        m_cursor = stored_records(block);
+        m_end = m_cursor + STORED_PER_BLOCK * sizeof(TIS_STORED_ARCS);
+    }
+    // The arcs' own memory is taken here, on the thread that ran the list.
+    auto* const stored = ::new (m_cursor) TIS_STORED_ARCS{nullptr, atom_id, arcs};
+    m_cursor += sizeof(TIS_STORED_ARCS);
+    if (item.m_last_stored != nullptr)
+        item.m_last_stored->m_next = stored;
+    else
+        item.m_first_stored = stored;
+    item.m_last_stored = stored;
+}
+
 TIS_ANNOTATION_SHARE& TIS_ANNOTATION_SHARES::get_own_share()
 {
     if (t_share_run != m_run)
@@ -478,7 +530,6 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
     TIS_CELL_ARC_TABLE& table = share != nullptr ? share->m_table : job->m_table != nullptr ? *job->m_table : *own_table;
     if (share != nullptr)
     {
-        job->m_stored.reserve(job->m_list_count);  // a list stores mostly one atom
         // Every task makes one netlist: the item's ids in one step, not one shared step a task
         // on every thread.
         std::size_t netlists = 0;
@@ -521,8 +572,8 @@ void TIS_PHYSICAL_TIMING_API::run_task_list(void* work_item)
         if (share != nullptr)
         {
             // Kept in the item, in the order the cache would take them, until it is handed over.
-            table.for_each_atom([job](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
-                job->m_stored.emplace_back(atom_id, arcs);
+            table.for_each_atom([job, share](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
+                share->store_arcs(*job, atom_id, arcs);
             });
         }
         else
@@ -602,8 +653,8 @@ void TIS_ANNOTATION_HAND_OVER::finish()
 
 void TIS_ANNOTATION_HAND_OVER::hand_over(TIS_ANNOTATION_JOB& item)
 {
-    for (auto& [atom_id, arcs] : item.m_stored)
-        m_cache->take_cell_arcs(atom_id, arcs);
+    for (TIS_STORED_ARCS* stored = item.m_first_stored; stored != nullptr; stored = stored->m_next)
+        m_cache->take_cell_arcs(stored->m_atom_id, stored->m_arcs);
 }
 
 bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,

@@ -136,11 +136,41 @@ struct TIS_ANNOTATION_TASK_LIST
     TIS_ANNOTATION_TASK* end() const { return m_first + m_count; }
 };
 
+struct TIS_ANNOTATION_JOB;
+
+// The arcs of one atom that a list of a job stored, kept in the share of the thread that ran
+// the list until its work item is handed over: the hand-over swaps m_arcs with the cache's
+// (so the arcs' memory is taken on the thread that ran the list, and the cache's old arcs, if
+// any, go with the share).
+struct TIS_STORED_ARCS
+{
+    TIS_STORED_ARCS* m_next;  // the item's next atom, in the order stored
+    unsigned m_atom_id;
+    std::vector<TAPI_TIMING_EDGE_ARC> m_arcs;
+};
+
 // What one thread of a run's job keeps across the lists it runs: its arc table, emptied after
-// each list.
+// each list, and the atoms its items stored, in blocks of TIS_RECORD_BLOCK_POOL.  The records
+// stay until the share goes, after the job's hand-over: no item needs a list of its own from
+// the heap, and what a thread took during the job is freed after it.
 struct alignas(64) TIS_ANNOTATION_SHARE
 {
+    TIS_ANNOTATION_SHARE() = default;
+    TIS_ANNOTATION_SHARE(const TIS_ANNOTATION_SHARE&) = delete;
+    TIS_ANNOTATION_SHARE& operator=(const TIS_ANNOTATION_SHARE&) = delete;
+    ~TIS_ANNOTATION_SHARE();
+
+    // Copies the atom's arcs into this share and appends them to the item's stored atoms.
+    void store_arcs(TIS_ANNOTATION_JOB& item, unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs);
+
     TIS_CELL_ARC_TABLE m_table;
+
+private:
+    // Pooled blocks, each linking the one before in its first bytes; full ones hold as many
+    // records as fit, the last one those up to m_cursor.
+    void* m_blocks = nullptr;
+    unsigned char* m_cursor = nullptr;
+    unsigned char* m_end = nullptr;
 };
 
 // The shares of one job: a thread takes one of its own with its first list (no thread runs
@@ -176,10 +206,12 @@ struct TIS_ANNOTATION_JOB
     // own); their arcs go straight into the cache.
     TIS_CELL_ARC_TABLE* m_table = nullptr;
     // Lists of the job: the job's shares (the table of the thread that runs them), the arcs
-    // of every atom the item's lists stored, in the order stored, and the hand-over that takes
-    // them to the cache once the item is done (as item m_index of the job).
+    // of every atom the item's lists stored, in the order stored (kept in the share of the
+    // thread that ran them), and the hand-over that takes them to the cache once the item is
+    // done (as item m_index of the job).
     TIS_ANNOTATION_SHARES* m_shares = nullptr;
-    std::vector<std::pair<unsigned, std::vector<TAPI_TIMING_EDGE_ARC>>> m_stored{};
+    TIS_STORED_ARCS* m_first_stored = nullptr;
+    TIS_STORED_ARCS* m_last_stored = nullptr;
     TIS_ANNOTATION_HAND_OVER* m_hand_over = nullptr;
     std::size_t m_index = 0;
 };

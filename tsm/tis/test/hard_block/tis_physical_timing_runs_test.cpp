@@ -638,13 +638,13 @@ TEST(TisAnnotationHandOver, ItemsFinishedOutOfOrderReachTheCacheInItemOrder)
     TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
     // Item k stores atom 7 with delay k + 1, and atom 10 + k with delay 100 + k.
     std::array<TIS_ANNOTATION_JOB, 3> items{};
+    TIS_ANNOTATION_SHARE share;
     TIS_ANNOTATION_HAND_OVER hand_over(&cache, items.size());
     for (std::size_t k = 0; k < items.size(); ++k)
     {
         const auto f = static_cast<float>(k);
-        items[k].m_stored.emplace_back(7u, std::vector<TAPI_TIMING_EDGE_ARC>{hand_over_arc(f + 1)});
-        items[k].m_stored.emplace_back(static_cast<unsigned>(10 + k),
-                                       std::vector<TAPI_TIMING_EDGE_ARC>{hand_over_arc(100 + f)});
+        share.store_arcs(items[k], 7u, {hand_over_arc(f + 1)});
+        share.store_arcs(items[k], static_cast<unsigned>(10 + k), {hand_over_arc(100 + f)});
         hand_over.add_item(&items[k]);
         EXPECT_EQ(items[k].m_index, k);
     }
@@ -678,14 +678,63 @@ TEST(TisAnnotationHandOver, FinishHandsOverItemsNeverReportedDone)
 {
     TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
     std::array<TIS_ANNOTATION_JOB, 2> items{};
+    TIS_ANNOTATION_SHARE share;
     TIS_ANNOTATION_HAND_OVER hand_over(&cache, items.size());
-    items[0].m_stored.emplace_back(7u, std::vector<TAPI_TIMING_EDGE_ARC>{hand_over_arc(1)});
-    items[1].m_stored.emplace_back(7u, std::vector<TAPI_TIMING_EDGE_ARC>{hand_over_arc(2)});
+    share.store_arcs(items[0], 7u, {hand_over_arc(1)});
+    share.store_arcs(items[1], 7u, {hand_over_arc(2)});
     for (TIS_ANNOTATION_JOB& item : items)
         hand_over.add_item(&item);
     hand_over.item_done(1);
     EXPECT_EQ(cached_delay(cache, 7), 0.0f);
     hand_over.finish();
     EXPECT_EQ(cached_delay(cache, 7), 2.0f);
+}
+}  // namespace
+
+namespace
+{
+// A share keeps what its thread stored across the blocks it fills: the cache gets every atom's
+// arcs in item order (an atom stored twice keeps the later arcs, the earlier ones go with the
+// share, which a leak check sees).
+TEST(TisAnnotationHandOver, StoredArcsAcrossBlocksReachTheCache)
+{
+    struct ROW
+    {
+        unsigned atom_id;
+        std::size_t arcs;
+    };
+    // More atoms than a pooled block holds records, atoms without arcs and a large one.
+    std::vector<ROW> rows = {{1, 0}, {2, 1500}, {3, 1}};
+    for (unsigned a = 0; a < 4000; ++a)
+        rows.push_back({100 + a, 2});
+    rows.push_back({3, 4});
+    rows.push_back({5, 2});
+
+    TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
+    std::array<TIS_ANNOTATION_JOB, 2> items{};
+    {
+        TIS_ANNOTATION_SHARE share;
+        TIS_ANNOTATION_HAND_OVER hand_over(&cache, items.size());
+        for (std::size_t r = 0; r < rows.size(); ++r)
+        {
+            std::vector<TAPI_TIMING_EDGE_ARC> arcs;
+            for (std::size_t k = 0; k < rows[r].arcs; ++k)
+                arcs.push_back(hand_over_arc(static_cast<float>(rows[r].atom_id * 10000 + k)));
+            share.store_arcs(items[r < rows.size() / 2 ? 0 : 1], rows[r].atom_id, arcs);
+        }
+        for (TIS_ANNOTATION_JOB& item : items)
+            hand_over.add_item(&item);
+        hand_over.finish();
+    }  // the share's records go here, after the hand-over
+    rows.erase(rows.begin() + 2);  // atom 3's first arcs were replaced
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.atom_id);
+        std::vector<TAPI_TIMING_EDGE_ARC> arcs;
+        ASSERT_TRUE(cache.get_cell_arcs(row.atom_id, arcs));
+        ASSERT_EQ(arcs.size(), row.arcs);
+        for (std::size_t k = 0; k < row.arcs; ++k)
+            ASSERT_EQ(arcs[k].m_delays.m_delays[7], static_cast<float>(row.atom_id * 10000 + k)) << k;
+    }
 }
 }  // namespace
