@@ -745,27 +745,32 @@ void NLSPC_SIMULATOR::solve(std::vector<LANES>& rhs, std::vector<LANES>& out) co
 {
     const std::size_t n = rhs.size();
     const LANES zero = {0.0, 0.0};
+    LANES* __restrict__ r = rhs.data();
+    LANES* __restrict__ v = out.data();
+    const LANES* __restrict__ d = m_d.data();
+    const LANES* __restrict__ f = m_f.data();
+    const int* __restrict__ parent = m_parent.data();
     // Leaves to root, then root to leaves.  A node whose parent is the node just before it (the
     // usual case along a wire) passes its share in a register, which keeps the dependency chain
     // short.
     LANES carry = zero;
     for (std::size_t i = n - 1; i >= 1; --i) {
-        const LANES r = rhs[i] + carry;
-        rhs[i] = r;
-        const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+        const LANES x = r[i] + carry;
+        r[i] = x;
+        const std::size_t p = static_cast<std::size_t>(parent[i]);
         if (p == i - 1) {
-            carry = m_f[i] * r;
+            carry = f[i] * x;
         } else {
-            rhs[p] += m_f[i] * r;
+            r[p] += f[i] * x;
             carry = zero;
         }
     }
-    rhs[0] += carry;
-    LANES previous = out[0] = rhs[0] * m_d[0];
+    r[0] += carry;
+    LANES previous = v[0] = r[0] * d[0];
     for (std::size_t i = 1; i < n; ++i) {
-        const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-        const LANES vp = p == i - 1 ? previous : out[p];
-        previous = out[i] = rhs[i] * m_d[i] + m_f[i] * vp;
+        const std::size_t p = static_cast<std::size_t>(parent[i]);
+        const LANES vp = p == i - 1 ? previous : v[p];
+        previous = v[i] = r[i] * d[i] + f[i] * vp;
     }
 }
 
