@@ -298,23 +298,41 @@ TEST_F(NlspcTest, LumpedRcUnderRampsAndBentInputsMatchesTheExactDelay)
     }
 }
 
+// A wire driven from its start with one load at its end, simulated under `points`: measuring
+// point 0 at the load, point 1 at the driver's output, both at 0.5 V.
+void simulate_wire(NLSPC_CIRCUIT* c, NLSPC_WAVE_POINT_LIST* input, NLSPC_WAVE_POINT_LIST* free,
+                   const std::vector<std::pair<double, double>>& points, double length, double r_per_um,
+                   double c_per_um, double load)
+{
+    set_points(input, free, points);
+    NLSPC_ENGINE* engine = fill(c, input, length, r_per_um, c_per_um, 0.0, {{length, load}});
+    c->set_num_measuring_points(2);
+    c->set_imeasure_info(0, 0, 0.5, nullptr);
+    c->set_imeasure_info(1, -1, 0.5, nullptr);
+    ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, free, c, false));
+}
+
+// The value of a piecewise-linear input at t (its first value before it, its last after it).
+double piecewise_linear(const std::vector<std::pair<double, double>>& input, double t)
+{
+    if (t <= input.front().first)
+        return input.front().second;
+    for (std::size_t i = 1; i < input.size(); ++i)
+        if (t <= input[i].first) {
+            const double t0 = input[i - 1].first, t1 = input[i].first;
+            return t1 > t0 ? input[i - 1].second + (t - t0) / (t1 - t0) * (input[i].second - input[i - 1].second)
+                           : input[i].second;
+        }
+    return input.back().second;
+}
+
 // Driver, a short wire and one load: two nodes.  Their voltages under a piecewise-linear input,
 // integrated independently by classical Runge-Kutta on steps far below both time constants;
 // the delay from the input's crossing of 0.5 V to node `node`'s (0: the driver's output).
 double two_node_delay(const std::vector<std::pair<double, double>>& input, double rd, double c0, double rw, double c1,
                       int node)
 {
-    auto u = [&](double t) {
-        if (t <= input.front().first)
-            return input.front().second;
-        for (std::size_t i = 1; i < input.size(); ++i)
-            if (t <= input[i].first) {
-                const double t0 = input[i - 1].first, t1 = input[i].first;
-                return t1 > t0 ? input[i - 1].second + (t - t0) / (t1 - t0) * (input[i].second - input[i - 1].second)
-                               : input[i].second;
-            }
-        return input.back().second;
-    };
+    auto u = [&](double t) { return piecewise_linear(input, t); };
     auto slope = [&](double t, double v0, double v1, double* d0, double* d1) {
         *d0 = ((u(t) - v0) / rd - (v0 - v1) / rw) / c0;
         *d1 = (v0 - v1) / rw / c1;
@@ -361,14 +379,8 @@ TEST_F(NlspcTest, TwoNodeNetUnderRampsAndBentInputsMatchesAFineIntegration)
     for (const INPUT_ROW& row : rows) {
         SCOPED_TRACE(row.name);
         NLSPC_WAVE_POINT_LIST free, input;
-        set_points(&input, &free, row.input);
         NLSPC_CIRCUIT c;
-        NLSPC_ENGINE* engine = fill(&c, &input, length, r_per_um, c_per_um, 0.0, {{length, load}});
-        // Point 0 at the load (node 1), point 1 at the driver's output (node 0).
-        c.set_num_measuring_points(2);
-        c.set_imeasure_info(0, 0, 0.5, nullptr);
-        c.set_imeasure_info(1, -1, 0.5, nullptr);
-        ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+        simulate_wire(&c, &input, &free, row.input, length, r_per_um, c_per_um, load);
         const double half_wire = 0.5 * length * c_per_um;
         // The minimum run scales every R and C by 0.9.
         for (const auto& [max, factor] : {std::pair{true, 1.0}, std::pair{false, 0.9}})
@@ -388,15 +400,7 @@ TEST_F(NlspcTest, TwoNodeNetUnderRampsAndBentInputsMatchesAFineIntegration)
 double wire_delay(const std::vector<std::pair<double, double>>& input, double rd, double cout, int segments,
                   double rseg, double cseg, double load, bool driver)
 {
-    auto u = [&](double t) {
-        if (t <= input.front().first)
-            return input.front().second;
-        for (std::size_t i = 1; i < input.size(); ++i)
-            if (t <= input[i].first)
-                return input[i - 1].second +
-                       (t - input[i - 1].first) / (input[i].first - input[i - 1].first) * (input[i].second - input[i - 1].second);
-        return input.back().second;
-    };
+    auto u = [&](double t) { return piecewise_linear(input, t); };
     const std::size_t n = static_cast<std::size_t>(segments) + 1;
     std::vector<double> cap(n, cseg);
     cap.front() = 0.5 * cseg + cout;
@@ -448,13 +452,8 @@ TEST_F(NlspcTest, WireUnderSampledAndBentSlowInputsMatchesAFineIntegration)
     for (const INPUT_ROW& row : rows) {
         SCOPED_TRACE(row.name);
         NLSPC_WAVE_POINT_LIST free, input;
-        set_points(&input, &free, row.input);
         NLSPC_CIRCUIT c;
-        NLSPC_ENGINE* engine = fill(&c, &input, length, r_per_um, c_per_um, 0.0, {{length, load}});
-        c.set_num_measuring_points(2);
-        c.set_imeasure_info(0, 0, 0.5, nullptr);
-        c.set_imeasure_info(1, -1, 0.5, nullptr);
-        ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+        simulate_wire(&c, &input, &free, row.input, length, r_per_um, c_per_um, load);
         for (const bool driver : {false, true}) {
             SCOPED_TRACE(driver ? "driver's output" : "wire's end");
             const double reference = wire_delay(row.input, rd, cout, 10, 20.0 * r_per_um, 20.0 * c_per_um, load, driver);
