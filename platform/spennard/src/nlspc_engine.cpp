@@ -297,10 +297,6 @@ constexpr double TIME_TOLERANCE = 1e-3;
 // A point of the input where its slope changes by more than this share is a corner the steps
 // land on.
 constexpr double CORNER_BEND = 0.25;
-// Most and least a step grows over the last one where the error estimate allows it; below
-// the least, the step stays as it is and keeps its factored matrix.
-constexpr double MAX_GROWTH = 4.0;
-constexpr double MIN_GROWTH = 1.25;
 // Largest change of a measuring point in one step, as a share of the range: keeps the output
 // waveforms, which later runs take as their input, finely enough resolved.
 constexpr double MAX_STEP_CHANGE = 1.0 / 16.0;
@@ -659,16 +655,11 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
             }
         }
 
-        // Growing a step by g multiplies its error by about g^3: the next step grows as far as
-        // that stays within half the tolerance and the change within its bound.
-        double growth = MAX_GROWTH;
+        bool grow = true;
         for (int l = 0; l < 2; ++l) {
             if (done[l])
                 continue;
-            if (error[l] > 0.0)
-                growth = std::min(growth, std::cbrt(0.5 * tolerance[l] / error[l]));
-            if (change[l] > 0.0)
-                growth = std::min(growth, max_change / change[l]);
+            grow = grow && error[l] * 16.0 <= tolerance[l] && (change[l] == 0.0 || change[l] * 2.0 <= max_change);
             for (std::size_t k = 0; k < points; ++k) {
                 NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
                 const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
@@ -705,7 +696,6 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
                 }
             }
         }
-        const bool grow = growth >= MIN_GROWTH;
         m_v_prev2.swap(m_v_prev);
         m_v_prev.swap(m_v);
         m_v.swap(m_v_new);
@@ -715,11 +705,10 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
         while (corner < inputs && m_in_t[corner] <= t)
             ++corner;
 
-        // The next step: longer where the errors allow a worthwhile growth, else as long as the
-        // last one that was not cut short by a corner (an unchanged step keeps the factored
-        // matrix).
+        // The next step: twice as long where the errors allow it, else as long as the last one
+        // that was not cut short by a corner (an unchanged step keeps the factored matrix).
         if (grow)
-            h_next = growth * h;
+            h_next = 2.0 * h;
         else if (!at_corner)
             h_next = h;
         h_next = std::max(min_step, h_next);
