@@ -128,6 +128,10 @@ private:
     // the step control.
     void both_runs(NLSPC_CIRCUIT* c, const double factor[2], double settle, double num_steps, double min_step);
 
+    // Solves the matrix factored for the current step (m_d, m_f) for the right-hand side `rhs`,
+    // which it overwrites, into `out` (as long as `rhs`, which holds at least one node).
+    void solve(std::vector<LANES>& rhs, std::vector<LANES>& out) const;
+
     std::vector<double> m_points;      // cut positions, ascending
     std::vector<int> m_node_of_point;  // node index of each position
     std::vector<int> m_parent;
@@ -139,6 +143,7 @@ private:
 
     // Integration scratch, each value of both runs.
     std::vector<LANES> m_g, m_g2, m_gsum, m_d, m_f, m_ch, m_rhs, m_v, m_v_prev, m_v_prev2, m_v_new, m_cdown;
+    std::vector<LANES> m_err, m_err_out;  // the error estimate, before and after its filter
     std::vector<double> m_keys;
     std::vector<double> m_in_t, m_in_v;
     std::vector<double> m_last_recorded, m_last_slope;  // of point k in run l at 2 * k + l
@@ -590,28 +595,7 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
             for (std::size_t i = 0; i < n; ++i)
                 m_rhs[i] = m_ch[i] * (a1 * m_v[i] - a2 * m_v_prev[i]);
             m_rhs[0] += gd * u_new;
-            // Leaves to root, then root to leaves.  A node whose parent is the node just before it
-            // (the usual case along a wire) passes its share in a register, which keeps the
-            // dependency chain short.
-            LANES carry = zero;
-            for (std::size_t i = n - 1; i >= 1; --i) {
-                const LANES r = m_rhs[i] + carry;
-                m_rhs[i] = r;
-                const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-                if (p == i - 1) {
-                    carry = m_f[i] * r;
-                } else {
-                    m_rhs[p] += m_f[i] * r;
-                    carry = zero;
-                }
-            }
-            m_rhs[0] += carry;
-            LANES previous = m_v_new[0] = m_rhs[0] * m_d[0];
-            for (std::size_t i = 1; i < n; ++i) {
-                const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-                const LANES vp = p == i - 1 ? previous : m_v_new[p];
-                previous = m_v_new[i] = m_rhs[i] * m_d[i] + m_f[i] * vp;
-            }
+            solve(m_rhs, m_v_new);
 
             // Local error: the difference to the quadratic through the last three points, of
             // which the method's own error is about 2/11.
@@ -626,6 +610,29 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
             }
             for (int l = 0; l < 2; ++l)
                 error[l] = largest[l] * (2.0 / 11.0);
+
+            // Where that rejects the step, it is taken again through the step's own matrix,
+            // (a0 C / h + G)^-1 a0 C / h: the estimate of a node that settles within the step
+            // (after a bend of the input passed over, the driver's node settles on its new slope
+            // in far less than a step) shrinks to what the method leaves of it, while a slow
+            // node's stays as it is.  The filter never raises the largest estimate.
+            bool rejects = false;
+            for (int l = 0; l < 2; ++l)
+                rejects = rejects || (!done[l] && error[l] > tolerance[l]);
+            if (rejects) {
+                m_err.resize(n);
+                m_err_out.resize(n);
+                for (std::size_t i = 0; i < n; ++i)
+                    m_err[i] = a0 * m_ch[i] * (m_v_new[i] - (l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i]));
+                solve(m_err, m_err_out);
+                LANES filtered = zero;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const LANES size = m_err_out[i] < zero ? -m_err_out[i] : m_err_out[i];
+                    filtered = size > filtered ? size : filtered;
+                }
+                for (int l = 0; l < 2; ++l)
+                    error[l] = filtered[l] * (2.0 / 11.0);
+            }
         }
         for (std::size_t k = 0; k < points; ++k) {
             const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
@@ -721,6 +728,39 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
     for (int l = 0; l < 2; ++l)
         if (!done[l])
             finish(l);
+}
+
+void NLSPC_SIMULATOR::solve(std::vector<LANES>& rhs, std::vector<LANES>& out) const
+{
+    const std::size_t n = rhs.size();
+    const LANES zero = {0.0, 0.0};
+    LANES* __restrict__ r = rhs.data();
+    LANES* __restrict__ v = out.data();
+    const LANES* __restrict__ d = m_d.data();
+    const LANES* __restrict__ f = m_f.data();
+    const int* __restrict__ parent = m_parent.data();
+    // Leaves to root, then root to leaves.  A node whose parent is the node just before it (the
+    // usual case along a wire) passes its share in a register, which keeps the dependency chain
+    // short.
+    LANES carry = zero;
+    for (std::size_t i = n - 1; i >= 1; --i) {
+        const LANES x = r[i] + carry;
+        r[i] = x;
+        const std::size_t p = static_cast<std::size_t>(parent[i]);
+        if (p == i - 1) {
+            carry = f[i] * x;
+        } else {
+            r[p] += f[i] * x;
+            carry = zero;
+        }
+    }
+    r[0] += carry;
+    LANES previous = v[0] = r[0] * d[0];
+    for (std::size_t i = 1; i < n; ++i) {
+        const std::size_t p = static_cast<std::size_t>(parent[i]);
+        const LANES vp = p == i - 1 ? previous : v[p];
+        previous = v[i] = r[i] * d[i] + f[i] * vp;
+    }
 }
 
 bool NLSPC_SIMULATOR::run(NLSPC_CIRCUIT* c, double settle, double num_steps, double min_step_ps, double corner_factor,

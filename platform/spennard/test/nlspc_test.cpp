@@ -298,23 +298,41 @@ TEST_F(NlspcTest, LumpedRcUnderRampsAndBentInputsMatchesTheExactDelay)
     }
 }
 
+// A wire driven from its start with one load at its end, simulated under `points`: measuring
+// point 0 at the load, point 1 at the driver's output, both at 0.5 V.
+void simulate_wire(NLSPC_CIRCUIT* c, NLSPC_WAVE_POINT_LIST* input, NLSPC_WAVE_POINT_LIST* free,
+                   const std::vector<std::pair<double, double>>& points, double length, double r_per_um,
+                   double c_per_um, double load)
+{
+    set_points(input, free, points);
+    NLSPC_ENGINE* engine = fill(c, input, length, r_per_um, c_per_um, 0.0, {{length, load}});
+    c->set_num_measuring_points(2);
+    c->set_imeasure_info(0, 0, 0.5, nullptr);
+    c->set_imeasure_info(1, -1, 0.5, nullptr);
+    ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, free, c, false));
+}
+
+// The value of a piecewise-linear input at t (its first value before it, its last after it).
+double piecewise_linear(const std::vector<std::pair<double, double>>& input, double t)
+{
+    if (t <= input.front().first)
+        return input.front().second;
+    for (std::size_t i = 1; i < input.size(); ++i)
+        if (t <= input[i].first) {
+            const double t0 = input[i - 1].first, t1 = input[i].first;
+            return t1 > t0 ? input[i - 1].second + (t - t0) / (t1 - t0) * (input[i].second - input[i - 1].second)
+                           : input[i].second;
+        }
+    return input.back().second;
+}
+
 // Driver, a short wire and one load: two nodes.  Their voltages under a piecewise-linear input,
 // integrated independently by classical Runge-Kutta on steps far below both time constants;
 // the delay from the input's crossing of 0.5 V to node `node`'s (0: the driver's output).
 double two_node_delay(const std::vector<std::pair<double, double>>& input, double rd, double c0, double rw, double c1,
                       int node)
 {
-    auto u = [&](double t) {
-        if (t <= input.front().first)
-            return input.front().second;
-        for (std::size_t i = 1; i < input.size(); ++i)
-            if (t <= input[i].first) {
-                const double t0 = input[i - 1].first, t1 = input[i].first;
-                return t1 > t0 ? input[i - 1].second + (t - t0) / (t1 - t0) * (input[i].second - input[i - 1].second)
-                               : input[i].second;
-            }
-        return input.back().second;
-    };
+    auto u = [&](double t) { return piecewise_linear(input, t); };
     auto slope = [&](double t, double v0, double v1, double* d0, double* d1) {
         *d0 = ((u(t) - v0) / rd - (v0 - v1) / rw) / c0;
         *d1 = (v0 - v1) / rw / c1;
@@ -361,14 +379,8 @@ TEST_F(NlspcTest, TwoNodeNetUnderRampsAndBentInputsMatchesAFineIntegration)
     for (const INPUT_ROW& row : rows) {
         SCOPED_TRACE(row.name);
         NLSPC_WAVE_POINT_LIST free, input;
-        set_points(&input, &free, row.input);
         NLSPC_CIRCUIT c;
-        NLSPC_ENGINE* engine = fill(&c, &input, length, r_per_um, c_per_um, 0.0, {{length, load}});
-        // Point 0 at the load (node 1), point 1 at the driver's output (node 0).
-        c.set_num_measuring_points(2);
-        c.set_imeasure_info(0, 0, 0.5, nullptr);
-        c.set_imeasure_info(1, -1, 0.5, nullptr);
-        ASSERT_TRUE(engine->simulate(20.0, 200.0, 0.1, &free, &c, false));
+        simulate_wire(&c, &input, &free, row.input, length, r_per_um, c_per_um, load);
         const double half_wire = 0.5 * length * c_per_um;
         // The minimum run scales every R and C by 0.9.
         for (const auto& [max, factor] : {std::pair{true, 1.0}, std::pair{false, 0.9}})
@@ -378,6 +390,75 @@ TEST_F(NlspcTest, TwoNodeNetUnderRampsAndBentInputsMatchesAFineIntegration)
                                                         length * r_per_um * factor, (half_wire + load) * factor, node);
                 EXPECT_NEAR(delay_of(&c, node == 1 ? 0 : 1, max), reference, 0.001 * reference);
             }
+    }
+}
+
+// A driver and a wire of `segments` equal pi sections (the wire's nodes 0 .. segments) with a
+// load at its end, under a piecewise-linear input, integrated independently by classical
+// Runge-Kutta on steps far below the fastest time constant; the delay from the input's crossing
+// of 0.5 V to the crossing at the wire's end (or, with `driver`, at the driver's output).
+double wire_delay(const std::vector<std::pair<double, double>>& input, double rd, double cout, int segments,
+                  double rseg, double cseg, double load, bool driver)
+{
+    auto u = [&](double t) { return piecewise_linear(input, t); };
+    const std::size_t n = static_cast<std::size_t>(segments) + 1;
+    std::vector<double> cap(n, cseg);
+    cap.front() = 0.5 * cseg + cout;
+    cap.back() = 0.5 * cseg + load;
+    auto slope = [&](double t, const std::vector<double>& v, std::vector<double>& d) {
+        for (std::size_t i = 0; i < n; ++i) {
+            double current = i == 0 ? (u(t) - v[0]) / rd : (v[i - 1] - v[i]) / rseg;
+            if (i + 1 < n)
+                current -= (v[i] - v[i + 1]) / rseg;
+            d[i] = current / cap[i];
+        }
+    };
+    const double h = 0.05 * rseg * 0.5 * cseg;
+    const double end = input.back().first + 40.0 * (rd + segments * rseg) * (cout + segments * cseg + load);
+    const std::size_t node = driver ? 0 : n - 1;
+    std::vector<double> v(n, input.front().second), k1(n), k2(n), k3(n), k4(n), x(n);
+    const double input_cross = rising_crossing([&](double t) { return u(t); }, 0.5, input.back().first);
+    for (double t = 0.0; t < end; t += h) {
+        slope(t, v, k1);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = v[i] + h / 2 * k1[i];
+        slope(t + h / 2, x, k2);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = v[i] + h / 2 * k2[i];
+        slope(t + h / 2, x, k3);
+        for (std::size_t i = 0; i < n; ++i)
+            x[i] = v[i] + h * k3[i];
+        slope(t + h, x, k4);
+        const double before = v[node];
+        for (std::size_t i = 0; i < n; ++i)
+            v[i] += h / 6 * (k1[i] + 2 * k2[i] + 2 * k3[i] + k4[i]);
+        if (v[node] >= 0.5)
+            return t + (0.5 - before) / (v[node] - before) * h - input_cross;
+    }
+    return std::nan("");
+}
+
+TEST_F(NlspcTest, WireUnderSampledAndBentSlowInputsMatchesAFineIntegration)
+{
+    // 1 kohm and 2 fF at the driver, 200 um of wire in ten sections (100 ohm, 4 fF each), 20 fF
+    // at the end: time constants from a fraction of a picosecond to about 70 ps, under slow
+    // inputs whose many bends the steps pass over.
+    const double rd = 1000.0, cout = 2e-15, r_per_um = 5.0, c_per_um = 0.2e-15, length = 200.0, load = 20e-15;
+    const std::vector<INPUT_ROW> rows = {
+        {"sampled slow curve", sampled_slow_curve()},
+        {"slow ramp with gentle bends", {{0.0, 0.0}, {1e-9, 0.2}, {2.2e-9, 0.45}, {3.3e-9, 0.7}, {4.5e-9, 1.0}}},
+    };
+    use_driver(rd, cout);
+    for (const INPUT_ROW& row : rows) {
+        SCOPED_TRACE(row.name);
+        NLSPC_WAVE_POINT_LIST free, input;
+        NLSPC_CIRCUIT c;
+        simulate_wire(&c, &input, &free, row.input, length, r_per_um, c_per_um, load);
+        for (const bool driver : {false, true}) {
+            SCOPED_TRACE(driver ? "driver's output" : "wire's end");
+            const double reference = wire_delay(row.input, rd, cout, 10, 20.0 * r_per_um, 20.0 * c_per_um, load, driver);
+            EXPECT_NEAR(delay_of(&c, driver ? 1 : 0, true), reference, 0.001 * reference);
+        }
     }
 }
 
