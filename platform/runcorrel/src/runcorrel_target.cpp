@@ -359,6 +359,28 @@ bool RUNCORREL_TARGET::spi_transfer(std::uint32_t registers, const std::uint8_t*
     return port->model->spi_transfer(port->index, registers - port->base, out, out_count, in, in_count, t);
 }
 
+namespace {
+// Moves bytes first to first + n - 1 of the port's bus word at `word` to or from `bytes`; the
+// other lanes of a write are not enabled.
+void transfer_lanes(const RUNCORREL_PORT& port, std::uint32_t word, unsigned first, unsigned n, std::uint8_t* bytes,
+                    bool write, RUNCORREL_TIME t)
+{
+    std::uint8_t lanes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
+    if (write) {
+        bool enabled[4] = {false, false, false, false};
+        for (unsigned i = 0; i < n; ++i) {
+            lanes[first + i] = port.model->stuck_high ? 0xFF : bytes[i];
+            enabled[first + i] = true;
+        }
+        port.model->write(port.index, word, lanes, enabled, t);
+    } else {
+        port.model->read(port.index, word, lanes, t);
+        for (unsigned i = 0; i < n; ++i)
+            bytes[i] = port.model->stuck_high ? 0xFF : lanes[first + i];
+    }
+}
+}  // namespace
+
 const RUNCORREL_PORT* RUNCORREL_TARGET::whole_word_port(std::uint32_t address, std::uint32_t bytes) const
 {
     if (bytes == 0 || bytes > 4 || !failing_addresses.empty())
@@ -376,21 +398,7 @@ bool RUNCORREL_TARGET::access(std::uint32_t address, std::uint8_t* bytes, std::u
     done = 0;
     // One whole bus word (a register, a status poll, a word programmed): straight to the model.
     if (const RUNCORREL_PORT* port = whole_word_port(address, length)) {
-        const std::uint32_t offset = address - port->base;
-        if (write) {
-            std::uint8_t lanes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-            bool enabled[4] = {false, false, false, false};
-            for (unsigned i = 0; i < length; ++i) {
-                lanes[i] = port->model->stuck_high ? 0xFF : bytes[i];
-                enabled[i] = true;
-            }
-            port->model->write(port->index, offset, lanes, enabled, t);
-        } else {
-            std::uint8_t lanes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-            port->model->read(port->index, offset, lanes, t);
-            for (unsigned i = 0; i < length; ++i)
-                bytes[i] = port->model->stuck_high ? 0xFF : lanes[i];
-        }
+        transfer_lanes(*port, address - port->base, 0, length, bytes, write, t);
         done = length;
         return true;
     }
@@ -425,19 +433,7 @@ bool RUNCORREL_TARGET::access(std::uint32_t address, std::uint8_t* bytes, std::u
             n = *failing - a;
         if (n == 0)
             return false;
-        std::uint8_t lanes[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-        if (write) {
-            bool enabled[4] = {false, false, false, false};
-            for (unsigned i = 0; i < n; ++i) {
-                lanes[first + i] = port->model->stuck_high ? 0xFF : bytes[done + i];
-                enabled[first + i] = true;
-            }
-            port->model->write(port->index, word, lanes, enabled, t);
-        } else {
-            port->model->read(port->index, word, lanes, t);
-            for (unsigned i = 0; i < n; ++i)
-                bytes[done + i] = port->model->stuck_high ? 0xFF : lanes[first + i];
-        }
+        transfer_lanes(*port, word, first, n, bytes + done, write, t);
         done += n;
     }
     return true;
