@@ -632,11 +632,16 @@ FHULM_QX_DQS_GROUP_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_dqs_group_bin_of(const F
     return temp_dqs_group_bin_vec.front();
 }
 
+std::vector<std::pair<int, FHULM_QX_IO_BIN*>>::const_iterator FHULM_QX_DQ_PLACEMENT_UTIL::io_bin_slot(int gid) const
+{
+    return std::lower_bound(m_gid_io_bin_map.begin(), m_gid_io_bin_map.end(), gid,
+                            [](const std::pair<int, FHULM_QX_IO_BIN*>& entry, int key) { return entry.first < key; });
+}
+
 FHULM_QX_IO_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::find_io_bin(int gid) const
 {
     FHULM_ASSERT(gid != DEV_ILLEGAL_GLOBAL_ID);
-    const auto iter = std::lower_bound(m_gid_io_bin_map.begin(), m_gid_io_bin_map.end(), gid,
-                                       [](const std::pair<int, FHULM_QX_IO_BIN*>& entry, int key) { return entry.first < key; });
+    const auto iter = io_bin_slot(gid);
     return iter == m_gid_io_bin_map.end() || iter->first != gid ? nullptr : iter->second;
 }
 

@@ -662,6 +662,9 @@ private:
     void build_io_clkdiv_bins(const DQS_GROUP_BIN_MAP& dqs_group_bin_map, const std::vector<int>& fixed_input_pad_gids);
     std::string pin_line(const char* kind, const FHULM_QX_IO_CELL* cell) const;
 
+    // Where gid's entry of m_gid_io_bin_map is, or goes.
+    std::vector<std::pair<int, FHULM_QX_IO_BIN*>>::const_iterator io_bin_slot(int gid) const;
+
     std::vector<std::pair<int, FHULM_QX_IO_BIN*>> m_gid_io_bin_map;
     std::map<int, FHULM_QX_IO_CLKDIV_BIN*> m_gid_io_clkdiv_map;
     std::vector<FHULM_QX_EDGE_GROUPS_CELL*> m_edge_groups_cell_vec;

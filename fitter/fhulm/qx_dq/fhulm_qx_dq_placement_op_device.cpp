@@ -468,8 +468,7 @@ FHULM_QX_IO_BIN* FHULM_QX_DQ_PLACEMENT_UTIL::get_or_create_io_bin(DEV_PAD* pad, 
 {
     FHULM_ASSERT(pad != NULL);
     const int gid = get_pad_gid(pad);
-    const auto iter = std::lower_bound(m_gid_io_bin_map.begin(), m_gid_io_bin_map.end(), gid,
-                                       [](const std::pair<int, FHULM_QX_IO_BIN*>& entry, int key) { return entry.first < key; });
+    const auto iter = io_bin_slot(gid);
     if (iter != m_gid_io_bin_map.end() && iter->first == gid)
     {
         if (created != nullptr)

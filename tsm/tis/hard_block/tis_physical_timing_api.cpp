@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <type_traits>
 
 #include "astr_names.h"
 #include "cfg.h"
