@@ -416,54 +416,105 @@ TIS_PHYSICAL_TIMING_ANNOTATOR* TIS_PHYSICAL_TIMING_API::get_block_annotator(int 
     return m_block_annotators[index];
 }
 
-TIS_ANNOTATION_SHARES::TIS_ANNOTATION_SHARES(std::size_t count)
-    : m_run(s_next_share_run.fetch_add(1, std::memory_order_relaxed)), m_count(count),
+TIS_ANNOTATION_SHARES::TIS_ANNOTATION_SHARES(std::size_t count, TIS_PHYSICAL_TIMING_DELAY_CACHE* cache)
+    : m_run(s_next_share_run.fetch_add(1, std::memory_order_relaxed)), m_count(count), m_cache(cache),
       m_shares(new TIS_ANNOTATION_SHARE[count])
 {
+}
+
+TIS_ANNOTATION_SHARES::~TIS_ANNOTATION_SHARES()
+{
+    if (m_cache != nullptr)
+        for (std::size_t i = 0; i < m_count; ++i)
+            m_shares[i].hand_blocks_to(*m_cache);
 }
 
 namespace
 {
 // A share's block starts with the link to the block before it, on a line of its own.
 constexpr std::size_t STORED_BLOCK_HEAD = TIS_RECORD_BLOCK_POOL::ALIGNMENT;
-constexpr std::size_t STORED_PER_BLOCK =
-    (TIS_RECORD_BLOCK_POOL::BLOCK_BYTES - STORED_BLOCK_HEAD) / sizeof(TIS_STORED_ARCS);
-static_assert(alignof(TIS_STORED_ARCS) <= STORED_BLOCK_HEAD && STORED_PER_BLOCK > 0);
+static_assert(alignof(TIS_STORED_ARCS) <= STORED_BLOCK_HEAD);
 
 unsigned char* stored_records(void* block)
 {
     return static_cast<unsigned char*>(block) + STORED_BLOCK_HEAD;
 }
+
+void* next_block(void* block)
+{
+    void* next = nullptr;
+    std::memcpy(&next, block, sizeof next);
+    return next;
+}
+
+void free_large_block(void* block)
+{
+    ::operator delete(block);
+}
 }  // namespace
 
 TIS_ANNOTATION_SHARE::~TIS_ANNOTATION_SHARE()
 {
-    // The newest block is filled up to m_cursor, every older one with STORED_PER_BLOCK records.
-    std::size_t count = m_blocks == nullptr ? 0 : static_cast<std::size_t>(m_cursor - stored_records(m_blocks)) /
-                                                      sizeof(TIS_STORED_ARCS);
+    // The records and their arcs need no destruction.
     while (void* const block = m_blocks)
     {
-        std::destroy_n(reinterpret_cast<TIS_STORED_ARCS*>(stored_records(block)), count);
-        std::memcpy(&m_blocks, block, sizeof(void*));
+        m_blocks = next_block(block);
         TIS_RECORD_BLOCK_POOL::give_back(block);
-        count = STORED_PER_BLOCK;
     }
+    while (void* const block = m_large_blocks)
+    {
+        m_large_blocks = next_block(block);
+        free_large_block(block);
+    }
+}
+
+void TIS_ANNOTATION_SHARE::hand_blocks_to(TIS_PHYSICAL_TIMING_DELAY_CACHE& cache)
+{
+    while (void* const block = m_blocks)
+    {
+        m_blocks = next_block(block);
+        cache.keep_block(block, &TIS_RECORD_BLOCK_POOL::give_back);
+    }
+    while (void* const block = m_large_blocks)
+    {
+        m_large_blocks = next_block(block);
+        cache.keep_block(block, &free_large_block);
+    }
+    m_cursor = nullptr;
+    m_end = nullptr;
 }
 
 void TIS_ANNOTATION_SHARE::store_arcs(TIS_ANNOTATION_JOB& item, unsigned atom_id,
                                       const std::vector<TAPI_TIMING_EDGE_ARC>& arcs)
 {
-    if (static_cast<std::size_t>(m_end - m_cursor) < sizeof(TIS_STORED_ARCS))
+    if (arcs.size() > UINT32_MAX)
+        TIS_INTERNAL_ERROR("arcs.size() <= UINT32_MAX");
+    const std::size_t bytes = sizeof(TIS_STORED_ARCS) + arcs.size() * sizeof(TAPI_TIMING_EDGE_ARC);
+    unsigned char* place = nullptr;
+    if (bytes > TIS_RECORD_BLOCK_POOL::BLOCK_BYTES - STORED_BLOCK_HEAD)
     {
-        auto* const block = static_cast<unsigned char*>(TIS_RECORD_BLOCK_POOL::take());
-        std::memcpy(block, &m_blocks, sizeof(void*));
-        m_blocks = block;
-        m_cursor = stored_records(block);
-        m_end = m_cursor + STORED_PER_BLOCK * sizeof(TIS_STORED_ARCS);
+        // Too large for a pooled block: memory of its own size.
+        auto* const block = static_cast<unsigned char*>(::operator new(STORED_BLOCK_HEAD + bytes));
+        std::memcpy(block, &m_large_blocks, sizeof(void*));
+        m_large_blocks = block;
+        place = stored_records(block);
     }
-    // The arcs' own memory is taken here, on the thread that ran the list.
-    auto* const stored = ::new (m_cursor) TIS_STORED_ARCS{nullptr, atom_id, arcs};
-    m_cursor += sizeof(TIS_STORED_ARCS);
+    else
+    {
+        if (static_cast<std::size_t>(m_end - m_cursor) < bytes)
+        {
+            auto* const block = static_cast<unsigned char*>(TIS_RECORD_BLOCK_POOL::take());
+            std::memcpy(block, &m_blocks, sizeof(void*));
+            m_blocks = block;
+            m_cursor = stored_records(block);
+            m_end = static_cast<unsigned char*>(block) + TIS_RECORD_BLOCK_POOL::BLOCK_BYTES;
+        }
+        place = m_cursor;
+        m_cursor += bytes;
+    }
+    auto* const stored = ::new (place) TIS_STORED_ARCS{nullptr, atom_id, static_cast<std::uint32_t>(arcs.size())};
+    if (!arcs.empty())
+        std::memcpy(static_cast<void*>(stored->arcs()), arcs.data(), arcs.size() * sizeof(TAPI_TIMING_EDGE_ARC));
     if (item.m_last_stored != nullptr)
         item.m_last_stored->m_next = stored;
     else
@@ -653,7 +704,7 @@ void TIS_ANNOTATION_HAND_OVER::finish()
 void TIS_ANNOTATION_HAND_OVER::hand_over(TIS_ANNOTATION_JOB& item)
 {
     for (TIS_STORED_ARCS* stored = item.m_first_stored; stored != nullptr; stored = stored->m_next)
-        m_cache->take_cell_arcs(stored->m_atom_id, stored->m_arcs);
+        m_cache->take_cell_arcs(stored->m_atom_id, stored->arcs(), stored->m_count);
 }
 
 bool TIS_PHYSICAL_TIMING_API::get_cell_delay(TAPI_TIMING_EDGE_DELAYS* delays, CDB_ATOM_NODE* atom,

@@ -138,53 +138,68 @@ struct TIS_ANNOTATION_TASK_LIST
 
 struct TIS_ANNOTATION_JOB;
 
-// The arcs of one atom that a list of a job stored, kept in the share of the thread that ran
-// the list until its work item is handed over: the hand-over swaps m_arcs with the cache's
-// (so the arcs' memory is taken on the thread that ran the list, and the cache's old arcs, if
-// any, go with the share).
+// The arcs of one atom that a list of a job stored, in the share of the thread that ran the
+// list: the record, then its m_count arcs right after it.  The hand-over lends the arcs to the
+// cache's entry of the atom (copies them into an entry that had arcs), and the cache keeps the
+// share's blocks: a thread of the job allocates nothing per atom, and no arc is copied again.
 struct TIS_STORED_ARCS
 {
     TIS_STORED_ARCS* m_next;  // the item's next atom, in the order stored
     unsigned m_atom_id;
-    std::vector<TAPI_TIMING_EDGE_ARC> m_arcs;
+    std::uint32_t m_count;
+
+    TAPI_TIMING_EDGE_ARC* arcs() { return reinterpret_cast<TAPI_TIMING_EDGE_ARC*>(this + 1); }
 };
+static_assert(sizeof(TIS_STORED_ARCS) % alignof(TAPI_TIMING_EDGE_ARC) == 0 &&
+              sizeof(TAPI_TIMING_EDGE_ARC) % alignof(TIS_STORED_ARCS) == 0);
 
 // What one thread of a run's job keeps across the lists it runs: its arc table, emptied after
-// each list, and the atoms its items stored, in blocks of TIS_RECORD_BLOCK_POOL.  The records
-// stay until the share goes, after the job's hand-over: no item needs a list of its own from
-// the heap, and what a thread took during the job is freed after it.
+// each list, and the atoms its items stored, with their arcs, in blocks of TIS_RECORD_BLOCK_POOL
+// (a record too large for one in memory of its own).  The blocks go to the delay cache with the
+// shares, which lend their arcs to its entries: no item needs a list of its own from the heap.
 struct alignas(64) TIS_ANNOTATION_SHARE
 {
     TIS_ANNOTATION_SHARE() = default;
     TIS_ANNOTATION_SHARE(const TIS_ANNOTATION_SHARE&) = delete;
     TIS_ANNOTATION_SHARE& operator=(const TIS_ANNOTATION_SHARE&) = delete;
+    // Gives back the blocks not handed to a cache (the records need no destruction).
     ~TIS_ANNOTATION_SHARE();
 
     // Copies the atom's arcs into this share and appends them to the item's stored atoms.
     void store_arcs(TIS_ANNOTATION_JOB& item, unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs);
+    // Hands every block to `cache`, which keeps them while its entries may refer to them.
+    void hand_blocks_to(TIS_PHYSICAL_TIMING_DELAY_CACHE& cache);
 
     TIS_CELL_ARC_TABLE m_table;
 
 private:
-    // Pooled blocks, each linking the one before in its first bytes; full ones hold as many
-    // records as fit, the last one those up to m_cursor.
+    // Pooled blocks (m_blocks) and blocks of their own size for records too large for one
+    // (m_large_blocks), each linking the one before in its first bytes; records fill the newest
+    // pooled block up to m_cursor.
     void* m_blocks = nullptr;
+    void* m_large_blocks = nullptr;
     unsigned char* m_cursor = nullptr;
     unsigned char* m_end = nullptr;
 };
 
 // The shares of one job: a thread takes one of its own with its first list (no thread runs
-// lists of the job without taking one, so `count` = the number of lists always suffices).
+// lists of the job without taking one, so `count` = the number of lists always suffices).  The
+// shares' blocks go to `cache` when they go (also when the job failed: items handed over lent
+// their arcs).
 class TIS_ANNOTATION_SHARES
 {
 public:
-    explicit TIS_ANNOTATION_SHARES(std::size_t count);
+    TIS_ANNOTATION_SHARES(std::size_t count, TIS_PHYSICAL_TIMING_DELAY_CACHE* cache);
+    TIS_ANNOTATION_SHARES(const TIS_ANNOTATION_SHARES&) = delete;
+    TIS_ANNOTATION_SHARES& operator=(const TIS_ANNOTATION_SHARES&) = delete;
+    ~TIS_ANNOTATION_SHARES();
     // The calling thread's share; the first call of a thread takes the next one.
     TIS_ANNOTATION_SHARE& get_own_share();
 
 private:
     const std::uint64_t m_run;  // distinct for every object made in the process
     const std::size_t m_count;
+    TIS_PHYSICAL_TIMING_DELAY_CACHE* const m_cache;
     const std::unique_ptr<TIS_ANNOTATION_SHARE[]> m_shares;
     std::atomic<std::size_t> m_taken{0};
 };

@@ -1,6 +1,10 @@
 // The hard-block delay cache, the per-task-list arc table and the edge-delay record accessors.
 #include "tis_physical_timing_delay_cache.h"
 
+#include <algorithm>
+#include <cstring>
+#include <new>
+
 #include "ombrel_internal_error.h"
 
 namespace
@@ -102,6 +106,8 @@ TIS_PHYSICAL_TIMING_DELAY_CACHE::TIS_PHYSICAL_TIMING_DELAY_CACHE()
 TIS_PHYSICAL_TIMING_DELAY_CACHE::~TIS_PHYSICAL_TIMING_DELAY_CACHE()
 {
     delete_values();
+    // The entries do not read their lent arcs as they go.
+    give_back_blocks();
     thr_mutex_destroy(m_re_delay_db_mutex);
 }
 
@@ -118,6 +124,7 @@ void TIS_PHYSICAL_TIMING_DELAY_CACHE::clear()
     delete_values();
     m_cell_arcs.reset();
     m_re_delay_db.reset();
+    give_back_blocks();
 }
 
 void TIS_PHYSICAL_TIMING_DELAY_CACHE::add_re_gid(unsigned gid)
@@ -157,16 +164,116 @@ bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_re_delay(unsigned gid, TAPI_TIMING_EDG
     return true;
 }
 
+void TIS_CELL_ARC_LIST::reserve(std::size_t count)
+{
+    if (count <= m_capacity && m_capacity != 0)
+        return;
+    if (count > UINT32_MAX)
+        TIS_INTERNAL_ERROR("count <= UINT32_MAX");
+    // At least double, so that arcs pushed one by one move few times.
+    const std::size_t capacity =
+        std::max<std::size_t>({count, std::min<std::size_t>(2 * std::size_t{m_capacity}, UINT32_MAX), 1});
+    auto* const arcs = static_cast<TAPI_TIMING_EDGE_ARC*>(::operator new(capacity * sizeof(TAPI_TIMING_EDGE_ARC)));
+    if (m_size != 0)
+        std::memcpy(static_cast<void*>(arcs), m_arcs, m_size * sizeof(TAPI_TIMING_EDGE_ARC));
+    if (m_capacity != 0)
+        ::operator delete(m_arcs);
+    m_arcs = arcs;
+    m_capacity = static_cast<std::uint32_t>(capacity);
+}
+
+void TIS_CELL_ARC_LIST::release()
+{
+    if (m_capacity != 0)
+        ::operator delete(m_arcs);
+    m_arcs = nullptr;
+    m_size = 0;
+    m_capacity = 0;
+}
+
+void TIS_CELL_ARC_LIST::resize(std::size_t count)
+{
+    if (count > m_size)
+        reserve(count);
+    for (std::size_t i = m_size; i < count; ++i)
+        ::new (static_cast<void*>(m_arcs + i)) TAPI_TIMING_EDGE_ARC();
+    m_size = static_cast<std::uint32_t>(count);
+}
+
+void TIS_CELL_ARC_LIST::push_back(const TAPI_TIMING_EDGE_ARC& arc)
+{
+    const TAPI_TIMING_EDGE_ARC copy = arc;  // `arc` may lie in this list
+    reserve(std::size_t{m_size} + 1);
+    ::new (static_cast<void*>(m_arcs + m_size)) TAPI_TIMING_EDGE_ARC(copy);
+    ++m_size;
+}
+
+void TIS_CELL_ARC_LIST::assign(const TAPI_TIMING_EDGE_ARC* first, const TAPI_TIMING_EDGE_ARC* last)
+{
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count == 0)
+    {
+        if (m_capacity == 0)
+            m_arcs = nullptr;  // lent arcs are let go
+        m_size = 0;
+        return;
+    }
+    if (m_capacity < count)
+    {
+        // New memory first: [first, last) may lie in the old.
+        TIS_CELL_ARC_LIST made;
+        made.reserve(count);
+        std::memcpy(static_cast<void*>(made.m_arcs), first, count * sizeof(TAPI_TIMING_EDGE_ARC));
+        made.m_size = static_cast<std::uint32_t>(count);
+        swap(made);
+        return;
+    }
+    std::memmove(static_cast<void*>(m_arcs), first, count * sizeof(TAPI_TIMING_EDGE_ARC));
+    m_size = static_cast<std::uint32_t>(count);
+}
+
+void TIS_CELL_ARC_LIST::lend(TAPI_TIMING_EDGE_ARC* arcs, std::size_t count)
+{
+    if (count > UINT32_MAX)
+        TIS_INTERNAL_ERROR("count <= UINT32_MAX");
+    release();
+    m_arcs = count != 0 ? arcs : nullptr;
+    m_size = static_cast<std::uint32_t>(count);
+}
+
+void TIS_CELL_ARC_LIST::swap(TIS_CELL_ARC_LIST& other) noexcept
+{
+    std::swap(m_arcs, other.m_arcs);
+    std::swap(m_size, other.m_size);
+    std::swap(m_capacity, other.m_capacity);
+}
+
 void TIS_PHYSICAL_TIMING_DELAY_CACHE::store_cell_arcs(const TIS_CELL_ARC_TABLE& table)
 {
     table.for_each_atom([this](unsigned atom_id, const std::vector<TAPI_TIMING_EDGE_ARC>& arcs) {
-        m_cell_arcs.find_or_insert(atom_id).m_cell_delays.assign(arcs.begin(), arcs.end());
+        m_cell_arcs.find_or_insert(atom_id).m_cell_delays.assign(arcs.data(), arcs.data() + arcs.size());
     });
 }
 
-void TIS_PHYSICAL_TIMING_DELAY_CACHE::take_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs)
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::take_cell_arcs(unsigned atom_id, TAPI_TIMING_EDGE_ARC* arcs, std::size_t count)
 {
-    m_cell_arcs.find_or_insert(atom_id).m_cell_delays.swap(arcs);
+    TIS_CELL_ARC_LIST& cached = m_cell_arcs.find_or_insert(atom_id).m_cell_delays;
+    if (cached.empty())
+        cached.lend(arcs, count);
+    else
+        cached.assign(arcs, arcs + count);
+}
+
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::keep_block(void* block, void (*give_back)(void*))
+{
+    m_kept_blocks.emplace_back(block, give_back);
+}
+
+void TIS_PHYSICAL_TIMING_DELAY_CACHE::give_back_blocks()
+{
+    for (const auto& [block, give_back] : m_kept_blocks)
+        give_back(block);
+    m_kept_blocks.clear();
 }
 
 bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_delay(unsigned atom_id, const DB_PORT_ID& source,
@@ -196,6 +303,6 @@ bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_cell_arcs(unsigned atom_id, std::vecto
     const TIS_TIMING_CELL_ARCS* entry = m_cell_arcs.find(atom_id);
     if (entry == nullptr)
         return false;
-    arcs = entry->m_cell_delays;
+    arcs.assign(entry->m_cell_delays.begin(), entry->m_cell_delays.end());
     return true;
 }

@@ -11,13 +11,16 @@
 // of a run: add_re_gid and set_re_delay lock (one mutex); the cell arcs enter it one thread at
 // a time, without lock (store_cell_arcs on the run's own thread; take_cell_arcs as lists that
 // run beside others hand theirs over, in the order of the lists, during and after the job,
-// through TIS_ANNOTATION_HAND_OVER).  clear, the destructor and every read take no lock and run
+// through TIS_ANNOTATION_HAND_OVER; the arcs a job's threads stored are lent to the entries, and
+// the cache keeps the blocks that hold them, keep_block on the run's own thread after the job,
+// until it is cleared or destroyed).  clear, the destructor and every read take no lock and run
 // only while no annotation runs.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -52,11 +55,78 @@ struct TAPI_TIMING_EDGE_ARC
     void pdb_unlink() noexcept {}
 };
 
+// The arcs of one atom, in order, in memory of the list's own or lent to it by the owner of
+// the memory (the delay cache lends its entries arcs that a parallel job wrote in blocks it
+// keeps: the threads of a job allocate nothing per atom).  Lent arcs may be changed in place;
+// growing a list or assigning to it puts its arcs in memory of its own; a copy owns its memory;
+// moving and swapping move the memory, lent or own.  A list of its own keeps its memory until it
+// is destroyed or moved from (clear() and a shorter assign() keep it).  Not for use by two
+// threads at once.
+class TIS_CELL_ARC_LIST
+{
+public:
+    using value_type = TAPI_TIMING_EDGE_ARC;
+
+    TIS_CELL_ARC_LIST() = default;
+    TIS_CELL_ARC_LIST(const TIS_CELL_ARC_LIST& other) { assign(other.begin(), other.end()); }
+    TIS_CELL_ARC_LIST(TIS_CELL_ARC_LIST&& other) noexcept { swap(other); }
+    TIS_CELL_ARC_LIST& operator=(const TIS_CELL_ARC_LIST& other)
+    {
+        if (this != &other)
+            assign(other.begin(), other.end());
+        return *this;
+    }
+    TIS_CELL_ARC_LIST& operator=(TIS_CELL_ARC_LIST&& other) noexcept
+    {
+        TIS_CELL_ARC_LIST taken(std::move(other));
+        swap(taken);
+        return *this;
+    }
+    ~TIS_CELL_ARC_LIST() { release(); }
+
+    std::size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    // Whether the arcs lie in lent memory.
+    bool is_lent() const { return m_capacity == 0 && m_arcs != nullptr; }
+    TAPI_TIMING_EDGE_ARC* data() { return m_arcs; }
+    const TAPI_TIMING_EDGE_ARC* data() const { return m_arcs; }
+    TAPI_TIMING_EDGE_ARC* begin() { return m_arcs; }
+    TAPI_TIMING_EDGE_ARC* end() { return m_arcs + m_size; }
+    const TAPI_TIMING_EDGE_ARC* begin() const { return m_arcs; }
+    const TAPI_TIMING_EDGE_ARC* end() const { return m_arcs + m_size; }
+    TAPI_TIMING_EDGE_ARC& operator[](std::size_t index) { return m_arcs[index]; }
+    const TAPI_TIMING_EDGE_ARC& operator[](std::size_t index) const { return m_arcs[index]; }
+
+    void clear() { m_size = 0; }
+    // The first `count` arcs kept, new ones default arcs.
+    void resize(std::size_t count);
+    void push_back(const TAPI_TIMING_EDGE_ARC& arc);
+    // Replaces the arcs by a copy of [first, last), which may lie in this list.
+    void assign(const TAPI_TIMING_EDGE_ARC* first, const TAPI_TIMING_EDGE_ARC* last);
+    // Replaces the arcs by the `count` at `arcs`, lent: that memory must stay, unmoved, while
+    // the list refers to it.  Frees memory of its own.
+    void lend(TAPI_TIMING_EDGE_ARC* arcs, std::size_t count);
+    void swap(TIS_CELL_ARC_LIST& other) noexcept;
+
+private:
+    static_assert(std::is_trivially_copyable_v<TAPI_TIMING_EDGE_ARC> &&
+                  std::is_trivially_destructible_v<TAPI_TIMING_EDGE_ARC>);
+    // Room of its own for `count` arcs, the arcs held kept; more than UINT32_MAX is the fatal
+    // internal error "count <= UINT32_MAX".
+    void reserve(std::size_t count);
+    // Frees memory of its own, if any; the list is then empty.
+    void release();
+
+    TAPI_TIMING_EDGE_ARC* m_arcs = nullptr;
+    std::uint32_t m_size = 0;
+    std::uint32_t m_capacity = 0;  // of memory of its own; 0 while lent or without arcs
+};
+
 // The cached arcs of one atom, at most one per (source, destination).  The cache holds them in
 // its table; a store file keeps them as a record of their own per atom.
 struct TIS_TIMING_CELL_ARCS
 {
-    std::vector<TAPI_TIMING_EDGE_ARC> m_cell_delays;
+    TIS_CELL_ARC_LIST m_cell_delays;
     // Set on a record read from a store: the table entry that takes its arcs once they are read.
     // Not stored.
     TIS_TIMING_CELL_ARCS* m_read_into = nullptr;
@@ -273,9 +343,14 @@ public:
     bool get_re_delay(unsigned gid, TAPI_TIMING_EDGE_DELAYS* delays) const;
     // Replaces, atom by atom, the cached arcs of every atom of the table.  No lock.
     void store_cell_arcs(const TIS_CELL_ARC_TABLE& table);
-    // Replaces the atom's cached arcs by `arcs`, which gets the ones replaced (an entry is made
-    // for an atom without one).  No lock.
-    void take_cell_arcs(unsigned atom_id, std::vector<TAPI_TIMING_EDGE_ARC>& arcs);
+    // Gives the atom the `count` arcs at `arcs` (an entry is made for an atom without one): lent
+    // to a new entry or one without arcs, which the memory must outlive (keep_block), copied
+    // into an entry that had arcs (a run that replaces arcs leaves no lent memory unused).  The
+    // entry's old arcs are freed.  No lock.
+    void take_cell_arcs(unsigned atom_id, TAPI_TIMING_EDGE_ARC* arcs, std::size_t count);
+    // Keeps `block`, which holds arcs lent to entries, until the cache is cleared or destroyed,
+    // then gives it back through `give_back`.  No lock.
+    void keep_block(void* block, void (*give_back)(void*));
     // The delays of the atom's first arc between the two ports; false, output untouched, when
     // there is none.  No lock.
     bool get_cell_delay(unsigned atom_id, const DB_PORT_ID& source, const DB_PORT_ID& destination,
@@ -304,8 +379,13 @@ private:
     static bool find_cell_delay(const TIS_TIMING_CELL_ARCS& arcs, const DB_PORT_ID& source,
                                 const DB_PORT_ID& destination, TAPI_TIMING_EDGE_DELAYS* delays);
 
+    // Gives back the kept blocks (after the entries that refer to them are gone).
+    void give_back_blocks();
+
     CELL_ARC_TABLE m_cell_arcs;
     RE_DELAY_TABLE m_re_delay_db;
+    // Blocks whose arcs are lent to entries, with the function that takes each back.
+    std::vector<std::pair<void*, void (*)(void*)>> m_kept_blocks;
     // The records read from a store, emptied into m_cell_arcs; owned.
     std::vector<TIS_TIMING_CELL_ARCS*> m_read_records;
     THR_MUTEX_OBJ m_re_delay_db_mutex;

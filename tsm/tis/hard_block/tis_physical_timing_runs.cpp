@@ -458,9 +458,11 @@ bool TIS_PHYSICAL_TIMING_API::run_annotation(TIS_U2B_PROXY* proxy, ITERATOR firs
     if (parallel_switch)
     {
         const GEN_PROFILER parallel_profile(TIS_MODULE_TAG, "Do Annotation (Parallel)", PROFILE_LEVEL);
-        // The threads keep their lists' arcs in shares of their own, not in the cache.
+        // The threads keep their lists' arcs in shares of their own; the cache keeps the shares'
+        // blocks, whose arcs the hand-over lends to its entries.
         TIS_ANNOTATION_SHARES shares(std::min<std::size_t>(static_cast<std::size_t>(std::max(threads, 1)),
-                                                           parallel_lists.size()));
+                                                           parallel_lists.size()),
+                                     m_delay_cache);
         const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
             PUT_SPMD_JOB_VOID_PTR::create_job(&TIS_PHYSICAL_TIMING_API::run_task_list, threads, policy, false, nullptr,
                                               nullptr));

@@ -97,10 +97,12 @@ void tis_pdb_fixed_array(TIS_PDB_SEGMENT& seg, T (&array)[N], ITEM&& item)
     seg.m_displacement = displacement;
 }
 
-// A vector of plain items (count, then one item per element under "Val").
-template <class T, class ITEM>
-void tis_pdb_vector(TIS_PDB_SEGMENT& seg, std::vector<T>& vector, ITEM&& item)
+// A vector of plain items (count, then one item per element under "Val"): a std::vector or a
+// container with the same size(), clear(), resize() and operator[].
+template <class VECTOR, class ITEM>
+void tis_pdb_vector(TIS_PDB_SEGMENT& seg, VECTOR& vector, ITEM&& item)
 {
+    using T = typename VECTOR::value_type;
     const std::int64_t displacement = seg.m_displacement;
     const std::uint32_t count = tis_pdb_count(seg, vector.size());
     seg.begin_collection();

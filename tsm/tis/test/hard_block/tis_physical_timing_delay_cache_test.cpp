@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "msg_test.h"
 #include "tis_test_hard_block.h"
@@ -273,6 +274,144 @@ TEST(TisDelayCache, StoredListsAreReplacedWholeAndOtherAtomsKeepTheirs)
     EXPECT_FALSE(cache.get_cell_arcs(2, arcs));
     cache.store_cell_arcs(first);  // usable again after clear
     EXPECT_TRUE(cache.get_cell_delay(2, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, &d));
+}
+
+// An arc told apart by its first delay.
+TAPI_TIMING_EDGE_ARC numbered_arc(float number)
+{
+    TAPI_TIMING_EDGE_ARC arc;
+    arc.m_source = IN_A;
+    arc.m_destination = PHYSICAL_TIMING_DELAY_CACHE_OUT;
+    arc.m_delays.m_delays[0] = number;
+    return arc;
+}
+
+std::vector<float> numbers_of(const TIS_CELL_ARC_LIST& list)
+{
+    std::vector<float> numbers;
+    for (const TAPI_TIMING_EDGE_ARC& arc : list)
+        numbers.push_back(arc.m_delays.m_delays[0]);
+    return numbers;
+}
+
+TEST(TisCellArcList, LentArcsAreNeverWrittenButByTheListsOwnChangesInPlace)
+{
+    TAPI_TIMING_EDGE_ARC lent[3] = {numbered_arc(1), numbered_arc(2), numbered_arc(3)};
+    const auto lent_numbers = [&lent] {
+        return std::vector<float>{lent[0].m_delays.m_delays[0], lent[1].m_delays.m_delays[0], lent[2].m_delays.m_delays[0]};
+    };
+    struct ROW
+    {
+        const char* name;
+        void (*change)(TIS_CELL_ARC_LIST&);
+        std::vector<float> expected;
+    };
+    static const TAPI_TIMING_EDGE_ARC s_other[2] = {numbered_arc(7), numbered_arc(8)};
+    const ROW rows[] = {
+        {"push_back", [](TIS_CELL_ARC_LIST& l) { l.push_back(numbered_arc(4)); }, {1, 2, 3, 4}},
+        {"push_back of its own arc", [](TIS_CELL_ARC_LIST& l) { l.push_back(l[0]); }, {1, 2, 3, 1}},
+        {"resize up", [](TIS_CELL_ARC_LIST& l) { l.resize(4); }, {1, 2, 3, X}},
+        {"resize down", [](TIS_CELL_ARC_LIST& l) { l.resize(1); }, {1}},
+        {"assign shorter", [](TIS_CELL_ARC_LIST& l) { l.assign(s_other, s_other + 2); }, {7, 8}},
+        {"assign of its own tail", [](TIS_CELL_ARC_LIST& l) { l.assign(l.begin() + 1, l.end()); }, {2, 3}},
+        {"assign nothing", [](TIS_CELL_ARC_LIST& l) { l.assign(s_other, s_other); }, {}},
+        {"clear", [](TIS_CELL_ARC_LIST& l) { l.clear(); }, {}},
+        {"lend again", [](TIS_CELL_ARC_LIST& l) { l.lend(nullptr, 0); }, {}},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TIS_CELL_ARC_LIST list;
+        list.lend(lent, 3);
+        EXPECT_TRUE(list.is_lent());
+        row.change(list);
+        EXPECT_EQ(numbers_of(list), row.expected);
+        EXPECT_EQ(lent_numbers(), (std::vector<float>{1, 2, 3}));
+    }
+    // A change in place reaches the lender's memory; a copy owns its arcs.
+    TIS_CELL_ARC_LIST list;
+    list.lend(lent, 3);
+    list[1].m_delays.m_delays[0] = 20;
+    EXPECT_EQ(lent_numbers(), (std::vector<float>{1, 20, 3}));
+    TIS_CELL_ARC_LIST copy(list);
+    EXPECT_FALSE(copy.is_lent());
+    copy[0].m_delays.m_delays[0] = 10;
+    EXPECT_EQ(lent_numbers(), (std::vector<float>{1, 20, 3}));
+    EXPECT_EQ(numbers_of(copy), (std::vector<float>{10, 20, 3}));
+}
+
+TEST(TisCellArcList, MovesAndSwapsCarryOwnAndLentMemoryAlike)
+{
+    TAPI_TIMING_EDGE_ARC lent[2] = {numbered_arc(1), numbered_arc(2)};
+    TIS_CELL_ARC_LIST own;
+    for (int i = 0; i < 40; ++i)  // growth keeps the order
+        own.push_back(numbered_arc(static_cast<float>(100 + i)));
+    std::vector<float> own_numbers = numbers_of(own);
+    ASSERT_EQ(own_numbers.size(), 40u);
+    EXPECT_EQ(own_numbers.back(), 139);
+
+    TIS_CELL_ARC_LIST borrowed;
+    borrowed.lend(lent, 2);
+    own.swap(borrowed);
+    EXPECT_TRUE(own.is_lent());
+    EXPECT_EQ(numbers_of(own), (std::vector<float>{1, 2}));
+    EXPECT_EQ(numbers_of(borrowed), own_numbers);
+
+    TIS_CELL_ARC_LIST moved(std::move(borrowed));
+    EXPECT_TRUE(borrowed.empty());
+    EXPECT_EQ(numbers_of(moved), own_numbers);
+    moved = std::move(own);  // frees the memory moved had
+    EXPECT_TRUE(moved.is_lent());
+    EXPECT_EQ(numbers_of(moved), (std::vector<float>{1, 2}));
+    const TIS_CELL_ARC_LIST& same = moved;
+    moved = same;  // a copy onto itself keeps the arcs
+    EXPECT_EQ(numbers_of(moved), (std::vector<float>{1, 2}));
+}
+
+TEST(TisDelayCache, TakenArcsAreLentToNewEntriesAndCopiedIntoEntriesThatHadArcs)
+{
+    TIS_PHYSICAL_TIMING_DELAY_CACHE cache;
+    std::vector<TAPI_TIMING_EDGE_ARC> arcs;
+    TIS_CELL_ARC_TABLE stored;
+    stored.set_delay(2, IN_A, PHYSICAL_TIMING_DELAY_CACHE_OUT, values({5, 5, 5, 5, 5, 5, 5, 5}), 0);
+    cache.store_cell_arcs(stored);
+
+    // Memory of a pooled block, kept by the cache from here on.
+    auto* const block = static_cast<TAPI_TIMING_EDGE_ARC*>(::operator new(4 * sizeof(TAPI_TIMING_EDGE_ARC)));
+    for (int i = 0; i < 4; ++i)
+        ::new (static_cast<void*>(block + i)) TAPI_TIMING_EDGE_ARC(numbered_arc(static_cast<float>(i)));
+    static int s_given_back = 0;
+    s_given_back = 0;
+    cache.keep_block(block, [](void* memory) {
+        ++s_given_back;
+        ::operator delete(memory);
+    });
+    cache.take_cell_arcs(1, block, 2);      // a new entry: lent
+    cache.take_cell_arcs(2, block + 2, 2);  // had arcs: copied
+    cache.take_cell_arcs(3, block, 0);      // no arcs, still an entry
+    block[0].m_delays.m_delays[0] = 50;
+    block[2].m_delays.m_delays[0] = 70;
+    ASSERT_TRUE(cache.get_cell_arcs(1, arcs));
+    ASSERT_EQ(arcs.size(), 2u);
+    EXPECT_EQ(arcs[0].m_delays.m_delays[0], 50);
+    ASSERT_TRUE(cache.get_cell_arcs(2, arcs));
+    ASSERT_EQ(arcs.size(), 2u);
+    EXPECT_EQ(arcs[0].m_delays.m_delays[0], 2);
+    ASSERT_TRUE(cache.get_cell_arcs(3, arcs));
+    EXPECT_TRUE(arcs.empty());
+
+    EXPECT_EQ(s_given_back, 0);
+    cache.clear();
+    EXPECT_EQ(s_given_back, 1);
+    EXPECT_FALSE(cache.get_cell_arcs(1, arcs));
+    {
+        TIS_PHYSICAL_TIMING_DELAY_CACHE destroyed;
+        destroyed.keep_block(::operator new(64), [](void* memory) {
+            ++s_given_back;
+            ::operator delete(memory);
+        });
+    }
+    EXPECT_EQ(s_given_back, 2);
 }
 
 TEST(TisDelayCache, RoutingDelaysWithAndWithoutOverwrite)

@@ -725,7 +725,8 @@ TEST(TisAnnotationHandOver, StoredArcsAcrossBlocksReachTheCache)
         for (TIS_ANNOTATION_JOB& item : items)
             hand_over.add_item(&item);
         hand_over.finish();
-    }  // the share's records go here, after the hand-over
+        share.hand_blocks_to(cache);  // the arcs the cache was lent stay with it
+    }
     rows.erase(rows.begin() + 2);  // atom 3's first arcs were replaced
     for (const ROW& row : rows)
     {
