@@ -1,6 +1,7 @@
 #include "par.h"
 #include "par_test.h"
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -104,8 +105,13 @@ struct PAR_RUN
 // share.  The helpers sleep on a counter of the runs started, not on a condition of the pool's
 // mutex: woken together, they would else queue asleep for the mutex and wake one after another
 // again; a woken helper takes the mutex for the few instructions of taking a share, trying a
-// little before it sleeps for it.  Never freed: a helper may still be waiting when the process
-// ends.  A forked child makes a pool of its own (the parent's helpers do not exist there).
+// little before it sleeps for it.  Each helper keeps to a processor of its own, of those the
+// process may use when the pool starts, the one its starting thread runs on left to that thread
+// (helpers beyond them run where the system puts them): a system that packs woken threads onto
+// busy processors, as a virtual machine's may, else often leaves a helper woken for a run
+// waiting behind the calling thread or another helper for milliseconds while a processor idles.
+// Never freed: a helper may still be waiting when the process ends.  A forked child makes a
+// pool of its own (the parent's helpers do not exist there).
 class PAR_POOL
 {
 public:
@@ -131,7 +137,8 @@ public:
                                                              PAR_POOL_MAX_HELPERS);
             while (m_helpers < wanted)
             {
-                std::thread(&PAR_POOL::serve, this).detach();
+                const int processor = m_helpers < m_processors.size() ? m_processors[m_helpers] : -1;
+                std::thread(&PAR_POOL::serve, this, processor).detach();
                 ++m_helpers;
             }
             m_runs.push_back(&run);
@@ -168,7 +175,18 @@ public:
     }
 
 private:
-    explicit PAR_POOL(pid_t pid) : m_pid(pid) {}
+    explicit PAR_POOL(pid_t pid) : m_pid(pid)
+    {
+        // The processors for the helpers, in order, without the starting thread's.
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        if (sched_getaffinity(0, sizeof set, &set) != 0)
+            return;
+        const int own = sched_getcpu();
+        for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+            if (CPU_ISSET(processor, &set) && processor != own)
+                m_processors.push_back(processor);
+    }
 
     static std::exception_ptr run_share(const PAR_RUN& run, int share)
     {
@@ -196,10 +214,17 @@ private:
         lock.lock();
     }
 
-    // A helper: takes the next share of any run that has one left, runs it, and sleeps until
-    // the next run starts when there is none.
-    void serve()
+    // A helper, kept to `processor` unless it is negative: takes the next share of any run that
+    // has one left, runs it, and sleeps until the next run starts when there is none.
+    void serve(int processor)
     {
+        if (processor >= 0)
+        {
+            cpu_set_t set;
+            CPU_ZERO(&set);
+            CPU_SET(processor, &set);
+            sched_setaffinity(0, sizeof set, &set);  // refused: the helper runs anywhere
+        }
         std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
         for (;;)
         {
@@ -241,6 +266,7 @@ private:
     std::condition_variable m_done;           // a helper finished a share
     std::list<PAR_RUN*> m_runs;      // runs that may still hand out shares
     std::size_t m_helpers = 0;
+    std::vector<int> m_processors;  // helper k keeps to m_processors[k], when there is one
 };
 }  // namespace
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <memory>
 #include <mutex>
@@ -155,6 +157,78 @@ TEST(PutSpmdJob, RunsEveryItemOnceOnTheGrantedThreads)
         EXPECT_EQ(s_ended, all);
         EXPECT_EQ(par_test_get_num_claimed_threads(), 0);
     }
+}
+
+// Where each item of a job ran: its thread and processor.
+struct PLACE
+{
+    std::thread::id thread;
+    int processor;
+};
+std::mutex s_places_mutex;
+std::vector<PLACE> s_places;
+
+void note_place(void*)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    while (std::chrono::steady_clock::now() < until)
+    {
+    }
+    const std::lock_guard<std::mutex> lock(s_places_mutex);
+    s_places.push_back({std::this_thread::get_id(), sched_getcpu()});
+}
+
+TEST(PutSpmdJob, HelpersKeepToProcessorsOfTheirOwn)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const int processors = CPU_COUNT(&set);
+    if (processors < 2)
+        GTEST_SKIP() << "one processor: no helper";
+    bool can_keep = false;
+    std::thread([&set, &can_keep] {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        for (int processor = 0; processor < CPU_SETSIZE; ++processor)
+            if (CPU_ISSET(processor, &set))
+            {
+                CPU_SET(processor, &one);
+                break;
+            }
+        can_keep = sched_setaffinity(0, sizeof one, &one) == 0;
+    }).join();
+    if (!can_keep)
+        GTEST_SKIP() << "this system keeps no thread to a processor";
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<PLACE> helpers;  // each helper's first place
+    for (int run = 0; run < 3; ++run)
+    {
+        SCOPED_TRACE(run);
+        s_places.clear();
+        std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
+            note_place, processors, PUT_THREAD_POLICY_EXACT, false, nullptr, nullptr));
+        int items[200] = {};
+        for (int& item : items)
+            job->add_work_item(&item);
+        job->run();
+        for (const PLACE& place : s_places)
+        {
+            if (place.thread == caller)
+                continue;
+            const auto seen = std::find_if(helpers.begin(), helpers.end(),
+                                           [&place](const PLACE& helper) { return helper.thread == place.thread; });
+            if (seen == helpers.end())
+                helpers.push_back(place);
+            else
+                ASSERT_EQ(place.processor, seen->processor);  // the same, run after run
+        }
+    }
+    std::vector<int> taken;
+    for (const PLACE& helper : helpers)
+        taken.push_back(helper.processor);
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end());  // one each
 }
 
 TEST(PutSpmdJob, InOrderRunsOnTheCallerAndEmptyJobsRun)
