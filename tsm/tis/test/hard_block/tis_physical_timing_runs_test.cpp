@@ -614,6 +614,38 @@ TEST(TisAnnotationRuns, ConcurrentSetUpListsBlocksOverPartEdgesOnce)
 
 namespace
 {
+// Blocks of more atoms than a part holds (one of more than two parts): each block makes one
+// list (its first atom's), its other atoms are marked handled in every part they reach; the
+// lists and the cache are those of one thread.
+TEST(TisAnnotationRuns, ConcurrentSetUpMarksBlocksLargerThanAPart)
+{
+    const int types[] = {41, 42};
+    TIS_TEST_HARD_BLOCK world(51);
+    U2B_BCM_NETLIST blocks;
+    add_logic_cell_types(world, types);
+    const std::size_t sizes[] = {2, 70, 3, 130, 2, 65, 2};
+    for (std::size_t block = 0; block < std::size(sizes); ++block)
+    {
+        const int type = types[block % 2];
+        U2B_ATOM_CONTENT content;
+        std::vector<unsigned> ids;
+        for (std::size_t atom = 0; atom < sizes[block]; ++atom)
+        {
+            content.push_back(world.add_atom(atom % 2 == 0 ? 187 : 188, "blk" + std::to_string(block), {type}));
+            ids.push_back(static_cast<unsigned>(content.back()->get_id()));
+        }
+        blocks.add_block(std::make_unique<U2B_BCM_CONTENT>(type, "block"), content, ids);
+    }
+    const std::array<SET_UP_RUN, 2> runs = run_on_one_and_four_threads(world, blocks);
+    EXPECT_EQ(runs[0].counts, "BCM annotation processing 0 serial tasks and 7 parallel tasks");
+    EXPECT_EQ(runs[1].counts, runs[0].counts);
+    EXPECT_EQ(runs[1].trace, runs[0].trace);
+    EXPECT_TRUE(runs[0].saved == runs[1].saved);
+}
+}  // namespace
+
+namespace
+{
 TAPI_TIMING_EDGE_ARC hand_over_arc(float delay)
 {
     TAPI_TIMING_EDGE_ARC arc;
