@@ -166,13 +166,12 @@ bool TIS_PHYSICAL_TIMING_DELAY_CACHE::get_re_delay(unsigned gid, TAPI_TIMING_EDG
 
 void TIS_CELL_ARC_LIST::reserve(std::size_t count)
 {
-    if (count <= m_capacity && m_capacity != 0)
+    if (count <= m_capacity)
         return;
     if (count > UINT32_MAX)
         TIS_INTERNAL_ERROR("count <= UINT32_MAX");
     // At least double, so that arcs pushed one by one move few times.
-    const std::size_t capacity =
-        std::max<std::size_t>({count, std::min<std::size_t>(2 * std::size_t{m_capacity}, UINT32_MAX), 1});
+    const std::size_t capacity = std::max<std::size_t>(count, std::min<std::size_t>(2 * std::size_t{m_capacity}, UINT32_MAX));
     auto* const arcs = static_cast<TAPI_TIMING_EDGE_ARC*>(::operator new(capacity * sizeof(TAPI_TIMING_EDGE_ARC)));
     if (m_size != 0)
         std::memcpy(static_cast<void*>(arcs), m_arcs, m_size * sizeof(TAPI_TIMING_EDGE_ARC));
