@@ -451,35 +451,33 @@ void free_large_block(void* block)
 {
     ::operator delete(block);
 }
+
+// Lets every block of the list `blocks` go: to `cache`, which gives it back through `give_back`
+// when it is cleared, or, without a cache, through `give_back` now.  The list is then empty.
+void let_go(void*& blocks, void (*give_back)(void*), TIS_PHYSICAL_TIMING_DELAY_CACHE* cache)
+{
+    while (void* const block = blocks)
+    {
+        blocks = next_block(block);
+        if (cache != nullptr)
+            cache->keep_block(block, give_back);
+        else
+            give_back(block);
+    }
+}
 }  // namespace
 
 TIS_ANNOTATION_SHARE::~TIS_ANNOTATION_SHARE()
 {
     // The records and their arcs need no destruction.
-    while (void* const block = m_blocks)
-    {
-        m_blocks = next_block(block);
-        TIS_RECORD_BLOCK_POOL::give_back(block);
-    }
-    while (void* const block = m_large_blocks)
-    {
-        m_large_blocks = next_block(block);
-        free_large_block(block);
-    }
+    let_go(m_blocks, &TIS_RECORD_BLOCK_POOL::give_back, nullptr);
+    let_go(m_large_blocks, &free_large_block, nullptr);
 }
 
 void TIS_ANNOTATION_SHARE::hand_blocks_to(TIS_PHYSICAL_TIMING_DELAY_CACHE& cache)
 {
-    while (void* const block = m_blocks)
-    {
-        m_blocks = next_block(block);
-        cache.keep_block(block, &TIS_RECORD_BLOCK_POOL::give_back);
-    }
-    while (void* const block = m_large_blocks)
-    {
-        m_large_blocks = next_block(block);
-        cache.keep_block(block, &free_large_block);
-    }
+    let_go(m_blocks, &TIS_RECORD_BLOCK_POOL::give_back, &cache);
+    let_go(m_large_blocks, &free_large_block, &cache);
     m_cursor = nullptr;
     m_end = nullptr;
 }
