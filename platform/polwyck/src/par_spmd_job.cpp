@@ -1,6 +1,7 @@
 #include "par.h"
 #include "par_test.h"
 
+#include <pthread.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -107,9 +108,11 @@ struct PAR_RUN
 // again; a woken helper takes the mutex for the few instructions of taking a share, trying a
 // little before it sleeps for it.  Each helper keeps to a processor of its own, of those the
 // process may use when the pool starts, the one its starting thread runs on left to that thread
-// (helpers beyond them run where the system puts them): a system that packs woken threads onto
-// busy processors, as a virtual machine's may, else often leaves a helper woken for a run
-// waiting behind the calling thread or another helper for milliseconds while a processor idles.
+// (helpers beyond them run where the system puts them); a run started from a helper's processor
+// moves that helper to the one left free, so that the calling thread has its processor to
+// itself wherever the system put it.  A system that packs woken threads onto busy processors, as
+// a virtual machine's may, else often leaves a helper woken for a run waiting behind the calling
+// thread or another helper for milliseconds while a processor idles.
 // Never freed: a helper may still be waiting when the process ends.  A forked child makes a
 // pool of its own (the parent's helpers do not exist there).
 class PAR_POOL
@@ -137,10 +140,16 @@ public:
                                                              PAR_POOL_MAX_HELPERS);
             while (m_helpers < wanted)
             {
-                const int processor = m_helpers < m_processors.size() ? m_processors[m_helpers] : -1;
-                std::thread(&PAR_POOL::serve, this, processor).detach();
+                std::thread helper(&PAR_POOL::serve, this);
+                if (m_helpers < m_processors.size())
+                {
+                    keep_to(helper.native_handle(), m_processors[m_helpers]);
+                    m_kept_helpers.push_back(helper.native_handle());
+                }
+                helper.detach();
                 ++m_helpers;
             }
+            leave_processor_to_caller();
             m_runs.push_back(&run);
         }
         m_started.fetch_add(1, std::memory_order_release);
@@ -186,6 +195,41 @@ private:
         for (int processor = 0; processor < CPU_SETSIZE; ++processor)
             if (CPU_ISSET(processor, &set) && processor != own)
                 m_processors.push_back(processor);
+        if (own >= 0 && CPU_ISSET(own, &set))
+            m_free_processor = own;
+    }
+
+    // Keeps the processor the calling thread runs on now free of helpers: the helper kept to
+    // it moves to the processor left free so far.  The system moves a thread that slept (on a
+    // pipe, a lock, a disk) to wherever it wakes it, often a processor a helper keeps to; the two
+    // would else share it for the whole run while the free one idles.  Called with the pool's
+    // mutex held.
+    void leave_processor_to_caller()
+    {
+        if (m_free_processor < 0)
+            return;
+        const int here = sched_getcpu();
+        if (here < 0 || here == m_free_processor)
+            return;
+        const auto kept = std::find(m_processors.begin(), m_processors.end(), here);
+        if (kept == m_processors.end())
+            return;  // a processor no helper keeps to
+        const auto helper = static_cast<std::size_t>(kept - m_processors.begin());
+        if (helper < m_kept_helpers.size() && !keep_to(m_kept_helpers[helper], m_free_processor))
+            return;  // refused: the helper stays where it is
+        *kept = m_free_processor;
+        m_free_processor = here;
+    }
+
+    // Keeps `thread` to `processor`; false when the system refuses (the thread stays as it was).
+    // Only the pool keeps its helpers to processors, under its mutex, so the last call for a
+    // helper holds.
+    static bool keep_to(pthread_t thread, int processor)
+    {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        CPU_SET(processor, &set);
+        return pthread_setaffinity_np(thread, sizeof set, &set) == 0;
     }
 
     static std::exception_ptr run_share(const PAR_RUN& run, int share)
@@ -214,17 +258,10 @@ private:
         lock.lock();
     }
 
-    // A helper, kept to `processor` unless it is negative: takes the next share of any run that
-    // has one left, runs it, and sleeps until the next run starts when there is none.
-    void serve(int processor)
+    // A helper: takes the next share of any run that has one left, runs it, and sleeps until
+    // the next run starts when there is none.
+    void serve()
     {
-        if (processor >= 0)
-        {
-            cpu_set_t set;
-            CPU_ZERO(&set);
-            CPU_SET(processor, &set);
-            sched_setaffinity(0, sizeof set, &set);  // refused: the helper runs anywhere
-        }
         std::unique_lock<std::mutex> lock(m_mutex, std::defer_lock);
         for (;;)
         {
@@ -267,6 +304,8 @@ private:
     std::list<PAR_RUN*> m_runs;      // runs that may still hand out shares
     std::size_t m_helpers = 0;
     std::vector<int> m_processors;  // helper k keeps to m_processors[k], when there is one
+    std::vector<pthread_t> m_kept_helpers;  // the helpers that keep to one, in order
+    int m_free_processor = -1;  // of those the process may use, the one no helper keeps to
 };
 }  // namespace
 

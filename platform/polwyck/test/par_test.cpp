@@ -178,14 +178,52 @@ void note_place(void*)
     s_places.push_back({std::this_thread::get_id(), sched_getcpu()});
 }
 
-TEST(PutSpmdJob, HelpersKeepToProcessorsOfTheirOwn)
+// The threads of a run that met, and how many are awaited.
+std::vector<std::thread::id> s_met;
+std::size_t s_awaited = 0;
+
+// A thread's first item of a run waits (a second at most) until all the run's threads have
+// come, so that each takes part wherever it runs; then it notes its place.
+void meet_then_note_place(void* item)
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
-    const int processors = CPU_COUNT(&set);
-    if (processors < 2)
-        GTEST_SKIP() << "one processor: no helper";
+    bool first = false;
+    {
+        const std::lock_guard<std::mutex> lock(s_places_mutex);
+        if (std::find(s_met.begin(), s_met.end(), std::this_thread::get_id()) == s_met.end())
+        {
+            s_met.push_back(std::this_thread::get_id());
+            first = true;
+        }
+    }
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (first && std::chrono::steady_clock::now() < until)
+    {
+        const std::lock_guard<std::mutex> lock(s_places_mutex);
+        if (s_met.size() >= s_awaited)
+            break;
+    }
+    note_place(item);
+}
+
+// Runs a job as wide as `processors` whose items note where they ran (each thread's first item
+// waits for the others when `meet`); returns the places.
+std::vector<PLACE> run_placed_job(int processors, bool meet = false)
+{
+    s_places.clear();
+    s_met.clear();
+    s_awaited = static_cast<std::size_t>(processors);
+    std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
+        meet ? meet_then_note_place : note_place, processors, PUT_THREAD_POLICY_EXACT, false, nullptr, nullptr));
+    int items[200] = {};
+    for (int& item : items)
+        job->add_work_item(&item);
+    job->run();
+    return s_places;
+}
+
+// Whether this system keeps a thread to one processor of `set` when asked.
+bool keeps_to_processor(const cpu_set_t& set)
+{
     bool can_keep = false;
     std::thread([&set, &can_keep] {
         cpu_set_t one;
@@ -198,37 +236,152 @@ TEST(PutSpmdJob, HelpersKeepToProcessorsOfTheirOwn)
             }
         can_keep = sched_setaffinity(0, sizeof one, &one) == 0;
     }).join();
-    if (!can_keep)
-        GTEST_SKIP() << "this system keeps no thread to a processor";
-    const std::thread::id caller = std::this_thread::get_id();
-    std::vector<PLACE> helpers;  // each helper's first place
-    for (int run = 0; run < 3; ++run)
+    return can_keep;
+}
+
+// The processor each helper of one run ran its items on (the caller's items left out); a
+// helper on two processors, or two helpers on one, fails the test.
+std::vector<PLACE> helper_places(const std::vector<PLACE>& places, std::thread::id caller)
+{
+    std::vector<PLACE> helpers;
+    for (const PLACE& place : places)
     {
-        SCOPED_TRACE(run);
-        s_places.clear();
-        std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
-            note_place, processors, PUT_THREAD_POLICY_EXACT, false, nullptr, nullptr));
-        int items[200] = {};
-        for (int& item : items)
-            job->add_work_item(&item);
-        job->run();
-        for (const PLACE& place : s_places)
-        {
-            if (place.thread == caller)
-                continue;
-            const auto seen = std::find_if(helpers.begin(), helpers.end(),
-                                           [&place](const PLACE& helper) { return helper.thread == place.thread; });
-            if (seen == helpers.end())
-                helpers.push_back(place);
-            else
-                ASSERT_EQ(place.processor, seen->processor);  // the same, run after run
-        }
+        if (place.thread == caller)
+            continue;
+        const auto seen = std::find_if(helpers.begin(), helpers.end(),
+                                       [&place](const PLACE& helper) { return helper.thread == place.thread; });
+        if (seen == helpers.end())
+            helpers.push_back(place);
+        else
+            EXPECT_EQ(place.processor, seen->processor);  // all its items on one
     }
     std::vector<int> taken;
     for (const PLACE& helper : helpers)
         taken.push_back(helper.processor);
     std::sort(taken.begin(), taken.end());
     EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end());  // one each
+    return helpers;
+}
+
+// The processors the caller's items ran on.
+std::vector<int> caller_processors(const std::vector<PLACE>& places, std::thread::id caller)
+{
+    std::vector<int> processors;
+    for (const PLACE& place : places)
+        if (place.thread == caller && std::find(processors.begin(), processors.end(), place.processor) == processors.end())
+            processors.push_back(place.processor);
+    return processors;
+}
+
+// Runs `body` in a forked child: its job service starts helpers of its own, as many as the
+// processors allow and each kept to one (a job of an earlier test may have asked this process's
+// service for more threads than processors, and helpers beyond them run anywhere).  Fails when
+// the body failed there, skips when it skipped.
+template <class BODY>
+void in_fresh_process(BODY body)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        par_test_set_num_processors(0);  // the machine's count
+        body();
+        _exit(::testing::Test::HasFailure() ? 1 : ::testing::Test::IsSkipped() ? 2 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "skipped in the child (see its output)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed in the child (see its output)";
+}
+
+void helpers_keep_to_processors_of_their_own_body()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const int processors = CPU_COUNT(&set);
+    if (processors < 2)
+        GTEST_SKIP() << "one processor: no helper";
+    if (!keeps_to_processor(set))
+        GTEST_SKIP() << "this system keeps no thread to a processor";
+    const std::thread::id caller = std::this_thread::get_id();
+    std::vector<PLACE> first;  // each helper's place in the first run
+    std::vector<int> caller_places;
+    for (int run = 0; run < 3; ++run)
+    {
+        SCOPED_TRACE(run);
+        const std::vector<PLACE> places = run_placed_job(processors);
+        const std::vector<PLACE> helpers = helper_places(places, caller);
+        for (int processor : caller_processors(places, caller))
+            if (std::find(caller_places.begin(), caller_places.end(), processor) == caller_places.end())
+                caller_places.push_back(processor);
+        if (run == 0)
+        {
+            first = helpers;
+            continue;
+        }
+        if (caller_places.size() != 1)
+            continue;  // the caller moved: a helper may have left it the processor it moved to
+        for (const PLACE& helper : helpers)
+        {
+            const auto seen = std::find_if(first.begin(), first.end(),
+                                           [&helper](const PLACE& place) { return place.thread == helper.thread; });
+            if (seen != first.end())
+            {
+                EXPECT_EQ(helper.processor, seen->processor);  // the same, run after run
+            }
+        }
+    }
+}
+
+void helpers_leave_to_the_caller_the_processor_it_moved_to_body()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    const int processors = CPU_COUNT(&set);
+    if (processors < 2)
+        GTEST_SKIP() << "one processor: no helper";
+    if (!keeps_to_processor(set))
+        GTEST_SKIP() << "this system keeps no thread to a processor";
+    const std::thread::id caller = std::this_thread::get_id();
+    const std::vector<PLACE> helpers = helper_places(run_placed_job(processors), caller);
+    ASSERT_FALSE(helpers.empty());
+    // The caller goes to a helper's processor (kept there for a moment, then free again, as
+    // a thread the system woke there), and runs the next job from it.
+    for (int attempt = 0; attempt < 5; ++attempt)
+    {
+        SCOPED_TRACE(attempt);
+        const int moved_to = helpers[static_cast<std::size_t>(attempt) % helpers.size()].processor;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the helpers are asleep
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(moved_to, &one);
+        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
+        if (sched_getcpu() != moved_to)
+            continue;
+        // Every thread takes part: a helper kept to the caller's processor would run there.
+        const std::vector<PLACE> places = run_placed_job(processors, true);
+        if (caller_processors(places, caller) != std::vector<int>{moved_to})
+            continue;  // the system moved the caller again during the run
+        for (const PLACE& helper : helper_places(places, caller))
+            EXPECT_NE(helper.processor, moved_to);
+        return;
+    }
+    GTEST_SKIP() << "the system moved the caller off the processor every time";
+}
+
+TEST(PutSpmdJob, HelpersKeepToProcessorsOfTheirOwn)
+{
+    in_fresh_process(helpers_keep_to_processors_of_their_own_body);
+}
+
+TEST(PutSpmdJob, HelpersLeaveToTheCallerTheProcessorItMovedTo)
+{
+    in_fresh_process(helpers_leave_to_the_caller_the_processor_it_moved_to_body);
 }
 
 TEST(PutSpmdJob, InOrderRunsOnTheCallerAndEmptyJobsRun)
