@@ -16,6 +16,7 @@
 #include <memory>
 #include <mutex>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -239,6 +240,20 @@ bool keeps_to_processor(const cpu_set_t& set)
     return can_keep;
 }
 
+// Whether this process's helpers can each keep to a processor of their own: `set` gets the
+// processors this thread may use, `why` the reason when they cannot.
+bool helpers_keep_to_processors_here(cpu_set_t& set, std::string& why)
+{
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        why = "the processors this thread may use are not known";
+    else if (CPU_COUNT(&set) < 2)
+        why = "one processor: no helper";
+    else if (!keeps_to_processor(set))
+        why = "this system keeps no thread to a processor";
+    return why.empty();
+}
+
 // The processor each helper of one run ran its items on (the caller's items left out); a
 // helper on two processors, or two helpers on one, fails the test.
 std::vector<PLACE> helper_places(const std::vector<PLACE>& places, std::thread::id caller)
@@ -299,13 +314,10 @@ void in_fresh_process(BODY body)
 void helpers_keep_to_processors_of_their_own_body()
 {
     cpu_set_t set;
-    CPU_ZERO(&set);
-    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    std::string why;
+    if (!helpers_keep_to_processors_here(set, why))
+        GTEST_SKIP() << why;
     const int processors = CPU_COUNT(&set);
-    if (processors < 2)
-        GTEST_SKIP() << "one processor: no helper";
-    if (!keeps_to_processor(set))
-        GTEST_SKIP() << "this system keeps no thread to a processor";
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<PLACE> first;  // each helper's place in the first run
     std::vector<int> caller_places;
@@ -339,13 +351,10 @@ void helpers_keep_to_processors_of_their_own_body()
 void helpers_leave_to_the_caller_the_processor_it_moved_to_body()
 {
     cpu_set_t set;
-    CPU_ZERO(&set);
-    ASSERT_EQ(sched_getaffinity(0, sizeof set, &set), 0);
+    std::string why;
+    if (!helpers_keep_to_processors_here(set, why))
+        GTEST_SKIP() << why;
     const int processors = CPU_COUNT(&set);
-    if (processors < 2)
-        GTEST_SKIP() << "one processor: no helper";
-    if (!keeps_to_processor(set))
-        GTEST_SKIP() << "this system keeps no thread to a processor";
     const std::thread::id caller = std::this_thread::get_id();
     const std::vector<PLACE> helpers = helper_places(run_placed_job(processors), caller);
     ASSERT_FALSE(helpers.empty());
