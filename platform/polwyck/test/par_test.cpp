@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -288,35 +289,37 @@ std::vector<int> caller_processors(const std::vector<PLACE>& places, std::thread
     return processors;
 }
 
-// Runs `body` in a forked child: its job service starts helpers of its own, as many as the
-// processors allow and each kept to one (a job of an earlier test may have asked this process's
-// service for more threads than processors, and helpers beyond them run anywhere).  Fails when
-// the body failed there, skips when it skipped.
+// Runs `body` with the processors this thread may use in a forked child, whose job
+// service starts helpers of its own, as many as the processors allow and each kept to one (a
+// job of an earlier test may have asked this process's service for more threads than
+// processors, and helpers beyond them run anywhere).  Fails when the body failed there; skips
+// where helpers cannot keep to processors of their own, or the body skipped.
 template <class BODY>
-void in_fresh_process(BODY body)
+void with_kept_helpers(BODY body)
 {
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0)
     {
         par_test_set_num_processors(0);  // the machine's count
-        body();
-        _exit(::testing::Test::HasFailure() ? 1 : ::testing::Test::IsSkipped() ? 2 : 0);
+        cpu_set_t set;
+        std::string why;
+        if (helpers_keep_to_processors_here(set, why))
+            body(set);
+        else
+            std::fprintf(stderr, "%s\n", why.c_str());
+        _exit(!why.empty() ? 2 : ::testing::Test::HasFailure() ? 1 : ::testing::Test::IsSkipped() ? 2 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     if (WEXITSTATUS(status) == 2)
-        GTEST_SKIP() << "skipped in the child (see its output)";
+        GTEST_SKIP() << "skipped in the child (see its output for why)";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed in the child (see its output)";
 }
 
-void helpers_keep_to_processors_of_their_own_body()
+void helpers_keep_to_processors_of_their_own_body(const cpu_set_t& set)
 {
-    cpu_set_t set;
-    std::string why;
-    if (!helpers_keep_to_processors_here(set, why))
-        GTEST_SKIP() << why;
     const int processors = CPU_COUNT(&set);
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<PLACE> first;  // each helper's place in the first run
@@ -348,12 +351,8 @@ void helpers_keep_to_processors_of_their_own_body()
     }
 }
 
-void helpers_leave_to_the_caller_the_processor_it_moved_to_body()
+void helpers_leave_to_the_caller_the_processor_it_moved_to_body(const cpu_set_t& set)
 {
-    cpu_set_t set;
-    std::string why;
-    if (!helpers_keep_to_processors_here(set, why))
-        GTEST_SKIP() << why;
     const int processors = CPU_COUNT(&set);
     const std::thread::id caller = std::this_thread::get_id();
     const std::vector<PLACE> helpers = helper_places(run_placed_job(processors), caller);
@@ -385,12 +384,12 @@ void helpers_leave_to_the_caller_the_processor_it_moved_to_body()
 
 TEST(PutSpmdJob, HelpersKeepToProcessorsOfTheirOwn)
 {
-    in_fresh_process(helpers_keep_to_processors_of_their_own_body);
+    with_kept_helpers(helpers_keep_to_processors_of_their_own_body);
 }
 
 TEST(PutSpmdJob, HelpersLeaveToTheCallerTheProcessorItMovedTo)
 {
-    in_fresh_process(helpers_leave_to_the_caller_the_processor_it_moved_to_body);
+    with_kept_helpers(helpers_leave_to_the_caller_the_processor_it_moved_to_body);
 }
 
 TEST(PutSpmdJob, InOrderRunsOnTheCallerAndEmptyJobsRun)
