@@ -143,7 +143,7 @@ public:
                 std::thread helper(&PAR_POOL::serve, this);
                 if (m_helpers < m_processors.size())
                 {
-                    keep_to(helper.native_handle(), m_processors[m_helpers]);
+                    keep_to(helper.native_handle(), m_processors[m_helpers]);  // refused: it runs anywhere
                     m_kept_helpers.push_back(helper.native_handle());
                 }
                 helper.detach();
