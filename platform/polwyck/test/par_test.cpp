@@ -323,21 +323,19 @@ void helpers_keep_to_processors_of_their_own_body(const cpu_set_t& set)
     const int processors = CPU_COUNT(&set);
     const std::thread::id caller = std::this_thread::get_id();
     std::vector<PLACE> first;  // each helper's place in the first run
-    std::vector<int> caller_places;
+    std::vector<PLACE> so_far;  // every item's place in the runs so far
     for (int run = 0; run < 3; ++run)
     {
         SCOPED_TRACE(run);
         const std::vector<PLACE> places = run_placed_job(processors);
         const std::vector<PLACE> helpers = helper_places(places, caller);
-        for (int processor : caller_processors(places, caller))
-            if (std::find(caller_places.begin(), caller_places.end(), processor) == caller_places.end())
-                caller_places.push_back(processor);
+        so_far.insert(so_far.end(), places.begin(), places.end());
         if (run == 0)
         {
             first = helpers;
             continue;
         }
-        if (caller_places.size() != 1)
+        if (caller_processors(so_far, caller).size() != 1)
             continue;  // the caller moved: a helper may have left it the processor it moved to
         for (const PLACE& helper : helpers)
         {
