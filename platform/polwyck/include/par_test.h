@@ -23,3 +23,7 @@ POLWYCK_EXPORT double par_test_get_total_run_seconds();
 // jobs it ran there and how many items they held).
 POLWYCK_EXPORT std::size_t par_test_get_total_runs();
 POLWYCK_EXPORT std::size_t par_test_get_total_run_items();
+// The processor on which the job service found the calling thread of the last run it shared
+// with helpers, as that run started (the one it then kept free of helpers); -1 before the first
+// or where the system does not tell.
+POLWYCK_EXPORT int par_test_get_last_run_caller_processor();

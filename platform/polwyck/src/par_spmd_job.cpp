@@ -78,6 +78,7 @@ std::atomic<double> s_last_run_seconds{0.0};
 std::atomic<double> s_total_run_seconds{0.0};
 std::atomic<std::size_t> s_total_runs{0};
 std::atomic<std::size_t> s_total_run_items{0};
+std::atomic<int> s_last_run_caller_processor{-1};
 
 // The most threads the pool keeps; the shares of a larger job that find no helper run on the
 // job's calling thread.
@@ -206,10 +207,9 @@ private:
     // mutex held.
     void leave_processor_to_caller()
     {
-        if (m_free_processor < 0)
-            return;
         const int here = sched_getcpu();
-        if (here < 0 || here == m_free_processor)
+        s_last_run_caller_processor.store(here, std::memory_order_relaxed);
+        if (m_free_processor < 0 || here < 0 || here == m_free_processor)
             return;
         const auto kept = std::find(m_processors.begin(), m_processors.end(), here);
         if (kept == m_processors.end())
@@ -477,4 +477,9 @@ std::size_t par_test_get_total_runs()
 std::size_t par_test_get_total_run_items()
 {
     return s_total_run_items.load();
+}
+
+int par_test_get_last_run_caller_processor()
+{
+    return s_last_run_caller_processor.load(std::memory_order_relaxed);
 }

@@ -279,16 +279,6 @@ std::vector<PLACE> helper_places(const std::vector<PLACE>& places, std::thread::
     return helpers;
 }
 
-// The processors the caller's items ran on.
-std::vector<int> caller_processors(const std::vector<PLACE>& places, std::thread::id caller)
-{
-    std::vector<int> processors;
-    for (const PLACE& place : places)
-        if (place.thread == caller && std::find(processors.begin(), processors.end(), place.processor) == processors.end())
-            processors.push_back(place.processor);
-    return processors;
-}
-
 // Runs `body` with the processors this thread may use in a forked child, whose job
 // service starts helpers of its own, as many as the processors allow and each kept to one (a
 // job of an earlier test may have asked this process's service for more threads than
@@ -318,34 +308,32 @@ void with_kept_helpers(BODY body)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "failed in the child (see its output)";
 }
 
+// No helper runs on the processor the job service found the caller on as a run started; the
+// helpers keep theirs from run to run while it found the caller on the same one.
 void helpers_keep_to_processors_of_their_own_body(const cpu_set_t& set)
 {
     const int processors = CPU_COUNT(&set);
     const std::thread::id caller = std::this_thread::get_id();
-    std::vector<PLACE> first;  // each helper's place in the first run
-    std::vector<PLACE> so_far;  // every item's place in the runs so far
+    std::vector<PLACE> before;  // each helper's place in the run before
+    int caller_before = -1;     // where the run before found the caller
     for (int run = 0; run < 3; ++run)
     {
         SCOPED_TRACE(run);
-        const std::vector<PLACE> places = run_placed_job(processors);
-        const std::vector<PLACE> helpers = helper_places(places, caller);
-        so_far.insert(so_far.end(), places.begin(), places.end());
-        if (run == 0)
-        {
-            first = helpers;
-            continue;
-        }
-        if (caller_processors(so_far, caller).size() != 1)
-            continue;  // the caller moved: a helper may have left it the processor it moved to
+        const std::vector<PLACE> helpers = helper_places(run_placed_job(processors), caller);
+        const int caller_here = par_test_get_last_run_caller_processor();
+        ASSERT_GE(caller_here, 0);
         for (const PLACE& helper : helpers)
         {
-            const auto seen = std::find_if(first.begin(), first.end(),
+            EXPECT_NE(helper.processor, caller_here);
+            const auto seen = std::find_if(before.begin(), before.end(),
                                            [&helper](const PLACE& place) { return place.thread == helper.thread; });
-            if (seen != first.end())
+            if (caller_here == caller_before && seen != before.end())
             {
                 EXPECT_EQ(helper.processor, seen->processor);  // the same, run after run
             }
         }
+        before = helpers;
+        caller_before = caller_here;
     }
 }
 
@@ -367,12 +355,10 @@ void helpers_leave_to_the_caller_the_processor_it_moved_to_body(const cpu_set_t&
         CPU_SET(moved_to, &one);
         ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
         ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-        if (sched_getcpu() != moved_to)
-            continue;
         // Every thread takes part: a helper kept to the caller's processor would run there.
         const std::vector<PLACE> places = run_placed_job(processors, true);
-        if (caller_processors(places, caller) != std::vector<int>{moved_to})
-            continue;  // the system moved the caller again during the run
+        if (par_test_get_last_run_caller_processor() != moved_to)
+            continue;  // the system moved the caller again before the run started
         for (const PLACE& helper : helper_places(places, caller))
             EXPECT_NE(helper.processor, moved_to);
         return;
