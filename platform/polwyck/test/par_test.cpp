@@ -250,6 +250,8 @@ bool helpers_keep_to_processors_here(cpu_set_t& set, std::string& why)
         why = "the processors this thread may use are not known";
     else if (CPU_COUNT(&set) < 2)
         why = "one processor: no helper";
+    else if (sched_getcpu() < 0)
+        why = "this system does not say which processor a thread runs on";
     else if (!keeps_to_processor(set))
         why = "this system keeps no thread to a processor";
     return why.empty();
@@ -321,7 +323,6 @@ void helpers_keep_to_processors_of_their_own_body(const cpu_set_t& set)
         SCOPED_TRACE(run);
         const std::vector<PLACE> helpers = helper_places(run_placed_job(processors), caller);
         const int caller_here = par_test_get_last_run_caller_processor();
-        ASSERT_GE(caller_here, 0);
         for (const PLACE& helper : helpers)
         {
             EXPECT_NE(helper.processor, caller_here);
