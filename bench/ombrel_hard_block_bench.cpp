@@ -31,7 +31,12 @@
 // same on the calling thread alone.  It reports its own "speed_up", "amdahl_limit" (of its own
 // serial time), "share_of_limit", "cpu_cost", "run_queue_ms" and "sleeps", and the shape it copied
 // ("jobs", "items", "item_us", "serial_ms").  The figures come from the real row of the same
-// run; run alone, it first measures a few real runs itself.
+// run; run alone, it first measures a few real runs itself.  Its rows with a table size
+// ("table_kb") keep the items busy with dependent reads of one table of that size instead, for
+// the same time, which the threads read and never write: the annotation's items wait on their
+// reads of the design (the same data however many threads read it) far more than they compute,
+// and reads slow down with where the data lies and what else runs on the processor's core and
+// caches, the spinning not.
 #include <benchmark/benchmark.h>
 
 #include <sys/wait.h>
@@ -433,6 +438,83 @@ void spin_item(void* seconds)
     spin(*static_cast<const double*>(seconds));
 }
 
+// The size of the table the reading items read, in KB; 0: the items spin.
+std::size_t s_table_kb = 0;
+
+// The table of s_table_kb KB that the reading items read, made on the calling thread: a cycle
+// through its lines in a random order, each line naming the next.
+struct alignas(64) READ_LINE
+{
+    std::uint32_t m_next;
+};
+std::vector<READ_LINE> s_table;
+
+void make_table()
+{
+    const std::size_t lines = std::max<std::size_t>(s_table_kb * 1024 / sizeof(READ_LINE), 2);
+    if (s_table.size() == lines)
+        return;
+    std::vector<std::uint32_t> order(lines);
+    for (std::size_t i = 0; i < lines; ++i)
+        order[i] = static_cast<std::uint32_t>(i);
+    std::uint64_t seed = 0x9E3779B97F4A7C15ull;
+    for (std::size_t i = lines - 1; i > 0; --i)
+    {
+        seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+        std::swap(order[i], order[(seed >> 33) % (i + 1)]);
+    }
+    s_table.assign(lines, READ_LINE{0});
+    for (std::size_t i = 0; i < lines; ++i)
+        s_table[order[i]].m_next = order[(i + 1) % lines];
+}
+
+// Dependent reads along the table's cycle, each read giving the next line, from where the
+// thread's last call stopped (a thread starts at a place of its own): every thread reads the
+// whole table over its calls, so the data read is the same however many threads read it, as the
+// annotation's design is.
+std::uint32_t read_steps(std::uint64_t steps)
+{
+    thread_local std::uint32_t t_at =
+        static_cast<std::uint32_t>((reinterpret_cast<std::uintptr_t>(&t_at) >> 6) % s_table.size());
+    std::uint32_t at = t_at < s_table.size() ? t_at : 0;
+    for (std::uint64_t i = 0; i < steps; ++i)
+        at = s_table[at].m_next;
+    t_at = at;
+    benchmark::DoNotOptimize(at);
+    return at;
+}
+
+// Reads a second on the calling thread (of its own processor time), the table read once before:
+// measured again for each table size.
+double read_steps_per_second()
+{
+    static std::size_t s_measured_kb = 0;
+    static double s_rate = 0.0;
+    if (s_measured_kb != s_table_kb)
+    {
+        constexpr std::uint64_t CHUNK = 1 << 14;
+        make_table();
+        read_steps(s_table.size());  // read once
+        std::uint64_t steps = 0;
+        const double start = thread_cpu_seconds();
+        double now = start;
+        while (now - start < 0.05)
+        {
+            read_steps(CHUNK);
+            steps += CHUNK;
+            now = thread_cpu_seconds();
+        }
+        s_rate = static_cast<double>(steps) / (now - start);
+        s_measured_kb = s_table_kb;
+    }
+    return s_rate;
+}
+
+void read_item(void* seconds)
+{
+    read_steps(static_cast<std::uint64_t>(*static_cast<const double*>(seconds) * read_steps_per_second()));
+}
+
 // One synthetic run: the serial seconds in even pieces around `jobs` jobs of `items` items each
 // spinning `item_seconds`, on the job service (threaded) or on the calling thread.
 HARD_BLOCK_BENCH_TIMES synthetic_run(bool threaded, int jobs, std::size_t items, double serial_seconds,
@@ -451,11 +533,11 @@ HARD_BLOCK_BENCH_TIMES synthetic_run(bool threaded, int jobs, std::size_t items,
         if (!threaded)
         {
             for (std::size_t i = 0; i < items; ++i)
-                spin(*item_seconds);
+                (s_table_kb == 0 ? spin_item : read_item)(item_seconds);
             continue;
         }
-        const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
-            PUT_SPMD_JOB_VOID_PTR::create_job(&spin_item, threads, PUT_THREAD_POLICY_DEFAULT, false, nullptr, nullptr));
+        const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
+            s_table_kb == 0 ? spin_item : read_item, threads, PUT_THREAD_POLICY_DEFAULT, false, nullptr, nullptr));
         for (std::size_t i = 0; i < items; ++i)
             job->add_work_item(item_seconds);
         job->run();
@@ -492,6 +574,9 @@ void BM_hard_block_synthetic_baseline(benchmark::State& state)
     const auto items = static_cast<std::size_t>(std::max(1.0, s_shape.items / jobs + 0.5));
     const double serial = std::max(0.0, s_shape.serial);
     double item_seconds = std::max(0.0, s_shape.switch_off - serial) / static_cast<double>(jobs * items);
+    s_table_kb = static_cast<std::size_t>(state.range(0));
+    if (s_table_kb != 0)
+        read_steps_per_second();  // on the calling thread, before any run
     synthetic_run(true, jobs, items, serial, &item_seconds);  // the helpers started
     HARD_BLOCK_BENCH_TIMES switch_off_total;
     HARD_BLOCK_BENCH_TIMES total;
@@ -510,6 +595,7 @@ void BM_hard_block_synthetic_baseline(benchmark::State& state)
     state.counters["jobs"] = jobs;
     state.counters["items"] = static_cast<double>(items);
     state.counters["item_us"] = 1e6 * item_seconds;
+    state.counters["table_kb"] = static_cast<double>(s_table_kb);
     state.counters["switch_off_ms"] = switch_off_ms;
     state.counters["serial_ms"] = serial_ms;
     state.counters["job_ms"] = 1e3 * total.job / iterations;
@@ -529,6 +615,6 @@ void BM_hard_block_synthetic_baseline(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_hard_block_annotation_all_cores)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_hard_block_synthetic_baseline)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_hard_block_synthetic_baseline)->Arg(0)->Arg(512)->Arg(2048)->Arg(8192)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_delay_cache_get_cell_delay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_of_arc_vectors)->Unit(benchmark::kMillisecond);
