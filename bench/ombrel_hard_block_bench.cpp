@@ -409,21 +409,26 @@ unsigned spin_steps(std::uint64_t steps)
     return value;
 }
 
+// Steps of `steps_of` a second, over 0.05 s of the calling thread's processor time taken in
+// chunks of `chunk` steps.
+template <class STEPS>
+double steps_per_second(STEPS steps_of, std::uint64_t chunk)
+{
+    std::uint64_t steps = 0;
+    const double start = thread_cpu_seconds();
+    double now = start;
+    while (now - start < 0.05)
+    {
+        steps_of(chunk);
+        steps += chunk;
+        now = thread_cpu_seconds();
+    }
+    return static_cast<double>(steps) / (now - start);
+}
+
 double spin_steps_per_second()
 {
-    static const double rate = [] {
-        constexpr std::uint64_t CHUNK = 1 << 16;
-        std::uint64_t steps = 0;
-        const double start = thread_cpu_seconds();
-        double now = start;
-        while (now - start < 0.05)
-        {
-            spin_steps(CHUNK);
-            steps += CHUNK;
-            now = thread_cpu_seconds();
-        }
-        return static_cast<double>(steps) / (now - start);
-    }();
+    static const double rate = steps_per_second(spin_steps, 1 << 16);
     return rate;
 }
 
@@ -492,19 +497,9 @@ double read_steps_per_second()
     static double s_rate = 0.0;
     if (s_measured_kb != s_table_kb)
     {
-        constexpr std::uint64_t CHUNK = 1 << 14;
         make_table();
         read_steps(s_table.size());  // read once
-        std::uint64_t steps = 0;
-        const double start = thread_cpu_seconds();
-        double now = start;
-        while (now - start < 0.05)
-        {
-            read_steps(CHUNK);
-            steps += CHUNK;
-            now = thread_cpu_seconds();
-        }
-        s_rate = static_cast<double>(steps) / (now - start);
+        s_rate = steps_per_second(read_steps, 1 << 14);
         s_measured_kb = s_table_kb;
     }
     return s_rate;
