@@ -511,11 +511,13 @@ void read_item(void* seconds)
 }
 
 // One synthetic run: the serial seconds in even pieces around `jobs` jobs of `items` items each
-// spinning `item_seconds`, on the job service (threaded) or on the calling thread.
+// spinning `item_seconds` (reading the table, with a table size), on the job service (threaded)
+// or on the calling thread.
 HARD_BLOCK_BENCH_TIMES synthetic_run(bool threaded, int jobs, std::size_t items, double serial_seconds,
                                      double* item_seconds)
 {
     const int threads = PUT_PROCESSOR_MANAGER::get_max_threads(INT_MAX);
+    void (*const item)(void*) = s_table_kb == 0 ? spin_item : read_item;
     const double piece = serial_seconds / (jobs + 1);
     const double waited_before = bench_run_queue_seconds();
     const double sleeps_before = bench_voluntary_switches();
@@ -528,11 +530,11 @@ HARD_BLOCK_BENCH_TIMES synthetic_run(bool threaded, int jobs, std::size_t items,
         if (!threaded)
         {
             for (std::size_t i = 0; i < items; ++i)
-                (s_table_kb == 0 ? spin_item : read_item)(item_seconds);
+                item(item_seconds);
             continue;
         }
-        const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
-            s_table_kb == 0 ? spin_item : read_item, threads, PUT_THREAD_POLICY_DEFAULT, false, nullptr, nullptr));
+        const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+            PUT_SPMD_JOB_VOID_PTR::create_job(item, threads, PUT_THREAD_POLICY_DEFAULT, false, nullptr, nullptr));
         for (std::size_t i = 0; i < items; ++i)
             job->add_work_item(item_seconds);
         job->run();
