@@ -489,25 +489,20 @@ std::uint32_t read_steps(std::uint64_t steps)
     return at;
 }
 
-// Reads a second on the calling thread (of its own processor time), the table read once before:
-// measured again for each table size.
-double read_steps_per_second()
+// Reads a second of the table of s_table_kb KB, measured on the calling thread (of its own
+// processor time, the table read once before) before the runs of each table size.
+double s_reads_per_second = 0.0;
+
+void measure_reads()
 {
-    static std::size_t s_measured_kb = 0;
-    static double s_rate = 0.0;
-    if (s_measured_kb != s_table_kb)
-    {
-        make_table();
-        read_steps(s_table.size());  // read once
-        s_rate = steps_per_second(read_steps, 1 << 14);
-        s_measured_kb = s_table_kb;
-    }
-    return s_rate;
+    make_table();
+    read_steps(s_table.size());  // read once
+    s_reads_per_second = steps_per_second(read_steps, 1 << 14);
 }
 
 void read_item(void* seconds)
 {
-    read_steps(static_cast<std::uint64_t>(*static_cast<const double*>(seconds) * read_steps_per_second()));
+    read_steps(static_cast<std::uint64_t>(*static_cast<const double*>(seconds) * s_reads_per_second));
 }
 
 // One synthetic run: the serial seconds in even pieces around `jobs` jobs of `items` items each
@@ -573,7 +568,7 @@ void BM_hard_block_synthetic_baseline(benchmark::State& state)
     double item_seconds = std::max(0.0, s_shape.switch_off - serial) / static_cast<double>(jobs * items);
     s_table_kb = static_cast<std::size_t>(state.range(0));
     if (s_table_kb != 0)
-        read_steps_per_second();  // on the calling thread, before any run
+        measure_reads();
     synthetic_run(true, jobs, items, serial, &item_seconds);  // the helpers started
     HARD_BLOCK_BENCH_TIMES switch_off_total;
     HARD_BLOCK_BENCH_TIMES total;
