@@ -38,8 +38,8 @@ struct CDB_CHIP_ENTRY_DATA
 // closed first).  False, nothing changed, for an empty name.
 KELMARSK_EXPORT bool cdb_open_revision(const std::string& name);
 // Gives the open revision its chip entry (replacing any).  False, nothing changed, with the
-// reason in `error` when given: no revision is open, a family is outside the device
-// database's families (0 .. 62), or the unused-pin reservation is not one of
+// reason in `error` when given: no revision is open, the part is negative, a family is outside
+// the device database's families (0 .. 62), or the unused-pin reservation is not one of
 // CDB_CHIP_DB_ENTRY::RESERVED_MODE (0 .. 5).
 KELMARSK_EXPORT bool cdb_set_chip_entry(const CDB_CHIP_ENTRY_DATA& chip, std::string* error = nullptr);
 // No revision: no name manager, no chip entry.

@@ -234,6 +234,8 @@ bool cdb_set_chip_entry(const CDB_CHIP_ENTRY_DATA& chip, std::string* error)
     };
     if (!db().revision_open)
         return refuse("no revision is open for the chip entry");
+    if (chip.part < 0)
+        return refuse("the chip entry's part " + std::to_string(chip.part) + " is negative");
     for (int family : {chip.user_family, chip.base_family})
         if (family < 0 || family >= DEV_FAMILY_MAX)
             return refuse("the chip entry's family " + std::to_string(family) + " is not a family of the device database");

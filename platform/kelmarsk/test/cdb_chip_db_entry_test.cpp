@@ -96,6 +96,47 @@ TEST_F(CompilerDatabase, ChipEntryBehindTheDatabaseEntries)
     EXPECT_EQ(entry->get_db_entries(), nullptr);
 }
 
+// The installed set-up of the chip entry: the entry as given, or a reason and the entry before.
+TEST_F(CompilerDatabase, ChipEntryIsSetOnlyWithCheckedValues)
+{
+    CDB_CHIP_ENTRY_DATA good;
+    good.part = 7;
+    good.user_family = 18;
+    good.base_family = 8;
+    good.unused_pins_reserved_mode = 5;
+    std::string error;
+    EXPECT_FALSE(cdb_set_chip_entry(good, &error));
+    EXPECT_EQ(error, "no revision is open for the chip entry");
+
+    ASSERT_TRUE(cdb_open_revision("top"));
+    const struct
+    {
+        const char* name;
+        void (*spoil)(CDB_CHIP_ENTRY_DATA&);
+        const char* reason;
+    } refused[] = {
+        {"part", [](CDB_CHIP_ENTRY_DATA& c) { c.part = -7; }, "the chip entry's part -7 is negative"},
+        {"user family", [](CDB_CHIP_ENTRY_DATA& c) { c.user_family = 63; }, "the chip entry's family 63 is not a family of the device database"},
+        {"base family", [](CDB_CHIP_ENTRY_DATA& c) { c.base_family = -1; }, "the chip entry's family -1 is not a family of the device database"},
+        {"reservation", [](CDB_CHIP_ENTRY_DATA& c) { c.unused_pins_reserved_mode = 6; }, "the chip entry's unused-pin reservation 6 is not one of 0 to 5"},
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(r.name);
+        CDB_CHIP_ENTRY_DATA chip = good;
+        r.spoil(chip);
+        error.clear();
+        EXPECT_FALSE(cdb_set_chip_entry(chip, &error));
+        EXPECT_EQ(error, r.reason);
+        EXPECT_EQ(hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry(), nullptr);
+    }
+    ASSERT_TRUE(cdb_set_chip_entry(good));
+    const CDB_CHIP_DB_ENTRY* c = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->get_part_enum_for_timing(), 7);
+    EXPECT_EQ(c->get_unused_pins_reserved_mode(), CDB_CHIP_DB_ENTRY::UNRESERVED);
+}
+
 TEST_F(CompilerDatabase, FacadeModeWord)
 {
     EXPECT_EQ(QCU_FACADE_UTIL::get_instance(), nullptr);
