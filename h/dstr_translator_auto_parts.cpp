@@ -6,23 +6,23 @@
 #include "dstr_translator_auto_internal.h"
 
 SORBICE_EXPORT extern const int DEV_PART_INVALID = 0;
-SORBICE_EXPORT extern const int DEV_PART_EPCIO_CTRL = 1;
-SORBICE_EXPORT extern const int DEV_PART_GENERIC_TEST_PART = 2;
-SORBICE_EXPORT extern const int DEV_PART_HPSBRIDGE = 3;
-SORBICE_EXPORT extern const int DEV_PART_JTAGSERVER = 4;
-SORBICE_EXPORT extern const int DEV_PART_MX25L1GF24 = 5;
-SORBICE_EXPORT extern const int DEV_PART_PGMBRIDGE = 6;
-SORBICE_EXPORT extern const int DEV_PART_PGM_HUB_ONLY = 7;
-SORBICE_EXPORT extern const int DEV_PART_QSPI16LSI16 = 8;
-SORBICE_EXPORT extern const int DEV_PART_QSPI32LSI8 = 9;
-SORBICE_EXPORT extern const int DEV_PART_QSPI4096SI16 = 10;
-SORBICE_EXPORT extern const int DEV_PART_QSPI64LSI8 = 11;
-SORBICE_EXPORT extern const int DEV_PART_QSPI8LSI16 = 12;
-SORBICE_EXPORT extern const int DEV_PART_SFLBRIDGE = 13;
-SORBICE_EXPORT extern const int DEV_PART_ULVEKFLASH = 14;
-SORBICE_EXPORT extern const int DEV_PART_VTAPHUB = 15;
-SORBICE_EXPORT extern const int DEV_PART_ZPDE256F24 = 16;
-SORBICE_EXPORT extern const int DEV_PART_ZPDE32SI16 = 17;
+SORBICE_EXPORT extern const int DEV_PART_GENERIC_TEST_PART = 1;
+SORBICE_EXPORT extern const int DEV_PART_HPSBRIDGE = 2;
+SORBICE_EXPORT extern const int DEV_PART_JTAGSERVER = 3;
+SORBICE_EXPORT extern const int DEV_PART_MX25L1GF24 = 4;
+SORBICE_EXPORT extern const int DEV_PART_PGMBRIDGE = 5;
+SORBICE_EXPORT extern const int DEV_PART_PGM_HUB_ONLY = 6;
+SORBICE_EXPORT extern const int DEV_PART_QSPI16LSI16 = 7;
+SORBICE_EXPORT extern const int DEV_PART_QSPI32LSI8 = 8;
+SORBICE_EXPORT extern const int DEV_PART_QSPI4096SI16 = 9;
+SORBICE_EXPORT extern const int DEV_PART_QSPI64LSI8 = 10;
+SORBICE_EXPORT extern const int DEV_PART_QSPI8LSI16 = 11;
+SORBICE_EXPORT extern const int DEV_PART_SFLBRIDGE = 12;
+SORBICE_EXPORT extern const int DEV_PART_ULVEKFLASH = 13;
+SORBICE_EXPORT extern const int DEV_PART_VTAPHUB = 14;
+SORBICE_EXPORT extern const int DEV_PART_ZPDE256F24 = 15;
+SORBICE_EXPORT extern const int DEV_PART_ZPDE32SI16 = 16;
+SORBICE_EXPORT extern const int DEV_PART_ZPDIO_CTRL = 17;
 SORBICE_EXPORT extern const int DEV_PART_ZPDQ2048SI18 = 18;
 SORBICE_EXPORT extern const int DEV_PART_ZPDQ8ASI16 = 19;
 SORBICE_EXPORT extern const int DEV_PART_ZPDQL128F24 = 20;
@@ -17031,7 +17031,6 @@ SORBICE_EXPORT extern const int DEV_PART_MAX = 17022;
 
 const char* const DSTR_TRANSLATOR::m_dev_part_enum_user_string_table[17021] = {
     "",
-    "EPCIO_CTRL",
     "Generic_Test_Part",
     "HPSBRIDGE",
     "JTAGSERVER",
@@ -17048,6 +17047,7 @@ const char* const DSTR_TRANSLATOR::m_dev_part_enum_user_string_table[17021] = {
     "VTAPHUB",
     "ZPDE256F24",
     "ZPDE32SI16",
+    "ZPDIO_CTRL",
     "ZPDQ2048SI18",
     "ZPDQ8ASI16",
     "ZPDQL128F24",
@@ -34055,7 +34055,6 @@ const char* const DSTR_TRANSLATOR::m_dev_part_enum_user_string_table[17021] = {
 
 const char* const DSTR_TRANSLATOR::m_dev_part_enum_debug_string_table[17021] = {
     "",
-    "EPCIO_CTRL",
     "GENERIC_TEST_PART",
     "HPSBRIDGE",
     "JTAGSERVER",
@@ -34072,6 +34071,7 @@ const char* const DSTR_TRANSLATOR::m_dev_part_enum_debug_string_table[17021] = {
     "VTAPHUB",
     "ZPDE256F24",
     "ZPDE32SI16",
+    "ZPDIO_CTRL",
     "ZPDQ2048SI18",
     "ZPDQ8ASI16",
     "ZPDQL128F24",

@@ -3,7 +3,6 @@
 #include "fandle_device_grammar_rows.h"
 
 const FANDLE_NAME_ROW FANDLE_PGM_NAME_ROWS[] = {
-    {"EPCIO_CTRL", "EPCIO_CTRL"},
     {"HPSBRIDGE", "HPSBRIDGE"},
     {"IRV1K01L240", "IRV1K01"},
     {"IRV1K01L304", "IRV1K01"},
@@ -2630,6 +2629,7 @@ const FANDLE_NAME_ROW FANDLE_PGM_NAME_ROWS[] = {
     {"ZPDE256F24", "ZPDE256"},
     {"ZPDE32SI16", "ZPDE32"},
     {"ZPDE64SI18", "ZPDE64"},
+    {"ZPDIO_CTRL", "ZPDIO_CTRL"},
     {"ZPDQ1024SI16", "ZPDQ1024"},
     {"ZPDQ128ASI8", "ZPDQ128A"},
     {"ZPDQ16ASI18", "ZPDQ16A"},
@@ -2661,7 +2661,6 @@ const FANDLE_NAME_ROW FANDLE_PGM_NAME_ROWS[] = {
 const std::size_t FANDLE_PGM_NAME_ROW_COUNT = sizeof(FANDLE_PGM_NAME_ROWS) / sizeof(FANDLE_PGM_NAME_ROWS[0]);
 
 const FANDLE_PCF_ROW FANDLE_PGM_PCF_ROWS[] = {
-    {"EPCIO_CTRL", "NONE", "NONE"},
     {"HPSBRIDGE", "NONE", "NONE"},
     {"IRV1K01", "NONE", "NONE"},
     {"IRV1K01LC48", "NONE", "NONE"},
@@ -4213,6 +4212,7 @@ const FANDLE_PCF_ROW FANDLE_PGM_PCF_ROWS[] = {
     {"ZPDE256", "ZPDE2560", "NONE"},
     {"ZPDE32", "ZPDE320", "NONE"},
     {"ZPDE64", "NONE", "NONE"},
+    {"ZPDIO_CTRL", "NONE", "NONE"},
     {"ZPDQ1024", "NONE", "NONE"},
     {"ZPDQ128A", "NONE", "NONE"},
     {"ZPDQ16A", "NONE", "NONE"},

@@ -1349,7 +1349,7 @@ def _ordering_rows() -> Tuple[List[OrderingCode], Dict[str, Package]]:
         ident_names.append((dev, f, pf, f + pf))
         if own:
             self_mapped.append(f + pf)
-    for name in ['ULVEKFLASH', 'EPCIO_CTRL', 'JTAGSERVER', 'PGMBRIDGE', 'HPSBRIDGE', 'SFLBRIDGE', 'VTAPHUB',
+    for name in ['ULVEKFLASH', 'ZPDIO_CTRL', 'JTAGSERVER', 'PGMBRIDGE', 'HPSBRIDGE', 'SFLBRIDGE', 'VTAPHUB',
                  'PGM_HUB_ONLY']:
         ident_names.append((None, name, '', name))
     assert len(ident_names) == 145, len(ident_names)
