@@ -242,3 +242,9 @@ suite_fuzz(pgmio_ccf_text
 suite_fuzz(pgmio_flash_hex_blocks
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_flash_hex_blocks_fuzz.cpp
   LINK vessick_objects)
+
+# vessick: the user-defined flash parts of the JTAG server, read from a registry store file of
+# arbitrary content, written back and removed.
+suite_fuzz(pgm_user_flash
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgm_user_flash_fuzz.cpp
+  LINK vessick winreg)
