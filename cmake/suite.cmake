@@ -73,6 +73,8 @@ endfunction()
 # links of its object library, so that tests linking the objects link them too.
 function(suite_library_setup target upper private_scope public_include link private_link)
   target_compile_definitions(${target} PRIVATE ${upper}_BUILD)
+  # The exported headers are C++20: every caller is compiled so, whatever standard it sets.
+  target_compile_features(${target} PUBLIC cxx_std_20)
   foreach(dir IN LISTS public_include)
     target_include_directories(${target} PUBLIC $<BUILD_INTERFACE:${dir}>)
   endforeach()

@@ -1,5 +1,5 @@
-// A caller of the installed libraries: a catalogue device found by name, a chain element made
-// of it and a compiled image, the element's image written as a programming file through the
+// A caller of the installed libraries: a catalogue device found by name with its JTAG
+// description, a chain element made of it and a compiled image tagged with its sensitivity ID, the element's image written as a programming file through the
 // file writer and read back equal, then converted into the POF of its serial configuration
 // device and that POF read back.  The data files are found where the libraries look without a
 // setting.  Usage: torvane_consumer OUTPUT_FOLDER; exit status 0 when every step works.
@@ -9,9 +9,11 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
 #include "pgmio_f2p.h"
+#include "pgmio_jtag_info.h"
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
+#include "pgmio_sensitivity_map.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
@@ -55,6 +57,11 @@ int main(int argc, char** argv)
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(k_device);
     if (device == nullptr)
         return fail(std::string("device ") + k_device + " is not in the catalogue");
+    const PGM_JTAG_INFO* jtag = device->jtag_info();
+    if (jtag == nullptr || jtag->n_idcodes() == 0 || jtag->ir_length() == 0)
+        return fail(std::string("no JTAG description of ") + k_device);
+    std::printf("%s: IDCODE %08X, instruction register of %u bits\n", k_device, static_cast<unsigned>(jtag->idcode(0).m_idcode),
+                jtag->ir_length());
     const PGMIO_PCF_FILE_INFO* set = constant_set(*device);
     if (set == nullptr || set->get_f2p_constants() == nullptr)
         return fail(std::string("no constant set for ") + k_device);
@@ -66,6 +73,16 @@ int main(int argc, char** argv)
     for (std::uint32_t i = 0; i < image.get_bit_size() / 8; ++i)
         image.get_base_address()[i] = static_cast<unsigned char>(i * 31u + 7u);
     image.set_option_reg(0x100u);
+    // The sensitivity ID tells images apart by every bit.
+    const int image_bits = static_cast<int>(image.get_bit_size());
+    const char* image_bytes = reinterpret_cast<const char*>(image.get_base_address());
+    const std::uint32_t id = pgmio_compute_sensitivity_id(image_bytes, image_bits);
+    image.get_base_address()[image.get_bit_size() / 16] ^= 0x10u;
+    const std::uint32_t changed_id = pgmio_compute_sensitivity_id(image_bytes, image_bits);
+    image.get_base_address()[image.get_bit_size() / 16] ^= 0x10u;
+    if (changed_id == id || pgmio_compute_sensitivity_id(image_bytes, image_bits) != id)
+        return fail("the sensitivity ID does not follow the image");
+    std::printf("%s: sensitivity ID %08X\n", k_device, static_cast<unsigned>(id));
 
     PGM_CHAIN_ELEMENT element;
     if (!PGM_CHAIN_ELEMENT::create_chain_element(&element, device, &image, false) || element.get_device() != device ||
