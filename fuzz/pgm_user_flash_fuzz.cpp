@@ -1,7 +1,7 @@
 // The user-defined flash parts of the JTAG server read from a registry store file of arbitrary
 // content.  Every part read has a name that fits its buffer; a part read directly by a subkey
-// name of the store answers as the enumeration did; each of the first two parts, written back
-// under its part key, reads back the same, and once removed no longer reads.
+// name of the store answers as the enumeration did; the first part, written back under its part
+// key, reads back the same, and once removed no longer reads.
 #include "pgm_user_flash.h"
 
 #include "fuzz_scratch_folder.h"
@@ -89,10 +89,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         RegCloseKey(root);
     }
 
-    // Written back under its part key, a part reads back as it was, and its removal removes it.
-    for (std::size_t i = 0; i < parts.size() && i < 2; ++i)
+    // Written back under its part key, the first part reads back as it was, and its removal
+    // removes it.  (Every value written rewrites the whole store: one part is enough.)
+    if (!parts.empty())
     {
-        FLASH_DEVICE part = parts[i];
+        FLASH_DEVICE part = parts.front();
         flash.add_user_defined_flash(&part);
         const std::string subkey = PGM_USER_FLASH::subkey_name(unsigned(part.manufacid), unsigned(part.devid),
                                                                unsigned(part.extid));

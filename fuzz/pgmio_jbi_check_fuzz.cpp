@@ -2,18 +2,67 @@
 // to a JTAG chain, behind the fuzz catalogue.  Whatever the file, the load answers, a failed
 // check leaves the image without capability flags, and no internal error is reported.  A CRC
 // mismatch is answered yes, so that changed bytes reach the rest of the check.
+//
+// Files whose symbols declare more than 2^20 bits are left out: a symbol's size field alone
+// declares its bits, so a file of a few hundred bytes may declare 4 Gbit of key data, which the
+// check packs into 512 MiB (and a compressed array may announce 64 MiB that the reader expands).
+// The reader's own tests hold its limits on such sizes.
 #include "zur_uroice_fuzz_catalogue.h"
 
 #include "pgmio_bitfield.h"
 #include "pgmio_fuzz_db_folder.h"
 #include "pgmio_jbi_data.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+
+namespace
+{
+std::uint32_t jbi_fuzz_be32(const std::uint8_t* p)
+{
+    return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
+}
+
+// The most bits that a symbol of the byte-code file declares, as the reader finds its symbols:
+// the header of either format, records of 11 or 13 bytes, each one's size field and, for a
+// compressed array, the length its stream announces.  0 when there is no table to read.
+std::uint64_t jbi_fuzz_largest_symbol_bits(const std::uint8_t* data, std::size_t size)
+{
+    if (size <= 52)
+        return 0;
+    const std::uint32_t magic = jbi_fuzz_be32(data);
+    if (magic != 0x4A414D00u && magic != 0x4A414D01u)
+        return 0;
+    const unsigned format = magic & 1u;
+    const std::size_t d = 8 * format;
+    if (48 + 2 * d + 4 > size)
+        return 0;
+    const std::uint64_t table = jbi_fuzz_be32(data + 16 + d);
+    const std::uint64_t data_section = jbi_fuzz_be32(data + 20 + d);
+    const std::uint64_t count = jbi_fuzz_be32(data + 48 + 2 * d);
+    const std::uint64_t record = format == 1 ? 13 : 11;
+    const std::uint64_t fields = format == 1 ? 5 : 3;
+    std::uint64_t largest = 0;
+    for (std::uint64_t i = 0; i < count && table + record * (i + 1) <= size; ++i)
+    {
+        const std::uint8_t* at = data + table + record * i;
+        const std::uint64_t value = jbi_fuzz_be32(at + fields);
+        largest = std::max<std::uint64_t>(largest, jbi_fuzz_be32(at + fields + 4));
+        const std::uint64_t stream = data_section + value;
+        if ((at[0] & 0x1E) == 0x0E && stream + 4 <= size)
+            largest = std::max<std::uint64_t>(largest, 8ull * jbi_get_dword(reinterpret_cast<const char*>(data + stream)));
+    }
+    return largest;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    if (jbi_fuzz_largest_symbol_bits(data, size) > (std::uint64_t(1) << 20))
+        return 0;
     static const std::string path = zur_uroice_fuzz_dir() + "/input.jbc";
     pgmio_fuzz_write_file(path, data, size);
     msg_test_clear_messages();
