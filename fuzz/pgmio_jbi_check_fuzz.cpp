@@ -6,7 +6,7 @@
 // Files whose symbols declare more than 2^20 bits are left out: a symbol's size field alone
 // declares its bits, so a file of a few hundred bytes may declare 4 Gbit of key data, which the
 // check packs into 512 MiB (and a compressed array may announce 64 MiB that the reader expands).
-// The reader's own tests hold its limits on such sizes.
+// The reader's own tests hold its limit on the arrays it hands out.
 #include "zur_uroice_fuzz_catalogue.h"
 
 #include "pgmio_bitfield.h"
