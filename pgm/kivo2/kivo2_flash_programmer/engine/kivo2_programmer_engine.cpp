@@ -701,7 +701,10 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
     session->unlock();
     if (sysid_warning && m_result == 0)
         m_result = 1;
-    session->close();
+    // The link keeps what was programmed only as the session ends: a run whose changes were lost
+    // there has failed (the link posted why).
+    if (session->close() != 0 && m_result == 0)
+        m_result = 4;
     if (kivo2_user_stop())
         m_result = 127;
     return m_result;
