@@ -596,8 +596,8 @@ std::string contents_path(const std::string& description)
 }
 
 // The folder where boards chosen by name keep their contents: TORVANE_BOARD_STATE, else
-// "torvane/boards" in $XDG_STATE_HOME or ~/.local/state; made (0700) when missing.  "" with
-// `why` when there is none or it cannot be made.
+// "torvane/boards" in $XDG_STATE_HOME or ~/.local/state; made (the last folder 0700) when
+// missing.  "" with `why` when there is none or it cannot be made.
 std::string state_folder(std::string& why)
 {
     const auto absolute = [](const char* value) { return value != nullptr && value[0] == '/'; };
@@ -617,12 +617,13 @@ std::string state_folder(std::string& why)
         return std::string();
     }
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    const bool made = std::filesystem::create_directories(folder, error);
     if (error) {
         why = error.message();
         return std::string();
     }
-    ::chmod(folder.c_str(), 0700);
+    if (made)
+        ::chmod(folder.c_str(), 0700);
     return folder;
 }
 
