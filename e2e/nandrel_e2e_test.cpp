@@ -697,7 +697,10 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
              ASSERT_EQ(again.result, 0) << again.messages;
              EXPECT_TRUE(has(again, "No change to device contents")) << again.messages;
              EXPECT_FALSE(has(again, "Verifying 00000100")) << again.messages;
-                 EXPECT_TRUE(has(first, "Verifying 00000100")) << first.messages;
+             EXPECT_TRUE(has(first, "Verifying 00000100")) << first.messages;
+             // What the runs programmed is kept in the state folder, not in the build's data.
+             EXPECT_TRUE(fs::exists(folder + "/rerun/kivo2_cfi_x8.contents"));
+             EXPECT_FALSE(fs::exists(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x8.contents"));
          }},
     };
     for (const ROW& row : rows)
