@@ -651,7 +651,9 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
          [&] {
              state("endless");
              ASSERT_EQ(::symlink("/dev/zero", (folder + "/endless.srec").c_str()), 0);
+             ::alarm(60);  // a reader that waits for the end is stopped here, not at the test's time-out
              const RUN run = program(with({"--program", folder + "/endless.srec"}));
+             ::alarm(0);
              EXPECT_EQ(run.result, 3) << run.messages;
              EXPECT_TRUE(has(run, "the line is longer than any record")) << run.messages;
          }},
