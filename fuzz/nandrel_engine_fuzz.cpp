@@ -169,9 +169,10 @@ struct WRITTEN_FILES
 // polls it (single accesses, the older serial controller's waits): at the engine's own limit of
 // 100,000 polls that is 20 ms to over a second a run, where a campaign that found such an input
 // would spend most of its time.  Past a few polls those runs reach nothing more, so the engine's
-// limit is lowered for every input (kivo2_test_set_status_polls); where the monitor polls on the
-// target the engine's command time-out ends the wait at no cost.
-constexpr unsigned STATUS_POLLS = 64;
+// limit is lowered for every input (kivo2_test_set_status_polls) to over ten times the 45 polls
+// that the target's slowest operation, a 0.5 ms erase, takes from the host; where the monitor
+// polls on the target the engine's command time-out ends the wait at no cost.
+constexpr unsigned STATUS_POLLS = 512;
 
 void flatten(const MEMAREA& image, std::vector<std::uint8_t>& out)
 {
