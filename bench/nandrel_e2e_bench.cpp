@@ -5,16 +5,18 @@
 //
 // Time is the board's: the simulated clock of the debug link, which moves by every link
 // transfer and every flash operation as the board models them (nothing sleeps).  Beside each
-// board, BM_Bound/<board> is its own lower bound for the same bytes: the flash's busy time
-// (every sector or page the image touches erased once, every page programmed once), plus moving
-// the image to the flash once to program it and back once for the verification, where the flash
-// cannot be busy: over the link (1 us a word) or, for the serial flash, through the SPI
-// controller (the monitor shifts a byte a microsecond), whichever is slower.  The goals: first within 1.5x of the bound, unchanged at least
+// board, BM_Bound/<board> is its own lower bound for the same bytes, from the timings of its
+// committed description: the flash's busy time (every sector or page the image touches erased
+// once, every page programmed once), plus moving the image to the flash once to program it and
+// back once for the verification, where the flash cannot be busy: over the link (the board's
+// word_us a word) or, for the serial flash, through the SPI controller (the monitor shifts a
+// byte a microsecond), whichever is slower.  The goals: first within 1.5x of the bound, unchanged at least
 // 10x faster than first.  The host's own time of each run (the simulation and the engine) is
 // the counter host_s.
 #include "kivo2_programmer_engine.h"
 #include "memarea.h"
 #include "msg_test.h"
+#include "runcorrel_board.h"
 #include "runcorrel_test.h"
 
 #include <benchmark/benchmark.h>
@@ -37,24 +39,61 @@ namespace fs = std::filesystem;
 struct BOARD
 {
     const char* name;
-    bool zpds;                 // else on-chip flash
+    bool zpds;  // else on-chip flash
     std::uint32_t image_bytes;
-    std::uint32_t page_bytes;  // programmed at a time
-    std::uint32_t erase_bytes; // erased at a time
-    double program_us;
-    double erase_us;
-    double spi_byte_us;  // 0: the flash is in the processor's address space
 };
 const BOARD k_boards[] = {
-    {"kivo2_zpds16", true, 16u << 20, 256, 65536, 200, 150000, 1},
-    {"kivo2_onchip", false, 64u << 10, 4, 2048, 100, 200000, 0},
+    {"kivo2_zpds16", true, 16u << 20},
+    {"kivo2_onchip", false, 64u << 10},
 };
 
-// The board's lower bound in seconds (link timings of the committed boards: 1 us a word).
-double bound_seconds(const BOARD& b)
+// What the bound takes from the board's description: the link's time a word, the flash's unit
+// of erasing (a sector of the serial flash, a page of the on-chip flash) and its times.  The
+// unit of programming is the flash model's: a 256-byte page of the serial flash, a 32-bit word
+// of the on-chip flash; the monitor behind the older SPI controller shifts a byte a
+// microsecond.
+struct TIMINGS
 {
-    const double move = std::max(b.image_bytes / 4.0, b.image_bytes * b.spi_byte_us);
-    const double flash = (b.image_bytes / b.erase_bytes) * b.erase_us + (b.image_bytes / b.page_bytes) * b.program_us;
+    bool ok = false;
+    double word_us = 0;
+    std::uint32_t program_bytes = 0;
+    std::uint32_t erase_bytes = 0;
+    double program_us = 0;
+    double erase_us = 0;
+    double spi_byte_us = 0;  // 0: the flash is in the processor's address space
+};
+
+TIMINGS board_timings(const BOARD& b)
+{
+    TIMINGS t;
+    std::ifstream in(std::string(BENCH_BOARD_DIR) + "/" + b.name + ".board", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    RUNCORREL_BOARD board;
+    std::string error;
+    if (text.empty() || !runcorrel_parse_board(text.data(), text.size(), board, error))
+        return t;
+    const RUNCORREL_BOARD_KIND kind = b.zpds ? RUNCORREL_BOARD_ZPDS : RUNCORREL_BOARD_ONCHIP;
+    const auto flash = std::find_if(board.devices.begin(), board.devices.end(),
+                                    [kind](const RUNCORREL_BOARD_DEVICE& d) { return d.kind == kind; });
+    if (flash == board.devices.end())
+        return t;
+    const RUNCORREL_FLASH_TIMING& timing = b.zpds ? flash->serial.timing : flash->onchip.timing;
+    t.word_us = static_cast<double>(board.timings.word_us);
+    t.program_bytes = b.zpds ? 256 : 4;
+    t.erase_bytes = b.zpds ? flash->serial.sector_bytes : flash->onchip.page_bytes;
+    t.program_us = static_cast<double>(timing.program_us);
+    t.erase_us = static_cast<double>(timing.erase_us);
+    t.spi_byte_us = b.zpds ? 1 : 0;
+    t.ok = t.erase_bytes != 0;
+    return t;
+}
+
+// The board's lower bound in seconds.
+double bound_seconds(const BOARD& b, const TIMINGS& t)
+{
+    const double move = std::max(b.image_bytes / 4.0 * t.word_us, b.image_bytes * t.spi_byte_us);
+    const double flash =
+        (b.image_bytes / t.erase_bytes) * t.erase_us + (b.image_bytes / t.program_bytes) * t.program_us;
     return (flash + 2 * move) / 1e6;
 }
 
@@ -119,9 +158,11 @@ void BM_Program(benchmark::State& state, const BOARD& b, bool unchanged)
 {
     msg_test_start_capture();
     const SETUP setup(b);
-    if (!setup.ok)
+    const TIMINGS timings = board_timings(b);
+    if (!setup.ok || !timings.ok)
     {
         state.SkipWithError("no board or image");
+        msg_test_stop_capture();
         return;
     }
     double board_s = 0;
@@ -146,15 +187,21 @@ void BM_Program(benchmark::State& state, const BOARD& b, bool unchanged)
         host_total += host_s;
     }
     state.counters["host_s"] = benchmark::Counter(host_total, benchmark::Counter::kAvgIterations);
-    state.counters["x_bound"] = board_s / bound_seconds(b);
+    state.counters["x_bound"] = board_s / bound_seconds(b, timings);
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * b.image_bytes);
     msg_test_stop_capture();
 }
 
 void BM_Bound(benchmark::State& state, const BOARD& b)
 {
+    const TIMINGS timings = board_timings(b);
+    if (!timings.ok)
+    {
+        state.SkipWithError("the board's description cannot be read");
+        return;
+    }
     for (auto _ : state)
-        state.SetIterationTime(bound_seconds(b));
+        state.SetIterationTime(bound_seconds(b, timings));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * b.image_bytes);
 }
 

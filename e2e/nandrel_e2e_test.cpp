@@ -19,12 +19,15 @@
 #include "pgmio_options.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
+#include "kivo2oci.h"
 #include "runcorrel_test.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +36,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -442,6 +446,14 @@ protected:
         ASSERT_LE(image.address + image.bytes.size(), flash.size());
         EXPECT_TRUE(flash.compare(image.address, image.bytes.size(), image.bytes) == 0)
             << "the flash does not hold the image at 0x" << std::hex << image.address;
+
+        // What the board keeps, read here as its format says, apart from the engine's way back.
+        const std::string magic = "RUNCORREL BOARD CONTENTS 1\n";
+        const std::string kept = read_bytes(folder + "/" + GetParam().name + ".contents");
+        ASSERT_EQ(kept.size(), magic.size() + GetParam().device_size);
+        ASSERT_EQ(kept.compare(0, magic.size(), magic), 0);
+        EXPECT_TRUE(kept.compare(magic.size() + image.address, image.bytes.size(), image.bytes) == 0)
+            << "the board's contents file does not hold the image at 0x" << std::hex << image.address;
     }
 
     std::string folder, committed, description;
@@ -541,6 +553,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, E2eFlashProgrammer, ::testing::ValuesIn(k_board
 TEST(E2eFlashProgrammerBoards, CommittedBoardIsChosenByItsName)
 {
     const std::string folder = nandrel_case_folder("by_name");
+    ASSERT_EQ(::setenv("TORVANE_BOARD_STATE", (folder + "/state").c_str(), 1), 0);
     const RUN run = program({"--cable=kivo2_cfi_x8", "--base=0x01000000", "--read=" + folder + "/head.srec",
                              "--read-area=0+0x100"});
     ASSERT_EQ(run.result, 0) << run.messages;
@@ -548,5 +561,154 @@ TEST(E2eFlashProgrammerBoards, CommittedBoardIsChosenByItsName)
     const RUN unknown = program({"--cable=kivo2_no_such_board", "--base=0x01000000", "--read=" + folder + "/x.srec"});
     EXPECT_EQ(unknown.result, 8);
     EXPECT_TRUE(has(unknown, "There are no JTAG cables available which match the values specified.")) << unknown.messages;
+}
+
+// Runs that must not report what did not happen, nor do work twice, each on a committed board
+// chosen by name with its state in the case's folder.
+TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
+{
+    const std::string folder = nandrel_case_folder("ends");
+    IMAGE image;
+    ASSERT_TRUE(data_image(folder, 0x3000, image));
+    const std::vector<std::string> board = {"--cable=kivo2_cfi_x8", "--base=0x01000000"};
+    const auto with = [&board](const std::vector<std::string>& more) {
+        std::vector<std::string> line = board;
+        line.insert(line.end(), more.begin(), more.end());
+        return line;
+    };
+    const auto state = [&folder](const std::string& name) {
+        ASSERT_EQ(::setenv("TORVANE_BOARD_STATE", (folder + "/" + name).c_str(), 1), 0);
+    };
+    const auto mode = [](const std::string& path) {
+        struct stat st = {};
+        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+        return st.st_mode & 07777;
+    };
+    struct ROW
+    {
+        const char* what;
+        std::function<void()> check;
+    };
+    const ROW rows[] = {
+        {"a board whose state cannot be written is refused before anything is touched",
+         [&] {
+             write_text(folder + "/a_file", "");
+             state("a_file/state");
+             const RUN run = program(with({"--program", "--verify", image.srec}));
+             EXPECT_EQ(run.result, 8) << run.messages;
+             EXPECT_TRUE(has(run, "Can't write board contents")) << run.messages;
+             EXPECT_TRUE(has(run, "There is a problem with the JTAG chain")) << run.messages;
+             EXPECT_EQ(runcorrel_test_flash_operations(), 0u);
+         }},
+        {"a run whose contents could not be saved fails, and so does the next verification",
+         [&] {
+             state("unsaved");
+             ASSERT_EQ(::setenv("TORVANE_FILE_REPLACE_FAIL", "rename", 1), 0);
+             const RUN run = program(with({"--program", "--verify", image.srec}));
+             ::unsetenv("TORVANE_FILE_REPLACE_FAIL");
+             EXPECT_EQ(run.result, 4) << run.messages;
+             EXPECT_TRUE(has(run, "Can't write board contents")) << run.messages;
+             const RUN verify = program(with({"--verify", image.srec}));
+             EXPECT_EQ(verify.result, 4) << verify.messages;
+         }},
+        {"a board that another process holds is refused like a held processor",
+         [&] {
+             state("shared");
+             int held[2], done[2];
+             ASSERT_EQ(::pipe(held), 0);
+             ASSERT_EQ(::pipe(done), 0);
+             const pid_t child = ::fork();
+             ASSERT_GE(child, 0);
+             if (child == 0)
+             {
+                 KIVO2DEBUG session("kivo2_cfi_x8", -1, -1);
+                 int detail = 0;
+                 const char opened = session.open_internal("other front end", detail, false) == 0 ? 'y' : 'n';
+                 char ignored = 0;
+                 const bool told = ::write(held[1], &opened, 1) == 1;
+                 ::close(done[1]);
+                 while (told && ::read(done[0], &ignored, 1) > 0)
+                 {
+                 }
+                 ::_exit(0);
+             }
+             ::close(held[1]);
+             ::close(done[0]);
+             char opened = 0;
+             ASSERT_EQ(::read(held[0], &opened, 1), 1);
+             EXPECT_EQ(opened, 'y');
+             const RUN run = program(with({"--program", "--verify", image.srec}));
+             ::close(done[1]);
+             ::close(held[0]);
+             int status = 0;
+             EXPECT_EQ(::waitpid(child, &status, 0), child);
+             EXPECT_EQ(run.result, 4) << run.messages;
+             EXPECT_TRUE(has(run, "Another application is using the target processor")) << run.messages;
+             const RUN after = program(with({"--program", "--verify", image.srec}));
+             EXPECT_EQ(after.result, 0) << after.messages;
+         }},
+        {"input that never ends is refused at its first line",
+         [&] {
+             state("endless");
+             ASSERT_EQ(::symlink("/dev/zero", (folder + "/endless.srec").c_str()), 0);
+             ::alarm(60);  // a reader that waits for the end is stopped here, not at the test's time-out
+             const RUN run = program(with({"--program", folder + "/endless.srec"}));
+             ::alarm(0);
+             EXPECT_EQ(run.result, 3) << run.messages;
+             EXPECT_TRUE(has(run, "the line is longer than any record")) << run.messages;
+         }},
+        {"input files with data at one address are refused as one file's would be",
+         [&] {
+             state("overlap");
+             MEMAREA other;
+             other.insert_data(image.address + 0x10, "\x01\x02", 2);
+             ASSERT_EQ(other.write_file((folder + "/other.srec").c_str()), 0);
+             const RUN run = program(with({"--program", image.srec, folder + "/other.srec"}));
+             EXPECT_EQ(run.result, 3) << run.messages;
+             EXPECT_TRUE(has(run, "repeats an address of an earlier file")) << run.messages;
+         }},
+        {"a read-back file takes its mode from the umask, or keeps the one of the file it replaces",
+         [&] {
+             state("modes");
+             const mode_t old_mask = ::umask(027);
+             const std::string fresh = folder + "/fresh.srec", kept = folder + "/kept.srec",
+                               target = folder + "/target.srec", link = folder + "/link.srec";
+             write_text(kept, "");
+             write_text(target, "");
+             ::chmod(kept.c_str(), 0664);
+             ::chmod(target.c_str(), 0604);
+             ASSERT_EQ(::symlink("target.srec", link.c_str()), 0);
+             for (const std::string& file : {fresh, kept, link})
+             {
+                 const RUN run = program(with({"--read=" + file, "--read-area=0+0x100"}));
+                 EXPECT_EQ(run.result, 0) << run.messages;
+             }
+             ::umask(old_mask);
+             EXPECT_EQ(mode(fresh), 0640u);
+             EXPECT_EQ(mode(kept), 0664u);
+             EXPECT_EQ(mode(target), 0604u);
+             EXPECT_TRUE(fs::is_symlink(link));
+             EXPECT_FALSE(read_bytes(target).empty());
+         }},
+        {"a rerun that changed nothing does not read the image again to verify it",
+         [&] {
+             state("rerun");
+             const RUN first = program(with({"--program", "--verify", image.srec}));
+             ASSERT_EQ(first.result, 0) << first.messages;
+             const RUN again = program(with({"--program", "--verify", image.srec}));
+             ASSERT_EQ(again.result, 0) << again.messages;
+             EXPECT_TRUE(has(again, "No change to device contents")) << again.messages;
+             EXPECT_FALSE(has(again, "Verifying 00000100")) << again.messages;
+             EXPECT_TRUE(has(first, "Verifying 00000100")) << first.messages;
+             // What the runs programmed is kept in the state folder, not in the build's data.
+             EXPECT_TRUE(fs::exists(folder + "/rerun/kivo2_cfi_x8.contents"));
+             EXPECT_FALSE(fs::exists(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x8.contents"));
+         }},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        row.check();
+    }
 }
 }  // namespace

@@ -23,10 +23,9 @@
 // ID mismatch, CFI paired x16 parts (on-chip: no CSR address given), CFI command set 1
 // (on-chip: the larger FPGA), a top-boot query table (on-chip: the FPGA is not first in the
 // chain).  The fault byte's low three bits: 1 a flash that never finishes (polled from the
-// host, only on the inputs that polls_to_the_limit names), 2 a flash whose
-// reads are all ones, 3 a failing link address, 4 failing flash operations (both in the
-// flash's 4 KiB piece that bits 3 to 7 name), 5 a System ID that differs from the expected
-// one.  On-chip geometry: byte 0 with bit 7 set makes the sectors of its bits 0 to 4
+// host up to a lowered limit, see STATUS_POLLS), 2 a flash whose reads are all ones, 3 a
+// failing link address, 4 failing flash operations (both in the flash's 4 KiB piece that bits
+// 3 to 7 name), 5 a System ID that differs from the expected one.  On-chip geometry: byte 0 with bit 7 set makes the sectors of its bits 0 to 4
 // read-only; byte 1 with bit 0 set puts an FPGA the catalogue does not know in the chain;
 // when the target does not describe itself truly, byte 2 gives its page size (512, 1024 or
 // 2048 bytes by bits 0 and 1, modulo 3) and byte 3 halves the sectors of its set bits 0 to 4
@@ -166,34 +165,14 @@ struct WRITTEN_FILES
     bool may_have_read_back = true;
 };
 
-// A flash that never finishes makes the engine poll its status the engine's 100,000 times where
-// the host polls it (single accesses): 20 to 100 ms a run on a parallel flash or the newer serial
-// controller, over a second behind the older one, whose every poll is a monitor command.  A
-// campaign that finds such an input keeps mutating it and spends most of its time there.  Past the
-// engine's poll limit these runs reach nothing that the inputs below do not, so with single
-// accesses the flash never finishes only on exactly these inputs (the seeds `*_poll_limit`, which a
-// mutation seldom keeps); on any other it finishes as the other parts do.  Where the
-// monitor polls on the target the engine's command time-out ends the wait at no cost: there the
-// flash never finishes whatever the input.
-bool polls_to_the_limit(const std::uint8_t* data, std::size_t size)
-{
-    // Program one word from the host on a flash that is busy for ever from then on: CFI command
-    // sets 2 and 1, the older and the newer serial controller.  Their bytes differ from their
-    // neighbours, so that a mutation seldom gives the same input back.
-    static const std::uint8_t INPUTS[][29] = {
-        {0x08, 0x11, 0x00, 0x04, 0x1F, 0x10, 0x22, 0x35, 0x00, 0x01, 0x31, 0x42, 0x53, 0x64, 0x75,
-         0x86, 0x97, 0xA8, 0x01, 0xF0, 0x00, 0x00, 0x01, 0x04, 0x04, 0x12, 0x34, 0x56, 0x78},
-        {0x08, 0x11, 0x40, 0x04, 0x1F, 0x10, 0x22, 0x35, 0x00, 0x01, 0x31, 0x42, 0x53, 0x64, 0x75,
-         0x86, 0x97, 0xA8, 0x01, 0xF0, 0x00, 0x00, 0x01, 0x04, 0x04, 0x12, 0x34, 0x56, 0x78},
-        {0x09, 0x11, 0x00, 0x20, 0xBA, 0x16, 0x13, 0x02, 0x03, 0x01, 0x31, 0x42, 0x53, 0x64, 0x75,
-         0x86, 0x97, 0xA8, 0x01, 0xF0, 0x00, 0x00, 0x01, 0x04, 0x04, 0x12, 0x34, 0x56, 0x78},
-        {0x0A, 0x11, 0x00, 0x20, 0xBA, 0x17, 0x13, 0x02, 0x03, 0x01, 0x31, 0x42, 0x53, 0x64, 0x75,
-         0x86, 0x97, 0xA8, 0x01, 0xF0, 0x00, 0x00, 0x01, 0x04, 0x04, 0x12, 0x34, 0x56, 0x78},
-    };
-    return size == sizeof(INPUTS[0]) &&
-           std::any_of(std::begin(INPUTS), std::end(INPUTS),
-                       [&](const std::uint8_t(&input)[29]) { return std::equal(input, input + 29, data); });
-}
+// A flash that never finishes makes the engine poll its status up to its limit where the host
+// polls it (single accesses, the older serial controller's waits): at the engine's own limit of
+// 100,000 polls that is 20 ms to over a second a run, where a campaign that found such an input
+// would spend most of its time.  Past a few polls those runs reach nothing more, so the engine's
+// limit is lowered for every input (kivo2_test_set_status_polls) to over ten times the 45 polls
+// that the target's slowest operation, a 0.5 ms erase, takes from the host; where the monitor
+// polls on the target the engine's command time-out ends the wait at no cost.
+constexpr unsigned STATUS_POLLS = 512;
 
 void flatten(const MEMAREA& image, std::vector<std::uint8_t>& out)
 {
@@ -210,7 +189,8 @@ void flatten(const MEMAREA& image, std::vector<std::uint8_t>& out)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     // Nothing here reads the simulated link's log of accesses.
-    static const bool quiet = (drop_standard_output(), runcorrel_test_log_accesses(false), true);
+    static const bool quiet =
+        (drop_standard_output(), runcorrel_test_log_accesses(false), kivo2_test_set_status_polls(STATUS_POLLS), true);
     (void)quiet;
     static const std::string folder = fuzz_scratch_folder("nandrel_engine");
     static const std::string image_path = folder + "/image.srec";
@@ -250,7 +230,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // time.  A 0.5 ms erase reaches the same (busy for some polls, then ready).
     RUNCORREL_FLASH_TIMING timing;
     timing.erase_us = 500;
-    timing.never_finishes = (faults & 7) == 1 && ((f1 & 0x10) == 0 || polls_to_the_limit(data, size));
+    timing.never_finishes = (faults & 7) == 1;
     std::string honest_override;
     std::string flash_name;
     std::uint32_t base = FLASH_BASE;

@@ -1,5 +1,5 @@
-// What the programmer sets up at load: its memory tag, its two message ids, and the
-// process-wide flags.
+// What the programmer sets up at load: its memory tag, its two message ids, the process-wide
+// flags and the limit of status polls.
 #include "kivo2_state.h"
 #include "mem.h"
 #include "msg.h"
@@ -21,6 +21,8 @@ bool s_debug = false;
 bool s_quiet = false;
 bool s_console = false;
 bool s_paired_x16 = false;
+constexpr unsigned STATUS_POLLS = 100000;
+unsigned s_status_polls = STATUS_POLLS;
 }  // namespace
 
 volatile std::sig_atomic_t g_kivo2_user_stop = 0;
@@ -60,4 +62,14 @@ bool kivo2_paired_x16()
 void kivo2_set_paired_x16(bool paired)
 {
     s_paired_x16 = paired;
+}
+
+unsigned kivo2_status_polls()
+{
+    return s_status_polls;
+}
+
+void kivo2_test_set_status_polls(unsigned polls)
+{
+    s_status_polls = polls != 0 ? polls : STATUS_POLLS;
 }

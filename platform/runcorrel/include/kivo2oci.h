@@ -118,8 +118,9 @@ public:
     // True when the session now holds the processor exclusively.  Locks nest; unlock undoes one.
     virtual bool lock();
     virtual void unlock();
-    // Ends the session: pending reads are dropped, the processor is released (as it is).
-    virtual void close();
+    // Ends the session: pending reads are dropped, the processor is released (as it is).  0, or
+    // -1 (the error posted) when a board could not keep what the session programmed into it.
+    virtual int close();
     virtual bool get_big_endian();
     // log2 of the processor's data width in bits (3, 4 or 5).
     virtual int get_log2_dwidth();
@@ -167,7 +168,8 @@ public:
     // Connects to the processor.  0; -10 with `detail` for the choice of cable (1: several
     // cables and none named; 37: no cable matches) and of processor (256: no processor on the
     // chosen device; 258: no processor with that instance); -6 while another session holds the
-    // processor (unless `shared`); another nonzero value for other JTAG trouble.
+    // processor (unless `shared`) or another process holds the board; another nonzero value for
+    // other JTAG trouble (a board whose contents could not be kept among it).
     virtual int open_internal(const char* client_name, int& detail, bool shared);
     virtual int setup();
     // Resets the processor and halts it at its reset vector: 0, or -1.

@@ -6,14 +6,16 @@
 // (count of data records, checked when present) and S7 to S9 (end; optional, the reading stops
 // there).  Blank lines are skipped.  A file that cannot be opened returns 2; a malformed one
 // (an unknown record type, a bad hexadecimal digit, a byte count that does not match the line,
-// a wrong checksum, data past 2^32, data that repeats an address of the same file, a wrong
-// record count, a line longer than any record) returns 3.  Both post an error line naming the
-// file (and the line), and leave the image as it was; data that a later file repeats replaces
-// what an earlier one stored.
+// a wrong checksum, data past 2^32, data that repeats an address of the same file or one that
+// the image already holds, a wrong record count, a line longer than any record, refused as soon
+// as it passes that length so that input which never ends is refused too) returns 3.  Both post
+// an error line naming the file (and the line), and leave the image as it was.
 //
 // write_file writes the whole image as S0, S3 records of up to 32 bytes, the count (S5, or S6
 // past 65535 records) and S7, to a temporary file beside the target that is renamed into
-// place; 0, or 1 with an error line when any step failed (the target is then as it was).
+// place; 0, or 1 with an error line when any step failed (the target is then as it was).  A new
+// file gets mode 0666 less the umask; a file it replaces keeps its mode (through a symbolic
+// link, the mode of the file the link names).
 //
 // Threading: one image is used by one thread at a time.
 #ifndef MEMAREA_H

@@ -1,15 +1,27 @@
 // Simulated boards: a soft processor with its memories and flash devices, described in a text
 // file that a caller names as the cable of a debug-link session (KIVO2DEBUG).  The board keeps
-// what was programmed into its flash devices in a contents file beside its description.
+// what was programmed into its flash devices in a contents file, where the caller may write.
+// This header is the reference of both file formats.
 //
 // Choosing a board.  A session opened with a cable name that names no target of the test
 // interface looks the name up as a board: a name holding a '/' is the path of a description
 // file; any other name N is the file "N.board" in the folder "boards" of the device database
 // (gen_get_device_db_fullpath(): "<installation>/devices/boards" unless TORVANE_DEVICE_DB
-// names another).  A name that is ".", "..", empty or too long, or whose file is missing, is no
-// board: the session answers -10 with detail 37 (no cable matches).  A description that cannot
-// be read, or a contents file that does not fit it, posts an error naming the file and line and
-// answers -1 (JTAG trouble).
+// names another devices folder).  A name that is ".", "..", empty or too long, or whose file is
+// missing, is no board: the session answers -10 with detail 37 (no cable matches).  A
+// description that cannot be read, or a contents file that does not fit it, posts an error
+// naming the file and line and answers -1 (JTAG trouble).
+//
+// Where a board keeps its contents.  A board chosen by the path of its description keeps them
+// beside it: the path with ".board" (or nothing) replaced by ".contents".  A board chosen by
+// name N keeps them in the caller's state folder, never in the installation: "N.contents" in
+// the folder that TORVANE_BOARD_STATE names, else in "torvane/boards" of $XDG_STATE_HOME, else
+// of ~/.local/state (the folder is made, mode 0700, when missing).  Beside the contents file
+// lies its lock file ("<contents>.lock", kept), locked (flock) by the session that holds the
+// board from its open to its close: a session of another process on the board answers -6, as
+// for a processor another client holds.  A session opens only where the contents can be kept:
+// a folder that cannot be made or written posts "Can't write board contents ..." and answers
+// -1 before anything is touched.
 //
 // Description file: text, at most 64 KiB and 256 characters a line; '#' starts a comment;
 // sections "[board]" (once, first) and one "[<kind> <name>]" per device, each followed by
@@ -42,15 +54,15 @@
 // to the device's bus word, no two devices overlap, nothing passes 2^32, at most 16 devices and
 // 256 MiB of flash in all; times are at most 10^9 microseconds.
 //
-// Contents file: the description's path with ".board" (or nothing) replaced by ".contents":
-// the line "RUNCORREL BOARD CONTENTS 1", then each flash device in description order as its
-// bytes in memory order (the size the description gives it).  Missing: every flash is erased
-// (0xFF).  Any other size is refused.  It is written whole (a temporary file beside it renamed
-// into place) when a session that changed a flash closes; a failed write posts an error and the
-// board keeps what it had.
+// Contents file (where it lies: above): the line "RUNCORREL BOARD CONTENTS 1", then each flash
+// device in description order as its bytes in memory order (the size the description gives it).
+// Missing: every flash is erased (0xFF).  Any other size is refused.  It is written whole (a
+// temporary file beside it renamed into place, mode 0644 less the umask, or the mode of the file
+// it replaces) when a session that changed a flash closes; a failed write posts an error, the
+// board keeps what it had, and close answers -1, so that the run fails.
 //
-// Threading: a board is used by one session at a time; sessions of one process share the board
-// of a description while one of them is open.
+// Threading: a board is used by one session at a time, and by one process at a time; sessions
+// of one process share the board of a description while one of them is open.
 #ifndef RUNCORREL_BOARD_H
 #define RUNCORREL_BOARD_H
 

@@ -219,18 +219,20 @@ void KIVO2OCI::unlock()
         --m_link->locks;
 }
 
-void KIVO2OCI::close()
+int KIVO2OCI::close()
 {
     if (!m_link->open)
-        return;
+        return 0;
     m_link->drop_all();
+    int result = 0;
     if (m_link->target->holder == m_link) {
         m_link->target->holder = nullptr;
-        runcorrel_close_board(*m_link->target);
+        result = runcorrel_close_board(*m_link->target);
     }
     m_link->open = false;
     m_link->locks = 0;
     m_link->monitor = nullptr;
+    return result;
 }
 
 bool KIVO2OCI::get_big_endian()
@@ -464,6 +466,12 @@ int KIVO2DEBUG::open_internal(const char*, int& detail, bool shared)
     if (link.open)
         return 0;
     std::shared_ptr<RUNCORREL_TARGET> target = runcorrel_target();
+    // A board that this call took for the process is let go again when the session is refused.
+    const auto refuse = [&target](int result) {
+        if (target && target->holder == nullptr)
+            runcorrel_release_board(*target);
+        return result;
+    };
     // A cable name that the installed target does not answer to may name a board.
     if (link.has_cable_request &&
         (!target || !target->board_description.empty() || link.cable_request != target->cable_name)) {
@@ -477,30 +485,30 @@ int KIVO2DEBUG::open_internal(const char*, int& detail, bool shared)
     }
     if (!target) {
         detail = 37;
-        return -10;
+        return refuse(-10);
     }
     if (!target->open_answers.empty()) {
         const auto [result, answer_detail] = target->open_answers.front();
         target->open_answers.pop_front();
         if (result != 0) {
             detail = answer_detail;
-            return result;
+            return refuse(result);
         }
     }
     if (link.has_cable_request && link.cable_request != target->cable_name) {
         detail = 37;
-        return -10;
+        return refuse(-10);
     }
     if (link.device_request != -1 && link.device_request != target->device_index) {
         detail = 256;
-        return -10;
+        return refuse(-10);
     }
     if (link.instance_request != -1 && link.instance_request != target->instance) {
         detail = 258;
-        return -10;
+        return refuse(-10);
     }
     if (target->holder != nullptr && !shared)
-        return -6;
+        return refuse(-6);
     link.target = target;
     link.open = true;
     link.cable = target->cable_name;

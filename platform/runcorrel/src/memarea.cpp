@@ -2,7 +2,7 @@
 #include "memarea.h"
 
 #include "msg.h"
-#include "platform_file_write.h"
+#include "suite_file_replace.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -63,7 +63,11 @@ const unsigned ADDRESS_BYTES[10] = {2, 2, 3, 4, 0, 2, 3, 4, 3, 2};
 // Reads one file's records into `image`; on a malformed line posts its error and fails.
 struct MEMAREA::SREC_READER
 {
-    SREC_READER(const char* path, MEMAREA& image) : m_path(path), m_image(image) {}
+    // `earlier`: what earlier files stored, which this one may not repeat.
+    SREC_READER(const char* path, MEMAREA& image, const MEMAREA& earlier)
+        : m_path(path), m_image(image), m_earlier(earlier)
+    {
+    }
 
     // 0, 2 or 3.
     int read()
@@ -81,7 +85,6 @@ struct MEMAREA::SREC_READER
             std::clamp<std::uint64_t>(m_unread + 1, MAX_LINE + 1, std::uint64_t(1) << 20));
         const std::unique_ptr<char[]> chunk(new char[chunk_size]);
         std::string line;
-        bool too_long = false;
         int result = 0;
         for (;;) {
             const ssize_t got = ::read(fd, chunk.get(), chunk_size);
@@ -95,8 +98,8 @@ struct MEMAREA::SREC_READER
             }
             m_unread -= std::min<std::uint64_t>(m_unread, static_cast<std::uint64_t>(got));
             if (got == 0) {
-                if (!line.empty() || too_long)
-                    result = finish_line(line.data(), line.size(), too_long);
+                if (!line.empty())
+                    result = finish_line(line.data(), line.size(), false);
                 break;
             }
             const char* p = chunk.get();
@@ -104,26 +107,25 @@ struct MEMAREA::SREC_READER
             while (p < end && result == 0 && !m_ended) {
                 const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
                 const char* stop = eol ? eol : end;
-                if (eol != nullptr && line.empty() && !too_long) {
+                if (eol != nullptr && line.empty()) {
                     // The whole line is in this chunk.
                     const std::size_t n = static_cast<std::size_t>(eol - p);
                     result = n > MAX_LINE ? finish_line(nullptr, 0, true) : finish_line(p, n, false);
                     p = eol + 1;
                     continue;
                 }
-                if (!too_long) {
-                    if (line.size() + static_cast<std::size_t>(stop - p) > MAX_LINE)
-                        too_long = true;
-                    else
-                        line.append(p, stop);
+                // A line is refused as soon as it passes the longest record: the input may never end.
+                if (line.size() + static_cast<std::size_t>(stop - p) > MAX_LINE) {
+                    result = finish_line(nullptr, 0, true);
+                    break;
                 }
+                line.append(p, stop);
                 if (eol == nullptr) {
                     p = end;
                     break;
                 }
-                result = finish_line(line.data(), line.size(), too_long);
+                result = finish_line(line.data(), line.size(), false);
                 line.clear();
-                too_long = false;
                 p = eol + 1;
             }
             if (result != 0 || m_ended)
@@ -196,6 +198,12 @@ struct MEMAREA::SREC_READER
             if (std::uint64_t(address) + length > (std::uint64_t(1) << 32))
                 return fail("its data runs past address 0xFFFFFFFF");
             ++m_records;
+            if (!m_earlier.m_runs.empty()) {
+                std::uint32_t run_address = 0, run_length = 0;
+                const std::uint8_t* run = nullptr;
+                if (m_earlier.extract_data(address, length, run_address, run_length, run))
+                    return fail("its data repeats an address of an earlier file");
+            }
             if (!m_image.m_runs.empty()) {
                 // Data that continues the highest run cannot repeat an address.
                 std::vector<std::uint8_t>& tail = std::prev(m_image.m_runs.end())->second.m_bytes;
@@ -232,6 +240,7 @@ struct MEMAREA::SREC_READER
 
     const char* m_path;
     MEMAREA& m_image;
+    const MEMAREA& m_earlier;
     std::uint64_t m_unread = 0;  // bytes of the file not read yet
     unsigned long long m_line = 0;
     std::uint64_t m_records = 0;
@@ -357,7 +366,7 @@ int MEMAREA::read_file(const char* path)
         return 2;
     }
     MEMAREA file;
-    SREC_READER reader(path, file);
+    SREC_READER reader(path, file, *this);
     const int result = reader.read();
     if (result != 0)
         return result;
@@ -394,7 +403,8 @@ int MEMAREA::write_file(const char* path) const
     else if (records <= 0xFFFFFF)
         put_record(text, '6', static_cast<std::uint32_t>(records), 3, nullptr, 0);
     put_record(text, '7', 0, 4, nullptr, 0);
-    if (platform_replace_file(path, text) != PLATFORM_WRITE_OK) {
+    // An ordinary output of the caller: the umask decides its mode, a file it replaces keeps its own.
+    if (!suite_replace_file(path, text.data(), text.size(), SUITE_FILE_PERMISSIONS{0666, true})) {
         post_error(RUNCORREL_MSG_FILE_WRITE_ERROR, "Can't write S-record file %1!s!/ERUNCORREL_FILE_WRITE_ERROR", path);
         return 1;
     }

@@ -10,13 +10,16 @@
 #include "tarrocky_test.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -592,6 +595,38 @@ std::string contents_path(const std::string& description)
     return base + ".contents";
 }
 
+// The folder where boards chosen by name keep their contents: TORVANE_BOARD_STATE, else
+// "torvane/boards" in $XDG_STATE_HOME or ~/.local/state; made (the last folder 0700) when
+// missing.  "" with `why` when there is none or it cannot be made.
+std::string state_folder(std::string& why)
+{
+    const auto absolute = [](const char* value) { return value != nullptr && value[0] == '/'; };
+    std::string folder;
+    if (const char* named = std::getenv("TORVANE_BOARD_STATE"); named != nullptr && named[0] != '\0') {
+        folder = named;
+    } else if (const char* xdg = std::getenv("XDG_STATE_HOME"); absolute(xdg)) {
+        folder = std::string(xdg) + "/torvane/boards";
+    } else if (const char* home = std::getenv("HOME"); absolute(home)) {
+        folder = std::string(home) + "/.local/state/torvane/boards";
+    } else {
+        why = "no folder for board state (set TORVANE_BOARD_STATE)";
+        return std::string();
+    }
+    if (folder.size() > MAX_CABLE_NAME) {
+        why = "the folder for board state is named by more than 4096 characters";
+        return std::string();
+    }
+    std::error_code error;
+    const bool made = std::filesystem::create_directories(folder, error);
+    if (error) {
+        why = error.message();
+        return std::string();
+    }
+    if (made)
+        ::chmod(folder.c_str(), 0700);
+    return folder;
+}
+
 // The description file a cable name names, or "" when it names none.
 std::string board_path(const std::string& cable)
 {
@@ -607,6 +642,44 @@ std::string board_path(const std::string& cable)
     }
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+}
+
+// Takes the board for this process: its lock file ("<contents>.lock"), locked for as long as it
+// stays open, in a folder where the contents can be written.  0; -6 when another process holds
+// the board; -1 with `why` when the contents could not be kept.
+int lock_board(const std::string& contents, int& lock, std::string& why)
+{
+    const std::size_t slash = contents.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : contents.substr(0, slash));
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    const std::string path = contents + ".lock";
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return -1;
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = path + " is not a regular file";
+        ::close(fd);
+        return -1;
+    }
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    }
+    if (locked != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK)
+            return -6;
+        why = std::strerror(error);
+        return -1;
+    }
+    lock = fd;
+    return 0;
 }
 
 }  // namespace
@@ -663,7 +736,21 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     target->timings = board.timings;
     target->command_latency_us = board.timings.command_us;
     target->board_description = path;
-    target->board_contents = contents_path(path);
+    if (cable.find('/') != std::string::npos) {
+        target->board_contents = contents_path(path);
+    } else {
+        const std::string folder = state_folder(why);
+        if (folder.empty()) {
+            post_board_error("Can't write board contents for board " + cable + ": " + why);
+            return -1;
+        }
+        target->board_contents = folder + "/" + cable + ".contents";
+    }
+    if (const int locked = lock_board(target->board_contents, target->board_lock, why); locked != 0) {
+        if (locked == -1)
+            post_board_error("Can't write board contents " + target->board_contents + ": " + why);
+        return locked;
+    }
     std::uint64_t flash_total = 0;
     for (const RUNCORREL_BOARD_DEVICE& d : board.devices) {
         std::unique_ptr<RUNCORREL_MODEL> model;
@@ -743,20 +830,31 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     return 0;
 }
 
-void runcorrel_close_board(RUNCORREL_TARGET& target)
+int runcorrel_close_board(RUNCORREL_TARGET& target)
 {
-    if (target.board_description.empty() || target.flash_operations == target.board_saved_operations)
-        return;
-    std::string bytes(CONTENTS_MAGIC);
-    for (const std::string& name : target.board_flashes) {
-        const std::vector<std::uint8_t> contents = target.models[name]->contents();
-        bytes.append(contents.begin(), contents.end());
+    int result = 0;
+    if (!target.board_description.empty() && target.flash_operations != target.board_saved_operations) {
+        std::string bytes(CONTENTS_MAGIC);
+        for (const std::string& name : target.board_flashes) {
+            const std::vector<std::uint8_t> contents = target.models[name]->contents();
+            bytes.append(contents.begin(), contents.end());
+        }
+        std::string failure;
+        if (suite_replace_file(target.board_contents, bytes.data(), bytes.size(), SUITE_FILE_PERMISSIONS{0644, true},
+                               &failure)) {
+            target.board_saved_operations = target.flash_operations;
+        } else {
+            post_board_error("Can't write board contents " + target.board_contents + ": " + failure);
+            result = -1;
+        }
     }
-    std::string failure;
-    if (!suite_replace_file(target.board_contents, bytes.data(), bytes.size(), SUITE_FILE_PERMISSIONS{0644, true},
-                            &failure)) {
-        post_board_error("Can't write board contents " + target.board_contents + ": " + failure);
-        return;
-    }
-    target.board_saved_operations = target.flash_operations;
+    runcorrel_release_board(target);
+    return result;
+}
+
+void runcorrel_release_board(RUNCORREL_TARGET& target)
+{
+    if (target.board_lock >= 0)
+        ::close(target.board_lock);
+    target.board_lock = -1;
 }

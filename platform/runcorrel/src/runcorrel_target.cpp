@@ -11,6 +11,8 @@
 #include <vector>
 #include <utility>
 
+#include <unistd.h>
+
 std::uint32_t runcorrel_assemble(const std::uint8_t* bytes, unsigned n, bool big_endian)
 {
     std::uint32_t value = 0;
@@ -303,7 +305,11 @@ void RUNCORREL_ACCESS_LOG::clear()
 
 // ---------------------------------------------------------------------------------------------
 RUNCORREL_TARGET::RUNCORREL_TARGET() = default;
-RUNCORREL_TARGET::~RUNCORREL_TARGET() = default;
+RUNCORREL_TARGET::~RUNCORREL_TARGET()
+{
+    if (board_lock >= 0)
+        ::close(board_lock);
+}
 
 std::shared_ptr<RUNCORREL_TARGET>& runcorrel_target()
 {

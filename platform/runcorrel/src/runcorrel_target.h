@@ -239,11 +239,13 @@ public:
     unsigned scripted_changes = 0;
 
     // A board's target (runcorrel_board.h): its files, its flash devices in description order,
-    // and the flash operations when its contents were last saved.
+    // the flash operations when its contents were last saved, and the open lock file that keeps
+    // other processes off the board while a session holds it (-1: not held).
     std::string board_description;
     std::string board_contents;
     std::vector<std::string> board_flashes;
     unsigned board_saved_operations = 0;
+    int board_lock = -1;
 
 private:
     // The port that an access of `bytes` at `address` reaches as one whole bus word, with no
@@ -256,13 +258,17 @@ private:
 // The installed target (null when none).
 std::shared_ptr<RUNCORREL_TARGET>& runcorrel_target();
 
-// The board a cable name names, loaded with what it kept and installed as the process's target
-// (or the one a session holds now): 0; 37 when the name names no board; -1 (posted) when its
-// files cannot be read.
+// The board a cable name names, locked for this process, loaded with what it kept and installed
+// as the process's target (or the one a session holds now): 0; 37 when the name names no board;
+// -6 when another process holds the board; -1 (posted) when its files cannot be read or its
+// contents could not be kept.
 int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TARGET>& opened);
 // Saves the board's flash contents when an operation changed them since they were loaded or
-// last saved; a failure is posted.
-void runcorrel_close_board(RUNCORREL_TARGET& target);
+// last saved, and lets other processes have the board: 0, or -1 (posted) when the contents
+// could not be saved.
+int runcorrel_close_board(RUNCORREL_TARGET& target);
+// Lets other processes have a board that no session came to hold.
+void runcorrel_release_board(RUNCORREL_TARGET& target);
 
 // Models, by kind.
 std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_ram(RUNCORREL_TARGET& target, std::uint32_t bytes);

@@ -151,12 +151,16 @@ TEST_F(MemareaFiles, MalformedFilesAreRefusedWithTheirLine)
     EXPECT_NE(capture.messages().back().text.find("none.srec"), std::string::npos);
 }
 
-TEST_F(MemareaFiles, LaterFilesReplaceWhatEarlierOnesStored)
+TEST_F(MemareaFiles, ALaterFileMayNotRepeatAnAddressOfAnEarlierOne)
 {
     MEMAREA image;
     ASSERT_EQ(image.read_file(put("a.srec", "S107000000010203F2\n").c_str()), 0);
-    ASSERT_EQ(image.read_file(put("b.srec", "S104000209F0\n").c_str()), 0);
-    EXPECT_EQ(runs(image), (decltype(runs(image)){{0, {0, 1, 9, 3}}}));
+    ASSERT_EQ(image.read_file(put("b.srec", "S104000409EE\nS104000209F0\n").c_str()), 3);
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_NE(capture.messages()[0].text.find("Line 2 of S-record file " + folder.file("b.srec")), std::string::npos)
+        << capture.messages()[0].text;
+    ASSERT_EQ(image.read_file(put("c.srec", "S104000409EE\n").c_str()), 0) << "next to it is no repeat";
+    EXPECT_EQ(runs(image), (decltype(runs(image)){{0, {0, 1, 2, 3, 9}}}));
 }
 
 // Runs srec_cat with these arguments; false when it is missing or fails.

@@ -164,6 +164,7 @@ TEST_F(RuncorrelBoard, ReadsEveryKindOfDevice)
 TEST_F(RuncorrelBoard, CableNamesThatNameNoBoard)
 {
     ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", folder.path().c_str(), 1), 0);
+    ASSERT_EQ(::setenv("TORVANE_BOARD_STATE", folder.file("state").c_str(), 1), 0);
     std::filesystem::create_directories(folder.file("boards"));
     ASSERT_TRUE(test_write_file(folder.file("boards/mine.board"), X8_BOARD));
     std::filesystem::create_directories(folder.file("folder.board"));

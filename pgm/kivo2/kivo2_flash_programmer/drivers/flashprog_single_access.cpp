@@ -90,7 +90,7 @@ bool cfi2_unlock_cycles(KIVO2FLASH* session, std::uint32_t base)
 // last byte read is the expected one.
 bool cfi2_poll(KIVO2FLASH* session, std::uint32_t address, std::uint8_t expected)
 {
-    for (unsigned polls = 0; polls < FLASHPROG_STATUS_POLLS && !kivo2_user_stop(); ++polls) {
+    for (unsigned polls = 0; polls < kivo2_status_polls() && !kivo2_user_stop(); ++polls) {
         std::uint8_t value = 0;
         if (traced_read(session, address, &value, 1) != 0)
             return false;
@@ -121,7 +121,7 @@ bool cfi1_wait_ready(KIVO2FLASH* session, std::uint32_t address)
     std::uint32_t status = 0;
     unsigned polls = 0;
     do {
-        if (++polls > FLASHPROG_STATUS_POLLS || kivo2_user_stop() || !read_value(session, address, status, bytes))
+        if (++polls > kivo2_status_polls() || kivo2_user_stop() || !read_value(session, address, status, bytes))
             return false;
     } while ((status & ready) != ready);
     // Either device of a pair reporting an error fails the operation.
@@ -234,7 +234,7 @@ bool flashprog_write_word(KIVO2FLASH* session, std::uint32_t address, std::uint3
 
 bool flashprog_wait_idle(KIVO2FLASH* session, std::uint32_t address, std::uint32_t busy, std::uint32_t& value)
 {
-    for (unsigned polls = 0; polls < FLASHPROG_STATUS_POLLS; ++polls) {
+    for (unsigned polls = 0; polls < kivo2_status_polls(); ++polls) {
         if (!flashprog_read_word(session, address, value) || kivo2_user_stop())
             return false;
         if ((value & busy) == 0)

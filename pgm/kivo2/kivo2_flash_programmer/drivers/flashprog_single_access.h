@@ -6,11 +6,8 @@
 
 class KIVO2FLASH;
 
-// Polls of a status register before a flash that never gets idle counts as failed.
-constexpr unsigned FLASHPROG_STATUS_POLLS = 100000;
-
 bool flashprog_read_word(KIVO2FLASH* session, std::uint32_t address, std::uint32_t& value);
 bool flashprog_write_word(KIVO2FLASH* session, std::uint32_t address, std::uint32_t value);
 // Reads the word until (value & busy) is 0: false on a failed read, a user stop or a flash that
-// stays busy; the last value read goes to `value`.
+// stays busy (kivo2_status_polls() reads); the last value read goes to `value`.
 bool flashprog_wait_idle(KIVO2FLASH* session, std::uint32_t address, std::uint32_t busy, std::uint32_t& value);

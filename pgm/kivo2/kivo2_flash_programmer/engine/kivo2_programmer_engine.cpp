@@ -641,7 +641,8 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
         }
         if (m_erase_length != 0 || m_program)
             m_result = program_region(driver.get(), m_erase_start, m_erase_length, m_image, m_preserve);
-        if (m_verify && m_result == 0) {
+        // A run that changed nothing has just read the whole image back to compare it.
+        if (m_verify && m_result == 0 && !driver->m_image_read_back) {
             const std::uint64_t start_ms = tick_ms();
             std::uint64_t total = 0;
             for (const MEMAREA::RUN& run : *m_image)
@@ -701,7 +702,10 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
     session->unlock();
     if (sysid_warning && m_result == 0)
         m_result = 1;
-    session->close();
+    // The link keeps what was programmed only as the session ends: a run whose changes were lost
+    // there has failed (the link posted why).
+    if (session->close() != 0 && m_result == 0)
+        m_result = 4;
     if (kivo2_user_stop())
         m_result = 127;
     return m_result;

@@ -31,8 +31,6 @@ constexpr unsigned STOP_TIMEOUT_MS = 500;
 constexpr unsigned COMPARE_TIMEOUT_MS = 500;
 constexpr unsigned SPI_TIMEOUT_MS = 10000;
 constexpr unsigned RING = 256;
-// Status polls of a serial flash in host mode before the flash counts as hung.
-constexpr unsigned SPI_STATUS_POLLS = 100000;
 
 // A read of one result word that also records its arrival, so that any value of the word (all
 // ones included) is taken as an answer.
@@ -572,7 +570,7 @@ int spi_transfer(KIVO2FLASH* session, std::uint32_t registers, const std::uint8_
         std::uint8_t status = 0x01;
         unsigned polls = 0;
         while (result == 0 && (status & 1) != 0) {
-            if (kivo2_user_stop() || ++polls > SPI_STATUS_POLLS) {
+            if (kivo2_user_stop() || ++polls > kivo2_status_polls()) {
                 result = -1;
                 break;
             }

@@ -11,8 +11,10 @@
 //   0    success
 //   1    System ID or timestamp mismatch (refused, or accepted with a warning)
 //   2    no processor matches the cable, device and instance given
-//   4    the override file cannot be read; another application holds the processor; the reset
-//        failed; a read, erase, program or verify failed; a register access failed
+//   4    the override file cannot be read; another application holds the processor (or, on a
+//        simulated board, another process holds the board); the reset failed; a read, erase,
+//        program or verify failed; a register access failed; the debug link could not keep what
+//        was programmed as the session closed
 //   5    the device contents do not match their checksums after programming
 //   8    cable or processor ambiguous or missing, or another JTAG problem; the flash was not
 //        identified; the input does not fit the device or the erase range runs past its end
@@ -73,7 +75,8 @@ public:
     static bool decode_range(unsigned long& start, unsigned long& length, const char* text);
 
     // Reads one input file into the image; a null path returns the current result.  The
-    // result of the read becomes the engine's result and is returned.
+    // result of the read becomes the engine's result and is returned.  A file with data at an
+    // address that an earlier file of the image already holds is refused (result 3).
     int process_file_input(const char* path);
 
     void set_progress_func(void (*progress)(unsigned));

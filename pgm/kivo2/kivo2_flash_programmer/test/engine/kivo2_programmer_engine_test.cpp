@@ -539,7 +539,6 @@ TEST(Kivo2EngineLines, ConsolePrintsAndSuppressedInfoPostsNothing)
     EXPECT_EQ(captured(MSG_TEST_ERROR), std::vector<std::string>{"shown"});
     EXPECT_TRUE(captured(MSG_TEST_INFO).empty());
 
-    OPTIONS o;
     engine.arguments_parser(nullptr, nullptr, nullptr, 0, 0, 0, 0, 0, 0, 0, 0, 0, -1, -1, 0, false, false, false,
                             false, false, false, false, false, false, true, false, false, false, false, false, false,
                             true, false, false, true);
