@@ -29,6 +29,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -47,6 +48,8 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr std::int64_t DESIGN_ATOMS = 3000;
+// The size of the designs of every family (raised per kind until every type is placed).
+constexpr std::int64_t FAMILY_ATOMS = 1000;
 
 // A fresh folder of its own for one case.
 std::string case_folder(const std::string& name)
@@ -551,14 +554,73 @@ TEST_P(OmbrelE2e, MovingOneAtomChangesOnlyTheDelaysOfItsConnections)
 INSTANTIATE_TEST_SUITE_P(Groups, OmbrelE2e, ::testing::ValuesIn(k_groups),
                          [](const ::testing::TestParamInfo<GROUP>& info) { return std::string(info.param.group); });
 
-// The other families of a group, lightly: a small design of the family's part annotated for
-// every timing model, every atom with the cell delays of its kind and every routed connection
-// with its interconnect delay.
+// Records, without adding anything, the atom types the family has of each kind: the types the
+// generator takes in turn for the atoms of that kind.
+class TYPES_OF_EVERY_KIND final : public DESIGN_GEN_EXTENSION
+{
+public:
+    bool extend(DESIGN_GEN_DRAFT& draft, std::string*) override
+    {
+        for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
+            m_types[static_cast<std::size_t>(k)] = draft.get_atom_types(static_cast<DESIGN_GEN_KIND>(k));
+        return true;
+    }
+    const std::vector<CDB_ATOM_TYPE>& of(int kind) const { return m_types[static_cast<std::size_t>(kind)]; }
+
+private:
+    std::array<std::vector<CDB_ATOM_TYPE>, DESIGN_GEN_KIND_COUNT> m_types;
+};
+
+// A design of the part with its share of `atoms` per kind, every kind it has with at least as
+// many atoms as the family has types of that kind, so that every type the generator places is
+// there.  Installed; null with `error` when it cannot be made.
+std::unique_ptr<DESIGN_GEN_DESIGN> design_of_every_type(int part, std::int64_t atoms, std::string* error)
+{
+    const auto types = std::make_shared<TYPES_OF_EVERY_KIND>();
+    DESIGN_GEN_REQUEST probe;
+    if (!design_gen_request_for_size(part, 100, &probe, error))
+        return nullptr;
+    probe.extensions.push_back(types);
+    if (design_gen_build(probe, error) == nullptr)
+        return nullptr;
+    DESIGN_GEN_REQUEST request;
+    if (!design_gen_request_for_size(part, atoms, &request, error))
+        return nullptr;
+    for (int k = DESIGN_GEN_RAM; k < DESIGN_GEN_KIND_COUNT; ++k)
+        if (request.counts[static_cast<std::size_t>(k)] > 0)
+            request.counts[static_cast<std::size_t>(k)] =
+                std::max(request.counts[static_cast<std::size_t>(k)], static_cast<int>(types->of(k).size()));
+    std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(request, error);
+    if (design == nullptr)
+        return nullptr;
+    std::set<CDB_ATOM_TYPE> placed;
+    CDB_ATOM_NETLIST* netlist = design->get_atom_netlist();
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
+            placed.insert(atom->get_atom_type());
+    for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
+        for (CDB_ATOM_TYPE type : types->of(k))
+            if (request.counts[static_cast<std::size_t>(k)] > 0 && placed.count(type) == 0)
+                *error += std::string(error->empty() ? "" : ", ") + cdb_get_atom_type_debug_string(type) + " (" +
+                          design_gen_kind_name(static_cast<DESIGN_GEN_KIND>(k)) + ")";
+    if (!error->empty())
+    {
+        *error = "types the design does not place: " + *error;
+        return nullptr;
+    }
+    if (!design->install(error))
+        return nullptr;
+    return design;
+}
+
+// Every family of the groups: a design of the family's part with an atom of every type the
+// generator places, annotated for every timing model, every atom with the cell delays of its kind
+// and every routed connection with its interconnect delay.
 class OmbrelE2eFamily : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
+TEST_P(OmbrelE2eFamily, EveryAtomTypeAndConnectionHasItsDelays)
 {
     const auto group = std::find_if(std::begin(k_groups), std::end(k_groups), [](const GROUP& g) {
         return std::find(g.families.begin(), g.families.end(), GetParam()) != g.families.end();
@@ -566,14 +628,14 @@ TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
     ASSERT_NE(group, std::end(k_groups)) << "family " << GetParam() << " is in no group";
     const int part = group_part(GROUP{"", {GetParam()}, {}});
     ASSERT_GE(part, 0) << "the generator has no part of family " << GetParam();
-    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 1000);
-    ASSERT_NE(made.design, nullptr) << made.error;
-    ASSERT_EQ(unrouted_atoms(*made.design), "");
+    std::string error;
+    const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_of_every_type(part, FAMILY_ATOMS, &error);
+    ASSERT_NE(design, nullptr) << error;
+    ASSERT_EQ(unrouted_atoms(*design), "");
     gen_set_project_dir_path(case_folder("family_" + std::to_string(GetParam())));
     {
         MSG_TEST_CAPTURE capture;
-        std::string error;
-        ASSERT_TRUE(ombrel_e2e_annotate_all(*made.design, false, false, &error)) << error;
+        ASSERT_TRUE(ombrel_e2e_annotate_all(*design, false, false, &error)) << error;
         EXPECT_EQ(refusals(capture), "");
     }
     for (dat_timing_models model : ombrel_e2e_models())
@@ -581,20 +643,24 @@ TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
         SCOPED_TRACE(model_name(model));
         TIS_MANAGER* store = ombrel_e2e_store(model);
         ASSERT_NE(store, nullptr);
-        EXPECT_EQ(atoms_without_cell_delays(*made.design, store, group->untimed), "");
-        const std::vector<int> delays = connection_delays(*made.design, store);
+        EXPECT_EQ(atoms_without_cell_delays(*design, store, group->untimed), "");
+        const std::vector<int> delays = connection_delays(*design, store);
         ASSERT_FALSE(delays.empty());
         EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d == DTM_ILLEGAL_DELAY || d <= 0; }),
                   0);
-        EXPECT_EQ(wires_without_delay(*made.design, store), "");
+        EXPECT_EQ(wires_without_delay(*design, store), "");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(GroupA, OmbrelE2eFamily, ::testing::Values(15, 17, 47, 53, 61),
-                         [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
-INSTANTIATE_TEST_SUITE_P(GroupB, OmbrelE2eFamily, ::testing::Values(45, 54, 55),
-                         [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
-INSTANTIATE_TEST_SUITE_P(GroupC, OmbrelE2eFamily, ::testing::Values(9, 12, 18, 51),
+std::vector<int> every_family()
+{
+    std::vector<int> families;
+    for (const GROUP& group : k_groups)
+        families.insert(families.end(), group.families.begin(), group.families.end());
+    return families;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OmbrelE2eFamily, ::testing::ValuesIn(every_family()),
                          [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
 }  // namespace
 
