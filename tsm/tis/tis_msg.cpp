@@ -86,7 +86,7 @@ MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& 
 MSG_E* tis_create_routing_element_not_on_device_msg(unsigned gid, const std::string& driver)
 {
     MSG_E* msg = new MSG_E(nullptr);
-    msg->fill_args("Routing element %1!u! of the net driven by %2!s! is not on the device: the design's delays are "
+    msg->fill_args("Routing element %1!llu! of the net driven by %2!s! is not on the device: the design's delays are "
                    "not computed/ETIS_ROUTING_ELEMENT_NOT_ON_DEVICE",
                    gid, driver);
     msg->set_id(337006);
