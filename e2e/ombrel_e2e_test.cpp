@@ -1,9 +1,11 @@
 // The timing service end to end as a caller runs it: for one device of each family group, a
 // generated placed and routed design is annotated for every timing model of the device (cell
 // delays, interconnect delays with the RC simulation, hard-block arcs), the stores are saved,
-// read back in a fresh process and annotated again after a move.  Only the exported headers,
-// the shared libraries and the stand-ins' installed interfaces; the RC networks that the
-// simulator ran are checked against ngspice.  Every file stays in e2e/out/ombrel_<case>/ of the
+// read back in a fresh process and annotated again after a move; the cell delays are compared
+// with the generator's own timing-model trees.  Every family of the groups is annotated too, on a
+// design with an atom of every type the generator places.  Only the exported headers, the shared
+// libraries and the stand-ins' installed interfaces; the RC networks that the simulator ran are
+// checked against ngspice.  Every file stays in e2e/out/ombrel_<case>/ of the
 // build folder for a user to look at.
 #include "cdb_atom_netlist.h"
 #include "design_gen.h"
