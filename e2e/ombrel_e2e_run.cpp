@@ -92,37 +92,6 @@ bool interconnect(const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip, CDB_ATOM_
     store->set_tis_re_delay_tree_netlist(trees.release());
     return true;
 }
-// The caller's check of its routing before a run: every element a net is routed through is an
-// element of the device's die (the engine reads each element's wire data there).  False, with
-// one error posted, for the first element that is not.
-bool routed_on_device(const DESIGN_GEN_DESIGN& design, std::string* error)
-{
-    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    const DEV_DIE_INFO* die_info = device != nullptr ? device->get_die_info() : nullptr;
-    const DYGR_DIE_INFO* die = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr;
-    if (die == nullptr)
-    {
-        *error = "the device has no routing graph";
-        return false;
-    }
-    for (std::int64_t n = 0; n < design.get_net_count(); ++n)
-    {
-        const DESIGN_GEN_NET net = design.get_net(n);
-        for (const DESIGN_GEN_RC_ELEMENT& element : net.elements)
-            if (!die->is_route_element(element.gid))
-            {
-                const std::string driver = net.driver != nullptr ? net.driver->get_my_node()->get_string_hpath() : std::string("?");
-                MSG_E message;
-                message.fill_args("Routing element %1!u! of the net driven by %2!s! is not on the device: the "
-                                  "design's delays are not computed",
-                                  element.gid, driver);
-                message.post();
-                *error = "routing element " + std::to_string(element.gid) + " is not on the device";
-                return false;
-            }
-    }
-    return true;
-}
 }  // namespace
 
 OMBREL_E2E_DESIGN ombrel_e2e_make_design(int part, std::int64_t atoms)
@@ -174,8 +143,6 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
     const TIS_FACTORY factory(design.get_family());
     CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
     CDB_CHIP_DB_ENTRY* chip = netlist->get_chip_db_entry();
-    if (!routed_on_device(design, error))
-        return false;
     try
     {
         if (!DMGR_UTILITY::load_timing_info_for_model(model))

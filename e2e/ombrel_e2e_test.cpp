@@ -1,12 +1,15 @@
 // The timing service end to end as a caller runs it: for one device of each family group, a
 // generated placed and routed design is annotated for every timing model of the device (cell
 // delays, interconnect delays with the RC simulation, hard-block arcs), the stores are saved,
-// read back in a fresh process and annotated again after a move.  Only the exported headers,
-// the shared libraries and the stand-ins' installed interfaces; the RC networks that the
-// simulator ran are checked against ngspice.  Every file stays in e2e/out/ombrel_<case>/ of the
+// read back in a fresh process and annotated again after a move; the cell delays are compared
+// with the generator's own timing-model trees.  Every family of the groups is annotated too, on a
+// design with an atom of every type the generator places.  Only the exported headers, the shared
+// libraries and the stand-ins' installed interfaces; the RC networks that the simulator ran are
+// checked against ngspice.  Every file stays in e2e/out/ombrel_<case>/ of the
 // build folder for a user to look at.
 #include "cdb_atom_netlist.h"
 #include "design_gen.h"
+#include "design_gen_timing.h"
 #include "e2e_process.h"
 #include "dmgr_utility.h"
 #include "dtm.h"
@@ -29,6 +32,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -47,6 +51,8 @@ namespace
 namespace fs = std::filesystem;
 
 constexpr std::int64_t DESIGN_ATOMS = 3000;
+// The size of the designs of every family (raised per kind until every type is placed).
+constexpr std::int64_t FAMILY_ATOMS = 1000;
 
 // A fresh folder of its own for one case.
 std::string case_folder(const std::string& name)
@@ -96,11 +102,17 @@ struct GROUP
     const char* group;
     std::vector<int> families;
     std::vector<CDB_ATOM_TYPE> untimed;
+    // Types whose cell delays the calculator derives from the timing model's with the atom's
+    // settings and placement (delay chains, a LUT RAM's speed and slow-down).
+    std::vector<CDB_ATOM_TYPE> adjusted;
 };
 
 const GROUP k_groups[] = {
-    {"A", {14, 15, 17, 47, 53, 61}, {}},
-    {"B", {7, 45, 54, 55}, {}},
+    {"A", {14, 15, 17, 47, 53, 61}, {}, {}},
+    {"B",
+     {7, 45, 54, 55},
+     {},
+     {CDB_ATOM_GGX_DDIO_OE_ENUM, CDB_ATOM_GGX_LUTRAM_ENUM, CDB_ATOM_GGX_LVDS_RX_ENUM, CDB_ATOM_GGX_LVDS_TX_ENUM}},
     // Pads (their buffers have the delays), the blocks that only hold settings (DLL and its offset
     // control, DQS and I/O configuration, delay chains and phase selects that the DQS logic
     // reads), the SPI block and the termination logic, of both atom families of the group.
@@ -112,7 +124,8 @@ const GROUP k_groups[] = {
       CDB_ATOM_WOLMERKV_IO_PAD_ENUM, CDB_ATOM_WOLMERKV_DLL_ENUM, CDB_ATOM_WOLMERKV_DLL_OFFSET_CTRL_ENUM,
       CDB_ATOM_WOLMERKV_DQS_CONFIG_ENUM, CDB_ATOM_WOLMERKV_IO_CONFIG_ENUM, CDB_ATOM_WOLMERKV_DELAY_CHAIN_ENUM,
       CDB_ATOM_WOLMERKV_LEVELING_DELAY_CHAIN_ENUM, CDB_ATOM_WOLMERKV_CLK_PHASE_SELECT_ENUM,
-      CDB_ATOM_WOLMERKV_SPIBLOCK_ENUM, CDB_ATOM_WOLMERKV_TERMINATION_LOGIC_ENUM}},
+      CDB_ATOM_WOLMERKV_SPIBLOCK_ENUM, CDB_ATOM_WOLMERKV_TERMINATION_LOGIC_ENUM},
+     {CDB_ATOM_JEBROV_SERDES_DPA_ENUM}},
 };
 
 void PrintTo(const GROUP& row, std::ostream* out)
@@ -182,10 +195,8 @@ protected:
         OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, DESIGN_ATOMS);
         ASSERT_NE(made.design, nullptr) << made.error;
         m_design = std::move(made.design);
-        const std::string unrouted = unrouted_atoms(*m_design);
-        if (!unrouted.empty())
-            GTEST_SKIP() << "the generated design of group " << GetParam().group << " is not fully routed ("
-                         << unrouted << "): nothing to annotate";
+        // The generator routes every atom it places.
+        ASSERT_EQ(unrouted_atoms(*m_design), "");
         m_models = ombrel_e2e_models();
         ASSERT_FALSE(m_models.empty());
     }
@@ -237,6 +248,82 @@ std::map<std::string, double> cell_arcs(TIS_MANAGER* store, int atom_id)
             arcs[parent + "|" + line.substr(0, equals)] = std::strtod(line.c_str() + equals + 3, nullptr);
     }
     return arcs;
+}
+
+// A timing node's own values and arcs (not those of its children), by the dump's text of each
+// line's key, with their values.
+std::map<std::string, double> own_data(const DTM_NODE* node)
+{
+    std::map<std::string, double> data;
+    std::ostringstream dump;
+    node->dump(dump, 1, 1.0, 1.0);
+    std::istringstream lines(dump.str());
+    std::string line;
+    std::getline(lines, line);  // the node itself
+    while (std::getline(lines, line))
+    {
+        const std::size_t text = line.find_first_not_of(' ');
+        if (text == std::string::npos)
+            continue;
+        if (line.compare(text, 5, "NODE ") == 0)
+            break;
+        const std::size_t equals = line.find(" = ");
+        if (equals != std::string::npos)
+            data[line.substr(text, equals - text)] = std::strtod(line.c_str() + equals + 3, nullptr);
+    }
+    return data;
+}
+
+// The own values and arcs of every node of a timing-model tree that has arcs, by node id.
+void index_templates(const DTM_NODE* node, std::multimap<int, std::map<std::string, double>>* templates)
+{
+    std::map<std::string, double> data = own_data(node);
+    if (std::any_of(data.begin(), data.end(), [](const auto& entry) { return entry.first.compare(0, 4, "ARC ") == 0; }))
+        templates->emplace(static_cast<int>(node->get_id()), std::move(data));
+    for (int i = 0; i < node->get_child_count(); ++i)
+        index_templates(node->get_child(i), templates);
+}
+
+// The atoms whose timing node has arcs that no node of the generator's own tree of the model
+// (with the node's id) gives with the same values, counted by type; empty when there are none.
+// Atoms of the `adjusted` types are left out: their calculators add the delays of the atom's
+// settings to the timing model's.  `compared` counts the atoms compared.
+std::string cell_delays_unlike_the_timing_model(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store,
+                                                dat_timing_models model, const std::vector<CDB_ATOM_TYPE>& adjusted,
+                                                std::size_t* compared)
+{
+    std::multimap<int, std::map<std::string, double>> templates;
+    {
+        const std::unique_ptr<DTM_NODE> tree(design_gen_timing_tree(design.get_family(), model));
+        index_templates(tree.get(), &templates);
+    }
+    CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+    std::map<std::string, int> unlike;
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+    {
+        const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+        const DTM_NODE* node = atom != nullptr ? store->get_dtm_node(static_cast<unsigned>(id)) : nullptr;
+        if (node == nullptr || std::find(adjusted.begin(), adjusted.end(), atom->get_atom_type()) != adjusted.end())
+            continue;
+        const std::map<std::string, double> data = own_data(node);
+        if (std::none_of(data.begin(), data.end(), [](const auto& entry) { return entry.first.compare(0, 4, "ARC ") == 0; }))
+            continue;
+        ++*compared;
+        const auto [first, last] = templates.equal_range(static_cast<int>(node->get_id()));
+        // Every value of the template, the store's the same.
+        const bool found = std::any_of(first, last, [&data](const auto& candidate) {
+            return std::all_of(candidate.second.begin(), candidate.second.end(), [&data](const auto& entry) {
+                const auto it = data.find(entry.first);
+                return it != data.end() && it->second == entry.second;
+            });
+        });
+        if (!found)
+            ++unlike[cdb_get_atom_type_debug_string(atom->get_atom_type())];
+    }
+    std::string types;
+    for (const auto& [type, count] : unlike)
+        types += (types.empty() ? "cell delays unlike the timing model's: " : ", ") + std::to_string(count) + " " + type;
+    return types;
 }
 
 // The atoms that lack the cell delays of their kind (no timing node, or one without data),
@@ -347,6 +434,10 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         write_text(folder + "/paths_" + model_name(model) + ".txt", ombrel_e2e_paths(*m_design, store, 20));
         // Every atom has the timing node of its kind with delays in it.
         EXPECT_EQ(atoms_without_cell_delays(*m_design, store, GetParam().untimed), "");
+        // ... and a sample of them the values the generator wrote into the timing model.
+        std::size_t compared = 0;
+        EXPECT_EQ(cell_delays_unlike_the_timing_model(*m_design, store, model, GetParam().adjusted, &compared), "");
+        EXPECT_GT(compared, 0u);
         // Every routed connection has its interconnect delay.
         connections[model] = connection_delays(*m_design, store);
         const std::vector<int>& delays = connections[model];
@@ -551,29 +642,88 @@ TEST_P(OmbrelE2e, MovingOneAtomChangesOnlyTheDelaysOfItsConnections)
 INSTANTIATE_TEST_SUITE_P(Groups, OmbrelE2e, ::testing::ValuesIn(k_groups),
                          [](const ::testing::TestParamInfo<GROUP>& info) { return std::string(info.param.group); });
 
-// The other families of a group, lightly: a small design of the family's part annotated for
-// every timing model, every atom with the cell delays of its kind and every routed connection
-// with its interconnect delay.
+// Records, without adding anything, the atom types the family has of each kind: the types the
+// generator takes in turn for the atoms of that kind.
+class TYPES_OF_EVERY_KIND final : public DESIGN_GEN_EXTENSION
+{
+public:
+    bool extend(DESIGN_GEN_DRAFT& draft, std::string*) override
+    {
+        for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
+            m_types[static_cast<std::size_t>(k)] = draft.get_atom_types(static_cast<DESIGN_GEN_KIND>(k));
+        return true;
+    }
+    const std::vector<CDB_ATOM_TYPE>& of(int kind) const { return m_types[static_cast<std::size_t>(kind)]; }
+
+private:
+    std::array<std::vector<CDB_ATOM_TYPE>, DESIGN_GEN_KIND_COUNT> m_types;
+};
+
+// A design of the part with its share of `atoms` per kind, every kind it has with at least as
+// many atoms as the family has types of that kind, so that every type the generator places is
+// there.  Installed; null with `error` when it cannot be made.
+std::unique_ptr<DESIGN_GEN_DESIGN> design_of_every_type(int part, std::int64_t atoms, std::string* error)
+{
+    const auto types = std::make_shared<TYPES_OF_EVERY_KIND>();
+    DESIGN_GEN_REQUEST probe;
+    if (!design_gen_request_for_size(part, 100, &probe, error))
+        return nullptr;
+    probe.extensions.push_back(types);
+    if (design_gen_build(probe, error) == nullptr)
+        return nullptr;
+    DESIGN_GEN_REQUEST request;
+    if (!design_gen_request_for_size(part, atoms, &request, error))
+        return nullptr;
+    for (int k = DESIGN_GEN_RAM; k < DESIGN_GEN_KIND_COUNT; ++k)
+        if (request.counts[static_cast<std::size_t>(k)] > 0)
+            request.counts[static_cast<std::size_t>(k)] =
+                std::max(request.counts[static_cast<std::size_t>(k)], static_cast<int>(types->of(k).size()));
+    std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(request, error);
+    if (design == nullptr)
+        return nullptr;
+    std::set<CDB_ATOM_TYPE> placed;
+    CDB_ATOM_NETLIST* netlist = design->get_atom_netlist();
+    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+        if (const CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
+            placed.insert(atom->get_atom_type());
+    for (int k = 0; k < DESIGN_GEN_KIND_COUNT; ++k)
+        for (CDB_ATOM_TYPE type : types->of(k))
+            if (request.counts[static_cast<std::size_t>(k)] > 0 && placed.count(type) == 0)
+                *error += std::string(error->empty() ? "" : ", ") + cdb_get_atom_type_debug_string(type) + " (" +
+                          design_gen_kind_name(static_cast<DESIGN_GEN_KIND>(k)) + ")";
+    if (!error->empty())
+    {
+        *error = "types the design does not place: " + *error;
+        return nullptr;
+    }
+    if (!design->install(error))
+        return nullptr;
+    return design;
+}
+
+// Every family of the groups: a design of the family's part with an atom of every type the
+// generator places, annotated for every timing model, every atom with the cell delays of its kind
+// and every routed connection with its interconnect delay.
 class OmbrelE2eFamily : public ::testing::TestWithParam<int>
 {
 };
 
-TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
+TEST_P(OmbrelE2eFamily, EveryAtomTypeAndConnectionHasItsDelays)
 {
     const auto group = std::find_if(std::begin(k_groups), std::end(k_groups), [](const GROUP& g) {
         return std::find(g.families.begin(), g.families.end(), GetParam()) != g.families.end();
     });
     ASSERT_NE(group, std::end(k_groups)) << "family " << GetParam() << " is in no group";
-    const int part = group_part(GROUP{"", {GetParam()}, {}});
+    const int part = group_part(GROUP{"", {GetParam()}, {}, {}});
     ASSERT_GE(part, 0) << "the generator has no part of family " << GetParam();
-    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 1000);
-    ASSERT_NE(made.design, nullptr) << made.error;
-    ASSERT_EQ(unrouted_atoms(*made.design), "");
+    std::string error;
+    const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_of_every_type(part, FAMILY_ATOMS, &error);
+    ASSERT_NE(design, nullptr) << error;
+    ASSERT_EQ(unrouted_atoms(*design), "");
     gen_set_project_dir_path(case_folder("family_" + std::to_string(GetParam())));
     {
         MSG_TEST_CAPTURE capture;
-        std::string error;
-        ASSERT_TRUE(ombrel_e2e_annotate_all(*made.design, false, false, &error)) << error;
+        ASSERT_TRUE(ombrel_e2e_annotate_all(*design, false, false, &error)) << error;
         EXPECT_EQ(refusals(capture), "");
     }
     for (dat_timing_models model : ombrel_e2e_models())
@@ -581,20 +731,24 @@ TEST_P(OmbrelE2eFamily, EveryAtomAndConnectionHasItsDelays)
         SCOPED_TRACE(model_name(model));
         TIS_MANAGER* store = ombrel_e2e_store(model);
         ASSERT_NE(store, nullptr);
-        EXPECT_EQ(atoms_without_cell_delays(*made.design, store, group->untimed), "");
-        const std::vector<int> delays = connection_delays(*made.design, store);
+        EXPECT_EQ(atoms_without_cell_delays(*design, store, group->untimed), "");
+        const std::vector<int> delays = connection_delays(*design, store);
         ASSERT_FALSE(delays.empty());
         EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d == DTM_ILLEGAL_DELAY || d <= 0; }),
                   0);
-        EXPECT_EQ(wires_without_delay(*made.design, store), "");
+        EXPECT_EQ(wires_without_delay(*design, store), "");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(GroupA, OmbrelE2eFamily, ::testing::Values(15, 17, 47, 53, 61),
-                         [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
-INSTANTIATE_TEST_SUITE_P(GroupB, OmbrelE2eFamily, ::testing::Values(45, 54, 55),
-                         [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
-INSTANTIATE_TEST_SUITE_P(GroupC, OmbrelE2eFamily, ::testing::Values(9, 12, 18, 51),
+std::vector<int> every_family()
+{
+    std::vector<int> families;
+    for (const GROUP& group : k_groups)
+        families.insert(families.end(), group.families.begin(), group.families.end());
+    return families;
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, OmbrelE2eFamily, ::testing::ValuesIn(every_family()),
                          [](const ::testing::TestParamInfo<int>& info) { return "family_" + std::to_string(info.param); });
 }  // namespace
 
@@ -636,9 +790,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 500);
         ASSERT_NE(made.design, nullptr) << made.error;
         DESIGN_GEN_DESIGN& design = *made.design;
-        const std::string unrouted = unrouted_atoms(design);
-        if (!unrouted.empty())
-            GTEST_SKIP() << "the generated design is not fully routed (" << unrouted << "): nothing to annotate";
+        ASSERT_EQ(unrouted_atoms(design), "");
         std::string error;
         if (row.kind == FOREIGN_ATOM)
         {

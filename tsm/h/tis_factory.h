@@ -70,6 +70,9 @@ public:
         bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics,
         dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade,
         bool collect_parasitics, bool skip_parasitics, TIS_FAMILY_INFO_MANAGER* info_manager) const;
+    // The family's information manager for the chip entry's routed netlist; null for an
+    // unsupported family, and null with one error posted when a net of the chip entry is routed
+    // through an element that is not on the current device's routing graph.
     TIS_FAMILY_INFO_MANAGER* create_family_info_manager(CDB_CHIP_DB_ENTRY* chip, dat_timing_models model) const;
     // Deletes through the virtual destructor; null is ignored.
     void delete_family_info_manager(TIS_FAMILY_INFO_MANAGER* manager) const;

@@ -16,11 +16,11 @@ MSG* tis_build_suppressible_msg(const char* text, unsigned int id, const ARGS&..
 }
 }  // namespace
 
-const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005};
+const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
-    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
-    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,    MSG_POST_TYPE_INFO,
+    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING,
+    MSG_POST_TYPE_INFO,    MSG_POST_TYPE_INFO,    MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -81,6 +81,16 @@ MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& 
         "Input transition time dependent input buffer delays are not supported for differential I/O "
         "standards./ITIS_UNSUPPORTED_IO_STD_FOR_INPUT_TRANSITION_TIME_DEPENDENT_DELAYS",
         337005, pin_name, io_standard, assigned_time);
+}
+
+MSG_E* tis_create_routing_element_not_on_device_msg(unsigned gid, const std::string& driver)
+{
+    MSG_E* msg = new MSG_E(nullptr);
+    msg->fill_args("Routing element %1!llu! of the net driven by %2!s! is not on the device: the design's delays are "
+                   "not computed/ETIS_ROUTING_ELEMENT_NOT_ON_DEVICE",
+                   gid, driver);
+    msg->set_id(337006);
+    return msg;
 }
 
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value)

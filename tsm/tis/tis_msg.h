@@ -31,6 +31,9 @@ MSG_I* tis_create_input_transition_time_too_small_msg(const std::string& pin_nam
 // 337005: pin name, the I/O standard's name, the assigned value (ps).
 MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& pin_name,
                                                              const std::string& io_standard, int assigned_time);
+// 337006: a routed net that leaves the device's routing graph: the element's global id and the
+// name of the atom that drives the net (an error; never suppressed).
+MSG_E* tis_create_routing_element_not_on_device_msg(unsigned gid, const std::string& driver);
 // An INI switch value that the timing service refused (not registered; never suppressed).
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value);
 // An atom of a type that the device family has no timing model for: the atom's name, its type's

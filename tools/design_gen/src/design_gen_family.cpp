@@ -61,7 +61,7 @@ const char* const LOGIC_NAMES[] = {"lcell_comb", nullptr};
 const char* const REGISTER_NAMES[] = {"ff", nullptr};
 const char* const RAM_NAMES[] = {"ram", "lutram", nullptr};
 const char* const DSP_NAMES[] = {"mac_mult", "mac_out", "mac", nullptr};
-const char* const PLL_NAMES[] = {"pll", "fractional_pll", "generic_pll", "pll_output_counter", "pll_refclk_select",
+const char* const PLL_NAMES[] = {"pll", "fractional_pll", "pll_output_counter", "pll_refclk_select",
                                  "pll_reconfig", "pll_extclk_output", "pll_dll_output", "pll_lvds_output",
                                  "pll_dpa_output", nullptr};
 const char* const CLOCK_NAMES[] = {"clkbuf", "clkselect", "phy_clkbuf", "clk_phase_select", nullptr};

@@ -216,8 +216,15 @@ const DDIO_BLOCK DDIO_BLOCKS[] = {
 // families' common tree: DQS enable control, I/O clock divider, half-rate input and its neighbour,
 // the interface FIFO to the user's deserializer, temperature sensing, bias generation and the
 // transceivers' blocks (PCS, PLD and PMA interfaces, PCIe hard IP), the PLL's reference-clock
-// select and output counters.
-constexpr int PLAIN_BLOCKS[] = {127, 129, 131, 132, 17, 203, 204, 296, 297, 307, 308, 309, 310, 313, 333, 377, 378};
+// select, output counters, DLL, DPA, external-clock and LVDS outputs and reconfiguration, the
+// duty-cycle adjustment and the read FIFO with its read enable.
+constexpr int PLAIN_BLOCKS[] = {127, 129, 131, 132, 17,  203, 204, 296, 297, 298, 299, 300, 301,
+                                302, 306, 307, 308, 309, 310, 313, 333, 369, 370, 377, 378};
+
+// The output alignment (node 305): below its mode (166, the only one the group's calculator
+// takes) a node per I/O type of the pad it drives (46, 47), and the mode's own node for an
+// alignment whose I/O type has none.
+const std::vector<std::vector<int>> OUTPUT_ALIGNMENT_PATHS = {{305, 166}, {305, 166, 46}, {305, 166, 47}};
 
 // The block RAM (node 6, 79): the cycle arc of each mode's input to each output of a write mode
 // (read only through port A or B, with ECC pipelined or not, read before or delayed write, fast
@@ -343,6 +350,20 @@ void timing(DEV_FAMILY_ENUM family, DTM_TREE_BUILDER& tree, int scale)
                                          static_cast<DB_OUTPUT_PORT_TYPE>(2), DTM_NONE,
                                          DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
         });
+    for (const std::vector<int>& path : OUTPUT_ALIGNMENT_PATHS)
+        for (bool min : {false, true})
+        {
+            DTM_NODE* node = tree.root();
+            for (int id : path)
+                node = design_gen_tree_child(node, id);
+            if (min)
+                node = design_gen_tree_child(node, MIN_SUBTREE);
+            const int delay = (min ? 100 : 160) * scale / 1000 + path.back() % 7;
+            for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
+                node->add_p2p_node_delay(delay + i, static_cast<DB_INPUT_PORT_TYPE>(1),
+                                         static_cast<DB_OUTPUT_PORT_TYPE>(2), DTM_NONE,
+                                         DTM_NODE::m_input_condition[i], DTM_NODE::m_output_condition[i]);
+        }
     both_trees(tree, {SERDES_NODE}, {}, scale, 110, [](DTM_NODE* node, int delay) {
         for (int i = 0; i < DTM_NODE::M_INPUT_OUTPUT_CONDITION_ARRAY_SIZE; ++i)
         {

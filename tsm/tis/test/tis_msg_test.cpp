@@ -51,8 +51,12 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "Ignored \"Input Transition Time\" assignment of \"70\" ps on \"q\" for IO standard, \"LVDS\". Input "
          "transition time dependent input buffer delays are not supported for differential I/O standards.",
          "ITIS_UNSUPPORTED_IO_STD_FOR_INPUT_TRANSITION_TIME_DEPENDENT_DELAYS"},
+        {337006, MSG_TEST_ERROR, [] { return tis_create_routing_element_not_on_device_msg(2147483905u, "top|q"); },
+         "Routing element 2147483905 of the net driven by top|q is not on the device: the design's delays are not "
+         "computed",
+         "ETIS_ROUTING_ELEMENT_NOT_ON_DEVICE"},
     };
-    ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, 6u);
+    ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, 7u);
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)
     {
         const auto& c = cases[i];
@@ -60,7 +64,9 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
         EXPECT_EQ(TIS_MSG_REGISTERED_IDS[i], c.id);
         MSG_POST_TYPE kind;
         ASSERT_TRUE(MSG_INDEX::get_default_index()->is_registered(c.id, &kind));
-        EXPECT_EQ(kind, c.kind == MSG_TEST_WARNING ? MSG_POST_TYPE_WARNING : MSG_POST_TYPE_INFO);
+        EXPECT_EQ(kind, c.kind == MSG_TEST_WARNING ? MSG_POST_TYPE_WARNING
+                        : c.kind == MSG_TEST_ERROR ? MSG_POST_TYPE_ERROR
+                                                   : MSG_POST_TYPE_INFO);
 
         MSG_TEST_CAPTURE capture;
         std::unique_ptr<MSG_POST> msg(c.make());
@@ -72,6 +78,15 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
         ASSERT_EQ(msg_test_count(c.kind, c.id), 1u);
         EXPECT_EQ(capture.messages().back().text, c.text);
 
+        // An error is never suppressed.
+        if (c.kind == MSG_TEST_ERROR)
+        {
+            msg_test_suppress_id(c.id);
+            std::unique_ptr<MSG_POST> again(c.make());
+            EXPECT_FALSE(again->is_null());
+            msg_test_suppress_id(c.id, false);
+            continue;
+        }
         // Suppressed: a null message of the same kind, never a null pointer, posting nothing.
         msg_test_suppress_id(c.id);
         std::unique_ptr<MSG_POST> null_msg(c.make());

@@ -327,3 +327,81 @@ TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
     }
 }
 }  // namespace
+
+#include "cdb_re_test.h"
+#include "kelmarsk_test.h"
+
+namespace
+{
+// A chip entry whose one net runs from a driver through one wire into a sink: with the wire on
+// the die the family's information manager is made; with a wire the die does not have, none is,
+// and one error names the wire and the net's driver.
+TEST(TisFactoryInfoManager, RefusesANetRoutedOffTheDevice)
+{
+    const dat_timing_models slow = static_cast<dat_timing_models>(0);
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(family(55), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+    b.create_die_info();
+    dmgr_test_set_current_device(b.build());
+    DYGR_TEST_DIE_BUILDER die;
+    die.set_grid(4, 4);
+    const unsigned on_die = die.add_element(element(1), 1, 1, 0, 0);
+    std::string error;
+    ASSERT_NE(dygr_test_install_die(die.build(&error)), nullptr) << error;
+    DTM_TEST_TREE_BUILDER tree;
+    dmgr_test_set_dtm_root_node(slow, tree.take());
+    const TIS_FACTORY factory(family(55));
+    for (const unsigned wire_gid : {on_die, on_die + 1000})
+    {
+        SCOPED_TRACE(wire_gid);
+        CDB_TEST_NETLIST_BUILDER atoms(family(55));
+        CDB_ATOM_NODE* driver = atoms.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM, "driver");
+        CDB_ATOM_NODE* sink = atoms.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM, "sink");
+        CDB_ATOM_OTERM* out = CDB_TEST_NETLIST_BUILDER::add_oterm(driver, static_cast<DB_OUTPUT_PORT_TYPE>(3));
+        CDB_ATOM_ITERM* in = CDB_TEST_NETLIST_BUILDER::add_iterm(sink, static_cast<DB_INPUT_PORT_TYPE>(5));
+        CDB_TEST_NETLIST_BUILDER::connect(out, in);
+        CDB_TEST_RE_NETLIST_BUILDER routing;
+        CDB_RE_NODE* source = routing.add_node(0x80000000u | 7000u, static_cast<CDB_RE_TYPE>(1), driver);
+        CDB_RE_OBJECT* source_out = routing.add_single_output(source, static_cast<DB_OUTPUT_PORT_TYPE>(3));
+        CDB_RE_NODE* wire = routing.add_node(wire_gid, static_cast<CDB_RE_TYPE>(12));
+        routing.connect(source_out, wire, static_cast<DB_INPUT_PORT_TYPE>(14177));
+        CDB_RE_OBJECT* wire_out = routing.add_single_output(wire, static_cast<DB_OUTPUT_PORT_TYPE>(3));
+        CDB_RE_NODE* pin = routing.add_node(0x80000000u | 7001u, static_cast<CDB_RE_TYPE>(1), sink, true);
+        routing.connect(wire_out, pin, static_cast<DB_INPUT_PORT_TYPE>(5), 0, in);
+
+        cdb_test_open_revision("top");
+        CDB_TEST_CHIP_ENTRY entry;
+        entry.chip_name = "top";
+        entry.atom_netlist = atoms.get_netlist();
+        entry.re_netlist = routing.get_netlist();
+        cdb_test_set_chip_entry(entry);
+        CDB_CHIP_DB_ENTRY* chip = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
+        atoms.set_chip_db_entry(chip);
+
+        MSG_TEST_CAPTURE capture;
+        TIS_FAMILY_INFO_MANAGER* manager = factory.create_family_info_manager(chip, slow);
+        std::vector<std::string> errors;
+        for (const auto& m : capture.messages())
+            if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_INTERNAL_ERROR)
+                errors.push_back(m.text);
+        if (wire_gid == on_die)
+        {
+            EXPECT_NE(manager, nullptr);
+            EXPECT_TRUE(errors.empty());
+        }
+        else
+        {
+            EXPECT_EQ(manager, nullptr);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0], "Routing element " + std::to_string(wire_gid) + " of the net driven by " +
+                                     driver->get_string_hpath() +
+                                     " is not on the device: the design's delays are not computed");
+            EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 337006), 1u);
+        }
+        factory.delete_family_info_manager(manager);
+        cdb_test_reset();
+    }
+    dygr_test_reset();
+    dmgr_test_reset();
+}
+}  // namespace
