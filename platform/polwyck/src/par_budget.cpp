@@ -5,9 +5,14 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include <oneapi/tbb/global_control.h>
@@ -19,18 +24,112 @@ std::mutex s_budget_mutex;
 int s_num_processors_override = 0;  // guarded by s_budget_mutex
 int s_max_grant = 0;                // guarded by s_budget_mutex
 int s_claimed = 0;                  // guarded by s_budget_mutex
+// Where the quota is read from: the list of the process's groups, and the folder of the
+// unified group hierarchy (empty: where the system mounted it).  Guarded by s_budget_mutex.
+std::string s_cgroup_list = "/proc/self/cgroup";
+std::string s_cgroup_root;
 
-int machine_processors()
+// The text of a small system file, at most `limit` bytes of it; empty when it cannot be read.
+std::string read_small_file(const std::string& path, std::size_t limit)
 {
+    std::string text;
+    FILE* file = std::fopen(path.c_str(), "re");
+    if (file == nullptr)
+        return text;
+    char buffer[4096];
+    std::size_t got = 0;
+    while (text.size() < limit && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, std::min(got, limit - text.size()));
+    std::fclose(file);
+    return text;
+}
+
+// The folder the unified group hierarchy is mounted on, from the mount table; empty when it is
+// not mounted.
+std::string cgroup2_mount()
+{
+    std::istringstream mounts(read_small_file("/proc/self/mounts", 1 << 20));
+    std::string line;
+    while (std::getline(mounts, line))
+    {
+        std::istringstream fields(line);
+        std::string device, folder, type;
+        if (fields >> device >> folder >> type && type == "cgroup2")
+            return folder;
+    }
+    return {};
+}
+
+// The processors that a group's "cpu.max" text allows ("<quota> <period>" in microseconds,
+// or "max <period>" for no limit): the quota over the period rounded up, at least 1; 0 for no
+// limit or a text not of that form.
+int processors_of_cpu_max(const std::string& text)
+{
+    std::istringstream fields(text);
+    std::string quota_text;
+    long long period = 0;
+    if (!(fields >> quota_text >> period) || period <= 0 || quota_text == "max")
+        return 0;
+    char* end = nullptr;
+    errno = 0;
+    const long long quota = std::strtoll(quota_text.c_str(), &end, 10);
+    if (errno != 0 || end == quota_text.c_str() || *end != '\0' || quota <= 0)
+        return 0;
+    const long long processors = quota / period + (quota % period != 0 ? 1 : 0);
+    return static_cast<int>(std::clamp<long long>(processors, 1, INT_MAX));
+}
+
+// The processors the CPU quotas of the process's group and of the groups above it allow (the
+// smallest of them); 0 where none is set or the groups cannot be read.  Called with
+// s_budget_mutex held.
+int cgroup_quota_processors_locked()
+{
+    // The unified hierarchy's line of the list is "0::<path of the group>".
+    std::istringstream list(read_small_file(s_cgroup_list, 1 << 16));
+    std::string line;
+    std::string group;
+    bool found = false;
+    while (!found && std::getline(list, line))
+        if (line.rfind("0::", 0) == 0)
+        {
+            group = line.substr(3);
+            found = true;
+        }
+    if (!found || group.empty() || group.front() != '/' || group.find("/..") != std::string::npos)
+        return 0;
+    const std::string root = s_cgroup_root.empty() ? cgroup2_mount() : s_cgroup_root;
+    if (root.empty())
+        return 0;
+    int allowed = 0;
+    for (;;)
+    {
+        const std::string folder = root + group + (group == "/" ? "" : "/");
+        const int here = processors_of_cpu_max(read_small_file(folder + "cpu.max", 256));
+        if (here > 0)
+            allowed = allowed == 0 ? here : std::min(allowed, here);
+        if (group == "/")
+            break;
+        const std::size_t slash = group.find_last_of('/');
+        group = slash == 0 ? "/" : group.substr(0, slash);
+    }
+    return allowed;
+}
+
+// The processors this process may use now: those of the calling thread's affinity mask (the
+// whole process's, unless a caller restricted its own thread), within the CPU quota of its
+// groups.  Read at every call: the process may be restricted while it runs.  Called with
+// s_budget_mutex held.
+int machine_processors_locked()
+{
+    int processors = 0;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0)
-    {
-        const int count = CPU_COUNT(&set);
-        if (count > 0)
-            return count;
-    }
-    return std::max(1u, std::thread::hardware_concurrency());
+        processors = CPU_COUNT(&set);
+    if (processors <= 0)
+        processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const int quota = cgroup_quota_processors_locked();
+    return quota > 0 ? std::min(processors, quota) : processors;
 }
 
 // Called with s_budget_mutex held.
@@ -38,8 +137,7 @@ int num_processors_locked()
 {
     if (s_num_processors_override > 0)
         return s_num_processors_override;
-    static const int machine = machine_processors();
-    return machine;
+    return machine_processors_locked();
 }
 
 }  // namespace
@@ -143,4 +241,11 @@ int par_test_get_num_claimed_threads()
 {
     std::lock_guard<std::mutex> lock(s_budget_mutex);
     return s_claimed;
+}
+
+void par_test_set_cgroup_files(const char* cgroup_list, const char* cgroup_root)
+{
+    std::lock_guard<std::mutex> lock(s_budget_mutex);
+    s_cgroup_list = cgroup_list != nullptr ? cgroup_list : "/proc/self/cgroup";
+    s_cgroup_root = cgroup_root != nullptr ? cgroup_root : "";
 }
