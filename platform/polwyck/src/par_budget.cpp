@@ -2,18 +2,20 @@
 #include "par_test.h"
 #include "par_internal.h"
 
+#include <fcntl.h>
 #include <sched.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <oneapi/tbb/global_control.h>
 
@@ -33,14 +35,20 @@ std::string s_cgroup_root;
 std::string read_small_file(const std::string& path, std::size_t limit)
 {
     std::string text;
-    FILE* file = std::fopen(path.c_str(), "re");
-    if (file == nullptr)
+    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file < 0)
         return text;
     char buffer[4096];
-    std::size_t got = 0;
-    while (text.size() < limit && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-        text.append(buffer, std::min(got, limit - text.size()));
-    std::fclose(file);
+    while (text.size() < limit)
+    {
+        const ssize_t got = ::read(file, buffer, std::min(sizeof buffer, limit - text.size()));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(file);
     return text;
 }
 
@@ -79,10 +87,9 @@ int processors_of_cpu_max(const std::string& text)
     return static_cast<int>(std::clamp<long long>(processors, 1, INT_MAX));
 }
 
-// The processors the CPU quotas of the process's group and of the groups above it allow (the
-// smallest of them); 0 where none is set or the groups cannot be read.  Called with
-// s_budget_mutex held.
-int cgroup_quota_processors_locked()
+// The "cpu.max" files of the process's group and of the groups above it, from the group's own
+// up; none where the groups cannot be read.
+std::vector<std::string> quota_files_locked()
 {
     // The unified hierarchy's line of the list is "0::<path of the group>".
     std::istringstream list(read_small_file(s_cgroup_list, 1 << 16));
@@ -96,21 +103,43 @@ int cgroup_quota_processors_locked()
             found = true;
         }
     if (!found || group.empty() || group.front() != '/' || group.find("/..") != std::string::npos)
-        return 0;
+        return {};
     const std::string root = s_cgroup_root.empty() ? cgroup2_mount() : s_cgroup_root;
     if (root.empty())
-        return 0;
-    int allowed = 0;
+        return {};
+    std::vector<std::string> files;
     for (;;)
     {
-        const std::string folder = root + group + (group == "/" ? "" : "/");
-        const int here = processors_of_cpu_max(read_small_file(folder + "cpu.max", 256));
-        if (here > 0)
-            allowed = allowed == 0 ? here : std::min(allowed, here);
+        files.push_back(root + group + (group == "/" ? "" : "/") + "cpu.max");
         if (group == "/")
             break;
         const std::size_t slash = group.find_last_of('/');
         group = slash == 0 ? "/" : group.substr(0, slash);
+    }
+    return files;
+}
+
+// The files are found once (a process stays in the group it started in, as a rule; finding
+// them costs far more than reading them), the quotas read at every call.
+std::vector<std::string> s_quota_files;  // guarded by s_budget_mutex
+bool s_quota_files_found = false;        // guarded by s_budget_mutex
+
+// The processors the CPU quotas of the process's group and of the groups above it allow (the
+// smallest of them); 0 where none is set or the groups cannot be read.  Called with
+// s_budget_mutex held.
+int cgroup_quota_processors_locked()
+{
+    if (!s_quota_files_found)
+    {
+        s_quota_files = quota_files_locked();
+        s_quota_files_found = true;
+    }
+    int allowed = 0;
+    for (const std::string& file : s_quota_files)
+    {
+        const int here = processors_of_cpu_max(read_small_file(file, 256));
+        if (here > 0)
+            allowed = allowed == 0 ? here : std::min(allowed, here);
     }
     return allowed;
 }
@@ -248,4 +277,5 @@ void par_test_set_cgroup_files(const char* cgroup_list, const char* cgroup_root)
     std::lock_guard<std::mutex> lock(s_budget_mutex);
     s_cgroup_list = cgroup_list != nullptr ? cgroup_list : "/proc/self/cgroup";
     s_cgroup_root = cgroup_root != nullptr ? cgroup_root : "";
+    s_quota_files_found = false;
 }
