@@ -126,6 +126,8 @@ TEST(PutProcessorManager, CpuQuotaOfTheProcessGroupsLimitsTheProcessors)
 {
     const int affinity = affinity_count();
     ASSERT_GE(affinity, 1);
+    if (affinity < 2)
+        GTEST_SKIP() << "one processor: no quota would show";
     struct CASE
     {
         const char* list;      // the process's groups
