@@ -655,7 +655,10 @@ void BM_Ngspice(benchmark::State& state)
 // nets (manual time: ngspice runs in processes of its own, whose processor time this process
 // does not see); "us/net" is that per net, "simulator_us/net" the simulator's wall time per net
 // on the same nets in the same iterations, "vs_simulator" their ratio, at the agreement
-// "error_%" of the row's time step.
+// "error_%" of the row's time step.  Measured on 17 December on this machine (shared, load
+// average about 20; the median of 3 repetitions): 206x at 1.67 % (250 points), 548x at 0.79 %
+// (1,000) and 989x at 0.80 % (2,000: a finer step no longer brings ngspice closer, the rest of
+// the disagreement is the simulator's).
 BENCHMARK(BM_Ngspice)
     ->Arg(250)
     ->Arg(1000)
