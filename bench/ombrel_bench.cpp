@@ -34,7 +34,6 @@
 #include <memory>
 #include <random>
 #include <set>
-#include <thread>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -44,6 +43,7 @@
 #include "dmgr_test.h"
 #include "dtm_test.h"
 #include "dygr_test.h"
+#include "par.h"
 #include "sin_test.h"
 #include "tis_delay_map.h"
 #include "tis_fpga_re_delay_tree.h"
@@ -681,9 +681,11 @@ void BM_wolmerkv_ip_to_ip_delays(benchmark::State& state)
 BENCHMARK(BM_wolmerkv_ic_table_index)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_unordered_map_ic_table_answers)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_wolmerkv_ip_to_ip_delays)->Unit(benchmark::kMicrosecond)->Threads(1)->UseRealTime();
+// As many threads as the processors the library's budget gives this process (its affinity mask
+// within its CPU quota), not the machine's: under taskset they would else share fewer processors.
 BENCHMARK(BM_wolmerkv_ip_to_ip_delays)
     ->Unit(benchmark::kMicrosecond)
-    ->Threads(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())))
+    ->Threads(PUT_PROCESSOR_MANAGER::get_num_processors())
     ->UseRealTime();
 
 BENCHMARK(BM_lcell_visits_50_configurations)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,8 @@
 # The timing service's whole run as a caller makes it over generated designs of 10,000, 100,000
-# and 1,000,000 atoms, on one thread and on all threads, each in a child process of its own (time
-# and peak memory per atom); beside it the RC networks of the run simulated again alone and by
-# ngspice, per net.  The caller's run is the end-to-end test's (e2e/ombrel_e2e_run.cpp).
+# and 1,000,000 atoms, on one thread and on all threads of the processor budget, each in a child
+# process of its own (time and peak memory per atom); beside it the RC networks of the run
+# simulated again alone and by ngspice like for like, per net.  The caller's run is the end-to-end
+# test's (e2e/ombrel_e2e_run.cpp).
 suite_bench(ombrel_e2e_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_e2e_bench.cpp ${CMAKE_SOURCE_DIR}/e2e/ombrel_e2e_run.cpp
           ${CMAKE_SOURCE_DIR}/e2e/ombrel_e2e_spice.cpp

@@ -21,7 +21,8 @@ enum PUT_THREAD_POLICY
 class POLWYCK_EXPORT PUT_PROCESSOR_MANAGER
 {
 public:
-    // The processors this process may run on (at least 1).
+    // The processors this process may run on now (at least 1): those of its affinity mask,
+    // within the CPU quota of its control group where one is set; read at every call.
     static int get_num_processors();
     // The thread count for a caller that would use up to `requested` threads:
     // `requested` limited to the processors, and 1 for a count below 1.

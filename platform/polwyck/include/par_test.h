@@ -7,6 +7,10 @@
 
 // Sets the processor count of the budget; 0 or less restores the machine's.
 POLWYCK_EXPORT void par_test_set_num_processors(int num_processors);
+// Reads the CPU quota from `cgroup_list` (in the form of /proc/self/cgroup) and the group
+// folders under `cgroup_root` (in the form of the unified group hierarchy, "cpu.max" in each
+// group's folder) in place of the system's; null for either restores the system's.
+POLWYCK_EXPORT void par_test_set_cgroup_files(const char* cgroup_list, const char* cgroup_root);
 // Caps every grant (both policies) at `max_grant` threads, as on a busy
 // machine; 0 or less removes the cap.
 POLWYCK_EXPORT void par_test_set_max_grant(int max_grant);
@@ -23,7 +27,3 @@ POLWYCK_EXPORT double par_test_get_total_run_seconds();
 // jobs it ran there and how many items they held).
 POLWYCK_EXPORT std::size_t par_test_get_total_runs();
 POLWYCK_EXPORT std::size_t par_test_get_total_run_items();
-// The processor on which the job service found the calling thread of the last run it shared
-// with helpers, as that run started (the one it then kept free of helpers); -1 before the first
-// or where the system does not tell.
-POLWYCK_EXPORT int par_test_get_last_run_caller_processor();

@@ -1,8 +1,6 @@
 #include "par.h"
 #include "par_test.h"
 
-#include <pthread.h>
-#include <sched.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,7 +76,6 @@ std::atomic<double> s_last_run_seconds{0.0};
 std::atomic<double> s_total_run_seconds{0.0};
 std::atomic<std::size_t> s_total_runs{0};
 std::atomic<std::size_t> s_total_run_items{0};
-std::atomic<int> s_last_run_caller_processor{-1};
 
 // The most threads the pool keeps; the shares of a larger job that find no helper run on the
 // job's calling thread.
@@ -107,15 +104,10 @@ struct PAR_RUN
 // share.  The helpers sleep on a counter of the runs started, not on a condition of the pool's
 // mutex: woken together, they would else queue asleep for the mutex and wake one after another
 // again; a woken helper takes the mutex for the few instructions of taking a share, trying a
-// little before it sleeps for it.  Each helper keeps to a processor of its own, of those the
-// process may use when the pool starts, the one its starting thread runs on left to that thread
-// (helpers beyond them run where the system puts them); a run started from a helper's processor
-// moves that helper to the one left free, so that the calling thread has its processor to
-// itself wherever the system put it.  A system that packs woken threads onto busy processors, as
-// a virtual machine's may, else often leaves a helper woken for a run waiting behind the calling
-// thread or another helper for milliseconds while a processor idles.
-// Never freed: a helper may still be waiting when the process ends.  A forked child makes a
-// pool of its own (the parent's helpers do not exist there).
+// little before it sleeps for it.  The helpers keep to no processor: the system places them,
+// within the process's affinity mask, beside whatever else the machine runs.  Never freed: a
+// helper may still be waiting when the process ends.  A forked child makes a pool of its own
+// (the parent's helpers do not exist there).
 class PAR_POOL
 {
 public:
@@ -141,16 +133,9 @@ public:
                                                              PAR_POOL_MAX_HELPERS);
             while (m_helpers < wanted)
             {
-                std::thread helper(&PAR_POOL::serve, this);
-                if (m_helpers < m_processors.size())
-                {
-                    keep_to(helper.native_handle(), m_processors[m_helpers]);  // refused: it runs anywhere
-                    m_kept_helpers.push_back(helper.native_handle());
-                }
-                helper.detach();
+                std::thread(&PAR_POOL::serve, this).detach();
                 ++m_helpers;
             }
-            leave_processor_to_caller();
             m_runs.push_back(&run);
         }
         m_started.fetch_add(1, std::memory_order_release);
@@ -185,52 +170,7 @@ public:
     }
 
 private:
-    explicit PAR_POOL(pid_t pid) : m_pid(pid)
-    {
-        // The processors for the helpers, in order, without the starting thread's.
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        if (sched_getaffinity(0, sizeof set, &set) != 0)
-            return;
-        const int own = sched_getcpu();
-        for (int processor = 0; processor < CPU_SETSIZE; ++processor)
-            if (CPU_ISSET(processor, &set) && processor != own)
-                m_processors.push_back(processor);
-        if (own >= 0 && CPU_ISSET(own, &set))
-            m_free_processor = own;
-    }
-
-    // Keeps the processor the calling thread runs on now free of helpers: the helper kept to
-    // it moves to the processor left free so far.  The system moves a thread that slept (on a
-    // pipe, a lock, a disk) to wherever it wakes it, often a processor a helper keeps to; the two
-    // would else share it for the whole run while the free one idles.  Called with the pool's
-    // mutex held.
-    void leave_processor_to_caller()
-    {
-        const int here = sched_getcpu();
-        s_last_run_caller_processor.store(here, std::memory_order_relaxed);
-        if (m_free_processor < 0 || here < 0 || here == m_free_processor)
-            return;
-        const auto kept = std::find(m_processors.begin(), m_processors.end(), here);
-        if (kept == m_processors.end())
-            return;  // a processor no helper keeps to
-        const auto helper = static_cast<std::size_t>(kept - m_processors.begin());
-        if (helper < m_kept_helpers.size() && !keep_to(m_kept_helpers[helper], m_free_processor))
-            return;  // refused: the helper stays where it is
-        *kept = m_free_processor;
-        m_free_processor = here;
-    }
-
-    // Keeps `thread` to `processor`; false when the system refuses (the thread stays as it was).
-    // Only the pool keeps its helpers to processors, under its mutex, so the last call for a
-    // helper holds.
-    static bool keep_to(pthread_t thread, int processor)
-    {
-        cpu_set_t set;
-        CPU_ZERO(&set);
-        CPU_SET(processor, &set);
-        return pthread_setaffinity_np(thread, sizeof set, &set) == 0;
-    }
+    explicit PAR_POOL(pid_t pid) : m_pid(pid) {}
 
     static std::exception_ptr run_share(const PAR_RUN& run, int share)
     {
@@ -303,9 +243,6 @@ private:
     std::condition_variable m_done;           // a helper finished a share
     std::list<PAR_RUN*> m_runs;      // runs that may still hand out shares
     std::size_t m_helpers = 0;
-    std::vector<int> m_processors;  // helper k keeps to m_processors[k], when there is one
-    std::vector<pthread_t> m_kept_helpers;  // the helpers that keep to one, in order
-    int m_free_processor = -1;  // of those the process may use, the one no helper keeps to
 };
 }  // namespace
 
@@ -477,9 +414,4 @@ std::size_t par_test_get_total_runs()
 std::size_t par_test_get_total_run_items()
 {
     return s_total_run_items.load();
-}
-
-int par_test_get_last_run_caller_processor()
-{
-    return s_last_run_caller_processor.load(std::memory_order_relaxed);
 }

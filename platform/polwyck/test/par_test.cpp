@@ -14,6 +14,9 @@
 #include <chrono>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -88,6 +91,187 @@ TEST(PutScopedParallelClaim, InjectedGrantGivesFewerThreadsThanAsked)
     EXPECT_EQ(full.get_num_threads(), 16);
 }
 
+// A folder of its own under the temporary folder, removed with everything in it.
+struct TEMP_FOLDER
+{
+    std::string path;
+    TEMP_FOLDER()
+    {
+        std::string name = (std::filesystem::temp_directory_path() / "par_test_XXXXXX").string();
+        if (mkdtemp(name.data()) != nullptr)
+            path = name;
+    }
+    ~TEMP_FOLDER()
+    {
+        std::error_code ignored;
+        if (!path.empty())
+            std::filesystem::remove_all(path, ignored);
+    }
+    void write(const std::string& name, const std::string& text) const
+    {
+        const std::filesystem::path file = std::filesystem::path(path) / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+};
+
+int affinity_count()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : -1;
+}
+
+TEST(PutProcessorManager, CpuQuotaOfTheProcessGroupsLimitsTheProcessors)
+{
+    const int affinity = affinity_count();
+    ASSERT_GE(affinity, 1);
+    if (affinity < 2)
+        GTEST_SKIP() << "one processor: no quota would show";
+    struct CASE
+    {
+        const char* list;      // the process's groups
+        const char* inner;     // cpu.max of the group a/b, null for none
+        const char* outer;     // cpu.max of the group a
+        const char* top;       // cpu.max of the hierarchy's top folder
+        int quota;             // processors the quota allows, 0 for none
+    };
+    const CASE cases[] = {
+        {"0::/a/b\n", "150000 100000\n", "max 100000\n", nullptr, 2},  // rounded up
+        {"0::/a/b\n", "100000 100000\n", nullptr, nullptr, 1},
+        {"0::/a/b\n", "max 100000\n", "50000 100000\n", nullptr, 1},  // the group above, at least 1
+        {"0::/a/b\n", "400000 100000\n", "250000 100000\n", "max 100000\n", 3},  // the smallest
+        {"4:memory:/x\n0::/\n", nullptr, nullptr, "200000 100000\n", 2},  // the top folder's own
+        {"0::/a/b\n", "99999999999999999 1\n", nullptr, nullptr, INT_MAX},
+        {"0::/a/b\n", "max 100000\n", "max 100000\n", "max 100000\n", 0},
+        {"4:memory:/a/b\n", "100000 100000\n", nullptr, nullptr, 0},  // no unified hierarchy
+        {"0::/a/b\n", "abc 100000\n", "100000 0\n", "-100000 100000\n", 0},
+        {"0::/a/b\n", "100000x 100000\n", "100000\n", "", 0},
+        {"0::/a/../b\n", nullptr, nullptr, "100000 100000\n", 0},
+        {"0::a/b\n", nullptr, nullptr, "100000 100000\n", 0},
+        {"", nullptr, nullptr, "100000 100000\n", 0},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(std::string(c.list) + "|" + (c.inner ? c.inner : "-") + "|" + (c.outer ? c.outer : "-") + "|" +
+                     (c.top ? c.top : "-"));
+        const TEMP_FOLDER folder;
+        ASSERT_FALSE(folder.path.empty());
+        folder.write("cgroup", c.list);
+        folder.write("root/a/b/cgroup.procs", "");
+        if (c.inner != nullptr)
+            folder.write("root/a/b/cpu.max", c.inner);
+        if (c.outer != nullptr)
+            folder.write("root/a/cpu.max", c.outer);
+        if (c.top != nullptr)
+            folder.write("root/cpu.max", c.top);
+        par_test_set_cgroup_files((folder.path + "/cgroup").c_str(), (folder.path + "/root").c_str());
+        EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), c.quota > 0 ? std::min(affinity, c.quota) : affinity);
+    }
+    // A process whose groups cannot be read is held by its affinity mask alone.
+    par_test_set_cgroup_files("/nonexistent/cgroup", "/nonexistent");
+    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), affinity);
+    par_test_set_cgroup_files(nullptr, nullptr);
+    EXPECT_GE(PUT_PROCESSOR_MANAGER::get_num_processors(), 1);
+    EXPECT_LE(PUT_PROCESSOR_MANAGER::get_num_processors(), affinity);
+}
+
+// Restricts every thread of this process to `set`, as the system's tools restrict a running
+// process; false when the system refused it for one.
+bool restrict_process(const cpu_set_t& set)
+{
+    bool all = true;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        all = sched_setaffinity(std::atoi(task.path().filename().c_str()), sizeof set, &set) == 0 && all;
+    return all;
+}
+
+std::mutex s_cpus_mutex;
+std::vector<int> s_cpus;  // the processors the items of a job ran on
+
+void note_cpu(void*)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+    while (std::chrono::steady_clock::now() < until)
+    {
+    }
+    const std::lock_guard<std::mutex> lock(s_cpus_mutex);
+    s_cpus.push_back(sched_getcpu());
+}
+
+// Runs a job of `threads` threads under `policy` whose items note where they ran; the threads
+// it had.
+int run_noting_cpus(int threads, PUT_THREAD_POLICY policy)
+{
+    s_cpus.clear();
+    std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(
+        PUT_SPMD_JOB_VOID_PTR::create_job(note_cpu, threads, policy, false, nullptr, nullptr));
+    int items[400] = {};
+    for (int& item : items)
+        job->add_work_item(&item);
+    job->run();
+    return job->get_num_threads();
+}
+
+// The body of the test below, in a child process of its own: returns a reason to skip, or
+// empty.
+std::string processors_follow_the_affinity_mask_body()
+{
+    par_test_set_cgroup_files("/nonexistent/cgroup", "/nonexistent");  // no quota
+    cpu_set_t whole;
+    CPU_ZERO(&whole);
+    if (sched_getaffinity(0, sizeof whole, &whole) != 0 || CPU_COUNT(&whole) < 2)
+        return "fewer than two processors to restrict the process to";
+    if (sched_getcpu() < 0)
+        return "this system does not say which processor a thread runs on";
+    const int all = CPU_COUNT(&whole);
+    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), all);
+    EXPECT_EQ(run_noting_cpus(2, PUT_THREAD_POLICY_EXACT), 2);  // the first helper starts
+
+    // The first half of the processors, the helpers that exist already included.
+    cpu_set_t part;
+    CPU_ZERO(&part);
+    const int kept = all / 2;
+    for (int processor = 0, taken = 0; processor < CPU_SETSIZE && taken < kept; ++processor)
+        if (CPU_ISSET(processor, &whole))
+        {
+            CPU_SET(processor, &part);
+            ++taken;
+        }
+    if (!restrict_process(part))
+        return "this system does not restrict the process to fewer processors";
+    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), kept);
+    EXPECT_EQ(run_noting_cpus(INT_MAX, PUT_THREAD_POLICY_DEFAULT), kept);
+    // New helpers start within the restriction too.
+    EXPECT_EQ(run_noting_cpus(all, PUT_THREAD_POLICY_EXACT), all);
+    for (int cpu : s_cpus)
+        EXPECT_TRUE(CPU_ISSET(cpu, &part)) << "an item ran on processor " << cpu;
+
+    if (!restrict_process(whole))
+        return "this system does not give the process its processors back";
+    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), all);
+    return {};
+}
+
+TEST(PutProcessorManager, ProcessorsAndHelpersFollowTheAffinityMaskOfTheProcessAtEachRun)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        const std::string why = processors_follow_the_affinity_mask_body();
+        if (!why.empty())
+            std::fprintf(stderr, "%s\n", why.c_str());
+        _exit(!why.empty() ? 2 : ::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "skipped in the child (see its output for why)";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed in the child (see its output)";
+}
+
 // ---------------------------------------------------------------- jobs
 
 std::mutex s_log_mutex;
@@ -159,222 +343,6 @@ TEST(PutSpmdJob, RunsEveryItemOnceOnTheGrantedThreads)
         EXPECT_EQ(s_ended, all);
         EXPECT_EQ(par_test_get_num_claimed_threads(), 0);
     }
-}
-
-// Where each item of a job ran: its thread and processor.
-struct PLACE
-{
-    std::thread::id thread;
-    int processor;
-};
-std::mutex s_places_mutex;
-std::vector<PLACE> s_places;
-
-void note_place(void*)
-{
-    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
-    while (std::chrono::steady_clock::now() < until)
-    {
-    }
-    const std::lock_guard<std::mutex> lock(s_places_mutex);
-    s_places.push_back({std::this_thread::get_id(), sched_getcpu()});
-}
-
-// The threads of a run that met, and how many are awaited.
-std::vector<std::thread::id> s_met;
-std::size_t s_awaited = 0;
-
-// A thread's first item of a run waits (a second at most) until all the run's threads have
-// come, so that each takes part wherever it runs; then it notes its place.
-void meet_then_note_place(void* item)
-{
-    bool first = false;
-    {
-        const std::lock_guard<std::mutex> lock(s_places_mutex);
-        if (std::find(s_met.begin(), s_met.end(), std::this_thread::get_id()) == s_met.end())
-        {
-            s_met.push_back(std::this_thread::get_id());
-            first = true;
-        }
-    }
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (first && std::chrono::steady_clock::now() < until)
-    {
-        const std::lock_guard<std::mutex> lock(s_places_mutex);
-        if (s_met.size() >= s_awaited)
-            break;
-    }
-    note_place(item);
-}
-
-// Runs a job as wide as `processors` whose items note where they ran (each thread's first item
-// waits for the others when `meet`); returns the places.
-std::vector<PLACE> run_placed_job(int processors, bool meet = false)
-{
-    s_places.clear();
-    s_met.clear();
-    s_awaited = static_cast<std::size_t>(processors);
-    std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
-        meet ? meet_then_note_place : note_place, processors, PUT_THREAD_POLICY_EXACT, false, nullptr, nullptr));
-    int items[200] = {};
-    for (int& item : items)
-        job->add_work_item(&item);
-    job->run();
-    return s_places;
-}
-
-// Whether this system keeps a thread to one processor of `set` when asked.
-bool keeps_to_processor(const cpu_set_t& set)
-{
-    bool can_keep = false;
-    std::thread([&set, &can_keep] {
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        for (int processor = 0; processor < CPU_SETSIZE; ++processor)
-            if (CPU_ISSET(processor, &set))
-            {
-                CPU_SET(processor, &one);
-                break;
-            }
-        can_keep = sched_setaffinity(0, sizeof one, &one) == 0;
-    }).join();
-    return can_keep;
-}
-
-// Whether this process's helpers can each keep to a processor of their own: `set` gets the
-// processors this thread may use, `why` the reason when they cannot.
-bool helpers_keep_to_processors_here(cpu_set_t& set, std::string& why)
-{
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        why = "the processors this thread may use are not known";
-    else if (CPU_COUNT(&set) < 2)
-        why = "one processor: no helper";
-    else if (sched_getcpu() < 0)
-        why = "this system does not say which processor a thread runs on";
-    else if (!keeps_to_processor(set))
-        why = "this system keeps no thread to a processor";
-    return why.empty();
-}
-
-// The processor each helper of one run ran its items on (the caller's items left out); a
-// helper on two processors, or two helpers on one, fails the test.
-std::vector<PLACE> helper_places(const std::vector<PLACE>& places, std::thread::id caller)
-{
-    std::vector<PLACE> helpers;
-    for (const PLACE& place : places)
-    {
-        if (place.thread == caller)
-            continue;
-        const auto seen = std::find_if(helpers.begin(), helpers.end(),
-                                       [&place](const PLACE& helper) { return helper.thread == place.thread; });
-        if (seen == helpers.end())
-            helpers.push_back(place);
-        else
-            EXPECT_EQ(place.processor, seen->processor);  // all its items on one
-    }
-    std::vector<int> taken;
-    for (const PLACE& helper : helpers)
-        taken.push_back(helper.processor);
-    std::sort(taken.begin(), taken.end());
-    EXPECT_EQ(std::adjacent_find(taken.begin(), taken.end()), taken.end());  // one each
-    return helpers;
-}
-
-// Runs `body` with the processors this thread may use in a forked child, whose job
-// service starts helpers of its own, as many as the processors allow and each kept to one (a
-// job of an earlier test may have asked this process's service for more threads than
-// processors, and helpers beyond them run anywhere).  Fails when the body failed there; skips
-// where helpers cannot keep to processors of their own, or the body skipped.
-template <class BODY>
-void with_kept_helpers(BODY body)
-{
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0)
-    {
-        par_test_set_num_processors(0);  // the machine's count
-        cpu_set_t set;
-        std::string why;
-        if (helpers_keep_to_processors_here(set, why))
-            body(set);
-        else
-            std::fprintf(stderr, "%s\n", why.c_str());
-        _exit(!why.empty() ? 2 : ::testing::Test::HasFailure() ? 1 : ::testing::Test::IsSkipped() ? 2 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    if (WEXITSTATUS(status) == 2)
-        GTEST_SKIP() << "skipped in the child (see its output for why)";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "failed in the child (see its output)";
-}
-
-// No helper runs on the processor the job service found the caller on as a run started; the
-// helpers keep theirs from run to run while it found the caller on the same one.
-void helpers_keep_to_processors_of_their_own_body(const cpu_set_t& set)
-{
-    const int processors = CPU_COUNT(&set);
-    const std::thread::id caller = std::this_thread::get_id();
-    std::vector<PLACE> before;  // each helper's place in the run before
-    int caller_before = -1;     // where the run before found the caller
-    for (int run = 0; run < 3; ++run)
-    {
-        SCOPED_TRACE(run);
-        const std::vector<PLACE> helpers = helper_places(run_placed_job(processors), caller);
-        const int caller_here = par_test_get_last_run_caller_processor();
-        for (const PLACE& helper : helpers)
-        {
-            EXPECT_NE(helper.processor, caller_here);
-            const auto seen = std::find_if(before.begin(), before.end(),
-                                           [&helper](const PLACE& place) { return place.thread == helper.thread; });
-            if (caller_here == caller_before && seen != before.end())
-            {
-                EXPECT_EQ(helper.processor, seen->processor);  // the same, run after run
-            }
-        }
-        before = helpers;
-        caller_before = caller_here;
-    }
-}
-
-void helpers_leave_to_the_caller_the_processor_it_moved_to_body(const cpu_set_t& set)
-{
-    const int processors = CPU_COUNT(&set);
-    const std::thread::id caller = std::this_thread::get_id();
-    const std::vector<PLACE> helpers = helper_places(run_placed_job(processors), caller);
-    ASSERT_FALSE(helpers.empty());
-    // The caller goes to a helper's processor (kept there for a moment, then free again, as
-    // a thread the system woke there), and runs the next job from it.
-    for (int attempt = 0; attempt < 5; ++attempt)
-    {
-        SCOPED_TRACE(attempt);
-        const int moved_to = helpers[static_cast<std::size_t>(attempt) % helpers.size()].processor;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));  // the helpers are asleep
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(moved_to, &one);
-        ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-        ASSERT_EQ(sched_setaffinity(0, sizeof set, &set), 0);
-        // Every thread takes part: a helper kept to the caller's processor would run there.
-        const std::vector<PLACE> places = run_placed_job(processors, true);
-        if (par_test_get_last_run_caller_processor() != moved_to)
-            continue;  // the system moved the caller again before the run started
-        for (const PLACE& helper : helper_places(places, caller))
-            EXPECT_NE(helper.processor, moved_to);
-        return;
-    }
-    GTEST_SKIP() << "the system moved the caller off the processor every time";
-}
-
-TEST(PutSpmdJob, HelpersKeepToProcessorsOfTheirOwn)
-{
-    with_kept_helpers(helpers_keep_to_processors_of_their_own_body);
-}
-
-TEST(PutSpmdJob, HelpersLeaveToTheCallerTheProcessorItMovedTo)
-{
-    with_kept_helpers(helpers_leave_to_the_caller_the_processor_it_moved_to_body);
 }
 
 TEST(PutSpmdJob, InOrderRunsOnTheCallerAndEmptyJobsRun)
