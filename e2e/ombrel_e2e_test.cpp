@@ -421,14 +421,21 @@ TEST_P(OmbrelE2e, RcNetworksOfRoutedNetsAgreeWithNgspice)
         std::printf("ngspice not found: the RC networks in %s are not simulated again\n", cache.c_str());
         return;
     }
-    // The stages behind the interconnect delays, rebuilt from the installed interface alone.
-    E2E_RC_AGREEMENT agreement;
-    std::string error;
-    ASSERT_TRUE(e2e_check_rc_stages_with_ngspice(*m_design, model, ngspice, folder, 24, &agreement, &error)) << error;
-    std::printf("%d routing elements, %d decks on ngspice, worst difference %.3g %%\n", agreement.elements,
-                agreement.decks, 100.0 * agreement.worst);
-    EXPECT_GT(agreement.elements, 0);
-    EXPECT_EQ(agreement.failures, "") << "worst difference " << agreement.worst;
+    // The stages behind the interconnect delays of every model (each with its corner), rebuilt
+    // from the installed interface alone.
+    for (dat_timing_models each : m_models)
+    {
+        SCOPED_TRACE(model_name(each));
+        E2E_RC_AGREEMENT agreement;
+        std::string error;
+        const std::string decks = folder + "/" + model_name(each);
+        fs::create_directories(decks);
+        ASSERT_TRUE(e2e_check_rc_stages_with_ngspice(*m_design, each, ngspice, decks, 12, &agreement, &error)) << error;
+        std::printf("%s: %d routing elements, %d decks on ngspice, worst difference %.3g %%\n",
+                    model_name(each).c_str(), agreement.elements, agreement.decks, 100.0 * agreement.worst);
+        EXPECT_GT(agreement.elements, 0);
+        EXPECT_EQ(agreement.failures, "") << "worst difference " << agreement.worst;
+    }
 }
 
 TEST_P(OmbrelE2e, OneAndAllThreadsGiveByteIdenticalStores)
