@@ -26,8 +26,13 @@
 // times `delay_scale` (TIS_RC_ELEMENT).  The table delays are what the element's flow adds or
 // changes beyond the simulation: delays of the timing model's tables, fixed delays.
 //
-// Threads: the observer is called from the annotation's workers, several at a time, while the
-// engine annotates; it must not call back into the timing service.
+// Each stage is run once from its falling and once from its rising input; a point's `rise` says
+// which of the elements' delays it makes.  An element handed to the store again (an incremental
+// run) is reported again: its last report holds.
+//
+// Threads: one observer for the process, told about every timing model's annotation (each
+// record names its model).  It is called from the annotation's workers, several at a time; it
+// must not call back into the timing service.
 #pragma once
 
 #include <utility>
