@@ -243,7 +243,7 @@ std::string e2e_spice_deck(const E2E_RC_CIRCUIT& c, int run, double min_factor,
         deck << (i == 0 ? "" : " ") << format(t) << " " << format(c.input_voltage[i]);
     }
     deck << ")\n";
-    NLSPC_TEST_SWITCH_ELECTRICALS driver = electricals(c.driver_type);
+    NLSPC_SWITCH_ELECTRICALS driver = electricals(c.driver_type);
     if (c.driver_resistance >= 0.0)
         driver.drive_resistance = c.driver_resistance;
     if (c.driver_capacitance >= 0.0)
@@ -266,7 +266,7 @@ std::string e2e_spice_deck(const E2E_RC_CIRCUIT& c, int run, double min_factor,
         double value = load.capacitance;
         if (value < 0.0)
         {
-            const NLSPC_TEST_SWITCH_ELECTRICALS e = electricals(load.switch_type);
+            const NLSPC_SWITCH_ELECTRICALS e = electricals(load.switch_type);
             value = (load.mode == NLSPC_SWITCH_MODE_ON     ? e.input_capacitance_on
                      : load.mode == NLSPC_SWITCH_MODE_PARA ? e.input_capacitance_para
                                                            : e.input_capacitance_off) *
@@ -363,18 +363,18 @@ public:
         if (stage.model != m_model)
             return;
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_stages.push_back(stage);
+        stages.push_back(stage);
     }
     void element_annotated(const TIS_RC_ELEMENT& element) override
     {
         if (element.model != m_model)
             return;
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_elements[element.gid].push_back(element);
+        reported[element.gid] = element;
     }
-    std::vector<TIS_RC_STAGE> m_stages;
-    // An element's records, one per time the store took its delays.
-    std::map<unsigned, std::vector<TIS_RC_ELEMENT>> m_elements;
+    std::vector<TIS_RC_STAGE> stages;
+    // Each element's last report: what the store kept.
+    std::map<unsigned, TIS_RC_ELEMENT> reported;
 
 private:
     dat_timing_models m_model;
@@ -399,7 +399,7 @@ bool e2e_check_rc_stages_with_ngspice(DESIGN_GEN_DESIGN& design, dat_timing_mode
     tis_register_rc_stage_observer(nullptr);
     if (!annotated)
         return false;
-    const std::vector<TIS_RC_STAGE>& stages = recorder.m_stages;
+    const std::vector<TIS_RC_STAGE>& stages = recorder.stages;
     TIS_MANAGER* store = ombrel_e2e_store(model);
     if (store == nullptr)
     {
@@ -416,7 +416,7 @@ bool e2e_check_rc_stages_with_ngspice(DESIGN_GEN_DESIGN& design, dat_timing_mode
     std::vector<unsigned> elements;
     for (std::int64_t n = 0; n < design.get_net_count(); ++n)
         for (const DESIGN_GEN_RC_ELEMENT& element : design.get_net(n).elements)
-            if (element.parent >= 0 && booked.count(element.gid) != 0 && recorder.m_elements[element.gid].size() == 1 &&
+            if (element.parent >= 0 && booked.count(element.gid) != 0 && recorder.reported.count(element.gid) != 0 &&
                 element_input(design, element.gid) != nullptr)
                 elements.push_back(element.gid);
     if (elements.empty())
@@ -424,13 +424,22 @@ bool e2e_check_rc_stages_with_ngspice(DESIGN_GEN_DESIGN& design, dat_timing_mode
         *error = "no routing element of the design's nets was timed by a simulated stage";
         return false;
     }
+    // Every electrical comes from the stage itself: a value taken from anywhere else would make
+    // the deck fail.
+    const E2E_SWITCH_ELECTRICALS no_switch_table = [](int) {
+        const double none = std::nan("");
+        NLSPC_SWITCH_ELECTRICALS e;
+        e.drive_resistance = e.output_capacitance = none;
+        e.input_capacitance_off = e.input_capacitance_on = e.input_capacitance_para = none;
+        return e;
+    };
     // ngspice's maximum-run delays of each stage run, by stage.
     std::map<std::size_t, std::vector<double>> measured;
     const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(sample), elements.size());
     for (std::size_t k = 0; k < count; ++k)
     {
         const unsigned gid = elements[k * elements.size() / count];
-        const TIS_RC_ELEMENT& annotated = recorder.m_elements[gid].front();
+        const TIS_RC_ELEMENT& annotated = recorder.reported[gid];
         double sum[2] = {annotated.table_delay_s[0], annotated.table_delay_s[1]};  // fall, rise
         bool complete = true;
         for (const auto& [s, p] : booked[gid])
@@ -441,10 +450,8 @@ bool e2e_check_rc_stages_with_ngspice(DESIGN_GEN_DESIGN& design, dat_timing_mode
             {
                 const E2E_RC_CIRCUIT circuit = e2e_rc_circuit_of(stage);
                 const std::string deck = folder + "/stage" + std::to_string(s);
-                if (!ombrel_e2e_write_file(deck + ".cir",
-                                           e2e_spice_deck(circuit, 0, stage.min_run_factor,
-                                                          [](int) { return NLSPC_TEST_SWITCH_ELECTRICALS{}; },
-                                                          stage.segment_um)))
+                if (!ombrel_e2e_write_file(deck + ".cir", e2e_spice_deck(circuit, 0, stage.min_run_factor,
+                                                                          no_switch_table, stage.segment_um)))
                 {
                     *error = "cannot write " + deck + ".cir";
                     return false;

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "dat_timing_models.h"
-#include "nlspc_test.h"
+#include "nlspc.h"
 
 class DESIGN_GEN_DESIGN;
 struct TIS_RC_STAGE;
@@ -73,7 +73,7 @@ bool e2e_read_interp_cache(const std::string& text, std::vector<E2E_RC_CIRCUIT>*
 E2E_RC_CIRCUIT e2e_rc_circuit_of(const TIS_RC_STAGE& stage);
 
 // The electricals of a switch number.
-using E2E_SWITCH_ELECTRICALS = std::function<NLSPC_TEST_SWITCH_ELECTRICALS(int switch_type)>;
+using E2E_SWITCH_ELECTRICALS = std::function<NLSPC_SWITCH_ELECTRICALS(int switch_type)>;
 
 // The deck of a circuit for run 0 (maximum) or 1 (minimum, every R and C times `min_factor`);
 // measuring point j is measured as "d<j>".
@@ -93,8 +93,10 @@ std::string e2e_find_ngspice();
 // service's installed interface alone and run again on ngspice: `model` is annotated with every
 // stage observed (tis_register_rc_stage_observer); for up to `sample` routing elements spread
 // over the design's routed nets, every stage whose delay the element takes is written as a deck
-// into `folder` (with the stage's own wire cut) and run; the element's rise and fall delays in
-// the store must be the stage's delay scale times the sum of ngspice's delays, within 1 %.
+// into `folder` (with the stage's own wire cut and nothing but the stage's own values) and run;
+// the element's rise and fall delays in the store must be its delay scale times the sum of
+// ngspice's delays and its table delays, within 1 %.  False, with `error`, when the annotation,
+// a deck or ngspice failed.
 struct E2E_RC_AGREEMENT
 {
     int elements = 0;        // routing elements compared
