@@ -543,8 +543,9 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
         if (books_table)
             for (int i = 0; i < num_children; ++i)
             {
-                children[i]->m_table_rise_delay += children[i]->m_max_rise_delay - before[static_cast<std::size_t>(i)].first;
-                children[i]->m_table_fall_delay += children[i]->m_max_fall_delay - before[static_cast<std::size_t>(i)].second;
+                const std::pair<float, float>& was = before[static_cast<std::size_t>(i)];
+                children[i]->m_table_rise_delay += children[i]->m_max_rise_delay - was.first;
+                children[i]->m_table_fall_delay += children[i]->m_max_fall_delay - was.second;
             }
     }
 

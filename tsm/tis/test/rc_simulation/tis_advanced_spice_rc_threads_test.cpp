@@ -126,7 +126,8 @@ TEST_F(RcHolderThreads, StageObserverHearsEveryWorkersStagesAndElements)
     make_holder(2);
     TIS_MANAGER_IMPL store(0);
     holder->set_body_info(&store, 1.0f, 1.0f, 1.0f, false);
-    auto make_tree = [&]() {
+    // Each worker's trees have keys of their own, as in the test above.
+    auto make_tree = [&](unsigned short literal) {
         std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root(new TIS_FPGA_RE_DELAY_TREE_NODE(
             TIS_RC_WIRE, static_cast<CDB_RE_TYPE>(TIS_RC_WIRE_TYPE), manager.get(), nullptr));
         for (unsigned gid : {TIS_RC_NEAR_LOAD, TIS_RC_FAR_LOAD})
@@ -134,23 +135,25 @@ TEST_F(RcHolderThreads, StageObserverHearsEveryWorkersStagesAndElements)
             auto* load = new TIS_FPGA_RE_DELAY_TREE_NODE(gid, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE), manager.get(),
                                                          nullptr);
             load->set_as_dest();
+            load->set_iterm_literal_idx(literal);
             root->add_child(load);
         }
         return root;
     };
+    for (unsigned short literal : {1, 2})
     {
         // The store's keys, inserted before the workers start.
         NLSPC_WAVE_POINT_LIST free_list;
         TIS_ADVANCED_LOADING_INFO info;
         TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
-        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree();
+        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
         holder->annotate_delay_tree(root.get(), &pool, &free_list, nullptr, &info);
     }
     store.set_delay_map_populated(true);
     tis_register_rc_stage_observer(&counts);
     NLSPC_ENGINE* engine = NLSPC_ENGINE::get_nlspc_engine(DAT_TIMING_MODEL_SLOW);
     engine->allow_concurrent_simulations();
-    auto worker = [&]() {
+    auto worker = [&](unsigned short literal) {
         engine->add_simulator_for_this_thread();
         engine->add_netlist_for_this_thread();
         engine->add_interp_cache_stats_for_this_thread();
@@ -160,11 +163,11 @@ TEST_F(RcHolderThreads, StageObserverHearsEveryWorkersStagesAndElements)
         NLSPC_CIRCUIT circuit;
         for (int i = 0; i < 10; ++i)
         {
-            std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree();
+            std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
             holder->annotate_delay_tree(root.get(), &pool, &free_list, &circuit, &info);
         }
     };
-    std::thread a(worker), b(worker);
+    std::thread a(worker, 1), b(worker, 2);
     a.join();
     b.join();
     engine->disallow_concurrent_simulations();
