@@ -1,5 +1,13 @@
 #include "ombrel_e2e_spice.h"
 
+#include "cdb_re_netlist.h"
+#include "design_gen.h"
+#include "ombrel_e2e_digest.h"
+#include "ombrel_e2e_run.h"
+#include "tis_delay_map.h"
+#include "tis_manager.h"
+#include "tis_rc_stage.h"
+
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -7,6 +15,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -117,6 +127,49 @@ std::string format(double value)
 }
 }  // namespace
 
+E2E_RC_CIRCUIT e2e_rc_circuit_of(const TIS_RC_STAGE& stage)
+{
+    E2E_RC_CIRCUIT c;
+    c.driver_type = stage.driver_switch;
+    c.driver_position = stage.driver_position_um;
+    c.wire_length = stage.wire_length_um;
+    c.wire_resistance = stage.wire_resistance_ohm_per_um;
+    c.wire_capacitance = stage.wire_capacitance_f_per_um;
+    c.vdd = stage.vdd_v;
+    c.corner_factor = stage.corner_factor;
+    c.driver_resistance = stage.driver_resistance_ohm;
+    c.driver_capacitance = stage.driver_capacitance_f;
+    for (const TIS_RC_STAGE::LOAD& from : stage.loads)
+    {
+        E2E_RC_CIRCUIT::LOAD load;
+        load.set = true;
+        load.switch_type = from.switch_type;
+        load.mode = from.mode;
+        load.position = from.position_um;
+        load.multiplicity = from.multiplicity;
+        load.capacitance = from.capacitance_f;
+        c.loads.push_back(load);
+    }
+    for (const TIS_RC_STAGE::POINT& from : stage.points)
+    {
+        E2E_RC_CIRCUIT::MEASURE m;
+        m.load_index = from.load_index;
+        m.threshold = from.threshold_v;
+        for (int run = 0; run < 2; ++run)
+        {
+            m.crossed[run] = from.crossed[run];
+            m.delay[run] = from.delay_s[run];
+        }
+        c.measures.push_back(m);
+    }
+    for (const auto& [time, voltage] : stage.input)
+    {
+        c.input_time.push_back(time);
+        c.input_voltage.push_back(voltage);
+    }
+    return c;
+}
+
 bool e2e_read_interp_cache(const std::string& text, std::vector<E2E_RC_CIRCUIT>* circuits)
 {
     std::istringstream in(text);
@@ -145,7 +198,7 @@ bool e2e_read_interp_cache(const std::string& text, std::vector<E2E_RC_CIRCUIT>*
 std::string e2e_spice_deck(const E2E_RC_CIRCUIT& c, int run, double min_factor,
                            const E2E_SWITCH_ELECTRICALS& electricals, double section_um)
 {
-    const double f = run == 0 ? 1.0 : min_factor;
+    const double f = c.corner_factor * (run == 0 ? 1.0 : min_factor);
     const double length = c.wire_length;
     auto clamp = [length](double p) { return std::min(std::max(p, 0.0), length); };
 
@@ -190,7 +243,11 @@ std::string e2e_spice_deck(const E2E_RC_CIRCUIT& c, int run, double min_factor,
         deck << (i == 0 ? "" : " ") << format(t) << " " << format(c.input_voltage[i]);
     }
     deck << ")\n";
-    const NLSPC_TEST_SWITCH_ELECTRICALS driver = electricals(c.driver_type);
+    NLSPC_SWITCH_ELECTRICALS driver = electricals(c.driver_type);
+    if (c.driver_resistance >= 0.0)
+        driver.drive_resistance = c.driver_resistance;
+    if (c.driver_capacitance >= 0.0)
+        driver.output_capacitance = c.driver_capacitance;
     const std::size_t root = node_at(c.driver_position);
     deck << "Rdrv in n" << root << " " << format(std::max(MIN_RESISTANCE, driver.drive_resistance) * f) << "\n";
     cap[root] += driver.output_capacitance;
@@ -209,7 +266,7 @@ std::string e2e_spice_deck(const E2E_RC_CIRCUIT& c, int run, double min_factor,
         double value = load.capacitance;
         if (value < 0.0)
         {
-            const NLSPC_TEST_SWITCH_ELECTRICALS e = electricals(load.switch_type);
+            const NLSPC_SWITCH_ELECTRICALS e = electricals(load.switch_type);
             value = (load.mode == NLSPC_SWITCH_MODE_ON     ? e.input_capacitance_on
                      : load.mode == NLSPC_SWITCH_MODE_PARA ? e.input_capacitance_para
                                                            : e.input_capacitance_off) *
@@ -237,7 +294,6 @@ std::string e2e_spice_deck(const E2E_RC_CIRCUIT& c, int run, double min_factor,
     const double stop = t_settled + 12.0 * tau;
     const double step = std::max(stop / 200000.0, (ramp > 0.0 ? std::min(ramp, tau) : tau) / 400.0);
     const bool rising = c.input_voltage.back() > c.input_voltage.front();
-    deck << ".options reltol=1e-6 abstol=1e-15 vntol=1e-9 chgtol=1e-20 method=gear\n";
     deck << ".tran " << format(step) << " " << format(stop) << " 0 " << format(step) << "\n";
     for (std::size_t j = 0; j < c.measures.size(); ++j)
     {
@@ -293,4 +349,153 @@ std::string e2e_find_ngspice()
         if (::access(path, X_OK) == 0)
             return path;
     return std::string();
+}
+
+namespace
+{
+// Every stage of the model's annotation, as the timing service hands them over.
+class STAGE_RECORDER : public TIS_RC_STAGE_OBSERVER
+{
+public:
+    explicit STAGE_RECORDER(dat_timing_models model) : m_model(model) {}
+    void stage_simulated(const TIS_RC_STAGE& stage) override
+    {
+        if (stage.model != m_model)
+            return;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        stages.push_back(stage);
+    }
+    void element_annotated(const TIS_RC_ELEMENT& element) override
+    {
+        if (element.model != m_model)
+            return;
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        reported[element.gid] = element;
+    }
+    std::vector<TIS_RC_STAGE> stages;
+    // Each element's last report: what the store kept.
+    std::map<unsigned, TIS_RC_ELEMENT> reported;
+
+private:
+    dat_timing_models m_model;
+    std::mutex m_mutex;
+};
+
+// The input pin of a routing element, whose delays the store keeps.
+const CDB_RE_OBJECT* element_input(const DESIGN_GEN_DESIGN& design, unsigned gid)
+{
+    const CDB_RE_NODE* node = design.get_re_netlist()->get_re_node(gid);
+    return node != nullptr ? node->get_single_iterm() : nullptr;
+}
+}  // namespace
+
+bool e2e_check_rc_stages_with_ngspice(DESIGN_GEN_DESIGN& design, dat_timing_models model, const std::string& ngspice,
+                                      const std::string& folder, int sample, E2E_RC_AGREEMENT* agreement,
+                                      std::string* error)
+{
+    STAGE_RECORDER recorder(model);
+    tis_register_rc_stage_observer(&recorder);
+    const bool annotated = ombrel_e2e_annotate(design, model, false, error);
+    tis_register_rc_stage_observer(nullptr);
+    if (!annotated)
+        return false;
+    const std::vector<TIS_RC_STAGE>& stages = recorder.stages;
+    TIS_MANAGER* store = ombrel_e2e_store(model);
+    if (store == nullptr)
+    {
+        *error = "no store of the model";
+        return false;
+    }
+    // The points that book their delay to each routing element: (stage, point).
+    std::map<unsigned, std::vector<std::pair<std::size_t, std::size_t>>> booked;
+    for (std::size_t s = 0; s < stages.size(); ++s)
+        for (std::size_t p = 0; p < stages[s].points.size(); ++p)
+            for (unsigned gid : stages[s].points[p].elements)
+                booked[gid].emplace_back(s, p);
+    // The elements of the routed nets that stages time, in net order.
+    std::vector<unsigned> elements;
+    for (std::int64_t n = 0; n < design.get_net_count(); ++n)
+        for (const DESIGN_GEN_RC_ELEMENT& element : design.get_net(n).elements)
+            if (element.parent >= 0 && booked.count(element.gid) != 0 && recorder.reported.count(element.gid) != 0 &&
+                element_input(design, element.gid) != nullptr)
+                elements.push_back(element.gid);
+    if (elements.empty())
+    {
+        *error = "no routing element of the design's nets was timed by a simulated stage";
+        return false;
+    }
+    // Every electrical comes from the stage itself: a value taken from anywhere else would make
+    // the deck fail.
+    const E2E_SWITCH_ELECTRICALS no_switch_table = [](int) {
+        const double none = std::nan("");
+        NLSPC_SWITCH_ELECTRICALS e;
+        e.drive_resistance = e.output_capacitance = none;
+        e.input_capacitance_off = e.input_capacitance_on = e.input_capacitance_para = none;
+        return e;
+    };
+    // ngspice's maximum-run delays of each stage run, by stage.
+    std::map<std::size_t, std::vector<double>> measured;
+    const std::size_t count = std::min<std::size_t>(static_cast<std::size_t>(sample), elements.size());
+    for (std::size_t k = 0; k < count; ++k)
+    {
+        const unsigned gid = elements[k * elements.size() / count];
+        const TIS_RC_ELEMENT& annotated = recorder.reported[gid];
+        double sum[2] = {annotated.table_delay_s[0], annotated.table_delay_s[1]};  // fall, rise
+        bool complete = true;
+        for (const auto& [s, p] : booked[gid])
+        {
+            const TIS_RC_STAGE& stage = stages[s];
+            auto it = measured.find(s);
+            if (it == measured.end())
+            {
+                const E2E_RC_CIRCUIT circuit = e2e_rc_circuit_of(stage);
+                const std::string deck = folder + "/stage" + std::to_string(s);
+                if (!ombrel_e2e_write_file(deck + ".cir", e2e_spice_deck(circuit, 0, stage.min_run_factor,
+                                                                          no_switch_table, stage.segment_um)))
+                {
+                    *error = "cannot write " + deck + ".cir";
+                    return false;
+                }
+                std::vector<double> delays;
+                if (!e2e_run_ngspice(ngspice, deck + ".cir", deck + ".log", circuit, &delays))
+                {
+                    *error = "ngspice did not run on " + deck + ".cir";
+                    return false;
+                }
+                ++agreement->decks;
+                it = measured.emplace(s, std::move(delays)).first;
+            }
+            const double delay = it->second[p];
+            if (!stage.points[p].crossed[0])
+                continue;
+            if (delay < 0.0)
+            {
+                agreement->failures += "stage" + std::to_string(s) + " point " + std::to_string(p) +
+                                       ": no delay from ngspice\n";
+                complete = false;
+                continue;
+            }
+            sum[stage.points[p].rise ? 1 : 0] += delay;
+        }
+        if (!complete)
+            continue;
+        float rise = 0.0f, fall = 0.0f, min_rise = 0.0f, min_fall = 0.0f;
+        store->get_re_delay_value(element_input(design, gid), TIS_BASE_DELAY, &rise, &fall, &min_rise, &min_fall);
+        const double library[2] = {static_cast<double>(fall), static_cast<double>(rise)};
+        for (int edge = 0; edge < 2; ++edge)
+        {
+            const double spice = annotated.delay_scale * sum[edge];
+            const double difference = std::fabs(library[edge] - spice) / std::max(std::fabs(spice), 1e-18);
+            agreement->worst = std::max(agreement->worst, difference);
+            if (difference > 0.01)
+            {
+                char line[200];
+                std::snprintf(line, sizeof line, "element %u %s: library %.6g s, ngspice %.6g s\n", gid,
+                              edge == 1 ? "rise" : "fall", library[edge], spice);
+                agreement->failures += line;
+            }
+        }
+        ++agreement->elements;
+    }
+    return true;
 }

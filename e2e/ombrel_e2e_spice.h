@@ -8,20 +8,29 @@
 // <crossed> <delay>" per measuring point (maximum run, then minimum run).  A file that does not
 // follow this form reads as nothing (false).
 //
+// Stage.  The same circuit as the timing service's installed interface describes a stage it
+// simulated (tis_rc_stage.h), with the driver's and the loads' electricals and the model's
+// corner factor filled in.
+//
 // Deck.  One circuit per deck: the input waveform as a
 // piecewise-linear source, the driver's resistance, the driver's output capacitance, the wire as
 // pi sections of at most `section_um` micrometres (cut at the driver and at every load, as the
 // simulator cuts it), each load's capacitance at its position.  Each measuring point is one
 // ".meas" from the input's crossing of the point's threshold to the point's crossing, in the
-// direction of the input's swing.  The minimum run scales every resistance and capacitance by
-// the simulator's minimum-run factor.
+// direction of the input's swing.  Both runs scale every resistance and capacitance by the
+// circuit's corner factor, the minimum run by the simulator's minimum-run factor as well.
+// ngspice's default tolerances; its step is fine enough for 1 % agreement.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "nlspc_test.h"
+#include "dat_timing_models.h"
+#include "nlspc.h"
+
+class DESIGN_GEN_DESIGN;
+struct TIS_RC_STAGE;
 
 struct E2E_RC_CIRCUIT
 {
@@ -31,6 +40,10 @@ struct E2E_RC_CIRCUIT
     double wire_resistance = 0.0;  // ohm per um
     double wire_capacitance = 0.0; // F per um
     double vdd = 0.0;
+    double corner_factor = 1.0;
+    // Negative: the driver switch's own.
+    double driver_resistance = -1.0;   // ohm
+    double driver_capacitance = -1.0;  // F
     struct LOAD
     {
         bool set = false;
@@ -55,8 +68,12 @@ struct E2E_RC_CIRCUIT
 // The circuits of a cache file's text, in file order; false for a text not of that form.
 bool e2e_read_interp_cache(const std::string& text, std::vector<E2E_RC_CIRCUIT>* circuits);
 
+// The circuit of a stage the timing service simulated (its loads' capacitances and the
+// driver's electricals as the stage gives them).
+E2E_RC_CIRCUIT e2e_rc_circuit_of(const TIS_RC_STAGE& stage);
+
 // The electricals of a switch number.
-using E2E_SWITCH_ELECTRICALS = std::function<NLSPC_TEST_SWITCH_ELECTRICALS(int switch_type)>;
+using E2E_SWITCH_ELECTRICALS = std::function<NLSPC_SWITCH_ELECTRICALS(int switch_type)>;
 
 // The deck of a circuit for run 0 (maximum) or 1 (minimum, every R and C times `min_factor`);
 // measuring point j is measured as "d<j>".
@@ -71,3 +88,22 @@ bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, c
 
 // The installed ngspice, or empty.
 std::string e2e_find_ngspice();
+
+// The RC networks behind the interconnect delays of an installed design, rebuilt from the timing
+// service's installed interface alone and run again on ngspice: `model` is annotated with every
+// stage observed (tis_register_rc_stage_observer); for up to `sample` routing elements spread
+// over the design's routed nets, every stage whose delay the element takes is written as a deck
+// into `folder` (with the stage's own wire cut and nothing but the stage's own values) and run;
+// the element's rise and fall delays in the store must be its delay scale times the sum of
+// ngspice's delays and its table delays, within 1 %.  False, with `error`, when the annotation,
+// a deck or ngspice failed.
+struct E2E_RC_AGREEMENT
+{
+    int elements = 0;        // routing elements compared
+    int decks = 0;           // decks ngspice ran
+    double worst = 0.0;      // largest relative difference
+    std::string failures;    // one line per element (or deck) that does not agree
+};
+bool e2e_check_rc_stages_with_ngspice(DESIGN_GEN_DESIGN& design, dat_timing_models model, const std::string& ngspice,
+                                      const std::string& folder, int sample, E2E_RC_AGREEMENT* agreement,
+                                      std::string* error);

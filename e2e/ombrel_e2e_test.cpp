@@ -512,33 +512,21 @@ TEST_P(OmbrelE2e, RcNetworksOfRoutedNetsAgreeWithNgspice)
         std::printf("ngspice not found: the RC networks in %s are not simulated again\n", cache.c_str());
         return;
     }
-    // A sample spread over the circuits, each run at both extremes.
-    const std::size_t samples = std::min<std::size_t>(12, circuits.size());
-    int compared = 0;
-    for (std::size_t k = 0; k < samples; ++k)
+    // The stages behind the interconnect delays of every model (each with its corner), rebuilt
+    // from the installed interface alone.
+    for (dat_timing_models each : m_models)
     {
-        const std::size_t index = k * circuits.size() / samples;
-        const E2E_RC_CIRCUIT& circuit = circuits[index];
-        for (int run_index = 0; run_index < 2; ++run_index)
-        {
-            const std::string deck = folder + "/net" + std::to_string(index) + (run_index == 0 ? "_max" : "_min");
-            write_text(deck + ".cir", e2e_spice_deck(circuit, run_index, 0.9,
-                                                     [](int) { return NLSPC_TEST_SWITCH_ELECTRICALS{}; }, 5.0));
-            std::vector<double> delays;
-            ASSERT_TRUE(e2e_run_ngspice(ngspice, deck + ".cir", deck + ".log", circuit, &delays)) << deck;
-            for (std::size_t j = 0; j < circuit.measures.size(); ++j)
-            {
-                const E2E_RC_CIRCUIT::MEASURE& m = circuit.measures[j];
-                SCOPED_TRACE(deck + " point " + std::to_string(j));
-                if (!m.crossed[run_index])
-                    continue;
-                ASSERT_GT(delays[j], 0.0) << "see " << deck << ".log";
-                EXPECT_NEAR(m.delay[run_index], delays[j], 0.01 * delays[j]);
-                ++compared;
-            }
-        }
+        SCOPED_TRACE(model_name(each));
+        E2E_RC_AGREEMENT agreement;
+        std::string error;
+        const std::string decks = folder + "/" + model_name(each);
+        fs::create_directories(decks);
+        ASSERT_TRUE(e2e_check_rc_stages_with_ngspice(*m_design, each, ngspice, decks, 12, &agreement, &error)) << error;
+        std::printf("%s: %d routing elements, %d decks on ngspice, worst difference %.3g %%\n",
+                    model_name(each).c_str(), agreement.elements, agreement.decks, 100.0 * agreement.worst);
+        EXPECT_GT(agreement.elements, 0);
+        EXPECT_EQ(agreement.failures, "") << "worst difference " << agreement.worst;
     }
-    EXPECT_GT(compared, 0);
 }
 
 TEST_P(OmbrelE2e, OneAndAllThreadsGiveByteIdenticalStores)

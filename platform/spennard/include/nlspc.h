@@ -307,6 +307,27 @@ private:
     IMPL* m_impl;
 };
 
+// Electricals of a routing switch: the drive resistance and output capacitance it has as a
+// driver, and its input capacitance as a load in each mode (NLSPC_SWITCH_MODE).
+struct NLSPC_SWITCH_ELECTRICALS
+{
+    double drive_resistance = 1000.0;    // ohm
+    double output_capacitance = 1e-15;   // F
+    double input_capacitance_off = 0.5e-15;
+    double input_capacitance_on = 2e-15;
+    double input_capacitance_para = 1e-15;
+};
+
+// What a run of a model's engine takes, for a caller that rebuilds its circuits: the
+// electricals of a switch number, the model's corner factor (below) and the factor of its
+// minimum run.  A model outside the timing models has factors of 1.
+SPENNARD_EXPORT NLSPC_SWITCH_ELECTRICALS nlspc_get_switch_electricals(int switch_type);
+SPENNARD_EXPORT double nlspc_get_corner_factor(dat_timing_models model);
+SPENNARD_EXPORT double nlspc_get_min_run_factor(dat_timing_models model);
+// The longest piece into which simulate cuts a wire of that length (20 um, more on a wire of
+// over 20,000 pieces).
+SPENNARD_EXPORT double nlspc_get_segment_um(double wire_length_um);
+
 // The corner scale of a timing model's routing (1 until set): every resistance and capacitance
 // of both runs of the model's engine is multiplied by it, as the routing of a slow corner is
 // slower than a fast corner's.  Installed with the device's timing data.  False, with nothing

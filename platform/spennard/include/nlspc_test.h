@@ -7,16 +7,8 @@
 #include <cstdint>
 #include <string>
 
-// Electricals of a routing switch: the drive resistance and output capacitance it has as a
-// driver, and its input capacitance as a load in each mode.
-struct NLSPC_TEST_SWITCH_ELECTRICALS
-{
-    double drive_resistance = 1000.0;    // ohm
-    double output_capacitance = 1e-15;   // F
-    double input_capacitance_off = 0.5e-15;
-    double input_capacitance_on = 2e-15;
-    double input_capacitance_para = 1e-15;
-};
+// The electricals of a routing switch (nlspc.h) under the name the tests have used.
+using NLSPC_TEST_SWITCH_ELECTRICALS = NLSPC_SWITCH_ELECTRICALS;
 
 // Electricals of one switch number; every other number uses the default.
 SPENNARD_EXPORT void nlspc_test_set_switch_electricals(int switch_type, const NLSPC_TEST_SWITCH_ELECTRICALS& values);

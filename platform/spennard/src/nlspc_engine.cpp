@@ -172,7 +172,7 @@ void NLSPC_SIMULATOR::build(const NLSPC_CIRCUIT* c, const NLSPC_TEST_SWITCH_ELEC
             keys.push_back(clamp(load.position));
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    const double segment = std::max(SEGMENT_UM, length / MAX_WIRE_SEGMENTS);
+    const double segment = nlspc_get_segment_um(length);
     m_points.clear();
     for (std::size_t k = 0; k < keys.size(); ++k) {
         m_points.push_back(keys[k]);
@@ -1167,6 +1167,34 @@ bool nlspc_set_corner_factor(dat_timing_models model, double factor)
     settings().corner_factor[model] = factor;
     settings_changed();
     return true;
+}
+
+NLSPC_SWITCH_ELECTRICALS nlspc_get_switch_electricals(int switch_type)
+{
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    const auto it = settings().switches.find(switch_type);
+    return it != settings().switches.end() ? it->second : settings().default_switch;
+}
+
+double nlspc_get_corner_factor(dat_timing_models model)
+{
+    if (model < 0 || model >= DAT_TIMING_MODEL_MAX)
+        return 1.0;
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().corner_factor[model];
+}
+
+double nlspc_get_segment_um(double wire_length_um)
+{
+    return std::max(SEGMENT_UM, wire_length_um / MAX_WIRE_SEGMENTS);
+}
+
+double nlspc_get_min_run_factor(dat_timing_models model)
+{
+    if (model < 0 || model >= DAT_TIMING_MODEL_MAX)
+        return 1.0;
+    std::lock_guard<std::mutex> lock(settings().mutex);
+    return settings().min_factor[model];
 }
 
 // ---- Test interface ---------------------------------------------------------------------

@@ -549,6 +549,29 @@ TEST_F(NlspcTest, CornerFactorScalesBothRunsOfItsModelOnly)
     EXPECT_FALSE(nlspc_set_corner_factor(DAT_TIMING_MODEL_MAX, 1.0));
 }
 
+TEST_F(NlspcTest, CallerReadsBackWhatARunTakes)
+{
+    NLSPC_TEST_SWITCH_ELECTRICALS e;
+    e.drive_resistance = 321.0;
+    e.input_capacitance_para = 7e-15;
+    nlspc_test_set_switch_electricals(LOAD, e);
+    EXPECT_EQ(nlspc_get_switch_electricals(LOAD).drive_resistance, 321.0);
+    EXPECT_EQ(nlspc_get_switch_electricals(LOAD).input_capacitance_para, 7e-15);
+    EXPECT_EQ(nlspc_get_switch_electricals(LOAD + 1).drive_resistance, NLSPC_SWITCH_ELECTRICALS().drive_resistance);
+    ASSERT_TRUE(nlspc_set_corner_factor(MODEL, 1.5));
+    nlspc_test_set_min_run_factor(MODEL, 0.8);
+    EXPECT_EQ(nlspc_get_corner_factor(MODEL), 1.5);
+    EXPECT_EQ(nlspc_get_min_run_factor(MODEL), 0.8);
+    EXPECT_EQ(nlspc_get_corner_factor(DAT_TIMING_MODEL_FAST), 1.0);
+    for (dat_timing_models outside : {DAT_INVALID_MODEL, DAT_TIMING_MODEL_MAX})
+    {
+        EXPECT_EQ(nlspc_get_corner_factor(outside), 1.0);
+        EXPECT_EQ(nlspc_get_min_run_factor(outside), 1.0);
+    }
+    EXPECT_EQ(nlspc_get_segment_um(1000.0), 20.0);
+    EXPECT_EQ(nlspc_get_segment_um(1e6), 50.0);  // no more than 20,000 pieces
+}
+
 TEST_F(NlspcTest, LoadCapacitanceFollowsSwitchModeAndMultiplicity)
 {
     use_driver(1000.0);

@@ -164,7 +164,11 @@ DESIGN_GEN_EXPORT std::vector<int> design_gen_parts();
 // One routing element of a routed net, as its RC network: the element's gid, the index of the
 // element that drives it in the net's list (-1 for the net's first element, the driver's output
 // pin), its wire resistance and capacitance (ohm, fF) and length (um), and for a sink the input
-// term it enters.
+// term it enters.  The wires are not the whole network behind the timing service's interconnect
+// delays: each stage it simulates adds its driver switch's resistance and output capacitance,
+// the switches on the wire as loads by mode, the timing model's corner factor and an input
+// edge.  The timing service hands over every stage it ran, by the gids of these elements
+// (tis_rc_stage.h).
 struct DESIGN_GEN_RC_ELEMENT
 {
     unsigned gid = 0;

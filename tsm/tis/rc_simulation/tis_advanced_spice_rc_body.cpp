@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cfg.h"
 #include "dbs_translator.h"
@@ -23,6 +25,7 @@
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_hulm_info_manager.h"
 #include "tis_manager_impl.h"
+#include "tis_rc_stage.h"
 
 namespace
 {
@@ -40,6 +43,21 @@ bool is_supported_family(int family)
     {
     case 7: case 8: case 9: case 12: case 14: case 15: case 17: case 18:
     case 45: case 47: case 51: case 53: case 54: case 55: case 61:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The flow items whose delays come from the circuit simulator (each simulated stage is handed
+// to a stage observer with the elements it books its delays to).
+bool is_simulation_item(TIS_RC_FLOW_ENUM item)
+{
+    switch (item)
+    {
+    case TIS_RC_FLOW_SIMULATE: case TIS_RC_FLOW_SIMULATE_MIN_MAX:
+    case TIS_RC_FLOW_LEIM_DELAY: case TIS_RC_FLOW_LEIM_DELAY_MIN_MAX:
+    case TIS_RC_FLOW_SWITCHES_AS_LOAD: case TIS_RC_FLOW_SWITCHES_AS_LOAD_MIN_MAX:
         return true;
     default:
         return false;
@@ -385,8 +403,19 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
     // The loading of this node, as the simulation items need it.
     bool loading_built = false;
     bool children_have_waveforms = false;
+    // With a stage observer, what each item other than a simulation does to the children's
+    // maximum delays is kept apart as their table delays.
+    TIS_RC_STAGE_OBSERVER* const observer = tis_rc_stage_observer();
+    std::vector<std::pair<float, float>> before;
     for (const TIS_RC_FLOW_ENUM item : *flow)
     {
+        const bool books_table = observer != nullptr && !is_simulation_item(item);
+        if (books_table)
+        {
+            before.resize(static_cast<std::size_t>(num_children));
+            for (int i = 0; i < num_children; ++i)
+                before[static_cast<std::size_t>(i)] = {children[i]->m_max_rise_delay, children[i]->m_max_fall_delay};
+        }
         switch (static_cast<int>(item))
         {
         case 0:
@@ -511,6 +540,13 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
         default:
             TIS_INTERNAL_ERROR("TIS RC being asked to do something it doesn't know how to do.");
         }
+        if (books_table)
+            for (int i = 0; i < num_children; ++i)
+            {
+                const std::pair<float, float>& was = before[static_cast<std::size_t>(i)];
+                children[i]->m_table_rise_delay += children[i]->m_max_rise_delay - was.first;
+                children[i]->m_table_fall_delay += children[i]->m_max_fall_delay - was.second;
+            }
     }
 
     if (parent != nullptr)
@@ -601,6 +637,19 @@ void TIS_ADVANCED_SPICE_RC_BODY::propagate_re_delays_to_tis_manager(TIS_RE_DELAY
     out.m_rise_delay = f * record->m_max_rise_delay;
     out.m_fall_delay = f * record->m_max_fall_delay;
     out.m_delay_modification_factor = 1.0f;
+
+    if (TIS_RC_STAGE_OBSERVER* observer = tis_rc_stage_observer())
+    {
+        TIS_RC_ELEMENT element;
+        element.model = m_timing_model;
+        element.gid = node->get_gid();
+        element.delay_scale = f;
+        element.table_delay_s[0] = record->m_table_fall_delay;
+        element.table_delay_s[1] = record->m_table_rise_delay;
+        element.delay_s[0] = out.m_fall_delay;
+        element.delay_s[1] = out.m_rise_delay;
+        observer->element_annotated(element);
+    }
 
     TIS_DELAY_MAP* target = map != nullptr ? map : &m_tis_manager->m_re_delays;
     const bool node_updated = target->insert_delay_by_gid(node->get_gid(), node->get_iterm_type(),

@@ -40,6 +40,7 @@ class TIS_ADVANCED_PARASITIC_DATA;
 class TIS_DELAY_MAP;
 class TIS_MANAGER_IMPL;
 class TIS_RE_DELAY_TREE_NODE;
+class TIS_RC_STAGE_OBSERVER;
 struct s_tim_delay_tree_node;
 enum DEV_FAMILY_ENUM : int;
 enum CDB_RE_TYPE : int;
@@ -96,6 +97,9 @@ inline constexpr DTM_ENUM TIS_RC_DTM_INPUT_PORT_DELAY = static_cast<DTM_ENUM>(99
 // Seconds to picoseconds in single precision: DTM_ILLEGAL_FLOAT_DELAY, NaN and values beyond
 // 32 bits give CDB_ILLEGAL_TSM_DELAY.
 int tis_rc_seconds_to_ps(float seconds);
+
+// The observer registered with tis_register_rc_stage_observer, or null.
+TIS_RC_STAGE_OBSERVER* tis_rc_stage_observer();
 
 // Switches shared by every body, read once per process.
 bool tis_rc_build_using_partial_paths();  // "tis_fdi_build_using_partial_paths", on
@@ -296,6 +300,12 @@ private:
     void make_waveform(TIS_RE_DELAY_TREE_NODE* node, NLSPC_WAVE_POINT_LIST* list, NLSPC_WAVE_POINT_LIST* free_list,
                        TIS_TRANSITION_ENUM transition, CDB_RE_TYPE type, int edge_rate_ps, int fanout_index);
     void run_simulation(NLSPC_CIRCUIT* circuit, NLSPC_WAVE_POINT_LIST* input, NLSPC_WAVE_POINT_LIST* free_list);
+    // Hands the stage just simulated on `circuit` from `input` to the observer: point i's delay
+    // is booked to the routing elements `elements[i]`, on their rise delay with `rise`, else on
+    // their fall delay.
+    void observe_stage(TIS_RC_STAGE_OBSERVER* observer, const NLSPC_CIRCUIT* circuit,
+                       const NLSPC_WAVE_POINT_LIST* input, bool rise,
+                       const std::vector<std::vector<unsigned>>& elements) const;
     void dump_loading(TIS_ADVANCED_LOADING_INFO* info, double delay_1, double delay_2);
     void write_slope_line(NLSPC_CIRCUIT* circuit, TIS_RE_DELAY_TREE_TRANSIENT_NODE* slot);
     void print_statistics();

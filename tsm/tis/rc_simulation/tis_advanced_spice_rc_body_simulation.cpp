@@ -2,6 +2,7 @@
 // loads, chains of switches simulated as a load, and the delay into an LEIM.
 #include "tis_advanced_spice_rc_body.h"
 
+#include <atomic>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "ombrel_internal_error.h"
 #include "tis_common.h"
 #include "tis_fpga_re_delay_tree.h"
+#include "tis_rc_stage.h"
 
 namespace
 {
@@ -33,7 +35,83 @@ bool is_pwl_re_type(CDB_RE_TYPE type)
 {
     return static_cast<int>(type) == 12 || static_cast<int>(type) == 46;
 }
+
+std::atomic<TIS_RC_STAGE_OBSERVER*> g_stage_observer{nullptr};
 }  // namespace
+
+void tis_register_rc_stage_observer(TIS_RC_STAGE_OBSERVER* observer)
+{
+    g_stage_observer.store(observer, std::memory_order_release);
+}
+
+TIS_RC_STAGE_OBSERVER* tis_rc_stage_observer()
+{
+    return g_stage_observer.load(std::memory_order_acquire);
+}
+
+void TIS_ADVANCED_SPICE_RC_BODY::observe_stage(TIS_RC_STAGE_OBSERVER* observer, const NLSPC_CIRCUIT* circuit,
+                                               const NLSPC_WAVE_POINT_LIST* input, bool rise,
+                                               const std::vector<std::vector<unsigned>>& elements) const
+{
+    TIS_RC_STAGE stage;
+    stage.model = m_timing_model;
+    stage.driver_gid = circuit->m_driver_gid;
+    stage.driver_switch = circuit->get_driver_type();
+    const NLSPC_SWITCH_ELECTRICALS driver = nlspc_get_switch_electricals(stage.driver_switch);
+    stage.driver_resistance_ohm = driver.drive_resistance;
+    stage.driver_capacitance_f = driver.output_capacitance;
+    stage.driver_position_um = circuit->m_driver_position;
+    stage.wire_length_um = circuit->m_wire_length;
+    stage.wire_resistance_ohm_per_um = circuit->m_wire_resistance;
+    stage.wire_capacitance_f_per_um = circuit->m_wire_capacitance;
+    stage.segment_um = nlspc_get_segment_um(circuit->m_wire_length);
+    stage.vdd_v = circuit->m_vdd;
+    stage.corner_factor = nlspc_get_corner_factor(m_timing_model);
+    stage.min_run_factor = nlspc_get_min_run_factor(m_timing_model);
+    // Loads not set are absent from the network: the points' load indexes are renumbered.
+    std::vector<int> index_of(circuit->get_loads().size(), -1);
+    for (std::size_t i = 0; i < circuit->get_loads().size(); ++i)
+    {
+        const NLSPC_CIRCUIT::LOAD& load = circuit->get_loads()[i];
+        if (!load.set)
+            continue;
+        TIS_RC_STAGE::LOAD out;
+        out.switch_type = load.switch_type;
+        out.mode = load.mode;
+        out.multiplicity = load.multiplicity;
+        out.position_um = load.position;
+        out.capacitance_f = load.capacitance;
+        if (out.capacitance_f < 0.0)
+        {
+            const NLSPC_SWITCH_ELECTRICALS e = nlspc_get_switch_electricals(load.switch_type);
+            out.capacitance_f = (load.mode == NLSPC_SWITCH_MODE_ON     ? e.input_capacitance_on
+                                 : load.mode == NLSPC_SWITCH_MODE_PARA ? e.input_capacitance_para
+                                                                       : e.input_capacitance_off) *
+                                load.multiplicity;
+        }
+        index_of[i] = static_cast<int>(stage.loads.size());
+        stage.loads.push_back(out);
+    }
+    const std::vector<NLSPC_CIRCUIT::MEASURE>& measures = circuit->get_measures();
+    for (std::size_t k = 0; k < measures.size(); ++k)
+    {
+        TIS_RC_STAGE::POINT point;
+        point.load_index = measures[k].load_index < 0 ? -1 : index_of[static_cast<std::size_t>(measures[k].load_index)];
+        point.threshold_v = measures[k].threshold;
+        point.rise = rise;
+        if (k < elements.size())
+            point.elements = elements[k];
+        for (int run = 0; run < 2; ++run)
+        {
+            point.crossed[run] = measures[k].crossed[run];
+            point.delay_s[run] = measures[k].delay[run];
+        }
+        stage.points.push_back(std::move(point));
+    }
+    for (const NLSPC_WAVE_POINT_WRAPPER* p = input->get_first(); p != nullptr; p = p->get_next())
+        stage.input.emplace_back(p->get_time(), p->get_voltage());
+    observer->stage_simulated(stage);
+}
 
 // --- Waveforms --------------------------------------------------------------------------------
 
@@ -215,6 +293,24 @@ double TIS_ADVANCED_SPICE_RC_BODY::simulate_nlspc_circuit_and_record_delays(
     run_simulation(circuit, input, free_list);
 
     const bool rising = transition == TIS_TRANSITION_RISING;
+    if (TIS_RC_STAGE_OBSERVER* observer = tis_rc_stage_observer())
+    {
+        std::vector<std::vector<unsigned>> elements(static_cast<std::size_t>(circuit->get_num_measuring_points()));
+        if (node->has_children())
+        {
+            int i = 0;
+            for (TIS_RE_DELAY_TREE_NODE* child = node->get_first_child(); child != nullptr;
+                 child = child->get_next_sibling(), ++i)
+            {
+                const std::size_t point = static_cast<std::size_t>(children[i]->get_measurement_index());
+                if (point < elements.size())
+                    elements[point].push_back(child->get_gid());
+            }
+        }
+        else if (!elements.empty())
+            elements[0].push_back(node->get_gid());
+        observe_stage(observer, circuit, input, rising, elements);
+    }
     auto record = [&](TIS_RE_DELAY_TREE_TRANSIENT_NODE* slot, int point, TIS_LOAD* load) {
         double t = 0.0;
         circuit->get_imeasure_ottime_and_wave_list(point, &t, nullptr, true);
@@ -340,6 +436,16 @@ bool TIS_ADVANCED_SPICE_RC_BODY::simulate_list_of_switches_as_load(
     if (driver != ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE)
     {
         NLSPC_ENGINE* engine = get_engine();
+        TIS_RC_STAGE_OBSERVER* const observer = tis_rc_stage_observer();
+        // Every stage of the chain books its delay to every child.
+        std::vector<std::vector<unsigned>> all_children;
+        if (observer != nullptr)
+        {
+            all_children.emplace_back();
+            for (TIS_RE_DELAY_TREE_NODE* child = node->get_first_child(); child != nullptr;
+                 child = child->get_next_sibling())
+                all_children.back().push_back(child->get_gid());
+        }
         TIS_ADVANCED_LOADING_INFO temp;
         bool ended = false;
         for (std::size_t next = 1; next < switches->size() && !ended; ++next)
@@ -352,10 +458,24 @@ bool TIS_ADVANCED_SPICE_RC_BODY::simulate_list_of_switches_as_load(
             const int load_index = load != ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE ? 0 : -1;
             double t1 = 0.0;
             double t2 = 0.0;
+            // A run leaves its output as the next run's input: an observer sees the input first.
+            NLSPC_WAVE_POINT_LIST input;
+            if (observer != nullptr)
+                input.copy(&a, free_list);
             setup_and_run_nlspc_simulation(circuit, engine, load_index, &a, *new_fall, free_list, t1, rise_sum,
                                            min_rise_sum, with_min);
+            if (observer != nullptr)
+            {
+                observe_stage(observer, circuit_in_use(circuit), &input, true, all_children);
+                input.copy(&b, free_list);
+            }
             setup_and_run_nlspc_simulation(circuit, engine, load_index, &b, *new_rise, free_list, t2, fall_sum,
                                            min_fall_sum, with_min);
+            if (observer != nullptr)
+            {
+                observe_stage(observer, circuit_in_use(circuit), &input, false, all_children);
+                input.free_list(free_list);
+            }
             if (load != ADVANCED_SPICE_RC_BODY_SIMULATION_DEV_ROUTING_SWITCH_NONE)
             {
                 temp.get_load(0)->m_on_delay_1 = t1;
@@ -438,15 +558,21 @@ void TIS_ADVANCED_SPICE_RC_BODY::add_leim_delay(TIS_RE_DELAY_TREE_NODE* node, NL
         add_basic_info_and_loads_to_nlspc_circuit(destination, &temp, circuit);
         add_measuring_points_to_nlspc_circuit(destination, nullptr, TIS_TRANSITION_RISING, circuit, &temp);
 
+        TIS_RC_STAGE_OBSERVER* const observer = tis_rc_stage_observer();
+        const std::vector<std::vector<unsigned>> booked_to(1, std::vector<unsigned>(1, child->get_gid()));
         double t1 = 0.0, t1_min = 0.0, t2 = 0.0, t2_min = 0.0;
         run_simulation(in_use, slot->get_fall_waveform(), free_list);
         in_use->get_imeasure_ottime_and_wave_list(0, &t1, nullptr, true);
         in_use->get_imeasure_ottime_and_wave_list(0, &t1_min, nullptr, false);
         const double rv1 = in_use->m_result_value;
+        if (observer != nullptr)
+            observe_stage(observer, in_use, slot->get_fall_waveform(), true, booked_to);
         run_simulation(in_use, slot->get_rise_waveform(), free_list);
         in_use->get_imeasure_ottime_and_wave_list(0, &t2, nullptr, true);
         in_use->get_imeasure_ottime_and_wave_list(0, &t2_min, nullptr, false);
         const double rv2 = in_use->m_result_value;
+        if (observer != nullptr)
+            observe_stage(observer, in_use, slot->get_rise_waveform(), false, booked_to);
         slot->m_power_value = static_cast<float>((rv1 + rv2) * 0.5);
 
         float rise = static_cast<float>(t1);
@@ -454,6 +580,12 @@ void TIS_ADVANCED_SPICE_RC_BODY::add_leim_delay(TIS_RE_DELAY_TREE_NODE* node, NL
         m_info_manager->modify_delay_based_on_vbb_settings(destination, node, rise, fall);
         slot->m_max_rise_delay += rise;
         slot->m_max_fall_delay += fall;
+        if (observer != nullptr)
+        {
+            // What the back-bias setting changed is no simulated delay.
+            slot->m_table_rise_delay += rise - static_cast<float>(t1);
+            slot->m_table_fall_delay += fall - static_cast<float>(t2);
+        }
         if (with_min)
         {
             min_add(slot->m_min_rise_delay, static_cast<float>(t1_min));

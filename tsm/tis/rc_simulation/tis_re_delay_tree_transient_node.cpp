@@ -35,6 +35,8 @@ void TIS_RE_DELAY_TREE_TRANSIENT_NODE::reset(TIS_RE_DELAY_TREE_NODE* node)
     m_min_rise_delay = TIS_RC_ILLEGAL_FLOAT;
     m_min_fall_delay = TIS_RC_ILLEGAL_FLOAT;
     m_power_value = 0.0f;
+    m_table_rise_delay = 0.0f;
+    m_table_fall_delay = 0.0f;
     m_is_clock = false;
     m_is_simulated_min = false;
     m_load_index = TIS_RC_NO_INDEX;

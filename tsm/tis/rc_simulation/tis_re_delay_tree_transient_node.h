@@ -66,6 +66,10 @@ public:
     float m_min_rise_delay;
     float m_min_fall_delay;
     float m_power_value;
+    // What the parent's flow items other than the simulations added to the maximum delays
+    // (kept only while a stage observer is registered).
+    float m_table_rise_delay;
+    float m_table_fall_delay;
     bool m_is_clock;
     bool m_is_simulated_min;
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,11 @@
 #include "dtm_test.h"
 #include "msg_test.h"
 #include "nlspc.h"
+#include "nlspc_test.h"
 #include "tis_advanced_spice_rc_body.h"
 #include "tis_delay_map.h"
 #include "tis_manager_impl.h"
+#include "tis_rc_stage.h"
 #include "tis_test_rc.h"
 
 namespace
@@ -958,3 +962,169 @@ TEST_F(RcTables, SecondsToPicosecondsKeepsSinglePrecisionAndMarksWhatIsNoDelay)
     EXPECT_EQ(tis_rc_seconds_to_ps(1.0f), DTM_ILLEGAL_DELAY);  // 1e12 ps is beyond 32 bits
 }
 }  // namespace
+
+// --- Stage observer -------------------------------------------------------------------------------
+
+// Keeps what the body hands over while it is registered.
+class STAGES : public TIS_RC_STAGE_OBSERVER
+{
+public:
+    STAGES() { tis_register_rc_stage_observer(this); }
+    ~STAGES() override { tis_register_rc_stage_observer(nullptr); }
+    void stage_simulated(const TIS_RC_STAGE& stage) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        stages.push_back(stage);
+    }
+    void element_annotated(const TIS_RC_ELEMENT& element) override
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        elements.push_back(element);
+    }
+    // The sum of the maximum-run delays of the points booked to `gid` on one edge.
+    double booked(unsigned gid, bool rise) const
+    {
+        double sum = 0.0;
+        for (const TIS_RC_STAGE& stage : stages)
+            for (const TIS_RC_STAGE::POINT& point : stage.points)
+                for (unsigned element : point.elements)
+                    if (element == gid && point.rise == rise)
+                        sum += point.delay_s[0];
+        return sum;
+    }
+    std::mutex mutex;
+    std::vector<TIS_RC_STAGE> stages;
+    std::vector<TIS_RC_ELEMENT> elements;
+};
+
+TEST_F(RcTables, EveryStoredDelayIsTheScaledSumOfItsStagesAndTableDelays)
+{
+    const int WIRE = TIS_RC_WIRE_TYPE;
+    struct CASE
+    {
+        const char* name;
+        std::vector<int> flow;
+        bool leim;                     // the far load behind an LEIM
+        std::vector<int> chain;        // the switches simulated as a load
+        bool tables;                   // the flow adds table delays
+    };
+    const CASE cases[] = {
+        {"simulation", {1, 2, 5, 9}, false, {}, false},
+        {"simulation and table delays", {1, 2, 5, 9, 20, 18}, false, {}, true},
+        {"table delays before the simulation", {1, 2, 5, 18, 9}, false, {}, true},
+        {"LEIM with a back-bias factor", {1, 2, 4, 11}, true, {}, true},
+        {"switches as a load", {5, 22}, false, {120, 121, 0}, false},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        DTM_TEST_TREE_BUILDER tree;
+        tree.value(992, {WIRE, 14177}, 7);  // input-port delay of the wire's loads
+        tree.value(991, {61, WIRE}, 30).value(991, {60, WIRE}, 40);
+        setup(tree);
+        body->set_volt_temp_scale_factor(1.25f);
+        manager->vbb_factor = 1.5f;
+        manager->flows[WIRE].clear();
+        for (int item : c.flow)
+            manager->flows[WIRE].push_back(static_cast<TIS_RC_FLOW_ENUM>(item));
+        manager->flows[448] = tis_test_flow({7});
+        manager->switch_chain.clear();
+        for (int sw : c.chain)
+            manager->switch_chain.push_back(static_cast<DEV_ROUTING_SWITCH_ENUM>(sw));
+        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = net();
+        if (c.leim)
+        {
+            root.reset(make_node(manager.get(), TIS_RC_WIRE, WIRE));
+            TIS_RE_DELAY_TREE_NODE* leim = make_node(manager.get(), 60, 448);
+            leim->add_child(make_node(manager.get(), TIS_RC_FAR_LOAD, TIS_RC_LOAD_TYPE, true));
+            root->add_child(leim);
+        }
+        STAGES observed;
+        annotate(root.get());
+        ASSERT_FALSE(observed.stages.empty());
+        ASSERT_FALSE(observed.elements.empty());
+        bool table_delays = false;
+        for (const TIS_RC_ELEMENT& element : observed.elements)
+        {
+            SCOPED_TRACE("element " + std::to_string(element.gid));
+            EXPECT_EQ(element.delay_scale, 1.25);
+            const TIS_RE_DELAY_TREE_NODE* node = root->get_gid() == element.gid ? root.get() : nullptr;
+            for (TIS_RE_DELAY_TREE_NODE* n = root->get_first_child(); n != nullptr && node == nullptr;
+                 n = n->get_next_sibling())
+                node = n->get_gid() == element.gid ? n : n->find_child_with_gid(element.gid);
+            ASSERT_NE(node, nullptr);
+            const TIS_DELAY_WRAPPER d = stored(node);
+            const double stored_delays[2] = {d.m_fall_delay, d.m_rise_delay};
+            for (int edge = 0; edge < 2; ++edge)
+            {
+                const double rebuilt = element.delay_scale * (observed.booked(element.gid, edge == 1) +
+                                                              element.table_delay_s[edge]);
+                EXPECT_NEAR(stored_delays[edge], rebuilt, 1e-5 * std::fabs(rebuilt) + 1e-18) << "edge " << edge;
+                table_delays |= element.table_delay_s[edge] != 0.0;
+            }
+        }
+        EXPECT_EQ(table_delays, c.tables);
+        // The next case's device is a new one: nothing may keep the old one.
+        body.reset();
+        manager.reset();
+        tis_test_rc_reset();
+    }
+}
+
+TEST_F(RcBody, StageCarriesTheSimulatorsElectricalsOfItsSwitches)
+{
+    tis_test_rc_setup();
+    NLSPC_TEST_SWITCH_ELECTRICALS driver;
+    driver.drive_resistance = 777.0;
+    driver.output_capacitance = 3e-15;
+    nlspc_test_set_switch_electricals(TIS_RC_DRIVER_SWITCH, driver);
+    NLSPC_TEST_SWITCH_ELECTRICALS load;
+    load.input_capacitance_off = 0.25e-15;
+    load.input_capacitance_on = 4e-15;
+    load.input_capacitance_para = 1.5e-15;
+    nlspc_test_set_default_switch_electricals(load);
+    ASSERT_TRUE(nlspc_set_corner_factor(DAT_TIMING_MODEL_SLOW, 1.3));
+    make_body();
+    manager->flows[TIS_RC_WIRE_TYPE] = tis_test_flow({1, 2, 5, 9});
+    std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = net();
+    STAGES observed;
+    annotate(root.get());
+    ASSERT_EQ(observed.stages.size(), 2u);  // one per input edge
+    for (const TIS_RC_STAGE& stage : observed.stages)
+    {
+        EXPECT_EQ(stage.model, DAT_TIMING_MODEL_SLOW);
+        EXPECT_EQ(stage.driver_gid, TIS_RC_WIRE);
+        EXPECT_EQ(stage.driver_switch, TIS_RC_DRIVER_SWITCH);
+        EXPECT_EQ(stage.driver_resistance_ohm, 777.0);
+        EXPECT_EQ(stage.driver_capacitance_f, 3e-15);
+        EXPECT_EQ(stage.corner_factor, 1.3);
+        EXPECT_EQ(stage.min_run_factor, 0.9);
+        EXPECT_EQ(stage.wire_length_um, 1000.0);
+        EXPECT_DOUBLE_EQ(stage.wire_capacitance_f_per_um, 0.2e-15);
+        EXPECT_EQ(stage.segment_um, 20.0);
+        EXPECT_EQ(stage.vdd_v, TIS_RC_VDD);
+        ASSERT_FALSE(stage.loads.empty());
+        for (const TIS_RC_STAGE::LOAD& l : stage.loads)
+        {
+            const double per = l.mode == NLSPC_SWITCH_MODE_ON     ? 4e-15
+                               : l.mode == NLSPC_SWITCH_MODE_PARA ? 1.5e-15
+                                                                  : 0.25e-15;
+            EXPECT_DOUBLE_EQ(l.capacitance_f, per * l.multiplicity) << "mode " << l.mode;
+        }
+        // Both loads are measured, each at a load of its own, and each point books one child.
+        ASSERT_EQ(stage.points.size(), 2u);
+        for (const TIS_RC_STAGE::POINT& point : stage.points)
+        {
+            ASSERT_GE(point.load_index, 0);
+            ASSERT_LT(point.load_index, static_cast<int>(stage.loads.size()));
+            EXPECT_EQ(stage.loads[static_cast<std::size_t>(point.load_index)].mode, NLSPC_SWITCH_MODE_ON);
+            ASSERT_EQ(point.elements.size(), 1u);
+            EXPECT_TRUE(point.crossed[0] && point.crossed[1]);
+            EXPECT_GT(point.delay_s[0], point.delay_s[1]);
+        }
+        ASSERT_GE(stage.input.size(), 2u);
+        EXPECT_NE(stage.input.front().second, stage.input.back().second);
+        // The stage booked to the rise delay is the one from the falling input.
+        EXPECT_EQ(stage.points.front().rise, stage.input.back().second < stage.input.front().second);
+    }
+}

@@ -1,7 +1,9 @@
 // Workers sharing one RC simulation holder, each with its own scratch objects and simulator
-// state: they give the delays a serial run gives.  Also run under ThreadSanitizer.
+// state: they give the delays a serial run gives, and a stage observer hears from all of them.
+// Also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -10,6 +12,7 @@
 #include "tis_advanced_spice_rc_body.h"
 #include "tis_advanced_spice_rc_export.h"
 #include "tis_manager_impl.h"
+#include "tis_rc_stage.h"
 #include "tis_test_rc.h"
 
 namespace
@@ -106,6 +109,74 @@ TEST_F(RcHolderThreads, WorkersShareOneHolderWithScratchOfTheirOwn)
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(got[i], expected[i]) << literal << " " << i;
     }
+}
+
+TEST_F(RcHolderThreads, StageObserverHearsEveryWorkersStagesAndElements)
+{
+    struct COUNTS : TIS_RC_STAGE_OBSERVER
+    {
+        void stage_simulated(const TIS_RC_STAGE& stage) override
+        {
+            stages += 1;
+            booked_points += static_cast<int>(stage.points.size());
+        }
+        void element_annotated(const TIS_RC_ELEMENT&) override { elements += 1; }
+        std::atomic<int> stages{0}, booked_points{0}, elements{0};
+    } counts;
+    make_holder(2);
+    TIS_MANAGER_IMPL store(0);
+    holder->set_body_info(&store, 1.0f, 1.0f, 1.0f, false);
+    // Each worker's trees have keys of their own, as in the test above.
+    auto make_tree = [&](unsigned short literal) {
+        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root(new TIS_FPGA_RE_DELAY_TREE_NODE(
+            TIS_RC_WIRE, static_cast<CDB_RE_TYPE>(TIS_RC_WIRE_TYPE), manager.get(), nullptr));
+        for (unsigned gid : {TIS_RC_NEAR_LOAD, TIS_RC_FAR_LOAD})
+        {
+            auto* load = new TIS_FPGA_RE_DELAY_TREE_NODE(gid, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE), manager.get(),
+                                                         nullptr);
+            load->set_as_dest();
+            load->set_iterm_literal_idx(literal);
+            root->add_child(load);
+        }
+        return root;
+    };
+    for (unsigned short literal : {1, 2})
+    {
+        // The store's keys, inserted before the workers start.
+        NLSPC_WAVE_POINT_LIST free_list;
+        TIS_ADVANCED_LOADING_INFO info;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
+        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
+        holder->annotate_delay_tree(root.get(), &pool, &free_list, nullptr, &info);
+    }
+    store.set_delay_map_populated(true);
+    tis_register_rc_stage_observer(&counts);
+    NLSPC_ENGINE* engine = NLSPC_ENGINE::get_nlspc_engine(DAT_TIMING_MODEL_SLOW);
+    engine->allow_concurrent_simulations();
+    auto worker = [&](unsigned short literal) {
+        engine->add_simulator_for_this_thread();
+        engine->add_netlist_for_this_thread();
+        engine->add_interp_cache_stats_for_this_thread();
+        NLSPC_WAVE_POINT_LIST free_list;
+        TIS_ADVANCED_LOADING_INFO info;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
+        NLSPC_CIRCUIT circuit;
+        for (int i = 0; i < 10; ++i)
+        {
+            std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
+            holder->annotate_delay_tree(root.get(), &pool, &free_list, &circuit, &info);
+        }
+    };
+    std::thread a(worker, 1), b(worker, 2);
+    a.join();
+    b.join();
+    engine->disallow_concurrent_simulations();
+    tis_register_rc_stage_observer(nullptr);
+    NLSPC_ENGINE::delete_nlspc_engine(false);
+    // Per tree: one stage from each input edge, each measuring both loads; both loads stored.
+    EXPECT_EQ(counts.stages.load(), 2 * 10 * 2);
+    EXPECT_EQ(counts.booked_points.load(), 2 * 10 * 2 * 2);
+    EXPECT_EQ(counts.elements.load(), 2 * 10 * 2);
 }
 
 }  // namespace
