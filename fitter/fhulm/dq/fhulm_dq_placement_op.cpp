@@ -413,16 +413,34 @@ bool FHULM_DQ_PLACEMENT_OP::check_duplicate_dq_group_assignments(int dqs_id, FIT
 {
     require_msgr(msgr);
     bool result = true;
-    for (const FHULM_DQ_PIN_ENTRY& entry : get_group(dqs_id))
+    const FHULM_DQ_GROUP& own = get_group(dqs_id);
+    for (auto entry_it = own.begin(); entry_it != own.end(); ++entry_it)
     {
-        // Every group that holds the pin, in table order; the pin is reported at the first.
-        std::vector<const FHULM_DQ_PIN_ENTRY*> holders;
-        m_dq_group_map.for_each([&](const std::uint32_t&, const FHULM_DQ_GROUP& group) {
+        const FHULM_DQ_PIN_ENTRY& entry = *entry_it;
+        // A pin that its own DQS pin assigns twice is still in one group only: it is reported
+        // at its first entry, and only when other groups hold it too.
+        if (std::any_of(own.begin(), entry_it, [&](const FHULM_DQ_PIN_ENTRY& earlier) { return earlier.dq == entry.dq; }))
+            continue;
+        // The entry, then the pin's entries of every other group in table order; the pin is
+        // reported at the first group that holds it.
+        std::vector<const FHULM_DQ_PIN_ENTRY*> holders{&entry};
+        bool own_passed = false;
+        bool held_before = false;
+        m_dq_group_map.for_each([&](const std::uint32_t& key, const FHULM_DQ_GROUP& group) {
+            if (key == static_cast<std::uint32_t>(dqs_id))
+            {
+                own_passed = true;
+                return;
+            }
             for (const FHULM_DQ_PIN_ENTRY& other : group)
-                if (other.dq == entry.dq)
-                    holders.push_back(&other);
+            {
+                if (other.dq != entry.dq)
+                    continue;
+                held_before = held_before || !own_passed;
+                holders.push_back(&other);
+            }
         });
-        if (holders.size() < 2 || holders.front()->dqs != dqs_id)
+        if (holders.size() < 2 || held_before)
             continue;
         result = false;
         const std::string dq_name = pin_name(get_io_pad(entry.dq));

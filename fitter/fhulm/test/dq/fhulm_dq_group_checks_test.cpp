@@ -286,7 +286,7 @@ TEST(FhulmDqGroupChecks, DeviceGroupsMustHoldTheDesignGroups)
     }
 }
 
-TEST(FhulmDqGroupChecks, EveryDuplicatePinIsReportedOnceAtItsFirstGroup)
+TEST(FhulmDqGroupChecks, EveryPinOfTwoGroupsIsReportedOnceAtItsFirstGroup)
 {
     FhulmDqCheckFit fit;
     const int a = fit.pin("dqs_a")->get_id();
@@ -296,6 +296,7 @@ TEST(FhulmDqGroupChecks, EveryDuplicatePinIsReportedOnceAtItsFirstGroup)
     fit.pin("p2");
     fit.pin("p3");
     acf_test_add_assignment_from(949, "dqs_a", "p1", "9");
+    acf_test_add_assignment_from(949, "dqs_a", "p1", "9");  // twice by its one DQS pin: no duplicate
     acf_test_add_assignment_from(949, "dqs_a", "p2", "9");
     acf_test_add_assignment_from(949, "dqs_b", "p2", "9");
     acf_test_add_assignment_from(949, "dqs_b", "p3", "9");  // shared by the second and third groups
