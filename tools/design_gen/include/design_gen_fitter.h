@@ -24,8 +24,14 @@
 //   - the hard blocks the family places: for family 61 a user flash block and an ADC block,
 //     each on the device's one block of its kind;
 //   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
-// Three designs the fitter refuses can be asked for: more x9 groups than the device has, a LAB
-// whose registers use three clocks, and a pin that the device-migration path forbids.
+// Two designs the fitter refuses can be asked for: more x9 groups than the device has, and a
+// LAB whose registers use three clocks.  A third design has a pin on a pad that the
+// device-migration path forbids: the fit lists the pin in an information message and succeeds,
+// since the migration check never fails a compile by itself.
+//
+// A successful fit places every atom the device has an element for.  The block RAMs and family
+// 61's PHY PLL have none (the generated device has no RAM or PLL sites, and the plug-in places
+// neither), so they stay unplaced: location_of answers gid -1 for them.
 // A pad drives its input buffer through its output 116 into the buffer's input 10, the
 // buffer's data leaves on its output 114, and an output buffer's output 114 drives the pad's
 // input 25, as the assembler and the fitter's DQ placement read them.  A DQS delay chain takes
@@ -86,7 +92,8 @@ struct DESIGN_GEN_FIT_REQUEST
     bool extra_x9_group = false;          // one x9 design group more than the device has (then
                                           // dq_groups_per_width does not count for x9)
     bool lab_with_three_clocks = false;   // one LAB's registers on three clocks
-    bool migration_forbidden_pin = false; // a user pin on a pad the migration path forbids
+    // A user pin on a pad the migration path forbids: the fit says so and succeeds.
+    bool migration_forbidden_pin = false;
     // The device option for unused pins that the compile's chip entry carries
     // (CDB_CHIP_DB_ENTRY::RESERVED_MODE, 0 .. 5).
     int unused_pins_reserved_mode = 0;
