@@ -580,6 +580,7 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
         // A value the pin's pad atom carries as its I/O standard, set on the built world's
         // netlist as a compiler hands it over (the world builder refuses it in a request).
         std::optional<int> carried_io_standard = std::nullopt;
+        int forced_drive = -1;  // the packed drive the forced list gives the pin, -1 for none
     };
     const ROW rows[] = {
         {"io_standard_the_family_lacks", 14, 0, 45, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_0"},
@@ -603,6 +604,18 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
          {{"asm_force_out_DC_delay", "on"}, {"asm_force_out_DC_delay_rise_50_pins", "top|pin_1,top|no_such_pin"}},
          "EASMIO_UNKNOWN_PIN_IN_FORCED_SETTING",
          "top|no_such_pin"},
+        {"drive_strength_list_naming_no_pin",
+         51,
+         1,
+         0,
+         {{"asm_force_drive_strength", "on"},
+          {"asm_force_drive_strength_pins", "top|pin_1,top|no_such_pin"},
+          {"asm_force_drive_strength_pu_value", "12"},
+          {"asm_force_drive_strength_pd_value", "4"}},
+         "EASMIO_UNKNOWN_PIN_IN_FORCED_SETTING",
+         "top|no_such_pin",
+         std::nullopt,
+         4 | 12 << 8},
     };
     for (const ROW& row : rows)
     {
@@ -642,6 +655,8 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
         SETTINGS expected = expected_settings(request);
         if (row.family == 14 && !row.switches.empty())  // the pin the list names: its duty cycle is forced
             expected[{307, BLOCK_IO, request.pins[static_cast<std::size_t>(row.pin)].pad}] = 4;
+        if (row.forced_drive >= 0)
+            expected[{249, 132, request.pins[static_cast<std::size_t>(row.pin)].pad}] = row.forced_drive;
         EXPECT_EQ(differences(expected, a.settings), "");
     }
 }
