@@ -99,6 +99,7 @@ TEST(AsmioBufIoStandard, SelectIostOfAStandardTheDeviceLacks)
         int reserved_type;
         WRITES expected;
         bool user_error;
+        bool output_only = false;  // its standard read as the plain one, 1.5 V for HSTL_I
     };
     const CASE cases[] = {
         {"used pin", HSTL_I, 0, {}, true},
@@ -106,6 +107,7 @@ TEST(AsmioBufIoStandard, SelectIostOfAStandardTheDeviceLacks)
         {"used pin of value 0", 0, 0, {}, true},
         {"used pin of value -1", -1, 0, {}, true},
         {"used pin of value 9999", 9999, 0, {}, true},
+        {"output-only pin named with its own standard", HSTL_I, 0, {}, true, true},
     };
     for (const CASE& c : cases)
     {
@@ -115,7 +117,10 @@ TEST(AsmioBufIoStandard, SelectIostOfAStandardTheDeviceLacks)
         t.build();
         CDB_ATOM_NODE* pad = t.f.pad(5, 0, c.standard);
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(pad, 17, c.reserved_type);
-        t.f.ibuf(5, 0);
+        if (c.output_only)
+            t.f.obuf(5, 0);
+        else
+            t.f.ibuf(5, 0);
         ASMIO_MIO_SELECT_IOST_DIRT setting(&t.group);
         EXPECT_EQ(t.f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
         EXPECT_TRUE(BUF_COMPILE::captured(MSG_TEST_INTERNAL_ERROR).empty()) << c.what;
