@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <string>
@@ -190,12 +191,15 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         DESIGN_GEN_FIT_REQUEST request;
         request.family = c.family;
         c.refuse(request);
+        std::filesystem::remove(pellory_e2e_out + c.name + "/top.post_fit_error");
         E2E_FIT_DESIGN fitted(request);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
         EXPECT_EQ(fitted.run().result, c.result) << fitted.run().error;
         EXPECT_EQ(fitted.run().internal_error, c.internal_error) << fitted.run().error;
         if (c.internal_error) {
             EXPECT_NE(fitted.run().error.find(c.message), std::string::npos) << fitted.run().error;
+            // The atom netlist of the refused fit, beside the case's other files.
+            EXPECT_TRUE(std::filesystem::exists(pellory_e2e_out + c.name + "/top.post_fit_error"));
             continue;
         }
         const std::vector<std::string> posted = pellory_e2e_posted(capture);
