@@ -181,6 +181,13 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         // The post-fit LAB check stops the compile with its internal error.
         {"lab_with_three_clocks", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.lab_with_three_clocks = true; },
          false, true, "has 3 clk signals, but only 2 are allowed.", ""},
+        // The same LAB beside the I/O ring, its registers in DDIO register sites.
+        {"lab_with_three_clocks_beside_io", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) {
+             request.lab_with_three_clocks = true;
+             request.three_clock_lab_beside_io = true;
+         },
+         false, true, "has 3 clk signals, but only 2 are allowed.", ""},
         // The pin check lists the pin as information; the fit itself goes on.
         {"migration_forbids_a_pin", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.migration_forbidden_pin = true; },
          true, false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},

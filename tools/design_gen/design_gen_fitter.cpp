@@ -544,9 +544,10 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
 
     // A LAB whose registers use three clocks.
     if (request.lab_with_three_clocks) {
-        int x = 0;
-        int y = 0;
-        core_lab(next_core_lab++, x, y);
+        int x = max_x;
+        int y = max_y;
+        if (!request.three_clock_lab_beside_io)
+            core_lab(next_core_lab++, x, y);
         for (int c = 0; c < 3; ++c) {
             CDB_ATOM_NODE* buffer = nullptr;
             CDB_ATOM_NODE* pin = s.input_pin("top|clk_domain" + std::to_string(c), &buffer);

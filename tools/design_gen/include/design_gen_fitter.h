@@ -25,7 +25,7 @@
 //     each on the device's one block of its kind;
 //   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
 // Two designs the fitter refuses can be asked for: more x9 groups than the device has, and a
-// LAB whose registers use three clocks.  A third design has a pin on a pad that the
+// LAB whose registers use three clocks (among the core's LABs, or beside the I/O ring).  A third design has a pin on a pad that the
 // device-migration path forbids: the fit lists the pin in an information message and succeeds,
 // since the migration check never fails a compile by itself.
 //
@@ -92,6 +92,9 @@ struct DESIGN_GEN_FIT_REQUEST
     bool extra_x9_group = false;          // one x9 design group more than the device has (then
                                           // dq_groups_per_width does not count for x9)
     bool lab_with_three_clocks = false;   // one LAB's registers on three clocks
+    // With lab_with_three_clocks: that LAB is the last one of the ring of LABs beside the I/O
+    // ring (X nx - 2, Y ny - 2), whose register sites are DDIO register sites.
+    bool three_clock_lab_beside_io = false;
     // A user pin on a pad the migration path forbids: the fit says so and succeeds.
     bool migration_forbidden_pin = false;
     // The device option for unused pins that the compile's chip entry carries
