@@ -157,6 +157,25 @@ TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
     }
 }
 
+// A project that holds a DQ pin's assignment to its DQS pin twice still has the pin in one
+// group: no duplicate assignment, the fit as without the copy.
+TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)
+{
+    for (const int family : {14, 61}) {
+        const std::string name = "dq_assigned_twice_" + std::to_string(family);
+        SCOPED_TRACE(name);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = family;
+        request.dq_assigned_twice = true;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + name)) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        pellory_e2e_expect_dq_groups_in_their_bins(fitted.design());
+    }
+}
+
 TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
 {
     struct CASE

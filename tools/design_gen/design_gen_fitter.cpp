@@ -597,6 +597,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
             s.dq_groups.push_back(group);
         }
     }
+    if (request.dq_assigned_twice && !s.group_assignments.empty())
+        s.group_assignments.push_back(s.group_assignments.front());
 
     // The hard blocks the family places: a user flash block and the first ADC block.
     if (qx) {

@@ -271,8 +271,12 @@ bool FHULM_DQ_PLACEMENT_OP::build_dq_groups()
             }
             if (!cga_current_interface()->set_bool_data(get_io_pad(dq_id), CGA_BOOL_IS_DQ, true))
                 FHULM_INTERNAL_ERROR("cga_current_interface()->set_bool_data(io_pad, CGA_BOOL_IS_DQ, true)");
-            m_dq_group_map.find_or_insert(static_cast<std::uint32_t>(dqs_id))
-                .push_back(FHULM_DQ_PIN_ENTRY{dqs_id, dq_id, pair.second});
+            // The same assignment made again adds no second entry: the pin takes one place of
+            // the group.
+            FHULM_DQ_GROUP& entries = m_dq_group_map.find_or_insert(static_cast<std::uint32_t>(dqs_id));
+            const FHULM_DQ_PIN_ENTRY entry{dqs_id, dq_id, pair.second};
+            if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+                entries.push_back(entry);
         }
     }
     return true;

@@ -84,6 +84,9 @@ struct DESIGN_GEN_FIT_REQUEST
     std::vector<int> dq_widths = {9, 18, 36};
     int dq_groups_per_width = 1;
     int device_groups_per_width = 2;
+    // The first DQ pin's DQ_GROUP assignment made twice, as a project may hold it: the pin is
+    // still in its one group, and the design fits.
+    bool dq_assigned_twice = false;
     int ddio_inputs = 2;          // input pins with DDIO registers (0 .. 64)
     int rams = 2;                 // block RAMs with enables to convert (0 .. 1024)
     int carry_chain_length = 40;  // logic cells of the carry chain (0, or 2 .. 4096)

@@ -309,6 +309,8 @@ TEST(FhulmDqGroupChecks, EveryPinOfTwoGroupsIsReportedOnceAtItsFirstGroup)
         bool passes;
         const char* reported_pin;
     } const cases[] = {{a, false, "p2"}, {b, false, "p3"}, {c, true, nullptr}};
+    // The repeated assignment takes no second place in its group.
+    EXPECT_EQ(fit.m_op.get_dq_group_map().find(static_cast<std::uint32_t>(a))->size(), 2u);
     for (const auto& expected : cases)
     {
         SCOPED_TRACE(expected.dqs);
