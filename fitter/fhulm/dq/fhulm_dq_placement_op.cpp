@@ -423,7 +423,8 @@ bool FHULM_DQ_PLACEMENT_OP::check_duplicate_dq_group_assignments(int dqs_id, FIT
         const FHULM_DQ_PIN_ENTRY& entry = *entry_it;
         // A pin that its own DQS pin assigns twice is still in one group only: it is reported
         // at its first entry, and only when other groups hold it too.
-        if (std::any_of(own.begin(), entry_it, [&](const FHULM_DQ_PIN_ENTRY& earlier) { return earlier.dq == entry.dq; }))
+        if (std::any_of(own.begin(), entry_it,
+                        [&entry](const FHULM_DQ_PIN_ENTRY& earlier) { return earlier.dq == entry.dq; }))
             continue;
         // The entry, then the pin's entries of every other group in table order; the pin is
         // reported at the first group that holds it.

@@ -25,9 +25,10 @@
 //     each on the device's one block of its kind;
 //   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
 // Two designs the fitter refuses can be asked for: more x9 groups than the device has, and a
-// LAB whose registers use three clocks (among the core's LABs, or beside the I/O ring).  A third design has a pin on a pad that the
-// device-migration path forbids: the fit lists the pin in an information message and succeeds,
-// since the migration check never fails a compile by itself.
+// LAB whose registers use three clocks (among the core's LABs, or beside the I/O ring).  A
+// third design has a pin on a pad that the device-migration path forbids: the fit lists the
+// pin in an information message and succeeds, since the migration check never fails a compile
+// by itself.
 //
 // A successful fit places every atom the device has an element for.  The block RAMs and family
 // 61's PHY PLL have none (the generated device has no RAM or PLL sites, and the plug-in places
