@@ -421,8 +421,8 @@ bool FHULM_DQ_PLACEMENT_OP::check_duplicate_dq_group_assignments(int dqs_id, FIT
     for (auto entry_it = own.begin(); entry_it != own.end(); ++entry_it)
     {
         const FHULM_DQ_PIN_ENTRY& entry = *entry_it;
-        // A pin that its own DQS pin assigns twice is still in one group only: it is reported
-        // at its first entry, and only when other groups hold it too.
+        // A pin that its group holds twice (its DQS pin assigns it with two values) is still in
+        // one group: it is looked at once, and reported only when other groups hold it too.
         if (std::any_of(own.begin(), entry_it,
                         [&entry](const FHULM_DQ_PIN_ENTRY& earlier) { return earlier.dq == entry.dq; }))
             continue;
