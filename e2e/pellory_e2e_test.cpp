@@ -10,7 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -176,6 +178,29 @@ TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)
     }
 }
 
+// With the DDIO placement switched off (in the INI file that TORVANE_INI names), nothing reads
+// the LAB's element description or the kinds of the sites beside the I/O ring: a compile
+// without them fits.
+TEST(PelloryE2e, WithoutTheDdioPlacementACompileNeedsNoLabDescriptionNorDdioRegisterSites)
+{
+    const std::string folder = pellory_e2e_out + "ddio_placement_off";
+    std::filesystem::create_directories(folder);
+    const std::string ini = folder + "/torvane.ini";
+    std::ofstream(ini, std::ios::trunc) << "fhulm_ddio_place_op_skip = on\n";
+    ASSERT_EQ(setenv("TORVANE_INI", ini.c_str(), 1), 0);
+    for (const DESIGN_GEN_FIT_LACK lack : {DESIGN_GEN_FIT_LACKS_LAB_ELEMENT, DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES}) {
+        SCOPED_TRACE(lack);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.lacks = lack;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(folder + "/lack_" + std::to_string(lack))) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+    }
+    unsetenv("TORVANE_INI");
+}
+
 TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
 {
     struct CASE
@@ -187,6 +212,9 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         bool internal_error;
         std::string message;  // a posted message (top level) or the internal error's text
         std::string detail;   // a message under it: its name and a part of its text
+        // A compile that lacks what the plug-in needs: the fit is refused with one non-fatal
+        // internal error naming what is missing (`message`, a part of its text), not ended.
+        bool lacking = false;
     };
     const CASE cases[] = {
         // The placement's summary error, then the device-capacity error under it.
@@ -210,6 +238,25 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         // The pin check lists the pin as information; the fit itself goes on.
         {"migration_forbids_a_pin", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.migration_forbidden_pin = true; },
          true, false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},
+        // Compiles that lack what the plug-in reads of them.
+        {"lacks_lab_element", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_LAB_ELEMENT; }, false, false,
+         "no element description of the LAB (DEV_ELEMENT_LAB)", "", true},
+        {"lacks_ddio_register_sites", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES; }, false,
+         false, "The LAB at X1 Y1, in the rings beside the I/O ring, has a site of element 517 (LE_FF) at sub-location 1",
+         "", true},
+        {"lacks_memory_pin_settings", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS; }, false,
+         false, "pin top|ddr_x9_0_dqs has no CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN setting", "", true},
+        // Family 61's DQ placement reads the I/O standard of the group's pins.
+        {"lacks_memory_pin_settings_61", 61,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS; }, false,
+         false, "pin top|ddr_x9_0_dqs has no CGA_ENUM_IO_STANDARD setting", "", true},
+        // The main families' DQ placement reads every pin's delay chain setting.
+        {"lacks_clock_pin_settings", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS; }, false,
+         false, "pin top|clk has no CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN setting", "", true},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -222,6 +269,15 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
         EXPECT_EQ(fitted.run().result, c.result) << fitted.run().error;
         EXPECT_EQ(fitted.run().internal_error, c.internal_error) << fitted.run().error;
+        if (c.lacking) {
+            std::vector<std::string> reports;
+            for (const MSG_TEST_RECORD& record : capture.messages())
+                if (record.kind == MSG_TEST_INTERNAL_ERROR || record.kind == MSG_TEST_ERROR)
+                    reports.push_back(record.text);
+            ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+            EXPECT_NE(reports[0].find(c.message), std::string::npos) << reports[0];
+            continue;
+        }
         if (c.internal_error) {
             EXPECT_NE(fitted.run().error.find(c.message), std::string::npos) << fitted.run().error;
             // The atom netlist of the refused fit, beside the case's other files.

@@ -340,6 +340,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         !(request.carry_chain_length == 0 || dgf_in(request.carry_chain_length, 2, 4096)) ||
         !dgf_in(request.packed_registers, 0, 1000000))
         return refuse("a feature count is out of range");
+    if (!dgf_in(request.lacks, DESIGN_GEN_FIT_LACKS_NOTHING, DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS))
+        return refuse("lack " + std::to_string(static_cast<int>(request.lacks)) + " is no DESIGN_GEN_FIT_LACK");
     if (!dgf_in(request.unused_pins_reserved_mode, 0, 5))
         return refuse("unused-pin reservation " + std::to_string(request.unused_pins_reserved_mode) +
                       " is not within 0 .. 5");
@@ -448,7 +450,10 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     for (int x = 1; x <= s.nx - 2; ++x)
         for (int y = 1; y <= s.ny - 2; ++y)
             for (int z = 0; z < DGF_LAB_POSITIONS; ++z)
-                s.add_site(x, y, z, z % 2 == 0 ? DGF_LE_COMB : in_ring(x, y) ? DGF_DDIO_FF : DGF_LE_FF);
+                s.add_site(x, y, z,
+                           z % 2 == 0                                                                    ? DGF_LE_COMB
+                           : in_ring(x, y) && request.lacks != DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES ? DGF_DDIO_FF
+                                                                                                         : DGF_LE_FF);
 
     // The family's hard blocks: the user flash block and the ADC block, in the top row.
     if (qx) {
@@ -599,6 +604,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     }
     if (request.dq_assigned_twice && !s.group_assignments.empty())
         s.group_assignments.push_back(s.group_assignments.front());
+    if (request.lacks == DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS && s.dq_groups.empty())
+        return refuse("a compile without DQ groups has no DQS pin to lack its settings");
 
     // The hard blocks the family places: a user flash block and the first ADC block.
     if (qx) {
@@ -691,7 +698,8 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     DEV_DEVICE_BUILDER device;
     device.create_basic_info(family, static_cast<DEV_DEVICE_ENUM>(s.request.device), s.request.part);
     device.create_die_info();
-    device.set_element_desc_int(DGF_LAB, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+    if (s.request.lacks != DESIGN_GEN_FIT_LACKS_LAB_ELEMENT)
+        device.set_element_desc_int(DGF_LAB, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
     device.create_pad_info();
     device.create_pkg_info(DEV_PART_MANAGER::get_package_of(s.request.part));
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54), 2);
@@ -870,6 +878,10 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     // The pins' I/O settings.
     CGA_INTERFACE* settings = cga_current_interface();
     for (const int id : s.pins) {
+        // The clock pin is the first pin made.
+        if ((s.request.lacks == DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS && id == s.dq_groups.front().dqs_atom) ||
+            (s.request.lacks == DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS && id == s.pins.front()))
+            continue;
         CDB_ATOM_NODE* pin = s.netlist.get_netlist()->get_atom_node(id);
         const bool qx_memory = s.phy_clkbuf != nullptr &&
                                std::find(s.memory_pins.begin(), s.memory_pins.end(), id) != s.memory_pins.end();

@@ -28,7 +28,7 @@
 // LAB whose registers use three clocks (among the core's LABs, or beside the I/O ring).  A
 // third design has a pin on a pad that the device-migration path forbids: the fit lists the
 // pin in an information message and succeeds, since the migration check never fails a compile
-// by itself.
+// by itself.  And the compile can lack one of the things the plug-in needs (`lacks`).
 //
 // A successful fit places every atom the device has an element for.  The block RAMs and family
 // 61's PHY PLL have none (the generated device has no RAM or PLL sites, and the plug-in places
@@ -72,6 +72,19 @@ class FITCC_ENV;
 
 #define DESIGN_GEN_FITTER_EXPORT __attribute__((visibility("default")))
 
+// What a generated compile may lack of what the plug-in needs (fhulm_execute.h), as a compile
+// built by hand may: the fit refuses it with a message naming what is missing.
+enum DESIGN_GEN_FIT_LACK
+{
+    DESIGN_GEN_FIT_LACKS_NOTHING,
+    DESIGN_GEN_FIT_LACKS_LAB_ELEMENT,          // the die has no element description of the LAB
+    DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES,  // the LABs beside the I/O ring have plain register
+                                               // sites (element 517) in place of DDIO register sites
+    DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS,  // the first DQS pin's pad has no configuration settings
+    DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS,   // the clock pin's pad has none (family 61's fit
+                                               // does not read them there, and succeeds)
+};
+
 struct DESIGN_GEN_FIT_REQUEST
 {
     int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 53 or 61
@@ -101,6 +114,7 @@ struct DESIGN_GEN_FIT_REQUEST
     bool three_clock_lab_beside_io = false;
     // A user pin on a pad the migration path forbids: the fit says so and succeeds.
     bool migration_forbidden_pin = false;
+    DESIGN_GEN_FIT_LACK lacks = DESIGN_GEN_FIT_LACKS_NOTHING;
     // The device option for unused pins that the compile's chip entry carries
     // (CDB_CHIP_DB_ENTRY::RESERVED_MODE, 0 .. 5).
     int unused_pins_reserved_mode = 0;
