@@ -6,20 +6,28 @@
 // naming what is missing and answers false.
 //
 // What the fit reads of a compile that a caller builds by hand (the design generator,
-// design_gen_fitter.h, builds all of it); the builders refuse what they can check, the rest
-// ends the fit in a fatal internal error naming it:
-//   - the current device made for the compile's part (DMGR_UTILITY::create_device): device
-//     data installed (DEV_DEVICE_BUILDER::install) under the part's device, package kind and
-//     pin count, so a package with another pin count than the part's gives no device; its
-//     basic, pad and package information, and a die whose element descriptions include the
-//     LAB's (DEV_ELEMENT_LAB, 227);
-//   - the fitter environment's device grid (fitcc_env_builder.h): in the two rings of LAB
-//     positions inside the I/O ring (X or Y 1, 2, max - 1 and max - 2), every sub-location of a
-//     LAB (sub-location 0 of DEV_ELEMENT_LE_COMB, 516) of DEV_ELEMENT_LE_COMB or DEV_ELEMENT_FF
-//     (604), each with a global id of the die;
-//   - every I/O pad atom with the configuration settings the DQ placement reads
-//     (cga_interface.h): CGA_ENUM_IO_STANDARD, CGA_ENUM_CURRENT_STRENGTH,
-//     CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN and CGA_UINT_PCI_CLOCK_DELAY_CHAIN.
+// design_gen_fitter.h, builds all of it).  The fit checks these where it first needs them and,
+// when one is missing, posts a non-fatal internal error naming it (the pin, the site, the
+// setting) and answers false:
+//   - the die's element description of the LAB (DEV_ELEMENT_LAB, 227), and, in the two rings of
+//     LAB positions inside the I/O ring (X or Y 1, 2, max - 1 and max - 2 of the fitter
+//     environment's device grid, fitcc_env_builder.h), every sub-location of a LAB
+//     (sub-location 0 of DEV_ELEMENT_LE_COMB, 516) of DEV_ELEMENT_LE_COMB or DEV_ELEMENT_FF
+//     (604); the DDIO placement reads them, and with it switched off (fhulm_ddio_place_op_skip)
+//     neither is needed;
+//   - the configuration settings (cga_interface.h) that the DQ placement reads of the I/O pad
+//     atoms: CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN of every pad (not on family 61) and
+//     CGA_UINT_PCI_CLOCK_DELAY_CHAIN of every DQS pin's; CGA_ENUM_IO_STANDARD and
+//     CGA_ENUM_CURRENT_STRENGTH of every pin of a DQ group (family 61: the I/O standard only)
+//     unless disable_dq_group_io_standard_checks is on; CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0
+//     and CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1 of a DQ input pin on side 3 or 4 whose DDIO
+//     input registers' clock also clocks a pin on the other sides.
+// The device is the part's: DMGR_UTILITY::create_device makes it from device data installed
+// (DEV_DEVICE_BUILDER::install) under the part's device, package kind and pin count, and
+// answers false, with an error, for a part whose data has another pin count.  The caller must
+// give the device its basic, pad and package information and a die holding the grid's sites
+// by global id; a fit on a device without them ends in a fatal internal error naming what it
+// looked for.
 #pragma once
 
 #include "pellory_export.h"
