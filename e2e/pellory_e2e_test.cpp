@@ -188,7 +188,8 @@ TEST(PelloryE2e, WithoutTheDdioPlacementACompileNeedsNoLabDescriptionNorDdioRegi
     const std::string ini = folder + "/torvane.ini";
     std::ofstream(ini, std::ios::trunc) << "fhulm_ddio_place_op_skip = on\n";
     ASSERT_EQ(setenv("TORVANE_INI", ini.c_str(), 1), 0);
-    for (const DESIGN_GEN_FIT_LACK lack : {DESIGN_GEN_FIT_LACKS_LAB_ELEMENT, DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES}) {
+    for (const DESIGN_GEN_FIT_LACK lack :
+         {DESIGN_GEN_FIT_LACKS_LAB_ELEMENT, DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES}) {
         SCOPED_TRACE(lack);
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_REQUEST request;
@@ -244,7 +245,9 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
          "no element description of the LAB (DEV_ELEMENT_LAB)", "", true},
         {"lacks_ddio_register_sites", 14,
          [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES; }, false,
-         false, "The LAB at X1 Y1, in the rings beside the I/O ring, has a site of element 517 (LE_FF) at sub-location 1",
+         false,
+         "The LAB at X1 Y1, in the rings beside the I/O ring, has a site of element 517 (LE_FF) at "
+         "sub-location 1",
          "", true},
         {"lacks_memory_pin_settings", 14,
          [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS; }, false,
