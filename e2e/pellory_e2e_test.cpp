@@ -178,30 +178,6 @@ TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)
     }
 }
 
-// With the DDIO placement switched off (in the INI file that TORVANE_INI names), nothing reads
-// the LAB's element description or the kinds of the sites beside the I/O ring: a compile
-// without them fits.
-TEST(PelloryE2e, WithoutTheDdioPlacementACompileNeedsNoLabDescriptionNorDdioRegisterSites)
-{
-    const std::string folder = pellory_e2e_out + "ddio_placement_off";
-    std::filesystem::create_directories(folder);
-    const std::string ini = folder + "/torvane.ini";
-    std::ofstream(ini, std::ios::trunc) << "fhulm_ddio_place_op_skip = on\n";
-    ASSERT_EQ(setenv("TORVANE_INI", ini.c_str(), 1), 0);
-    for (const DESIGN_GEN_FIT_LACK lack :
-         {DESIGN_GEN_FIT_LACKS_LAB_ELEMENT, DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES}) {
-        SCOPED_TRACE(lack);
-        MSG_TEST_CAPTURE capture;
-        DESIGN_GEN_FIT_REQUEST request;
-        request.lacks = lack;
-        E2E_FIT_DESIGN fitted(request);
-        ASSERT_TRUE(fitted.fit(folder + "/lack_" + std::to_string(lack))) << fitted.error();
-        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
-        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
-    }
-    unsetenv("TORVANE_INI");
-}
-
 TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
 {
     struct CASE
@@ -296,6 +272,37 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
                                     (record.name + ": " + record.text).rfind(c.detail, 0) == 0);
         }
         EXPECT_TRUE(detailed) << c.detail;
+    }
+}
+
+// With the DDIO placement switched off (in the INI file that TORVANE_INI names), nothing reads
+// the LAB's element description or the kinds of the sites beside the I/O ring: a compile
+// without them fits.  The switches are read once per process: the case needs a process of its
+// own (as each case has under CTest), and says so when an earlier case ran in it.
+TEST(PelloryE2e, WithoutTheDdioPlacementACompileNeedsNoLabDescriptionNorDdioRegisterSites)
+{
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    for (int suite = 0; suite < tests.total_test_suite_count(); ++suite)
+        for (int i = 0; i < tests.GetTestSuite(suite)->total_test_count(); ++i) {
+            const ::testing::TestInfo* other = tests.GetTestSuite(suite)->GetTestInfo(i);
+            if (other != tests.current_test_info() && other->result()->start_timestamp() != 0)
+                GTEST_SKIP() << other->name() << " ran in this process and read the switches; run this case alone";
+        }
+    const std::string folder = pellory_e2e_out + "ddio_placement_off";
+    std::filesystem::create_directories(folder);
+    const std::string ini = folder + "/torvane.ini";
+    std::ofstream(ini, std::ios::trunc) << "fhulm_ddio_place_op_skip = on\n";
+    ASSERT_EQ(setenv("TORVANE_INI", ini.c_str(), 1), 0);
+    for (const DESIGN_GEN_FIT_LACK lack :
+         {DESIGN_GEN_FIT_LACKS_LAB_ELEMENT, DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES}) {
+        SCOPED_TRACE(lack);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.lacks = lack;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(folder + "/lack_" + std::to_string(lack))) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
     }
 }
 
