@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -273,6 +274,22 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         }
         EXPECT_TRUE(detailed) << c.detail;
     }
+}
+
+// Device data of another pin count than the part's is refused as it is installed, with both
+// counts named: no device of the part could be made from it.
+TEST(PelloryE2e, DeviceDataOfAnotherPinCountThanThePartsIsRefusedWithBothCounts)
+{
+    DESIGN_GEN_FIT_REQUEST request;
+    request.lacks = DESIGN_GEN_FIT_LACKS_PACKAGE_PIN;
+    E2E_FIT_DESIGN fitted(request);
+    EXPECT_FALSE(fitted.fit(pellory_e2e_out + "lacks_package_pin"));
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(fitted.error(), counts, std::regex("has ([0-9]+) package pins, the part ([0-9]+): "
+                                                                     "no device of the part could be made from it")))
+        << fitted.error();
+    EXPECT_EQ(std::stoi(counts[2]), std::stoi(counts[1]) + 1) << fitted.error();
+    EXPECT_FALSE(fitted.run().called);
 }
 
 // With the DDIO placement switched off (in the INI file that TORVANE_INI names), nothing reads

@@ -340,7 +340,7 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         !(request.carry_chain_length == 0 || dgf_in(request.carry_chain_length, 2, 4096)) ||
         !dgf_in(request.packed_registers, 0, 1000000))
         return refuse("a feature count is out of range");
-    if (!dgf_in(request.lacks, DESIGN_GEN_FIT_LACKS_NOTHING, DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS))
+    if (!dgf_in(request.lacks, DESIGN_GEN_FIT_LACKS_NOTHING, DESIGN_GEN_FIT_LACKS_PACKAGE_PIN))
         return refuse("lack " + std::to_string(static_cast<int>(request.lacks)) + " is no DESIGN_GEN_FIT_LACK");
     if (!dgf_in(request.unused_pins_reserved_mode, 0, 5))
         return refuse("unused-pin reservation " + std::to_string(request.unused_pins_reserved_mode) +
@@ -816,8 +816,9 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         }
     }
     // The rest of the package's pins are bonded to no pad of the design's.
-    for (int pin = static_cast<int>(s.package_pins.size()); pin < DEV_PART_MANAGER::get_pin_count_of(s.request.part);
-         ++pin)
+    const int package_pins =
+        DEV_PART_MANAGER::get_pin_count_of(s.request.part) - (s.request.lacks == DESIGN_GEN_FIT_LACKS_PACKAGE_PIN ? 1 : 0);
+    for (int pin = static_cast<int>(s.package_pins.size()); pin < package_pins; ++pin)
         device.add_pin("NC_" + std::to_string(pin), {});
     if (s.forbidden_pin_atom >= 0) {
         // The pin's pad is the second general pad; its package pin does not migrate.
@@ -837,7 +838,9 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         fsac_set_migration_item(false, 1, s.forbidden_pin_index, 0, false);
         fsac_set_migration_pin_name(s.forbidden_pin_index, "PIN_" + std::to_string(forbidden_pad));
     }
-    device.install();
+    std::string data_error;
+    if (!device.install(&data_error))
+        return refuse(data_error);
     if (!DMGR_UTILITY::create_device(s.request.part))
         return refuse("the device of part " + std::to_string(s.request.part) + " cannot be made");
     s.device_made = true;

@@ -83,6 +83,8 @@ enum DESIGN_GEN_FIT_LACK
     DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS,  // the first DQS pin's pad has no configuration settings
     DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS,   // the clock pin's pad has none (family 61's fit
                                                // does not read them there, and succeeds)
+    DESIGN_GEN_FIT_LACKS_PACKAGE_PIN,          // the device data has one package pin fewer than
+                                               // the part: install() refuses it, naming both counts
 };
 
 struct DESIGN_GEN_FIT_REQUEST
@@ -161,7 +163,8 @@ public:
     DESIGN_GEN_FIT& operator=(const DESIGN_GEN_FIT&) = delete;
 
     // Makes the compile current (see above); false, with the reason, when another generated
-    // fit or fitter environment is installed, or this one was.
+    // fit or fitter environment is installed, or this one was, or when a builder refuses a part
+    // of the compile (the device data of a request that lacks a package pin).
     bool install(std::string* error);
 
     const DESIGN_GEN_FIT_REQUEST& request() const;
