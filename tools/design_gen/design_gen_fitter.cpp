@@ -816,8 +816,8 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         }
     }
     // The rest of the package's pins are bonded to no pad of the design's.
-    const int package_pins =
-        DEV_PART_MANAGER::get_pin_count_of(s.request.part) - (s.request.lacks == DESIGN_GEN_FIT_LACKS_PACKAGE_PIN ? 1 : 0);
+    const int package_pins = DEV_PART_MANAGER::get_pin_count_of(s.request.part) -
+                             (s.request.lacks == DESIGN_GEN_FIT_LACKS_PACKAGE_PIN ? 1 : 0);
     for (int pin = static_cast<int>(s.package_pins.size()); pin < package_pins; ++pin)
         device.add_pin("NC_" + std::to_string(pin), {});
     if (s.forbidden_pin_atom >= 0) {

@@ -23,11 +23,11 @@
 //     and CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1 of a DQ input pin on side 3 or 4 whose DDIO
 //     input registers' clock also clocks a pin on the other sides.
 // The device is the part's: DMGR_UTILITY::create_device makes it from device data installed
-// (DEV_DEVICE_BUILDER::install) under the part's device, package kind and pin count, and
-// answers false, with an error, for a part whose data has another pin count.  The caller must
-// give the device its basic, pad and package information and a die holding the grid's sites
-// by global id; a fit on a device without them ends in a fatal internal error naming what it
-// looked for.
+// (DEV_DEVICE_BUILDER::install) under the part's device, package kind and pin count; the
+// device builder refuses data described for the part with another pin count, naming both.
+// The caller must give the device its basic, pad and package information and a die holding the
+// grid's sites by global id; a fit on a device without them ends in a fatal internal error
+// naming what it looked for.
 #pragma once
 
 #include "pellory_export.h"

@@ -17,7 +17,8 @@
 // the atom types (in a mode, or in any mode) that are legal at each.  The atoms' location
 // indexes and the placement's constraints refer to these numbers.  What a family's plug-in
 // reads besides (the current device and its die, the kinds of the grid's sites, the pads'
-// configuration settings) is listed in the plug-in's header (fhulm_execute.h).
+// configuration settings) is listed, with what the plug-in checks of it, in the plug-in's
+// header (fhulm_execute.h).
 #pragma once
 
 #include "fitcc_env.h"
