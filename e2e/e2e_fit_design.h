@@ -7,7 +7,10 @@
 //
 // fit() also writes the placement of every I/O atom to "<folder>/placement.txt", one atom a
 // line: "<atom id>\t<name>\t<gid>\t<x>\t<y>\t<z>" (gid -1 and -1 -1 -1 for an atom the fit did
-// not place), and the placement director's dumps go to the same folder.
+// not place), and the placement director's dumps go to the same folder.  The plug-in writes
+// its own dumps (the atom netlist "top.post_fit_error" of a refused LAB, ...) into the working
+// folder, as the suite's fitter runs it in the project's folder: fit() runs it with the folder
+// as the working folder and goes back afterwards.
 //
 // Usage:
 //     E2E_FIT_DESIGN fitted(request);                        // DESIGN_GEN_FIT_REQUEST
@@ -44,11 +47,19 @@ public:
         m_design = DESIGN_GEN_FIT::generate(m_request, &m_error);
         if (m_design == nullptr || !m_design->install(&m_error))
             return false;
-        std::error_code ignored;
-        std::filesystem::create_directories(folder, ignored);
+        std::error_code failed;
+        std::filesystem::create_directories(folder, failed);
+        const std::filesystem::path working = std::filesystem::current_path(failed);
+        if (!failed)
+            std::filesystem::current_path(folder, failed);
+        if (failed) {
+            m_error = "cannot work in " + folder + ": " + failed.message();
+            return false;
+        }
         fitcc_set_dump_folder(folder);
         m_run = fitcc_run_fitter_plugin(E2E_PELLORY_MODULE, m_design->facade());
         fitcc_set_dump_folder("");
+        std::filesystem::current_path(working, failed);
         if (!m_run.called) {
             m_error = m_run.error;
             return false;

@@ -10,7 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <utility>
@@ -156,6 +160,25 @@ TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
     }
 }
 
+// A project that holds a DQ pin's assignment to its DQS pin twice still has the pin in one
+// group: no duplicate assignment, the fit as without the copy.
+TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)
+{
+    for (const int family : {14, 61}) {
+        const std::string name = "dq_assigned_twice_" + std::to_string(family);
+        SCOPED_TRACE(name);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = family;
+        request.dq_assigned_twice = true;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + name)) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        pellory_e2e_expect_dq_groups_in_their_bins(fitted.design());
+    }
+}
+
 TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
 {
     struct CASE
@@ -167,6 +190,9 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         bool internal_error;
         std::string message;  // a posted message (top level) or the internal error's text
         std::string detail;   // a message under it: its name and a part of its text
+        // A compile that lacks what the plug-in needs: the fit is refused with one non-fatal
+        // internal error naming what is missing (`message`, a part of its text), not ended.
+        bool lacking = false;
     };
     const CASE cases[] = {
         // The placement's summary error, then the device-capacity error under it.
@@ -180,9 +206,37 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         // The post-fit LAB check stops the compile with its internal error.
         {"lab_with_three_clocks", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.lab_with_three_clocks = true; },
          false, true, "has 3 clk signals, but only 2 are allowed.", ""},
+        // The same LAB beside the I/O ring, its registers in DDIO register sites.
+        {"lab_with_three_clocks_beside_io", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) {
+             request.lab_with_three_clocks = true;
+             request.three_clock_lab_beside_io = true;
+         },
+         false, true, "has 3 clk signals, but only 2 are allowed.", ""},
         // The pin check lists the pin as information; the fit itself goes on.
         {"migration_forbids_a_pin", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.migration_forbidden_pin = true; },
          true, false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},
+        // Compiles that lack what the plug-in reads of them.
+        {"lacks_lab_element", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_LAB_ELEMENT; }, false, false,
+         "no element description of the LAB (DEV_ELEMENT_LAB)", "", true},
+        {"lacks_ddio_register_sites", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES; }, false,
+         false,
+         "The LAB at X1 Y1, in the rings beside the I/O ring, has a site of element 517 (LE_FF) at "
+         "sub-location 1",
+         "", true},
+        {"lacks_memory_pin_settings", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS; }, false,
+         false, "pin top|ddr_x9_0_dqs has no CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN setting", "", true},
+        // Family 61's DQ placement reads the I/O standard of the group's pins.
+        {"lacks_memory_pin_settings_61", 61,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS; }, false,
+         false, "pin top|ddr_x9_0_dqs has no CGA_ENUM_IO_STANDARD setting", "", true},
+        // The main families' DQ placement reads every pin's delay chain setting.
+        {"lacks_clock_pin_settings", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS; }, false,
+         false, "pin top|clk has no CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN setting", "", true},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -190,12 +244,24 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         DESIGN_GEN_FIT_REQUEST request;
         request.family = c.family;
         c.refuse(request);
+        std::filesystem::remove(pellory_e2e_out + c.name + "/top.post_fit_error");
         E2E_FIT_DESIGN fitted(request);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
         EXPECT_EQ(fitted.run().result, c.result) << fitted.run().error;
         EXPECT_EQ(fitted.run().internal_error, c.internal_error) << fitted.run().error;
+        if (c.lacking) {
+            std::vector<std::string> reports;
+            for (const MSG_TEST_RECORD& record : capture.messages())
+                if (record.kind == MSG_TEST_INTERNAL_ERROR || record.kind == MSG_TEST_ERROR)
+                    reports.push_back(record.text);
+            ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+            EXPECT_NE(reports[0].find(c.message), std::string::npos) << reports[0];
+            continue;
+        }
         if (c.internal_error) {
             EXPECT_NE(fitted.run().error.find(c.message), std::string::npos) << fitted.run().error;
+            // The atom netlist of the refused fit, beside the case's other files.
+            EXPECT_TRUE(std::filesystem::exists(pellory_e2e_out + c.name + "/top.post_fit_error"));
             continue;
         }
         const std::vector<std::string> posted = pellory_e2e_posted(capture);
@@ -207,6 +273,53 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
                                     (record.name + ": " + record.text).rfind(c.detail, 0) == 0);
         }
         EXPECT_TRUE(detailed) << c.detail;
+    }
+}
+
+// Device data of another pin count than the part's is refused as it is installed, with both
+// counts named: no device of the part could be made from it.
+TEST(PelloryE2e, DeviceDataOfAnotherPinCountThanThePartsIsRefusedWithBothCounts)
+{
+    DESIGN_GEN_FIT_REQUEST request;
+    request.lacks = DESIGN_GEN_FIT_LACKS_PACKAGE_PIN;
+    E2E_FIT_DESIGN fitted(request);
+    EXPECT_FALSE(fitted.fit(pellory_e2e_out + "lacks_package_pin"));
+    std::smatch counts;
+    ASSERT_TRUE(std::regex_search(fitted.error(), counts, std::regex("has ([0-9]+) package pins, the part ([0-9]+): "
+                                                                     "no device of the part could be made from it")))
+        << fitted.error();
+    EXPECT_EQ(std::stoi(counts[2]), std::stoi(counts[1]) + 1) << fitted.error();
+    EXPECT_FALSE(fitted.run().called);
+}
+
+// With the DDIO placement switched off (in the INI file that TORVANE_INI names), nothing reads
+// the LAB's element description or the kinds of the sites beside the I/O ring: a compile
+// without them fits.  The switches are read once per process: the case needs a process of its
+// own (as each case has under CTest), and says so when an earlier case ran in it.
+TEST(PelloryE2e, WithoutTheDdioPlacementACompileNeedsNoLabDescriptionNorDdioRegisterSites)
+{
+    const ::testing::UnitTest& tests = *::testing::UnitTest::GetInstance();
+    for (int suite = 0; suite < tests.total_test_suite_count(); ++suite)
+        for (int i = 0; i < tests.GetTestSuite(suite)->total_test_count(); ++i) {
+            const ::testing::TestInfo* other = tests.GetTestSuite(suite)->GetTestInfo(i);
+            if (other != tests.current_test_info() && other->result()->start_timestamp() != 0)
+                GTEST_SKIP() << other->name() << " ran in this process and read the switches; run this case alone";
+        }
+    const std::string folder = pellory_e2e_out + "ddio_placement_off";
+    std::filesystem::create_directories(folder);
+    const std::string ini = folder + "/torvane.ini";
+    std::ofstream(ini, std::ios::trunc) << "fhulm_ddio_place_op_skip = on\n";
+    ASSERT_EQ(setenv("TORVANE_INI", ini.c_str(), 1), 0);
+    for (const DESIGN_GEN_FIT_LACK lack :
+         {DESIGN_GEN_FIT_LACKS_LAB_ELEMENT, DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES}) {
+        SCOPED_TRACE(lack);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.lacks = lack;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(folder + "/lack_" + std::to_string(lack))) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
     }
 }
 

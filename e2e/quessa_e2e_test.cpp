@@ -30,6 +30,7 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -576,9 +577,16 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
         std::vector<std::pair<const char*, const char*>> switches;
         const char* error_name;
         const char* error_names;  // a text the message holds
+        // A value the pin's pad atom carries as its I/O standard, set on the built world's
+        // netlist as a compiler hands it over (the world builder refuses it in a request).
+        std::optional<int> carried_io_standard = std::nullopt;
+        int forced_drive = -1;  // the packed drive the forced list gives the pin, -1 for none
     };
     const ROW rows[] = {
         {"io_standard_the_family_lacks", 14, 0, 45, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_0"},
+        {"io_standard_zero", 14, 2, 0, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_2", 0},
+        {"io_standard_negative", 47, 2, 0, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_2", -1},
+        {"io_standard_beyond_the_enumeration", 14, 1, 0, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "9999", 9999},
         {"forced_drive_strength_out_of_range",
          51,
          1,
@@ -596,6 +604,18 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
          {{"asm_force_out_DC_delay", "on"}, {"asm_force_out_DC_delay_rise_50_pins", "top|pin_1,top|no_such_pin"}},
          "EASMIO_UNKNOWN_PIN_IN_FORCED_SETTING",
          "top|no_such_pin"},
+        {"drive_strength_list_naming_no_pin",
+         51,
+         1,
+         0,
+         {{"asm_force_drive_strength", "on"},
+          {"asm_force_drive_strength_pins", "top|pin_1,top|no_such_pin"},
+          {"asm_force_drive_strength_pu_value", "12"},
+          {"asm_force_drive_strength_pd_value", "4"}},
+         "EASMIO_UNKNOWN_PIN_IN_FORCED_SETTING",
+         "top|no_such_pin",
+         std::nullopt,
+         4 | 12 << 8},
     };
     for (const ROW& row : rows)
     {
@@ -606,7 +626,23 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
         DESIGN_GEN_IO_REQUEST request = request_of(row.family, 300, 0);
         if (row.io_standard != 0)
             request.pins[static_cast<std::size_t>(row.pin)].io_standard = row.io_standard;
-        const ASSEMBLY a = assemble(request, row.name);
+        if (row.carried_io_standard)
+        {
+            DESIGN_GEN_IO_REQUEST asked = request;
+            asked.pins[static_cast<std::size_t>(row.pin)].io_standard = *row.carried_io_standard;
+            std::string error;
+            EXPECT_EQ(DESIGN_GEN_IO_WORLD::build(asked, &error), nullptr);
+            EXPECT_NE(error.find("is no DEV_IO_STANDARD_ENUM"), std::string::npos) << error;
+        }
+        const ASSEMBLY a = assemble_world(
+            [&](std::string* error) {
+                std::unique_ptr<DESIGN_GEN_IO_WORLD> world = DESIGN_GEN_IO_WORLD::build(request, error);
+                if (world != nullptr && row.carried_io_standard)
+                    CDB_ATOM_NETLIST_BUILDER::set_enum_setting(world->pad_atom(row.pin), SETTING_IO_STANDARD,
+                                                               *row.carried_io_standard);
+                return world;
+            },
+            row.name);
         ASSERT_TRUE(a.ran) << a.failure;
         EXPECT_TRUE(of_kind(a, MSG_TEST_INTERNAL_ERROR).empty());
         const std::vector<MSG_TEST_RECORD> errors = of_kind(a, MSG_TEST_ERROR);
@@ -614,9 +650,13 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
         EXPECT_EQ(errors[0].name, row.error_name);
         EXPECT_NE(errors[0].text.find(row.error_names), std::string::npos) << errors[0].text;
 
+        if (row.carried_io_standard)
+            request.pins[static_cast<std::size_t>(row.pin)].io_standard = *row.carried_io_standard;
         SETTINGS expected = expected_settings(request);
         if (row.family == 14 && !row.switches.empty())  // the pin the list names: its duty cycle is forced
             expected[{307, BLOCK_IO, request.pins[static_cast<std::size_t>(row.pin)].pad}] = 4;
+        if (row.forced_drive >= 0)
+            expected[{249, 132, request.pins[static_cast<std::size_t>(row.pin)].pad}] = row.forced_drive;
         EXPECT_EQ(differences(expected, a.settings), "");
     }
 }
@@ -657,6 +697,9 @@ TEST_F(QuessaE2e, FittedCompileWithBadInputIsRefused)
          [obuf](DESIGN_GEN_IO_FITTED_COMPILE& c) { c.pins.push_back({obuf->get_id(), {}}); },
          "no pad atom of the netlist"},
         {"pad_listed_twice", [](DESIGN_GEN_IO_FITTED_COMPILE& c) { c.pins.push_back(c.pins.front()); }, "listed twice"},
+        {"io_standard_no_enum",
+         [](DESIGN_GEN_IO_FITTED_COMPILE& c) { c.pins.back().features.io_standard = 9999; },
+         "I/O standard 9999 is no DEV_IO_STANDARD_ENUM"},
         {"strength_out_of_range",
          [](DESIGN_GEN_IO_FITTED_COMPILE& c) { c.pins.back().features.pull_up_strength = 300; },
          "a drive strength is not within 1 .. 255"},

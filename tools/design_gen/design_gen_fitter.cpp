@@ -340,6 +340,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         !(request.carry_chain_length == 0 || dgf_in(request.carry_chain_length, 2, 4096)) ||
         !dgf_in(request.packed_registers, 0, 1000000))
         return refuse("a feature count is out of range");
+    if (!dgf_in(request.lacks, DESIGN_GEN_FIT_LACKS_NOTHING, DESIGN_GEN_FIT_LACKS_PACKAGE_PIN))
+        return refuse("lack " + std::to_string(static_cast<int>(request.lacks)) + " is no DESIGN_GEN_FIT_LACK");
     if (!dgf_in(request.unused_pins_reserved_mode, 0, 5))
         return refuse("unused-pin reservation " + std::to_string(request.unused_pins_reserved_mode) +
                       " is not within 0 .. 5");
@@ -448,7 +450,10 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     for (int x = 1; x <= s.nx - 2; ++x)
         for (int y = 1; y <= s.ny - 2; ++y)
             for (int z = 0; z < DGF_LAB_POSITIONS; ++z)
-                s.add_site(x, y, z, z % 2 == 0 ? DGF_LE_COMB : in_ring(x, y) ? DGF_DDIO_FF : DGF_LE_FF);
+                s.add_site(x, y, z,
+                           z % 2 == 0                                                                    ? DGF_LE_COMB
+                           : in_ring(x, y) && request.lacks != DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES ? DGF_DDIO_FF
+                                                                                                         : DGF_LE_FF);
 
     // The family's hard blocks: the user flash block and the ADC block, in the top row.
     if (qx) {
@@ -544,9 +549,10 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
 
     // A LAB whose registers use three clocks.
     if (request.lab_with_three_clocks) {
-        int x = 0;
-        int y = 0;
-        core_lab(next_core_lab++, x, y);
+        int x = max_x;
+        int y = max_y;
+        if (!request.three_clock_lab_beside_io)
+            core_lab(next_core_lab++, x, y);
         for (int c = 0; c < 3; ++c) {
             CDB_ATOM_NODE* buffer = nullptr;
             CDB_ATOM_NODE* pin = s.input_pin("top|clk_domain" + std::to_string(c), &buffer);
@@ -596,6 +602,10 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
             s.dq_groups.push_back(group);
         }
     }
+    if (request.dq_assigned_twice && !s.group_assignments.empty())
+        s.group_assignments.push_back(s.group_assignments.front());
+    if (request.lacks == DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS && s.dq_groups.empty())
+        return refuse("a compile without DQ groups has no DQS pin to lack its settings");
 
     // The hard blocks the family places: a user flash block and the first ADC block.
     if (qx) {
@@ -688,7 +698,8 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     DEV_DEVICE_BUILDER device;
     device.create_basic_info(family, static_cast<DEV_DEVICE_ENUM>(s.request.device), s.request.part);
     device.create_die_info();
-    device.set_element_desc_int(DGF_LAB, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
+    if (s.request.lacks != DESIGN_GEN_FIT_LACKS_LAB_ELEMENT)
+        device.set_element_desc_int(DGF_LAB, static_cast<DEV_ELEMENT_DESC_INT_DATA_ENUM>(0), 1);
     device.create_pad_info();
     device.create_pkg_info(DEV_PART_MANAGER::get_package_of(s.request.part));
     device.set_basic_int(static_cast<DEV_BASIC_INFO_INT_DATA_ENUM>(54), 2);
@@ -805,8 +816,9 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         }
     }
     // The rest of the package's pins are bonded to no pad of the design's.
-    for (int pin = static_cast<int>(s.package_pins.size()); pin < DEV_PART_MANAGER::get_pin_count_of(s.request.part);
-         ++pin)
+    const int package_pins = DEV_PART_MANAGER::get_pin_count_of(s.request.part) -
+                             (s.request.lacks == DESIGN_GEN_FIT_LACKS_PACKAGE_PIN ? 1 : 0);
+    for (int pin = static_cast<int>(s.package_pins.size()); pin < package_pins; ++pin)
         device.add_pin("NC_" + std::to_string(pin), {});
     if (s.forbidden_pin_atom >= 0) {
         // The pin's pad is the second general pad; its package pin does not migrate.
@@ -826,7 +838,9 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         fsac_set_migration_item(false, 1, s.forbidden_pin_index, 0, false);
         fsac_set_migration_pin_name(s.forbidden_pin_index, "PIN_" + std::to_string(forbidden_pad));
     }
-    device.install();
+    std::string data_error;
+    if (!device.install(&data_error))
+        return refuse(data_error);
     if (!DMGR_UTILITY::create_device(s.request.part))
         return refuse("the device of part " + std::to_string(s.request.part) + " cannot be made");
     s.device_made = true;
@@ -867,6 +881,10 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     // The pins' I/O settings.
     CGA_INTERFACE* settings = cga_current_interface();
     for (const int id : s.pins) {
+        // The clock pin is the first pin made.
+        if ((s.request.lacks == DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS && id == s.dq_groups.front().dqs_atom) ||
+            (s.request.lacks == DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS && id == s.pins.front()))
+            continue;
         CDB_ATOM_NODE* pin = s.netlist.get_netlist()->get_atom_node(id);
         const bool qx_memory = s.phy_clkbuf != nullptr &&
                                std::find(s.memory_pins.begin(), s.memory_pins.end(), id) != s.memory_pins.end();

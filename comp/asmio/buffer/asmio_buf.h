@@ -214,6 +214,7 @@ private:
     ASMIO_WRITTEN_INDEXES m_written_indexes;
     bool m_soc_overrides = false;
     bool m_force_family_reported = false;
+    std::set<std::string> m_pin_names;  // the pads' names, with the forced drive on
 };
 
 // The pull-up and pull-down strength classes: twins that differ in the value they read.

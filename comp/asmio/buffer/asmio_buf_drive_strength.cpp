@@ -107,7 +107,10 @@ bool ASMIO_MIO_SET_DRIVE_STRENGTH::write_forced_drive(CDB_ATOM_NODE* atom, long 
 void ASMIO_MIO_SET_DRIVE_STRENGTH::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS& streams)
 {
     const long index = resolve_io_index_for_block();
-    if (cfg_is_on(FORCE_SWITCH, false) && write_forced_drive(atom, index, streams))
+    const bool forced = cfg_is_on(FORCE_SWITCH, false);
+    if (forced && atom->is_io_pad())
+        m_pin_names.insert(atom->get_instance_name().get_short_hpath(0));
+    if (forced && write_forced_drive(atom, index, streams))
         return;
     if (index == -1 || !atom->is_io_obuf())
         return;
@@ -147,6 +150,11 @@ void ASMIO_MIO_SET_DRIVE_STRENGTH::process_end_of_phase(ASMDB_SETTING_STREAMS& s
     const ASMDB_ARCH_GROUP_BLOCK_TYPE block_type = get_arch_group()->get_block_type();
     if (block_type != 132)
         return;
+    // The list is the user's: an entry that names no pin is said, and changes nothing.
+    if (ASM_MODEL::s_base_family == 51 && cfg_is_on(FORCE_SWITCH, false))
+        for (const std::string& entry : asmio_buf_list_entries(cfg_get_value(FORCE_PINS_SWITCH)))
+            if (m_pin_names.count(entry) == 0)
+                asmio_buf_post_unknown_pin_in_list_error(FORCE_PINS_SWITCH, entry);
     check_dirt_caches(block_type);
     asmio_walk_pin_types(block_type, [&](std::uint32_t io_index, ASMIO_MODULAR_IO_PIN_MODEL::IO_PIN_TYPE pin_type) {
         std::optional<unsigned> value;

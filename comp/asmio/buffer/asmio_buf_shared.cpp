@@ -505,10 +505,13 @@ void asmio_buf_post_conflicting_duty_cycle_error(const std::string& pin_name, co
 
 void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard)
 {
+    // The standard is the design's: a value that names no standard at all is said as the number.
     post_error(ASMIO_MSG_UNSUPPORTED_IO_STANDARD,
                "Can't set the I/O standard of pin %1!s!: the device family has no I/O standard %2!s!"
                "/EASMIO_UNSUPPORTED_IO_STANDARD",
-               pin_name, std::string(dstr_get_user_string(standard)));
+               pin_name,
+               dstr_is_valid_dev_io_standard_enum(standard) ? std::string(dstr_get_user_string(standard))
+                                                            : std::to_string(static_cast<int>(standard)));
 }
 
 void asmio_buf_post_unknown_pin_in_list_error(const char* key, const std::string& entry)

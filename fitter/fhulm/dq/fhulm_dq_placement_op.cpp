@@ -209,6 +209,22 @@ std::string delay_text(int delay)
     return BIG_TIME(std::to_string(delay).c_str(), BIG_TIME::TU_PS, true).to_string(BIG_TIME::TU_PS);
 }
 
+// A pad atom without a configuration setting that the placement reads: the compile is refused
+// with the pin and the setting named (a compile built by hand may lack it).
+bool refuse_missing_setting(const CDB_ATOM_NODE* io_pad, const char* setting)
+{
+    const std::string text =
+        "The I/O pad atom of pin " + pin_name(io_pad) + " has no " + setting + " setting, which the DQ placement reads";
+    FHULM_INTERNAL_ERROR_NON_FATAL(text.c_str());
+    return false;
+}
+
+bool has_bool_setting(const CDB_ATOM_NODE* atom, CGA_BOOL_DATA_ENUM setting)
+{
+    bool value = false;
+    return cga_current_interface()->get_bool_data(atom, setting, &value);
+}
+
 }  // namespace
 
 FHULM_DQ_PLACEMENT_OP::FHULM_DQ_PLACEMENT_OP()
@@ -271,8 +287,43 @@ bool FHULM_DQ_PLACEMENT_OP::build_dq_groups()
             }
             if (!cga_current_interface()->set_bool_data(get_io_pad(dq_id), CGA_BOOL_IS_DQ, true))
                 FHULM_INTERNAL_ERROR("cga_current_interface()->set_bool_data(io_pad, CGA_BOOL_IS_DQ, true)");
-            m_dq_group_map.find_or_insert(static_cast<std::uint32_t>(dqs_id))
-                .push_back(FHULM_DQ_PIN_ENTRY{dqs_id, dq_id, pair.second});
+            // The same assignment made again adds no second entry: the pin takes one place of
+            // the group.
+            FHULM_DQ_GROUP& entries = m_dq_group_map.find_or_insert(static_cast<std::uint32_t>(dqs_id));
+            const FHULM_DQ_PIN_ENTRY entry{dqs_id, dq_id, pair.second};
+            if (std::find(entries.begin(), entries.end(), entry) == entries.end())
+                entries.push_back(entry);
+        }
+    }
+    return true;
+}
+
+bool FHULM_DQ_PLACEMENT_OP::check_group_pad_settings() const
+{
+    std::vector<std::uint32_t> keys;
+    m_dq_group_map.for_each([&](const std::uint32_t& key, const FHULM_DQ_GROUP&) { keys.push_back(key); });
+    for (const std::uint32_t key : keys)
+    {
+        const FHULM_DQ_GROUP& group = get_group(static_cast<int>(key));
+        const CDB_ATOM_NODE* dqs_pad = get_io_pad(group.front().dqs);
+        unsigned setting = 0;
+        if (!has_bool_setting(dqs_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN))
+            return refuse_missing_setting(dqs_pad, "CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN");
+        if (!cga_current_interface()->get_uint_data(dqs_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, &setting))
+            return refuse_missing_setting(dqs_pad, "CGA_UINT_PCI_CLOCK_DELAY_CHAIN");
+        if (m_disable_dq_group_io_standard_checks)
+            continue;
+        std::vector<int> pins{group.front().dqs};
+        for (const FHULM_DQ_PIN_ENTRY& entry : group)
+            pins.push_back(entry.dq);
+        for (const int pin : pins)
+        {
+            const CDB_ATOM_NODE* io_pad = get_io_pad(pin);
+            int value = 0;
+            if (!cga_current_interface()->get_enum_data(io_pad, CGA_ENUM_IO_STANDARD, &value))
+                return refuse_missing_setting(io_pad, "CGA_ENUM_IO_STANDARD");
+            if (!cga_current_interface()->get_enum_data(io_pad, CGA_ENUM_CURRENT_STRENGTH, &value))
+                return refuse_missing_setting(io_pad, "CGA_ENUM_CURRENT_STRENGTH");
         }
     }
     return true;
@@ -413,16 +464,35 @@ bool FHULM_DQ_PLACEMENT_OP::check_duplicate_dq_group_assignments(int dqs_id, FIT
 {
     require_msgr(msgr);
     bool result = true;
-    for (const FHULM_DQ_PIN_ENTRY& entry : get_group(dqs_id))
+    const FHULM_DQ_GROUP& own = get_group(dqs_id);
+    for (auto entry_it = own.begin(); entry_it != own.end(); ++entry_it)
     {
-        // Every group that holds the pin, in table order; the pin is reported at the first.
-        std::vector<const FHULM_DQ_PIN_ENTRY*> holders;
-        m_dq_group_map.for_each([&](const std::uint32_t&, const FHULM_DQ_GROUP& group) {
+        const FHULM_DQ_PIN_ENTRY& entry = *entry_it;
+        // A pin that its group holds twice (its DQS pin assigns it with two values) is still in
+        // one group: it is looked at once, and reported only when other groups hold it too.
+        if (std::any_of(own.begin(), entry_it,
+                        [&entry](const FHULM_DQ_PIN_ENTRY& earlier) { return earlier.dq == entry.dq; }))
+            continue;
+        // The entry, then the pin's entries of every other group in table order; the pin is
+        // reported at the first group that holds it.
+        std::vector<const FHULM_DQ_PIN_ENTRY*> holders{&entry};
+        bool own_passed = false;
+        bool held_before = false;
+        m_dq_group_map.for_each([&](const std::uint32_t& key, const FHULM_DQ_GROUP& group) {
+            if (key == static_cast<std::uint32_t>(dqs_id))
+            {
+                own_passed = true;
+                return;
+            }
             for (const FHULM_DQ_PIN_ENTRY& other : group)
-                if (other.dq == entry.dq)
-                    holders.push_back(&other);
+            {
+                if (other.dq != entry.dq)
+                    continue;
+                held_before = held_before || !own_passed;
+                holders.push_back(&other);
+            }
         });
-        if (holders.size() < 2 || holders.front()->dqs != dqs_id)
+        if (holders.size() < 2 || held_before)
             continue;
         result = false;
         const std::string dq_name = pin_name(get_io_pad(entry.dq));
@@ -1651,7 +1721,7 @@ bool FHULM_DQ_PLACEMENT_OP::place_dq_pins(int dqs_id, int dqs_gid, FITCC_MSGR* m
     return true;
 }
 
-void FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NODE*>* pads) const
+bool FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NODE*>* pads) const
 {
     FITCC_DESIGN* design = current_design();
     const int max_id = design->get_max_atom_id(false);
@@ -1660,11 +1730,14 @@ void FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NOD
         CDB_ATOM_NODE* atom_node = design->get_cdb_atom_node(atom_id);
         if (atom_node == nullptr || atom_node->get_atom_type() != CDB_ATOM_HULM_IO_PAD_ENUM)
             continue;
+        if (!has_bool_setting(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN))
+            return refuse_missing_setting(atom_node, "CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN");
         if (read_bool_setting(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false,
                               "cga_current_interface()->get_bool_data(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, "
                               "&result)"))
             pads->push_back(atom_node);
     }
+    return true;
 }
 
 bool FHULM_DQ_PLACEMENT_OP::place_dual_purpose_clock_pins(const std::vector<CDB_ATOM_NODE*>& pads,
@@ -1729,7 +1802,7 @@ bool FHULM_DQ_PLACEMENT_OP::shares_ddio_clock_across_sides(int pad_id) const
     return shared;
 }
 
-void FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int dqs_id)
+bool FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int dqs_id)
 {
     const FHULM_DQ_GROUP& group = get_group(dqs_id);
     std::vector<CDB_ATOM_NODE*> input_pads;
@@ -1742,7 +1815,11 @@ void FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int dqs_id)
     for (const CDB_ATOM_NODE* io_pad : input_pads)
     {
         if (!is_on_side_pair_3_4(io_pad->get_id()) || !shares_ddio_clock_across_sides(io_pad->get_id()))
-            return;
+            return true;
+        if (!has_bool_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0))
+            return refuse_missing_setting(io_pad, "CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0");
+        if (!has_bool_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1))
+            return refuse_missing_setting(io_pad, "CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1");
         const bool user_pad_to_core_delay_chain0 =
             read_bool_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0, true,
                               "cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0, "
@@ -1752,7 +1829,7 @@ void FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int dqs_id)
                               "cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1, "
                               "&user_pad_to_core_delay_chain1)");
         if (user_pad_to_core_delay_chain0 && user_pad_to_core_delay_chain1)
-            return;
+            return true;
     }
     for (CDB_ATOM_NODE* io_pad : input_pads)
         for (const bool negative_edge : {false, true})
@@ -1770,6 +1847,7 @@ void FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int dqs_id)
             data_in->set_delay_chain_index(PAD_TO_CORE_DELAY_CHAIN, 0);
             data_in->set_connected_to_delay_chain(PAD_TO_CORE_DELAY_CHAIN, true);
         }
+    return true;
 }
 
 FHULM_DQ_PLACEMENT_MANAGER* FHULM_DQ_PLACEMENT_MANAGER::s_manager = nullptr;
@@ -1796,6 +1874,8 @@ bool FHULM_DQ_PLACEMENT_MANAGER::initialize()
     build_dq_groups();
     if (m_dq_group_map.get_entry_count() == 0)
         return result;
+    if (!check_group_pad_settings())
+        return false;
 
     bool no_warnings = true;
     bool no_critical_warnings = true;
@@ -1842,8 +1922,9 @@ bool FHULM_DQ_PLACEMENT_MANAGER::placement_op()
     if (result)
     {
         std::vector<CDB_ATOM_NODE*> pads;
-        get_dual_purpose_clock_pins(&pads);
-        if (!pads.empty())
+        if (!get_dual_purpose_clock_pins(&pads))
+            result = false;
+        else if (!pads.empty())
         {
             msgr.clear();
             result = place_dual_purpose_clock_pins(pads, &msgr);
@@ -1867,7 +1948,8 @@ bool FHULM_DQ_PLACEMENT_MANAGER::post_placement_op()
     std::vector<std::uint32_t> keys;
     m_dq_group_map.for_each([&](const std::uint32_t& key, const FHULM_DQ_GROUP&) { keys.push_back(key); });
     for (const std::uint32_t key : keys)
-        set_pad_to_core_delay_chains(static_cast<int>(key));
+        if (!set_pad_to_core_delay_chains(static_cast<int>(key)))
+            return false;
     check_dq_groups(true, &no_warnings, &no_critical_warnings, &error_free, &msgr);
     MSG_POST* summary = choose_summary(no_warnings, no_critical_warnings, error_free);
     summarize(&msgr, summary != nullptr ? summary : FHULM_DQ_PLACEMENT_OP_INFO());

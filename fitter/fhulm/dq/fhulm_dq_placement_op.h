@@ -49,6 +49,14 @@ public:
     // pad and DQ pad on the way.  Always true.
     bool build_dq_groups();
 
+    // Whether the pads of the table's groups carry the configuration settings that the checks
+    // and the placement read of them: CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN and
+    // CGA_UINT_PCI_CLOCK_DELAY_CHAIN on each DQS pad, and, unless the I/O-standard checks are
+    // switched off, CGA_ENUM_IO_STANDARD and CGA_ENUM_CURRENT_STRENGTH on every pad of a group.
+    // A pad without one is refused with a non-fatal internal error naming the pin and the
+    // setting (a compile built by hand may lack it).
+    bool check_group_pad_settings() const;
+
     // The pad of a pin atom (an I/O pad, or the pad behind an I/O input or output buffer).
     CDB_ATOM_NODE* get_io_pad(int atom_id) const;
 
@@ -145,13 +153,17 @@ public:
     void order_dq_groups(std::vector<FHULM_DQ_GROUP>* dq_groups_vector) const;
     bool place_dqs_group(int dqs_id, FITCC_MSGR* msgr);
     bool place_dq_pins(int dqs_id, int dqs_gid, FITCC_MSGR* msgr);
-    void get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NODE*>* pads) const;
+    // False, with a non-fatal internal error naming the pin, when an I/O pad atom has no
+    // CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN setting.
+    bool get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NODE*>* pads) const;
     bool place_dual_purpose_clock_pins(const std::vector<CDB_ATOM_NODE*>& pads, FITCC_MSGR* msgr) const;
 
     // After placement: whether the pad's DDIO input clock also clocks a DQ pin on the other
     // side pair, and the pad-to-core delay chains of a group's input pins.
     bool shares_ddio_clock_across_sides(int pad_id) const;
-    void set_pad_to_core_delay_chains(int dqs_id);
+    // False, with a non-fatal internal error naming the pin, when an input pin that needs them
+    // has no CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0 or CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1.
+    bool set_pad_to_core_delay_chains(int dqs_id);
 
     const QTL_HASH<std::uint32_t, FHULM_DQ_GROUP>& get_dq_group_map() const { return m_dq_group_map; }
     const std::vector<std::uint32_t>& get_placed_dq_gids() const { return m_placed_dq_gids; }

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include "cdb_atom_netlist.h"
+#include "dev_device.h"
+#include "dmgr_utility.h"
 #include "fhulm_main_atom_util.h"
 #include "fhulm_main_expert.h"
 #include "fhulm_main_register_packer.h"
@@ -145,6 +147,13 @@ private:
 
 extern "C" bool fhulm_execute(CMP_FACADE* facade)
 {
+    // The fitter calls the plug-in inside its environment, with the compile's device current;
+    // a call without them is refused before anything is installed.
+    if (!FHULM_CHECK(FITCC_ENV::has_env()))
+        return false;
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (!FHULM_CHECK(device != nullptr && device->get_basic_info() != nullptr))
+        return false;
     FHULM_FIT fit(facade);
     return fit.run();
 }

@@ -298,13 +298,16 @@ bool FHULM_POST_FIT_CHECKER::check_labs_are_legal()
                 if (atom_id < 0)
                     continue;
                 used = true;
-                if (device->get_sub_location_type(x, y, z) != LAB_LE_FF)
+                // Every register of the LAB takes its control signals from the LAB, also one
+                // in a register site of another kind (the DDIO register sites next to the I/O
+                // ring).
+                const CDB_ATOM_NODE* atom = design->get_cdb_atom_node(atom_id);
+                if (device->get_sub_location_type(x, y, z) != LAB_LE_FF && (atom == nullptr || !atom->is_ff()))
                     continue;
-                const CDB_ATOM_NODE* reg = design->get_cdb_atom_node(atom_id);
-                registers.push_back(reg);
-                if (reg == nullptr)
+                registers.push_back(atom);
+                if (atom == nullptr)
                     FHULM_INTERNAL_ERROR("atom != 0");
-                tracker.add_register(reg);
+                tracker.add_register(atom);
             }
             const char* kind = nullptr;
             int count = 0;

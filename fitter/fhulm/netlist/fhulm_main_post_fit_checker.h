@@ -7,8 +7,11 @@
 //
 // FHULM_POST_FIT_CHECKER checks the finished placement: every carry chain sits in consecutive
 // logic-cell positions (Z + 2), continuing at Z 0 of the LAB below (Y - 1) after Z 30; no LAB
-// uses more distinct clocks, asynchronous clears, clock/enable pairs or synchronous
-// clear/load pairs than it can route.  A violation is an internal error of the fit: the
+// (a location whose sub-location 0 is a combinational half) uses more distinct clocks,
+// asynchronous clears, clock/enable pairs or synchronous clear/load pairs than it can route.
+// The registers of a LAB are the atoms in its register sites and every other register atom
+// placed in it, whatever the kind of its site (a DDIO register site of the LABs next to the
+// I/O ring).  A violation is an internal error of the fit: the
 // checker traces it, dumps the atom netlist to "<base name>.post_fit_error" and stops the
 // compile.  Both checks do nothing when "fhulm_skip_postfit_lab_check" is on.
 #pragma once

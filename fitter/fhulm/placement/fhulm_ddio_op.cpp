@@ -100,8 +100,15 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::build_ddio_bin_groups()
 
     m_max_x = m_device->get_nx() - 1;
     m_max_y = m_device->get_ny() - 1;
-    const DEV_ELEMENT_DESC* lab_element_desc = die_info->get_element_desc_by_enum(DEV_ELEMENT_LAB);
-    FHULM_ASSERT(lab_element_desc != NULL);
+    // A compile built by hand may lack what the placement needs of the device: the fit is
+    // refused with what is missing before any bin is made.
+    if (die_info->get_element_desc_by_enum(DEV_ELEMENT_LAB) == NULL) {
+        FHULM_INTERNAL_ERROR_NON_FATAL("The current device's die has no element description of the LAB "
+                                       "(DEV_ELEMENT_LAB): the DDIO placement cannot place its registers");
+        return false;
+    }
+    if (!check_lab_sites_beside_io_ring())
+        return false;
 
     const auto near_edge = [](int v, int max) { return v == 1 || v == 2 || v == max - 1 || v == max - 2; };
     for (int x = 1; x < m_max_x; ++x) {
@@ -146,6 +153,34 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::build_ddio_bin_groups()
     m_num_ddio_bin_groups = static_cast<int>(m_ddio_bin_group_vec.size());
     fhulm_debug_print("FHULM_DDIO: DDIO Placement Op created %d Bin groups and %d Bins", m_num_ddio_bin_groups,
                       m_num_ddio_bins);
+    return true;
+}
+
+bool FHULM_DDIO_PLACEMENT_OP_FHULM::check_lab_sites_beside_io_ring() const
+{
+    const auto near_edge = [](int v, int max) { return v == 1 || v == 2 || v == max - 1 || v == max - 2; };
+    for (int x = 1; x < m_max_x; ++x) {
+        for (int y = 1; y < m_max_y; ++y) {
+            if ((!near_edge(x, m_max_x) && !near_edge(y, m_max_y)) || get_lab_gid(x, y) == ILLEGAL_GID ||
+                m_device->get_sub_location_type(x, y, 0) != DEV_ELEMENT_LE_COMB)
+                continue;
+            const int sub_locations = m_device->get_num_sub_locations(x, y);
+            for (int s = 0; s < sub_locations; ++s) {
+                const DEV_ELEMENT_ENUM loc_type = m_device->get_sub_location_type(x, y, s);
+                if (loc_type == DEV_ELEMENT_FF || loc_type == DEV_ELEMENT_LE_COMB)
+                    continue;
+                const char* kind = dstr_is_valid_dev_element_enum(loc_type) ? dstr_get_debug_string(loc_type) : "";
+                const std::string text = "The LAB at X" + std::to_string(x) + " Y" + std::to_string(y) +
+                                         ", in the rings beside the I/O ring, has a site of element " +
+                                         std::to_string(static_cast<int>(loc_type)) + " (" + kind +
+                                         ") at sub-location " + std::to_string(s) +
+                                         ": the DDIO placement needs sites of DEV_ELEMENT_LE_COMB (516) or "
+                                         "DEV_ELEMENT_FF (604) there";
+                FHULM_INTERNAL_ERROR_NON_FATAL(text.c_str());
+                return false;
+            }
+        }
+    }
     return true;
 }
 

@@ -70,6 +70,9 @@ private:
     static bool does_ddio_cell_group_exist_in_ddio_cell_group_plain_clock_signal_pair(
         const CELL_GROUP_CLOCK_PAIR& pair, const FSAC_DDIO_CELL_GROUP* cell_group);
 
+    // Every site of each LAB in the rings beside the I/O ring is a logic cell or a DDIO register
+    // site; false, with a non-fatal internal error naming the first other site, when not.
+    bool check_lab_sites_beside_io_ring() const;
     int get_lab_gid(int x, int y) const;
     void add_io_bins_of_neighbour(FSAC_DDIO_BIN_GROUP* group, int x, int y);
     void warn_obsolete_ddio_flags(int max_atom_id) const;

@@ -99,7 +99,12 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::survey_netlist(FHULM_QX_DQ_NETLIST_SURVEY& surv
                 continue;
             CDB_ATOM_NODE* dqs_pad = get_pad_atom(pair.first->get_my_node());
             CDB_ATOM_NODE* dq_pad = get_pad_atom(term->get_my_node());
-            survey.dq_group_map[dqs_pad].emplace_back(dq_pad, pair.second);
+            // The same assignment made again adds no second member: the pin takes one place
+            // of the group.
+            std::vector<std::pair<CDB_ATOM_NODE*, int>>& members = survey.dq_group_map[dqs_pad];
+            const std::pair<CDB_ATOM_NODE*, int> member(dq_pad, pair.second);
+            if (std::find(members.begin(), members.end(), member) == members.end())
+                members.push_back(member);
         }
 
         pairs.clear();

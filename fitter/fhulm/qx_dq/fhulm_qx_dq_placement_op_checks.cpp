@@ -184,6 +184,19 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_dq_group_assignments(const FHULM_QX_DQ
     std::unique_ptr<FITCC_MSGR> msgr = fhulm_qx_start_check_group();
     if (dq_group_map.empty())
         return fhulm_qx_finish_check_group(*msgr, true);
+    // The standard checks read every group pin's I/O standard; a compile built by hand may
+    // lack one, and is refused with the pin named.
+    for (const auto& [dqs_pad, pairs] : dq_group_map)
+        for (const CDB_ATOM_NODE* pin : fhulm_qx_group_pins(dqs_pad, pairs))
+        {
+            int standard = 0;
+            if (cga_current_interface()->get_enum_data(pin, CGA_ENUM_IO_STANDARD, &standard))
+                continue;
+            const std::string text = "The I/O pad atom of pin " + fhulm_qx_pin_name(pin) +
+                                     " has no CGA_ENUM_IO_STANDARD setting, which the DQ placement reads";
+            FHULM_INTERNAL_ERROR_NON_FATAL(text.c_str());
+            return false;
+        }
     FITCC_MSGR* checks = msgr.get();
     bool ok = check_duplicate_dq_group_assignments(dq_group_map, checks);
     ok = check_dq_group_values(dq_group_map, checks) && ok;

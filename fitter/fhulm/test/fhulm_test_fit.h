@@ -20,6 +20,7 @@ public:
     static constexpr DEV_PHYS_IMPL_ENUM LAB = static_cast<DEV_PHYS_IMPL_ENUM>(392);
     static constexpr DEV_ELEMENT_ENUM LE_COMB = static_cast<DEV_ELEMENT_ENUM>(516);
     static constexpr DEV_ELEMENT_ENUM LE_FF = static_cast<DEV_ELEMENT_ENUM>(517);
+    static constexpr DEV_ELEMENT_ENUM DDIO_FF = static_cast<DEV_ELEMENT_ENUM>(604);
 
     // The current device is `device` of the family, of the catalogue's part `part`.
     explicit FHULM_TEST_FIT(int family = 14, int device = 1, int part = 1);
@@ -27,8 +28,9 @@ public:
     FHULM_TEST_FIT(const FHULM_TEST_FIT&) = delete;
     FHULM_TEST_FIT& operator=(const FHULM_TEST_FIT&) = delete;
 
-    // A LAB of `positions` sub-locations at (x, y).
-    void add_lab(int x, int y, int positions);
+    // A LAB of `positions` sub-locations at (x, y); its n-th register site (Z 2n + 1) is of the
+    // kind register_sites[n % size].
+    void add_lab(int x, int y, int positions, const std::vector<DEV_ELEMENT_ENUM>& register_sites = {LE_FF});
     // Atoms: a logic cell with a sum output (port 9) and the LUT mask, a register in LAB mode
     // with an output (port 10).
     CDB_ATOM_NODE* add_comb(const std::string& name, std::uint16_t mask = 0xAAAA);

@@ -15,7 +15,10 @@
 //
 // The device grid is the fit's: locations (x, y, z) numbered in the order they are added, and
 // the atom types (in a mode, or in any mode) that are legal at each.  The atoms' location
-// indexes and the placement's constraints refer to these numbers.
+// indexes and the placement's constraints refer to these numbers.  What a family's plug-in
+// reads besides (the current device and its die, the kinds of the grid's sites, the pads'
+// configuration settings) is listed, with what the plug-in checks of it, in the plug-in's
+// header (fhulm_execute.h).
 #pragma once
 
 #include "fitcc_env.h"

@@ -107,8 +107,11 @@ public:
     // Installs what was described as the device data of its device, package kind and
     // pin count (basic and package information must exist); a device of any part with
     // that device, package kind and pin count can then be created
-    // (DEV_DEVICE_LOADER::load_device, DMGR_UTILITY::create_device).
-    void install() const;
+    // (DEV_DEVICE_LOADER::load_device, DMGR_UTILITY::create_device).  Data described for
+    // a part (create_basic_info with a part of the catalogue) must be of the part's device,
+    // package kind and pin count: otherwise nothing is installed and the answer is false,
+    // with what differs (both pin counts, say) in `error`.
+    bool install(std::string* error = nullptr) const;
 
 private:
     std::unique_ptr<DEV_DEVICE> m_device;

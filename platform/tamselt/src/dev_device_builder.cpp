@@ -3,6 +3,7 @@
 
 #include "dev_device_editor.h"
 #include "dev_device_store.h"
+#include "dev_part_manager.h"
 #include "msg.h"
 
 namespace
@@ -320,11 +321,36 @@ DEV_DEVICE* DEV_DEVICE_BUILDER::build() const
     return device.release();
 }
 
-void DEV_DEVICE_BUILDER::install() const
+bool DEV_DEVICE_BUILDER::install(std::string* error) const
 {
     DEV_TEST_CHECK(m_device->get_basic_info() != nullptr);
     DEV_TEST_CHECK(m_device->get_pkg_info() != nullptr);
+    // Data described for a part that the part's device could never be made from is refused.
+    const DEV_BASIC_INFO* basic = m_device->get_basic_info();
+    const DEV_PKG_INFO* pkg = m_device->get_pkg_info();
+    const int part = basic->get_part_enum();
+    if (part > 0 && part < DEV_PART_GENERIC && DEV_PART_MANAGER::get_device_of(part) != DEV_DEVICE_INVALID)
+    {
+        std::string differs;
+        if (DEV_PART_MANAGER::get_device_of(part) != basic->get_device_enum())
+            differs = "is of device " + std::to_string(static_cast<int>(basic->get_device_enum())) + ", the part of " +
+                      std::to_string(static_cast<int>(DEV_PART_MANAGER::get_device_of(part)));
+        else if (DEV_PART_MANAGER::get_package_of(part) != pkg->get_package_enum())
+            differs = "has package kind " + std::to_string(static_cast<int>(pkg->get_package_enum())) +
+                      ", the part " + std::to_string(static_cast<int>(DEV_PART_MANAGER::get_package_of(part)));
+        else if (DEV_PART_MANAGER::get_pin_count_of(part) != pkg->get_number_of_pins())
+            differs = "has " + std::to_string(pkg->get_number_of_pins()) + " package pins, the part " +
+                      std::to_string(DEV_PART_MANAGER::get_pin_count_of(part));
+        if (!differs.empty())
+        {
+            if (error != nullptr)
+                *error = std::string("the device data of part ") + DEV_PART_MANAGER::get_user_string_name(part) + " " +
+                         differs + ": no device of the part could be made from it";
+            return false;
+        }
+    }
     dev_device_store_install(std::unique_ptr<DEV_DEVICE>(build()));
+    return true;
 }
 
 void dev_test_clear_device_data()

@@ -294,6 +294,41 @@ TEST(DevDevice, InstalledDeviceDataMakesDevicesOfItsParts)
     EXPECT_EQ(DEV_DEVICE_LOADER::load_device(part), nullptr);
 }
 
+// Data described for a part that is not of the part's device, package kind and pin count is
+// refused with what differs, and nothing is installed.
+TEST(DevDevice, DeviceDataOfAPartMustBeOfItsDevicePackageAndPinCount)
+{
+    const int part = DEV_PART_MANAGER::get_part_enum_by_string("ZPDS1SI8");  // ZPDS1, PDIP, 8 pins
+    const struct
+    {
+        DEV_DEVICE_ENUM device;
+        DEV_PKG_ENUM package;
+        int pins;
+        std::string error;  // "" when installed
+    } cases[] = {
+        {DEV_DEVICE_ZPDS1, DEV_PKG_PDIP, 8, ""},
+        {DEV_DEVICE_ZPDS1, DEV_PKG_PDIP, 7, "the device data of part ZPDS1SI8 has 7 package pins, the part 8: "
+                                            "no device of the part could be made from it"},
+        {DEV_DEVICE_ZPDS1, DEV_PKG_BGA, 8, "has package kind 1, the part "},
+        {DEV_DEVICE_ZPDS4, DEV_PKG_PDIP, 8, "is of device "},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.error);
+        dev_test_clear_device_data();
+        DEV_TEST_DEVICE_BUILDER b;
+        b.create_basic_info(DEV_FAMILY_ASC, c.device, part);
+        b.create_pkg_info(c.package);
+        for (int i = 0; i < c.pins; ++i)
+            b.add_pin({});
+        std::string error;
+        EXPECT_EQ(b.install(&error), c.error.empty());
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_EQ(DEV_PART_MANAGER::device_pgm_basic_info_exist(c.device), c.error.empty());
+    }
+    dev_test_clear_device_data();
+}
+
 TEST(DevDevice, LocationDescriptionsAreDeviceData)
 {
     DEV_TEST_DEVICE_BUILDER b;

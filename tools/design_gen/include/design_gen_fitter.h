@@ -24,8 +24,15 @@
 //   - the hard blocks the family places: for family 61 a user flash block and an ADC block,
 //     each on the device's one block of its kind;
 //   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
-// Three designs the fitter refuses can be asked for: more x9 groups than the device has, a LAB
-// whose registers use three clocks, and a pin that the device-migration path forbids.
+// Two designs the fitter refuses can be asked for: more x9 groups than the device has, and a
+// LAB whose registers use three clocks (among the core's LABs, or beside the I/O ring).  A
+// third design has a pin on a pad that the device-migration path forbids: the fit lists the
+// pin in an information message and succeeds, since the migration check never fails a compile
+// by itself.  And the compile can lack one of the things the plug-in needs (`lacks`).
+//
+// A successful fit places every atom the device has an element for.  The block RAMs and family
+// 61's PHY PLL have none (the generated device has no RAM or PLL sites, and the plug-in places
+// neither), so they stay unplaced: location_of answers gid -1 for them.
 // A pad drives its input buffer through its output 116 into the buffer's input 10, the
 // buffer's data leaves on its output 114, and an output buffer's output 114 drives the pad's
 // input 25, as the assembler and the fitter's DQ placement read them.  A DQS delay chain takes
@@ -65,6 +72,21 @@ class FITCC_ENV;
 
 #define DESIGN_GEN_FITTER_EXPORT __attribute__((visibility("default")))
 
+// What a generated compile may lack of what the plug-in needs (fhulm_execute.h), as a compile
+// built by hand may: the fit refuses it with a message naming what is missing.
+enum DESIGN_GEN_FIT_LACK
+{
+    DESIGN_GEN_FIT_LACKS_NOTHING,
+    DESIGN_GEN_FIT_LACKS_LAB_ELEMENT,          // the die has no element description of the LAB
+    DESIGN_GEN_FIT_LACKS_DDIO_REGISTER_SITES,  // the LABs beside the I/O ring have plain register
+                                               // sites (element 517) in place of DDIO register sites
+    DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS,  // the first DQS pin's pad has no configuration settings
+    DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS,   // the clock pin's pad has none (family 61's fit
+                                               // does not read them there, and succeeds)
+    DESIGN_GEN_FIT_LACKS_PACKAGE_PIN,          // the device data has one package pin fewer than
+                                               // the part: install() refuses it, naming both counts
+};
+
 struct DESIGN_GEN_FIT_REQUEST
 {
     int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 53 or 61
@@ -78,6 +100,9 @@ struct DESIGN_GEN_FIT_REQUEST
     std::vector<int> dq_widths = {9, 18, 36};
     int dq_groups_per_width = 1;
     int device_groups_per_width = 2;
+    // The first DQ pin's DQ_GROUP assignment made twice, as a project may hold it: the pin is
+    // still in its one group, and the design fits.
+    bool dq_assigned_twice = false;
     int ddio_inputs = 2;          // input pins with DDIO registers (0 .. 64)
     int rams = 2;                 // block RAMs with enables to convert (0 .. 1024)
     int carry_chain_length = 40;  // logic cells of the carry chain (0, or 2 .. 4096)
@@ -86,7 +111,12 @@ struct DESIGN_GEN_FIT_REQUEST
     bool extra_x9_group = false;          // one x9 design group more than the device has (then
                                           // dq_groups_per_width does not count for x9)
     bool lab_with_three_clocks = false;   // one LAB's registers on three clocks
-    bool migration_forbidden_pin = false; // a user pin on a pad the migration path forbids
+    // With lab_with_three_clocks: that LAB is the last one of the ring of LABs beside the I/O
+    // ring (X nx - 2, Y ny - 2), whose register sites are DDIO register sites.
+    bool three_clock_lab_beside_io = false;
+    // A user pin on a pad the migration path forbids: the fit says so and succeeds.
+    bool migration_forbidden_pin = false;
+    DESIGN_GEN_FIT_LACK lacks = DESIGN_GEN_FIT_LACKS_NOTHING;
     // The device option for unused pins that the compile's chip entry carries
     // (CDB_CHIP_DB_ENTRY::RESERVED_MODE, 0 .. 5).
     int unused_pins_reserved_mode = 0;
@@ -133,7 +163,8 @@ public:
     DESIGN_GEN_FIT& operator=(const DESIGN_GEN_FIT&) = delete;
 
     // Makes the compile current (see above); false, with the reason, when another generated
-    // fit or fitter environment is installed, or this one was.
+    // fit or fitter environment is installed, or this one was, or when a builder refuses a part
+    // of the compile (the device data of a request that lacks a package pin).
     bool install(std::string* error);
 
     const DESIGN_GEN_FIT_REQUEST& request() const;

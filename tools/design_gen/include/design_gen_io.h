@@ -45,8 +45,11 @@
 // What a caller passes is checked like outside input: a family outside the list, a pad out of
 // range or given to two pins, a DQS group naming a pad twice or one that does not exist, a
 // strength or delay out of range, sizes beyond the limits below all give null with `error`
-// naming the fault; nothing is half made.  The I/O standard of a pin is the design's and is not
-// checked here: one the family does not have reaches the assembler as it would in the suite.
+// naming the fault; nothing is half made.  The I/O standard of a pin must be a value of
+// DEV_IO_STANDARD_ENUM (1 .. 122); whether the family has it is not checked here: one the family
+// does not have reaches the assembler as it would in the suite.  The standard a pad atom of a
+// fitted netlist carries (a pad left out of `pins`) is the netlist's and reaches the assembler
+// as it is.
 //
 // Nothing is random: the same request gives the same world.  Time and memory grow linearly with
 // the number of pins and logic atoms.  One world is installed at a time; destroying an

@@ -116,6 +116,10 @@ bool refuse(std::string* error, const std::string& why)
 // The features of a pin that become its atoms' settings (`what` names the pin).
 bool check_features(const DESIGN_GEN_IO_PIN& pin, const std::string& what, std::string* error)
 {
+    // A standard the family lacks reaches the assembler as it would in the suite; a value
+    // that is no standard at all is refused.
+    if (!dstr_is_valid_dev_io_standard_enum(static_cast<DEV_IO_STANDARD_ENUM>(pin.io_standard)))
+        return refuse(error, what + "I/O standard " + std::to_string(pin.io_standard) + " is no DEV_IO_STANDARD_ENUM");
     if (pin.pull_up_strength < 1 || pin.pull_up_strength > 255 || pin.pull_down_strength < 1 ||
         pin.pull_down_strength > 255)
         return refuse(error, what + "a drive strength is not within 1 .. 255");

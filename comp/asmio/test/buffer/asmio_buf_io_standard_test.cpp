@@ -86,32 +86,41 @@ TEST(AsmioBufIoStandard, SelectIostWritesTheDirtValueOfThePadsStandard)
     }
 }
 
-// A standard the group's device information does not hold is the design's fault: the user is
-// told which pin and standard, the pad gets nothing, no internal error; a reserved pad still
-// gets the reserved value.
+// A standard the group's device information does not hold, or a value that is no standard at
+// all, is the design's fault: the user is told which pin and standard, the pad gets nothing,
+// no internal error; a reserved pad still gets the reserved value.
 TEST(AsmioBufIoStandard, SelectIostOfAStandardTheDeviceLacks)
 {
+    constexpr int HSTL_I = 45;  // not in the group's device information
     struct CASE
     {
         const char* what;
+        int standard;
         int reserved_type;
         WRITES expected;
         bool user_error;
+        bool output_only = false;  // its standard read as the plain one, 1.5 V for HSTL_I
     };
     const CASE cases[] = {
-        {"used pin", 0, {}, true},
-        {"reserved pin", 3, {{0, 3}}, false},
+        {"used pin", HSTL_I, 0, {}, true},
+        {"reserved pin", HSTL_I, 3, {{0, 3}}, false},
+        {"used pin of value 0", 0, 0, {}, true},
+        {"used pin of value -1", -1, 0, {}, true},
+        {"used pin of value 9999", 9999, 0, {}, true},
+        {"output-only pin named with its own standard", HSTL_I, 0, {}, true, true},
     };
-    constexpr int HSTL_I = 45;  // not in the group's device information
     for (const CASE& c : cases)
     {
         IOST t(14);
         t.f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRUP_PAD, false);
         t.f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRDN_PAD, false);
         t.build();
-        CDB_ATOM_NODE* pad = t.f.pad(5, 0, HSTL_I);
+        CDB_ATOM_NODE* pad = t.f.pad(5, 0, c.standard);
         CDB_TEST_NETLIST_BUILDER::set_enum_setting(pad, 17, c.reserved_type);
-        t.f.ibuf(5, 0);
+        if (c.output_only)
+            t.f.obuf(5, 0);
+        else
+            t.f.ibuf(5, 0);
         ASMIO_MIO_SELECT_IOST_DIRT setting(&t.group);
         EXPECT_EQ(t.f.run(setting, {{pad, BUF_COMPILE::at(5, 0)}}), c.expected) << c.what;
         EXPECT_TRUE(BUF_COMPILE::captured(MSG_TEST_INTERNAL_ERROR).empty()) << c.what;
@@ -121,7 +130,9 @@ TEST(AsmioBufIoStandard, SelectIostOfAStandardTheDeviceLacks)
         {
             EXPECT_EQ(errors[0].id, 292004u);
             EXPECT_NE(errors[0].text.find("pin_5_0"), std::string::npos) << errors[0].text;
-            EXPECT_NE(errors[0].text.find(dstr_get_user_string(std_enum(HSTL_I))), std::string::npos) << errors[0].text;
+            const std::string named = c.standard == HSTL_I ? dstr_get_user_string(std_enum(HSTL_I))
+                                                           : "standard " + std::to_string(c.standard);
+            EXPECT_NE(errors[0].text.find(named), std::string::npos) << errors[0].text;
         }
     }
 }

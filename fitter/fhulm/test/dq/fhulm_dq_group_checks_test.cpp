@@ -286,7 +286,7 @@ TEST(FhulmDqGroupChecks, DeviceGroupsMustHoldTheDesignGroups)
     }
 }
 
-TEST(FhulmDqGroupChecks, EveryDuplicatePinIsReportedOnceAtItsFirstGroup)
+TEST(FhulmDqGroupChecks, EveryPinOfTwoGroupsIsReportedOnceAtItsFirstGroup)
 {
     FhulmDqCheckFit fit;
     const int a = fit.pin("dqs_a")->get_id();
@@ -296,6 +296,8 @@ TEST(FhulmDqGroupChecks, EveryDuplicatePinIsReportedOnceAtItsFirstGroup)
     fit.pin("p2");
     fit.pin("p3");
     acf_test_add_assignment_from(949, "dqs_a", "p1", "9");
+    acf_test_add_assignment_from(949, "dqs_a", "p1", "9");  // again: one entry
+    acf_test_add_assignment_from(949, "dqs_a", "p1", "18");  // another value, still its one group
     acf_test_add_assignment_from(949, "dqs_a", "p2", "9");
     acf_test_add_assignment_from(949, "dqs_b", "p2", "9");
     acf_test_add_assignment_from(949, "dqs_b", "p3", "9");  // shared by the second and third groups
@@ -308,6 +310,8 @@ TEST(FhulmDqGroupChecks, EveryDuplicatePinIsReportedOnceAtItsFirstGroup)
         bool passes;
         const char* reported_pin;
     } const cases[] = {{a, false, "p2"}, {b, false, "p3"}, {c, true, nullptr}};
+    // The repeated assignment takes no place of its own: p1 with each value, p2.
+    EXPECT_EQ(fit.m_op.get_dq_group_map().find(static_cast<std::uint32_t>(a))->size(), 3u);
     for (const auto& expected : cases)
     {
         SCOPED_TRACE(expected.dqs);

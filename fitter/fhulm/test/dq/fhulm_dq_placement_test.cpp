@@ -9,6 +9,7 @@
 #include "cfg.h"
 #include "cfg_test.h"
 #include "cga_interface.h"
+#include "cga_test.h"
 #include "cut_atom_io.h"
 #include "dmgr_test.h"
 #include "dtm_test.h"
@@ -17,6 +18,7 @@
 #include "fhulm_test_fit.h"
 #include "fitcc_msgr.h"
 #include "fitcc_placement_director.h"
+#include "msg_test.h"
 #include "pemberlyn_test.h"
 
 #include "fhulm_dq_place_fit.h"
@@ -603,6 +605,86 @@ TEST(FhulmDqPlacement, PadToCoreDelayChainsServeClocksSharedAcrossSides)
         const bool has_setting = cga_current_interface()->get_uint_data(fit.m_manager->get_io_pad(fit.m_top + 1),
                                                                         CGA_UINT_PAD_TO_CORE_DELAY_CHAIN0, &chain);
         EXPECT_EQ(has_setting && chain == 0, c.top_on_chain);
+    }
+}
+
+// The internal errors posted while the capture ran.
+std::vector<std::string> internal_errors(const MSG_TEST_CAPTURE& capture)
+{
+    std::vector<std::string> texts;
+    for (const MSG_TEST_RECORD& record : capture.messages())
+        if (record.kind == MSG_TEST_INTERNAL_ERROR)
+            texts.push_back(record.text);
+    return texts;
+}
+
+// An input pin that needs the user's pad-to-core settings and has none (a compile built by
+// hand) is refused with the pin and the setting named; a pin that does not need them is not.
+TEST(FhulmDqPlacement, PadToCoreDelayChainsWithoutTheUsersSettingsAreRefused)
+{
+    // The left group on side 1 shares the top group's clock across the side pairs; on side 4
+    // it does not, and the settings are not read.
+    for (const int left_side : {1, 4})
+    {
+        SCOPED_TRACE(left_side);
+        FhulmDqDelayChainFit fit(left_side, false);
+        fit.install();
+        MSG_TEST_CAPTURE capture;
+        EXPECT_EQ(fit.m_manager->set_pad_to_core_delay_chains(fit.m_top), left_side == 4);
+        EXPECT_FALSE(fit.on_chain(0));
+        const std::vector<std::string> errors = internal_errors(capture);
+        if (left_side == 4)
+        {
+            EXPECT_EQ(errors, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0], "The I/O pad atom of pin top_dq0 has no CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0 "
+                             "setting, which the DQ placement reads");
+    }
+}
+
+// A group's pads without a setting that the checks read (a compile built by hand) are refused
+// before any check, with the pin and the setting named; with the I/O-standard checks off the
+// standard and the strength are not needed.
+TEST(FhulmDqPlacement, GroupPadsWithoutTheSettingsTheChecksReadAreRefused)
+{
+    struct
+    {
+        CGA_TEST_ITEM_KIND kind;
+        int setting;
+        bool io_standard_checks_off;
+        std::string refusal;  // "" for none
+    } const cases[] = {
+        {CGA_TEST_UINT, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, true, "pin dqs has no CGA_UINT_PCI_CLOCK_DELAY_CHAIN"},
+        {CGA_TEST_BOOL, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false,
+         "pin dqs has no CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN"},
+        {CGA_TEST_ENUM, CGA_ENUM_IO_STANDARD, false, "pin dqs has no CGA_ENUM_IO_STANDARD"},
+        {CGA_TEST_ENUM, CGA_ENUM_CURRENT_STRENGTH, false, "pin dqs has no CGA_ENUM_CURRENT_STRENGTH"},
+        {CGA_TEST_ENUM, CGA_ENUM_IO_STANDARD, true, ""},
+        {CGA_TEST_ENUM, CGA_ENUM_CURRENT_STRENGTH, true, ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.setting) + (c.io_standard_checks_off ? ", I/O-standard checks off" : ""));
+        if (c.io_standard_checks_off)
+            cfg_set_on("disable_dq_group_io_standard_checks");
+        FhulmDqPlaceFit fit;
+        fit.group("dqs", 2);
+        fit.install();
+        cga_test_refuse(c.kind, c.setting);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_EQ(fit.m_manager->check_group_pad_settings(), c.refusal.empty());
+        const std::vector<std::string> errors = internal_errors(capture);
+        cga_test_clear_refusals();
+        cfg_test_clear_override("disable_dq_group_io_standard_checks");
+        if (c.refusal.empty())
+        {
+            EXPECT_EQ(errors, std::vector<std::string>{});
+            continue;
+        }
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find(c.refusal), std::string::npos) << errors[0];
     }
 }
 

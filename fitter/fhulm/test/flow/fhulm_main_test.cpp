@@ -14,6 +14,7 @@
 
 #include "cdb_atom_netlist.h"
 #include "cfg.h"
+#include "dmgr_test.h"
 #include "fhulm_main_atom_util.h"
 #include "fhulm_main_flow_fit.h"
 #include "fsac_ops.h"
@@ -106,6 +107,39 @@ TEST(FhulmMainEntry, TrueAndFalseFitsLeaveEverySlotEmpty)
     EXPECT_FALSE(fhulm_execute(flow.facade()));
     EXPECT_THAT(FHULM_FLOW_TEST_FIT::filled_slots(), IsEmpty());
     EXPECT_EQ(fmain_test_live_objects(), live_before);
+}
+
+TEST(FhulmMainEntry, ACallWithoutEnvironmentOrCurrentDeviceIsRefusedWithAMessage)
+{
+    const struct
+    {
+        const char* what;
+        bool install;  // the environment, and the device current
+        bool clear_device;
+        const char* said;
+    } cases[] = {
+        {"no environment", false, false, "FITCC_ENV::has_env()"},
+        {"no current device", true, true, "device != nullptr"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        FHULM_FLOW_TEST_FIT flow;
+        if (c.install)
+            flow.install();
+        if (c.clear_device)
+            dmgr_test_set_current_device(nullptr);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(fhulm_execute(flow.facade()));
+        EXPECT_EQ(fmain_test_call_count("FITCC_EXPERT", "invoke_fitter"), 0);
+        EXPECT_THAT(FHULM_FLOW_TEST_FIT::filled_slots(), IsEmpty());
+        std::vector<std::string> reports;
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            if (record.kind == MSG_TEST_INTERNAL_ERROR)
+                reports.push_back(record.text);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(c.said), std::string::npos) << reports[0];
+    }
 }
 
 TEST(FhulmMainEntry, PostFitSetUpOfTheDirectorAndManagersIsRemovedToo)

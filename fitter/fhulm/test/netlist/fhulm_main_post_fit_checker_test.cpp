@@ -169,6 +169,8 @@ struct FHULM_LAB_CASE
     std::function<void(FHULM_TEST_FIT&, const std::vector<CDB_ATOM_NODE*>& regs)> wire;
     int registers;
     const char* error;  // "" when the LAB is legal
+    // The kinds of the LAB's register sites, in turn.
+    std::vector<DEV_ELEMENT_ENUM> register_sites = {FHULM_TEST_FIT::LE_FF};
 };
 
 TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
@@ -189,6 +191,19 @@ TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
                  driven(fit, regs[static_cast<size_t>(i)], 7, "clk" + std::to_string(i));
          },
          3, "LAB at location X_1_Y_5 has 3 clk signals, but only 2 are allowed."},
+        {"three clocks in DDIO register sites",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             for (int i = 0; i < 3; ++i)
+                 driven(fit, regs[static_cast<size_t>(i)], 7, "clk" + std::to_string(i));
+         },
+         3, "LAB at location X_1_Y_5 has 3 clk signals, but only 2 are allowed.", {FHULM_TEST_FIT::DDIO_FF}},
+        {"three clocks in register sites of both kinds",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             for (int i = 0; i < 3; ++i)
+                 driven(fit, regs[static_cast<size_t>(i)], 7, "clk" + std::to_string(i));
+         },
+         3, "LAB at location X_1_Y_5 has 3 clk signals, but only 2 are allowed.",
+         {FHULM_TEST_FIT::LE_FF, FHULM_TEST_FIT::DDIO_FF}},
         {"three clock/enable pairs on two clocks",
          [&](FHULM_TEST_FIT& fit, const auto& regs) {
              CDB_ATOM_NODE* clk0 = fit.add_comb("clk0");
@@ -250,7 +265,7 @@ TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
     for (const FHULM_LAB_CASE& c : cases) {
         SCOPED_TRACE(c.label);
         FHULM_TEST_FIT fit;
-        fit.add_lab(1, 5, 32);
+        fit.add_lab(1, 5, 32, c.register_sites);
         fit.add_lab(2, 5, 32);
         std::vector<CDB_ATOM_NODE*> regs;
         for (int i = 0; i < c.registers; ++i) {
