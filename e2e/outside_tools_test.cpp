@@ -31,9 +31,9 @@ TEST_P(OutsideTools, Installed)
 
 INSTANTIATE_TEST_SUITE_P(, OutsideTools, ::testing::ValuesIn(OUTSIDE_TOOLS),
                          [](const ::testing::TestParamInfo<OUTSIDE_TOOL_INFO>& p) {
-                             std::string name = p.param.package;
+                             std::string name = p.param.name;
                              for (char& c : name)
-                                 if (c == '-' || c == '.')
+                                 if (c == ' ')
                                      c = '_';
                              return name;
                          });

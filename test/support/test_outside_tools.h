@@ -24,6 +24,12 @@ enum class OUTSIDE_TOOL
     NGSPICE,
     PYTHON3,
     PYTHON3_CRCMOD,  // python3 that can import crcmod (the independent POF/SOF reader's CRCs)
+    MD5SUM,
+    OPENSSL,
+    DD,
+    OBJCOPY,
+    NM,
+    DOT,
 };
 
 struct OUTSIDE_TOOL_INFO
@@ -43,6 +49,12 @@ inline constexpr OUTSIDE_TOOL_INFO OUTSIDE_TOOLS[] = {
     {OUTSIDE_TOOL::NGSPICE, "ngspice", "/usr/bin/ngspice", nullptr, "ngspice"},
     {OUTSIDE_TOOL::PYTHON3, "python3", "/usr/bin/python3", nullptr, "python3"},
     {OUTSIDE_TOOL::PYTHON3_CRCMOD, "python3 with crcmod", "/usr/bin/python3", "crcmod", "python3-crcmod"},
+    {OUTSIDE_TOOL::MD5SUM, "md5sum", "/usr/bin/md5sum", nullptr, "coreutils"},
+    {OUTSIDE_TOOL::OPENSSL, "openssl", "/usr/bin/openssl", nullptr, "openssl"},
+    {OUTSIDE_TOOL::DD, "dd", "/usr/bin/dd", nullptr, "coreutils"},
+    {OUTSIDE_TOOL::OBJCOPY, "objcopy", "/usr/bin/objcopy", nullptr, "binutils"},
+    {OUTSIDE_TOOL::NM, "nm", "/usr/bin/nm", nullptr, "binutils"},
+    {OUTSIDE_TOOL::DOT, "dot", "/usr/bin/dot", nullptr, "graphviz"},
 };
 
 inline const OUTSIDE_TOOL_INFO& outside_tool_info(OUTSIDE_TOOL tool)
