@@ -1,7 +1,5 @@
 #include "ombrel_e2e_spice.h"
 
-#include "test_outside_tools.h"
-
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -291,5 +289,8 @@ bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, c
 
 std::string e2e_find_ngspice()
 {
-    return outside_tool_path(OUTSIDE_TOOL::NGSPICE);
+    for (const char* path : {"/usr/bin/ngspice", "/usr/local/bin/ngspice"})
+        if (::access(path, X_OK) == 0)
+            return path;
+    return std::string();
 }
