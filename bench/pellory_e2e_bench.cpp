@@ -8,8 +8,8 @@
 // smallest design to the largest); "peak_MB", the process's peak resident memory while the fit
 // ran (the kernel's high-water mark, reset right before each fit, so it is the generated world
 // and the fit at their largest, not what stayed after the fit); "fit_peak_MB", that peak less
-// the resident memory right before the fit: what the fit itself held at most.  Both are the
-// largest over the row's fits.  Beside each size, BM_AtomPass is the baseline: one plain pass
+// the resident memory right before the fit (what earlier fits freed handed back to the system
+// first): what the fit itself held at most.  Both are the largest over the row's fits.  Beside each size, BM_AtomPass is the baseline: one plain pass
 // over the same generated atoms that reads each atom's location and the source of each input,
 // the least any whole-netlist step costs.
 //
@@ -21,7 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,13 +69,6 @@ void pellory_e2e_counters(benchmark::State& state, int atoms, double total_ns)
         atoms > 0 && state.iterations() > 0 ? total_ns / double(state.iterations()) / double(atoms) : 0.0;
 }
 
-double pellory_e2e_max_rss_mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 // Resident memory now, from /proc/self/statm (0 when it cannot be read).
 double pellory_e2e_rss_mb()
 {
@@ -88,8 +81,6 @@ double pellory_e2e_rss_mb()
     std::fclose(statm);
     return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
-
-void pellory_e2e_peak(benchmark::State& state) { state.counters["peak_MB"] = pellory_e2e_max_rss_mb(); }
 
 // Resets the kernel's high-water mark of this process's resident memory to what is resident now;
 // false when the system does not let it.
@@ -134,6 +125,9 @@ void BM_Fit(benchmark::State& state)
             break;
         }
         atoms = design->io_logic_atom_count();
+        // What earlier iterations freed goes back to the system first, so that the resident
+        // memory before the fit is what is in use and the fit's peak is its own.
+        malloc_trim(0);
         if (!pellory_e2e_reset_peak()) {
             state.SkipWithError("the peak of the resident memory cannot be reset here (/proc/self/clear_refs)");
             break;
@@ -184,7 +178,6 @@ void BM_AtomPass(benchmark::State& state)
         total_ns += pellory_e2e_ns(start);
     }
     pellory_e2e_counters(state, design->io_logic_atom_count(), total_ns);
-    pellory_e2e_peak(state);
 }
 
 }  // namespace
