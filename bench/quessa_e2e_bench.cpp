@@ -22,7 +22,14 @@
 // two side by side show what that costs.  The allocator cannot be given back its defaults, so
 // those rows come after all the others (benchmarks run in the order they are registered) and a
 // row with the defaults refuses to run after them.
+//
+// The rows above repeat a warm phase.  BM_AssembleIoColdInFreshProcess times the first phase of
+// a fresh process instead, as a caller's tool runs it once: each iteration starts this program
+// again, which builds and installs the world of the size (not timed) and times its one phase
+// with the allocator's defaults and nothing touched before; the child's figure is the
+// iteration's time.
 #include "asm_phase.h"
+#include "bench_fresh_process.h"
 #include "bench_page_faults.h"
 #include "asmdb.h"
 #include "asmio_pin_model.h"
@@ -36,7 +43,10 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -132,6 +142,40 @@ void run_phase(benchmark::State& state, bool with_groups, bool keep_memory)
     state.counters["peak_MB"] = peak_mb();
 }
 
+// The child of a cold row: QUESSA_E2E_BENCH_COLD_PHASE names the size; the world of that size
+// is built and its first phase timed, the nanoseconds printed.
+const bool cold_phase_child = [] {
+    const char* size = std::getenv("QUESSA_E2E_BENCH_COLD_PHASE");
+    if (size == nullptr)
+        return false;
+    MSG_TEST_CAPTURE quiet;
+    DESIGN_GEN_IO_WORLD* world = world_of(std::atoll(size));
+    if (world == nullptr)
+        std::_Exit(2);
+    const auto start = std::chrono::steady_clock::now();
+    ASMDB_SETTING_STREAMS streams;
+    const DEV_DEVICE* device = world->device();
+    {
+        ASMIO_MODULAR_IO_PIN_MODEL pin_model(world->chip(), device->get_die_info(), device->get_pad_info());
+        ASM_PHASE_RUNNER runner;
+        if (!world->add_atoms(runner))
+            std::_Exit(3);
+        runner.run_arch_groups(asmio_search_for_arch_groups, world->groups(), streams);
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    benchmark::DoNotOptimize(streams.get_records().size());
+    std::printf("%lld\n", static_cast<long long>(ns.count()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+void BM_AssembleIoColdInFreshProcess(benchmark::State& state)
+{
+    bench_time_in_fresh_process(state, "QUESSA_E2E_BENCH_COLD_PHASE", std::to_string(state.range(0)).c_str());
+    state.counters["time/atom"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
 void BM_AssembleIo(benchmark::State& state) { run_phase(state, true, false); }
 void BM_AssembleIoPinModelOnly(benchmark::State& state) { run_phase(state, false, false); }
 void BM_AssembleIoKeptMemory(benchmark::State& state) { run_phase(state, true, true); }
@@ -145,6 +189,8 @@ BENCHMARK(BM_AssembleIo)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime
 BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssembleIo)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoColdInFreshProcess)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(5);
 // After every row above: the allocator keeps freed memory from here on.
 BENCHMARK(BM_AssembleIoKeptMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_AssembleIoPinModelOnlyKeptMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
