@@ -1,6 +1,6 @@
 # pellory_e2e: the fitter plug-in's whole flow, loaded and run as the suite's fitter runs it, on
 # generated designs of 1 k, 10 k and 100 k I/O and logic atoms, beside one plain pass over the
-# same atoms.  Time per atom at each size and the process's peak memory.
+# same atoms.  Time per atom at each size and the peak resident memory while the fit runs.
 if(TARGET design_gen_fitter AND TARGET pellory)
   suite_bench(pellory_e2e_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_e2e_bench.cpp

@@ -5,14 +5,23 @@
 // design is generated and installed outside the timed part of an iteration.
 //
 // Counters: "ns/atom", the fit's time per I/O and logic atom (the goal: within 1.5 times from the
-// smallest design to the largest); "peak_MB", the process's peak resident memory after the row
-// (rows run smallest first, so each row's peak is its own: the generated world and the fit);
-// "fit_MB", the resident memory the fit itself added to the installed world's.  Beside each size, BM_AtomPass is
-// the baseline: one plain pass over the same generated atoms that reads each atom's location and
-// the source of each input, the least any whole-netlist step costs.
+// smallest design to the largest); "peak_MB", the process's peak resident memory while the fit
+// ran (the kernel's high-water mark, reset right before each fit, so it is the generated world
+// and the fit at their largest, not what stayed after the fit); "fit_peak_MB", that peak less
+// the resident memory right before the fit (what earlier fits freed handed back to the system
+// first): what the fit itself held at most.  Both are the largest over the row's fits.  Beside each size, BM_AtomPass is the baseline: one plain pass
+// over the same generated atoms that reads each atom's location and the source of each input,
+// the least any whole-netlist step costs.
+//
+// Both rows are timed by the wall clock (Time and ns/atom), since the fit runs on the job
+// service's threads besides the calling one; the calling thread's processor time (CPU) is not
+// the fit's.  Each row runs five repetitions and reports their mean, median, spread and
+// coefficient of variation; a fit row runs three fits in each repetition (a fresh design each),
+// so that every size's figure, the largest's too, rests on fifteen fits.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -60,13 +69,6 @@ void pellory_e2e_counters(benchmark::State& state, int atoms, double total_ns)
         atoms > 0 && state.iterations() > 0 ? total_ns / double(state.iterations()) / double(atoms) : 0.0;
 }
 
-double pellory_e2e_max_rss_mb()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 // Resident memory now, from /proc/self/statm (0 when it cannot be read).
 double pellory_e2e_rss_mb()
 {
@@ -80,13 +82,40 @@ double pellory_e2e_rss_mb()
     return read == 2 ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0;
 }
 
-void pellory_e2e_peak(benchmark::State& state) { state.counters["peak_MB"] = pellory_e2e_max_rss_mb(); }
+// Resets the kernel's high-water mark of this process's resident memory to what is resident now;
+// false when the system does not let it.
+bool pellory_e2e_reset_peak()
+{
+    const int fd = open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = write(fd, "5", 1) == 1;
+    close(fd);
+    return ok;
+}
+
+// The high-water mark of this process's resident memory since it was last reset (VmHWM of
+// /proc/self/status), or 0 when it cannot be read.
+double pellory_e2e_high_water_mb()
+{
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (status == nullptr)
+        return 0;
+    char line[256];
+    long kb = 0;
+    while (std::fgets(line, sizeof line, status) != nullptr)
+        if (std::sscanf(line, "VmHWM: %ld kB", &kb) == 1)
+            break;
+    std::fclose(status);
+    return double(kb) / 1024.0;
+}
 
 void BM_Fit(benchmark::State& state)
 {
     int atoms = 0;
     double total_ns = 0;
-    double fit_mb = 0;
+    double peak_mb = 0;
+    double fit_peak_mb = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::string error;
@@ -96,13 +125,22 @@ void BM_Fit(benchmark::State& state)
             break;
         }
         atoms = design->io_logic_atom_count();
+        // What earlier iterations freed goes back to the system first, so that the resident
+        // memory before the fit is what is in use and the fit's peak is its own.
+        malloc_trim(0);
+        if (!pellory_e2e_reset_peak()) {
+            state.SkipWithError("the peak of the resident memory cannot be reset here (/proc/self/clear_refs)");
+            break;
+        }
         const double before_mb = pellory_e2e_rss_mb();
         state.ResumeTiming();
         const PELLORY_E2E_CLOCK::time_point start = PELLORY_E2E_CLOCK::now();
         const FITCC_PLUGIN_RUN run = fitcc_run_fitter_plugin(PELLORY_E2E_MODULE, design->facade());
         total_ns += pellory_e2e_ns(start);
         state.PauseTiming();
-        fit_mb = std::max(fit_mb, pellory_e2e_rss_mb() - before_mb);
+        const double high_water_mb = pellory_e2e_high_water_mb();
+        peak_mb = std::max(peak_mb, high_water_mb);
+        fit_peak_mb = std::max(fit_peak_mb, high_water_mb - before_mb);
         if (!run.called || !run.result) {
             state.SkipWithError(("the fit failed: " + run.error).c_str());
             break;
@@ -111,8 +149,8 @@ void BM_Fit(benchmark::State& state)
         state.ResumeTiming();
     }
     pellory_e2e_counters(state, atoms, total_ns);
-    pellory_e2e_peak(state);
-    state.counters["fit_MB"] = fit_mb;
+    state.counters["peak_MB"] = peak_mb;
+    state.counters["fit_peak_MB"] = fit_peak_mb;
 }
 
 void BM_AtomPass(benchmark::State& state)
@@ -140,10 +178,24 @@ void BM_AtomPass(benchmark::State& state)
         total_ns += pellory_e2e_ns(start);
     }
     pellory_e2e_counters(state, design->io_logic_atom_count(), total_ns);
-    pellory_e2e_peak(state);
 }
 
 }  // namespace
 
-BENCHMARK(BM_Fit)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AtomPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Fit)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_AtomPass)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);

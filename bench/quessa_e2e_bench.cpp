@@ -11,11 +11,25 @@
 // runner, the two passes, the objects deleted.  The setting streams are the assembler
 // database's, there before the phase: one object for all iterations, emptied before each (its
 // room kept, and a first phase of each size run before the timer), so that no size pays for
-// first touching the database's memory and the sizes compare on the phase alone.  For the same reason the allocator keeps what a phase frees for
-// the next one (no trimming, no separate mappings up to 32 MB): otherwise the sizes above a few
-// thousand atoms hand their memory back after each phase and fault it in again in the next,
-// and the small ones do not.
+// first touching the database's memory and the sizes compare on the phase alone.  Rows are
+// timed by the wall clock.
+//
+// BM_AssembleIo and its baseline run with the allocator as a caller gets it, and their figures
+// are the phase's.  The rows "...KeptMemory" run the same with the allocator told to keep what a
+// phase frees for the next one (no trimming, no separate mappings up to 32 MB), which a caller
+// does not do: with its defaults, the sizes above a few thousand atoms hand memory back after
+// each phase and fault it in again in the next (see "faults"), and the small ones do not; the
+// two side by side show what that costs.  The allocator cannot be given back its defaults, so
+// those rows come after all the others (benchmarks run in the order they are registered) and a
+// row with the defaults refuses to run after them.
+//
+// The rows above repeat a warm phase.  BM_AssembleIoColdInFreshProcess times the first phase of
+// a fresh process instead, as a caller's tool runs it once: each iteration starts this program
+// again, which builds and installs the world of the size (not timed) and times its one phase
+// with the allocator's defaults and nothing touched before; the child's figure is the
+// iteration's time.
 #include "asm_phase.h"
+#include "bench_fresh_process.h"
 #include "bench_page_faults.h"
 #include "asmdb.h"
 #include "asmio_pin_model.h"
@@ -29,7 +43,10 @@
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,12 +58,8 @@ namespace
 // measured; one world is installed at a time, and the rows of a size run together).
 DESIGN_GEN_IO_WORLD* world_of(std::int64_t atoms)
 {
-    static const bool allocator_keeps_memory = mallopt(M_TRIM_THRESHOLD, 1 << 30) != 0 &&
-                                               mallopt(M_MMAP_THRESHOLD, 32 << 20) != 0;
     static std::unique_ptr<DESIGN_GEN_IO_WORLD> world;
     static std::int64_t size = -1;
-    if (!allocator_keeps_memory)
-        return nullptr;
     if (size == atoms)
         return world.get();
     world.reset();
@@ -61,6 +74,15 @@ DESIGN_GEN_IO_WORLD* world_of(std::int64_t atoms)
     return world.get();
 }
 
+// Whether the allocator was told to keep freed memory; `keep` tells it (once for the process).
+bool allocator_keeps_memory(bool keep)
+{
+    static bool kept = false;
+    if (keep && !kept)
+        kept = mallopt(M_TRIM_THRESHOLD, 1 << 30) != 0 && mallopt(M_MMAP_THRESHOLD, 32 << 20) != 0;
+    return kept;
+}
+
 double peak_mb()
 {
     rusage usage{};
@@ -68,9 +90,15 @@ double peak_mb()
     return double(usage.ru_maxrss) / 1024.0;
 }
 
-void run_phase(benchmark::State& state, bool with_groups)
+void run_phase(benchmark::State& state, bool with_groups, bool keep_memory)
 {
     MSG_TEST_CAPTURE quiet;  // the phase posts nothing; a failure shows as an error below
+    if (allocator_keeps_memory(keep_memory) != keep_memory)
+    {
+        state.SkipWithError(keep_memory ? "the allocator could not be told to keep freed memory"
+                                        : "an earlier row told the allocator to keep freed memory");
+        return;
+    }
     const std::int64_t atoms = state.range(0);
     DESIGN_GEN_IO_WORLD* world = world_of(atoms);
     if (world == nullptr)
@@ -114,14 +142,59 @@ void run_phase(benchmark::State& state, bool with_groups)
     state.counters["peak_MB"] = peak_mb();
 }
 
-void BM_AssembleIo(benchmark::State& state) { run_phase(state, true); }
-void BM_AssembleIoPinModelOnly(benchmark::State& state) { run_phase(state, false); }
+// The child of a cold row: QUESSA_E2E_BENCH_COLD_PHASE names the size; the world of that size
+// is built and its first phase timed, the nanoseconds printed.
+const bool cold_phase_child = [] {
+    const char* size = std::getenv("QUESSA_E2E_BENCH_COLD_PHASE");
+    if (size == nullptr)
+        return false;
+    MSG_TEST_CAPTURE quiet;
+    DESIGN_GEN_IO_WORLD* world = world_of(std::atoll(size));
+    if (world == nullptr)
+        std::_Exit(2);
+    const auto start = std::chrono::steady_clock::now();
+    ASMDB_SETTING_STREAMS streams;
+    const DEV_DEVICE* device = world->device();
+    {
+        ASMIO_MODULAR_IO_PIN_MODEL pin_model(world->chip(), device->get_die_info(), device->get_pad_info());
+        ASM_PHASE_RUNNER runner;
+        if (!world->add_atoms(runner))
+            std::_Exit(3);
+        runner.run_arch_groups(asmio_search_for_arch_groups, world->groups(), streams);
+    }
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    benchmark::DoNotOptimize(streams.get_records().size());
+    std::printf("%lld\n", static_cast<long long>(ns.count()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+void BM_AssembleIoColdInFreshProcess(benchmark::State& state)
+{
+    bench_time_in_fresh_process(state, "QUESSA_E2E_BENCH_COLD_PHASE", std::to_string(state.range(0)).c_str());
+    state.counters["time/atom"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
+                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_AssembleIo(benchmark::State& state) { run_phase(state, true, false); }
+void BM_AssembleIoPinModelOnly(benchmark::State& state) { run_phase(state, false, false); }
+void BM_AssembleIoKeptMemory(benchmark::State& state) { run_phase(state, true, true); }
+void BM_AssembleIoPinModelOnlyKeptMemory(benchmark::State& state) { run_phase(state, false, true); }
 
 }  // namespace
 
-BENCHMARK(BM_AssembleIo)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(1000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AssembleIo)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AssembleIo)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AssembleIo)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIo)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIo)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoColdInFreshProcess)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+    ->UseManualTime()->Iterations(5);
+// After every row above: the allocator keeps freed memory from here on.
+BENCHMARK(BM_AssembleIoKeptMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoPinModelOnlyKeptMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoKeptMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoPinModelOnlyKeptMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoKeptMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AssembleIoPinModelOnlyKeptMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();

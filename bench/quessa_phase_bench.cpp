@@ -4,12 +4,27 @@
 // (the types whose objects accept the design), each asked for every atom.  The baseline is the same phase with as
 // many objects whose process_atom only resolves the group's index; the goal is within 2 times
 // its time.
+//
+// The warm rows repeat the phase over the same objects, after the set-up has already run each
+// object once (to find the types that accept the design): their figure is a phase whose objects,
+// tables and memory are in use already.  The cold rows (..._cold_in_fresh_process) time the
+// first phase of a fresh process instead: each iteration starts this program again, which
+// builds the design and the objects of the same types without running any of them, and times
+// their one phase.  All rows are timed by the wall clock (the phase runs on the calling thread
+// alone, so its processor time is the same but for waits); the cold rows take the child's figure
+// as the iteration's time.
 #include "asmio_pin_model_test_compile.h"
 #include "asmio_search.h"
 
+#include "bench_fresh_process.h"
+
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,9 +52,11 @@ struct PHASE_ATOM
 };
 
 // The design, the objects of every type the entry creates for it, and as many baseline objects.
+// With `types`, the objects of those types, none of them run; without, the types are found by
+// running each type's object over the design once.
 struct PHASE_DESIGN
 {
-    PHASE_DESIGN()
+    explicit PHASE_DESIGN(const std::vector<int>* types = nullptr)
     {
         std::vector<std::uint32_t> locations;
         for (int i = 0; i < PHASE_IO_COUNT; ++i)
@@ -72,7 +89,11 @@ struct PHASE_DESIGN
 
         // Every type the entry has an object for, kept when the object takes a phase over the
         // design without a broken invariant.
-        for (int type = 0; type <= PHASE_LAST_TYPE; ++type)
+        std::vector<int> all;
+        if (types == nullptr)
+            for (int type = 0; type <= PHASE_LAST_TYPE; ++type)
+                all.push_back(type);
+        for (int type : types != nullptr ? *types : all)
         {
             auto group = std::make_unique<ASMDB_ARCH_GROUP_BASE>(static_cast<ASMDB_ARCH_GROUP_TYPE>(type), 0,
                                                                  static_cast<ASMDB_ARCH_GROUP_BLOCK_TYPE>(PHASE_BLOCK));
@@ -82,13 +103,17 @@ struct PHASE_DESIGN
                 object.reset(asmio_search_for_arch_groups(group.get(), COMPILE::chip(), nullptr));
                 if (object == nullptr)
                     continue;
-                ASMDB_SETTING_STREAMS streams;
-                run_phase({object.get()}, atoms.size(), streams);
+                if (types == nullptr)
+                {
+                    ASMDB_SETTING_STREAMS streams;
+                    run_phase({object.get()}, atoms.size(), streams);
+                }
             }
             catch (...)
             {
                 continue;
             }
+            kept_types.push_back(type);
             baseline.push_back(std::make_unique<PHASE_INDEX_ONLY>(group.get()));
             objects.push_back(std::move(object));
             groups.push_back(std::move(group));
@@ -126,6 +151,7 @@ struct PHASE_DESIGN
     COMPILE compile;
     std::unique_ptr<TEST_PIN_MODEL> model;
     std::vector<PHASE_ATOM> atoms;
+    std::vector<int> kept_types;
     std::vector<std::unique_ptr<ASMDB_ARCH_GROUP_BASE>> groups;
     std::vector<std::unique_ptr<ASM_ARCH_GROUP>> objects;
     std::vector<std::unique_ptr<ASM_ARCH_GROUP>> baseline;
@@ -154,9 +180,61 @@ void run_bench(benchmark::State& state, const std::vector<ASM_ARCH_GROUP*>& mode
 }
 
 void BM_phase_setting_objects(benchmark::State& state) { run_bench(state, phase_design().object_models); }
-BENCHMARK(BM_phase_setting_objects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_phase_setting_objects)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_phase_index_only(benchmark::State& state) { run_bench(state, phase_design().baseline_models); }
-BENCHMARK(BM_phase_index_only)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_phase_index_only)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The child of a cold row: "objects:<types>" or "index_only:<types>" (the types as decimal
+// numbers, each followed by a comma) names what to run.  It builds the design with the objects
+// of those types, times their first phase and prints the nanoseconds.
+const char* const PHASE_COLD_VARIABLE = "QUESSA_BENCH_COLD_PHASE";
+
+const bool phase_cold_child = [] {
+    const char* what = std::getenv(PHASE_COLD_VARIABLE);
+    if (what == nullptr)
+        return false;
+    const std::string text = what;
+    const std::size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        std::_Exit(2);
+    std::vector<int> types;
+    for (std::size_t at = colon + 1, comma; (comma = text.find(',', at)) != std::string::npos; at = comma + 1)
+        types.push_back(std::atoi(text.substr(at, comma - at).c_str()));
+    PHASE_DESIGN d(&types);
+    const bool index_only = text.compare(0, colon, "index_only") == 0;
+    ASMDB_SETTING_STREAMS streams;
+    const auto start = std::chrono::steady_clock::now();
+    d.run_phase(index_only ? d.baseline_models : d.object_models, d.atoms.size(), streams);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start);
+    benchmark::DoNotOptimize(streams);
+    std::printf("%lld\n", static_cast<long long>(ns.count()));
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+// In the parent: one fresh child per iteration over the types this process's design kept.
+void run_cold(benchmark::State& state, const char* models)
+{
+    const PHASE_DESIGN& d = phase_design();
+    std::string value = std::string(models) + ":";
+    for (int type : d.kept_types)
+        value += std::to_string(type) + ",";
+    bench_time_in_fresh_process(state, PHASE_COLD_VARIABLE, value.c_str());
+    state.counters["objects"] = static_cast<double>(d.kept_types.size());
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(d.atoms.size()));
+}
+
+void BM_phase_setting_objects_cold_in_fresh_process(benchmark::State& state) { run_cold(state, "objects"); }
+BENCHMARK(BM_phase_setting_objects_cold_in_fresh_process)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
+
+void BM_phase_index_only_cold_in_fresh_process(benchmark::State& state) { run_cold(state, "index_only"); }
+BENCHMARK(BM_phase_index_only_cold_in_fresh_process)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(10);
 
 }  // namespace

@@ -17,9 +17,15 @@
 // - BM_StageFwrite/<output>: the peer of a stage, fwrite of the output's bytes as a whole-file
 //   write (a temporary synced, renamed onto the target, the folder synced).
 // Every row takes a warm-up run that is not reported (the design made, the first files written).
-// The front end and stage rows take their rates from wall time, since a stage's file sync is not
-// CPU time; both times are printed.  A stage row also reports the processor time of the whole
-// process per run ("cpu_ms", the job service's threads included), the processors it had on
+// Every row is timed by the wall clock (Time, and the rates taken from it): a conversion's work
+// runs on the job service's threads as well as the caller's and waits on file syncs, neither of
+// which the calling thread's processor time (CPU) counts.  Every row runs five repetitions of
+// at least half a second each and reports their mean, median, spread and coefficient of
+// variation, so that no row, however slow, rests on one timed run.
+// A conversion and a stage row report "x_floor": its time over that of its write-and-sync floor,
+// the same bytes written whole by fwrite (a conversion's with the SOF read, as BM_Fwrite does),
+// timed in the same row right after it.  A stage row also reports the processor time of the
+// whole process per run ("cpu_ms", the job service's threads included), the processors it had on
 // average ("processors_used") and the time its threads waited for a processor that other
 // processes held ("run_queue_ms"): on a busy machine a stage that runs side by side is bounded
 // by those, not by its own work.
@@ -252,51 +258,82 @@ bool ready(benchmark::State& state, const DESIGN& d, int outputs)
     return d.ok;
 }
 
+// Every row: wall-clock time, a warm-up run, five repetitions reported by their statistics.
+void bench_rows(benchmark::internal::Benchmark* b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1)->MinTime(0.5)->Repetitions(5)
+        ->ReportAggregatesOnly(true);
+}
+
+// The write-and-sync floor of `outputs`: the SOF's bytes read (with `with_sof`) and each
+// output's bytes written with fwrite, each file written as the library's whole-file writes are
+// (temporary, syncs, rename).  False when a write fails.
+bool write_floor(const DESIGN& d, int outputs, bool with_sof)
+{
+    if (with_sof)
+    {
+        const std::string sof = read_bytes(d.sof);
+        benchmark::DoNotOptimize(sof.data());
+    }
+    const std::string path = d.folder.path + "/plain.out";
+    bool ok = true;
+    for (int output = RBF; output < N_OUTPUTS; ++output)
+        if (wants(outputs, output))
+        {
+            const std::string& bytes = d.files[output];
+            ok = bench_fwrite_file(path, bytes.data(), bytes.size(), bytes.size(), true) && ok;
+        }
+    return ok;
+}
+
+// Sets "x_floor": `seconds_per_run` over the mean wall time of five runs of the floor, timed now.
+void report_floor_ratio(benchmark::State& state, const DESIGN& d, int outputs, bool with_sof, double seconds_per_run)
+{
+    constexpr int runs = 5;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < runs; ++i)
+        if (!write_floor(d, outputs, with_sof))
+            return;
+    const double floor = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / runs;
+    if (floor > 0.0)
+        state.counters["x_floor"] = seconds_per_run / floor;
+}
+
 void BM_Conversion(benchmark::State& state)
 {
     const DESIGN& d = design();
     const int outputs = static_cast<int>(state.range(0));
     if (!ready(state, d, outputs))
         return;
+    const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
         if (!convert(d, outputs))
         {
             state.SkipWithError("conversion failed");
             return;
         }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    report_floor_ratio(state, d, outputs, true, wall / static_cast<double>(state.iterations()));
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_Conversion)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
+BENCHMARK(BM_Conversion)->DenseRange(ALL, N_OUTPUTS - 1)->Apply(bench_rows);
 
-// The baseline: the SOF's bytes read and the outputs' bytes written with fwrite, each file
-// written as the library's whole-file writes are (temporary, syncs, rename).
+// The baseline: the SOF's bytes read and the outputs' bytes written with fwrite.
 void BM_Fwrite(benchmark::State& state)
 {
     const DESIGN& d = design();
     const int outputs = static_cast<int>(state.range(0));
     if (!ready(state, d, outputs))
         return;
-    const std::string path = d.folder.path + "/plain.out";
     for (auto _ : state)
-    {
-        const std::string sof = read_bytes(d.sof);
-        benchmark::DoNotOptimize(sof.data());
-        bool ok = true;
-        for (int output = RBF; output < N_OUTPUTS; ++output)
-            if (wants(outputs, output))
-            {
-                const std::string& bytes = d.files[output];
-                ok = bench_fwrite_file(path, bytes.data(), bytes.size(), bytes.size(), true) && ok;
-            }
-        if (!ok)
+        if (!write_floor(d, outputs, true))
         {
             state.SkipWithError("fwrite failed");
             return;
         }
-    }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_Fwrite)->DenseRange(ALL, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.1);
+BENCHMARK(BM_Fwrite)->DenseRange(ALL, N_OUTPUTS - 1)->Apply(bench_rows);
 
 // The shared front end: 0 the SOF read, 1 the SOF read and the bitstream.
 void BM_FrontEnd(benchmark::State& state)
@@ -320,7 +357,7 @@ void BM_FrontEnd(benchmark::State& state)
     }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_FrontEnd)->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_FrontEnd)->DenseRange(0, 1)->Apply(bench_rows);
 
 void BM_Stage(benchmark::State& state)
 {
@@ -348,9 +385,10 @@ void BM_Stage(benchmark::State& state)
     state.counters["run_queue_ms"] = 1e3 * (bench_run_queue_seconds() - waited_before) / iterations;
     if (wall > 0.0)
         state.counters["processors_used"] = (bench_process_cpu_seconds() - cpu_before) / wall;
+    report_floor_ratio(state, d, output, false, wall / iterations);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_Stage)->DenseRange(RBF, N_OUTPUTS - 1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1);
+BENCHMARK(BM_Stage)->DenseRange(RBF, N_OUTPUTS - 1)->Apply(bench_rows);
 
 // A stage's peer: the output's bytes written with fwrite and synced.
 void BM_StageFwrite(benchmark::State& state)
@@ -369,9 +407,5 @@ void BM_StageFwrite(benchmark::State& state)
         }
     state.SetBytesProcessed(std::int64_t(state.iterations()) * std::int64_t(d.image_bytes));
 }
-BENCHMARK(BM_StageFwrite)
-    ->DenseRange(RBF, N_OUTPUTS - 1)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->MinWarmUpTime(0.1);
+BENCHMARK(BM_StageFwrite)->DenseRange(RBF, N_OUTPUTS - 1)->Apply(bench_rows);
 }  // namespace

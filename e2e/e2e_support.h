@@ -8,6 +8,7 @@
 #include "pgm_pcf_container.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_pcf_info_export.h"
+#include "test_outside_tool_skip.h"
 #include "zur_uroice.h"
 
 #include <cctype>

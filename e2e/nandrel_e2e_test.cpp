@@ -387,11 +387,8 @@ protected:
     // stays with the case), and the image for the board's flash.
     bool start(const std::string& case_name)
     {
-        if (::access(SREC_CAT, X_OK) != 0)
-        {
-            std::printf("srec_cat not found: the images cannot be made\n");
+        if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the images cannot be made"))
             return false;
-        }
         const BOARD& board = GetParam();
         folder = nandrel_case_folder(std::string(board.name) + "_" + case_name);
         committed = read_bytes(std::string(E2E_BOARD_DIR) + "/" + board.name + ".board");

@@ -24,6 +24,7 @@
 #include "bcm_timing.h"
 #include "tis_db_manager.h"
 #include "test_file_replace_failure.h"
+#include "test_outside_tool_skip.h"
 #include "tis_manager.h"
 
 #include <gtest/gtest.h>
@@ -507,11 +508,8 @@ TEST_P(OmbrelE2e, RcNetworksOfRoutedNetsAgreeWithNgspice)
     std::vector<E2E_RC_CIRCUIT> circuits;
     ASSERT_TRUE(e2e_read_interp_cache(read_bytes(cache), &circuits)) << cache;
     ASSERT_FALSE(circuits.empty());
-    if (ngspice.empty())
-    {
-        std::printf("ngspice not found: the RC networks in %s are not simulated again\n", cache.c_str());
+    if (!outside_tool_installed(OUTSIDE_TOOL::NGSPICE, "the RC networks in " + cache + " are not simulated again"))
         return;
-    }
     // The stages behind the interconnect delays of every model (each with its corner), rebuilt
     // from the installed interface alone.
     for (dat_timing_models each : m_models)

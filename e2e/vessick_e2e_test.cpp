@@ -59,52 +59,37 @@ std::vector<std::string> files_in(const std::string& folder)
     return names;
 }
 
-std::string python3()
-{
-    const std::string python = E2E_PYTHON3;
-    return !python.empty() && ::access(python.c_str(), X_OK) == 0 ? python : std::string();
-}
-
-// Runs the independent POF/SOF/JAM reader; skipped with a line when python3 or crcmod is missing
-// (the reader's status 3).  Wrong arguments (its status 2) fail like a fault.
+// Runs the independent POF/SOF/JAM reader; the test is skipped when python3 or crcmod is
+// missing.  Wrong arguments (its status 2) fail like a fault.
 void pof_check(const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> argv = {python3(), E2E_POF_CHECK};
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3_CRCMOD, arguments.back() + " is not checked by the independent reader"))
+        return;
+    std::vector<std::string> argv = {outside_tool_path(OUTSIDE_TOOL::PYTHON3_CRCMOD), E2E_POF_CHECK};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
-    const int status = argv[0].empty() ? 3 : run(argv);
-    if (status == 3)
-        std::printf("python3 with crcmod not found: %s is not checked by the independent reader\n",
-                    arguments.back().c_str());
-    else
-        EXPECT_EQ(status, 0) << arguments.back();
+    EXPECT_EQ(run(argv), 0) << arguments.back();
 }
 
 // Runs the independent ISC reader (tools/isc_check.py, python3 alone), which must answer
-// `status` (0: no fault, 1: faults); skipped with a line when python3 is missing.
+// `status` (0: no fault, 1: faults); the test is skipped when python3 is missing.
 void isc_check(const std::vector<std::string>& arguments, int status = 0)
 {
-    if (python3().empty())
-    {
-        std::printf("python3 not found: %s is not checked by the independent reader\n", arguments.front().c_str());
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, arguments.front() + " is not checked by the independent reader"))
         return;
-    }
-    std::vector<std::string> argv = {python3(), E2E_ISC_CHECK};
+    std::vector<std::string> argv = {outside_tool_path(OUTSIDE_TOOL::PYTHON3), E2E_ISC_CHECK};
     argv.insert(argv.end(), arguments.begin(), arguments.end());
     EXPECT_EQ(run(argv), status) << arguments.front();
 }
 
 // Plays an SVF file through openocd's SVF player on its dummy adapter (no device; nothing is
 // sent anywhere); the player's log lands beside the file.  Every statement must be accepted;
-// the values a missing device would return are not compared (-ignore_error).  Skipped with a
-// line when openocd is absent.
+// the values a missing device would return are not compared (-ignore_error).  The test is
+// skipped when openocd is missing.
 // The TAPs are declared in chain order, one instruction-register length each.
 void svf_play(const std::string& svf, const std::vector<unsigned>& ir_lengths)
 {
-    if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/openocd", X_OK) != 0)
-    {
-        std::printf("openocd not found: %s is not played\n", svf.c_str());
+    if (!outside_tool_installed(OUTSIDE_TOOL::OPENOCD, svf + " is not played"))
         return;
-    }
     std::string taps;
     for (std::size_t i = 0; i < ir_lengths.size(); ++i)
         taps += "jtag newtap e2e" + std::to_string(i) + " tap -irlen " + std::to_string(ir_lengths[i]) + "; ";
@@ -520,11 +505,8 @@ TEST_P(E2eConversion, SofWrittenReadBackAndCheckedByAnIndependentReader)
         std::string checked_file = design.sof;
         if (gzip)
         {
-            if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/zcat", X_OK) != 0)
-            {
-                std::printf("zcat not found: the gzip SOF is not unpacked\n");
+            if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip SOF is not unpacked"))
                 continue;
-            }
             ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", design.sof, plain}), 0);
             checked_file = plain;
         }
@@ -569,23 +551,21 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
 
     // The HEX read back by srec_cat (its reader "-I" of this HEX format) holds the raw
     // bitstream's bytes at their addresses.
-    if (::access("/usr/bin/srec_cat", X_OK) == 0)
+    if (outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the HEX is not checked"))
     {
         ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design.hex", "-I", "-offset", "-0x10000", "-o",
                        folder + "/design_from_hex.bin", "-Binary"}),
                   0);
         EXPECT_TRUE(read_bytes(folder + "/design_from_hex.bin") == rbf) << "the HEX does not hold the RBF's bytes";
     }
-    else
-        std::printf("srec_cat not found: the HEX is not checked\n");
 
     // The setup as a COF: well-formed XML by xmllint, read back by the library into a setup
     // that writes the same file.
     ASSERT_TRUE(setup->write_cof(FIO_PATH(folder + "/design.cof"))) << joined(capture.messages());
-    if (::access("/usr/bin/xmllint", X_OK) == 0)
+    if (outside_tool_installed(OUTSIDE_TOOL::XMLLINT, "the COF is not checked"))
+    {
         EXPECT_EQ(run({"/usr/bin/xmllint", "--noout", "--nonet", folder + "/design.cof"}), 0);
-    else
-        std::printf("xmllint not found: the COF is not checked\n");
+    }
     PGMIO_FILE_OPTIONS read_options;
     read_options.set_create_hex_file(true);  // the outputs are the caller's choice, not the file's
     PGMIO_CCF read_setup(FIO_PATH(folder + "/unused.pof"), "NONE", &read_options, 1, 1);
@@ -737,10 +717,10 @@ void pof_hex_through_cof(const std::string& folder, const char* configuration_de
     setup.set_pof_hex(true);
     const std::string cof = folder + "/design_pof_hex.cof";
     ASSERT_TRUE(setup.write_cof(FIO_PATH(cof))) << joined(capture.messages());
-    if (::access("/usr/bin/xmllint", X_OK) == 0)
+    if (outside_tool_installed(OUTSIDE_TOOL::XMLLINT, cof + " is not checked"))
+    {
         EXPECT_EQ(run({"/usr/bin/xmllint", "--noout", "--nonet", cof}), 0);
-    else
-        std::printf("xmllint not found: %s is not checked\n", cof.c_str());
+    }
 
     // Nothing but the file decides: a setup of another output, with the options' defaults.
     PGMIO_FILE_OPTIONS read_options;
@@ -753,11 +733,8 @@ void pof_hex_through_cof(const std::string& folder, const char* configuration_de
     EXPECT_EQ(read_bytes(folder + "/design_pof_hex_again.cof"), read_bytes(cof));
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(read_setup)) << joined(capture.messages());
     EXPECT_FALSE(fs::exists(folder + "/unused.pof"));
-    if (::access("/usr/bin/srec_cat", X_OK) != 0)
-    {
-        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+    if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the POF's HEX is not checked"))
         return;
-    }
     char offset[16];
     std::snprintf(offset, sizeof offset, "-0x%X", unsigned(hex_address));
     ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-offset", offset, "-o",
@@ -1560,11 +1537,8 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
     ASSERT_NE(setup, nullptr);
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
     EXPECT_NE(read_bytes(design.folder + "/packed.rbf"), sizes[0]);
-    if (::access("/bin/sh", X_OK) != 0 || ::access("/usr/bin/zcat", X_OK) != 0)
-    {
-        std::printf("zcat not found: the gzip RBF is not unpacked\n");
+    if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip RBF is not unpacked"))
         return;
-    }
     const std::string packed = design.folder + "/packed.rbf", unpacked = design.folder + "/unpacked.rbf";
     ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", packed, unpacked}), 0);
     EXPECT_TRUE(read_bytes(unpacked) == sizes[0]) << "the gzip RBF does not unpack to the plain one";
@@ -1757,11 +1731,6 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.name);
-        if (row.kind == READ_ONLY_OUTPUT_FOLDER && ::geteuid() == 0)
-        {
-            std::printf("running as root, who writes into read-only folders: row %s not checked\n", row.name);
-            continue;
-        }
         DESIGN design;
         if (row.kind == NO_INTERNAL_CONFIGURATION_OPTION || row.kind == SOF_WITHOUT_USER_FLASH)
         {
@@ -1788,8 +1757,13 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             make_design(design, "TK2ZVST25", std::string("bad_") + row.name);
         if (HasFatalFailure())
             return;
+        // Root writes into a read-only folder: for root, a file where the output folder should be
+        // refuses the outputs instead.
         std::string output_folder = design.folder + "/out";
-        fs::create_directories(output_folder);
+        if (row.kind == READ_ONLY_OUTPUT_FOLDER && ::geteuid() == 0)
+            std::ofstream(output_folder) << "a file where the output folder should be";
+        else
+            fs::create_directories(output_folder);
         if (row.kind == RBF_TARGET_IS_A_FOLDER)
         {
             fs::create_directories(output_folder + "/design.rbf");
@@ -2382,11 +2356,8 @@ TEST(E2eOnChipFlash, InternalConfigurationPofHoldsImageAndUserFlash)
     hex_setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
     hex_setup.set_pof_hex(true);
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
-    if (::access("/usr/bin/srec_cat", X_OK) != 0)
-    {
-        std::printf("srec_cat not found: the POF's HEX is not checked\n");
+    if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the POF's HEX is not checked"))
         return;
-    }
     ASSERT_EQ(run({"/usr/bin/srec_cat", design.folder + "/design_pof.hex", "-I", "-o",
                    design.folder + "/design_pof_from_hex.bin", "-Binary"}),
               0);

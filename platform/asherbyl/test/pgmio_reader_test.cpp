@@ -3,6 +3,7 @@
 
 #include "msg_test.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -54,8 +55,8 @@ protected:
 
 TEST_F(AsherbylReaderFiles, HexWrittenBySrecCatReadsBackExactly)
 {
-    if (access(SREC_CAT, X_OK) != 0)
-        GTEST_SKIP() << "srec_cat is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "no HEX file is written by an outside tool"))
+        return;
     struct CHUNK
     {
         std::uint32_t address;

@@ -3,6 +3,7 @@
 
 #include "msg_test.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -184,8 +185,8 @@ bool srec_cat(const std::vector<std::string>& args)
 
 TEST_F(MemareaFiles, SrecCatAgreesWithTheReaderAndTheWriter)
 {
-    if (::access("/usr/bin/srec_cat", X_OK) != 0)
-        GTEST_SKIP() << "srec_cat is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the files are not converted by an outside tool"))
+        return;
     // Written here, converted there: exactly the image's bytes from its lowest address.
     std::vector<std::uint8_t> bytes(5000);
     for (std::size_t i = 0; i < bytes.size(); ++i)

@@ -3,6 +3,7 @@
 
 #include "msg_test.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -697,8 +698,8 @@ double measured(const std::string& output, const std::string& name)
 TEST_F(NlspcTest, TwoBranchTreeAgreesWithNgspice)
 {
     const std::string ngspice = "/usr/bin/ngspice";
-    if (::access(ngspice.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "ngspice is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::NGSPICE, "the circuit is not simulated by an outside simulator"))
+        return;
 
     // The driver sits inside the wire; one load on each side, and one at the driver's point.
     const double length = 200.0, r = 0.5, cw = 0.2e-15, rd = 500.0, cout = 1e-15;
@@ -772,8 +773,8 @@ TEST_F(NlspcTest, TwoBranchTreeAgreesWithNgspice)
 TEST_F(NlspcTest, SmallNetUnderABendingSlowInputAgreesWithNgspice)
 {
     const std::string ngspice = "/usr/bin/ngspice";
-    if (::access(ngspice.c_str(), X_OK) != 0)
-        GTEST_SKIP() << "ngspice is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::NGSPICE, "the circuit is not simulated by an outside simulator"))
+        return;
 
     const double rd = 1000.0, load = 2.6e-15;
     use_driver(rd);

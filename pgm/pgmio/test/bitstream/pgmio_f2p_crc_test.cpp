@@ -9,6 +9,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_f2p_test_world.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -452,8 +453,9 @@ TEST(PgmioF2pCrc, IndependentChecksThroughPython)
     const std::string command = std::string(PGMIO_PYTHON3) + " " + folder.file("check.py") + " " +
                                 folder.file("data.bin") + " " + folder.file("ranges.txt") + " > " +
                                 folder.file("out.txt");
-    if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "python3 did not run";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the CRCs are not computed by python"))
+        return;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
 
     F2P_TEST_WORLD world;
     const PGMIO_F2P gorse(world.add_family(55), "p");
@@ -481,8 +483,8 @@ TEST(PgmioF2pCrc, IndependentChecksThroughPython)
             EXPECT_EQ(cram, ieee);
         }
     }
-    if (!with_crcmod)
-        GTEST_SKIP() << "python3-crcmod is not installed; zlib checked only";
+    if (!with_crcmod && outside_tool_installed(OUTSIDE_TOOL::PYTHON3_CRCMOD, "the CRCs are checked against zlib only"))
+        ADD_FAILURE() << "crcmod computed no CRCs";
 }
 #endif
 }  // namespace

@@ -9,6 +9,7 @@
 #include "pgmio_f2p_form_test_world.h"
 #include "pgmio_f2p_internal.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -185,8 +186,8 @@ TEST(PgmioF2pEncrypt, CipherFailureEmptiesTheDequeAndNullsTheBuffer)
 // into the joined core frames and the trailer.
 TEST(PgmioF2pEncrypt, OpensslDecryptsAModeOneFrame)
 {
-    if (std::system("command -v openssl >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "openssl not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::OPENSSL, "the frame is not decrypted by an outside tool"))
+        return;
     std::vector<unsigned char> key = test_key();
     unsigned char iv[16] = {0xA0, 0xA1, 0xA2, 0xA3, 0xA4, 0xA5, 0xA6, 0xA7, 0xA8, 0xA9, 0xAA, 0xAB, 0xAC, 0xAD, 0xAE, 0xAF};
     FRAMES frames;

@@ -11,6 +11,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -264,8 +265,8 @@ TEST(PgmioF2pHps, SignatureCrcValues)
 // Independent check: the ID file's MD5 is md5sum over the HPS I/O file and the copies in order.
 TEST(PgmioF2pHps, IdFileMd5MatchesMd5sum)
 {
-    if (std::system("command -v md5sum >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "md5sum not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::MD5SUM, "the digest is not computed by an outside tool"))
+        return;
     HPS_WORLD w;
     ASSERT_TRUE(w.run(w.entity_string("hps_0")));
     const std::string e = w.project.file("hps_isw_handoff/hps_0/");

@@ -9,6 +9,7 @@
 #include "pgmio_dev_info_fields.h"
 #include "pgmio_pcf_fixtures.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include "msg_test.h"
 
@@ -557,8 +558,8 @@ TEST_F(PgmioDevInfo, EachReadAnswersWhatTheFileHoldsNow)
 // The file format checked by a reader written apart from this one.
 TEST_F(PgmioDevInfo, FileLayoutAsAnIndependentReaderSeesIt)
 {
-    if (std::system("python3 -c 'import zlib, struct, hashlib' >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "no python3";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the file is not read by the independent reader"))
+        return;
     ASSERT_TRUE(generate(m_table));
     const std::string script = m_folder.file("check.py");
     ASSERT_TRUE(test_write_file(script, R"(import hashlib, struct, sys, zlib

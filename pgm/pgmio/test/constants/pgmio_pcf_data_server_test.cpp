@@ -6,6 +6,7 @@
 
 #include "fio.h"
 #include "msg_test.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -385,8 +386,9 @@ TEST(PgmioPcfControlFile, LayoutAsPythonWritesIt)
     TEST_FOLDER folder("pcfpy");
     const std::string path = folder.file("dev.pcf");
     const std::string command = std::string(PGMIO_PYTHON3) + " " + PGMIO_TEST_SOURCE_DIR "/constants/pgmio_pcf_control_file.py " + path;
-    if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "python3 did not run";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the control file is not written by python"))
+        return;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const SETS sets = read_bytes(test_read_file<std::vector<unsigned char>>(path));
     ASSERT_NE(sets, nullptr);
     ASSERT_EQ(sets->size(), 2u);

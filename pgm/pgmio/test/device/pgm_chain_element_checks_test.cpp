@@ -6,6 +6,7 @@
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_flash_mapping.h"
 #include "pgmio_logical_addr_data.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -145,8 +146,9 @@ TEST(PgmChainElementChecks, IcbHeaderCrcMatchesAnIndependentModbusCrc)
         hex.push_back(text);
     }
     std::vector<unsigned> crcs;
-    if (!crcmod_modbus(hex, crcs))
-        GTEST_SKIP() << "python3-crcmod is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3_CRCMOD, "the CRCs are not computed by crcmod"))
+        return;
+    ASSERT_TRUE(crcmod_modbus(hex, crcs)) << "crcmod computed no CRCs";
     EXPECT_EQ(crcs[0], 0x4B37u);
     for (std::size_t i = 0; i < headers.size(); ++i)
     {

@@ -10,6 +10,7 @@
 #include "pgm_chain_element_ips_fixture.h"
 #include "pgmio_chain_element_internal.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -49,7 +50,7 @@ TEST(PgmChainElementIps, WrittenFilesReadBackIntoEveryCell)
     EXPECT_NE(text.find("user_name=\"clk &amp; &lt;rst&gt; &quot;x&quot; &apos;y&apos; caf&#xE9; &#x1F511;\""),
               std::string::npos);
     EXPECT_EQ(fixture.folder.names().size(), 1u);  // no temporary left behind
-    if (std::system("command -v xmllint >/dev/null 2>&1") == 0)
+    if (outside_tool_installed(OUTSIDE_TOOL::XMLLINT, "the IPS file is not read by an outside reader"))
     {
         const std::string check = "xmllint --noout '" + fixture.folder.path() + "'/a\\&b\\<c\\>d\\\"e\\'f.ips";
         EXPECT_EQ(std::system(check.c_str()), 0) << text;

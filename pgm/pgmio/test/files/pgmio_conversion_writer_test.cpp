@@ -15,6 +15,7 @@
 #include "pgmio_options.h"
 #include "scripted_catalogue.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +105,8 @@ TEST(PgmioConversionWriter, PrFramesBecomeTheRbfInStreamOrder)
     // The gzip form unpacks to the same stream.
     w.options.set_use_gz_compression(true);
     ASSERT_TRUE(pgmio_write_pr_bitstream_files(list, w.setup.get(), nullptr, nullptr, 0));
-    if (std::system("command -v zcat > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "zcat is not available";
+    if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip RBF is not unpacked"))
+        return;
     const std::string plain = w.folder.file("plain.bin");
     ASSERT_EQ(std::system(("zcat '" + w.folder.file("design.rbf") + "' > '" + plain + "'").c_str()), 0);
     EXPECT_EQ(test_read_file(plain), std::string("\x01\x02\x03\x04\x05\x06", 6));
@@ -224,8 +225,8 @@ TEST(PgmioConversionWriter, FaultInjectionNeedsAOneDeviceChain)
 
 TEST(PgmioConversionWriter, HexOutputReadsBackWithSrecCat)
 {
-    if (std::system("command -v srec_cat > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "srec_cat is not available";
+    if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the HEX is not read back by an outside reader"))
+        return;
     WORLD w("design.hexout");
     w.options.set_create_hex_file(true);
     w.options.set_hex_address_count_up(true);

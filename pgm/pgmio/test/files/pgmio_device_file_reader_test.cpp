@@ -15,6 +15,7 @@
 #include "pgmio_pof_test_world.h"
 #include "pgmio_pofio.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 #include "zur_uroice_catalogue_test.h"
 #include "zur_uroice_index_store.h"
 
@@ -604,8 +605,9 @@ TEST(PgmioDeviceFileReader, CompressedByteCodeFromPythonReadsLikeItsByteCode)
                                 " -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.compress(open(sys.argv[1],"
                                 "'rb').read(), 9))\" " +
                                 world.file("top.jbc") + " " + world.file("py.ekp");
-    if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "python3 did not run";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the byte code is not compressed by python"))
+        return;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const READ direct = world.read(world.file("top.jbc"));
     const READ unpacked = world.read(world.file("py.ekp"));
     ASSERT_TRUE(direct.ok);

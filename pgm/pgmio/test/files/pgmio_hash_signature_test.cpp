@@ -9,6 +9,7 @@
 #include "pgmio_ccf.h"
 #include "qtl.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,8 @@ TEST(PgmioHashSignature, ReportListsBothDigestsAndTheCumulativeOne)
     EXPECT_EQ(report.substr(report.size() - tail.size()), tail);
 
     // An outside MD5 agrees on both files.
-    if (std::system("command -v md5sum >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "md5sum is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::MD5SUM, "the digests are not computed by an outside tool"))
+        return;
     for (const auto& [file, digest] : {std::pair{c.rbf, rbf_digest}, std::pair{c.sof, sof_digest}})
     {
         const std::string out = folder.file("sum.txt");

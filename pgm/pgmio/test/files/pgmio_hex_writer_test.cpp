@@ -11,6 +11,7 @@
 #include "pgmio_hex_test_parse.h"
 #include "pgmio_options.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -259,8 +260,8 @@ TEST(PgmioHexWriter, UnwritableFolderFailsWithTheFileError)
 
 TEST(PgmioHexWriter, OutsideReaderAgreesAndRejectsABadChecksum)
 {
-    if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "srec_cat is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the HEX is not read by an outside reader"))
+        return;
     TEST_FOLDER folder;
     const auto data = hex_writer_counting_bytes(1000);
     struct CASE

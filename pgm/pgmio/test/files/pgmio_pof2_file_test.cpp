@@ -15,6 +15,7 @@
 #include "pgmio_sensitivity_map.h"
 #include "qtl.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -275,8 +276,8 @@ TEST(PgmioPof2Writer, MsfPacketsCompressionAndCountFromThePacketsWritten)
     ASSERT_TRUE(s.io->read_msf(FIO_PATH(folder.file("only.msf")), *metadata, *only_back));
     EXPECT_EQ(only_back->get_sections(), (PGMIO_POF2_SECTIONS{2, 4}));
 
-    if (std::system("command -v zcat > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "zcat is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip file is not unpacked"))
+        return;
     const std::string command = "zcat " + packed + " > " + folder.file("unpacked.msf");
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read_all(folder.file("unpacked.msf")), bytes);

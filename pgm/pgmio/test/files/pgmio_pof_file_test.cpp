@@ -16,6 +16,7 @@
 #include "pgmio_sensitivity_map.h"
 #include "pgmio_ptags.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -435,8 +436,8 @@ TEST(PgmioPofFile, CompressedFileIsTheGzipOfThePlainOne)
     const auto back = read(device, "pof", folder.file("packed.pof"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->get_jtag_user_code(), 0xCAFEF00Du);
-    if (std::system("command -v zcat > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "zcat is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip POF is not unpacked"))
+        return;
     const std::string command = "zcat " + folder.file("packed.pof") + " > " + folder.file("unpacked.pof");
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read_pof_bytes(folder.file("unpacked.pof")), read_pof_bytes(folder.file("plain.pof")));

@@ -5,6 +5,7 @@
 #include "msg_test.h"
 #include "pgmio_bit_vector.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -139,8 +140,8 @@ TEST(PgmioRawWriters, GzipRbfUnpacksToThePlainStream)
     const std::string packed = test_read_file<std::string>(folder.file("g.rbf"));
     ASSERT_GE(packed.size(), 2u);
     EXPECT_EQ(packed.substr(0, 2), "\x1f\x8b");
-    if (std::system("command -v zcat >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "zcat is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip file is not unpacked"))
+        return;
     const std::string command = "zcat '" + folder.file("g.rbf") + "' > '" + folder.file("plain") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(test_read_file<BYTES>(folder.file("plain")), data);

@@ -10,6 +10,7 @@
 #include "pgmio_pcf_info_export.h"
 #include "test_file_replace_failure.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -466,8 +467,8 @@ TEST(PgmioFlashHexOutput, ImageFilesReadBackAndFailuresAreReported)
     EXPECT_EQ(text.substr(text.size() - 12), ":00000001FF\n");
     EXPECT_EQ(folder.names(), std::vector<std::string>{"image.hex"});
 
-    // An outside reader gives back the image bytes (checksums checked), when it is installed.
-    if (std::system("command -v srec_cat >/dev/null 2>&1") == 0)
+    // An outside reader gives back the image bytes (checksums checked).
+    if (outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the HEX is not read by an outside reader"))
     {
         const std::string bin = folder.file("image.bin");
         const std::string command = "srec_cat '" + path + "' -i -o '" + bin + "' -binary";

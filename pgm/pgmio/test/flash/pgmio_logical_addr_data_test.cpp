@@ -3,6 +3,7 @@
 
 #include "msg_test.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -207,11 +208,6 @@ TEST(PgmioLogicalAddrData, ConcatenateJoinsAtBitPositions)
 
 namespace
 {
-bool have_tool(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " > /dev/null 2>&1").c_str()) == 0;
-}
-
 void check_against_tool(int mode, std::size_t group, const std::string& command_format)
 {
     TEST_FOLDER folder;
@@ -237,14 +233,14 @@ void check_against_tool(int mode, std::size_t group, const std::string& command_
 
 TEST(PgmioLogicalAddrDataTools, PairsAgreeWithDdSwab)
 {
-    if (!have_tool("dd"))
-        GTEST_SKIP() << "dd is not available";
+    if (!outside_tool_installed(OUTSIDE_TOOL::DD, "the bytes are not swapped by an outside tool"))
+        return;
     check_against_tool(3, 2, "dd if=%s of=%s conv=swab status=none");
 }
 
 TEST(PgmioLogicalAddrDataTools, WordsAgreeWithObjcopyReverseBytes)
 {
-    if (!have_tool("objcopy"))
-        GTEST_SKIP() << "objcopy is not available";
+    if (!outside_tool_installed(OUTSIDE_TOOL::OBJCOPY, "the bytes are not reversed by an outside tool"))
+        return;
     check_against_tool(5, 4, "objcopy -I binary -O binary --reverse-bytes=4 %s %s");
 }

@@ -7,6 +7,7 @@
 #include "pgmio_image_doubles.h"
 #include "pgmio_options.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -131,8 +132,8 @@ TEST(PgmioBitfieldChecksum, AllBytesSumWrapsAt32BitsLikePlainAddition)
 
 TEST(PgmioBitfieldChecksum, AllBytesSumAgreesWithPython)
 {
-    if (std::system("command -v python3 > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not available";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the sum is not computed by python"))
+        return;
     TEST_FOLDER folder;
     std::mt19937 random(11);
     std::vector<unsigned char> bytes(300001);

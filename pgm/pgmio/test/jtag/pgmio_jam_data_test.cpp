@@ -26,6 +26,7 @@
 #include "pgmio_pcf_tree.h"
 #include "pgmio_uni_engine_services.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 #include "ver.h"
 #include "zur_uroice_provider.h"
 
@@ -301,9 +302,10 @@ TEST(PgmioJamSfl, EnhancedLoaderMapsBlankPagesAndCrcsMatchPython)
     for (unsigned p = 0; p < 4; ++p)
         pages.emplace_back(std::vector<unsigned char>(flash.begin() + p * 256, flash.begin() + (p + 1) * 256), true);
     pages.emplace_back(std::vector<unsigned char>{'1', '2', '3', '4', '5', '6', '7', '8', '9'}, false);
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the CRCs are not computed by python"))
+        return;
     const std::vector<unsigned> python = python_crc(pages);
-    if (python.empty())
-        GTEST_SKIP() << "python3 is not available";
+    ASSERT_FALSE(python.empty()) << "python3 computed no CRCs";
     ASSERT_EQ(python[4], 0x31C3u);
     for (unsigned p = 0; p < 4; ++p)
         EXPECT_EQ(value_at(crcs, p * 16, 16, false), python[p]) << p;
@@ -450,10 +452,11 @@ TEST(PgmioJamPfl, ImageCrcBypassPagesAndClockSetting)
         if (row.a145[0] != '1')
             continue;
         // Quad-IO blocks of 256 bytes over the bit-reversed bytes.
+        if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the CRCs are not computed by python"))
+            return;
         const std::vector<unsigned> python =
             python_crc({{flash, false}, {std::vector<unsigned char>(flash.begin(), flash.begin() + 256), true}});
-        if (python.empty())
-            GTEST_SKIP() << "python3 is not available";
+        ASSERT_FALSE(python.empty()) << "python3 computed no CRCs";
         EXPECT_EQ(value_at(crcs, 0, 16, false), python[0]);
         EXPECT_EQ(value_at(array_bits(text, "A131"), 0, 16, false), python[1]);
     }
@@ -799,9 +802,9 @@ TEST(PgmioJamIsc, RowsThenRepeatWithCrcsThatPythonRecomputes)
         ASSERT_NE(repeat, std::string::npos);
         const std::string before = text.substr(text.find("INITIALIZE"), repeat - text.find("INITIALIZE"));
         EXPECT_EQ(std::count(before.begin(), before.end(), ','), 31);
+        if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the file is not read by the independent reader"))
+            return;
         const std::string check = python_isc_check(f.path(), static_cast<unsigned>(row.row_bits));
-        if (check.empty())
-            GTEST_SKIP() << "python3 is not available";
         EXPECT_EQ(check, "ok");
     }
 }
@@ -1097,9 +1100,10 @@ TEST(PgmioJamIndependentCheck, LoaderDeclarationsCompileAndPackedArraysExpand)
     const std::size_t at = declarations.find("BOOLEAN A112[32768] = @\n");
     ASSERT_NE(at, std::string::npos) << declarations.substr(0, 400);
     const std::size_t start = at + 24;
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the array is not expanded by python"))
+        return;
     const std::string hex = python_expand(declarations.substr(start, declarations.find(';', start) - start));
-    if (hex.empty())
-        GTEST_SKIP() << "python3 is not available";
+    ASSERT_FALSE(hex.empty()) << "python3 expanded nothing";
     std::string expected;
     char two[3];
     for (unsigned char b : parallel)

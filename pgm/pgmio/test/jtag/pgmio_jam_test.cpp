@@ -15,6 +15,7 @@
 #include "pgmio_pcf_tree.h"
 #include "pgmio_stapl_array.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -1073,8 +1074,8 @@ TEST(PgmioJamDriver, ByteCodeThatDoesNotCompileKeepsTheOldTarget)
 // follow the text rules, carry its CRC and compile.
 TEST(PgmioJamIndependentCheck, ArraysAndTextRules)
 {
-    if (std::system((std::string(PGMIO_PYTHON3) + " -c pass").c_str()) != 0)
-        GTEST_SKIP() << "python3 did not run";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the file is not read by the independent reader"))
+        return;
     std::mt19937 rng(9);
     std::vector<std::vector<unsigned char>> sets;
     sets.push_back(std::vector<unsigned char>(4096, 0));

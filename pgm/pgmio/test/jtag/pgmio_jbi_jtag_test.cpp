@@ -4,6 +4,7 @@
 
 #include "pgmio_jbc_builder.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -79,8 +80,9 @@ TEST(PgmioJbiReader, AnswersWhatPythonWroteFromTheLayout)
     TEST_FOLDER folder("jbcpy");
     const std::string command = std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jbc_fixtures.py " +
                                 folder.path();
-    if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "python3 did not run";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the files are not written by python"))
+        return;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     std::ifstream list(folder.file("expected.txt"));
     std::string line;
     int checked = 0;

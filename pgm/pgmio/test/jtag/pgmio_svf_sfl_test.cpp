@@ -17,6 +17,7 @@
 #include "pgmio_pcf_tree.h"
 #include "pgmio_svf_test_scans.h"
 #include "pgmio_svf_test_support.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -610,8 +611,8 @@ TEST(PgmioSvfSflEnhanced, CrcVerifyInGroupsOf512Pages)
     EXPECT_EQ(svf_test_sdrs(text, 2108).size() + svf_test_sdrs(text, 2100).size(), 1025u);
 
     // Independent reference: CRC-16/XMODEM of each bit-reversed 256-byte block.
-    if (::access("/usr/bin/python3", X_OK) != 0)
-        GTEST_SKIP() << "python3 not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the CRCs are not computed by python"))
+        return;
     const std::string blocks = e.c.out.file("blocks.bin");
     std::string reversed;
     for (std::size_t i = 512 * 256; i < 1024 * 256; ++i)

@@ -5,6 +5,7 @@
 #include "pgm_chain_element.h"
 #include "pgmio_svf.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -18,23 +19,17 @@
 // The SVF player of the set-up, or "" when it is not installed.
 inline std::string svf_player()
 {
-    for (const char* path : {"/usr/bin/openocd", "/usr/local/bin/openocd"})
-        if (::access(path, X_OK) == 0)
-            return path;
-    return "";
+    return outside_tool_path(OUTSIDE_TOOL::OPENOCD);
 }
 
 // Plays `svf_path` on a dummy adapter.  TDO compares fail without hardware; the file passes when
 // the player reads every command and reports no parse or length fault.  Without the player the
-// check is skipped (and says so).
+// test is reported skipped.
 inline void expect_player_accepts(const std::string& svf_path)
 {
-    const std::string player = svf_player();
-    if (player.empty())
-    {
-        std::printf("SVF player not installed: %s not played\n", svf_path.c_str());
+    if (!outside_tool_installed(OUTSIDE_TOOL::OPENOCD, svf_path + " is not played"))
         return;
-    }
+    const std::string player = svf_player();
     const std::string log = svf_path + ".log";
     const std::string command = player +
                                 " -c \"adapter driver dummy\" -c \"transport select jtag\""

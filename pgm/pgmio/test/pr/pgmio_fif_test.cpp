@@ -11,6 +11,7 @@
 #include "pgmio_bit_vector.h"
 #include "pgmio_pr_test_world.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 #include "zur_uroice_provider.h"
 
 #include <gtest/gtest.h>
@@ -670,8 +671,8 @@ TEST(PgmioFif, DumpFileThatCannotBeOpenedIsSkipped)
 
 TEST(PgmioFif, PythonWalkerAcceptsAWrittenFile)
 {
-    if (std::system("command -v python3 > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "python3 is not available";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the file is not walked by python"))
+        return;
     TEST_FOLDER folder("fif_py_");
     PGMIO_FIF_CONTENTS_20NM c(FIO_PATH(folder.file("p.fif")), 8);
     ASSERT_TRUE(c.create_reference_contents());

@@ -8,6 +8,7 @@
 #include "pgmio_bit_vector.h"
 #include "pgmio_pr_test_world.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -220,8 +221,8 @@ TEST(PgmioPrOutput, MifFromTheRbf)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     EXPECT_NE(lower.find("0\t:\t0201;\n1\t:\t0403;\n2\t:\t00ab;\nend;\n"), std::string::npos);
 
-    // Checked by an independent reader of the format when one is installed.
-    if (std::system("command -v srec_cat > /dev/null 2>&1") == 0)
+    // Checked by an independent reader of the format.
+    if (outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the MIF is not read by an outside reader"))
     {
         const std::string cmd = "srec_cat " + o.folder.file("pr.mif") + " -mif -o " + o.folder.file("back.bin") +
                                 " -binary > /dev/null 2>&1";

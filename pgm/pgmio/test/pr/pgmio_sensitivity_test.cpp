@@ -10,6 +10,7 @@
 #include "pgmio_sensitivity_data.h"
 #include "pgmio_sensitivity_scribe.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 #include "zur_uroice_index_test.h"
 #include "zur_uroice_provider.h"
 
@@ -1052,8 +1053,8 @@ TEST(PgmioSensitivityHex, OutsideReaderGetsTheImageBack)
     ASSERT_TRUE(def->create_asd_data(data.get(), 0x1234ul));
     ASSERT_TRUE(pgmio_write_smh_hex(FIO_PATH(base + ".sof"), data.get()));
     ASSERT_TRUE(std::filesystem::exists(base + ".smh"));
-    if (std::system("command -v srec_cat >/dev/null 2>&1") != 0)
-        GTEST_SKIP() << "srec_cat is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the HEX is not read by an outside reader"))
+        return;
     const std::string command =
         "srec_cat -disable-sequence-warnings '" + base + ".smh' -i -o '" + base + ".bin' -binary 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);

@@ -5,6 +5,7 @@
 #include "pgmio_cpf_advanced_options.h"
 #include "pgmio_options.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -42,8 +43,6 @@ std::string advanced_defaults()
            "</post_device_bitstream_pad_bytes>\n\t\t<bitslice_pre_padding>" +
            std::to_string(a.get_bitslice_pre_padding()) + "</bitslice_pre_padding>\n\t</advanced_options>\n";
 }
-
-bool have_xmllint() { return std::system("xmllint --version >/dev/null 2>&1") == 0; }
 
 // The output file name as xmllint reads it back.
 std::string xpath_output(const std::string& file)
@@ -253,7 +252,7 @@ TEST(PgmioCcfCof, EscapedNamesReadBackByteForByte)
         auto back = setup(&options2, "/other.pof");
         ASSERT_TRUE(PGMIO_CCF::read_cof(FIO_PATH(file), back.get(), nullptr, false));
         EXPECT_EQ(back->get_output_file().fullpath(), name);
-        if (have_xmllint())
+        if (outside_tool_installed(OUTSIDE_TOOL::XMLLINT, "the COF is not read by an outside reader"))
         {
             EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
             EXPECT_EQ(xpath_output(file), name);

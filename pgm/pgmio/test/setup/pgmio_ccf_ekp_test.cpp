@@ -11,6 +11,7 @@
 #include "pgmio_jam.h"
 #include "pgmio_jtag_info.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 #include "zur_uroice_provider.h"
 
 #include <gtest/gtest.h>
@@ -672,8 +673,9 @@ TEST(PgmioCcfEkp, PythonZlibInflatesTheFileToTheCompiledByteCode)
                                 " -c \"import sys, zlib; open(sys.argv[2], 'wb').write(zlib.decompress(open(sys.argv[1], "
                                 "'rb').read()))\" " +
                                 bench.out.file("k.ekp") + " " + inflated + " 2>/dev/null";
-    if (std::system(command.c_str()) != 0)
-        GTEST_SKIP() << "python3 could not run";
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the file is not inflated by python"))
+        return;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<unsigned char> code = compiled(bench.text("k.ekp"));
     EXPECT_EQ(ccf_ekp_read_text(inflated), std::string(code.begin(), code.end()));
 #endif
@@ -682,8 +684,8 @@ TEST(PgmioCcfEkp, PythonZlibInflatesTheFileToTheCompiledByteCode)
 TEST(PgmioCcfEkp, SvfFilesPassTheSvfPlayerDryRun)
 {
     const char* const openocd = "/usr/bin/openocd";
-    if (!exists(openocd))
-        GTEST_SKIP() << "openocd is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::OPENOCD, "the SVF files are not played"))
+        return;
     EKP_BENCH bench;
     bench.setup.set_ekp_svf(true);
     bench.setup.set_ekp_key_secure(true);

@@ -20,6 +20,7 @@
 #include "msg_test.h"
 #include "par_test.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 #include "thr.h"
 #include "tis_manager_impl.h"
 #include "tis_pdb_io.h"
@@ -323,7 +324,7 @@ TEST(TisAnnotationRuns, DotFileShowsArcsAndRoutingEdgesWithEscapedPaths)
               std::string::npos);
 
     // Graphviz reads it back: two edges, labels as written.
-    if (access("/usr/bin/dot", X_OK) == 0)
+    if (outside_tool_installed(OUTSIDE_TOOL::DOT, "the graph is not read by graphviz"))
     {
         THR_RUN_OUTPUT output;
         ASSERT_EQ(thr_run("/usr/bin/dot", {"-Tplain", folder.file("tis_physical_timing6_slow_1100mv_85c.dot")}, &output),

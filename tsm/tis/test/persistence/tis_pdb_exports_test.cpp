@@ -1,5 +1,7 @@
 // The built library exports the records of its persistent classes, save the thirteen that stay
 // inside it.
+#include "test_outside_tool_skip.h"
+
 #include <gtest/gtest.h>
 
 #include <cxxabi.h>
@@ -76,8 +78,8 @@ std::set<std::string> pdb_exports_record_classes(const std::string& listing)
 
 TEST(TisPdbExportsTest, LibraryExportsTheRecordsOfItsPublicClasses)
 {
-    if (access(PDB_EXPORTS_NM, X_OK) != 0)
-        GTEST_SKIP() << "no nm";
+    if (!outside_tool_installed(OUTSIDE_TOOL::NM, "the library's symbols are not listed"))
+        return;
     std::string listing;
     ASSERT_TRUE(pdb_exports_defined_symbols(OMBREL_LIBRARY_FILE, listing));
     const std::set<std::string> exported = pdb_exports_record_classes(listing);

@@ -22,6 +22,7 @@
 #include "tis_advanced_spice_rc_body.h"
 #include "tis_manager_impl.h"
 #include "tis_test_rc.h"
+#include "test_outside_tool_skip.h"
 
 extern char** environ;
 
@@ -29,10 +30,7 @@ namespace
 {
 const char* find_ngspice()
 {
-    for (const char* path : {"/usr/bin/ngspice", "/usr/local/bin/ngspice"})
-        if (access(path, X_OK) == 0)
-            return path;
-    return nullptr;
+    return outside_tool_info(OUTSIDE_TOOL::NGSPICE).path;
 }
 
 // Runs `program -b netlist` and gives what it printed.
@@ -69,9 +67,9 @@ double measured(const std::string& text, const std::string& name)
 
 TEST(RcAgainstNgspice, DelaysOfTheTestNetMatchAnIndependentSimulation)
 {
+    if (!outside_tool_installed(OUTSIDE_TOOL::NGSPICE, "the net is not simulated by an outside simulator"))
+        return;
     const char* ngspice = find_ngspice();
-    if (ngspice == nullptr)
-        GTEST_SKIP() << "ngspice is not installed";
 
     // The builder's numbers: wire, loads, driver, input edge and supply.
     const double length_um = 1000.0, r_per_um = 0.1, c_per_um = 0.2e-15;

@@ -8,6 +8,7 @@
 #include "nandrel_test_target.h"
 #include "runcorrel_test.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -164,8 +165,8 @@ TEST_F(FlashprogExecute, ReadsBackWhatWasProgrammed)
     EXPECT_TRUE(std::equal(bytes, bytes + length, data.begin()));
 
     // An outside tool converts the file to exactly the bytes programmed.
-    if (std::system("command -v srec_cat > /dev/null 2>&1") != 0)
-        GTEST_SKIP() << "srec_cat is not installed";
+    if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the file is not converted by an outside tool"))
+        return;
     const std::string binary = folder.file("back.bin");
     ASSERT_EQ(std::system(("srec_cat '" + back + "' -o '" + binary + "' -binary").c_str()), 0);
     std::ifstream in(binary, std::ios::binary);
