@@ -74,7 +74,7 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
 {
     if (archive_name.empty())
     {
-        failure = {archive_name, "the revision name names no file in the project folder"};
+        failure = {std::string(), "the revision name names no file in the project folder"};
         return false;
     }
     bool ok = false;
@@ -97,7 +97,7 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
 
 void tis_post_store_not_saved(const std::string& store, const TIS_ARCHIVE_FAILURE& failure)
 {
-    MSG_E* msg = tis_create_store_not_saved_msg(store.empty() ? failure.file : store, failure.file, failure.reason);
+    MSG_E* msg = tis_create_store_not_saved_msg(store, failure.file.empty() ? store : failure.file, failure.reason);
     msg->post();
     delete msg;
 }
@@ -236,6 +236,12 @@ std::string TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(dat_timing_models mod
     return name;
 }
 
+std::string TIS_DB_MANAGER_IMPL::message_file_name(const std::string& type_name) const
+{
+    const std::string file = segment_file_name(type_name);
+    return file.empty() ? m_rev_name + "." + type_name : file;
+}
+
 std::string TIS_DB_MANAGER_IMPL::segment_file_name(const std::string& type_name) const
 {
     const std::string archive = gen_generate_pdb_filename(m_rev_name, type_name, "");
@@ -315,6 +321,8 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
         return true;
     }
     tis_debug_printf("An error occurred while writing the database.\n");
+    if (met.file.empty())
+        met.file = message_file_name(TIS_LIST_TYPE_NAME);
     // One message per cause: a list write that fails as the last one did is not told again.
     const std::string cause = met.file + '\n' + met.reason;
     const bool told = cause == m_list_failure;
@@ -529,14 +537,14 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     if (!write_list_file(&failure))
     {
         tis_debug_printf("TIS_DB_MANAGER: PDB write not attempted: the list of saved stores cannot be written\n");
-        tis_post_store_not_saved(segment_file_name(get_tis_manager_type_name(model, corner)), failure);
+        tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
     }
     if (!write_store_file(manager, corner, failure))
     {
         tis_debug_printf("An error occurred while writing the database.\n");
         tis_debug_printf("TIS_DB_MANAGER: PDB write not successful\n");
-        tis_post_store_not_saved(segment_file_name(get_tis_manager_type_name(model, corner)), failure);
+        tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
     }
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);

@@ -90,6 +90,9 @@ public:
     // file in the project folder.
     std::string segment_file_name(const std::string& type_name) const;
     static bool is_no_file_mode();
+    // The file of a type name as messages name it: the segment file, or the revision and type
+    // names when the revision name names no file.
+    std::string message_file_name(const std::string& type_name) const;
 
 private:
     bool read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);

@@ -259,12 +259,24 @@ TEST_F(TisDbManagerTest, RevisionNameLeavingTheFolderNamesNoFile)
     base.create_tis_manager(1, SLOW);
     fill(base.get_tis_manager(SLOW), CORNER_A);
     base.set_valid_in_memory(SLOW, CORNER_A);
+    MSG_TEST_CAPTURE capture;
     base.write_tis_manager(SLOW);
     EXPECT_FALSE(base.is_tis_manager_valid_on_disk(SLOW, CORNER_A));
     EXPECT_TRUE(base.segment_file_name("tiscmp.slow_nominal").empty());
     base.delete_tis_manager(SLOW);
     base.load_tis_manager(SLOW, CORNER_A);
     EXPECT_EQ(base.get_tis_manager(SLOW), nullptr);
+    tis_release_db_manager_instance();
+    // One error, naming the store by its revision and type names.
+    std::vector<std::string> errors;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        if (m.kind == MSG_TEST_ERROR)
+            errors.push_back(m.text);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].find("Timing store ../escape.tiscmp.slow_nominal is not saved: ../escape.tis_db_list cannot be "
+                             "used: "),
+              0u)
+        << errors[0];
 }
 
 // One load of the slow model, from a store in memory (none, created in memory, or read from
