@@ -501,8 +501,9 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
 }
 // A store file or list that cannot be saved or read is told once, by one error with an id that
 // names what was not saved or read and why; nothing else is posted for the same cause, also
-// when the database ends.  Files under a project "folder" that is a file cannot be saved; a
-// list that cannot be read (the folder unreadable, or, for root who reads it anyway, a folder
+// when the database ends.  Files under a project "folder" that is a file, or in a folder where
+// every write fails (as in one that is not writable, which root writes anyway), cannot be saved;
+// a list that cannot be read (the folder unreadable, or, for root who reads it anyway, a folder
 // in its place) is named and not overwritten at the end; a truncated store is named and not
 // read, though read_tis_manager answers true.
 TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
@@ -510,6 +511,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
     enum CASE
     {
         FOLDER_IS_A_FILE,
+        WRITES_FAIL,
         LIST_UNREADABLE,
         STORE_TRUNCATED
     };
@@ -521,6 +523,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         const char* text;
     } rows[] = {
         {"folder is a file", FOLDER_IS_A_FILE, 337009, " is not saved: "},
+        {"writes fail", WRITES_FAIL, 337009, " is not saved: "},
         {"list unreadable", LIST_UNREADABLE, 337012, " is not read: "},
         {"store truncated", STORE_TRUNCATED, 337010, " is not read: "},
     };
@@ -535,7 +538,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             std::ofstream(folder) << "a file where the project folder should be";
         }
         gen_set_project_dir_path(folder);
-        if (row.kind != FOLDER_IS_A_FILE)
+        const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL;
+        if (!saves)
         {
             db().create_tis_manager(1, SLOW);
             fill(db().get_tis_manager(SLOW), CORNER_A);
@@ -564,7 +568,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         }
 
         MSG_TEST_CAPTURE capture;
-        if (row.kind == FOLDER_IS_A_FILE)
+        pdb_test_fail_writes(row.kind == WRITES_FAIL);
+        if (saves)
         {
             db().create_tis_manager(1, SLOW);
             fill(db().get_tis_manager(SLOW), CORNER_A);
@@ -579,6 +584,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
         }
         tis_release_db_manager_instance();
+        pdb_test_fail_writes(false);
         if (row.kind == LIST_UNREADABLE && !as_root)
             ::chmod(folder.c_str(), 0700);
 
@@ -596,7 +602,9 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         switch (row.kind)
         {
         case FOLDER_IS_A_FILE:
+        case WRITES_FAIL:
             EXPECT_EQ(text.find("Timing store " + store + " is not saved: " + list + " cannot be used: "), 0u) << text;
+            EXPECT_FALSE(std::filesystem::exists(store));
             break;
         case LIST_UNREADABLE:
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
