@@ -5,7 +5,10 @@
 // the revision name; a list file "tis_db_list" records per pair whether a file exists and
 // whether it is valid.  Files are outside input: a damaged, truncated, foreign or stale file
 // counts as nothing read, and the caller creates the store.  Files are written whole through
-// a temporary name, so a failed write leaves the old file.  When the compiler's mode word
+// a temporary name, so a failed write leaves the old file.  A store or list that cannot be
+// saved or read is told by one error message (ids 337009 to 337012) that names it and why; a
+// list that is there but cannot be read is left as it is, not overwritten when the database
+// ends.  When the compiler's mode word
 // asks the timing store to leave its files alone, the list is neither read nor written and
 // store files are neither written nor removed (saved stores are still read).
 //
@@ -36,8 +39,18 @@ public:
     // record the pair's file as valid (never saved, or saved before the store was marked valid,
     // or invalidated since: an info message names a saved file that it does not read);
     // otherwise load_tis_manager.  The second form takes the model's default corner.
+    //
+    // True does not mean that a store was read: load_tis_manager answers true also when the
+    // file is missing, truncated, damaged (an error message names it) or holds another pair's
+    // store, and then leaves no store in memory.  Test get_tis_manager(model) for null before
+    // using the store:
+    //     if (db->read_tis_manager(model, corner) && db->get_tis_manager(model) != nullptr) ...
     virtual bool read_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual bool read_tis_manager(dat_timing_models model) = 0;
+    // Makes the store in memory current: reads the pair's file when no store is in memory, when
+    // the file is newer than the store read from it, or when the store in memory has another
+    // corner.  Always true; as with read_tis_manager, get_tis_manager tells whether there is a
+    // store.
     virtual bool load_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual bool load_tis_manager(dat_timing_models model) = 0;
     // Saves the model's store (every store in memory for model 5) in its file and records it in

@@ -43,6 +43,7 @@
 #include "ombrel_export.h"
 #include "pdb_fwd.h"
 #include "qtl_hash.h"
+#include "tapi_timing_edge_arc.h"
 #include "tis_delay_map.h"
 
 class CDB_ATOM_ITERM;
@@ -51,7 +52,6 @@ class CDB_ATOM_OTERM;
 class CDB_CHIP_DB_ENTRY;
 class CDB_RE_OBJECT;
 struct DB_PORT_ID;
-struct TAPI_TIMING_EDGE_ARC;
 struct TAPI_TIMING_EDGE_DELAYS;
 class TIS_DEVICE;
 class TIS_LUT_INPUT_TO_COMBOUT_INDEX_DELAYS;

@@ -14,13 +14,25 @@ MSG* tis_build_suppressible_msg(const char* text, unsigned int id, const ARGS&..
     msg->set_id(id);
     return msg;
 }
+
+// An error: never suppressed.
+template <class... ARGS>
+MSG_E* tis_build_error_msg(const char* text, unsigned int id, const ARGS&... args)
+{
+    MSG_E* msg = new MSG_E(nullptr);
+    msg->fill_args(text, args...);
+    msg->set_id(id);
+    return msg;
+}
 }  // namespace
 
-const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006};
+const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
+                                               337007, 337008, 337009, 337010, 337011, 337012, 337013};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
-    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING,
-    MSG_POST_TYPE_INFO,    MSG_POST_TYPE_INFO,    MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
+    MSG_POST_TYPE_INFO,    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,    MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -85,38 +97,55 @@ MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& 
 
 MSG_E* tis_create_routing_element_not_on_device_msg(unsigned gid, const std::string& driver)
 {
-    MSG_E* msg = new MSG_E(nullptr);
-    msg->fill_args("Routing element %1!llu! of the net driven by %2!s! is not on the device: the design's delays are "
-                   "not computed/ETIS_ROUTING_ELEMENT_NOT_ON_DEVICE",
-                   gid, driver);
-    msg->set_id(337006);
-    return msg;
+    return tis_build_error_msg("Routing element %1!llu! of the net driven by %2!s! is not on the device: the design's "
+                               "delays are not computed/ETIS_ROUTING_ELEMENT_NOT_ON_DEVICE",
+                               337013, gid, driver);
 }
 
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value)
 {
-    MSG_W* msg = new MSG_W(nullptr);
-    msg->fill_args("Ignored INI setting %1!s!=%2!d!: the value is not valid; the timing model's value is used "
-                   "instead/WTIS_IGNORED_INI_SETTING",
-                   key, value);
-    return msg;
+    return tis_build_suppressible_msg<MSG_W, MSG_W_NULL>(
+        "Ignored INI setting %1!s!=%2!d!: the value is not valid; the timing model's value is used "
+        "instead/WTIS_IGNORED_INI_SETTING",
+        337006, key, value);
 }
 
 MSG_E* tis_create_atom_without_timing_model_msg(const std::string& atom, const std::string& type,
                                                 const std::string& family)
 {
-    MSG_E* msg = new MSG_E(nullptr);
-    msg->fill_args("Atom %1!s! of type %2!s! has no timing model in device family %3!s!: its delays are not "
-                   "computed/ETIS_ATOM_WITHOUT_TIMING_MODEL",
-                   atom, type, family);
-    return msg;
+    return tis_build_error_msg("Atom %1!s! of type %2!s! has no timing model in device family %3!s!: its delays are "
+                               "not computed/ETIS_ATOM_WITHOUT_TIMING_MODEL",
+                               337007, atom, type, family);
 }
 
 MSG_I* tis_create_store_not_valid_on_disk_msg(const std::string& file)
 {
-    MSG_I* msg = new MSG_I(nullptr);
-    msg->fill_args("Timing store %1!s! is not read: it was saved before the store was marked valid, or invalidated "
-                   "since/ITIS_STORE_NOT_VALID_ON_DISK",
-                   file);
-    return msg;
+    return tis_build_suppressible_msg<MSG_I, MSG_I_NULL>(
+        "Timing store %1!s! is not read: it was saved before the store was marked valid, or invalidated "
+        "since/ITIS_STORE_NOT_VALID_ON_DISK",
+        337008, file);
+}
+
+MSG_E* tis_create_store_not_saved_msg(const std::string& store, const std::string& file, const std::string& reason)
+{
+    return tis_build_error_msg("Timing store %1!s! is not saved: %2!s! cannot be used: %3!s!/ETIS_STORE_NOT_SAVED",
+                               337009, store, file, reason);
+}
+
+MSG_E* tis_create_store_not_read_msg(const std::string& store, const std::string& reason)
+{
+    return tis_build_error_msg("Timing store %1!s! is not read: %2!s!/ETIS_STORE_NOT_READ", 337010, store, reason);
+}
+
+MSG_E* tis_create_store_list_not_saved_msg(const std::string& list, const std::string& reason)
+{
+    return tis_build_error_msg("List of saved timing stores %1!s! is not saved: %2!s!/ETIS_STORE_LIST_NOT_SAVED",
+                               337011, list, reason);
+}
+
+MSG_E* tis_create_store_list_not_read_msg(const std::string& list, const std::string& reason)
+{
+    return tis_build_error_msg("List of saved timing stores %1!s! is not read: %2!s!; no saved timing store is "
+                               "read/ETIS_STORE_LIST_NOT_READ",
+                               337012, list, reason);
 }

@@ -31,14 +31,25 @@ MSG_I* tis_create_input_transition_time_too_small_msg(const std::string& pin_nam
 // 337005: pin name, the I/O standard's name, the assigned value (ps).
 MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& pin_name,
                                                              const std::string& io_standard, int assigned_time);
-// 337006: a routed net that leaves the device's routing graph: the element's global id and the
+// 337006: an INI switch value that the timing service refused: the key and the value.
+// 337013: a routed net that leaves the device's routing graph: the element's global id and the
 // name of the atom that drives the net (an error; never suppressed).
 MSG_E* tis_create_routing_element_not_on_device_msg(unsigned gid, const std::string& driver);
-// An INI switch value that the timing service refused (not registered; never suppressed).
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value);
-// An atom of a type that the device family has no timing model for: the atom's name, its type's
-// name and the family's name (not registered; never suppressed).
+// 337007: an atom of a type that the device family has no timing model for: the atom's name, its
+// type's name and the family's name (an error: never suppressed).
 MSG_E* tis_create_atom_without_timing_model_msg(const std::string& atom, const std::string& type,
                                                 const std::string& family);
-// A saved timing store that is not read: the file's name (not registered; never suppressed).
+// 337008: a saved timing store that is not read because the list does not record it as valid:
+// the file's name.
 MSG_I* tis_create_store_not_valid_on_disk_msg(const std::string& file);
+// Errors of the store files (never suppressed):
+// 337009: a timing store not saved: the store's file, the file that could not be written (the
+// store's own or the list of saved stores) and why.
+MSG_E* tis_create_store_not_saved_msg(const std::string& store, const std::string& file, const std::string& reason);
+// 337010: a saved timing store not read: its file and why.
+MSG_E* tis_create_store_not_read_msg(const std::string& store, const std::string& reason);
+// 337011: the list of saved stores not saved: its file and why.
+MSG_E* tis_create_store_list_not_saved_msg(const std::string& list, const std::string& reason);
+// 337012: the list of saved stores not read (so none of them is read): its file and why.
+MSG_E* tis_create_store_list_not_read_msg(const std::string& list, const std::string& reason);

@@ -46,8 +46,9 @@ void tis_root_list(PDB_BASE_SEGMENT& seg, void*& root)
     s.value_ptr(&root, &TIS_DB_MANAGER_PERSISTENT_INFO::s_thunk);
 }
 
-// Reads the root object of an archive; null when there is no file or it cannot be read.
-void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root)
+// Reads the root object of an archive; null when there is no file, or when it cannot be read
+// (`failure` then says why).
+void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_ARCHIVE_FAILURE& failure)
 {
     if (archive_name.empty())
         return nullptr;
@@ -61,31 +62,44 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root)
     }
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
-        e.report();
+        failure = {e.get_filename(), e.get_detail()};
         object = nullptr;
     }
     archive.close();
     return object;
 }
 
-// Writes the object as the archive's root; false on any failure (posted by the framework).
-bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void* object)
+// Writes the object as the archive's root; false on any failure, which `failure` names.
+bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void* object, TIS_ARCHIVE_FAILURE& failure)
 {
     if (archive_name.empty())
+    {
+        failure = {std::string(), "the revision name names no file in the project folder"};
         return false;
+    }
     bool ok = false;
     PDB_ARCHIVE archive(archive_name.c_str());
     try
     {
         ok = pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), root, &object, -1, CLW_COMPRESSION_NONE);
+        if (!ok)
+            failure = {PDB_BASE_SEGMENT::filename(archive_name.c_str(), "", PDB_DDB_SEG_BASE::extension()),
+                       "its contents cannot be written"};
     }
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
-        e.report();
+        failure = {e.get_filename(), e.get_detail()};
         ok = false;
     }
     archive.close();
     return ok;
+}
+
+void tis_post_store_not_saved(const std::string& store, const TIS_ARCHIVE_FAILURE& failure)
+{
+    MSG_E* msg = tis_create_store_not_saved_msg(store, failure.file.empty() ? store : failure.file, failure.reason);
+    msg->post();
+    delete msg;
 }
 
 const char* tis_model_text(dat_timing_models model)
@@ -187,7 +201,9 @@ TIS_DB_MANAGER_IMPL::~TIS_DB_MANAGER_IMPL()
 {
     try
     {
-        if (!is_no_file_mode())
+        // A list that is there but could not be read is not overwritten with what this run knows:
+        // it stays for a later run that can read it.
+        if (!is_no_file_mode() && !m_list_not_read)
             write_list_file();
     }
     catch (...)
@@ -218,6 +234,12 @@ std::string TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(dat_timing_models mod
         TIS_INTERNAL_ERROR("size < MAX_TYPE_NAME_LENGTH");
     gen_tolower(name);
     return name;
+}
+
+std::string TIS_DB_MANAGER_IMPL::message_file_name(const std::string& type_name) const
+{
+    const std::string file = segment_file_name(type_name);
+    return file.empty() ? m_rev_name + "." + type_name : file;
 }
 
 std::string TIS_DB_MANAGER_IMPL::segment_file_name(const std::string& type_name) const
@@ -270,37 +292,75 @@ std::int64_t TIS_DB_MANAGER_IMPL::file_time_stamp(dat_timing_models model, DEV_T
 
 void TIS_DB_MANAGER_IMPL::read_list_file()
 {
+    TIS_ARCHIVE_FAILURE failure;
     void* object =
-        tis_read_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list);
+        tis_read_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list, failure);
     if (object != nullptr)
     {
         delete m_persistent_info;
         m_persistent_info = static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(object);
+        return;
     }
+    if (failure.reason.empty())
+        return;
+    // A list that is there but cannot be read is left as it is at unload (see the destructor).
+    m_list_not_read = true;
+    MSG_E* msg = tis_create_store_list_not_read_msg(failure.file, failure.reason);
+    msg->post();
+    delete msg;
 }
 
-bool TIS_DB_MANAGER_IMPL::write_list_file()
+bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
 {
+    TIS_ARCHIVE_FAILURE met;
     if (tis_write_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list,
-                          m_persistent_info))
+                          m_persistent_info, met))
+    {
+        m_list_not_read = false;
+        m_list_failure.clear();
         return true;
+    }
     tis_debug_printf("An error occurred while writing the database.\n");
+    if (met.file.empty())
+        met.file = message_file_name(TIS_LIST_TYPE_NAME);
+    // One message per cause: a list write that fails as the last one did is not told again.
+    const std::string cause = met.file + '\n' + met.reason;
+    const bool told = cause == m_list_failure;
+    m_list_failure = cause;
+    if (failure != nullptr)
+        *failure = met;
+    else if (!told)
+    {
+        MSG_E* msg = tis_create_store_list_not_saved_msg(met.file, met.reason);
+        msg->post();
+        delete msg;
+    }
     return false;
 }
 
-bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner)
+bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner,
+                                           TIS_ARCHIVE_FAILURE& failure)
 {
     const std::string archive =
         gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(manager->get_timing_model(), corner), "");
-    return tis_write_archive(archive, &tis_root_manager, manager);
+    return tis_write_archive(archive, &tis_root_manager, manager, failure);
 }
 
 bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
     const std::string archive = gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(model, corner), "");
-    auto* manager = static_cast<TIS_MANAGER*>(tis_read_archive(archive, &tis_root_manager));
+    TIS_ARCHIVE_FAILURE failure;
+    auto* manager = static_cast<TIS_MANAGER*>(tis_read_archive(archive, &tis_root_manager, failure));
     if (manager == nullptr)
+    {
+        if (!failure.reason.empty())
+        {
+            MSG_E* msg = tis_create_store_not_read_msg(failure.file, failure.reason);
+            msg->post();
+            delete msg;
+        }
         return false;
+    }
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
     const TIS_MANAGER_IMPL* impl = manager->get_tis_manager_impl();
     if (impl == nullptr || impl->get_timing_model() != model || impl->get_timing_corner() != corner)
@@ -473,15 +533,18 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     m_persistent_info->entry(model, corner).m_is_valid_on_disk = false;
     // The list must say that the file is not valid before the file changes: a list that still
     // called an earlier file valid would have the new one read as valid whatever it holds.
-    if (!write_list_file())
+    TIS_ARCHIVE_FAILURE failure;
+    if (!write_list_file(&failure))
     {
         tis_debug_printf("TIS_DB_MANAGER: PDB write not attempted: the list of saved stores cannot be written\n");
+        tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
     }
-    if (!write_store_file(manager, corner))
+    if (!write_store_file(manager, corner, failure))
     {
         tis_debug_printf("An error occurred while writing the database.\n");
         tis_debug_printf("TIS_DB_MANAGER: PDB write not successful\n");
+        tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
     }
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);

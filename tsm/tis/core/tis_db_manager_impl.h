@@ -3,7 +3,8 @@
 // The list maps (model, corner) to three flags: a store file exists, its contents are valid,
 // the store in memory was declared valid.  Looking a pair up creates its entry with all three
 // false.  The single database lives in static storage; at unload it writes the list (unless
-// in no-file mode) and keeps every exception inside.
+// in no-file mode, or the list file was there but could not be read) and keeps every exception
+// inside.
 #pragma once
 
 #include <cstdint>
@@ -16,6 +17,13 @@
 
 class MEM_SEGMENT;
 class CDB_CMP_ENTRY;
+
+// What a failed read or write of a store file or of the list met: the file and why.
+struct TIS_ARCHIVE_FAILURE
+{
+    std::string file;
+    std::string reason;
+};
 
 class TIS_DB_MANAGER_PERSISTENT_INFO
 {
@@ -82,12 +90,18 @@ public:
     // file in the project folder.
     std::string segment_file_name(const std::string& type_name) const;
     static bool is_no_file_mode();
+    // The file of a type name as messages name it: the segment file, or the revision and type
+    // names when the revision name names no file.
+    std::string message_file_name(const std::string& type_name) const;
 
 private:
     bool read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
-    bool write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner);
-    // False when the list could not be written (the framework posted why).
-    bool write_list_file();
+    bool write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner, TIS_ARCHIVE_FAILURE& failure);
+    // False when the list could not be written: with `failure`, what the write met goes there
+    // for the caller to tell; without, an error message says it (unless the last list write
+    // failed the same way and said so).
+    bool write_list_file(TIS_ARCHIVE_FAILURE* failure = nullptr);
+    // An error message names a list that is there but cannot be read.
     void read_list_file();
     void remove_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
     std::int64_t file_time_stamp(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) const;
@@ -97,6 +111,10 @@ private:
     std::string m_rev_name;
     std::int64_t m_time_stamps[4];
     TIS_DB_MANAGER_PERSISTENT_INFO* m_persistent_info;
+    // The list file was there but could not be read, and has not been written since.
+    bool m_list_not_read = false;
+    // The file and reason of the last failed list write, empty after a write that succeeded.
+    std::string m_list_failure;
 };
 
 // Ends the single database now, as unload would (its list is written unless in no-file mode);

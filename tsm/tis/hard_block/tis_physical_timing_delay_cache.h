@@ -27,6 +27,7 @@
 #include "bcm_timing.h"
 #include "db_port_id.h"
 #include "pdb_fwd.h"
+#include "tapi_timing_edge_arc.h"
 #include "qtl.h"
 #include "qtl_hash_lite.h"
 #include "thr.h"
@@ -40,20 +41,6 @@ void tis_set_edge_delay(TAPI_TIMING_EDGE_DELAYS& delays, int delay_type, float v
 // are missing.
 float tis_get_min_delay(const TAPI_TIMING_EDGE_DELAYS& delays);
 float tis_get_max_delay(const TAPI_TIMING_EDGE_DELAYS& delays);
-
-// One logical cell arc of an atom.  A default arc has no ports and no delays.
-struct TAPI_TIMING_EDGE_ARC
-{
-    DB_PORT_ID m_source;
-    DB_PORT_ID m_destination;
-    TAPI_TIMING_EDGE_DELAYS m_delays;
-    std::uint8_t m_unateness = 0;  // 0 positive, 1 negative, else none
-
-    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
-    static PDB_CLASS_THUNK<TAPI_TIMING_EDGE_ARC> s_thunk;
-    // A refused read destroys the object: it holds no other object of the store.
-    void pdb_unlink() noexcept {}
-};
 
 // The arcs of one atom, in order, in memory of the list's own or lent to it by the owner of
 // the memory (the delay cache lends its entries arcs that a parallel job wrote in blocks it

@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "cga_interface.h"
+#include "dstr_translator_enums_auto.h"
 #include "ombrel_internal_error.h"
 #include "pdb.h"
 #include "tis_advanced_parasitic_data.h"
@@ -120,16 +122,22 @@ void tis_pdb_model_corner(TIS_PDB_SEGMENT& seg, TIS_DB_MANAGER_PERSISTENT_INFO::
     seg.begin_group();
     seg.m_line = 916;
     seg.m_member_name = "obj_ref.first";
-    seg.value_enum(&key.first);
+    tis_pdb_enum(seg, key.first, DAT_TIMING_MODEL_TYPICAL);
     seg.m_line = 918;
     seg.m_member_name = "obj_ref.second";
-    seg.value_enum(&key.second);
+    tis_pdb_translator_enum(seg, key.second, &dstr_is_valid_dev_timing_model_enum);
     seg.end_group();
 }
 
 void tis_pdb_element_model_corner(PDB_BASE_SEGMENT& seg, void* p)
 {
     tis_pdb_model_corner(static_cast<TIS_PDB_SEGMENT&>(seg), *static_cast<TIS_DB_MANAGER_PERSISTENT_INFO::KEY*>(p));
+}
+
+// The timing model of a store, or none (DAT_INVALID_MODEL) for a store whose model was never set.
+void tis_pdb_timing_model(TIS_PDB_SEGMENT& seg, dat_timing_models& model)
+{
+    tis_pdb_enum_if(seg, model, [](dat_timing_models m) { return m >= DAT_INVALID_MODEL && m <= DAT_TIMING_MODEL_TYPICAL; });
 }
 
 // Each element serialiser passes one element of a collection or array.
@@ -555,9 +563,9 @@ void TIS_MANAGER_IMPL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("m_power_info");
     m_power_info << seg;
     TIS_PDB_ITEM("m_timing_model");
-    seg.value_enum(&m_timing_model);
+    tis_pdb_timing_model(seg, m_timing_model);
     TIS_PDB_ITEM("m_timing_corner");
-    seg.value_enum(&m_timing_corner);
+    tis_pdb_translator_enum(seg, m_timing_corner, &dstr_is_valid_dev_timing_model_enum);
     TIS_PDB_ITEM("m_lut_input_to_combout_index_delays");
     seg.value_object_ptr(&m_lut_input_to_combout_index_delays, &TIS_LUT_INPUT_TO_COMBOUT_INDEX_DELAYS::s_thunk);
     TIS_PDB_ITEM("m_physical_api");
@@ -714,7 +722,7 @@ void TIS_UTIL_WITH_DELAY_CHAIN_INFO::operator<<(TIS_PDB_SEGMENT& seg)
         {
             CGA_UINT_DATA_ENUM key{};
             seg.m_member_name = "Key";
-            seg.value_enum(&key);
+            tis_pdb_enum(seg, key, CGA_UINT_DATA_MAX - 1);
             int value = 0;
             seg.m_member_name = "Val";
             seg.value_int(&value);
@@ -1079,9 +1087,9 @@ void TIS_PHYSICAL_TIMING_API::operator<<(TIS_PDB_SEGMENT& seg)
 {
     const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
     TIS_PDB_ITEM("m_timing_model");
-    seg.value_enum(&m_timing_model);
+    tis_pdb_timing_model(seg, m_timing_model);
     TIS_PDB_ITEM("m_timing_corner");
-    seg.value_enum(&m_timing_corner);
+    tis_pdb_translator_enum(seg, m_timing_corner, &dstr_is_valid_dev_timing_model_enum);
     TIS_PDB_ITEM("m_delay_cache");
     tis_pdb_owned_ptr(seg, &m_delay_cache, &TIS_PHYSICAL_TIMING_DELAY_CACHE::s_thunk);
     TIS_PDB_ITEM("m_manager_impl");
@@ -1236,8 +1244,8 @@ void tis_pdb_check_utils(const TIS_UTIL* util, const PDB_THUNK_INFO* expected, i
 }
 
 // A counted array of fixed count behind a pointer member: the count, then the array.  A count
-// other than the compiled one refuses the file: nothing is read into the array, and false tells
-// the device's serialiser to stop there.
+// other than the compiled one, or an array stored as none (a device is never written without
+// one), refuses the file: false tells the device's serialiser to stop there.
 template <class T, std::size_t N>
 bool tis_pdb_device_array(TIS_PDB_SEGMENT& seg, std::unique_ptr<T[]>& array, const PDB_THUNK_INFO* element)
 {
@@ -1266,10 +1274,11 @@ bool tis_pdb_device_array(TIS_PDB_SEGMENT& seg, std::unique_ptr<T[]>& array, con
         throw;
     }
     if (seg.m_is_reading && items != array.get())
-    {
         array.reset(items);
-        if (items == nullptr)
-            array = std::make_unique<T[]>(N);
+    if (seg.m_is_reading && array == nullptr)
+    {
+        pdb_internal_error("a device array stored as none");
+        return false;
     }
     return true;
 }

@@ -124,6 +124,31 @@ void tis_pdb_vector(TIS_PDB_SEGMENT& seg, VECTOR& vector, ITEM&& item)
     seg.end_collection();
 }
 
+// An enumeration member.  Its type's values are those `valid` accepts: a value read outside them
+// refuses the file, so that no use of the member meets a value its type does not hold.
+template <class E, class VALID>
+void tis_pdb_enum_if(TIS_PDB_SEGMENT& seg, E& value, VALID&& valid)
+{
+    seg.value_enum(&value);
+    if (seg.m_is_reading && !valid(value))
+        pdb_internal_error("%s of %d, not a value of its enumeration", seg.m_member_name, static_cast<int>(value));
+}
+
+// An enumeration member whose values run from 0 to `last`.
+template <class E>
+void tis_pdb_enum(TIS_PDB_SEGMENT& seg, E& value, int last)
+{
+    tis_pdb_enum_if(seg, value, [last](E v) { return static_cast<int>(v) >= 0 && static_cast<int>(v) <= last; });
+}
+
+// A member of one of the device string translator's enumerations: 0 (not set) or a value that
+// the translator knows (`known`, its dstr_is_valid_ function).
+template <class E>
+void tis_pdb_translator_enum(TIS_PDB_SEGMENT& seg, E& value, bool (*known)(E))
+{
+    tis_pdb_enum_if(seg, value, [known](E v) { return static_cast<int>(v) == 0 || known(v); });
+}
+
 // One bit field of `width` bits: the value to store, widened to 32 bits (sign-extended when the
 // field is signed); answers the value read back, cut to the width and, for a signed field,
 // sign-extended again.

@@ -5,6 +5,7 @@
 // reaches it.
 #include <cstddef>
 
+#include "dstr_translator_enums_auto.h"
 #include "tis_ggx_hssi_util.h"
 #include "tis_gorse_ec_util.h"
 #include "tis_gorse_ff_util.h"
@@ -71,7 +72,7 @@ void TIS_HULM_FF_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL_WITH_IO_TYPE");
     TIS_UTIL_WITH_IO_TYPE::operator<<(seg);
     TIS_PDB_ITEM("m_input_mode");
-    seg.value_enum(&m_input_mode);
+    tis_pdb_enum(seg, m_input_mode, TIS_HULM_FF_INPUT_MODE_IO_OE);
     tis_pdb_end(seg, scope);
 }
 
@@ -187,11 +188,11 @@ void TIS_HULM_EC_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL");
     TIS_UTIL::operator<<(seg);
     TIS_PDB_ITEM("m_block_type");
-    seg.value_enum(&m_block_type);
+    tis_pdb_enum(seg, m_block_type, TIS_MEAB);
     TIS_PDB_ITEM("m_physical_port");
-    seg.value_enum(&m_physical_port);
+    tis_pdb_enum(seg, m_physical_port, TIS_EC_PORT_B);
     TIS_PDB_ITEM("m_mode");
-    seg.value_enum(&m_mode);
+    tis_pdb_enum(seg, m_mode, TIS_EC_READ_ONLY);
     tis_pdb_end(seg, scope);
 }
 
@@ -293,11 +294,11 @@ void TIS_HULM_IO_OBUF_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL_WITH_DELAY_CHAIN_INFO");
     TIS_UTIL_WITH_DELAY_CHAIN_INFO::operator<<(seg);
     TIS_PDB_ITEM("m_standard");
-    seg.value_enum(&m_standard);
+    tis_pdb_translator_enum(seg, m_standard, &dstr_is_valid_dev_io_standard_enum);
     TIS_PDB_ITEM("m_drive_strength");
-    seg.value_enum(&m_drive_strength);
+    tis_pdb_translator_enum(seg, m_drive_strength, &dstr_is_valid_dev_current_strength_enum);
     TIS_PDB_ITEM("m_oct");
-    seg.value_enum(&m_oct);
+    tis_pdb_translator_enum(seg, m_oct, &dstr_is_valid_dev_oct_impedance_matching_enum);
     TIS_PDB_ITEM("m_dtm_oct_or_drive_strength");
     seg.value_enum(&m_dtm_oct_or_drive_strength);
     TIS_PDB_ITEM("m_dtm_io_type");
@@ -347,7 +348,7 @@ void TIS_HULM_IO_IBUF_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL");
     TIS_UTIL::operator<<(seg);
     TIS_PDB_ITEM("m_standard");
-    seg.value_enum(&m_standard);
+    tis_pdb_translator_enum(seg, m_standard, &dstr_is_valid_dev_io_standard_enum);
     TIS_PDB_ITEM("m_is_hssi_differential");
     tis_pdb_bool(seg, m_is_hssi_differential);
     TIS_PDB_ITEM("m_dtm_io_type");
@@ -417,9 +418,9 @@ void TIS_HULM_PLL_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL");
     TIS_UTIL::operator<<(seg);
     TIS_PDB_ITEM("m_block_type");
-    seg.value_enum(&m_block_type);
+    tis_pdb_enum(seg, m_block_type, TIS_PLL_BLOCK_TYPE_MAX - 1);
     TIS_PDB_ITEM("m_operation_mode");
-    seg.value_enum(&m_operation_mode);
+    tis_pdb_enum(seg, m_operation_mode, TIS_PLL_MODE_MAX - 1);
     TIS_PDB_ITEM("m_eng_delay_chain_bit_setting");
     tis_pdb_fixed_array(seg, m_eng_delay_chain_bit_setting, [&seg](short* value) { seg.value_short(value); });
     TIS_PDB_ITEM("m_use_vco_post_divider");
@@ -703,7 +704,7 @@ void TIS_GORSE_LCELL_COMB_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("m_speed");
     seg.value_enum(&m_speed);
     TIS_PDB_ITEM("m_dev_element");
-    seg.value_enum(&m_dev_element);
+    tis_pdb_enum_if(seg, m_dev_element, &dstr_is_valid_dev_element_enum);
     TIS_PDB_ITEM("m_mux_loading");
     seg.value_int(&m_mux_loading);
     TIS_PDB_ITEM("m_ble_index");
@@ -745,9 +746,9 @@ void TIS_GORSE_FF_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL_WITH_DELAY_CHAIN_INFO");
     TIS_UTIL_WITH_DELAY_CHAIN_INFO::operator<<(seg);
     TIS_PDB_ITEM("m_input_mode");
-    seg.value_enum(&m_input_mode);
+    tis_pdb_enum(seg, m_input_mode, TIS_GORSE_FF_INPUT_PACKED_F1);
     TIS_PDB_ITEM("m_phys_impl");
-    seg.value_enum(&m_phys_impl);
+    tis_pdb_enum(seg, m_phys_impl, TIS_GORSE_FF_PHYS_IO_RESYNC);
     TIS_PDB_ITEM("m_speed");
     seg.value_enum(&m_speed);
     TIS_PDB_ITEM("m_swap_lutreg_inputs");
@@ -781,7 +782,7 @@ void TIS_GORSE_LUTRAM_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("m_ble_index");
     seg.value_int(&m_ble_index);
     TIS_PDB_ITEM("m_ram_feed_mode");
-    seg.value_enum(&m_ram_feed_mode);
+    tis_pdb_enum(seg, m_ram_feed_mode, CDB_RAM_FEED_THROUGH_MODE_2);
     TIS_PDB_ITEM("m_lutram_depth_mode");
     seg.value_int(&m_lutram_depth_mode);
     TIS_PDB_ITEM("m_lutab_slowdown");
@@ -965,15 +966,15 @@ void TIS_GORSE_EC_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL");
     TIS_UTIL::operator<<(seg);
     TIS_PDB_ITEM("m_block_type");
-    seg.value_enum(&m_block_type);
+    tis_pdb_enum(seg, m_block_type, TIS_MRAM);
     TIS_PDB_ITEM("m_physical_port");
-    seg.value_enum(&m_physical_port);
+    tis_pdb_enum(seg, m_physical_port, TIS_EC_PORT_B);
     TIS_PDB_ITEM("m_physical_width");
     seg.value_int(&m_physical_width);
     TIS_PDB_ITEM("m_mode");
-    seg.value_enum(&m_mode);
+    tis_pdb_enum(seg, m_mode, TIS_EC_READ_ONLY);
     TIS_PDB_ITEM("m_write_mode");
-    seg.value_enum(&m_write_mode);
+    tis_pdb_enum(seg, m_write_mode, TIS_EC_FAST_WRITE);
     TIS_PDB_ITEM("m_ecc");
     tis_pdb_bool(seg, m_ecc);
     TIS_PDB_ITEM("m_crc_enabled");
@@ -1039,11 +1040,11 @@ void TIS_GORSE_PLL_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL");
     TIS_UTIL::operator<<(seg);
     TIS_PDB_ITEM("m_block_type");
-    seg.value_enum(&m_block_type);
+    tis_pdb_enum(seg, m_block_type, TIS_PLL_BLOCK_TYPE_MAX - 1);
     TIS_PDB_ITEM("m_operation_mode");
-    seg.value_enum(&m_operation_mode);
+    tis_pdb_enum(seg, m_operation_mode, TIS_PLL_MODE_MAX - 1);
     TIS_PDB_ITEM("m_compensation");
-    seg.value_enum(&m_compensation);
+    tis_pdb_enum(seg, m_compensation, TIS_PLL_COMPENSATION_LVDS);
     TIS_PDB_ITEM("m_output_compensation");
     seg.value_int(&m_output_compensation);
     TIS_PDB_ITEM("m_board_delay");
@@ -1179,11 +1180,11 @@ void TIS_GORSE_IO_OBUF_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL_WITH_DELAY_CHAIN_INFO");
     TIS_UTIL_WITH_DELAY_CHAIN_INFO::operator<<(seg);
     TIS_PDB_ITEM("m_standard");
-    seg.value_enum(&m_standard);
+    tis_pdb_translator_enum(seg, m_standard, &dstr_is_valid_dev_io_standard_enum);
     TIS_PDB_ITEM("m_drive_strength");
-    seg.value_enum(&m_drive_strength);
+    tis_pdb_translator_enum(seg, m_drive_strength, &dstr_is_valid_dev_current_strength_enum);
     TIS_PDB_ITEM("m_oct");
-    seg.value_enum(&m_oct);
+    tis_pdb_translator_enum(seg, m_oct, &dstr_is_valid_dev_oct_impedance_matching_enum);
     TIS_PDB_ITEM("m_dtm_oct_or_drive_strength");
     seg.value_enum(&m_dtm_oct_or_drive_strength);
     TIS_PDB_ITEM("m_dtm_io_type");
@@ -1243,7 +1244,7 @@ void TIS_GORSE_IO_IBUF_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL");
     TIS_UTIL::operator<<(seg);
     TIS_PDB_ITEM("m_standard");
-    seg.value_enum(&m_standard);
+    tis_pdb_translator_enum(seg, m_standard, &dstr_is_valid_dev_io_standard_enum);
     TIS_PDB_ITEM("m_is_hssi_differential");
     tis_pdb_bool(seg, m_is_hssi_differential);
     TIS_PDB_ITEM("m_dtm_io_type");
@@ -1781,7 +1782,7 @@ void TIS_WOLMERKV_LCELL_COMB_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("m_speed");
     seg.value_enum(&m_speed);
     TIS_PDB_ITEM("m_dev_element");
-    seg.value_enum(&m_dev_element);
+    tis_pdb_enum_if(seg, m_dev_element, &dstr_is_valid_dev_element_enum);
     TIS_PDB_ITEM("m_mux_loading");
     seg.value_int(&m_mux_loading);
     TIS_PDB_ITEM("m_ble_index");
@@ -1805,9 +1806,9 @@ void TIS_WOLMERKV_FF_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL_WITH_DELAY_CHAIN_INFO");
     TIS_UTIL_WITH_DELAY_CHAIN_INFO::operator<<(seg);
     TIS_PDB_ITEM("m_input_mode");
-    seg.value_enum(&m_input_mode);
+    tis_pdb_enum(seg, m_input_mode, TIS_WOLMERKV_FF_INPUT_PACKED_F1);
     TIS_PDB_ITEM("m_phys_impl");
-    seg.value_enum(&m_phys_impl);
+    tis_pdb_enum(seg, m_phys_impl, TIS_WOLMERKV_FF_PHYS_IO_RESYNC);
     TIS_PDB_ITEM("m_clock_inversion");
     seg.value_enum(&m_clock_inversion);
     TIS_PDB_ITEM("m_speed");
@@ -1839,7 +1840,7 @@ void TIS_WOLMERKV_LUTRAM_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL");
     TIS_UTIL::operator<<(seg);
     TIS_PDB_ITEM("m_mode");
-    seg.value_enum(&m_mode);
+    tis_pdb_enum(seg, m_mode, TIS_LUTRAM_MODE_FEED_THROUGH_DEFAULT);
     TIS_PDB_ITEM("m_speed");
     seg.value_enum(&m_speed);
     tis_pdb_end(seg, scope);
@@ -2001,11 +2002,11 @@ void TIS_WOLMERKV_RAM_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL");
     TIS_UTIL::operator<<(seg);
     TIS_PDB_ITEM("m_physical_port");
-    seg.value_enum(&m_physical_port);
+    tis_pdb_enum(seg, m_physical_port, TIS_RAM_PORT_B);
     TIS_PDB_ITEM("m_mode");
-    seg.value_enum(&m_mode);
+    tis_pdb_enum(seg, m_mode, TIS_RAM_READ_ONLY);
     TIS_PDB_ITEM("m_write_mode");
-    seg.value_enum(&m_write_mode);
+    tis_pdb_enum(seg, m_write_mode, TIS_RAM_FAST_WRITE);
     TIS_PDB_ITEM("m_ecc");
     tis_pdb_bool(seg, m_ecc);
     TIS_PDB_ITEM("m_ecc_pipeline_stage_enabled");
@@ -2083,11 +2084,11 @@ void TIS_WOLMERKV_PLL_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL");
     TIS_UTIL::operator<<(seg);
     TIS_PDB_ITEM("m_block_type");
-    seg.value_enum(&m_block_type);
+    tis_pdb_enum(seg, m_block_type, TIS_PLL_BLOCK_TYPE_MAX - 1);
     TIS_PDB_ITEM("m_operation_mode");
-    seg.value_enum(&m_operation_mode);
+    tis_pdb_enum(seg, m_operation_mode, TIS_PLL_MODE_MAX - 1);
     TIS_PDB_ITEM("m_compensation");
-    seg.value_enum(&m_compensation);
+    tis_pdb_enum(seg, m_compensation, TIS_PLL_COMPENSATION_LVDS);
     TIS_PDB_ITEM("m_output_compensation");
     seg.value_int(&m_output_compensation);
     TIS_PDB_ITEM("m_board_delay");
@@ -2227,11 +2228,11 @@ void TIS_WOLMERKV_IO_OBUF_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL_WITH_DELAY_CHAIN_INFO");
     TIS_UTIL_WITH_DELAY_CHAIN_INFO::operator<<(seg);
     TIS_PDB_ITEM("m_standard");
-    seg.value_enum(&m_standard);
+    tis_pdb_translator_enum(seg, m_standard, &dstr_is_valid_dev_io_standard_enum);
     TIS_PDB_ITEM("m_drive_strength");
-    seg.value_enum(&m_drive_strength);
+    tis_pdb_translator_enum(seg, m_drive_strength, &dstr_is_valid_dev_current_strength_enum);
     TIS_PDB_ITEM("m_oct");
-    seg.value_enum(&m_oct);
+    tis_pdb_translator_enum(seg, m_oct, &dstr_is_valid_dev_oct_impedance_matching_enum);
     TIS_PDB_ITEM("m_dtm_oct_or_drive_strength");
     seg.value_enum(&m_dtm_oct_or_drive_strength);
     TIS_PDB_ITEM("m_dtm_io_type");
@@ -2291,7 +2292,7 @@ void TIS_WOLMERKV_IO_IBUF_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("TIS_UTIL_WITH_DELAY_CHAIN_INFO");
     TIS_UTIL_WITH_DELAY_CHAIN_INFO::operator<<(seg);
     TIS_PDB_ITEM("m_standard");
-    seg.value_enum(&m_standard);
+    tis_pdb_translator_enum(seg, m_standard, &dstr_is_valid_dev_io_standard_enum);
     TIS_PDB_ITEM("m_is_hssi_differential");
     tis_pdb_bool(seg, m_is_hssi_differential);
     TIS_PDB_ITEM("m_dtm_io_type");
@@ -2981,7 +2982,7 @@ void TIS_WOLMERKV_FRACTIONAL_PLL_UTIL::operator<<(TIS_PDB_SEGMENT& seg)
     TIS_PDB_ITEM("m_fb_fbout_dtm_node");
     seg.value_ptr(&m_fb_fbout_dtm_node, &DTM_NODE::s_thunk);
     TIS_PDB_ITEM("m_location_type");
-    seg.value_enum(&m_location_type);
+    tis_pdb_enum(seg, m_location_type, TIS_WOLMERKV_FRACTIONAL_PLL_SIDE);
     tis_pdb_end(seg, scope);
 }
 

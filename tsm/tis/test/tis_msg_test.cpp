@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -51,12 +52,34 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "Ignored \"Input Transition Time\" assignment of \"70\" ps on \"q\" for IO standard, \"LVDS\". Input "
          "transition time dependent input buffer delays are not supported for differential I/O standards.",
          "ITIS_UNSUPPORTED_IO_STD_FOR_INPUT_TRANSITION_TIME_DEPENDENT_DELAYS"},
-        {337006, MSG_TEST_ERROR, [] { return tis_create_routing_element_not_on_device_msg(2147483905u, "top|q"); },
+        {337006, MSG_TEST_WARNING, [] { return tis_create_ignored_switch_value_msg("tis_num_re_pdat_iterations", -2); },
+         "Ignored INI setting tis_num_re_pdat_iterations=-2: the value is not valid; the timing model's value is used "
+         "instead",
+         "WTIS_IGNORED_INI_SETTING"},
+        {337007, MSG_TEST_ERROR, [] { return tis_create_atom_without_timing_model_msg("u1", "FOREIGN", "F1"); },
+         "Atom u1 of type FOREIGN has no timing model in device family F1: its delays are not computed",
+         "ETIS_ATOM_WITHOUT_TIMING_MODEL"},
+        {337008, MSG_TEST_INFO, [] { return tis_create_store_not_valid_on_disk_msg("p/top.tiscmp.slow_nominal"); },
+         "Timing store p/top.tiscmp.slow_nominal is not read: it was saved before the store was marked valid, or "
+         "invalidated since",
+         "ITIS_STORE_NOT_VALID_ON_DISK"},
+        {337009, MSG_TEST_ERROR,
+         [] { return tis_create_store_not_saved_msg("p/top.tiscmp.slow_nominal", "p/top.tis_db_list", "full"); },
+         "Timing store p/top.tiscmp.slow_nominal is not saved: p/top.tis_db_list cannot be used: full",
+         "ETIS_STORE_NOT_SAVED"},
+        {337010, MSG_TEST_ERROR, [] { return tis_create_store_not_read_msg("p/top.tiscmp.slow_nominal", "cut"); },
+         "Timing store p/top.tiscmp.slow_nominal is not read: cut", "ETIS_STORE_NOT_READ"},
+        {337011, MSG_TEST_ERROR, [] { return tis_create_store_list_not_saved_msg("p/top.tis_db_list", "full"); },
+         "List of saved timing stores p/top.tis_db_list is not saved: full", "ETIS_STORE_LIST_NOT_SAVED"},
+        {337012, MSG_TEST_ERROR, [] { return tis_create_store_list_not_read_msg("p/top.tis_db_list", "cut"); },
+         "List of saved timing stores p/top.tis_db_list is not read: cut; no saved timing store is read",
+         "ETIS_STORE_LIST_NOT_READ"},
+        {337013, MSG_TEST_ERROR, [] { return tis_create_routing_element_not_on_device_msg(2147483905u, "top|q"); },
          "Routing element 2147483905 of the net driven by top|q is not on the device: the design's delays are not "
          "computed",
          "ETIS_ROUTING_ELEMENT_NOT_ON_DEVICE"},
     };
-    ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, 7u);
+    ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)
     {
         const auto& c = cases[i];
@@ -65,8 +88,8 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
         MSG_POST_TYPE kind;
         ASSERT_TRUE(MSG_INDEX::get_default_index()->is_registered(c.id, &kind));
         EXPECT_EQ(kind, c.kind == MSG_TEST_WARNING ? MSG_POST_TYPE_WARNING
-                        : c.kind == MSG_TEST_ERROR ? MSG_POST_TYPE_ERROR
-                                                   : MSG_POST_TYPE_INFO);
+                        : c.kind == MSG_TEST_INFO  ? MSG_POST_TYPE_INFO
+                                                   : MSG_POST_TYPE_ERROR);
 
         MSG_TEST_CAPTURE capture;
         std::unique_ptr<MSG_POST> msg(c.make());
@@ -78,17 +101,16 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
         ASSERT_EQ(msg_test_count(c.kind, c.id), 1u);
         EXPECT_EQ(capture.messages().back().text, c.text);
 
-        // An error is never suppressed.
+        // Suppressed: a null message of the same kind, never a null pointer, posting nothing.  An
+        // error is never suppressed.
+        msg_test_suppress_id(c.id);
         if (c.kind == MSG_TEST_ERROR)
         {
-            msg_test_suppress_id(c.id);
             std::unique_ptr<MSG_POST> again(c.make());
             EXPECT_FALSE(again->is_null());
             msg_test_suppress_id(c.id, false);
             continue;
         }
-        // Suppressed: a null message of the same kind, never a null pointer, posting nothing.
-        msg_test_suppress_id(c.id);
         std::unique_ptr<MSG_POST> null_msg(c.make());
         ASSERT_NE(null_msg, nullptr);
         EXPECT_TRUE(null_msg->is_null());

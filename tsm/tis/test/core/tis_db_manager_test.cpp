@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -256,12 +259,24 @@ TEST_F(TisDbManagerTest, RevisionNameLeavingTheFolderNamesNoFile)
     base.create_tis_manager(1, SLOW);
     fill(base.get_tis_manager(SLOW), CORNER_A);
     base.set_valid_in_memory(SLOW, CORNER_A);
+    MSG_TEST_CAPTURE capture;
     base.write_tis_manager(SLOW);
     EXPECT_FALSE(base.is_tis_manager_valid_on_disk(SLOW, CORNER_A));
     EXPECT_TRUE(base.segment_file_name("tiscmp.slow_nominal").empty());
     base.delete_tis_manager(SLOW);
     base.load_tis_manager(SLOW, CORNER_A);
     EXPECT_EQ(base.get_tis_manager(SLOW), nullptr);
+    tis_release_db_manager_instance();
+    // One error, naming the store by its revision and type names.
+    std::vector<std::string> errors;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        if (m.kind == MSG_TEST_ERROR)
+            errors.push_back(m.text);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].find("Timing store ../escape.tiscmp.slow_nominal is not saved: ../escape.tis_db_list cannot be "
+                             "used: "),
+              0u)
+        << errors[0];
 }
 
 // One load of the slow model, from a store in memory (none, created in memory, or read from
@@ -482,6 +497,133 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
             EXPECT_EQ(read->get_dtm_nodes_size(), listed);
         }
         db().delete_tis_manager(SLOW);
+    }
+}
+// A store file or list that cannot be saved or read is told once, by one error with an id that
+// names what was not saved or read and why; nothing else is posted for the same cause, also
+// when the database ends.  Files under a project "folder" that is a file, or in a folder where
+// every write fails (as in one that is not writable, which root writes anyway), cannot be saved;
+// a list that cannot be read (the folder unreadable, or, for root who reads it anyway, a folder
+// in its place) is named and not overwritten at the end; a truncated store is named and not
+// read, though read_tis_manager answers true.
+TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
+{
+    enum CASE
+    {
+        FOLDER_IS_A_FILE,
+        WRITES_FAIL,
+        LIST_UNREADABLE,
+        STORE_TRUNCATED
+    };
+    const struct ROW
+    {
+        const char* name;
+        CASE kind;
+        unsigned id;
+        const char* text;
+    } rows[] = {
+        {"folder is a file", FOLDER_IS_A_FILE, 337009, " is not saved: "},
+        {"writes fail", WRITES_FAIL, 337009, " is not saved: "},
+        {"list unreadable", LIST_UNREADABLE, 337012, " is not read: "},
+        {"store truncated", STORE_TRUNCATED, 337010, " is not read: "},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TEST_FOLDER project;
+        std::string folder = project.path();
+        if (row.kind == FOLDER_IS_A_FILE)
+        {
+            folder += "/project";
+            std::ofstream(folder) << "a file where the project folder should be";
+        }
+        gen_set_project_dir_path(folder);
+        const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL;
+        if (!saves)
+        {
+            db().create_tis_manager(1, SLOW);
+            fill(db().get_tis_manager(SLOW), CORNER_A);
+            db().set_valid_in_memory(SLOW, CORNER_A);
+            db().write_tis_manager(SLOW);
+            ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+            tis_release_db_manager_instance();
+        }
+        const std::string list = folder + "/rev.tis_db_list";
+        const std::string store = folder + "/rev.tiscmp.slow_nominal";
+        std::string list_before;
+        if (row.kind == STORE_TRUNCATED)
+            std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
+        const bool as_root = ::geteuid() == 0;
+        if (row.kind == LIST_UNREADABLE && as_root)
+        {
+            list_before = "(a folder)";
+            std::filesystem::remove(list);
+            std::filesystem::create_directory(list);
+        }
+        else if (row.kind == LIST_UNREADABLE)
+        {
+            std::ifstream in(list, std::ios::binary);
+            list_before.assign(std::istreambuf_iterator<char>(in), {});
+            ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
+        }
+
+        MSG_TEST_CAPTURE capture;
+        pdb_test_fail_writes(row.kind == WRITES_FAIL);
+        if (saves)
+        {
+            db().create_tis_manager(1, SLOW);
+            fill(db().get_tis_manager(SLOW), CORNER_A);
+            db().set_valid_in_memory(SLOW, CORNER_A);
+            db().write_tis_manager(SLOW);
+            EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        }
+        else
+        {
+            // Nothing read either way; only a read that found a store's file answers true.
+            EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), row.kind == STORE_TRUNCATED);
+            EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+        }
+        tis_release_db_manager_instance();
+        pdb_test_fail_writes(false);
+        if (row.kind == LIST_UNREADABLE && !as_root)
+            ::chmod(folder.c_str(), 0700);
+
+        std::vector<MSG_TEST_RECORD> errors;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_INTERNAL_ERROR)
+                errors.push_back(m);
+        EXPECT_EQ(errors.size(), 1u) << (errors.size() < 2 ? "" : errors[1].text);
+        if (errors.size() != 1)
+            continue;
+        EXPECT_EQ(errors[0].kind, MSG_TEST_ERROR);
+        EXPECT_EQ(errors[0].id, row.id);
+        const std::string& text = errors[0].text;
+        EXPECT_NE(text.find(row.text), std::string::npos) << text;
+        switch (row.kind)
+        {
+        case FOLDER_IS_A_FILE:
+        case WRITES_FAIL:
+            EXPECT_EQ(text.find("Timing store " + store + " is not saved: " + list + " cannot be used: "), 0u) << text;
+            EXPECT_FALSE(std::filesystem::exists(store));
+            break;
+        case LIST_UNREADABLE:
+            EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
+            if (as_root)
+            {
+                EXPECT_TRUE(std::filesystem::is_directory(list));
+            }
+            else
+            {
+                std::ifstream in(list, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), list_before) << "the list was overwritten";
+            }
+            break;
+        case STORE_TRUNCATED:
+            EXPECT_EQ(text.find("Timing store " + store + " is not read: "), 0u) << text;
+            break;
+        }
+        if (row.kind == LIST_UNREADABLE && as_root)
+            std::filesystem::remove(list);
     }
 }
 }  // namespace

@@ -396,7 +396,7 @@ TEST(TisFactoryInfoManager, RefusesANetRoutedOffTheDevice)
             EXPECT_EQ(errors[0], "Routing element " + std::to_string(wire_gid) + " of the net driven by " +
                                      driver->get_string_hpath() +
                                      " is not on the device: the design's delays are not computed");
-            EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 337006), 1u);
+            EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 337013), 1u);
         }
         factory.delete_family_info_manager(manager);
         cdb_test_reset();

@@ -16,7 +16,12 @@
 #include "pdb.h"
 #include "pdb_test_util.h"
 #include "test_folder.h"
+#include "dstr_translator_enums_auto.h"
 #include "tis_fpga_re_delay_tree.h"
+#include "tis_gorse_device.h"
+#include "tis_gorse_ff_util.h"
+#include "tis_gorse_lcell_comb_util.h"
+#include "tis_hulm_device.h"
 #include "tis_manager.h"
 #include "tis_manager_impl.h"
 #include "tis_pdb_io.h"
@@ -187,8 +192,9 @@ PDB_REFUSED_BYTES pdb_refused_written(const TEST_FOLDER& folder, TIS_MANAGER* ma
     return test_read_file<PDB_REFUSED_BYTES>(PDB_BASE_SEGMENT::filename(path.c_str(), "", PDB_DDB_SEG_BASE::extension()));
 }
 
-// True when the file reads back as a store (which is then freed).
-bool pdb_refused_reads(const TEST_FOLDER& folder, const PDB_REFUSED_BYTES& file)
+// True when the file reads back as a store (which is then freed); a refusal's text goes to
+// `refusal` when given.
+bool pdb_refused_reads(const TEST_FOLDER& folder, const PDB_REFUSED_BYTES& file, std::string* refusal = nullptr)
 {
     const std::string path = folder.path() + "/read";
     EXPECT_TRUE(test_write_file(PDB_BASE_SEGMENT::filename(path.c_str(), "", PDB_DDB_SEG_BASE::extension()), file));
@@ -203,6 +209,8 @@ bool pdb_refused_reads(const TEST_FOLDER& folder, const PDB_REFUSED_BYTES& file)
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
         std::fprintf(stderr, "store refused: %s\n", e.what());
+        if (refusal != nullptr)
+            *refusal = e.what();
         return false;
     }
     delete static_cast<TIS_MANAGER*>(read);
@@ -482,5 +490,120 @@ TEST(TisPdbRefusedStoreTest, ObjectsReachedOnlyByPointersThatDoNotOwnThemAreKept
         }
         store.reset();
         EXPECT_EQ(dtm_test_live_node_count(), live);
+    }
+}
+
+namespace
+{
+// The bytes of the `nth` device array of `count` elements in the file, where each element is
+// an empty collection (util vector or key multimap, ending at its first end-of-group mark): the
+// count, the array's presence, its class and count, and the elements.  Empty when not found.
+PDB_REFUSED_BYTES pdb_refused_empty_array(const PDB_REFUSED_BYTES& file, std::uint32_t count, int nth)
+{
+    const PDB_REFUSED_BYTES head = pdb_refused_join({pdb_refused_u32(count), {0x01}});
+    auto at = file.begin();
+    for (int i = 0; i <= nth; ++i)
+    {
+        at = std::search(i == 0 ? at : at + 1, file.end(), head.begin(), head.end());
+        if (at == file.end())
+            return {};
+    }
+    const auto elements = at + static_cast<std::ptrdiff_t>(head.size() + 1 + 4);
+    const auto element_end = std::find(elements, file.end(), 0xE1);
+    if (element_end == file.end())
+        return {};
+    const std::size_t element = static_cast<std::size_t>(element_end - elements) + 1;
+    if (static_cast<std::size_t>(file.end() - elements) < element * count)
+        return {};
+    return PDB_REFUSED_BYTES(at, elements + static_cast<std::ptrdiff_t>(element * count));
+}
+
+PDB_REFUSED_BYTES pdb_refused_store_of(TIS_DEVICE* device, const TEST_FOLDER& folder)
+{
+    auto manager = std::make_unique<TIS_MANAGER>(4, nullptr);
+    tis_test_fill_store(manager.get(), static_cast<DEV_TIMING_MODEL_ENUM>(6));
+    manager->set_device(device);
+    return pdb_refused_written(folder, manager.get());
+}
+}  // namespace
+
+// A device's util arrays are never written as none: a file that stores one so (with its count)
+// is refused, for each family's device and each of its arrays.
+TEST(TisPdbRefusedStoreTest, DeviceArrayStoredAsNoneIsRefused)
+{
+    TEST_FOLDER folder;
+    const struct CASE
+    {
+        const char* name;
+        std::function<TIS_DEVICE*()> device;
+        std::uint32_t count;
+        int nth;
+    } cases[] = {
+        {"group A utils", [] { return new TIS_HULM_DEVICE(1); }, TIS_HULM_UTIL_TYPE_MAX, 0},
+        {"group A key maps", [] { return new TIS_HULM_DEVICE(1); }, TIS_HULM_UTIL_TYPE_MAX, 1},
+        {"group B utils", [] { return new TIS_GORSE_DEVICE(1); }, TIS_GORSE_UTIL_TYPE_MAX, 0},
+        {"group C utils", [] { return new TIS_WOLMERKV_DEVICE(1); }, TIS_WOLMERKV_UTIL_TYPE_MAX, 0},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const PDB_REFUSED_BYTES file = pdb_refused_store_of(c.device(), folder);
+        ASSERT_TRUE(pdb_refused_reads(folder, file));
+        const PDB_REFUSED_BYTES array = pdb_refused_empty_array(file, c.count, c.nth);
+        ASSERT_FALSE(array.empty());
+        const PDB_REFUSED_BYTES none =
+            pdb_refused_edit(file, array, pdb_refused_join({pdb_refused_u32(c.count), {0x00}}));
+        ASSERT_NE(none, file);
+        std::string refusal;
+        EXPECT_FALSE(pdb_refused_reads(folder, none, &refusal));
+        EXPECT_NE(refusal.find("a device array stored as none"), std::string::npos) << refusal;
+    }
+}
+
+// A util member of an enumeration holds only that enumeration's values: a file whose member
+// holds another value is refused when it is read, not left to fail at the member's first use.
+TEST(TisPdbRefusedStoreTest, EnumerationValueOutsideItsEnumerationIsRefused)
+{
+    TEST_FOLDER folder;
+    const DEV_ELEMENT_ENUM element = static_cast<DEV_ELEMENT_ENUM>(DEV_ELEMENT_GENERIC - 1);
+    const PDB_REFUSED_BYTES file = [&] {
+        auto* device = new TIS_GORSE_DEVICE(1);
+        auto* comb = new TIS_GORSE_LCELL_COMB_UTIL();
+        comb->set_dev_element(element);
+        device->add_util(TIS_GORSE_LCELL_COMB_UTIL_ENUM, comb);
+        auto* ff = new TIS_GORSE_FF_UTIL();
+        ff->set_input_mode(TIS_GORSE_FF_INPUT_PACKED_F1);
+        ff->set_phys_impl(TIS_GORSE_FF_PHYS_IO_RESYNC);
+        device->add_util(TIS_GORSE_FF_UTIL_ENUM, ff);
+        return pdb_refused_store_of(device, folder);
+    }();
+    ASSERT_TRUE(pdb_refused_reads(folder, file));
+    // The two register members are stored side by side; each is changed alone.
+    const PDB_REFUSED_BYTES ff_members =
+        pdb_refused_join({pdb_refused_u32(TIS_GORSE_FF_INPUT_PACKED_F1), pdb_refused_u32(TIS_GORSE_FF_PHYS_IO_RESYNC)});
+    const struct CASE
+    {
+        const char* name;
+        PDB_REFUSED_BYTES from;
+        PDB_REFUSED_BYTES to;
+        const char* member;
+    } cases[] = {
+        {"device element past the last", pdb_refused_u32(element), pdb_refused_u32(DEV_ELEMENT_GENERIC),
+         "m_dev_element"},
+        {"device element not set", pdb_refused_u32(element), pdb_refused_u32(0), "m_dev_element"},
+        {"register input mode past the last", ff_members,
+         pdb_refused_join({pdb_refused_u32(TIS_GORSE_FF_INPUT_PACKED_F1 + 1),
+                           pdb_refused_u32(TIS_GORSE_FF_PHYS_IO_RESYNC)}),
+         "m_input_mode"},
+        {"register implementation negative", ff_members,
+         pdb_refused_join({pdb_refused_u32(TIS_GORSE_FF_INPUT_PACKED_F1), pdb_refused_u32(0xFFFFFFFFu)}),
+         "m_phys_impl"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        std::string refusal;
+        EXPECT_FALSE(pdb_refused_reads(folder, pdb_refused_edit(file, c.from, c.to), &refusal));
+        EXPECT_NE(refusal.find(c.member), std::string::npos) << refusal;
     }
 }
