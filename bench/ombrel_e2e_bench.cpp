@@ -45,8 +45,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -481,18 +479,8 @@ std::string like_for_like_deck(const E2E_RC_CIRCUIT& circuit, int run, int point
 // output in `listing`; its wall seconds, negative when it could not be run.
 double time_ngspice(const std::string& ngspice, const std::string& deck_path, const std::string& listing)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, listing.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    std::string batch = "-b";
-    char* argv[] = {const_cast<char*>(ngspice.c_str()), batch.data(), const_cast<char*>(deck_path.c_str()), nullptr};
     const auto start = CLOCK::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, ngspice.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+    if (!e2e_spawn_ngspice(ngspice, deck_path, listing))
         return -1.0;
     return std::chrono::duration<double>(CLOCK::now() - start).count();
 }

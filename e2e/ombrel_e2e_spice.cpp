@@ -308,8 +308,7 @@ std::string e2e_spice_deck(const E2E_RC_CIRCUIT& c, int run, double min_factor,
     return deck.str();
 }
 
-bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, const std::string& listing,
-                     const E2E_RC_CIRCUIT& circuit, std::vector<double>* delays)
+bool e2e_spawn_ngspice(const std::string& ngspice, const std::string& deck_path, const std::string& listing)
 {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -321,7 +320,13 @@ bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, c
     const int spawned = posix_spawn(&pid, ngspice.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid)
+    return spawned == 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status);
+}
+
+bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, const std::string& listing,
+                     const E2E_RC_CIRCUIT& circuit, std::vector<double>* delays)
+{
+    if (!e2e_spawn_ngspice(ngspice, deck_path, listing))
         return false;
     std::ifstream in(listing);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -81,7 +81,10 @@ std::string e2e_spice_deck(const E2E_RC_CIRCUIT& circuit, int run, double min_fa
                            const E2E_SWITCH_ELECTRICALS& electricals, double section_um);
 
 // Runs `ngspice -b <deck_path>` (an absolute program path, no shell) with its output in
-// `listing`; the measured delay of each of the circuit's points, -1 where ngspice gave none.
+// `listing`, and waits for it; false when it could not be run or did not exit.
+bool e2e_spawn_ngspice(const std::string& ngspice, const std::string& deck_path, const std::string& listing);
+
+// Runs `ngspice -b <deck_path>` as `e2e_spawn_ngspice` does; the measured delay of each of the circuit's points, -1 where ngspice gave none.
 // False when ngspice could not be run.
 bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, const std::string& listing,
                      const E2E_RC_CIRCUIT& circuit, std::vector<double>* delays);
