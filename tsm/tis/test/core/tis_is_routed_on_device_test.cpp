@@ -1,6 +1,6 @@
 // A chip entry whose routed netlist leaves the device's routing graph, on every way a caller gets
-// a family information manager made for it: the factory's manager, the factory's delay engine
-// and the RC simulation when they make their own, and the group-B atom calculator.
+// a family information manager made for it that reads the netlist's wires: the factory's
+// manager, and the factory's delay engine and the RC simulation when they make their own.
 #include <gtest/gtest.h>
 
 #include <functional>
