@@ -35,6 +35,9 @@ enum DTM_ENUM : int;
 class OMBREL_EXPORT TIS_ADVANCED_SPICE_RC
 {
 public:
+    // With `info_manager` null the body makes the family's own for the chip entry; a chip entry
+    // routed off the device is refused as TIS_FACTORY::create_family_info_manager refuses it,
+    // and get_info_manager() then answers null.
     TIS_ADVANCED_SPICE_RC(DEV_FAMILY_ENUM family, int thread_count, CDB_CHIP_DB_ENTRY* chip,
                           TIS_ADVANCED_PARASITIC_DATA* parasitic_data, dat_timing_models model, bool postfit,
                           TIS_FAMILY_INFO_MANAGER* info_manager);

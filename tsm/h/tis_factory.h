@@ -65,7 +65,8 @@ public:
                                           CDB_CHIP_DB_ENTRY* chip, bool flag) const;
     TIS_PLL_INFO* create_pll_info(const DTM_NODE* node, TIS_MANAGER_IMPL* manager) const;
     // Never null for lack of support.  The family information manager reaches only the
-    // group-C interface.
+    // group-C interface; an interface that makes its own refuses the chip entry as
+    // create_family_info_manager does, and then the answer is null.
     TIS_ADVANCED_SPICE_RC_INTERFACE* create_tis_advanced_spice_rc_interface(
         bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics,
         dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade,
@@ -89,6 +90,11 @@ private:
     TIS_FAMILY_INFO_MANAGER* internal_create_family_info_manager(bool create, bool* supported,
                                                                  CDB_CHIP_DB_ENTRY* chip,
                                                                  dat_timing_models model) const;
+    // The family's interface, whatever became of its information manager.
+    TIS_ADVANCED_SPICE_RC_INTERFACE* internal_create_tis_advanced_spice_rc_interface(
+        bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics,
+        dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade,
+        bool collect_parasitics, bool skip_parasitics, TIS_FAMILY_INFO_MANAGER* info_manager) const;
 
     DEV_FAMILY_ENUM m_family;
 };

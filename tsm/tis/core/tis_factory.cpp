@@ -1,20 +1,12 @@
 #include "tis_factory.h"
 
-#include <vector>
-
-#include "cdb_atom_netlist.h"
-#include "cdb_chip_db_entry.h"
-#include "cdb_re_netlist.h"
-#include "dev_device.h"
-#include "dev_die_info.h"
-#include "dmgr_utility.h"
-#include "dygr.h"
 #include "ombrel_internal_error.h"
+#include "tis_advanced_spice_rc_export.h"
 #include "tis_common.h"
 #include "tis_db_manager.h"
 #include "tis_family_classes.h"
+#include "tis_is_routed_on_device.h"
 #include "tis_manager_impl.h"
-#include "tis_msg.h"
 #include "tis_tables.h"
 
 namespace
@@ -45,53 +37,6 @@ TIS_FAMILY_GROUP group_of(DEV_FAMILY_ENUM family)
 const char* const UNSUPPORTED_FAMILY = "Unknown/Unsupported device family specified for TIS_FACTORY";
 const char* const UNSUPPORTED_ATOM_CALC = "Unknown/Unsupported device family specified for TIS_FACTORY (ATOM_CALC)";
 const char* const UNSUPPORTED_PLL_INFO = "PLL info is Unknown/Unsupported for current device family";
-
-// Whether every routing element between an atom's output and the inputs it drives is an element
-// of the current device's routing graph: the routed netlist is the caller's, and the delay engine
-// reads each element's wire there.  For the first one that is not, posts one error naming it and
-// the atom that drives its net, and answers false.  True when there is nothing to check.
-bool is_routed_on_device(CDB_CHIP_DB_ENTRY* chip)
-{
-    CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
-    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
-    const DEV_DIE_INFO* die_info = device != nullptr ? device->get_die_info() : nullptr;
-    const DYGR_DIE_INFO* die = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr;
-    if (netlist == nullptr || die == nullptr)
-        return true;
-    std::vector<const CDB_RE_OBJECT*> outputs;
-    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
-    {
-        const CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-        const CDB_RE_NODE* root = atom != nullptr ? atom->get_routing_element() : nullptr;
-        if (root == nullptr)
-            continue;
-        for (const CDB_RE_OBJECT* output : root->get_outputs())
-            if (output != nullptr)
-                outputs.push_back(output);
-        while (!outputs.empty())
-        {
-            const CDB_RE_OBJECT* output = outputs.back();
-            outputs.pop_back();
-            for (const CDB_RE_FANOUT& edge : output->get_fanouts())
-            {
-                // A sink is the element of the atom that the net enters, not a wire of the die.
-                if (edge.next == nullptr || edge.next->is_sink())
-                    continue;
-                if (!die->is_route_element(edge.next->get_global_id()))
-                {
-                    MSG_E* msg = tis_create_routing_element_not_on_device_msg(edge.next->get_global_id(),
-                                                                              atom->get_string_hpath());
-                    msg->post();
-                    delete msg;
-                    return false;
-                }
-                if (const CDB_RE_OBJECT* next = edge.next->get_single_oterm())
-                    outputs.push_back(next);
-            }
-        }
-    }
-    return true;
-}
 
 bool supported_or_trace(DEV_FAMILY_ENUM family, const char* text)
 {
@@ -220,7 +165,7 @@ TIS_FAMILY_INFO_MANAGER* TIS_FACTORY::create_family_info_manager(CDB_CHIP_DB_ENT
 {
     bool supported = true;
     TIS_FAMILY_INFO_MANAGER* manager = internal_create_family_info_manager(true, &supported, chip, model);
-    if (manager != nullptr && !is_routed_on_device(chip))
+    if (manager != nullptr && !tis_is_routed_on_device(chip))
     {
         delete_family_info_manager(manager);
         return nullptr;
@@ -260,6 +205,23 @@ void TIS_FACTORY::delete_family_info_manager(TIS_FAMILY_INFO_MANAGER* manager) c
 // --- Routing-delay interfaces -------------------------------------------------------------------
 
 TIS_ADVANCED_SPICE_RC_INTERFACE* TIS_FACTORY::create_tis_advanced_spice_rc_interface(
+    bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model,
+    TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics,
+    TIS_FAMILY_INFO_MANAGER* info_manager) const
+{
+    TIS_ADVANCED_SPICE_RC_INTERFACE* engine = internal_create_tis_advanced_spice_rc_interface(
+        parasitic_data, chip, parasitics, model, manager, show_progress, facade, collect_parasitics, skip_parasitics,
+        info_manager);
+    // An engine that made its own information manager and had it refused has nothing to run on.
+    if (engine->get_spice_rc()->get_info_manager() == nullptr)
+    {
+        delete engine;
+        return nullptr;
+    }
+    return engine;
+}
+
+TIS_ADVANCED_SPICE_RC_INTERFACE* TIS_FACTORY::internal_create_tis_advanced_spice_rc_interface(
     bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics, dat_timing_models model,
     TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics,
     TIS_FAMILY_INFO_MANAGER* info_manager) const

@@ -24,6 +24,7 @@
 #include "tis_family_classes.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_hulm_info_manager.h"
+#include "tis_is_routed_on_device.h"
 #include "tis_manager_impl.h"
 #include "tis_rc_stage.h"
 
@@ -172,6 +173,13 @@ TIS_ADVANCED_SPICE_RC_BODY::TIS_ADVANCED_SPICE_RC_BODY(DEV_FAMILY_ENUM family,
         }
         if (m_info_manager == nullptr)
             TIS_INTERNAL_ERROR("Could not create family info manager");
+        // The body's own manager is made for the caller's routed netlist: one routed off the
+        // device leaves the body without one, which its holders answer as a refusal.
+        if (!tis_is_routed_on_device(chip))
+        {
+            delete m_info_manager;
+            m_info_manager = nullptr;
+        }
     }
 
     DEV_DEVICE* device = DMGR_UTILITY::get_current_device();

@@ -1,0 +1,187 @@
+// A chip entry whose routed netlist leaves the device's routing graph, on every way a caller gets
+// a family information manager made for it that reads the netlist's wires: the factory's
+// manager, and the factory's delay engine and the RC simulation when they make their own.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cdb_atom_test.h"
+#include "cdb_re_test.h"
+#include "dev_test.h"
+#include "dmgr_test.h"
+#include "dtm_test.h"
+#include "dygr_test.h"
+#include "gen.h"
+#include "kelmarsk_test.h"
+#include "msg_test.h"
+#include "test_folder.h"
+#include "tis_advanced_spice_rc_export.h"
+#include "tis_advanced_spice_rc_interface.h"
+#include "tis_factory.h"
+
+namespace
+{
+constexpr DEV_FAMILY_ENUM ROUTED_FAMILY = static_cast<DEV_FAMILY_ENUM>(55);
+constexpr unsigned ROUTED_PIN_GID = 0x80000000u;
+constexpr dat_timing_models ROUTED_MODEL = static_cast<dat_timing_models>(0);
+
+// One net from a driver through the listed wires, one after the other, into a sink; with
+// `loop_back` the last wire also drives the first one again.
+struct ROUTED_CHIP
+{
+    ROUTED_CHIP(const std::vector<unsigned>& wires, bool loop_back) : atoms(ROUTED_FAMILY)
+    {
+        driver = atoms.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM, "driver");
+        CDB_ATOM_NODE* sink = atoms.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM, "sink");
+        CDB_ATOM_OTERM* out = CDB_TEST_NETLIST_BUILDER::add_oterm(driver, static_cast<DB_OUTPUT_PORT_TYPE>(3));
+        CDB_ATOM_ITERM* in = CDB_TEST_NETLIST_BUILDER::add_iterm(sink, static_cast<DB_INPUT_PORT_TYPE>(5));
+        CDB_TEST_NETLIST_BUILDER::connect(out, in);
+        CDB_RE_NODE* source = routing.add_node(ROUTED_PIN_GID | 7000u, static_cast<CDB_RE_TYPE>(1), driver);
+        CDB_RE_OBJECT* last = routing.add_single_output(source, static_cast<DB_OUTPUT_PORT_TYPE>(3));
+        CDB_RE_NODE* first = nullptr;
+        for (const unsigned gid : wires)
+        {
+            CDB_RE_NODE* wire = routing.add_node(gid, static_cast<CDB_RE_TYPE>(12));
+            routing.connect(last, wire, static_cast<DB_INPUT_PORT_TYPE>(14177));
+            last = routing.add_single_output(wire, static_cast<DB_OUTPUT_PORT_TYPE>(3));
+            if (first == nullptr)
+                first = wire;
+        }
+        if (loop_back)
+            routing.connect(last, first, static_cast<DB_INPUT_PORT_TYPE>(14177));
+        CDB_RE_NODE* pin = routing.add_node(ROUTED_PIN_GID | 7001u, static_cast<CDB_RE_TYPE>(1), sink, true);
+        routing.connect(last, pin, static_cast<DB_INPUT_PORT_TYPE>(5), 0, in);
+        routing.add_node(ROUTED_PIN_GID | 7002u, static_cast<CDB_RE_TYPE>(1), sink);
+
+        cdb_test_open_revision("top");
+        CDB_TEST_CHIP_ENTRY entry;
+        entry.chip_name = "top";
+        entry.atom_netlist = atoms.get_netlist();
+        entry.re_netlist = routing.get_netlist();
+        cdb_test_set_chip_entry(entry);
+        chip = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
+        atoms.set_chip_db_entry(chip);
+    }
+    ~ROUTED_CHIP() { cdb_test_reset(); }
+
+    CDB_TEST_NETLIST_BUILDER atoms;
+    CDB_TEST_RE_NETLIST_BUILDER routing;
+    CDB_ATOM_NODE* driver = nullptr;
+    CDB_CHIP_DB_ENTRY* chip = nullptr;
+};
+
+// Each way answers whether it made what the caller asked for.
+struct MANAGER_PATH
+{
+    const char* name;
+    std::function<bool(const TIS_FACTORY&, CDB_CHIP_DB_ENTRY*)> make;
+};
+
+const std::vector<MANAGER_PATH>& manager_paths()
+{
+    static const std::vector<MANAGER_PATH> paths = {
+        {"factory's information manager",
+         [](const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip) {
+             TIS_FAMILY_INFO_MANAGER* manager = factory.create_family_info_manager(chip, ROUTED_MODEL);
+             factory.delete_family_info_manager(manager);
+             return manager != nullptr;
+         }},
+        {"factory's delay engine with a manager of its own",
+         [](const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip) {
+             // Made, it would build its trees over its own manager, and stop in it on the wire
+             // that is not on the die.
+             const std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(
+                 factory.create_tis_advanced_spice_rc_interface(false, chip, nullptr, ROUTED_MODEL, nullptr, false,
+                                                                nullptr, false, false, nullptr));
+             return engine != nullptr;
+         }},
+        {"RC simulation with a manager of its own",
+         [](const TIS_FACTORY&, CDB_CHIP_DB_ENTRY* chip) {
+             const TIS_ADVANCED_SPICE_RC rc(ROUTED_FAMILY, 1, chip, nullptr, ROUTED_MODEL, true, nullptr);
+             return rc.get_info_manager() != nullptr;
+         }},
+    };
+    return paths;
+}
+
+// The errors and internal errors posted since `capture` began.
+std::vector<MSG_TEST_RECORD> errors_of(const MSG_TEST_CAPTURE& capture)
+{
+    std::vector<MSG_TEST_RECORD> errors;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_INTERNAL_ERROR)
+            errors.push_back(m);
+    return errors;
+}
+
+// Wires on the die are made into a manager; a wire the die does not have is refused with one
+// error naming it and the net's driver, and the call fails.  A net that loops back on itself
+// is walked once.
+TEST(TisIsRoutedOnDevice, EveryWayToAManagerRefusesANetRoutedOffTheDevice)
+{
+    TEST_FOLDER folder;
+    gen_set_project_dir_path(folder.path());
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(ROUTED_FAMILY, DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+    b.create_die_info();
+    b.create_routing_switch_info();
+    dmgr_test_set_current_device(b.build());
+    DYGR_TEST_DIE_BUILDER die;
+    die.set_grid(4, 4);
+    const unsigned on_die = die.add_element(static_cast<DEV_ELEMENT_ENUM>(1), 1, 1, 0, 0);
+    const unsigned also_on_die = die.add_element(static_cast<DEV_ELEMENT_ENUM>(1), 2, 1, 0, 0);
+    const unsigned off_die = on_die + 1000;
+    for (const unsigned gid : {on_die, also_on_die})
+        die.set_timing(gid, 0.1, 0.2, 100, {});
+    std::string error;
+    ASSERT_NE(dygr_test_install_die(die.build(&error)), nullptr) << error;
+    DTM_TEST_TREE_BUILDER tree;
+    dmgr_test_set_dtm_root_node(ROUTED_MODEL, tree.take());
+    const TIS_FACTORY factory(ROUTED_FAMILY);
+
+    struct ROUTING
+    {
+        const char* name;
+        std::vector<unsigned> wires;
+        bool loop_back;
+        bool on_device;
+    };
+    const ROUTING routings[] = {
+        {"on the die", {on_die}, false, true},
+        {"one wire off the die", {off_die}, false, false},
+        {"off the die after a wire on it", {on_die, off_die}, false, false},
+        {"looping back on the die", {on_die, also_on_die}, true, true},
+        {"looping back off the die", {on_die, also_on_die, off_die}, true, false},
+    };
+    for (const MANAGER_PATH& path : manager_paths())
+    {
+        SCOPED_TRACE(path.name);
+        for (const ROUTING& routing : routings)
+        {
+            SCOPED_TRACE(routing.name);
+            const ROUTED_CHIP routed(routing.wires, routing.loop_back);
+            MSG_TEST_CAPTURE capture;
+            const bool made = path.make(factory, routed.chip);
+            const std::vector<MSG_TEST_RECORD> errors = errors_of(capture);
+            if (routing.on_device)
+            {
+                EXPECT_TRUE(made);
+                EXPECT_TRUE(errors.empty()) << errors.front().text;
+                continue;
+            }
+            EXPECT_FALSE(made);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].kind, MSG_TEST_ERROR);
+            EXPECT_EQ(errors[0].id, 337013u);
+            EXPECT_EQ(errors[0].text, "Routing element " + std::to_string(off_die) + " of the net driven by " +
+                                     routed.driver->get_string_hpath() +
+                                     " is not on the device: the design's delays are not computed");
+        }
+    }
+    dygr_test_reset();
+    dmgr_test_reset();
+}
+}  // namespace
