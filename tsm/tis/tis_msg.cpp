@@ -27,12 +27,14 @@ MSG_E* tis_build_error_msg(const char* text, unsigned int id, const ARGS&... arg
 }  // namespace
 
 const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
-                                               337007, 337008, 337009, 337010, 337011, 337012, 337013};
+                                               337007, 337008, 337009, 337010, 337011, 337012, 337013,
+                                               337014, 337015};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
     MSG_POST_TYPE_INFO,    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,    MSG_POST_TYPE_ERROR,
-    MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -100,6 +102,21 @@ MSG_E* tis_create_routing_element_not_on_device_msg(unsigned gid, const std::str
     return tis_build_error_msg("Routing element %1!llu! of the net driven by %2!s! is not on the device: the design's "
                                "delays are not computed/ETIS_ROUTING_ELEMENT_NOT_ON_DEVICE",
                                337013, gid, driver);
+}
+
+MSG_E* tis_create_routing_element_reached_twice_msg(unsigned gid, const std::string& driver)
+{
+    return tis_build_error_msg("Routing element %1!llu! of the net driven by %2!s! is reached more than once: the "
+                               "net's routing loops or rejoins itself, and the design's delays are not "
+                               "computed/ETIS_ROUTING_ELEMENT_REACHED_TWICE",
+                               337014, gid, driver);
+}
+
+MSG_E* tis_create_routing_element_without_one_output_msg(unsigned gid, const std::string& driver)
+{
+    return tis_build_error_msg("Routing element %1!llu! of the net driven by %2!s! does not have exactly one output: "
+                               "the design's delays are not computed/ETIS_ROUTING_ELEMENT_WITHOUT_ONE_OUTPUT",
+                               337015, gid, driver);
 }
 
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value)

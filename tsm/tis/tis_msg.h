@@ -32,10 +32,15 @@ MSG_I* tis_create_input_transition_time_too_small_msg(const std::string& pin_nam
 MSG_I* tis_create_unsupported_io_std_for_transition_time_msg(const std::string& pin_name,
                                                              const std::string& io_standard, int assigned_time);
 // 337006: an INI switch value that the timing service refused: the key and the value.
-// 337013: a routed net that leaves the device's routing graph: the element's global id and the
-// name of the atom that drives the net (an error; never suppressed).
-MSG_E* tis_create_routing_element_not_on_device_msg(unsigned gid, const std::string& driver);
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value);
+// Errors of a routed net whose delay tree cannot be built, each with the element's global id and
+// the name of the atom that drives the net (never suppressed):
+// 337013: an element that is not in the device's routing graph.
+MSG_E* tis_create_routing_element_not_on_device_msg(unsigned gid, const std::string& driver);
+// 337014: an element that the net reaches more than once (its routing loops or rejoins itself).
+MSG_E* tis_create_routing_element_reached_twice_msg(unsigned gid, const std::string& driver);
+// 337015: an element between the driver and the sinks without exactly one output.
+MSG_E* tis_create_routing_element_without_one_output_msg(unsigned gid, const std::string& driver);
 // 337007: an atom of a type that the device family has no timing model for: the atom's name, its
 // type's name and the family's name (an error: never suppressed).
 MSG_E* tis_create_atom_without_timing_model_msg(const std::string& atom, const std::string& type,

@@ -3,6 +3,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <string>
+#include <unordered_set>
 
 #include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
@@ -17,6 +19,7 @@
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_re_atom_node.h"
 #include "tis_re_delay_tree.h"
+#include "tis_msg.h"
 
 namespace
 {
@@ -60,6 +63,62 @@ int sink_sub_location(unsigned gid)
     return location.get_data(static_cast<DEV_LOCATION_ENUM>(component));
 }
 
+// The tree being built on this thread: the elements it has reached and the element whose net it
+// is.  The routing netlist is the caller's: an element reached again (the routing loops or rejoins
+// itself) is not followed, so that a tree has a node per element and its build ends.
+struct TREE_WALK
+{
+    std::unordered_set<const CDB_RE_NODE*> reached;
+    const CDB_RE_NODE* root;
+    unsigned refusals = 0;
+};
+thread_local TREE_WALK* t_tree_walk = nullptr;
+
+// Makes `root`'s walk the thread's walk for a scope, unless one is under way (create_children
+// called from create_children).  A fatal internal error leaves through it.
+class SCOPED_TREE_WALK
+{
+public:
+    explicit SCOPED_TREE_WALK(const CDB_RE_NODE* root) : m_outer(t_tree_walk)
+    {
+        if (m_outer != nullptr)
+            return;
+        m_walk.root = root;
+        m_walk.reached.insert(root);
+        t_tree_walk = &m_walk;
+    }
+    ~SCOPED_TREE_WALK() { t_tree_walk = m_outer; }
+    SCOPED_TREE_WALK(const SCOPED_TREE_WALK&) = delete;
+    SCOPED_TREE_WALK& operator=(const SCOPED_TREE_WALK&) = delete;
+
+private:
+    TREE_WALK m_walk;
+    TREE_WALK* m_outer;
+};
+
+// The name of the atom that drives the net of the walk, for a message.
+std::string driver_name(const TREE_WALK& walk)
+{
+    const CDB_ATOM_NODE* driver = walk.root->get_atom_node();
+    return driver != nullptr ? driver->get_string_hpath() : std::to_string(walk.root->get_global_id());
+}
+
+void post_refusal(TREE_WALK& walk, MSG_E* msg)
+{
+    msg->post();
+    delete msg;
+    ++walk.refusals;
+}
+
+// A node that is dropped before it is linked into a tree.
+void discard_node(TIS_RE_DELAY_TREE_NODE* node, MEM_UTILS_CHUNK_ALLOC* alloc)
+{
+    if (alloc != nullptr)
+        node->free_non_chunk_data();
+    else
+        delete node;
+}
+
 int leim_number(CDB_ATOM_NODE* atom, CDB_ATOM_ITERM* iterm)
 {
     CDB_CHIP_DB_ENTRY* chip = atom->get_netlist() != nullptr ? atom->get_netlist()->get_chip_db_entry() : nullptr;
@@ -72,6 +131,7 @@ TIS_RE_DELAY_TREE_NODE* TIS_RE_DELAY_TREE_NODE::create_tree(MEM_UTILS_CHUNK_ALLO
                                                             TIS_FAMILY_INFO_MANAGER* manager,
                                                             std::map<unsigned, TIS_RE_ATOM_NODE*>* atom_nodes)
 {
+    const SCOPED_TREE_WALK walk(re_node);
     TIS_RE_DELAY_TREE_NODE* root =
         create_node(alloc, re_node->get_global_id(), re_node->get_re_type(), manager, re_node->get_atom_node());
     root->set_as_src();
@@ -88,23 +148,51 @@ void TIS_RE_DELAY_TREE_NODE::create_children(CDB_RE_OBJECT* output, bool first_l
                                              std::map<unsigned, TIS_RE_ATOM_NODE*>* atom_nodes,
                                              MEM_UTILS_CHUNK_ALLOC* alloc)
 {
+    const SCOPED_TREE_WALK scoped_walk(output->get_re_node());
+    TREE_WALK& walk = *t_tree_walk;
     const bool counting = output->get_re_node()->get_re_type() == 225 && count_ioclkmux_fanout();
     std::set<unsigned> buffers;
     for (const CDB_RE_FANOUT& edge : output->get_fanouts())
     {
         CDB_RE_NODE* next = edge.next;
+        // The routing goes on from an element that is no sink through its one output; an element
+        // without one, or one reached before, ends this branch of the tree.
+        CDB_RE_OBJECT* next_output = nullptr;
+        if (!next->is_sink())
+        {
+            if (!walk.reached.insert(next).second)
+            {
+                post_refusal(walk,
+                             tis_create_routing_element_reached_twice_msg(next->get_global_id(), driver_name(walk)));
+                continue;
+            }
+            next_output = next->get_single_oterm();
+            if (next_output == nullptr)
+            {
+                post_refusal(walk, tis_create_routing_element_without_one_output_msg(next->get_global_id(),
+                                                                                     driver_name(walk)));
+                continue;
+            }
+        }
         TIS_RE_DELAY_TREE_NODE* child =
             create_node(alloc, next->get_global_id(), next->get_re_type(), manager, next->get_atom_node());
         if (child == nullptr)
             TIS_INTERNAL_ERROR("Delay tree node not created properly");
-        add_child(child);
         if (first_level)
             child->set_oterm_type(static_cast<DB_OUTPUT_PORT_TYPE>(output->get_port_type()));
         if (!next->is_sink())
         {
-            child->create_children(next->get_single_oterm(), false, manager, atom_nodes, alloc);
+            // A branch that a refusal left without a destination is dropped: every leaf of a
+            // tree is a destination.
+            const unsigned refusals = walk.refusals;
+            child->create_children(next_output, false, manager, atom_nodes, alloc);
+            if (walk.refusals != refusals && !child->has_children())
+                discard_node(child, alloc);
+            else
+                add_child(child);
             continue;
         }
+        add_child(child);
         child->set_iterm_type(edge.port);
         child->set_sub_loc(sink_sub_location(child->get_gid()));
         child->set_as_dest();

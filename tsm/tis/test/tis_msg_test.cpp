@@ -78,6 +78,15 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "Routing element 2147483905 of the net driven by top|q is not on the device: the design's delays are not "
          "computed",
          "ETIS_ROUTING_ELEMENT_NOT_ON_DEVICE"},
+        {337014, MSG_TEST_ERROR, [] { return tis_create_routing_element_reached_twice_msg(2147483905u, "top|q"); },
+         "Routing element 2147483905 of the net driven by top|q is reached more than once: the net's routing loops "
+         "or rejoins itself, and the design's delays are not computed",
+         "ETIS_ROUTING_ELEMENT_REACHED_TWICE"},
+        {337015, MSG_TEST_ERROR,
+         [] { return tis_create_routing_element_without_one_output_msg(2147483905u, "top|q"); },
+         "Routing element 2147483905 of the net driven by top|q does not have exactly one output: the design's "
+         "delays are not computed",
+         "ETIS_ROUTING_ELEMENT_WITHOUT_ONE_OUTPUT"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

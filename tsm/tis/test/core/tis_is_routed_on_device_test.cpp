@@ -1,8 +1,14 @@
-// A chip entry whose routed netlist leaves the device's routing graph, on every way a caller gets
-// a family information manager made for it that reads the netlist's wires: the factory's
-// manager, and the factory's delay engine and the RC simulation when they make their own.
+// A chip entry whose routed netlist leaves the device's routing graph, loops or rejoins itself, or
+// goes through an element without exactly one output, on every way a caller gets a family
+// information manager made for it that reads the netlist's wires: the factory's manager (with
+// which the caller then builds the delay trees), and the factory's delay engine and the RC
+// simulation when they make their own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -21,6 +27,7 @@
 #include "tis_advanced_spice_rc_export.h"
 #include "tis_advanced_spice_rc_interface.h"
 #include "tis_factory.h"
+#include "tis_re_delay_tree_netlist.h"
 
 namespace
 {
@@ -28,11 +35,20 @@ constexpr DEV_FAMILY_ENUM ROUTED_FAMILY = static_cast<DEV_FAMILY_ENUM>(55);
 constexpr unsigned ROUTED_PIN_GID = 0x80000000u;
 constexpr dat_timing_models ROUTED_MODEL = static_cast<dat_timing_models>(0);
 
-// One net from a driver through the listed wires, one after the other, into a sink; with
-// `loop_back` the last wire also drives the first one again.
+// How the wires of a net run between its driver and its sink.
+enum ROUTED_SHAPE
+{
+    STRAIGHT,         // one after the other
+    LOOPS_BACK,       // the last wire also drives the first one again
+    REJOINS,          // the first wire also drives the last one
+    LAST_NO_OUTPUT,   // the last wire is a branch without an output
+    LAST_TWO_OUTPUTS  // the last wire has two outputs, the first of which drives the sink
+};
+
+// One net from a driver through the listed wires into a sink, in the given shape.
 struct ROUTED_CHIP
 {
-    ROUTED_CHIP(const std::vector<unsigned>& wires, bool loop_back) : atoms(ROUTED_FAMILY)
+    ROUTED_CHIP(const std::vector<unsigned>& wires, ROUTED_SHAPE shape) : atoms(ROUTED_FAMILY)
     {
         driver = atoms.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM, "driver");
         CDB_ATOM_NODE* sink = atoms.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM, "sink");
@@ -41,17 +57,27 @@ struct ROUTED_CHIP
         CDB_TEST_NETLIST_BUILDER::connect(out, in);
         CDB_RE_NODE* source = routing.add_node(ROUTED_PIN_GID | 7000u, static_cast<CDB_RE_TYPE>(1), driver);
         CDB_RE_OBJECT* last = routing.add_single_output(source, static_cast<DB_OUTPUT_PORT_TYPE>(3));
-        CDB_RE_NODE* first = nullptr;
+        std::vector<CDB_RE_NODE*> chain;
+        CDB_RE_OBJECT* first_output = nullptr;
         for (const unsigned gid : wires)
         {
             CDB_RE_NODE* wire = routing.add_node(gid, static_cast<CDB_RE_TYPE>(12));
             routing.connect(last, wire, static_cast<DB_INPUT_PORT_TYPE>(14177));
-            last = routing.add_single_output(wire, static_cast<DB_OUTPUT_PORT_TYPE>(3));
-            if (first == nullptr)
-                first = wire;
+            chain.push_back(wire);
+            const bool odd = chain.size() == wires.size();
+            if (odd && shape == LAST_NO_OUTPUT)
+                break;
+            last = odd && shape == LAST_TWO_OUTPUTS ? routing.add_output(wire, static_cast<DB_OUTPUT_PORT_TYPE>(3))
+                                                    : routing.add_single_output(wire, static_cast<DB_OUTPUT_PORT_TYPE>(3));
+            if (first_output == nullptr)
+                first_output = last;
         }
-        if (loop_back)
-            routing.connect(last, first, static_cast<DB_INPUT_PORT_TYPE>(14177));
+        if (shape == LAST_TWO_OUTPUTS)
+            routing.add_output(chain.back(), static_cast<DB_OUTPUT_PORT_TYPE>(4));
+        if (shape == LOOPS_BACK)
+            routing.connect(last, chain.front(), static_cast<DB_INPUT_PORT_TYPE>(14177));
+        if (shape == REJOINS)
+            routing.connect(first_output, chain.back(), static_cast<DB_INPUT_PORT_TYPE>(14177));
         CDB_RE_NODE* pin = routing.add_node(ROUTED_PIN_GID | 7001u, static_cast<CDB_RE_TYPE>(1), sink, true);
         routing.connect(last, pin, static_cast<DB_INPUT_PORT_TYPE>(5), 0, in);
         routing.add_node(ROUTED_PIN_GID | 7002u, static_cast<CDB_RE_TYPE>(1), sink);
@@ -83,11 +109,23 @@ struct MANAGER_PATH
 const std::vector<MANAGER_PATH>& manager_paths()
 {
     static const std::vector<MANAGER_PATH> paths = {
-        {"factory's information manager",
+        {"factory's information manager and the delay trees built with it",
          [](const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip) {
              TIS_FAMILY_INFO_MANAGER* manager = factory.create_family_info_manager(chip, ROUTED_MODEL);
+             if (manager == nullptr)
+                 return false;
+             // The caller's next step.  A net that the builder cannot make into a tree hangs or
+             // crashes it: it runs in a child that a hang or a crash fails.
+             EXPECT_EXIT(
+                 {
+                     alarm(20);
+                     const TIS_RE_DELAY_TREE_NETLIST trees(chip->get_atom_netlist(), manager, false, nullptr);
+                     std::fprintf(stderr, "%d trees\n", trees.get_num_trees());
+                     std::exit(trees.get_num_trees() == 2 ? 0 : 1);
+                 },
+                 ::testing::ExitedWithCode(0), "");
              factory.delete_family_info_manager(manager);
-             return manager != nullptr;
+             return true;
          }},
         {"factory's delay engine with a manager of its own",
          [](const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip) {
@@ -117,10 +155,10 @@ std::vector<MSG_TEST_RECORD> errors_of(const MSG_TEST_CAPTURE& capture)
     return errors;
 }
 
-// Wires on the die are made into a manager; a wire the die does not have is refused with one
-// error naming it and the net's driver, and the call fails.  A net that loops back on itself
-// is walked once.
-TEST(TisIsRoutedOnDevice, EveryWayToAManagerRefusesANetRoutedOffTheDevice)
+// Wires on the die, one after the other, are made into a manager; a wire the die does not have,
+// one that the net reaches twice, or one without exactly one output is refused with one error
+// naming it and the net's driver, and the call fails.
+TEST(TisIsRoutedOnDevice, EveryWayToAManagerRefusesANetThatIsNoTreeOnTheDevice)
 {
     TEST_FOLDER folder;
     gen_set_project_dir_path(folder.path());
@@ -133,8 +171,9 @@ TEST(TisIsRoutedOnDevice, EveryWayToAManagerRefusesANetRoutedOffTheDevice)
     die.set_grid(4, 4);
     const unsigned on_die = die.add_element(static_cast<DEV_ELEMENT_ENUM>(1), 1, 1, 0, 0);
     const unsigned also_on_die = die.add_element(static_cast<DEV_ELEMENT_ENUM>(1), 2, 1, 0, 0);
+    const unsigned third_on_die = die.add_element(static_cast<DEV_ELEMENT_ENUM>(1), 3, 1, 0, 0);
     const unsigned off_die = on_die + 1000;
-    for (const unsigned gid : {on_die, also_on_die})
+    for (const unsigned gid : {on_die, also_on_die, third_on_die})
         die.set_timing(gid, 0.1, 0.2, 100, {});
     std::string error;
     ASSERT_NE(dygr_test_install_die(die.build(&error)), nullptr) << error;
@@ -146,15 +185,20 @@ TEST(TisIsRoutedOnDevice, EveryWayToAManagerRefusesANetRoutedOffTheDevice)
     {
         const char* name;
         std::vector<unsigned> wires;
-        bool loop_back;
-        bool on_device;
+        ROUTED_SHAPE shape;
+        unsigned refused_with;  // the message id; 0: made
+        unsigned named;         // the element the message names
     };
     const ROUTING routings[] = {
-        {"on the die", {on_die}, false, true},
-        {"one wire off the die", {off_die}, false, false},
-        {"off the die after a wire on it", {on_die, off_die}, false, false},
-        {"looping back on the die", {on_die, also_on_die}, true, true},
-        {"looping back off the die", {on_die, also_on_die, off_die}, true, false},
+        {"on the die", {on_die}, STRAIGHT, 0, 0},
+        {"through three wires on the die", {on_die, also_on_die, third_on_die}, STRAIGHT, 0, 0},
+        {"one wire off the die", {off_die}, STRAIGHT, 337013, off_die},
+        {"off the die after a wire on it", {on_die, off_die}, STRAIGHT, 337013, off_die},
+        {"looping back on the die", {on_die, also_on_die}, LOOPS_BACK, 337014, on_die},
+        {"looping back off the die", {on_die, also_on_die, off_die}, LOOPS_BACK, 337013, off_die},
+        {"rejoining itself", {on_die, also_on_die, third_on_die}, REJOINS, 337014, third_on_die},
+        {"through a wire without an output", {on_die, also_on_die}, LAST_NO_OUTPUT, 337015, also_on_die},
+        {"through a wire with two outputs", {on_die, also_on_die}, LAST_TWO_OUTPUTS, 337015, also_on_die},
     };
     for (const MANAGER_PATH& path : manager_paths())
     {
@@ -162,23 +206,25 @@ TEST(TisIsRoutedOnDevice, EveryWayToAManagerRefusesANetRoutedOffTheDevice)
         for (const ROUTING& routing : routings)
         {
             SCOPED_TRACE(routing.name);
-            const ROUTED_CHIP routed(routing.wires, routing.loop_back);
+            const ROUTED_CHIP routed(routing.wires, routing.shape);
             MSG_TEST_CAPTURE capture;
             const bool made = path.make(factory, routed.chip);
             const std::vector<MSG_TEST_RECORD> errors = errors_of(capture);
-            if (routing.on_device)
+            if (routing.refused_with == 0)
             {
                 EXPECT_TRUE(made);
                 EXPECT_TRUE(errors.empty()) << errors.front().text;
                 continue;
             }
             EXPECT_FALSE(made);
-            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors.size(), 1u);
+            if (errors.size() != 1u)
+                continue;
             EXPECT_EQ(errors[0].kind, MSG_TEST_ERROR);
-            EXPECT_EQ(errors[0].id, 337013u);
-            EXPECT_EQ(errors[0].text, "Routing element " + std::to_string(off_die) + " of the net driven by " +
-                                     routed.driver->get_string_hpath() +
-                                     " is not on the device: the design's delays are not computed");
+            EXPECT_EQ(errors[0].id, routing.refused_with);
+            const std::string named = "Routing element " + std::to_string(routing.named) + " of the net driven by " +
+                                      routed.driver->get_string_hpath() + " ";
+            EXPECT_EQ(errors[0].text.substr(0, named.size()), named);
         }
     }
     dygr_test_reset();

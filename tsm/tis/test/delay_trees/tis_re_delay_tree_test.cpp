@@ -3,9 +3,13 @@
 // the text dump.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -309,6 +313,81 @@ TEST_F(DelayTree, BranchingRouteAndAtomNodes)
     EXPECT_EQ(via_branch->get_first_child()->get_atom_node(), &sink_node);
     EXPECT_EQ(first->find_child_with_gid(121)->get_atom_node(), nullptr);
     EXPECT_TRUE(root->is_tree_valid());
+}
+
+// A routing that loops back, rejoins itself, or goes through an element without exactly one
+// output: the branch ends at that element with one error naming it and the driver, and the tree
+// is built.  Each case runs in a child that a hang or a crash fails.
+TEST_F(DelayTree, RoutingThatIsNoTreeEndsItsBranchWithAnError)
+{
+    enum SHAPE
+    {
+        LOOPS_BACK,
+        REJOINS,
+        WITHOUT_OUTPUT,
+        TWO_OUTPUTS
+    };
+    struct CASE
+    {
+        const char* name;
+        SHAPE shape;
+        unsigned id;
+        unsigned element;
+    };
+    const CASE cases[] = {
+        {"loops back", LOOPS_BACK, 337014, TIS_TEST_WIRE_0},
+        {"rejoins itself", REJOINS, 337014, TIS_TEST_WIRE_2},
+        {"a wire without an output", WITHOUT_OUTPUT, 337015, TIS_TEST_WIRE_2},
+        {"a wire with two outputs", TWO_OUTPUTS, 337015, TIS_TEST_WIRE_2},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // driver -> wire 0 -> wire 1 -> wire 2 -> sink, with the case's odd edge or wire 2.
+        TREE_TEST_DESIGN d;
+        CDB_ATOM_NODE* driver = d.atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1));
+        CDB_ATOM_NODE* sink_atom = d.atoms.add_atom(static_cast<CDB_ATOM_TYPE>(1));
+        CDB_ATOM_ITERM* pin = CDB_TEST_NETLIST_BUILDER::add_iterm(sink_atom, in(4));
+        CDB_RE_NODE* source = d.routing.add_node(150, re(500), driver);
+        CDB_RE_NODE* wires[3];
+        CDB_RE_OBJECT* outputs[3];
+        CDB_RE_OBJECT* last = d.routing.add_single_output(source, out(7));
+        for (unsigned i = 0; i < 3; ++i)
+        {
+            wires[i] = d.routing.add_node(TIS_TEST_WIRE_0 + i, re(3));
+            d.routing.connect(last, wires[i], in(1));
+            if (i == 2 && c.shape == WITHOUT_OUTPUT)
+                break;
+            last = outputs[i] = i == 2 && c.shape == TWO_OUTPUTS ? d.routing.add_output(wires[i], out(2))
+                                                                 : d.routing.add_single_output(wires[i], out(2));
+        }
+        if (c.shape == TWO_OUTPUTS)
+            d.routing.add_output(wires[2], out(3));
+        if (c.shape == LOOPS_BACK)
+            d.routing.connect(last, wires[0], in(1));
+        if (c.shape == REJOINS)
+            d.routing.connect(outputs[0], wires[2], in(1));
+        d.routing.connect(last, d.routing.add_node(120, re(501), sink_atom, true), in(4), 0, pin);
+
+        EXPECT_EXIT(
+            {
+                alarm(20);
+                std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root(
+                    TIS_RE_DELAY_TREE_NODE::create_tree(nullptr, source, manager.get(), nullptr));
+                std::vector<MSG_TEST_RECORD> errors;
+                for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+                    if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
+                        errors.push_back(record);
+                const std::string named = "Routing element " + std::to_string(c.element) +
+                                          " of the net driven by " + driver->get_string_hpath() + " ";
+                const bool refused = errors.size() == 1 && errors[0].kind == MSG_TEST_ERROR &&
+                                     errors[0].id == c.id && errors[0].text.rfind(named, 0) == 0;
+                for (const MSG_TEST_RECORD& record : errors)
+                    std::fprintf(stderr, "%u: %s\n", record.id, record.text.c_str());
+                std::exit(refused && root->is_tree_valid() ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(DelayTree, IoClockMultiplexerCountsDistinctBuffers)
