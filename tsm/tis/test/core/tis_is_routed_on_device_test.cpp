@@ -59,6 +59,7 @@ struct ROUTED_CHIP
         CDB_RE_OBJECT* last = routing.add_single_output(source, static_cast<DB_OUTPUT_PORT_TYPE>(3));
         std::vector<CDB_RE_NODE*> chain;
         CDB_RE_OBJECT* first_output = nullptr;
+        const auto port = static_cast<DB_OUTPUT_PORT_TYPE>(3);
         for (const unsigned gid : wires)
         {
             CDB_RE_NODE* wire = routing.add_node(gid, static_cast<CDB_RE_TYPE>(12));
@@ -67,8 +68,8 @@ struct ROUTED_CHIP
             const bool odd = chain.size() == wires.size();
             if (odd && shape == LAST_NO_OUTPUT)
                 break;
-            last = odd && shape == LAST_TWO_OUTPUTS ? routing.add_output(wire, static_cast<DB_OUTPUT_PORT_TYPE>(3))
-                                                    : routing.add_single_output(wire, static_cast<DB_OUTPUT_PORT_TYPE>(3));
+            last = odd && shape == LAST_TWO_OUTPUTS ? routing.add_output(wire, port)
+                                                    : routing.add_single_output(wire, port);
             if (first_output == nullptr)
                 first_output = last;
         }

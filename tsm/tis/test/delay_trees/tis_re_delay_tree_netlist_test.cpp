@@ -186,6 +186,57 @@ TEST_F(DelayTreeNetlist, ConcurrentBuildWithSharedRoutingElements)
     EXPECT_EQ(netlist.get_atom_node_map()->size(), 60u);
 }
 
+// Nets that loop back on a wire or run through a wire with two outputs, among good ones, built on
+// several workers from the heap and from a chunk allocator: each bad branch ends with one error,
+// every atom still has its tree, and the netlist is the same for every thread count.
+TEST_F(DelayTreeNetlist, ConcurrentBuildEndsTheBranchesThatAreNoTree)
+{
+    DESIGN d;
+    build_fanout_design(d, 20, 2);
+    constexpr unsigned BAD_NETS = 8;
+    for (unsigned k = 0; k < BAD_NETS; ++k)
+    {
+        CDB_ATOM_NODE* driver = d.add_atom(500);
+        d.route(driver, d.add_atom(501));  // the driver's output and its good branch
+        CDB_RE_NODE* wire = d.routing.add_node(2000 + k, re(3));
+        d.routing.connect(*driver->get_routing_element()->get_outputs().begin(), wire, in(1));
+        if (k % 2 == 0)
+        {
+            d.routing.connect(d.routing.add_single_output(wire, out(2)), wire, in(1));
+        }
+        else
+        {
+            d.routing.add_output(wire, out(2));
+            d.routing.add_output(wire, out(3));
+        }
+    }
+    const int atoms = 20 * 3 + static_cast<int>(BAD_NETS) * 2;
+    std::string first;
+    for (const bool chunks : {false, true})
+        for (const int threads : {1, 8})
+        {
+            SCOPED_TRACE(std::to_string(threads) + (chunks ? " threads, chunks" : " threads, heap"));
+            par_test_set_num_processors(threads);
+            msg_test_clear_messages();
+            MEM_UTILS_CHUNK_ALLOC alloc;
+            TIS_RE_DELAY_TREE_NETLIST netlist(d.atoms.get_netlist(), manager.get(), true, chunks ? &alloc : nullptr);
+            EXPECT_EQ(netlist.get_num_trees(), atoms);
+            std::multiset<unsigned> refused;
+            for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+                if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
+                    refused.insert(record.id);
+            EXPECT_EQ(refused.count(337014), BAD_NETS / 2);
+            EXPECT_EQ(refused.count(337015), BAD_NETS / 2);
+            EXPECT_EQ(refused.size(), BAD_NETS);
+            const std::string text = netlist_text(netlist);
+            if (first.empty())
+                first = text;
+            EXPECT_EQ(text, first);
+        }
+    for (unsigned k = 0; k < BAD_NETS; ++k)  // no bad wire stays in a tree
+        EXPECT_EQ(first.find(std::to_string(2000 + k)), std::string::npos);
+}
+
 TEST_F(DelayTreeNetlist, ChunkAllocatedNetlist)
 {
     DESIGN d;
