@@ -38,6 +38,65 @@ public:
                                                          DAT_TIMING_MODEL_SLOW, false, manager.get());
     }
 
+    // A wire driving two loads whose keys carry `literal`: each worker's trees have keys of their
+    // own, as every routing element belongs to one tree.
+    std::unique_ptr<TIS_RE_DELAY_TREE_NODE> make_tree(unsigned short literal) const
+    {
+        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root(new TIS_FPGA_RE_DELAY_TREE_NODE(
+            TIS_RC_WIRE, static_cast<CDB_RE_TYPE>(TIS_RC_WIRE_TYPE), manager.get(), nullptr));
+        for (unsigned gid : {TIS_RC_NEAR_LOAD, TIS_RC_FAR_LOAD})
+        {
+            auto* load = new TIS_FPGA_RE_DELAY_TREE_NODE(gid, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE), manager.get(),
+                                                         nullptr);
+            load->set_as_dest();
+            load->set_iterm_literal_idx(literal);
+            root->add_child(load);
+        }
+        return root;
+    }
+
+    // A serial run of the tree of `literal`, which puts its keys in the store.
+    void annotate_serially(unsigned short literal) const
+    {
+        NLSPC_WAVE_POINT_LIST free_list;
+        TIS_ADVANCED_LOADING_INFO info;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
+        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
+        holder->annotate_delay_tree(root.get(), &pool, &free_list, nullptr, &info);
+    }
+
+    // Two workers (literals 1 and 2) on the slow model's simulator, each annotating its tree
+    // `runs` times with scratch of its own; with `every_other_circuit` every other run keeps no
+    // circuit, and each worker's pool must have its nodes back at the end.
+    void run_two_workers(int runs, bool every_other_circuit) const
+    {
+        NLSPC_ENGINE* engine = NLSPC_ENGINE::get_nlspc_engine(DAT_TIMING_MODEL_SLOW);
+        engine->allow_concurrent_simulations();
+        auto worker = [&](unsigned short literal) {
+            engine->add_simulator_for_this_thread();
+            engine->add_netlist_for_this_thread();
+            engine->add_interp_cache_stats_for_this_thread();
+            NLSPC_WAVE_POINT_LIST free_list;
+            TIS_ADVANCED_LOADING_INFO info;
+            TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
+            NLSPC_CIRCUIT circuit;
+            for (int i = 0; i < runs; ++i)
+            {
+                std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
+                holder->annotate_delay_tree(root.get(), &pool, &free_list,
+                                            every_other_circuit && i % 2 != 0 ? nullptr : &circuit, &info);
+            }
+            if (every_other_circuit)
+            {
+                EXPECT_EQ(pool.get_num_free(), 3);
+            }
+        };
+        std::thread a(worker, 1), b(worker, 2);
+        a.join();
+        b.join();
+        engine->disallow_concurrent_simulations();
+    }
+
     std::unique_ptr<TIS_TEST_RC_MANAGER> manager;
     std::unique_ptr<TIS_ADVANCED_SPICE_RC> holder;
 };
@@ -47,58 +106,15 @@ TEST_F(RcHolderThreads, WorkersShareOneHolderWithScratchOfTheirOwn)
     make_holder(2);
     TIS_MANAGER_IMPL store(0);
     holder->set_body_info(&store, 1.0f, 1.0f, 1.0f, false);
-    // Each worker's trees have keys of their own (the loads' literal index), as every routing
-    // element belongs to one tree; a serial run of each puts every key in the store before the
-    // workers start.
-    auto make_tree = [&](unsigned short literal) {
-        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root(new TIS_FPGA_RE_DELAY_TREE_NODE(
-            TIS_RC_WIRE, static_cast<CDB_RE_TYPE>(TIS_RC_WIRE_TYPE), manager.get(), nullptr));
-        root->add_child(new TIS_FPGA_RE_DELAY_TREE_NODE(TIS_RC_NEAR_LOAD, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE),
-                                                        manager.get(), nullptr));
-        root->add_child(new TIS_FPGA_RE_DELAY_TREE_NODE(TIS_RC_FAR_LOAD, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE),
-                                                        manager.get(), nullptr));
-        for (TIS_RE_DELAY_TREE_NODE* c = root->get_first_child(); c != nullptr; c = c->get_next_sibling())
-        {
-            c->set_as_dest();
-            c->set_iterm_literal_idx(literal);
-        }
-        return root;
-    };
     for (unsigned short literal = 0; literal < 3; ++literal)
-    {
-        NLSPC_WAVE_POINT_LIST free_list;
-        TIS_ADVANCED_LOADING_INFO info;
-        TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
-        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
-        holder->annotate_delay_tree(root.get(), &pool, &free_list, nullptr, &info);
-    }
+        annotate_serially(literal);
     store.set_delay_map_populated(true);
     float expected[4];
     store.get_re_delay_value_by_gid(TIS_RC_FAR_LOAD, static_cast<DB_INPUT_PORT_TYPE>(14177), 0, 0, TIS_BASE_DELAY,
                                     &expected[0], &expected[1], &expected[2], &expected[3]);
     ASSERT_GT(expected[0], 0.0f);
 
-    NLSPC_ENGINE* engine = NLSPC_ENGINE::get_nlspc_engine(DAT_TIMING_MODEL_SLOW);
-    engine->allow_concurrent_simulations();
-    auto worker = [&](unsigned short literal) {
-        engine->add_simulator_for_this_thread();
-        engine->add_netlist_for_this_thread();
-        engine->add_interp_cache_stats_for_this_thread();
-        NLSPC_WAVE_POINT_LIST free_list;
-        TIS_ADVANCED_LOADING_INFO info;
-        TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
-        NLSPC_CIRCUIT circuit;
-        for (int i = 0; i < 20; ++i)
-        {
-            std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
-            holder->annotate_delay_tree(root.get(), &pool, &free_list, i % 2 == 0 ? &circuit : nullptr, &info);
-        }
-        EXPECT_EQ(pool.get_num_free(), 3);
-    };
-    std::thread a(worker, 1), b(worker, 2);
-    a.join();
-    b.join();
-    engine->disallow_concurrent_simulations();
+    run_two_workers(20, true);
     NLSPC_ENGINE::delete_nlspc_engine(false);
 
     for (unsigned short literal : {1, 2})
@@ -126,51 +142,12 @@ TEST_F(RcHolderThreads, StageObserverHearsEveryWorkersStagesAndElements)
     make_holder(2);
     TIS_MANAGER_IMPL store(0);
     holder->set_body_info(&store, 1.0f, 1.0f, 1.0f, false);
-    // Each worker's trees have keys of their own, as in the test above.
-    auto make_tree = [&](unsigned short literal) {
-        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root(new TIS_FPGA_RE_DELAY_TREE_NODE(
-            TIS_RC_WIRE, static_cast<CDB_RE_TYPE>(TIS_RC_WIRE_TYPE), manager.get(), nullptr));
-        for (unsigned gid : {TIS_RC_NEAR_LOAD, TIS_RC_FAR_LOAD})
-        {
-            auto* load = new TIS_FPGA_RE_DELAY_TREE_NODE(gid, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE), manager.get(),
-                                                         nullptr);
-            load->set_as_dest();
-            load->set_iterm_literal_idx(literal);
-            root->add_child(load);
-        }
-        return root;
-    };
+    // The store's keys, inserted before the workers start.
     for (unsigned short literal : {1, 2})
-    {
-        // The store's keys, inserted before the workers start.
-        NLSPC_WAVE_POINT_LIST free_list;
-        TIS_ADVANCED_LOADING_INFO info;
-        TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
-        std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
-        holder->annotate_delay_tree(root.get(), &pool, &free_list, nullptr, &info);
-    }
+        annotate_serially(literal);
     store.set_delay_map_populated(true);
     tis_register_rc_stage_observer(&counts);
-    NLSPC_ENGINE* engine = NLSPC_ENGINE::get_nlspc_engine(DAT_TIMING_MODEL_SLOW);
-    engine->allow_concurrent_simulations();
-    auto worker = [&](unsigned short literal) {
-        engine->add_simulator_for_this_thread();
-        engine->add_netlist_for_this_thread();
-        engine->add_interp_cache_stats_for_this_thread();
-        NLSPC_WAVE_POINT_LIST free_list;
-        TIS_ADVANCED_LOADING_INFO info;
-        TIS_RE_DELAY_TREE_TRANSIENT_NODE pool;
-        NLSPC_CIRCUIT circuit;
-        for (int i = 0; i < 10; ++i)
-        {
-            std::unique_ptr<TIS_RE_DELAY_TREE_NODE> root = make_tree(literal);
-            holder->annotate_delay_tree(root.get(), &pool, &free_list, &circuit, &info);
-        }
-    };
-    std::thread a(worker, 1), b(worker, 2);
-    a.join();
-    b.join();
-    engine->disallow_concurrent_simulations();
+    run_two_workers(10, false);
     tis_register_rc_stage_observer(nullptr);
     NLSPC_ENGINE::delete_nlspc_engine(false);
     // Per tree: one stage from each input edge, each measuring both loads; both loads stored.
