@@ -28,13 +28,13 @@ MSG_E* tis_build_error_msg(const char* text, unsigned int id, const ARGS&... arg
 
 const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
                                                337007, 337008, 337009, 337010, 337011, 337012, 337013,
-                                               337014, 337015};
+                                               337014, 337015, 337016};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
     MSG_POST_TYPE_INFO,    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,    MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
-    MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -117,6 +117,13 @@ MSG_E* tis_create_routing_element_without_one_output_msg(unsigned gid, const std
     return tis_build_error_msg("Routing element %1!llu! of the net driven by %2!s! does not have exactly one output: "
                                "the design's delays are not computed/ETIS_ROUTING_ELEMENT_WITHOUT_ONE_OUTPUT",
                                337015, gid, driver);
+}
+
+MSG_E* tis_create_routing_element_without_atom_input_msg(unsigned gid, const std::string& driver)
+{
+    return tis_build_error_msg("Routing element %1!llu! of the net driven by %2!s! ends the net without the atom input "
+                               "it enters: the design's delays are not computed/ETIS_ROUTING_ELEMENT_WITHOUT_ATOM_INPUT",
+                               337016, gid, driver);
 }
 
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value)

@@ -41,6 +41,8 @@ MSG_E* tis_create_routing_element_not_on_device_msg(unsigned gid, const std::str
 MSG_E* tis_create_routing_element_reached_twice_msg(unsigned gid, const std::string& driver);
 // 337015: an element between the driver and the sinks without exactly one output.
 MSG_E* tis_create_routing_element_without_one_output_msg(unsigned gid, const std::string& driver);
+// 337016: a sink of the net without the atom, or the atom input, that it enters.
+MSG_E* tis_create_routing_element_without_atom_input_msg(unsigned gid, const std::string& driver);
 // 337007: an atom of a type that the device family has no timing model for: the atom's name, its
 // type's name and the family's name (an error: never suppressed).
 MSG_E* tis_create_atom_without_timing_model_msg(const std::string& atom, const std::string& type,

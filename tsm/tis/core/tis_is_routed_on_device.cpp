@@ -27,7 +27,8 @@ bool refuse(MSG_E* msg)
 }
 
 // Walks the net that `root` drives as the delay tree builder does: every fan-out edge into an
-// element that is not a sink goes on through that element's one output.
+// element that is not a sink goes on through that element's one output; a sink enters an atom's
+// input.
 bool is_net_routed_on_device(const CDB_RE_NODE* root, const CDB_ATOM_NODE* driver, const DYGR_DIE_INFO* die,
                              REACHED& reached)
 {
@@ -42,10 +43,16 @@ bool is_net_routed_on_device(const CDB_RE_NODE* root, const CDB_ATOM_NODE* drive
         outputs.pop_back();
         for (const CDB_RE_FANOUT& edge : output->get_fanouts())
         {
-            // A sink is the element of the atom that the net enters, not a wire of the die.
-            if (edge.next == nullptr || edge.next->is_sink())
+            if (edge.next == nullptr)
                 continue;
             const unsigned gid = edge.next->get_global_id();
+            // A sink is the element of the atom that the net enters, not a wire of the die.
+            if (edge.next->is_sink())
+            {
+                if (edge.sink_term == nullptr || edge.next->get_atom_node() == nullptr)
+                    return refuse(tis_create_routing_element_without_atom_input_msg(gid, driver->get_string_hpath()));
+                continue;
+            }
             if (!die->is_route_element(gid))
                 return refuse(tis_create_routing_element_not_on_device_msg(gid, driver->get_string_hpath()));
             const auto [entry, first] = reached.try_emplace(edge.next, root);

@@ -174,6 +174,13 @@ void TIS_RE_DELAY_TREE_NODE::create_children(CDB_RE_OBJECT* output, bool first_l
                 continue;
             }
         }
+        else if (edge.sink_term == nullptr || next->get_atom_node() == nullptr)
+        {
+            // A sink ends the net in the input of its atom; one without either is no destination.
+            post_refusal(walk,
+                         tis_create_routing_element_without_atom_input_msg(next->get_global_id(), driver_name(walk)));
+            continue;
+        }
         TIS_RE_DELAY_TREE_NODE* child =
             create_node(alloc, next->get_global_id(), next->get_re_type(), manager, next->get_atom_node());
         if (child == nullptr)
@@ -198,19 +205,13 @@ void TIS_RE_DELAY_TREE_NODE::create_children(CDB_RE_OBJECT* output, bool first_l
         child->set_as_dest();
         child->set_atom_node(find_atom_node(atom_nodes, child->get_gid()));
         CDB_ATOM_NODE* next_atom_node = next->get_atom_node();
-        if (counting && next_atom_node != nullptr)
+        if (counting)
         {
             const unsigned buffer = child->get_buffer_gid_from_node(next_atom_node);
             if (buffer != NO_BUFFER)
                 buffers.insert(buffer);
         }
         CDB_ATOM_ITERM* next_atom_iterm = edge.sink_term;
-        if (next_atom_iterm == nullptr)
-        {
-            TIS_INTERNAL_ERROR_NON_FATAL("next_atom_iterm != 0");
-            TIS_INTERNAL_ERROR("Delay tree node not created properly");
-        }
-        TIS_ASSERT(next_atom_node != 0);
         child->cast_to_fpga_re_delay_tree_node()->set_leim_idx(leim_number(next_atom_node, next_atom_iterm));
         child->set_iterm_literal_idx(static_cast<unsigned short>(edge.literal));
     }

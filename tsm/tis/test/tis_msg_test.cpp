@@ -87,6 +87,11 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "Routing element 2147483905 of the net driven by top|q does not have exactly one output: the design's "
          "delays are not computed",
          "ETIS_ROUTING_ELEMENT_WITHOUT_ONE_OUTPUT"},
+        {337016, MSG_TEST_ERROR,
+         [] { return tis_create_routing_element_without_atom_input_msg(2147483905u, "top|q"); },
+         "Routing element 2147483905 of the net driven by top|q ends the net without the atom input it enters: the "
+         "design's delays are not computed",
+         "ETIS_ROUTING_ELEMENT_WITHOUT_ATOM_INPUT"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

@@ -1,5 +1,5 @@
-// A chip entry whose routed netlist leaves the device's routing graph, loops or rejoins itself, or
-// goes through an element without exactly one output, on every way a caller gets a family
+// A chip entry whose routed netlist leaves the device's routing graph, loops or rejoins itself,
+// goes through an element without exactly one output or ends in a sink without its atom's input, on every way a caller gets a family
 // information manager made for it that reads the netlist's wires: the factory's manager (with
 // which the caller then builds the delay trees), and the factory's delay engine and the RC
 // simulation when they make their own.
@@ -42,7 +42,8 @@ enum ROUTED_SHAPE
     LOOPS_BACK,       // the last wire also drives the first one again
     REJOINS,          // the first wire also drives the last one
     LAST_NO_OUTPUT,   // the last wire is a branch without an output
-    LAST_TWO_OUTPUTS  // the last wire has two outputs, the first of which drives the sink
+    LAST_TWO_OUTPUTS,  // the last wire has two outputs, the first of which drives the sink
+    SINK_NO_INPUT      // the sink's edge names no input of the sink's atom
 };
 
 // One net from a driver through the listed wires into a sink, in the given shape.
@@ -80,7 +81,7 @@ struct ROUTED_CHIP
         if (shape == REJOINS)
             routing.connect(first_output, chain.back(), static_cast<DB_INPUT_PORT_TYPE>(14177));
         CDB_RE_NODE* pin = routing.add_node(ROUTED_PIN_GID | 7001u, static_cast<CDB_RE_TYPE>(1), sink, true);
-        routing.connect(last, pin, static_cast<DB_INPUT_PORT_TYPE>(5), 0, in);
+        routing.connect(last, pin, static_cast<DB_INPUT_PORT_TYPE>(5), 0, shape == SINK_NO_INPUT ? nullptr : in);
         routing.add_node(ROUTED_PIN_GID | 7002u, static_cast<CDB_RE_TYPE>(1), sink);
 
         cdb_test_open_revision("top");
@@ -157,7 +158,8 @@ std::vector<MSG_TEST_RECORD> errors_of(const MSG_TEST_CAPTURE& capture)
 }
 
 // Wires on the die, one after the other, are made into a manager; a wire the die does not have,
-// one that the net reaches twice, or one without exactly one output is refused with one error
+// one that the net reaches twice, one without exactly one output, or a sink without its atom's
+// input is refused with one error
 // naming it and the net's driver, and the call fails.
 TEST(TisIsRoutedOnDevice, EveryWayToAManagerRefusesANetThatIsNoTreeOnTheDevice)
 {
@@ -200,6 +202,7 @@ TEST(TisIsRoutedOnDevice, EveryWayToAManagerRefusesANetThatIsNoTreeOnTheDevice)
         {"rejoining itself", {on_die, also_on_die, third_on_die}, REJOINS, 337014, third_on_die},
         {"through a wire without an output", {on_die, also_on_die}, LAST_NO_OUTPUT, 337015, also_on_die},
         {"through a wire with two outputs", {on_die, also_on_die}, LAST_TWO_OUTPUTS, 337015, also_on_die},
+        {"into a sink without its atom's input", {on_die}, SINK_NO_INPUT, 337016, ROUTED_PIN_GID | 7001u},
     };
     for (const MANAGER_PATH& path : manager_paths())
     {

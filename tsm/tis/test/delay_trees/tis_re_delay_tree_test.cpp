@@ -325,7 +325,9 @@ TEST_F(DelayTree, RoutingThatIsNoTreeEndsItsBranchWithAnError)
         LOOPS_BACK,
         REJOINS,
         WITHOUT_OUTPUT,
-        TWO_OUTPUTS
+        TWO_OUTPUTS,
+        SINK_WITHOUT_INPUT,
+        SINK_WITHOUT_ATOM
     };
     struct CASE
     {
@@ -339,6 +341,8 @@ TEST_F(DelayTree, RoutingThatIsNoTreeEndsItsBranchWithAnError)
         {"rejoins itself", REJOINS, 337014, TIS_TEST_WIRE_2},
         {"a wire without an output", WITHOUT_OUTPUT, 337015, TIS_TEST_WIRE_2},
         {"a wire with two outputs", TWO_OUTPUTS, 337015, TIS_TEST_WIRE_2},
+        {"a sink without its atom's input", SINK_WITHOUT_INPUT, 337016, 120},
+        {"a sink without its atom", SINK_WITHOUT_ATOM, 337016, 120},
     };
     for (const CASE& c : cases)
     {
@@ -367,7 +371,8 @@ TEST_F(DelayTree, RoutingThatIsNoTreeEndsItsBranchWithAnError)
             d.routing.connect(last, wires[0], in(1));
         if (c.shape == REJOINS)
             d.routing.connect(outputs[0], wires[2], in(1));
-        d.routing.connect(last, d.routing.add_node(120, re(501), sink_atom, true), in(4), 0, pin);
+        d.routing.connect(last, d.routing.add_node(120, re(501), c.shape == SINK_WITHOUT_ATOM ? nullptr : sink_atom, true),
+                          in(4), 0, c.shape == SINK_WITHOUT_INPUT ? nullptr : pin);
 
         EXPECT_EXIT(
             {
