@@ -4,9 +4,8 @@
 // key, reads back the same, and once removed no longer reads.
 #include "pgm_user_flash.h"
 
-#include "fuzz_scratch_folder.h"
+#include "fuzz_registry_store.h"
 #include "winreg.h"
-#include "winreg_test.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,44 +16,17 @@
 
 namespace
 {
-// The store in the process's scratch folder, with its lock and temporary files beside it.
-const std::string& user_flash_store()
-{
-    static const std::string path = fuzz_scratch_folder("pgm_user_flash_fuzz") + "/registry";
-    return path;
-}
-
-void user_flash_write(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, f) != size)
-        std::abort();
-    std::fclose(f);
-}
-
 bool same_part(const FLASH_DEVICE& a, const FLASH_DEVICE& b)
 {
     return a.name == b.name && a.manufacid == b.manufacid && a.devid == b.devid && a.extid == b.extid &&
            a.useulvek == b.useulvek && a.typwordptime == b.typwordptime && a.maxwordptime == b.maxwordptime &&
            a.typbuffptime == b.typbuffptime && a.maxbuffptime == b.maxbuffptime;
 }
-
-// Names the store again when the input ends, which frees the store the registry keeps as last
-// read, so that an input ends with all it allocated freed.
-struct USER_FLASH_FORGET_STORE
-{
-    ~USER_FLASH_FORGET_STORE() { winreg_test_set_store_file(user_flash_store()); }
-};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const USER_FLASH_FORGET_STORE forget;
-    const std::string& store = user_flash_store();
-    winreg_test_set_store_file(store);
-    user_flash_write(store, data, size);
+    const FUZZ_REGISTRY_STORE store("pgm_user_flash_fuzz", data, size);
 
     PGM_USER_FLASH flash;
     std::vector<FLASH_DEVICE> parts;

@@ -1,9 +1,8 @@
 // Registry store file of arbitrary content: every call reads it; a store that does not
 // parse answers ERROR_REGISTRY_CORRUPT and is never overwritten, one that parses is read,
 // written back and read again.
-#include "fuzz_scratch_folder.h"
+#include "fuzz_registry_store.h"
 #include "winreg.h"
-#include "winreg_test.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,24 +12,6 @@
 #include <string>
 
 namespace {
-
-// The store in the process's scratch folder (in memory where it can be), with its lock and its
-// temporary files beside it.
-const std::string& store_path()
-{
-    static const std::string path = fuzz_scratch_folder("winreg_fuzz") + "/registry";
-    return path;
-}
-
-void write_file(const std::string& path, const std::uint8_t* data, std::size_t size)
-{
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr)
-        std::abort();
-    if (size != 0 && std::fwrite(data, 1, size, f) != size)
-        std::abort();
-    std::fclose(f);
-}
 
 std::string read_file(const std::string& path)
 {
@@ -73,22 +54,12 @@ void walk(HKEY key, int depth)
     }
 }
 
-// Names the store again when the input ends, which frees the store the registry keeps as last
-// read: an input ends with all it allocated freed, so that libFuzzer's leak check stays for
-// inputs that really keep memory.
-struct FORGET_STORE
-{
-    ~FORGET_STORE() { winreg_test_set_store_file(store_path()); }
-};
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const FORGET_STORE forget;
-    const std::string& store = store_path();
-    winreg_test_set_store_file(store);
-    write_file(store, data, size);
+    const FUZZ_REGISTRY_STORE scoped_store("winreg_fuzz", data, size);
+    const std::string& store = scoped_store.path();
 
     HKEY root = nullptr;
     const LONG rc = RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &root,
