@@ -60,6 +60,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -315,30 +316,18 @@ void BM_Annotate(benchmark::State& state)
 // of 100,000 about 8 minutes and of 1,000,000 over an hour: pick rows with
 // --benchmark_filter).  The CPU column is this process's, which only waits, and means nothing:
 // "cpu_ns/atom" is the child's processor time, all threads.
-BENCHMARK(BM_Annotate)
-    ->Args({10000, 1})
-    ->Args({10000, 0})
-    ->Repetitions(5)
-    ->ArgNames({"atoms", "threads"})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Annotate)
-    ->Args({100000, 1})
-    ->Args({100000, 0})
-    ->Repetitions(3)
-    ->ArgNames({"atoms", "threads"})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Annotate)
-    ->Args({1000000, 1})
-    ->Args({1000000, 0})
-    ->Repetitions(2)
-    ->ArgNames({"atoms", "threads"})
-    ->UseManualTime()
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+const bool annotate_rows_registered = [] {
+    for (const auto& [atoms, repetitions] : {std::pair{10000, 5}, std::pair{100000, 3}, std::pair{1000000, 2}})
+        benchmark::RegisterBenchmark("BM_Annotate", BM_Annotate)
+            ->Args({atoms, 1})
+            ->Args({atoms, 0})
+            ->Repetitions(repetitions)
+            ->ArgNames({"atoms", "threads"})
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 // The RC networks of the 10,000-atom design's slow-model annotation, from the simulator's cache.
 const std::vector<E2E_RC_CIRCUIT>& rc_circuits()

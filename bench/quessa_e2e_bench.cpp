@@ -181,20 +181,29 @@ void BM_AssembleIoPinModelOnly(benchmark::State& state) { run_phase(state, false
 void BM_AssembleIoKeptMemory(benchmark::State& state) { run_phase(state, true, true); }
 void BM_AssembleIoPinModelOnlyKeptMemory(benchmark::State& state) { run_phase(state, false, true); }
 
-}  // namespace
+// The phase and the pin model's pass alone at each size, timed by the wall clock.
+void register_phase_rows(const char* phase, void (*phase_fn)(benchmark::State&), const char* pin_model,
+                         void (*pin_model_fn)(benchmark::State&))
+{
+    for (const int atoms : {1000, 10000, 100000})
+    {
+        benchmark::RegisterBenchmark(phase, phase_fn)->Arg(atoms)->Unit(benchmark::kMillisecond)->UseRealTime();
+        benchmark::RegisterBenchmark(pin_model, pin_model_fn)->Arg(atoms)->Unit(benchmark::kMillisecond)->UseRealTime();
+    }
+}
 
-BENCHMARK(BM_AssembleIo)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIo)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIo)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIoPinModelOnly)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIoColdInFreshProcess)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
-    ->UseManualTime()->Iterations(5);
-// After every row above: the allocator keeps freed memory from here on.
-BENCHMARK(BM_AssembleIoKeptMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIoPinModelOnlyKeptMemory)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIoKeptMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIoPinModelOnlyKeptMemory)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIoKeptMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_AssembleIoPinModelOnlyKeptMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+const bool rows_registered = [] {
+    register_phase_rows("BM_AssembleIo", BM_AssembleIo, "BM_AssembleIoPinModelOnly", BM_AssembleIoPinModelOnly);
+    benchmark::RegisterBenchmark("BM_AssembleIoColdInFreshProcess", BM_AssembleIoColdInFreshProcess)
+        ->Arg(1000)
+        ->Arg(10000)
+        ->Arg(100000)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(5);
+    // After every row above: the allocator keeps freed memory from here on.
+    register_phase_rows("BM_AssembleIoKeptMemory", BM_AssembleIoKeptMemory, "BM_AssembleIoPinModelOnlyKeptMemory",
+                        BM_AssembleIoPinModelOnlyKeptMemory);
+    return true;
+}();
+}  // namespace
