@@ -121,21 +121,17 @@ std::vector<std::string> quota_files_locked()
 
 // The files are found once (a process stays in the group it started in, as a rule; finding
 // them costs far more than reading them), the quotas read at every call.
-std::vector<std::string> s_quota_files;  // guarded by s_budget_mutex
-bool s_quota_files_found = false;        // guarded by s_budget_mutex
+std::optional<std::vector<std::string>> s_quota_files;  // guarded by s_budget_mutex
 
 // The processors the CPU quotas of the process's group and of the groups above it allow (the
 // smallest of them); 0 where none is set or the groups cannot be read.  Called with
 // s_budget_mutex held.
 int cgroup_quota_processors_locked()
 {
-    if (!s_quota_files_found)
-    {
+    if (!s_quota_files)
         s_quota_files = quota_files_locked();
-        s_quota_files_found = true;
-    }
     int allowed = 0;
-    for (const std::string& file : s_quota_files)
+    for (const std::string& file : *s_quota_files)
     {
         const int here = processors_of_cpu_max(read_small_file(file, 256));
         if (here > 0)
@@ -277,5 +273,5 @@ void par_test_set_cgroup_files(const char* cgroup_list, const char* cgroup_root)
     std::lock_guard<std::mutex> lock(s_budget_mutex);
     s_cgroup_list = cgroup_list != nullptr ? cgroup_list : "/proc/self/cgroup";
     s_cgroup_root = cgroup_root != nullptr ? cgroup_root : "";
-    s_quota_files_found = false;
+    s_quota_files.reset();
 }
