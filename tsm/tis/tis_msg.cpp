@@ -26,6 +26,12 @@ MSG_E* tis_build_error_msg(const char* text, unsigned int id, const ARGS&... arg
 }
 }  // namespace
 
+void tis_post_msg(MSG_POST* msg)
+{
+    msg->post();
+    delete msg;
+}
+
 const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
                                                337007, 337008, 337009, 337010, 337011, 337012, 337013,
                                                337014, 337015, 337016};

@@ -11,6 +11,9 @@
 
 #include "msg.h"
 
+// Posts a message of one of the constructors below and deletes it.
+void tis_post_msg(MSG_POST* msg);
+
 // Ids and kinds registered with the message library when the library loads.
 extern const unsigned int TIS_MSG_REGISTERED_IDS[];
 extern const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[];

@@ -97,9 +97,7 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
 
 void tis_post_store_not_saved(const std::string& store, const TIS_ARCHIVE_FAILURE& failure)
 {
-    MSG_E* msg = tis_create_store_not_saved_msg(store, failure.file.empty() ? store : failure.file, failure.reason);
-    msg->post();
-    delete msg;
+    tis_post_msg(tis_create_store_not_saved_msg(store, failure.file.empty() ? store : failure.file, failure.reason));
 }
 
 const char* tis_model_text(dat_timing_models model)
@@ -305,9 +303,7 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
         return;
     // A list that is there but cannot be read is left as it is at unload (see the destructor).
     m_list_not_read = true;
-    MSG_E* msg = tis_create_store_list_not_read_msg(failure.file, failure.reason);
-    msg->post();
-    delete msg;
+    tis_post_msg(tis_create_store_list_not_read_msg(failure.file, failure.reason));
 }
 
 bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
@@ -330,11 +326,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
     if (failure != nullptr)
         *failure = met;
     else if (!told)
-    {
-        MSG_E* msg = tis_create_store_list_not_saved_msg(met.file, met.reason);
-        msg->post();
-        delete msg;
-    }
+        tis_post_msg(tis_create_store_list_not_saved_msg(met.file, met.reason));
     return false;
 }
 
@@ -354,11 +346,7 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     if (manager == nullptr)
     {
         if (!failure.reason.empty())
-        {
-            MSG_E* msg = tis_create_store_not_read_msg(failure.file, failure.reason);
-            msg->post();
-            delete msg;
-        }
+            tis_post_msg(tis_create_store_not_read_msg(failure.file, failure.reason));
         return false;
     }
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);

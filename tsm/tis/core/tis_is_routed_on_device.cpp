@@ -21,8 +21,7 @@ using REACHED = std::unordered_map<const CDB_RE_NODE*, const CDB_RE_NODE*>;
 
 bool refuse(MSG_E* msg)
 {
-    msg->post();
-    delete msg;
+    tis_post_msg(msg);
     return false;
 }
 

@@ -105,8 +105,7 @@ std::string driver_name(const TREE_WALK& walk)
 
 void post_refusal(TREE_WALK& walk, MSG_E* msg)
 {
-    msg->post();
-    delete msg;
+    tis_post_msg(msg);
     ++walk.refusals;
 }
 
