@@ -559,7 +559,10 @@ void TIS_ADVANCED_SPICE_RC_BODY::add_leim_delay(TIS_RE_DELAY_TREE_NODE* node, NL
         add_measuring_points_to_nlspc_circuit(destination, nullptr, TIS_TRANSITION_RISING, circuit, &temp);
 
         TIS_RC_STAGE_OBSERVER* const observer = tis_rc_stage_observer();
-        const std::vector<std::vector<unsigned>> booked_to(1, std::vector<unsigned>(1, child->get_gid()));
+        // The stage's one point books to the child; made only for an observer (no allocation else).
+        std::vector<std::vector<unsigned>> booked_to;
+        if (observer != nullptr)
+            booked_to.assign(1, std::vector<unsigned>(1, child->get_gid()));
         double t1 = 0.0, t1_min = 0.0, t2 = 0.0, t2_min = 0.0;
         run_simulation(in_use, slot->get_fall_waveform(), free_list);
         in_use->get_imeasure_ottime_and_wave_list(0, &t1, nullptr, true);
