@@ -219,10 +219,10 @@ bool refuse_missing_setting(const CDB_ATOM_NODE* io_pad, const char* setting)
     return false;
 }
 
-bool has_bool_setting(const CDB_ATOM_NODE* atom, CGA_BOOL_DATA_ENUM setting)
+// A pad atom's boolean setting `name` in `value`; a pad without it is refused (false).
+bool read_pad_setting(const CDB_ATOM_NODE* io_pad, CGA_BOOL_DATA_ENUM setting, const char* name, bool& value)
 {
-    bool value = false;
-    return cga_current_interface()->get_bool_data(atom, setting, &value);
+    return cga_current_interface()->get_bool_data(io_pad, setting, &value) || refuse_missing_setting(io_pad, name);
 }
 
 }  // namespace
@@ -306,9 +306,11 @@ bool FHULM_DQ_PLACEMENT_OP::check_group_pad_settings() const
     {
         const FHULM_DQ_GROUP& group = get_group(static_cast<int>(key));
         const CDB_ATOM_NODE* dqs_pad = get_io_pad(group.front().dqs);
+        bool user_delay_chain = false;
         unsigned setting = 0;
-        if (!has_bool_setting(dqs_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN))
-            return refuse_missing_setting(dqs_pad, "CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN");
+        if (!read_pad_setting(dqs_pad, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, "CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN",
+                              user_delay_chain))
+            return false;
         if (!cga_current_interface()->get_uint_data(dqs_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, &setting))
             return refuse_missing_setting(dqs_pad, "CGA_UINT_PCI_CLOCK_DELAY_CHAIN");
         if (m_disable_dq_group_io_standard_checks)
@@ -1730,11 +1732,11 @@ bool FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NOD
         CDB_ATOM_NODE* atom_node = design->get_cdb_atom_node(atom_id);
         if (atom_node == nullptr || atom_node->get_atom_type() != CDB_ATOM_HULM_IO_PAD_ENUM)
             continue;
-        if (!has_bool_setting(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN))
-            return refuse_missing_setting(atom_node, "CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN");
-        if (read_bool_setting(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false,
-                              "cga_current_interface()->get_bool_data(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, "
-                              "&result)"))
+        bool user_delay_chain = false;
+        if (!read_pad_setting(atom_node, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, "CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN",
+                              user_delay_chain))
+            return false;
+        if (user_delay_chain)
             pads->push_back(atom_node);
     }
     return true;
@@ -1816,18 +1818,13 @@ bool FHULM_DQ_PLACEMENT_OP::set_pad_to_core_delay_chains(int dqs_id)
     {
         if (!is_on_side_pair_3_4(io_pad->get_id()) || !shares_ddio_clock_across_sides(io_pad->get_id()))
             return true;
-        if (!has_bool_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0))
-            return refuse_missing_setting(io_pad, "CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0");
-        if (!has_bool_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1))
-            return refuse_missing_setting(io_pad, "CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1");
-        const bool user_pad_to_core_delay_chain0 =
-            read_bool_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0, true,
-                              "cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0, "
-                              "&user_pad_to_core_delay_chain0)");
-        const bool user_pad_to_core_delay_chain1 =
-            read_bool_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1, true,
-                              "cga_current_interface()->get_bool_data(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1, "
-                              "&user_pad_to_core_delay_chain1)");
+        bool user_pad_to_core_delay_chain0 = true;
+        bool user_pad_to_core_delay_chain1 = true;
+        if (!read_pad_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0, "CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0",
+                              user_pad_to_core_delay_chain0) ||
+            !read_pad_setting(io_pad, CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1, "CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1",
+                              user_pad_to_core_delay_chain1))
+            return false;
         if (user_pad_to_core_delay_chain0 && user_pad_to_core_delay_chain1)
             return true;
     }
