@@ -72,6 +72,14 @@ bool is_register_data_input(const CDB_ATOM_ITERM* fanout)
     return fanout != nullptr && fanout->get_port_type() == PORT_FF_DATA_IN && fanout->get_my_node()->is_ff();
 }
 
+// Whether the LAB at (x, y) of a grid whose last column and row are max_x and max_y lies in the
+// two rings of LABs inside the I/O ring.
+bool is_beside_io_ring(int x, int y, int max_x, int max_y)
+{
+    const auto near_edge = [](int v, int max) { return v == 1 || v == 2 || v == max - 1 || v == max - 2; };
+    return near_edge(x, max_x) || near_edge(y, max_y);
+}
+
 }  // namespace
 
 FHULM_DDIO_PLACEMENT_OP_FHULM::FHULM_DDIO_PLACEMENT_OP_FHULM(FITCC_ENV* env)
@@ -110,10 +118,9 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::build_ddio_bin_groups()
     if (!check_lab_sites_beside_io_ring())
         return false;
 
-    const auto near_edge = [](int v, int max) { return v == 1 || v == 2 || v == max - 1 || v == max - 2; };
     for (int x = 1; x < m_max_x; ++x) {
         for (int y = 1; y < m_max_y; ++y) {
-            if (!near_edge(x, m_max_x) && !near_edge(y, m_max_y))
+            if (!is_beside_io_ring(x, y, m_max_x, m_max_y))
                 continue;
             FSAC_DDIO_BIN_GROUP* group = create_ddio_bin_group();
             m_ddio_bin_group_vec.push_back(group);
@@ -158,10 +165,9 @@ bool FHULM_DDIO_PLACEMENT_OP_FHULM::build_ddio_bin_groups()
 
 bool FHULM_DDIO_PLACEMENT_OP_FHULM::check_lab_sites_beside_io_ring() const
 {
-    const auto near_edge = [](int v, int max) { return v == 1 || v == 2 || v == max - 1 || v == max - 2; };
     for (int x = 1; x < m_max_x; ++x) {
         for (int y = 1; y < m_max_y; ++y) {
-            if ((!near_edge(x, m_max_x) && !near_edge(y, m_max_y)) || get_lab_gid(x, y) == ILLEGAL_GID ||
+            if (!is_beside_io_ring(x, y, m_max_x, m_max_y) || get_lab_gid(x, y) == ILLEGAL_GID ||
                 m_device->get_sub_location_type(x, y, 0) != DEV_ELEMENT_LE_COMB)
                 continue;
             const int sub_locations = m_device->get_num_sub_locations(x, y);
