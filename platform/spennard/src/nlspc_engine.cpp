@@ -74,6 +74,13 @@ SETTINGS_VIEW& settings_view()
     return view;
 }
 
+// The electricals of a switch type: its own, or the default switch's.
+const NLSPC_TEST_SWITCH_ELECTRICALS& switch_electricals(const SETTINGS_VIEW& view, int type)
+{
+    const auto it = view.switches.find(type);
+    return it != view.switches.end() ? it->second : view.default_switch;
+}
+
 // Marks a change of the settings; the caller holds their lock.
 void settings_changed()
 {
@@ -1055,16 +1062,12 @@ bool NLSPC_ENGINE::simulate(double settle_time_constants, double num_steps, doub
 
     // Electricals and settings of this run.
     SETTINGS_VIEW& view = settings_view();
-    auto lookup = [&view](int type) -> const NLSPC_TEST_SWITCH_ELECTRICALS& {
-        const auto it = view.switches.find(type);
-        return it != view.switches.end() ? it->second : view.default_switch;
-    };
-    const NLSPC_TEST_SWITCH_ELECTRICALS driver = lookup(circuit->m_driver_type);
+    const NLSPC_TEST_SWITCH_ELECTRICALS driver = switch_electricals(view, circuit->m_driver_type);
     std::vector<NLSPC_TEST_SWITCH_ELECTRICALS>& loads = view.loads;
     loads.assign(circuit->m_loads.size(), NLSPC_TEST_SWITCH_ELECTRICALS());
     for (std::size_t i = 0; i < loads.size(); ++i)
         if (circuit->m_loads[i].set && circuit->m_loads[i].capacitance < 0.0)
-            loads[i] = lookup(circuit->m_loads[i].switch_type);
+            loads[i] = switch_electricals(view, circuit->m_loads[i].switch_type);
     const double min_factor = view.min_factor[m_model];
     const double corner_factor = view.corner_factor[m_model];
     const bool use_cache = view.use_cache[m_model];
@@ -1169,19 +1172,17 @@ bool nlspc_set_corner_factor(dat_timing_models model, double factor)
     return true;
 }
 
+// The getters read the thread's copy of the settings, as a run does: no lock on the way.
 NLSPC_SWITCH_ELECTRICALS nlspc_get_switch_electricals(int switch_type)
 {
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    const auto it = settings().switches.find(switch_type);
-    return it != settings().switches.end() ? it->second : settings().default_switch;
+    return switch_electricals(settings_view(), switch_type);
 }
 
 double nlspc_get_corner_factor(dat_timing_models model)
 {
     if (model < 0 || model >= DAT_TIMING_MODEL_MAX)
         return 1.0;
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    return settings().corner_factor[model];
+    return settings_view().corner_factor[model];
 }
 
 double nlspc_get_segment_um(double wire_length_um)
@@ -1193,8 +1194,7 @@ double nlspc_get_min_run_factor(dat_timing_models model)
 {
     if (model < 0 || model >= DAT_TIMING_MODEL_MAX)
         return 1.0;
-    std::lock_guard<std::mutex> lock(settings().mutex);
-    return settings().min_factor[model];
+    return settings_view().min_factor[model];
 }
 
 // ---- Test interface ---------------------------------------------------------------------
