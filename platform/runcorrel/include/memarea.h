@@ -3,17 +3,23 @@
 // a run join it).  Images are read from and written to S-record files.
 //
 // read_file reads S0 (header), S1 to S3 (data with 16-, 24- and 32-bit addresses), S5 and S6
-// (count of data records, checked when present) and S7 to S9 (end; optional, the reading stops
-// there).  Blank lines are skipped.  A file that cannot be opened returns 2; a malformed one
-// (an unknown record type, a bad hexadecimal digit, a byte count that does not match the line,
-// a wrong checksum, data past 2^32, data that repeats an address of the same file or one that
-// the image already holds, a wrong record count, a line longer than any record, refused as soon
-// as it passes that length so that input which never ends is refused too) returns 3.  Both post
-// an error line naming the file (and the line), and leave the image as it was.
+// (count of the data records from the file's first line on, checked when present) and S7 to S9
+// (end; optional).  Records after an end record are read as well, as those of files joined one
+// after the other, with a warning naming the file and the line (one a file); nothing of a file
+// is left out.  Blank lines are skipped.  A file that cannot be opened or read returns 2; a
+// malformed one (an unknown record type, a bad hexadecimal digit, a byte count that does not
+// match the line, a wrong checksum, data past 2^32, data that repeats an address of the same
+// file or one that the image already holds, a record count that differs from the data records
+// read, a line longer than any record, refused as soon as it passes that length, more than 4096
+// lines that store no byte beyond one for each data record) returns 3: a file's lines are
+// bounded by what a flash can hold, so input that never ends is refused, however short its
+// lines.  Both post an error line naming the file, the line and the cause, and leave the image
+// as it was.
 //
 // write_file writes the whole image as S0, S3 records of up to 32 bytes, the count (S5, or S6
 // past 65535 records) and S7, to a temporary file beside the target that is renamed into
-// place; 0, or 1 with an error line when any step failed (the target is then as it was).  A new
+// place; 0, or 1 with an error line naming the file and the cause when any step failed (the
+// target is then as it was; a target that is no regular file, a pipe say, is not written).  A new
 // file gets mode 0666 less the umask; a file it replaces keeps its mode (through a symbolic
 // link, the mode of the file the link names).
 //

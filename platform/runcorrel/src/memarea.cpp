@@ -22,21 +22,35 @@ enum RUNCORREL_MSG_ID : unsigned int
     RUNCORREL_MSG_FILE_OPEN_ERROR = 296000,
     RUNCORREL_MSG_SREC_SYNTAX_ERROR = 296001,
     RUNCORREL_MSG_FILE_WRITE_ERROR = 296002,
+    RUNCORREL_MSG_SREC_AFTER_END = 296004,
 };
 
 const unsigned int s_ids[] = {RUNCORREL_MSG_FILE_OPEN_ERROR, RUNCORREL_MSG_SREC_SYNTAX_ERROR,
-                              RUNCORREL_MSG_FILE_WRITE_ERROR};
-const MSG_POST_TYPE s_kinds[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR};
-const MSG_ID_REGISTRAR s_registrar(s_ids, s_kinds, 3);
+                              RUNCORREL_MSG_FILE_WRITE_ERROR, RUNCORREL_MSG_SREC_AFTER_END};
+const MSG_POST_TYPE s_kinds[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+                                 MSG_POST_TYPE_WARNING};
+const MSG_ID_REGISTRAR s_registrar(s_ids, s_kinds, 4);
 
-template <class... ARGS>
-void post_error(RUNCORREL_MSG_ID id, const char* text, const ARGS&... args)
+template <class MSG, class... ARGS>
+void post(RUNCORREL_MSG_ID id, const char* text, const ARGS&... args)
 {
-    MSG_E msg;
+    MSG msg;
     msg.fill_args(text, args...);
     msg.set_id(id);
     msg.post();
 }
+
+template <class... ARGS>
+void post_error(RUNCORREL_MSG_ID id, const char* text, const ARGS&... args)
+{
+    post<MSG_E>(id, text, args...);
+}
+
+// Lines that store no byte (blank lines, headers, counts, end records, data records without
+// data) that a file may hold beyond one for each data record.  Every data record stores bytes of
+// the 32-bit address space that no other record stores, so a file's lines are bounded by what a
+// flash can hold, and input that never ends is refused however short its lines.
+constexpr std::uint64_t MAX_LINES_WITHOUT_DATA = 4096;
 
 // The longest record: "S", type, 255 bytes as hexadecimal, and a line end.
 constexpr std::size_t MAX_LINE = 2 + 2 * 255 + 2;
@@ -74,7 +88,8 @@ struct MEMAREA::SREC_READER
     {
         const int fd = ::open(m_path, O_RDONLY | O_CLOEXEC);
         if (fd < 0) {
-            post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!/ERUNCORREL_FILE_OPEN_ERROR", m_path);
+            post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!: %2!s!/ERUNCORREL_FILE_OPEN_ERROR",
+                       m_path, std::strerror(errno));
             return 2;
         }
         struct stat info;
@@ -91,8 +106,8 @@ struct MEMAREA::SREC_READER
             if (got < 0 && errno == EINTR)
                 continue;
             if (got < 0) {
-                post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!/ERUNCORREL_FILE_OPEN_ERROR",
-                           m_path);
+                post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!: %2!s!/ERUNCORREL_FILE_OPEN_ERROR",
+                           m_path, std::strerror(errno));
                 result = 2;
                 break;
             }
@@ -104,7 +119,7 @@ struct MEMAREA::SREC_READER
             }
             const char* p = chunk.get();
             const char* end = p + got;
-            while (p < end && result == 0 && !m_ended) {
+            while (p < end && result == 0) {
                 const char* eol = static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
                 const char* stop = eol ? eol : end;
                 if (eol != nullptr && line.empty()) {
@@ -128,7 +143,7 @@ struct MEMAREA::SREC_READER
                 line.clear();
                 p = eol + 1;
             }
-            if (result != 0 || m_ended)
+            if (result != 0)
                 break;
         }
         ::close(fd);
@@ -150,9 +165,11 @@ struct MEMAREA::SREC_READER
             return fail("the line is longer than any record");
         while (size > 0 && (line[size - 1] == '\r' || line[size - 1] == ' ' || line[size - 1] == '\t'))
             --size;
-        if (size == 0)
-            return 0;
-        return record(line, size);
+        const std::uint64_t records = m_records;
+        const int result = size == 0 ? 0 : record(line, size);
+        if (result == 0 && m_records == records && ++m_lines_without_data > m_records + MAX_LINES_WITHOUT_DATA)
+            return fail("the file holds more lines without data than any flash image needs");
+        return result;
     }
 
     int record(const char* line, std::size_t size)
@@ -193,6 +210,7 @@ struct MEMAREA::SREC_READER
         case 1:
         case 2:
         case 3:
+            after_end();
             if (length == 0)
                 break;
             if (std::uint64_t(address) + length > (std::uint64_t(1) << 32))
@@ -230,7 +248,8 @@ struct MEMAREA::SREC_READER
         case 7:
         case 8:
         case 9:
-            m_ended = true;
+            if (m_end_line == 0)
+                m_end_line = m_line;
             break;
         default:
             break;
@@ -238,13 +257,27 @@ struct MEMAREA::SREC_READER
         return 0;
     }
 
+    // Data after an end record is read, as a concatenation of files is, and said once.
+    void after_end()
+    {
+        if (m_end_line == 0 || m_warned)
+            return;
+        m_warned = true;
+        post<MSG_W>(RUNCORREL_MSG_SREC_AFTER_END,
+                    "Line %1!llu! of S-record file %2!s! holds data after the end record of line %3!llu!: the "
+                    "records after it are read too/WRUNCORREL_SREC_AFTER_END",
+                    m_line, m_path, m_end_line);
+    }
+
     const char* m_path;
     MEMAREA& m_image;
     const MEMAREA& m_earlier;
     std::uint64_t m_unread = 0;  // bytes of the file not read yet
     unsigned long long m_line = 0;
-    std::uint64_t m_records = 0;
-    bool m_ended = false;
+    std::uint64_t m_records = 0;  // data records that stored bytes, from the first line on
+    std::uint64_t m_lines_without_data = 0;
+    unsigned long long m_end_line = 0;  // the first end record's line; 0 before it
+    bool m_warned = false;
 };
 
 namespace {
@@ -404,8 +437,13 @@ int MEMAREA::write_file(const char* path) const
         put_record(text, '6', static_cast<std::uint32_t>(records), 3, nullptr, 0);
     put_record(text, '7', 0, 4, nullptr, 0);
     // An ordinary output of the caller: the umask decides its mode, a file it replaces keeps its own.
-    if (!suite_replace_file(path, text.data(), text.size(), SUITE_FILE_PERMISSIONS{0666, true})) {
-        post_error(RUNCORREL_MSG_FILE_WRITE_ERROR, "Can't write S-record file %1!s!/ERUNCORREL_FILE_WRITE_ERROR", path);
+    std::string failure;
+    if (!suite_replace_file(path, text.data(), text.size(), SUITE_FILE_PERMISSIONS{0666, true}, &failure)) {
+        struct stat st;
+        if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+            failure = S_ISDIR(st.st_mode) ? "it is a folder" : "it is not a regular file (a pipe or a device)";
+        post_error(RUNCORREL_MSG_FILE_WRITE_ERROR, "Can't write S-record file %1!s!: %2!s!/ERUNCORREL_FILE_WRITE_ERROR",
+                   path, failure);
         return 1;
     }
     return 0;

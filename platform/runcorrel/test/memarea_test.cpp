@@ -113,7 +113,7 @@ TEST_F(MemareaFiles, MalformedFilesAreRefusedWithTheirLine)
         {"good, no end record", good, 0, nullptr},
         {"lower-case digits and CRLF", "S107000000010203f2\r\nS9030000FC\r\n", 0, nullptr},
         {"blank lines", "\n\nS107000000010203F2\n\n", 0, nullptr},
-        {"end record stops reading", "S107000000010203F2\nS9030000FC\nrubbish\n", 0, nullptr},
+        {"what follows an end record is read too", "S107000000010203F2\nS9030000FC\nrubbish\n", 3, "Line 3 "},
         {"count record", "S107000000010203F2\nS5030001FB\n", 0, nullptr},
         {"wrong count record", "S107000000010203F2\nS5030002FA\n", 3, "Line 2 "},
         {"bad checksum", good + "S107000000010203F3\n", 3, "Line 3 "},

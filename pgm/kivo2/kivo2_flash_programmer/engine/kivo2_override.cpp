@@ -17,6 +17,9 @@ const MEM_INITIALIZER s_kivo2_override_mem_initializer(KIVO2_MODULE_TAG);
 // Longest line the reader takes; a longer one is a syntax error rather than a buffer that grows
 // with whatever the file holds.
 constexpr std::size_t MAX_LINE = 64 * 1024;
+// Most bytes an override file may hold: the sections of every flash a run could meet fit many
+// times over (the built-in ones take 2 KiB), and a file that never ends is refused.
+constexpr std::uint64_t MAX_OVERRIDE_BYTES = 1024 * 1024;
 
 struct BUILT_IN_SECTION
 {
@@ -156,8 +159,14 @@ bool read_override_file(const char* path)
     std::string line;
     bool too_long = false;
     bool ok = true;
+    std::uint64_t bytes = 0;
     for (int number = 1; ok && read_line(file, line, too_long); ++number) {
-        if (too_long || !apply_line(line, source, current)) {
+        bytes += line.size() + 1;
+        if (bytes > MAX_OVERRIDE_BYTES) {
+            std::printf("Override file \"%s\" is longer than %llu bytes (line %d)\n", path,
+                        static_cast<unsigned long long>(MAX_OVERRIDE_BYTES), number);
+            ok = false;
+        } else if (too_long || !apply_line(line, source, current)) {
             std::printf("Syntax error in override file (line %d)\n", number);
             ok = false;
         }

@@ -42,7 +42,9 @@ private:
 // Reads one override file and appends its sections.  False when the file cannot be opened
 // ("Unable to open override file" on standard error) or has a syntax error ("Syntax error in
 // override file (line N)" on standard output; the sections read before it stay).  Lines are
-// read whole; a line over 64 KiB is a syntax error.
+// read whole; a line over 64 KiB is a syntax error.  A file longer than 1 MiB is refused at the
+// line that passes it ("Override file ... is longer than 1048576 bytes (line N)" on standard
+// output), so that a file that never ends, of short lines too, is not read for ever.
 bool read_override_file(const char* path);
 // The step for the soft-processor kit's own override file: it reads nothing and succeeds.
 bool read_kit_override_file(const char* folder, const char* name);
