@@ -26,9 +26,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <cctype>
@@ -700,6 +704,364 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
              // What the runs programmed is kept in the state folder, not in the build's data.
              EXPECT_TRUE(fs::exists(folder + "/rerun/kivo2_cfi_x8.contents"));
              EXPECT_FALSE(fs::exists(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x8.contents"));
+         }},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        row.check();
+    }
+}
+// Runs `run` in a child process of another user (nobody) when this process is the superuser; its
+// result and what it posted come back through a pipe.  False when this process cannot be another
+// user.
+bool as_another_user(const std::function<RUN()>& run, RUN& out)
+{
+    int channel[2];
+    if (::geteuid() != 0 || ::pipe(channel) != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(channel[0]);
+        RUN result;
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
+            result = run();
+        else
+            result.messages = "could not become another user";
+        const std::string text = std::to_string(result.result) + "\n" + result.messages;
+        for (std::size_t done = 0; done < text.size();)
+        {
+            const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<std::size_t>(n));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const std::size_t eol = text.find('\n');
+    out.result = eol == std::string::npos ? -1 : std::atoi(text.substr(0, eol).c_str());
+    out.messages = eol == std::string::npos ? text : text.substr(eol + 1);
+    return child > 0;
+}
+
+// A writer that fills the FIFO `path` with `line` for ever, until its reader goes; killed by the
+// caller.
+pid_t endless_writer(const std::string& path, const std::string& line)
+{
+    if (::mkfifo(path.c_str(), 0600) != 0)
+        return -1;
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::signal(SIGPIPE, SIG_IGN);
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        std::string chunk;
+        while (chunk.size() < 65536)
+            chunk += line;
+        while (fd >= 0 && ::write(fd, chunk.data(), chunk.size()) > 0)
+        {
+        }
+        ::_exit(0);
+    }
+    return child;
+}
+
+// One board is one lock and one state however it is reached, a run reads its input whole or
+// refuses it, and every refusal names the file and the cause; each row on a committed board, its
+// state in a folder of the case.
+TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
+{
+    const std::string folder = nandrel_case_folder("one_board");
+    const std::string committed = read_bytes(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x8.board");
+    ASSERT_FALSE(committed.empty());
+    IMAGE image;
+    ASSERT_TRUE(data_image(folder, 0x3000, image));
+    const std::uint32_t flash_size = 0x80000;
+    const std::vector<std::string> base = {"--base=0x01000000"};
+    const auto with = [&base](const std::vector<std::string>& more, const std::string& cable = "kivo2_cfi_x8") {
+        std::vector<std::string> line = {"--cable=" + cable};
+        line.insert(line.end(), base.begin(), base.end());
+        line.insert(line.end(), more.begin(), more.end());
+        return line;
+    };
+    const auto state = [&folder](const std::string& name) {
+        const std::string path = folder + "/" + name;
+        EXPECT_EQ(::setenv("TORVANE_BOARD_STATE", path.c_str(), 1), 0);
+        return path;
+    };
+    // The whole flash, read back through the engine.
+    const auto flash = [&](const std::string& cable = "kivo2_cfi_x8") {
+        const std::string back = folder + "/flash.srec";
+        const RUN read = program(with({"--read=" + back}, cable));
+        EXPECT_EQ(read.result, 0) << read.messages;
+        MEMAREA area;
+        EXPECT_EQ(area.read_file(back.c_str()), 0);
+        std::string bytes;
+        for (const MEMAREA::RUN& r : area)
+            bytes.append(reinterpret_cast<const char*>(r.get_data()), r.get_length());
+        return bytes;
+    };
+    const auto holds_image = [&](const std::string& bytes) {
+        return bytes.size() == flash_size && bytes.compare(image.address, image.bytes.size(), image.bytes) == 0;
+    };
+    // A process that holds the board through `cable` while `meanwhile` runs; with `change`, it
+    // programs a byte first.  What its session's close answered.
+    const auto held_while = [](const std::string& cable, bool change, const std::function<void()>& meanwhile) {
+        int held[2], done[2], closed[2];
+        EXPECT_EQ(::pipe(held) | ::pipe(done) | ::pipe(closed), 0);
+        const pid_t child = ::fork();
+        if (child == 0)
+        {
+            KIVO2DEBUG session(cable.c_str(), -1, -1);
+            int detail = 0;
+            bool ok = session.open_internal("other front end", detail, false) == 0 &&
+                      session.reset_and_enter_debug_mode() == 0;
+            // Command set 2 on the x8 part: unlock, program, then the byte at offset 0x10.
+            for (const auto& [address, byte] : std::vector<std::pair<std::uint32_t, std::uint8_t>>{
+                     {0xAAA, 0xAA}, {0x555, 0x55}, {0xAAA, 0xA0}, {0x10, 0x5A}})
+                ok = ok && (!change || session.write_memory(0x01000000 + address, &byte, 1, 0) == 0);
+            const char opened = ok ? 'y' : 'n';
+            char ignored = 0;
+            const bool told = ::write(held[1], &opened, 1) == 1;
+            ::close(done[1]);
+            while (told && ::read(done[0], &ignored, 1) > 0)
+            {
+            }
+            const char result = session.close() == 0 ? '0' : '-';
+            ::_exit(::write(closed[1], &result, 1) == 1 ? 0 : 1);
+        }
+        ::close(held[1]);
+        ::close(done[0]);
+        ::close(closed[1]);
+        char opened = 0;
+        EXPECT_EQ(::read(held[0], &opened, 1), 1);
+        EXPECT_EQ(opened, 'y');
+        meanwhile();
+        ::close(done[1]);
+        char result = 0;
+        EXPECT_EQ(::read(closed[0], &result, 1), 1);
+        ::close(held[0]);
+        ::close(closed[0]);
+        int status = 0;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        return result;
+    };
+    struct ROW
+    {
+        const char* what;
+        std::function<void()> check;
+    };
+    const ROW rows[] = {
+        {"files joined one after the other, each with its end record, are programmed whole, as srec_cat reads them",
+         [&] {
+             if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "joined files are not compared"))
+                 return;
+             state("joined");
+             write_text(folder + "/app.bin", image.bytes);
+             write_text(folder + "/data.bin", std::string(0x800, '\x3C'));
+             for (const char* count : {"counted", "plain"})
+             {
+                 SCOPED_TRACE(count);
+                 const std::string app = folder + "/app_" + count + ".srec", data = folder + "/data_" + count + ".srec",
+                                   both = folder + "/both_" + count + ".srec";
+                 std::vector<std::string> tail = {"-Motorola", "-execution-start-address", "0x100"};
+                 if (std::string(count) == "plain")
+                     tail.push_back("-disable=data-count");
+                 std::vector<std::string> make_app = {SREC_CAT, folder + "/app.bin", "-Binary", "-offset", "0x100", "-o", app};
+                 std::vector<std::string> make_data = {SREC_CAT, folder + "/data.bin", "-Binary", "-offset", "0x8000", "-o", data};
+                 make_app.insert(make_app.end(), tail.begin(), tail.end());
+                 make_data.insert(make_data.end(), tail.begin(), tail.end());
+                 ASSERT_EQ(run(make_app), 0);
+                 ASSERT_EQ(run(make_data), 0);
+                 write_text(both, read_bytes(app) + read_bytes(data));
+                 const int outside = run({SREC_CAT, both, "-fill", "0xFF", "0", "0x80000", "-o", folder + "/both.bin", "-Binary"});
+                 const RUN joined = program(with({"--erase-all", "--program", "--verify", both}));
+                 if (std::string(count) == "counted")
+                 {
+                     // The first part's record count disagrees with the records read: srec_cat and the run refuse.
+                     EXPECT_NE(outside, 0);
+                     EXPECT_EQ(joined.result, 3) << joined.messages;
+                     EXPECT_TRUE(has(joined, "its record count differs from the number of data records")) << joined.messages;
+                     continue;
+                 }
+                 ASSERT_EQ(outside, 0);
+                 EXPECT_EQ(joined.result, 0) << joined.messages;
+                 EXPECT_TRUE(has(joined, "holds data after the end record")) << joined.messages;
+                 EXPECT_TRUE(flash() == read_bytes(folder + "/both.bin")) << "the flash does not hold both parts";
+             }
+         }},
+        {"two board paths whose contents are one file meet one lock",
+         [&] {
+             fs::create_directories(folder + "/one");
+             fs::create_directories(folder + "/two");
+             write_text(folder + "/one/b.board", committed);
+             ASSERT_EQ(::symlink((folder + "/one/b.board").c_str(), (folder + "/two/b.board").c_str()), 0);
+             ASSERT_EQ(::symlink((folder + "/one/b.contents").c_str(), (folder + "/two/b.contents").c_str()), 0);
+             held_while(folder + "/one/b.board", false, [&] {
+                 const RUN run = program(with({"--program", "--verify", image.srec}, folder + "/two/b.board"));
+                 EXPECT_EQ(run.result, 4) << run.messages;
+                 EXPECT_TRUE(has(run, "Another application is using the target processor")) << run.messages;
+             });
+         }},
+        {"a run whose lock file was removed while it held the board does not keep its work over another run's",
+         [&] {
+             const std::string folder_state = state("stolen");
+             const char closed = held_while("kivo2_cfi_x8", true, [&] {
+                 ASSERT_EQ(::unlink((folder_state + "/kivo2_cfi_x8.contents.lock").c_str()), 0);
+                 const RUN run = program(with({"--program", "--verify", image.srec}));
+                 EXPECT_EQ(run.result, 0) << run.messages;
+             });
+             EXPECT_EQ(closed, '-') << "the run that lost its lock saved the board";
+             const std::string bytes = flash();
+             EXPECT_TRUE(holds_image(bytes)) << "the image of the run that held the lock was lost";
+             EXPECT_EQ(bytes.size() > 0x10 ? bytes[0x10] : 0, '\xFF');
+         }},
+        {"a board of the same name of another device database does not read this one's state",
+         [&] {
+             state("by_name");
+             for (const char* db : {"db1", "db2"})
+             {
+                 fs::create_directories(folder + "/" + db + "/boards");
+                 write_text(folder + "/" + db + "/boards/mine.board", committed);
+             }
+             ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (folder + "/db1").c_str(), 1), 0);
+             const RUN first = program(with({"--program", "--verify", image.srec}, "mine"));
+             ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (folder + "/db2").c_str(), 1), 0);
+             const RUN other = program(with({"--verify", image.srec}, "mine"));
+             ::unsetenv("TORVANE_DEVICE_DB");
+             EXPECT_EQ(first.result, 0) << first.messages;
+             EXPECT_EQ(other.result, 8) << other.messages;
+             EXPECT_TRUE(has(other, fs::canonical(folder + "/db1/boards/mine.board").string()) &&
+                         has(other, fs::canonical(folder + "/db2/boards/mine.board").string()))
+                 << other.messages;
+         }},
+        {"input that never ends is refused, however short its lines",
+         [&] {
+             state("endless");
+             int n = 0;
+             for (const std::string line : {"\n", "S0030000FC\n", "S5030000FC\n"})
+             {
+                 const std::string fifo = folder + "/endless_" + std::to_string(n++) + ".srec";
+                 const pid_t writer = endless_writer(fifo, line);
+                 ASSERT_GT(writer, 0);
+                 ::alarm(60);  // a reader that waits for the end is stopped here, not at the test's time-out
+                 const RUN run = program(with({"--program", fifo}));
+                 ::alarm(0);
+                 ::kill(writer, SIGKILL);
+                 ::waitpid(writer, nullptr, 0);
+                 EXPECT_EQ(run.result, 3) << run.messages;
+                 EXPECT_TRUE(has(run, "S-record file " + fifo) && has(run, "more lines without data")) << run.messages;
+             }
+             const std::string fifo = folder + "/endless.ini";
+             const pid_t writer = endless_writer(fifo, "\n");
+             ASSERT_GT(writer, 0);
+             ::alarm(60);
+             const RUN run = program(with({"--override=" + fifo, "--program", image.srec}));
+             ::alarm(0);
+             ::kill(writer, SIGKILL);
+             ::waitpid(writer, nullptr, 0);
+             EXPECT_EQ(run.result, 4) << run.messages;
+             EXPECT_TRUE(has(run, "Override file \"" + fifo + "\" is longer than 1048576 bytes")) << run.messages;
+         }},
+        {"another user's run in a sticky folder is refused before anything is touched",
+         [&] {
+             const std::string sticky = state("sticky");
+             fs::create_directories(sticky);
+             ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+             const RUN mine = program(with({"--program", "--verify", image.srec}));
+             ASSERT_EQ(mine.result, 0) << mine.messages;
+             ::chmod((sticky + "/kivo2_cfi_x8.contents.lock").c_str(), 0666);  // the lock is not what stops it
+             RUN other;
+             if (!as_another_user([&] { return program(with({"--erase-all", "--program", "--verify", image.srec})); },
+                                  other))
+             {
+                 [] { GTEST_SKIP() << "not the superuser: no run of another user in a sticky folder"; }();
+                 return;
+             }
+             EXPECT_EQ(other.result, 8) << other.messages;
+             EXPECT_TRUE(has(other, "sticky folder " + sticky)) << other.messages;
+         }},
+        {"a lock file the user cannot write does not stop a run; one the user cannot open is named",
+         [&] {
+             const std::string users = state("users");
+             fs::create_directories(users);
+             if (::geteuid() == 0)
+             {
+                 ASSERT_EQ(::chown(users.c_str(), 65534, 65534), 0);
+             }
+             const std::string lock = users + "/kivo2_cfi_x8.contents.lock";
+             const RUN first = program(with({"--read=" + folder + "/head.srec", "--read-area=0+0x100"}));
+             ASSERT_EQ(first.result, 0) << first.messages;
+             // The superuser's lock file as a run of the superuser leaves it; for a user, one without write access.
+             ASSERT_EQ(::chmod(lock.c_str(), ::geteuid() == 0 ? 0644 : 0444), 0);
+             const auto as_user = [&](const std::vector<std::string>& line) {
+                 RUN out;
+                 if (!as_another_user([&] { return program(line); }, out))
+                     out = program(line);
+                 return out;
+             };
+             const RUN run = as_user(with({"--program", "--verify", image.srec}));
+             EXPECT_EQ(run.result, 0) << run.messages;
+             ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
+             const RUN refused = as_user(with({"--program", "--verify", image.srec}));
+             EXPECT_EQ(refused.result, 8) << refused.messages;
+             EXPECT_TRUE(has(refused, "lock file " + lock + ": Permission denied")) << refused.messages;
+         }},
+        {"a save that never finished leaves no temporary file after the next run on the board",
+         [&] {
+             const std::string stale = state("stale");
+             fs::create_directories(stale);
+             write_text(stale + "/kivo2_cfi_x8.contents.tmp.Ab12Cd", std::string(flash_size + 100, 'x'));
+             write_text(stale + "/other.contents.tmp.Ab12Cd", "another board's");
+             const RUN run = program(with({"--read=" + folder + "/head.srec", "--read-area=0+0x100"}));
+             EXPECT_EQ(run.result, 0) << run.messages;
+             EXPECT_FALSE(fs::exists(stale + "/kivo2_cfi_x8.contents.tmp.Ab12Cd"));
+             EXPECT_TRUE(fs::exists(stale + "/other.contents.tmp.Ab12Cd"));
+         }},
+        {"each refusal names the file and the cause",
+         [&] {
+             const std::string linked = state("linked");
+             fs::create_directories(linked);
+             ASSERT_EQ(::symlink((folder + "/elsewhere").c_str(), (linked + "/kivo2_cfi_x8.contents.lock").c_str()), 0);
+             const RUN link = program(with({"--program", image.srec}));
+             EXPECT_EQ(link.result, 8) << link.messages;
+             EXPECT_TRUE(has(link, "lock file " + linked + "/kivo2_cfi_x8.contents.lock: it is a symbolic link"))
+                 << link.messages;
+
+             write_text(folder + "/plain_file", "");
+             state("plain_file/state");
+             const RUN not_folder = program(with({"--program", image.srec}));
+             EXPECT_EQ(not_folder.result, 8) << not_folder.messages;
+             EXPECT_TRUE(has(not_folder, "folder " + folder + "/plain_file/state: Not a directory")) << not_folder.messages;
+
+             state("messages");
+             const std::string none = folder + "/none.board";
+             const RUN missing = program(with({"--read=" + folder + "/x.srec"}, none));
+             EXPECT_EQ(missing.result, 8) << missing.messages;
+             EXPECT_TRUE(has(missing, none + ": No such file or directory")) << missing.messages;
+
+             write_text(folder + "/here.board", committed);
+             const fs::path cwd = fs::current_path();
+             fs::current_path(folder);
+             const RUN here = program(with({"--read=" + folder + "/x.srec"}, "here.board"));
+             fs::current_path(cwd);
+             EXPECT_EQ(here.result, 8) << here.messages;
+             EXPECT_TRUE(has(here, "as ./here.board")) << here.messages;
+
+             const std::string fifo = folder + "/back.fifo";
+             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+             const RUN back = program(with({"--read=" + fifo, "--read-area=0+0x100"}));
+             EXPECT_EQ(back.result, 4) << back.messages;
+             EXPECT_TRUE(has(back, "Can't write S-record file " + fifo + ": it is not a regular file")) << back.messages;
          }},
     };
     for (const ROW& row : rows)

@@ -406,6 +406,12 @@ std::string SUITE_FILE_REPLACE::failure_text() const
     return std::string(step_text(m_failed_step)) + ": " + ::strerror_r(m_failed_errno, buffer, sizeof buffer);
 }
 
+int suite_resolve_target(const std::string& target, std::string& resolved)
+{
+    mode_t type = 0;
+    return resolve_links(target, resolved, type);
+}
+
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,
                         SUITE_FILE_PERMISSIONS permissions, std::string* failure)
 {

@@ -129,6 +129,12 @@ private:
     int m_failed_errno = 0;
 };
 
+// The file a write of `target` replaces: the end of the chain of symbolic links at `target`
+// (a path that does not exist yet stands for itself).  0 with `resolved` set, or the errno of
+// the failure (ELOOP for a chain of more than 40 links).  A caller that guards the target (a
+// lock, a check of what the rename will need) guards this file.
+int suite_resolve_target(const std::string& target, std::string& resolved);
+
 // The whole file in one call.  On failure, *failure (when given) receives the failure text.
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,
                         SUITE_FILE_PERMISSIONS permissions = {}, std::string* failure = nullptr);

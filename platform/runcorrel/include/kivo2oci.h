@@ -119,7 +119,8 @@ public:
     virtual bool lock();
     virtual void unlock();
     // Ends the session: pending reads are dropped, the processor is released (as it is).  0, or
-    // -1 (the error posted) when a board could not keep what the session programmed into it.
+    // -1 (the error posted) when a board could not keep what the session programmed into it,
+    // or would not because its lock file was removed or replaced meanwhile (runcorrel_board.h).
     virtual int close();
     virtual bool get_big_endian();
     // log2 of the processor's data width in bits (3, 4 or 5).
@@ -168,8 +169,10 @@ public:
     // Connects to the processor.  0; -10 with `detail` for the choice of cable (1: several
     // cables and none named; 37: no cable matches) and of processor (256: no processor on the
     // chosen device; 258: no processor with that instance); -6 while another session holds the
-    // processor (unless `shared`) or another process holds the board; another nonzero value for
-    // other JTAG trouble (a board whose contents could not be kept among it).
+    // processor (unless `shared`) or another process holds the board (whatever path reached
+    // it); another nonzero value for other JTAG trouble (a board whose contents could not be
+    // kept, or that belong to another board, among it).  Each refusal of a board posts an error
+    // naming the file and the cause (runcorrel_board.h).
     virtual int open_internal(const char* client_name, int& detail, bool shared);
     virtual int setup();
     // Resets the processor and halts it at its reset vector: 0, or -1.

@@ -8,20 +8,32 @@
 // file; any other name N is the file "N.board" in the folder "boards" of the device database
 // (gen_get_device_db_fullpath(): "<installation>/devices/boards" unless TORVANE_DEVICE_DB
 // names another devices folder).  A name that is ".", "..", empty or too long, or whose file is
-// missing, is no board: the session answers -10 with detail 37 (no cable matches).  A
-// description that cannot be read, or a contents file that does not fit it, posts an error
-// naming the file and line and answers -1 (JTAG trouble).
+// missing, is no board: the session answers -10 with detail 37 (no cable matches); for a
+// missing file it posts "No board <name>: <file>: <cause>" first (with a hint when a name
+// without '/' names a file of the working folder, which is chosen by its path, as ./<name>).
+// A description that cannot be read, or a contents file that does not fit it, posts an error
+// naming the file and the cause (and the line) and answers -1 (JTAG trouble).
 //
 // Where a board keeps its contents.  A board chosen by the path of its description keeps them
 // beside it: the path with ".board" (or nothing) replaced by ".contents".  A board chosen by
 // name N keeps them in the caller's state folder, never in the installation: "N.contents" in
 // the folder that TORVANE_BOARD_STATE names, else in "torvane/boards" of $XDG_STATE_HOME, else
-// of ~/.local/state (the folder is made, mode 0700, when missing).  Beside the contents file
-// lies its lock file ("<contents>.lock", kept), locked (flock) by the session that holds the
-// board from its open to its close: a session of another process on the board answers -6, as
-// for a processor another client holds.  A session opens only where the contents can be kept:
-// a folder that cannot be made or written posts "Can't write board contents ..." and answers
-// -1 before anything is touched.
+// of ~/.local/state (the folder is made, mode 0700, when missing).
+//
+// One board, one lock.  The lock guards the file that holds the contents, the end of the chain
+// of symbolic links at the contents path (the file a save replaces), so that every path to one
+// contents file meets one lock: beside that file lies its lock file ("<file>.lock", kept, never
+// a symbolic link), locked (flock) by the session that holds the board from its open to its
+// close; a session of another process on the board answers -6, as for a processor another
+// client holds.  The lock file is opened read-only where it cannot be written (one that another
+// user left), and once locked it must still be the file at its path; a save finds out whether
+// it was removed or replaced while the session held the board (another process may then have
+// taken it), and refuses to write (close answers -1).  A session opens only where the contents
+// can be kept: a folder that cannot be made or written, or a contents file of another user in
+// a sticky folder (which the save could not replace), posts "Can't write board contents ..."
+// naming the file and the cause and answers -1 before anything is touched.  Holding the lock,
+// the session removes the temporary files ("<file>.tmp.XXXXXX") that a save which never
+// finished left beside the contents.
 //
 // Description file: text, at most 64 KiB and 256 characters a line; '#' starts a comment;
 // sections "[board]" (once, first) and one "[<kind> <name>]" per device, each followed by
@@ -54,8 +66,13 @@
 // to the device's bus word, no two devices overlap, nothing passes 2^32, at most 16 devices and
 // 256 MiB of flash in all; times are at most 10^9 microseconds.
 //
-// Contents file (where it lies: above): the line "RUNCORREL BOARD CONTENTS 1", then each flash
-// device in description order as its bytes in memory order (the size the description gives it).
+// Contents file (where it lies: above): the line "RUNCORREL BOARD CONTENTS 2", the line
+// "board <length> <identity>" naming the board it belongs to (the description's path with its
+// links followed; <length> its bytes), then each flash device in description order as its bytes
+// in memory order (the size the description gives it).  Contents of another board (another
+// description of the same name, of another folder or device database) are refused, naming both
+// descriptions; a file of the earlier form (the line "RUNCORREL BOARD CONTENTS 1" and the bytes,
+// no identity) is read for any board of its size and written in the new form by the next save.
 // Missing: every flash is erased (0xFF).  Any other size is refused.  It is written whole (a
 // temporary file beside it renamed into place, mode 0644 less the umask, or the mode of the file
 // it replaces) when a session that changed a flash closes; a failed write posts an error, the

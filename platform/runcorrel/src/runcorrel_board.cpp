@@ -50,7 +50,16 @@ constexpr std::uint64_t MAX_FLASH_BYTES = std::uint64_t(256) << 20;
 constexpr std::uint64_t MAX_RAM_BYTES = std::uint64_t(16) << 20;
 constexpr std::uint64_t MAX_TIME_US = 1000000000;
 constexpr std::size_t MAX_CABLE_NAME = 4096;
-const char CONTENTS_MAGIC[] = "RUNCORREL BOARD CONTENTS 1\n";
+// Contents files: the first form carries no identity and is still read; every save writes the
+// second, which names the board it belongs to.
+const char CONTENTS_MAGIC_1[] = "RUNCORREL BOARD CONTENTS 1\n";
+const char CONTENTS_MAGIC[] = "RUNCORREL BOARD CONTENTS 2\n";
+constexpr std::size_t MAGIC_BYTES = sizeof(CONTENTS_MAGIC) - 1;
+// The longest header of the second form: the magic, "board ", the length, a blank, the
+// identity and its line end.
+constexpr std::size_t MAX_CONTENTS_HEADER = MAGIC_BYTES + 6 + 4 + 1 + MAX_CABLE_NAME + 1;
+// Tries at taking a lock file that others keep removing or replacing.
+constexpr int MAX_LOCK_ATTEMPTS = 16;
 
 std::string trim(const std::string& text)
 {
@@ -619,7 +628,7 @@ std::string state_folder(std::string& why)
     std::error_code error;
     const bool made = std::filesystem::create_directories(folder, error);
     if (error) {
-        why = error.message();
+        why = "folder " + folder + ": " + error.message();
         return std::string();
     }
     if (made)
@@ -627,13 +636,15 @@ std::string state_folder(std::string& why)
     return folder;
 }
 
-// The description file a cable name names, or "" when it names none.
-std::string board_path(const std::string& cable)
+// The description file a cable name names, or "" when it names none; `missing` then tells which
+// file was looked for and why it is not there (nothing for a name that is no file name).
+std::string board_path(const std::string& cable, std::string& missing)
 {
     if (cable.empty() || cable.size() > MAX_CABLE_NAME || cable.find('\0') != std::string::npos)
         return std::string();
+    const bool named_alone = cable.find('/') == std::string::npos;
     std::string path;
-    if (cable.find('/') != std::string::npos) {
+    if (!named_alone) {
         path = cable;
     } else {
         if (cable == "." || cable == "..")
@@ -641,45 +652,149 @@ std::string board_path(const std::string& cable)
         path = gen_get_device_db_fullpath() + "/boards/" + cable + ".board";
     }
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0 ? path : std::string();
+    if (::stat(path.c_str(), &st) == 0)
+        return path;
+    missing = path + ": " + std::strerror(errno);
+    if (named_alone && ::stat(cable.c_str(), &st) == 0)
+        missing += " (a board file of the working folder is named by its path, as ./" + cable + ")";
+    return std::string();
 }
 
-// Takes the board for this process: its lock file ("<contents>.lock"), locked for as long as it
-// stays open, in a folder where the contents can be written.  0; -6 when another process holds
-// the board; -1 with `why` when the contents could not be kept.
-int lock_board(const std::string& contents, int& lock, std::string& why)
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string folder_of(const std::string& path)
 {
-    const std::size_t slash = contents.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : contents.substr(0, slash));
-    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        why = std::strerror(errno);
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// Takes the board for this process.  The lock guards the contents file that a save replaces, the
+// end of the chain of symbolic links at the board's contents path, so that every path to one
+// contents file meets one lock: "<resolved contents>.lock", kept.  It is opened read-only where
+// it cannot be written (a lock needs no write access), and once locked it must still be the
+// file at its path (one removed or replaced meanwhile is opened again).  The save will need to
+// write a temporary file in the contents' folder and rename it over the contents: checked here,
+// before anything is touched.  0; -6 when another process holds the board; -1 with `why`
+// naming the file and the cause.
+int lock_board(RUNCORREL_TARGET& target, std::string& why)
+{
+    std::string resolved;
+    if (const int error = suite_resolve_target(target.board_contents, resolved); error != 0) {
+        why = target.board_contents + ": " + std::strerror(error);
         return -1;
     }
-    const std::string path = contents + ".lock";
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
-    if (fd < 0) {
-        why = std::strerror(errno);
+    const std::string folder = folder_of(resolved);
+    struct stat dir;
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || ::stat(folder.c_str(), &dir) != 0) {
+        why = "folder " + folder + ": " + std::strerror(errno);
         return -1;
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = path + " is not a regular file";
+    // In a sticky folder only the owner of a file, of the folder or the superuser replaces it.
+    const uid_t user = ::geteuid();
+    struct stat kept;
+    if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && dir.st_uid != user && ::lstat(resolved.c_str(), &kept) == 0 &&
+        kept.st_uid != user) {
+        why = resolved + " belongs to another user in the sticky folder " + folder + ": it cannot be replaced";
+        return -1;
+    }
+    const std::string path = resolved + ".lock";
+    for (int attempt = 0; attempt < MAX_LOCK_ATTEMPTS; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
+        if (fd < 0 && errno == EACCES)
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) {
+            why = "lock file " + path + ": " + (errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+            return -1;
+        }
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            why = "lock file " + path + ": not a regular file";
+            ::close(fd);
+            return -1;
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (locked != 0) {
+            const int error = errno;
+            ::close(fd);
+            if (error == EWOULDBLOCK)
+                return -6;
+            why = "lock file " + path + ": " + std::strerror(error);
+            return -1;
+        }
+        struct stat now;
+        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
+            target.board_lock = fd;
+            target.board_kept = resolved;
+            return 0;
+        }
         ::close(fd);
-        return -1;
     }
-    int locked;
-    while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+    why = "lock file " + path + ": it is removed or replaced again and again";
+    return -1;
+}
+
+// True while the lock file at its path is still the one the board holds: one removed or
+// replaced meanwhile may have let another process take the board.
+bool holds_lock_file(const RUNCORREL_TARGET& target)
+{
+    struct stat held, now;
+    return target.board_lock >= 0 && ::fstat(target.board_lock, &held) == 0 &&
+           ::lstat((target.board_kept + ".lock").c_str(), &now) == 0 && now.st_dev == held.st_dev &&
+           now.st_ino == held.st_ino;
+}
+
+// Removes what a save that never finished left beside the contents: its temporary files
+// ("<resolved contents>.tmp.XXXXXX").  Called with the board locked, when no save of it runs.
+void remove_stale_temporaries(const std::string& resolved)
+{
+    const std::string prefix = resolved.substr(resolved.rfind('/') + 1) + ".tmp.";
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder_of(resolved), error), end; !error && it != end;
+         it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        struct stat st;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(it->path().c_str());
     }
-    if (locked != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK)
-            return -6;
-        why = std::strerror(error);
-        return -1;
+}
+
+// The header of a contents file that belongs to the board `identity`.
+std::string contents_header(const std::string& identity)
+{
+    return CONTENTS_MAGIC + std::string("board ") + std::to_string(identity.size()) + " " + identity + "\n";
+}
+
+// Where the flash bytes of a contents file start, after its header; false with `why`.  A file
+// of the first form carries no identity and is taken for any board of its size.
+bool contents_start(const std::string& kept, const std::string& identity, std::uint64_t flash_total,
+                    std::size_t& at, std::string& why)
+{
+    if (kept.compare(0, sizeof(CONTENTS_MAGIC_1) - 1, CONTENTS_MAGIC_1) == 0) {
+        at = sizeof(CONTENTS_MAGIC_1) - 1;
+    } else {
+        const std::size_t space = kept.find(' ', MAGIC_BYTES + 6);
+        std::uint64_t length = 0;
+        if (kept.compare(0, MAGIC_BYTES, CONTENTS_MAGIC) != 0 || kept.compare(MAGIC_BYTES, 6, "board ") != 0 ||
+            space == std::string::npos ||
+            !parse_number(kept.substr(MAGIC_BYTES + 6, space - MAGIC_BYTES - 6), MAX_CABLE_NAME, length) ||
+            kept.size() < space + length + 2 || kept[space + 1 + length] != '\n') {
+            why = "it is no contents file";
+            return false;
+        }
+        const std::string owner = kept.substr(space + 1, length);
+        if (owner != identity) {
+            why = "it belongs to the board described by " + owner + ", not to the board described by " + identity;
+            return false;
+        }
+        at = space + length + 2;
     }
-    lock = fd;
-    return 0;
+    if (kept.size() - at != flash_total) {
+        why = std::to_string(kept.size()) + " bytes where the board holds " + std::to_string(at + flash_total);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -706,9 +821,13 @@ std::vector<std::uint64_t> runcorrel_board_flash_sizes(const RUNCORREL_BOARD& bo
 // ---------------------------------------------------------------------------------------------
 int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TARGET>& opened)
 {
-    const std::string path = board_path(cable);
-    if (path.empty())
+    std::string missing;
+    const std::string path = board_path(cable, missing);
+    if (path.empty()) {
+        if (!missing.empty())
+            post_board_error("No board " + cable + ": " + missing);
         return 37;
+    }
     std::shared_ptr<RUNCORREL_TARGET>& current = runcorrel_target();
     if (current && current->board_description == path && current->holder != nullptr) {
         opened = current;  // the session that holds it answers for it
@@ -736,6 +855,10 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     target->timings = board.timings;
     target->command_latency_us = board.timings.command_us;
     target->board_description = path;
+    std::error_code error;
+    target->board_identity = std::filesystem::canonical(path, error).string();
+    if (error)
+        target->board_identity = path;
     if (cable.find('/') != std::string::npos) {
         target->board_contents = contents_path(path);
     } else {
@@ -746,7 +869,7 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
         }
         target->board_contents = folder + "/" + cable + ".contents";
     }
-    if (const int locked = lock_board(target->board_contents, target->board_lock, why); locked != 0) {
+    if (const int locked = lock_board(*target, why); locked != 0) {
         if (locked == -1)
             post_board_error("Can't write board contents " + target->board_contents + ": " + why);
         return locked;
@@ -791,20 +914,18 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
         }
     }
 
-    // What the board kept from earlier sessions.
+    remove_stale_temporaries(target->board_kept);
+
+    // What the board kept from earlier sessions, in the file the lock guards.
     struct stat st;
-    if (::lstat(target->board_contents.c_str(), &st) == 0) {
+    if (::lstat(target->board_kept.c_str(), &st) == 0) {
         std::string kept;
-        const std::uint64_t expected = sizeof(CONTENTS_MAGIC) - 1 + flash_total;
-        if (!read_regular_file(target->board_contents, expected, expected, kept, why)) {
-            post_board_error("Can't read board contents " + target->board_contents + ": " + why);
+        std::size_t at = 0;
+        if (!read_regular_file(target->board_kept, MAX_CONTENTS_HEADER + flash_total, ~std::uint64_t(0), kept, why) ||
+            !contents_start(kept, target->board_identity, flash_total, at, why)) {
+            post_board_error("Can't read board contents " + target->board_kept + ": " + why);
             return -1;
         }
-        if (kept.compare(0, sizeof(CONTENTS_MAGIC) - 1, CONTENTS_MAGIC) != 0) {
-            post_board_error("Can't read board contents " + target->board_contents + ": it is no contents file");
-            return -1;
-        }
-        std::size_t at = sizeof(CONTENTS_MAGIC) - 1;
         for (const std::string& name : target->board_flashes) {
             RUNCORREL_MODEL& model = *target->models[name];
             const std::size_t size = model.contents().size();
@@ -833,8 +954,13 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
 int runcorrel_close_board(RUNCORREL_TARGET& target)
 {
     int result = 0;
-    if (!target.board_description.empty() && target.flash_operations != target.board_saved_operations) {
-        std::string bytes(CONTENTS_MAGIC);
+    if (!target.board_description.empty() && target.flash_operations != target.board_saved_operations &&
+        !holds_lock_file(target)) {
+        post_board_error("Can't write board contents " + target.board_contents + ": its lock file " +
+                         target.board_kept + ".lock was removed or replaced while this session held the board");
+        result = -1;
+    } else if (!target.board_description.empty() && target.flash_operations != target.board_saved_operations) {
+        std::string bytes = contents_header(target.board_identity);
         for (const std::string& name : target.board_flashes) {
             const std::vector<std::uint8_t> contents = target.models[name]->contents();
             bytes.append(contents.begin(), contents.end());

@@ -238,14 +238,18 @@ public:
     std::size_t answer_at = 0;
     unsigned scripted_changes = 0;
 
-    // A board's target (runcorrel_board.h): its files, its flash devices in description order,
-    // the flash operations when its contents were last saved, and the open lock file that keeps
-    // other processes off the board while a session holds it (-1: not held).
+    // A board's target (runcorrel_board.h): its files, its identity (the description's resolved
+    // path, kept with the contents), its flash devices in description order, the flash
+    // operations when its contents were last saved, and the open lock file that keeps other
+    // processes off the board while a session holds it (-1: not held), beside the file that
+    // holds the contents (the contents path with its symbolic links followed).
     std::string board_description;
+    std::string board_identity;
     std::string board_contents;
     std::vector<std::string> board_flashes;
     unsigned board_saved_operations = 0;
     int board_lock = -1;
+    std::string board_kept;
 
 private:
     // The port that an access of `bytes` at `address` reaches as one whole bus word, with no

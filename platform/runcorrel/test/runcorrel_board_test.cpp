@@ -178,10 +178,10 @@ TEST_F(RuncorrelBoard, CableNamesThatNameNoBoard)
     };
     const ROW rows[] = {
         {"mine", 0, 0, nullptr},
-        {"unknown", -10, 37, nullptr},
+        {"unknown", -10, 37, "boards/unknown.board: No such file or directory"},
         {".", -10, 37, nullptr},
         {"", -10, 37, nullptr},
-        {folder.file("none.board"), -10, 37, nullptr},
+        {folder.file("none.board"), -10, 37, "none.board: No such file or directory"},
         {folder.file("folder.board"), -1, 0, "not a regular file"},
         {folder.file("pipe.board"), -1, 0, "not a regular file"},
     };
@@ -228,7 +228,11 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
     EXPECT_FALSE(std::filesystem::exists(folder.file("x8.contents"))) << "nothing changed, nothing written";
     program_byte(0x10, 0x5A);
     EXPECT_EQ(read_byte(0x10), 0x5A);
-    EXPECT_EQ(std::filesystem::file_size(folder.file("x8.contents")), 27u + 4 * 4096);
+    // The header names the board the contents belong to.
+    const std::string identity = std::filesystem::canonical(board).string();
+    const std::string header =
+        "RUNCORREL BOARD CONTENTS 2\nboard " + std::to_string(identity.size()) + " " + identity + "\n";
+    EXPECT_EQ(std::filesystem::file_size(folder.file("x8.contents")), header.size() + 4 * 4096);
 
     ASSERT_EQ(::setenv("TORVANE_FILE_REPLACE_FAIL", "rename", 1), 0);
     program_byte(0x11, 0x33);
@@ -243,7 +247,9 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
     KIVO2DEBUG session(board.c_str(), -1, -1);
     EXPECT_EQ(open(session), std::make_pair(-1, 0));
     ASSERT_EQ(errors().size(), 1u);
-    EXPECT_NE(errors()[0].find("4123 bytes where the board holds 16411"), std::string::npos) << errors()[0];
+    EXPECT_NE(errors()[0].find("4123 bytes where the board holds " + std::to_string(header.size() + 4 * 4096)),
+              std::string::npos)
+        << errors()[0];
 }
 
 }  // namespace

@@ -11,10 +11,11 @@
 //   0    success
 //   1    System ID or timestamp mismatch (refused, or accepted with a warning)
 //   2    no processor matches the cable, device and instance given
-//   4    the override file cannot be read; another application holds the processor (or, on a
-//        simulated board, another process holds the board); the reset failed; a read, erase,
-//        program or verify failed; a register access failed; the debug link could not keep what
-//        was programmed as the session closed
+//   4    the override file cannot be read, has a syntax error or is longer than 1 MiB; another
+//        application holds the processor (or, on a simulated board, another process holds the
+//        board, by whatever path); the reset failed; a read, erase, program or verify failed; a
+//        register access failed; the debug link could not keep what was programmed as the
+//        session closed
 //   5    the device contents do not match their checksums after programming
 //   8    cable or processor ambiguous or missing, or another JTAG problem; the flash was not
 //        identified; the input does not fit the device or the erase range runs past its end
@@ -50,8 +51,37 @@ public:
     KIVO2_PROGRAMMER_ENGINE& operator=(const KIVO2_PROGRAMMER_ENGINE& other);
     KIVO2_PROGRAMMER_ENGINE(const KIVO2_PROGRAMMER_ENGINE&) = delete;
 
-    // Takes every option of a run (see the class comment for the texts).  A null read-back or
-    // override file keeps the previous one.  Erase all makes the erase range the whole device.
+    // Takes every option of a run.  What each means, and its value when the user did not give it:
+    //   cable_name          the JTAG cable (on the simulated link: a board's name or the path of
+    //                       its description); null: the debug link chooses
+    //   read_file           read the flash back into this S-record file (--read)
+    //   override_file       the flash override file (--override)
+    //   base_address        the flash's (or its controller's window's) address; 0xFFFFFFFF: not
+    //                       given, which the option check refuses
+    //   csr_address         the controller's registers (ZPDQ, on-chip flash); 0xFFFFFFFF: none
+    //   erase_start/length  the range to erase; length 0: none
+    //   read_start/length   the range to read back; length 0: the whole device
+    //   sysid_address       the System ID's address; 0xFFFFFFFF: no System ID check
+    //   expected_timestamp/expected_sysid, timestamp_given/sysid_given  what the System ID must
+    //                       hold, and whether each was given
+    //   device_index        the FPGA's position in the JTAG chain (--device); -1: the link chooses
+    //   instance            the processor's debug-link instance (--instance); -1: the link chooses
+    //   data_width          the CFI flash's width in bits, 8, 16 or 32 (--width); 0: found out
+    //   reserved            kept, never read
+    //   zpds/onchip/zpdq    the kind of flash (all false: CFI parallel flash)
+    //   mmu                 addresses below 0x20000000 are reached at + 0xC0000000
+    //   direct_access       single debug-link accesses instead of monitor programs
+    //   erase_all/program/verify  what to do (input files without program or verify: program)
+    //   preserve            keep the bytes of erased blocks that the image does not cover (true)
+    //   go                  restart the processor at its reset vector at the end
+    //   dual_die            the CFI flash is two dies of the size its CFI table reports
+    //   accept_mismatch     a System ID mismatch is a warning (result 1) rather than a refusal
+    //   otp                 the one-time-programmable area (refused)
+    //   debug/quiet/console the process-wide flags: traces on standard output, no information
+    //                       lines, lines on the standard streams instead of messages
+    //   progress_as_traces  erase and program progress lines go to the trace output
+    // A null read-back or override file keeps the previous one.  Erase all makes the erase range
+    // the whole device.
     void arguments_parser(const char* cable_name, const char* read_file, const char* override_file,
                           unsigned long base_address, unsigned long csr_address, unsigned long erase_start,
                           unsigned long erase_length, unsigned long read_start, unsigned long read_length,
@@ -74,9 +104,14 @@ public:
     // 0x7FFFFFFF; an end below the start fails.
     static bool decode_range(unsigned long& start, unsigned long& length, const char* text);
 
-    // Reads one input file into the image; a null path returns the current result.  The
-    // result of the read becomes the engine's result and is returned.  A file with data at an
-    // address that an earlier file of the image already holds is refused (result 3).
+    // Reads one input file (S-records, memarea.h) into the image; a null path returns the
+    // current result.  The result of the read becomes the engine's result and is returned: 2
+    // when it cannot be opened or read, 3 when it is malformed.  A file with data at an address
+    // that an earlier file of the image already holds is refused (3), as is a record count that
+    // differs from the data records read, and input longer than any flash image needs (lines
+    // that store nothing, beyond one for each data record, passing 4096).  Records after an end
+    // record (files joined one after the other) are read with a warning: a file is programmed
+    // whole or not at all.
     int process_file_input(const char* path);
 
     void set_progress_func(void (*progress)(unsigned));
