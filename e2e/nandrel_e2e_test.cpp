@@ -448,12 +448,15 @@ protected:
         EXPECT_TRUE(flash.compare(image.address, image.bytes.size(), image.bytes) == 0)
             << "the flash does not hold the image at 0x" << std::hex << image.address;
 
-        // What the board keeps, read here as its format says, apart from the engine's way back.
-        const std::string magic = "RUNCORREL BOARD CONTENTS 1\n";
+        // What the board keeps, read here as its format says, apart from the engine's way back:
+        // a header that names the board's description, then the flash.
+        const std::string identity = fs::canonical(description).string();
+        const std::string header =
+            "RUNCORREL BOARD CONTENTS 2\nboard " + std::to_string(identity.size()) + " " + identity + "\n";
         const std::string kept = read_bytes(folder + "/" + GetParam().name + ".contents");
-        ASSERT_EQ(kept.size(), magic.size() + GetParam().device_size);
-        ASSERT_EQ(kept.compare(0, magic.size(), magic), 0);
-        EXPECT_TRUE(kept.compare(magic.size() + image.address, image.bytes.size(), image.bytes) == 0)
+        ASSERT_EQ(kept.size(), header.size() + GetParam().device_size);
+        ASSERT_EQ(kept.compare(0, header.size(), header), 0);
+        EXPECT_TRUE(kept.compare(header.size() + image.address, image.bytes.size(), image.bytes) == 0)
             << "the board's contents file does not hold the image at 0x" << std::hex << image.address;
     }
 
