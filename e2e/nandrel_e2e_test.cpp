@@ -567,6 +567,58 @@ TEST(E2eFlashProgrammerBoards, CommittedBoardIsChosenByItsName)
     EXPECT_TRUE(has(unknown, "There are no JTAG cables available which match the values specified.")) << unknown.messages;
 }
 
+// One row of a table of runs: what it shows, and the runs that show it.
+struct CHECK
+{
+    const char* what;
+    std::function<void()> check;
+};
+
+// A process that holds the board through `cable` while `meanwhile` runs; with `change`, it
+// programs a byte first (the x8 part's command set 2).  What its session's close answered: '0',
+// or '-' for a failure.
+char held_while(const std::string& cable, bool change, const std::function<void()>& meanwhile)
+{
+    int held[2], done[2], closed[2];
+    EXPECT_EQ(::pipe(held) | ::pipe(done) | ::pipe(closed), 0);
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        KIVO2DEBUG session(cable.c_str(), -1, -1);
+        int detail = 0;
+        bool ok = session.open_internal("other front end", detail, false) == 0 &&
+                  session.reset_and_enter_debug_mode() == 0;
+        // Command set 2 on the x8 part: unlock, program, then the byte at offset 0x10.
+        for (const auto& [address, byte] : std::vector<std::pair<std::uint32_t, std::uint8_t>>{
+                 {0xAAA, 0xAA}, {0x555, 0x55}, {0xAAA, 0xA0}, {0x10, 0x5A}})
+            ok = ok && (!change || session.write_memory(0x01000000 + address, &byte, 1, 0) == 0);
+        const char opened = ok ? 'y' : 'n';
+        char ignored = 0;
+        const bool told = ::write(held[1], &opened, 1) == 1;
+        ::close(done[1]);
+        while (told && ::read(done[0], &ignored, 1) > 0)
+        {
+        }
+        const char result = session.close() == 0 ? '0' : '-';
+        ::_exit(::write(closed[1], &result, 1) == 1 ? 0 : 1);
+    }
+    ::close(held[1]);
+    ::close(done[0]);
+    ::close(closed[1]);
+    char opened = 0;
+    EXPECT_EQ(::read(held[0], &opened, 1), 1);
+    EXPECT_EQ(opened, 'y');
+    meanwhile();
+    ::close(done[1]);
+    char result = 0;
+    EXPECT_EQ(::read(closed[0], &result, 1), 1);
+    ::close(held[0]);
+    ::close(closed[0]);
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    return result;
+}
+
 // Runs that must not report what did not happen, nor do work twice, each on a committed board
 // chosen by name with its state in the case's folder.
 TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
@@ -588,12 +640,7 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
         EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
         return st.st_mode & 07777;
     };
-    struct ROW
-    {
-        const char* what;
-        std::function<void()> check;
-    };
-    const ROW rows[] = {
+    const CHECK rows[] = {
         {"a board whose state cannot be written is refused before anything is touched",
          [&] {
              write_text(folder + "/a_file", "");
@@ -618,36 +665,11 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
         {"a board that another process holds is refused like a held processor",
          [&] {
              state("shared");
-             int held[2], done[2];
-             ASSERT_EQ(::pipe(held), 0);
-             ASSERT_EQ(::pipe(done), 0);
-             const pid_t child = ::fork();
-             ASSERT_GE(child, 0);
-             if (child == 0)
-             {
-                 KIVO2DEBUG session("kivo2_cfi_x8", -1, -1);
-                 int detail = 0;
-                 const char opened = session.open_internal("other front end", detail, false) == 0 ? 'y' : 'n';
-                 char ignored = 0;
-                 const bool told = ::write(held[1], &opened, 1) == 1;
-                 ::close(done[1]);
-                 while (told && ::read(done[0], &ignored, 1) > 0)
-                 {
-                 }
-                 ::_exit(0);
-             }
-             ::close(held[1]);
-             ::close(done[0]);
-             char opened = 0;
-             ASSERT_EQ(::read(held[0], &opened, 1), 1);
-             EXPECT_EQ(opened, 'y');
-             const RUN run = program(with({"--program", "--verify", image.srec}));
-             ::close(done[1]);
-             ::close(held[0]);
-             int status = 0;
-             EXPECT_EQ(::waitpid(child, &status, 0), child);
-             EXPECT_EQ(run.result, 4) << run.messages;
-             EXPECT_TRUE(has(run, "Another application is using the target processor")) << run.messages;
+             held_while("kivo2_cfi_x8", false, [&] {
+                 const RUN run = program(with({"--program", "--verify", image.srec}));
+                 EXPECT_EQ(run.result, 4) << run.messages;
+                 EXPECT_TRUE(has(run, "Another application is using the target processor")) << run.messages;
+             });
              const RUN after = program(with({"--program", "--verify", image.srec}));
              EXPECT_EQ(after.result, 0) << after.messages;
          }},
@@ -709,7 +731,7 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
              EXPECT_FALSE(fs::exists(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x8.contents"));
          }},
     };
-    for (const ROW& row : rows)
+    for (const CHECK& row : rows)
     {
         SCOPED_TRACE(row.what);
         row.check();
@@ -816,54 +838,7 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
     const auto holds_image = [&](const std::string& bytes) {
         return bytes.size() == flash_size && bytes.compare(image.address, image.bytes.size(), image.bytes) == 0;
     };
-    // A process that holds the board through `cable` while `meanwhile` runs; with `change`, it
-    // programs a byte first.  What its session's close answered.
-    const auto held_while = [](const std::string& cable, bool change, const std::function<void()>& meanwhile) {
-        int held[2], done[2], closed[2];
-        EXPECT_EQ(::pipe(held) | ::pipe(done) | ::pipe(closed), 0);
-        const pid_t child = ::fork();
-        if (child == 0)
-        {
-            KIVO2DEBUG session(cable.c_str(), -1, -1);
-            int detail = 0;
-            bool ok = session.open_internal("other front end", detail, false) == 0 &&
-                      session.reset_and_enter_debug_mode() == 0;
-            // Command set 2 on the x8 part: unlock, program, then the byte at offset 0x10.
-            for (const auto& [address, byte] : std::vector<std::pair<std::uint32_t, std::uint8_t>>{
-                     {0xAAA, 0xAA}, {0x555, 0x55}, {0xAAA, 0xA0}, {0x10, 0x5A}})
-                ok = ok && (!change || session.write_memory(0x01000000 + address, &byte, 1, 0) == 0);
-            const char opened = ok ? 'y' : 'n';
-            char ignored = 0;
-            const bool told = ::write(held[1], &opened, 1) == 1;
-            ::close(done[1]);
-            while (told && ::read(done[0], &ignored, 1) > 0)
-            {
-            }
-            const char result = session.close() == 0 ? '0' : '-';
-            ::_exit(::write(closed[1], &result, 1) == 1 ? 0 : 1);
-        }
-        ::close(held[1]);
-        ::close(done[0]);
-        ::close(closed[1]);
-        char opened = 0;
-        EXPECT_EQ(::read(held[0], &opened, 1), 1);
-        EXPECT_EQ(opened, 'y');
-        meanwhile();
-        ::close(done[1]);
-        char result = 0;
-        EXPECT_EQ(::read(closed[0], &result, 1), 1);
-        ::close(held[0]);
-        ::close(closed[0]);
-        int status = 0;
-        EXPECT_EQ(::waitpid(child, &status, 0), child);
-        return result;
-    };
-    struct ROW
-    {
-        const char* what;
-        std::function<void()> check;
-    };
-    const ROW rows[] = {
+    const CHECK rows[] = {
         {"files joined one after the other, each with its end record, are programmed whole, as srec_cat reads them",
          [&] {
              if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "joined files are not compared"))
@@ -950,28 +925,28 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
         {"input that never ends is refused, however short its lines",
          [&] {
              state("endless");
+             // A run whose `more` names `fifo`, which a writer fills with `line` for ever.
+             const auto fed_for_ever = [&](const std::string& fifo, const std::string& line,
+                                           const std::vector<std::string>& more) {
+                 const pid_t writer = endless_writer(fifo, line);
+                 EXPECT_GT(writer, 0);
+                 ::alarm(60);  // a reader that waits for the end is stopped here, not at the test's time-out
+                 const RUN run = program(with(more));
+                 ::alarm(0);
+                 ::kill(writer, SIGKILL);
+                 ::waitpid(writer, nullptr, 0);
+                 return run;
+             };
              int n = 0;
              for (const std::string line : {"\n", "S0030000FC\n", "S5030000FC\n"})
              {
                  const std::string fifo = folder + "/endless_" + std::to_string(n++) + ".srec";
-                 const pid_t writer = endless_writer(fifo, line);
-                 ASSERT_GT(writer, 0);
-                 ::alarm(60);  // a reader that waits for the end is stopped here, not at the test's time-out
-                 const RUN run = program(with({"--program", fifo}));
-                 ::alarm(0);
-                 ::kill(writer, SIGKILL);
-                 ::waitpid(writer, nullptr, 0);
+                 const RUN run = fed_for_ever(fifo, line, {"--program", fifo});
                  EXPECT_EQ(run.result, 3) << run.messages;
                  EXPECT_TRUE(has(run, "S-record file " + fifo) && has(run, "more lines without data")) << run.messages;
              }
              const std::string fifo = folder + "/endless.ini";
-             const pid_t writer = endless_writer(fifo, "\n");
-             ASSERT_GT(writer, 0);
-             ::alarm(60);
-             const RUN run = program(with({"--override=" + fifo, "--program", image.srec}));
-             ::alarm(0);
-             ::kill(writer, SIGKILL);
-             ::waitpid(writer, nullptr, 0);
+             const RUN run = fed_for_ever(fifo, "\n", {"--override=" + fifo, "--program", image.srec});
              EXPECT_EQ(run.result, 4) << run.messages;
              EXPECT_TRUE(has(run, "Override file \"" + fifo + "\" is longer than 1048576 bytes")) << run.messages;
          }},
@@ -1067,7 +1042,7 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
              EXPECT_TRUE(has(back, "Can't write S-record file " + fifo + ": it is not a regular file")) << back.messages;
          }},
     };
-    for (const ROW& row : rows)
+    for (const CHECK& row : rows)
     {
         SCOPED_TRACE(row.what);
         row.check();
