@@ -888,6 +888,7 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
                  const RUN run = program(with({"--program", "--verify", image.srec}, folder + "/two/b.board"));
                  EXPECT_EQ(run.result, 4) << run.messages;
                  EXPECT_TRUE(has(run, "Another application is using the target processor")) << run.messages;
+                 EXPECT_TRUE(has(run, "lock file " + folder + "/one/b.contents.lock is locked")) << run.messages;
              });
          }},
         {"a run whose lock file was removed while it held the board does not keep its work over another run's",

@@ -25,7 +25,7 @@
 // contents file meets one lock: beside that file lies its lock file ("<file>.lock", kept, never
 // a symbolic link), locked (flock) by the session that holds the board from its open to its
 // close; a session of another process on the board answers -6, as for a processor another
-// client holds.  The lock file is opened read-only where it cannot be written (one that another
+// client holds, and posts "Board <name> is held by another process: lock file <file> is locked".  The lock file is opened read-only where it cannot be written (one that another
 // user left), and once locked it must still be the file at its path; a save finds out whether
 // it was removed or replaced while the session held the board (another process may then have
 // taken it), and refuses to write (close answers -1).  A session opens only where the contents

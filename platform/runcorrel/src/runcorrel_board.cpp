@@ -717,8 +717,10 @@ int lock_board(RUNCORREL_TARGET& target, std::string& why)
         if (locked != 0) {
             const int error = errno;
             ::close(fd);
-            if (error == EWOULDBLOCK)
+            if (error == EWOULDBLOCK) {
+                why = "lock file " + path + " is locked";
                 return -6;
+            }
             why = "lock file " + path + ": " + std::strerror(error);
             return -1;
         }
@@ -872,6 +874,8 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     if (const int locked = lock_board(*target, why); locked != 0) {
         if (locked == -1)
             post_board_error("Can't write board contents " + target->board_contents + ": " + why);
+        else
+            post_board_error("Board " + cable + " is held by another process: " + why);
         return locked;
     }
     std::uint64_t flash_total = 0;
