@@ -1,6 +1,7 @@
 #include "fhulm_main_lcell_legality.h"
 
 #include <algorithm>
+#include <string>
 
 #include "cdb_atom_netlist.h"
 #include "cfg.h"
@@ -282,13 +283,17 @@ bool FHULM_CHECK_LCELL_LEGALITY_OP::check_placed_lcell_groups()
     const auto close_location = [&]() {
         if (debug)
             fhulm_debug_print("Checking lcell at location: x=%d, y=%d, ulz=%d", current_x, current_y, current_ulz);
-        if (!is_legal_lcell_pair(comb0, ff0)) {
+        std::vector<std::string> reasons;
+        if (!is_legal_lcell_pair(comb0, ff0, &reasons)) {
             fhulm_debug_print("\t\t\t\t\t\tError: Encountered illegal lcell at (x,y,z) = (%i,%i,%i)", current_x,
                               current_y, current_ulz);
             fhulm_debug_print("\t\t\t\t\t\t       comb0 id= %i   ff0 id= %i", atom_id_or_none(comb0),
                               atom_id_or_none(ff0));
             if (dump_illegal_netlist)
                 fhulm_dump_atom_netlist(m_env, ".postfit_lcell_check");
+            // The traces are the debug channel's; the cell and why it is illegal go with the
+            // report itself.
+            report_illegal_lcell(current_x, current_y, current_ulz, comb0, ff0, reasons);
             FHULM_INTERNAL_ERROR("Illegal Lcell Encountered in Postfit - See Debug Msgs");
         }
         checked_atoms += atom_count;
@@ -350,23 +355,51 @@ bool FHULM_CHECK_LCELL_LEGALITY_OP::check_placed_lcell_groups()
     return result;
 }
 
-bool FHULM_CHECK_LCELL_LEGALITY_OP::is_legal_lcell_pair(const CDB_ATOM_NODE* comb, const CDB_ATOM_NODE* ff) const
+void FHULM_CHECK_LCELL_LEGALITY_OP::report_illegal_lcell(int x, int y, int ulz, const CDB_ATOM_NODE* comb,
+                                                         const CDB_ATOM_NODE* ff,
+                                                         const std::vector<std::string>& reasons) const
 {
+    const auto named = [this](const CDB_ATOM_NODE* atom) {
+        return atom == nullptr ? std::string("none")
+                               : "\"" + m_design->get_atom_name(atom) + "\" (atom " + std::to_string(atom->get_id()) + ")";
+    };
+    std::string text = "Illegal logic cell at (x,y,z) = (" + std::to_string(x) + "," + std::to_string(y) + "," +
+                       std::to_string(ulz) + "), comb0 " + named(comb) + ", ff0 " + named(ff) + ":";
+    for (std::size_t i = 0; i < reasons.size(); ++i)
+        text += (i == 0 ? " " : "; ") + reasons[i];
+    FHULM_INTERNAL_ERROR_NON_FATAL(text.c_str());
+}
+
+bool FHULM_CHECK_LCELL_LEGALITY_OP::is_legal_lcell_pair(const CDB_ATOM_NODE* comb, const CDB_ATOM_NODE* ff,
+                                                        std::vector<std::string>* reasons) const
+{
+    // Each rule the pair breaks is traced and, with its detail, kept for the report.
+    const auto illegal = [reasons](const char* rule, const std::string& detail = std::string()) {
+        fhulm_debug_print("%s%s", LCELL_CHECK_TRACE, rule);
+        if (reasons != nullptr)
+            reasons->push_back(detail.empty() ? std::string(rule) : std::string(rule) + " (" + detail + ")");
+    };
+    const auto source_name = [this](const CDB_ATOM_ITERM* iterm) {
+        const CDB_ATOM_OTERM* source = iterm == nullptr ? nullptr : iterm->get_source(1);
+        return source == nullptr || source->get_my_node() == nullptr
+                   ? std::string("no atom")
+                   : "\"" + m_design->get_atom_name(source->get_my_node()) + "\"";
+    };
     if (comb != nullptr && !comb->is_lcell_comb()) {
-        fhulm_debug_print("%sNon-comb atom placed in comb position", LCELL_CHECK_TRACE);
+        illegal("Non-comb atom placed in comb position");
         return false;
     }
     bool legal = true;
     if (ff != nullptr) {
         if (!ff->is_ff())
-            fhulm_debug_print("%sNon-ff atom placed in ff position", LCELL_CHECK_TRACE);
+            illegal("Non-ff atom placed in ff position");
         if (!ff->is_modal())
             FHULM_INTERNAL_ERROR("atom_ff->is_modal()");
         if (!ff->is_ff())
             return false;
 
         if (ff->get_mode() != LCELL_LAB) {
-            fhulm_debug_print("%sNon-LAB mode ff atom placed in ff position", LCELL_CHECK_TRACE);
+            illegal("Non-LAB mode ff atom placed in ff position");
             legal = false;
         }
 
@@ -380,7 +413,7 @@ bool FHULM_CHECK_LCELL_LEGALITY_OP::is_legal_lcell_pair(const CDB_ATOM_NODE* com
                 allowed = source_atom == comb || is_lab_register(source_atom);
             }
             if (!allowed && !iterm_is_effectively_vcc(ff->get_input_term_by_type(LCELL_FF_SLOAD))) {
-                fhulm_debug_print("%sff fed by comb other than neighboring comb", LCELL_CHECK_TRACE);
+                illegal("ff fed by comb other than neighboring comb", "the ff's data comes from " + source_name(data));
                 legal = false;
             }
         }
@@ -395,9 +428,8 @@ bool FHULM_CHECK_LCELL_LEGALITY_OP::is_legal_lcell_pair(const CDB_ATOM_NODE* com
             const CDB_ATOM_OTERM* feedback = ff->get_output_term_by_type(LCELL_FF_OUTPUT);
             if (!iterms_share_source(secondary, datac) && !datac->is_vcc() &&
                 (feedback == nullptr || datac->get_source(1) != feedback)) {
-                fhulm_debug_print("%sff adatasdata does not share signal source with comb datac, and no QFBK to "
-                                  "datac is detected",
-                                  LCELL_CHECK_TRACE);
+                illegal("ff adatasdata does not share signal source with comb datac, and no QFBK to datac is detected",
+                        "adatasdata from " + source_name(secondary) + ", datac from " + source_name(datac));
                 if (const CDB_ATOM_OTERM* source = secondary->get_source(1))
                     fhulm_debug_print("ff_adatasdata source atom id = %d", source->get_my_node()->get_id());
                 if (const CDB_ATOM_OTERM* source = datac->get_source(1))
@@ -414,8 +446,8 @@ bool FHULM_CHECK_LCELL_LEGALITY_OP::is_legal_lcell_pair(const CDB_ATOM_NODE* com
             !datac->is_vcc()) {
             const CDB_ATOM_OTERM* source = datac->get_source(1);
             if (source == nullptr || source->get_my_node() != ff) {
-                fhulm_debug_print("%sin QFBK mode, sdata connected to VCC, but comb datac not fed by ff",
-                                  LCELL_CHECK_TRACE);
+                illegal("in QFBK mode, sdata connected to VCC, but comb datac not fed by ff",
+                        "datac from " + source_name(datac));
                 legal = false;
             }
         }

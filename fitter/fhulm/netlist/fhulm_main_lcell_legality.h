@@ -8,12 +8,15 @@
 //   - after the fit it also checks the pair of each logic-cell location (the combinational atom
 //     at the even position, the register at the odd one): an illegal pair is an internal error
 //     of the fit, which stops the compile after its trace (and a netlist dump when
-//     "fhulm_dump_illegal_ale_netlist" is on).
+//     "fhulm_dump_illegal_ale_netlist" is on).  A non-fatal internal error before the fatal one
+//     names the cell, its atoms and the rules they break, since the traces that say so go to a
+//     debug channel the user may not have on.
 // FHULM_PREFIT_NETLIST_CHECK_OP runs the framework's connectivity check with traces.
 //
 // Both are made on the fit's environment for one call.
 #pragma once
 
+#include <string>
 #include <vector>
 
 class CDB_ATOM_ITERM;
@@ -51,7 +54,13 @@ private:
     bool check_duplicate_locations();
     void report_same_location_atoms(const std::vector<int>& atom_ids, class FITCC_MSGR& msgr) const;
     bool check_placed_lcell_groups();
-    bool is_legal_lcell_pair(const CDB_ATOM_NODE* comb, const CDB_ATOM_NODE* ff) const;
+    // Each rule the pair breaks goes to `reasons` (when given), with the atoms it concerns.
+    bool is_legal_lcell_pair(const CDB_ATOM_NODE* comb, const CDB_ATOM_NODE* ff,
+                             std::vector<std::string>* reasons = nullptr) const;
+    // The non-fatal internal error before the illegal pair's fatal one: the cell's location, its
+    // two atoms by name and id, and the rules they break.
+    void report_illegal_lcell(int x, int y, int ulz, const CDB_ATOM_NODE* comb, const CDB_ATOM_NODE* ff,
+                              const std::vector<std::string>& reasons) const;
     static bool iterm_is_effectively_vcc(const CDB_ATOM_ITERM* iterm);
     static bool iterms_share_source(const CDB_ATOM_ITERM* first, const CDB_ATOM_ITERM* second);
 

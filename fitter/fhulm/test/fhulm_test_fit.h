@@ -57,6 +57,8 @@ public:
     // The captured debug traces, in order.
     std::vector<std::string> traces() const;
     bool has_trace(const std::string& text) const;
+    // Everything delivered since construction (messages, internal errors, traces).
+    const MSG_TEST_CAPTURE& capture() const { return m_capture; }
 
 private:
     CDB_TEST_NETLIST_BUILDER m_netlist;

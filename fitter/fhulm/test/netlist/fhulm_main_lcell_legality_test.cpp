@@ -92,6 +92,7 @@ struct FHULM_LCELL_PAIR_CASE
     std::function<void(FHULM_TEST_FIT&, CDB_ATOM_NODE* comb, CDB_ATOM_NODE* ff)> wire;
     bool legal;
     const char* trace;  // the trace of the broken rule
+    std::string detail = "";  // what the report adds to the rule: the atoms that break it
 };
 
 TEST(FhulmLcellPostfitTest, PairRulesOfAPlacedLogicCellLocation)
@@ -105,7 +106,7 @@ TEST(FhulmLcellPostfitTest, PairRulesOfAPlacedLogicCellLocation)
          [](FHULM_TEST_FIT& fit, CDB_ATOM_NODE*, CDB_ATOM_NODE* ff) {
              FHULM_TEST_FIT::connect(fit.place_alone(fit.add_comb("far")), 9, ff, 20);
          },
-         false, "ff fed by comb other than neighboring comb"},
+         false, "ff fed by comb other than neighboring comb", "the ff's data comes from \"far\""},
         {"data from another comb, sload VCC",
          [](FHULM_TEST_FIT& fit, CDB_ATOM_NODE*, CDB_ATOM_NODE* ff) {
              FHULM_TEST_FIT::connect(fit.place_alone(fit.add_comb("far")), 9, ff, 20);
@@ -123,7 +124,7 @@ TEST(FhulmLcellPostfitTest, PairRulesOfAPlacedLogicCellLocation)
              FHULM_TEST_FIT::connect(fit.place_alone(fit.add_comb("far")), 9, ff, 20);
              FHULM_TEST_FIT::connect(fit.place_alone(fit.add_comb("almost", 0xFFFE)), 9, ff, 33);
          },
-         false, "ff fed by comb other than neighboring comb"},
+         false, "ff fed by comb other than neighboring comb", "the ff's data comes from \"far\""},
         {"data from a LAB register",
          [](FHULM_TEST_FIT& fit, CDB_ATOM_NODE*, CDB_ATOM_NODE* ff) {
              FHULM_TEST_FIT::connect(fit.place_alone(fit.add_ff("other")), 10, ff, 20);
@@ -141,7 +142,8 @@ TEST(FhulmLcellPostfitTest, PairRulesOfAPlacedLogicCellLocation)
              FHULM_TEST_FIT::connect(fit.place_alone(fit.add_comb("a")), 9, ff, 0);
              FHULM_TEST_FIT::connect(fit.place_alone(fit.add_comb("b")), 9, comb, 14);
          },
-         false, "ff adatasdata does not share signal source with comb datac, and no QFBK to datac is detected"},
+         false, "ff adatasdata does not share signal source with comb datac, and no QFBK to datac is detected",
+         "adatasdata from \"a\", datac from \"b\""},
         {"sdata from one source, datac fed back from the register",
          [](FHULM_TEST_FIT& fit, CDB_ATOM_NODE* comb, CDB_ATOM_NODE* ff) {
              FHULM_TEST_FIT::connect(fit.place_alone(fit.add_comb("a")), 9, ff, 32);
@@ -153,7 +155,7 @@ TEST(FhulmLcellPostfitTest, PairRulesOfAPlacedLogicCellLocation)
              FHULM_TEST_FIT::tie(ff, 32, true);
              FHULM_TEST_FIT::connect(fit.place_alone(fit.add_comb("b")), 9, comb, 14);
          },
-         false, "in QFBK mode, sdata connected to VCC, but comb datac not fed by ff"},
+         false, "in QFBK mode, sdata connected to VCC, but comb datac not fed by ff", "datac from \"b\""},
         {"sdata VCC, datac from the register",
          [](FHULM_TEST_FIT&, CDB_ATOM_NODE* comb, CDB_ATOM_NODE* ff) {
              FHULM_TEST_FIT::tie(ff, 32, true);
@@ -182,6 +184,21 @@ TEST(FhulmLcellPostfitTest, PairRulesOfAPlacedLogicCellLocation)
                 EXPECT_TRUE(fit.has_trace(prefix + c.trace));
                 EXPECT_TRUE(fit.has_trace("\t\t\t\t\t\tError: Encountered illegal lcell at (x,y,z) = (1,1," +
                                           std::to_string(comb_z) + ")"));
+                // Without the debug channel: the report before the fatal one names the cell, its
+                // atoms and the broken rule with the atoms that break it.
+                std::vector<std::string> reports;
+                for (const MSG_TEST_RECORD& record : fit.capture().messages())
+                    if (record.kind == MSG_TEST_INTERNAL_ERROR && !record.fatal)
+                        reports.push_back(record.text);
+                ASSERT_EQ(reports.size(), 1u) << ::testing::PrintToString(reports);
+                EXPECT_EQ(reports[0].rfind("Illegal logic cell at (x,y,z) = (1,1," + std::to_string(comb_z) +
+                                               "), comb0 \"comb\" (atom " + std::to_string(comb->get_id()) +
+                                               "), ff0 \"ff\" (atom " + std::to_string(ff->get_id()) + "):",
+                                           0),
+                          0u)
+                    << reports[0];
+                EXPECT_NE(reports[0].find(std::string(c.trace) + " (" + c.detail + ")"), std::string::npos)
+                    << reports[0];
             }
         }
     }
