@@ -160,6 +160,29 @@ TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
     }
 }
 
+// Sizes at which the core's LABs are full to the last one, with a carry chain in the first
+// column and the RAMs' enable logic in the last LABs: the logic the RAM enable conversion adds
+// beside that logic must find its registers' sites there, and the fit is legal.
+TEST(PelloryE2e, DesignsWhoseCoreIsFullFitLegally)
+{
+    const std::pair<int, int> sizes[] = {{61, 5200}, {61, 6000}, {14, 70000}};
+    for (const auto& [family, atoms] : sizes) {
+        const std::string name = "full_core_" + std::to_string(family) + "_" + std::to_string(atoms);
+        SCOPED_TRACE(name);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = family;
+        request.io_logic_atoms = atoms;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + name)) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        EXPECT_GE(fitted.design().io_logic_atom_count(), atoms);
+        pellory_e2e_expect_chain_in_order(fitted.design());
+        pellory_e2e_expect_rams_converted(fitted.design());
+    }
+}
+
 // A project that holds a DQ pin's assignment to its DQS pin twice still has the pin in one
 // group: no duplicate assignment, the fit as without the copy.
 TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)

@@ -369,10 +369,14 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     const int filler_pairs = std::max(0, (request.io_logic_atoms - feature_io - feature_logic - request.rams) / 2);
     const int pair_labs = (request.packed_registers + filler_pairs + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
     const int ram_logic_labs = (2 * request.rams + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
-    const int core_labs = chain_labs + pair_labs + ram_logic_labs + (request.lab_with_three_clocks ? 1 : 0) + 1;
-    const int chain_rows = std::max(1, chain_labs);
-    int core_side = std::max(chain_rows, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(core_labs)))));
-    while (core_side * core_side < core_labs + chain_rows)
+    // The LABs after the chain's: the pairs, the RAMs' enable logic, the LAB of three clocks and
+    // the migrating pin's LAB.  A chain keeps the core's first column to itself, however few of
+    // its LABs it fills, so the core is sized with that whole column: one LAB short, the last
+    // enable logic would go to the ring, whose register sites take no plain register beside it.
+    const int other_labs = pair_labs + ram_logic_labs + (request.lab_with_three_clocks ? 1 : 0) +
+                           (request.migration_forbidden_pin ? 1 : 0);
+    int core_side = std::max({1, chain_labs, static_cast<int>(std::ceil(std::sqrt(static_cast<double>(chain_labs + other_labs))))});
+    while (core_side * core_side < (chain_labs > 0 ? core_side : 0) + other_labs)
         ++core_side;
 
     int device_pads = 0;
