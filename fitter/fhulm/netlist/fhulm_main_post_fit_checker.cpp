@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 
 #include "cdb_atom_netlist.h"
 #include "cfg.h"
@@ -258,6 +259,11 @@ void FHULM_POST_FIT_CHECKER::check_carry_chains()
                               next->get_id(), x, y, z, next_x, next_y, next_z);
                 fhulm_debug_print("%s", text);
                 fhulm_dump_atom_netlist(m_env, ".post_fit_error");
+                // The trace goes to a debug channel the user may not have on: the report
+                // before the fatal one says the same and names the atom.
+                const std::string report = std::string(text) + " Atom " + std::to_string(next->get_id()) + " is \"" +
+                                           m_env->get_design()->get_atom_name(next) + "\".";
+                FHULM_INTERNAL_ERROR_NON_FATAL(report.c_str());
                 FHULM_INTERNAL_ERROR("Problem in function ::check_carry_chains");
             }
             x = next_x;

@@ -13,7 +13,8 @@
 // placed in it, whatever the kind of its site (a DDIO register site of the LABs next to the
 // I/O ring).  A violation is an internal error of the fit: the
 // checker traces it, dumps the atom netlist to "<base name>.post_fit_error" and stops the
-// compile.  Both checks do nothing when "fhulm_skip_postfit_lab_check" is on.
+// compile; a misplaced chain cell is also reported (non-fatal, with the atom's name) before the
+// fatal report, whose text does not say which cell it was.  Both checks do nothing when "fhulm_skip_postfit_lab_check" is on.
 #pragma once
 
 #include <string>

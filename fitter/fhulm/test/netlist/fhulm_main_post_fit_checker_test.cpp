@@ -76,8 +76,16 @@ TEST_F(FhulmPostFitCheckerTest, ACarryChainFillsItsLabAndGoesOnInTheLabBelow)
         } else {
             EXPECT_FATAL_INTERNAL_ERROR_IN(checker.check_carry_chains(), "Problem in function ::check_carry_chains",
                                            "FHULM", "fitter/fhulm/netlist/fhulm_main_post_fit_checker.cpp");
-            EXPECT_TRUE(fit.has_trace(
-                chain_misplaced_text(cells[16]->get_id(), 1, 5, 30, 1, c.next_y, c.next_z, c.below)));
+            const std::string text =
+                chain_misplaced_text(cells[16]->get_id(), 1, 5, 30, 1, c.next_y, c.next_z, c.below);
+            EXPECT_TRUE(fit.has_trace(text));
+            // The same, with the atom's name, where no debug channel is needed.
+            std::vector<std::string> reports;
+            for (const MSG_TEST_RECORD& record : fit.capture().messages())
+                if (record.kind == MSG_TEST_INTERNAL_ERROR && !record.fatal)
+                    reports.push_back(record.text);
+            EXPECT_EQ(reports, std::vector<std::string>{text + " Atom " + std::to_string(cells[16]->get_id()) +
+                                                        " is \"sum16\"."});
         }
     }
 }
