@@ -5,9 +5,15 @@
 // In this stand-in the caller builds the environment (fitcc_env_builder.h) before the plug-in
 // runs (fitcc_fitter_plugin.h); FITCC_ENV::get_env() is that environment.  The driver's
 // invoke_fitter runs a script of family-expert slots (by default slot 1; when it succeeds,
-// placement and slots 3 and 4; slot 5 in any case) and returns slot 1's result.  Placement
-// applies the director's constraints, places every atom whose constraint names one location,
-// then every other atom at the first free location of its element where its type is legal.
+// placement and, when that succeeds, slots 3 and 4; slot 5 in any case) and returns whether
+// slot 1 and the placement succeeded.  The default flow starts from the user's location
+// assignments, not from the last fit's placement: every fit of the environment, a refit too,
+// works from what the user assigned.  Placement applies the director's constraints, places
+// every atom whose constraint names one location, then every other atom at the first free
+// location of its element where its type is legal.  It refuses, with an error naming the atom
+// and the location, a location the device does not have, one where the atom's type (in its
+// mode) is not legal, and one that another atom's constraint names too; a refused placement
+// places nothing and fails the fit.
 //
 // Operations that only have to be called are recorded (pemberlyn_test.h) under their class.
 #pragma once
@@ -394,7 +400,15 @@ public:
 
 private:
     friend class FITCC_ENV_BUILDER;
+    friend class FITCC_EXPERT;
     FITCC_ENV() = default;
+    // Back to what the fit was given: the design's constraints are the user's location
+    // assignments again and no atom is placed, so that a fit never starts from the placement of
+    // the one before it.
+    void start_from_user_assignments();
+
+    // The user's location assignments (source 0x2000) by atom, as the builder got them.
+    std::map<int, FMAIN_LOCATION_CONSTRAINT> m_user_assignments;
 
     std::unique_ptr<FITCC_DESIGN> m_design;
     std::unique_ptr<FITCC_DEVICE> m_device;

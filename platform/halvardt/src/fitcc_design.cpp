@@ -1,4 +1,5 @@
 #include "fitcc_env.h"
+#include "fitcc_location_check.h"
 #include "halvardt_internal_error.h"
 
 #include "cdb_chip_db_entry.h"
@@ -219,6 +220,21 @@ void FITCC_DEVICE::allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z)
             return;
         }
     slot.legal.push_back({static_cast<int>(type), {mode}});
+}
+
+FITCC_LOCATION_FIT fitcc_location_fit(const FITCC_DEVICE& device, const CDB_ATOM_NODE& atom,
+                                      const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    HALVARDT_ASSERT(locked.is_specified_exactly());
+    const int x = locked.get_x();
+    const int y = locked.get_y();
+    const int z = locked.get_sub_location();
+    if (device.get_location_index(x, y, z) < 0)
+        return FITCC_LOCATION_MISSING;
+    const bool legal = atom.is_modal()
+                           ? device.can_atom_type_and_mode_be_placed_at_location(atom.get_atom_type(), atom.get_mode(), x, y, z)
+                           : device.can_atom_type_be_placed_at_location(atom.get_atom_type(), x, y, z);
+    return legal ? FITCC_LOCATION_FITS : FITCC_LOCATION_ILLEGAL_FOR_ATOM;
 }
 
 FITCC_WORKING_PLACEMENT::FITCC_WORKING_PLACEMENT(FITCC_ENV* env, const FMAIN_CONSTRAINT_SOURCE& source)

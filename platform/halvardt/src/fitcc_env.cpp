@@ -1,5 +1,6 @@
 #include "fitcc_env.h"
 #include "fitcc_env_builder.h"
+#include "fitcc_location_check.h"
 #include "halvardt_internal_error.h"
 #include "halvardt_state.h"
 
@@ -57,6 +58,21 @@ void FITCC_ENV::set_family_expert(FITCC_FAMILY_EXPERT* expert) { s_family_expert
 FITCC_FAMILY_EXPERT* FITCC_ENV::get_family_expert() { return s_family_expert; }
 void FITCC_ENV::set_atom_dup_util(FSAC_ATOM_DUP_UTILITY* util) { s_atom_dup_util = util; }
 FSAC_ATOM_DUP_UTILITY* FITCC_ENV::get_atom_dup_util() { return s_atom_dup_util; }
+
+void FITCC_ENV::start_from_user_assignments()
+{
+    FITCC_DESIGN* design = m_design.get();
+    for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
+        CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
+        if (atom == nullptr)
+            continue;
+        const auto user = m_user_assignments.find(id);
+        design->set_atom_location_constraint(
+            id, user == m_user_assignments.end() ? FMAIN_LOCATION_CONSTRAINT() : user->second);
+        if (atom->get_location_index() >= 0)
+            atom->set_location(-1, static_cast<DEV_ELEMENT_ENUM>(0));
+    }
+}
 
 void FITCC_ENV::register_clock_region_checker_provider(CLOCK_REGION_CHECKER_MAKER maker,
                                                        CLOCK_REGION_CHECKER_FREER freer)
@@ -315,27 +331,86 @@ void place_floating_atoms(FITCC_DESIGN* design, const FITCC_DEVICE* device)
         }
 }
 
+// Errors of the placement: the atom and the location it cannot take.
+enum FITCC_PLACEMENT_MSG_ID : unsigned int
+{
+    FITCC_LOCATION_DOES_NOT_EXIST_ID = 298001,
+    FITCC_LOCATION_ILLEGAL_FOR_NODE_ID = 298002,
+    FITCC_LOCATION_ASSIGNED_TWICE_ID = 298003,
+};
+
+template <class... ARGS>
+void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARGS&... args)
+{
+    MSG_E message;
+    message.fill_args(text, args...);
+    message.set_id(id);
+    message.post();
+}
+
 // Placement: the director's constraints become the design's, every atom whose constraint
 // names one location of the device is placed there, and the general placer places the rest.
-void place_design(FITCC_ENV* env)
+// Every exact location is checked first (see fitcc_env.h); when one is refused nothing is
+// placed and the answer is false.
+bool place_design(FITCC_ENV* env)
 {
     FMAIN_CALL_RECORDER::record_void("FITCC_EXPERT", "place", "");
     if (FITCC_PLACEMENT_DIRECTOR* director = FITCC_PLACEMENT_DIRECTOR::get_director())
         director->apply_current_constraints_to_atoms_permanently();
     FITCC_DESIGN* design = env->get_design();
     const FITCC_DEVICE* device = env->get_device();
+    std::vector<std::pair<CDB_ATOM_NODE*, int>> placed;  // (atom, location index)
+    std::map<int, const CDB_ATOM_NODE*> holder;          // location index -> the atom assigned there first
+    bool legal = true;
     for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
         CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
         const FMAIN_LOCKED_CONSTRAINT* locked =
             atom == nullptr ? nullptr : design->get_atom_location_constraint(id)->get_effective_locked_constraint();
         if (locked == nullptr || !locked->is_specified_exactly())
             continue;
+        const std::string name = design->get_atom_name(atom);
+        const std::string where = locked->get_descriptive_string();
+        switch (fitcc_location_fit(*device, *atom, *locked)) {
+        case FITCC_LOCATION_MISSING:
+            post_placement_error(FITCC_LOCATION_DOES_NOT_EXIST_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!, which does not exist in the "
+                                 "device/EFITCC_LOCATION_DOES_NOT_EXIST",
+                                 name, where);
+            legal = false;
+            continue;
+        case FITCC_LOCATION_ILLEGAL_FOR_ATOM:
+            post_placement_error(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
+                                 "kind/EFITCC_LOCATION_ILLEGAL_FOR_NODE",
+                                 name, where);
+            legal = false;
+            continue;
+        case FITCC_LOCATION_FITS:
+            break;
+        }
         const int index = device->get_location_index(locked->get_x(), locked->get_y(), locked->get_sub_location());
-        if (index >= 0)
-            atom->set_location(index, device->get_sub_location_type(locked->get_x(), locked->get_y(),
-                                                                     locked->get_sub_location()));
+        const auto [first, inserted] = holder.emplace(index, atom);
+        if (!inserted) {
+            post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!, which node \"%3!s!\" takes/"
+                                 "EFITCC_LOCATION_ASSIGNED_TWICE",
+                                 name, where, design->get_atom_name(first->second));
+            legal = false;
+            continue;
+        }
+        placed.emplace_back(atom, index);
+    }
+    if (!legal)
+        return false;
+    for (const auto& [atom, index] : placed) {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        device->get_location(index, x, y, z);
+        atom->set_location(index, device->get_sub_location_type(x, y, z));
     }
     place_floating_atoms(design, device);
+    return true;
 }
 
 template <class UTIL, class GET, class SET>
@@ -374,9 +449,9 @@ bool FITCC_EXPERT::invoke_fitter()
     HALVARDT_ASSERT(expert != nullptr);
     FITCC_ENV* env = FITCC_ENV::get_env();
     if (s_invoke_script.empty()) {
-        const bool result = expert->fitter_preparation();
+        env->start_from_user_assignments();
+        const bool result = expert->fitter_preparation() && place_design(env);
         if (result) {
-            place_design(env);
             expert->fitter_post_operations();
             expert->fitter_post_check();
         }
@@ -393,7 +468,7 @@ bool FITCC_EXPERT::invoke_fitter()
                 call_slot(expert, step.slot);
             break;
         case FITCC_TEST_INVOKE_STEP::PLACE:
-            place_design(env);
+            result = place_design(env) && result;
             break;
         case FITCC_TEST_INVOKE_STEP::REPLACE_DELAY_CHAIN_UTIL:
             replace_utility<FITCC_DELAY_CHAIN_UTIL>(&FMAIN_ENV::get_delay_chain_util, &FMAIN_ENV::set_delay_chain_util);
@@ -469,9 +544,11 @@ FITCC_ENV* FITCC_ENV_BUILDER::install(std::string* error)
             return refuse("a location assignment names atom " + std::to_string(atom_id) +
                           ", which the netlist does not have");
     m_env->m_design.reset(new FITCC_DESIGN(m_netlist));
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
     for (const auto& [atom_id, locked] : m_assignments)
-        m_env->m_design->set_atom_location_constraint(
-            atom_id, FMAIN_LOCATION_CONSTRAINT(locked, FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT)));
+        m_env->m_user_assignments[atom_id] = FMAIN_LOCATION_CONSTRAINT(locked, user);
+    for (const auto& [atom_id, constraint] : m_env->m_user_assignments)
+        m_env->m_design->set_atom_location_constraint(atom_id, constraint);
     m_installed = true;
     s_env = m_env.get();
     return s_env;

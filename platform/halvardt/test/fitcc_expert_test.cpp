@@ -23,6 +23,8 @@ protected:
         FITCC_DEVICE& device = m_env.device();
         device.add_location(0, 0, 0, static_cast<DEV_ELEMENT_ENUM>(516));
         device.add_location(0, 0, 1, static_cast<DEV_ELEMENT_ENUM>(517));
+        device.allow(CDB_ATOM_HULM_LCELL_COMB_ENUM, -1, 0, 0, 0);
+        device.allow(CDB_ATOM_HULM_FF_ENUM, 0, 0, 0, 1);  // the register's own mode
         m_env.install();
         FITCC_ENV::set_family_expert(&m_expert);
     }
@@ -141,6 +143,114 @@ TEST_F(FitccExpert, DeviceAnswersFromItsTable)
     EXPECT_EQ(device.get_sub_location_type(0, 0, 1), static_cast<DEV_ELEMENT_ENUM>(517));
     EXPECT_EQ(device.get_nx(), 1);
     EXPECT_EQ(device.get_third_coordinate_enum(), 15);
+}
+
+// A fit of two pads and a logic cell on a device of two pad sites and one logic-cell site.
+struct FITCC_PLACEMENT_FIT
+{
+    FITCC_PLACEMENT_FIT()
+    {
+        fmain_test_reset();
+        for (const char* name : {"pin_a", "pin_b"})
+            netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, name);
+        netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "comb");
+        FITCC_DEVICE& device = env.device();
+        for (int x : {0, 1}) {
+            device.add_location(x, 0, 0, static_cast<DEV_ELEMENT_ENUM>(610));
+            device.allow(CDB_ATOM_HULM_IO_PAD_ENUM, -1, x, 0, 0);
+        }
+        device.set_element_of_type(CDB_ATOM_HULM_IO_PAD_ENUM, static_cast<DEV_ELEMENT_ENUM>(610));
+        device.add_location(1, 1, 0, static_cast<DEV_ELEMENT_ENUM>(516));
+        device.allow(CDB_ATOM_HULM_LCELL_COMB_ENUM, -1, 1, 1, 0);
+        device.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+        env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14));
+    }
+    ~FITCC_PLACEMENT_FIT()
+    {
+        FITCC_ENV::set_family_expert(nullptr);
+        fmain_test_reset();
+    }
+    int location_of(int atom_id) const { return netlist.get_netlist()->get_atom_node(atom_id)->get_location_index(); }
+
+    CDB_TEST_NETLIST_BUILDER netlist{static_cast<DEV_FAMILY_ENUM>(14)};
+    FITCC_TEST_ENV_BUILDER env;
+};
+
+// A user's location that the device lacks, that cannot hold the pin, or that another pin
+// holds fails the fit with one error naming the pin and the location, and places nothing.
+TEST(FitccPlacement, AnIllegalOrSharedUserLocationFailsTheFitNamingThePinAndTheLocation)
+{
+    struct CASE
+    {
+        const char* name;
+        FMAIN_LOCKED_CONSTRAINT pin_b;
+        unsigned id;
+        std::string text;
+    };
+    const CASE cases[] = {
+        {"shared pad", FMAIN_LOCKED_CONSTRAINT(0, 0, 0), 298003,
+         "Can't place node \"pin_b\" at location X0_Y0_N0, which node \"pin_a\" takes"},
+        {"logic-cell site", FMAIN_LOCKED_CONSTRAINT(1, 1, 0), 298002,
+         "Can't place node \"pin_b\" at location X1_Y1_N0, which cannot hold a node of its kind"},
+        {"no such location", FMAIN_LOCKED_CONSTRAINT(7, 0, 0), 298001,
+         "Can't place node \"pin_b\" at location X7_Y0_N0, which does not exist in the device"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        FITCC_PLACEMENT_FIT fit;
+        fit.env.assign_location(0, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)).assign_location(1, c.pin_b);
+        ASSERT_NE(fit.env.install(), nullptr);
+        FITCC_FAMILY_EXPERT expert;
+        FITCC_ENV::set_family_expert(&expert);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        std::vector<std::pair<unsigned, std::string>> errors;
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            errors.emplace_back(record.id, record.text);
+        EXPECT_EQ(errors, (std::vector<std::pair<unsigned, std::string>>{{c.id, c.text}}));
+        for (const int atom : {0, 1, 2})
+            EXPECT_EQ(fit.location_of(atom), -1) << atom;
+        EXPECT_EQ(fmain_test_call_count("FITCC_FAMILY_EXPERT", "fitter_post_operations"), 0);
+        EXPECT_EQ(fmain_test_call_count("FITCC_FAMILY_EXPERT", "release_family_utilities"), 1);
+    }
+}
+
+// An expert whose preparation notes what the fit starts from, then carries the user's
+// assignment over to the second pin as a chain propagation does (under the user's source).
+class CARRYING_EXPERT : public FITCC_FAMILY_EXPERT
+{
+public:
+    bool fitter_preparation() override
+    {
+        FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+        starts.push_back({design->get_atom_location_constraint(1)->get_descriptive_location_string(),
+                          design->get_cdb_atom_node(1)->get_location_index()});
+        const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+        const FMAIN_LOCATION_CONSTRAINT carried(FMAIN_LOCKED_CONSTRAINT(1, 0, 0), user);
+        return design->add_atom_location_constraint(1, &carried, &user);
+    }
+    std::vector<std::pair<std::string, int>> starts;
+};
+
+// Each fit starts from the user's assignments: what a fit added to the design and where it
+// placed the atoms are gone when the next one starts.
+TEST(FitccPlacement, ARefitStartsFromTheUsersAssignmentsNotTheLastPlacement)
+{
+    FITCC_PLACEMENT_FIT fit;
+    fit.env.assign_location(0, FMAIN_LOCKED_CONSTRAINT(0, 0, 0));
+    ASSERT_NE(fit.env.install(), nullptr);
+    CARRYING_EXPERT expert;
+    FITCC_ENV::set_family_expert(&expert);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        EXPECT_EQ(fit.location_of(0), 0);
+        EXPECT_EQ(fit.location_of(1), 1);
+        EXPECT_EQ(fit.location_of(2), 2);
+    }
+    EXPECT_EQ(expert.starts, (std::vector<std::pair<std::string, int>>{{"FLOATING", -1}, {"FLOATING", -1}}));
+    EXPECT_EQ(FITCC_ENV::get_env()->get_design()->get_atom_location_constraint(0)->get_descriptive_location_string(),
+              "X0_Y0_N0");
 }
 
 TEST(FitccMsgr, QueuesTakesCombinesAndPostsInOrder)
