@@ -9,10 +9,20 @@ namespace {
 constexpr unsigned USER_ASSIGNMENT = FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT;
 constexpr auto LCELL_COMBOUT = static_cast<DB_OUTPUT_PORT_TYPE>(9);
 
-void post_error(const std::string& text)
+// Errors of the chain location propagation and the netlist check.
+enum FSAC_NETLIST_MSG_ID : unsigned int
+{
+    FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID = 299001,
+    FSAC_INCONSISTENT_CONNECTION_ID = 299002,
+    FSAC_INCONSISTENT_FANOUT_ID = 299003,
+};
+
+template <class... ARGS>
+void post_error(FSAC_NETLIST_MSG_ID id, const char* text, const ARGS&... args)
 {
     MSG_E message;
-    message.fill_args("%1!s!", text);
+    message.fill_args(text, args...);
+    message.set_id(id);
     message.post();
 }
 
@@ -135,8 +145,10 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
                 anchor = locked;
             else if (locked->get_x() != anchor->get_x() || locked->get_y() != anchor->get_y() ||
                      locked->is_region() != anchor->is_region()) {
-                post_error("Carry chain atom " + design->get_atom_name(atom) +
-                           " has a location assignment that differs from the rest of its chain");
+                post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
+                           "Carry chain atom %1!s! has a location assignment that differs from the rest of its "
+                           "chain/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
+                           design->get_atom_name(atom));
                 conflict = true;
             }
         }
@@ -187,16 +199,18 @@ bool FSAC_NETLIST_CHECK_OP::netlist_is_ok()
                 continue;
             const bool listed = listed_inputs.count(iterm.get()) != 0;
             if (!listed || !in_netlist(source->get_my_node()) || iterm->is_vcc_or_gnd()) {
-                post_error("Input " + std::to_string(static_cast<int>(iterm->get_port_type())) + " of atom " +
-                           design->get_atom_name(atom) + " has an inconsistent connection");
+                post_error(FSAC_INCONSISTENT_CONNECTION_ID,
+                           "Input %1!d! of atom %2!s! has an inconsistent connection/EFSAC_INCONSISTENT_CONNECTION",
+                           static_cast<int>(iterm->get_port_type()), design->get_atom_name(atom));
                 ok = false;
             }
         }
         for (const auto& oterm : atom->get_oterms()) {
             for (const CDB_ATOM_ITERM* fanout : oterm->get_fanouts()) {
                 if (fanout == nullptr || fanout->get_source() != oterm.get() || !in_netlist(fanout->get_my_node())) {
-                    post_error("Output " + std::to_string(static_cast<int>(oterm->get_port_type())) + " of atom " +
-                               design->get_atom_name(atom) + " has an inconsistent fan-out");
+                    post_error(FSAC_INCONSISTENT_FANOUT_ID,
+                               "Output %1!d! of atom %2!s! has an inconsistent fan-out/EFSAC_INCONSISTENT_FANOUT",
+                               static_cast<int>(oterm->get_port_type()), design->get_atom_name(atom));
                     ok = false;
                 }
             }

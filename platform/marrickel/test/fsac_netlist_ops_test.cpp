@@ -119,7 +119,10 @@ TEST_F(FsacChainLocPropagateOp, ConflictingAssignmentsFail)
     TABLE_CHAIN_OP op(env, {{0, 1}, {1, 2}}, {0});
     MSG_TEST_CAPTURE capture;
     EXPECT_FALSE(op.work());
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_EQ(capture.messages()[0].id, 299001u);
+    EXPECT_EQ(capture.messages()[0].text,
+              "Carry chain atom c2 has a location assignment that differs from the rest of its chain");
     EXPECT_TRUE(env->get_design()->get_atom_location_constraint(1)->is_floating());
 }
 
@@ -137,7 +140,10 @@ TEST_F(FsacNetlistCheckOp, FindsConnectionsThatLeaveTheNetlist)
     CDB_ATOM_NODE* stranger = m_foreign.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "stranger");
     CDB_TEST_NETLIST_BUILDER::connect(stranger, COMBOUT, reg, DATAA);
     EXPECT_FALSE(FSAC_NETLIST_CHECK_OP(env).netlist_is_ok());
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    ASSERT_EQ(capture.messages().size(), 1u);
+    EXPECT_EQ(capture.messages()[0].id, 299002u);
+    EXPECT_EQ(capture.messages()[0].text, "Input " + std::to_string(static_cast<int>(DATAA)) +
+                                              " of atom reg has an inconsistent connection");
 }
 
 using FsacManagers = MarrickelFixture;
