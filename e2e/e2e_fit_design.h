@@ -17,6 +17,7 @@
 //     ASSERT_TRUE(fitted.fit(E2E_OUTPUT_DIR "/pellory/my_case")) << fitted.error();
 //     fitted.design().location_of(atom_id);               // where the fit put an atom
 //     fitted.io_atoms();                                  // the I/O atoms, in atom order
+//     ASSERT_TRUE(fitted.refit(E2E_OUTPUT_DIR "/pellory/my_case_again"));  // the plug-in once more
 // The plug-in's path comes from E2E_PELLORY_MODULE (the e2e CMake file defines it).
 #pragma once
 
@@ -47,24 +48,18 @@ public:
         m_design = DESIGN_GEN_FIT::generate(m_request, &m_error);
         if (m_design == nullptr || !m_design->install(&m_error))
             return false;
-        std::error_code failed;
-        std::filesystem::create_directories(folder, failed);
-        const std::filesystem::path working = std::filesystem::current_path(failed);
-        if (!failed)
-            std::filesystem::current_path(folder, failed);
-        if (failed) {
-            m_error = "cannot work in " + folder + ": " + failed.message();
-            return false;
-        }
-        fitcc_set_dump_folder(folder);
-        m_run = fitcc_run_fitter_plugin(E2E_PELLORY_MODULE, m_design->facade());
-        fitcc_set_dump_folder("");
-        std::filesystem::current_path(working, failed);
+        return run_plugin(folder);
+    }
+
+    // Runs the plug-in again on the fitted compile, as a user fits the same project again;
+    // run() is then this run's answer.  False when fit() did not run the plug-in before.
+    bool refit(const std::string& folder)
+    {
         if (!m_run.called) {
-            m_error = m_run.error;
+            m_error = "nothing was fitted to fit again";
             return false;
         }
-        return write_placement(folder + "/placement.txt");
+        return run_plugin(folder);
     }
 
     DESIGN_GEN_FIT& design() const { return *m_design; }
@@ -85,6 +80,28 @@ public:
     }
 
 private:
+    bool run_plugin(const std::string& folder)
+    {
+        std::error_code failed;
+        std::filesystem::create_directories(folder, failed);
+        const std::filesystem::path working = std::filesystem::current_path(failed);
+        if (!failed)
+            std::filesystem::current_path(folder, failed);
+        if (failed) {
+            m_error = "cannot work in " + folder + ": " + failed.message();
+            return false;
+        }
+        fitcc_set_dump_folder(folder);
+        m_run = fitcc_run_fitter_plugin(E2E_PELLORY_MODULE, m_design->facade());
+        fitcc_set_dump_folder("");
+        std::filesystem::current_path(working, failed);
+        if (!m_run.called) {
+            m_error = m_run.error;
+            return false;
+        }
+        return write_placement(folder + "/placement.txt");
+    }
+
     bool write_placement(const std::string& path)
     {
         std::ofstream out(path, std::ios::trunc);

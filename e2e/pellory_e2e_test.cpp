@@ -183,6 +183,35 @@ TEST(PelloryE2e, DesignsWhoseCoreIsFullFitLegally)
     }
 }
 
+// Fitting a fitted project again starts from the user's assignments, not from the first fit's
+// placement: the second fit is as legal as the first, with no message the first did not have.
+TEST(PelloryE2e, ARefitWorksFromTheUsersAssignments)
+{
+    for (const int family : {14, 61}) {
+        const std::string name = "refit_" + std::to_string(family);
+        SCOPED_TRACE(name);
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = family;
+        E2E_FIT_DESIGN fitted(request);
+        std::vector<std::string> first;
+        {
+            MSG_TEST_CAPTURE capture;
+            ASSERT_TRUE(fitted.fit(pellory_e2e_out + name)) << fitted.error();
+            ASSERT_TRUE(fitted.run().result) << fitted.run().error;
+            first = pellory_e2e_posted(capture);
+        }
+        MSG_TEST_CAPTURE capture;
+        ASSERT_TRUE(fitted.refit(pellory_e2e_out + name + "_again")) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        EXPECT_EQ(pellory_e2e_posted(capture), first);
+        pellory_e2e_expect_dq_groups_in_their_bins(fitted.design());
+        pellory_e2e_expect_chain_in_order(fitted.design());
+        pellory_e2e_expect_labs_within_limits(fitted.design());
+        pellory_e2e_expect_ddio_beside_pins(fitted.design());
+    }
+}
+
 // A project that holds a DQ pin's assignment to its DQS pin twice still has the pin in one
 // group: no duplicate assignment, the fit as without the copy.
 TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)

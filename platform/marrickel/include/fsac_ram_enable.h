@@ -5,7 +5,9 @@
 // FSAC_RAM_ENABLE_CONVERSION_UTIL::perform_ram_enable_conversion converts, in atom order and
 // port A before port B, the RAM ports whose write or read enable (90 and 91 of port A, 102 and
 // 103 of port B) is driven by a signal: slot 5 for both, slot 3 or 4 for one of them (a test
-// may script other ports, marrickel_test.h).  The feasibility and
+// may script other ports, marrickel_test.h).  A RAM one of whose clock enables (the inputs of
+// m_ce_info_map) logic made by the fitter drives was converted by an earlier fit of the
+// netlist, and is not converted again.  The feasibility and
 // availability questions are recorded calls that answer true unless scripted.  The gate
 // builders ask the family's slots 6 to 12 for the atoms and connect their inputs for real.
 #pragma once

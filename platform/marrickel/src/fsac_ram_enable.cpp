@@ -35,14 +35,28 @@ bool driven(const CDB_ATOM_NODE* ram, int port)
     return input != nullptr && input->is_connected(1) && !input->is_vcc_or_gnd();
 }
 
+// Whether logic the fitter made drives one of the RAM's clock enables: an earlier fit of the
+// netlist converted the RAM's enables into them.
+bool clock_enables_converted(const CDB_ATOM_NODE* ram)
+{
+    for (const FSAC_RAM_CLOCK_ENABLE_INFO& info : FSAC_RAM_UTILITY::m_ce_info_map) {
+        const CDB_ATOM_ITERM* input = ram->get_input_term_by_type(info.port);
+        const CDB_ATOM_OTERM* source = input == nullptr ? nullptr : input->get_source(1);
+        if (source != nullptr && source->get_my_node() != nullptr && source->get_my_node()->is_synthesized())
+            return true;
+    }
+    return false;
+}
+
 // The RAM ports whose enables the netlist drives, in atom order and port A before port B: both
-// enables driven is a dual conversion, one of them a conversion of that enable.
+// enables driven is a dual conversion, one of them a conversion of that enable.  A RAM whose
+// enables an earlier fit converted already is left as it is.
 std::vector<FSAC_TEST_RAM_PORT> ram_ports_with_driven_enables(const FITCC_DESIGN* design)
 {
     std::vector<FSAC_TEST_RAM_PORT> ports;
     for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
         const CDB_ATOM_NODE* ram = design->get_cdb_atom_node(id);
-        if (ram == nullptr || !ram->is_ram())
+        if (ram == nullptr || !ram->is_ram() || clock_enables_converted(ram))
             continue;
         for (int port = 0; port < 2; ++port) {
             const bool write = driven(ram, port == 0 ? 90 : 102);

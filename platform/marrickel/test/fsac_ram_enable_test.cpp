@@ -130,6 +130,30 @@ TEST(FsacRamEnableConversionUtil, ConvertsScriptedPortsWithRealGates)
     fmain_test_reset();
 }
 
+// Unscripted, the ports whose enables the netlist drives are converted; once logic the fitter
+// made drives the RAM's clock enable, a later fit of the same netlist leaves the RAM alone.
+TEST(FsacRamEnableConversionUtil, ARamAnEarlierFitConvertedIsNotConvertedAgain)
+{
+    fmain_test_reset();
+    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(17));
+    CDB_ATOM_NODE* ram = add_ram(netlist);
+    CDB_ATOM_NODE* rden = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "rden");
+    CDB_ATOM_NODE* clock = netlist.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM, "clk");
+    CDB_TEST_NETLIST_BUILDER::connect(rden, RAM_ENABLE_COMBOUT, ram, RDEN_A);
+    CDB_TEST_NETLIST_BUILDER::connect(clock, static_cast<DB_OUTPUT_PORT_TYPE>(0), ram, CLK0);
+    FITCC_TEST_ENV_BUILDER builder;
+    builder.set_netlist(netlist.get_netlist());
+    TEST_RAM_ENABLE_UTIL util(builder.install());
+    EXPECT_TRUE(util.perform_ram_enable_conversion());
+    EXPECT_EQ(util.slots, (std::vector<int>{4, 11, 6, 7}));
+    const int atoms = netlist.get_netlist()->get_max_atom_id(false);
+
+    EXPECT_TRUE(util.perform_ram_enable_conversion());
+    EXPECT_EQ(util.slots, (std::vector<int>{4, 11, 6, 7}));
+    EXPECT_EQ(netlist.get_netlist()->get_max_atom_id(false), atoms);
+    fmain_test_reset();
+}
+
 TEST(FsacRamEnableConversionUtil, CopyInputFollowsTheSource)
 {
     fmain_test_reset();
