@@ -43,6 +43,16 @@ std::vector<std::string> pellory_e2e_errors(const MSG_TEST_CAPTURE& capture)
     return errors;
 }
 
+// Every message posted, sub-messages too, has its id.
+void pellory_e2e_expect_ids(const MSG_TEST_CAPTURE& capture)
+{
+    for (const MSG_TEST_RECORD& record : capture.messages()) {
+        const bool posted =
+            record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_WARNING || record.kind == MSG_TEST_INFO;
+        EXPECT_TRUE(!posted || record.id != 0) << record.name << ": " << record.text;
+    }
+}
+
 // Every DQS pin on a device group's DQS pad of its width, each device group used once, and
 // every DQ pin on a DQ pad of that same group.
 void pellory_e2e_expect_dq_groups_in_their_bins(const DESIGN_GEN_FIT& design)
@@ -205,6 +215,7 @@ TEST(PelloryE2e, ARefitWorksFromTheUsersAssignments)
         EXPECT_TRUE(fitted.run().result) << fitted.run().error;
         EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
         EXPECT_EQ(pellory_e2e_posted(capture), first);
+        pellory_e2e_expect_ids(capture);
         pellory_e2e_expect_dq_groups_in_their_bins(fitted.design());
         pellory_e2e_expect_chain_in_order(fitted.design());
         pellory_e2e_expect_labs_within_limits(fitted.design());
@@ -301,6 +312,7 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
         EXPECT_EQ(fitted.run().result, c.result) << fitted.run().error;
         EXPECT_EQ(fitted.run().internal_error, c.internal_error) << fitted.run().error;
+        pellory_e2e_expect_ids(capture);
         if (c.lacking) {
             std::vector<std::string> reports;
             for (const MSG_TEST_RECORD& record : capture.messages())
@@ -325,6 +337,50 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
                                     (record.name + ": " + record.text).rfind(c.detail, 0) == 0);
         }
         EXPECT_TRUE(detailed) << c.detail;
+    }
+}
+
+// A pin the user assigned where it cannot go fails the fit with one error naming the pin and
+// the location, for the main families and family 61 alike; nothing is placed.
+TEST(PelloryE2e, AUserLocationThatCannotTakeThePinFailsTheFitNamingBoth)
+{
+    struct CASE
+    {
+        const char* name;
+        int family;
+        DESIGN_GEN_FIT_WRONG_LOCATION wrong;
+        std::string error;  // the posted error: "<name>: <text>", a regular expression
+    };
+    const CASE cases[] = {
+        {"pin_on_taken_pad", 14, DESIGN_GEN_FIT_LOCATION_TAKEN_PAD,
+         "EFITCC_LOCATION_ASSIGNED_TWICE: Can't place node \"top\\|misplaced\" at location X[0-9]+_Y0_N[0-9]+, "
+         "which node \"top\\|clk\" takes"},
+        {"pin_on_lab_site", 14, DESIGN_GEN_FIT_LOCATION_LAB_SITE,
+         "EFITCC_LOCATION_ILLEGAL_FOR_NODE: Can't place node \"top\\|misplaced\" at location X1_Y1_N0, which "
+         "cannot hold a node of its kind"},
+        {"pin_nowhere", 14, DESIGN_GEN_FIT_LOCATION_NOWHERE,
+         "EFITCC_LOCATION_DOES_NOT_EXIST: Can't place node \"top\\|misplaced\" at location X[0-9]+_Y0_N0, which "
+         "does not exist in the device"},
+        {"pin_on_taken_pad_61", 61, DESIGN_GEN_FIT_LOCATION_TAKEN_PAD,
+         "EFITCC_LOCATION_ASSIGNED_TWICE: Can't place node \"top\\|misplaced\" at location X[0-9]+_Y0_N[0-9]+, "
+         "which node \"top\\|clk\" takes"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = c.family;
+        request.wrong_location = c.wrong;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
+        EXPECT_FALSE(fitted.run().result);
+        EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
+        const std::vector<std::string> errors = pellory_e2e_errors(capture);
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(std::regex_match(errors[0], std::regex(c.error))) << errors[0];
+        pellory_e2e_expect_ids(capture);
+        for (const int atom : fitted.io_atoms())
+            EXPECT_EQ(fitted.design().location_of(atom).gid, -1) << fitted.design().name_of(atom);
     }
 }
 

@@ -164,6 +164,7 @@ struct DESIGN_GEN_FIT::STATE
     int forbidden_pin_index = -1;
     std::vector<std::pair<int, std::pair<int, int>>> package_pins;  // (pad gid, (item, dqs gid))
     std::vector<std::pair<int, int>> user_assignments;               // (atom id, gid)
+    std::vector<std::pair<int, int>> off_grid_assignments;           // (atom id, X beyond the grid) at Y 0, Z 0
     std::vector<std::pair<std::string, std::string>> ddio_flags;     // (register, value)
     std::vector<std::pair<std::string, std::string>> frequencies;    // (DQS pin, frequency)
     std::vector<std::pair<std::pair<std::string, std::string>, int>> group_assignments;
@@ -342,6 +343,9 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         return refuse("a feature count is out of range");
     if (!dgf_in(request.lacks, DESIGN_GEN_FIT_LACKS_NOTHING, DESIGN_GEN_FIT_LACKS_PACKAGE_PIN))
         return refuse("lack " + std::to_string(static_cast<int>(request.lacks)) + " is no DESIGN_GEN_FIT_LACK");
+    if (!dgf_in(request.wrong_location, DESIGN_GEN_FIT_LOCATION_RIGHT, DESIGN_GEN_FIT_LOCATION_NOWHERE))
+        return refuse("wrong location " + std::to_string(static_cast<int>(request.wrong_location)) +
+                      " is no DESIGN_GEN_FIT_WRONG_LOCATION");
     if (!dgf_in(request.unused_pins_reserved_mode, 0, 5))
         return refuse("unused-pin reservation " + std::to_string(request.unused_pins_reserved_mode) +
                       " is not within 0 .. 5");
@@ -361,7 +365,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
             io += (width == 9 && request.extra_x9_group ? request.device_groups_per_width + 1 : request.dq_groups_per_width) *
                   (1 + width);
         return io + request.ddio_inputs * 4 + 2 + (request.lab_with_three_clocks ? 6 : 0) +
-               (request.migration_forbidden_pin ? 2 : 0);
+               (request.migration_forbidden_pin ? 2 : 0) +
+               (request.wrong_location != DESIGN_GEN_FIT_LOCATION_RIGHT ? 2 : 0);
     }();
     const int feature_logic =
         request.carry_chain_length * 2 + 2 * request.packed_registers + 2 * request.rams +
@@ -470,6 +475,18 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     CDB_ATOM_NODE* clock_pin = s.input_pin("top|clk", &clock_buffer);
     s.assign(clock_pin, general_pads[0]);
     CDB_ATOM_OTERM* clock = clock_buffer->get_output_term_by_type(DGF_IBUF_OUT);
+
+    // A pin the user assigned where it cannot go.
+    if (request.wrong_location != DESIGN_GEN_FIT_LOCATION_RIGHT) {
+        CDB_ATOM_NODE* buffer = nullptr;
+        CDB_ATOM_NODE* pin = s.input_pin("top|misplaced", &buffer);
+        if (request.wrong_location == DESIGN_GEN_FIT_LOCATION_TAKEN_PAD)
+            s.assign(pin, general_pads[0]);
+        else if (request.wrong_location == DESIGN_GEN_FIT_LOCATION_LAB_SITE)
+            s.assign(pin, s.gid(1, 1, 0));
+        else
+            s.off_grid_assignments.emplace_back(pin->get_id(), s.nx + 1);
+    }
 
     // Core LAB positions, filled column by column from the top; the chain takes the first
     // column from the top down.
@@ -915,6 +932,8 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         const STATE::SITE& site = s.sites[static_cast<std::size_t>(at)];
         s.env_builder.assign_location(atom, FMAIN_LOCKED_CONSTRAINT(site.x, site.y, site.z));
     }
+    for (const auto& [atom, x] : s.off_grid_assignments)
+        s.env_builder.assign_location(atom, FMAIN_LOCKED_CONSTRAINT(x, 0, 0));
     std::string env_error;
     s.env = s.env_builder.install(&env_error);
     if (s.env == nullptr)

@@ -28,7 +28,8 @@
 // LAB whose registers use three clocks (among the core's LABs, or beside the I/O ring).  A
 // third design has a pin on a pad that the device-migration path forbids: the fit lists the
 // pin in an information message and succeeds, since the migration check never fails a compile
-// by itself.  And the compile can lack one of the things the plug-in needs (`lacks`).
+// by itself.  A fourth has a pin the user assigned where it cannot go (`wrong_location`).  And
+// the compile can lack one of the things the plug-in needs (`lacks`).
 //
 // A successful fit places every atom the device has an element for.  The block RAMs and family
 // 61's PHY PLL have none (the generated device has no RAM or PLL sites, and the plug-in places
@@ -87,6 +88,16 @@ enum DESIGN_GEN_FIT_LACK
                                                // the part: install() refuses it, naming both counts
 };
 
+// A user location assignment the fitter refuses, on a pin of its own ("top|misplaced"): the
+// fit fails with an error naming the pin and the location.
+enum DESIGN_GEN_FIT_WRONG_LOCATION
+{
+    DESIGN_GEN_FIT_LOCATION_RIGHT,       // no such pin
+    DESIGN_GEN_FIT_LOCATION_TAKEN_PAD,   // the clock pin's pad, which the clock pin is assigned
+    DESIGN_GEN_FIT_LOCATION_LAB_SITE,    // the first logic-cell site of the first LAB
+    DESIGN_GEN_FIT_LOCATION_NOWHERE,     // a location right of the grid, which the device lacks
+};
+
 struct DESIGN_GEN_FIT_REQUEST
 {
     int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 53 or 61
@@ -117,6 +128,7 @@ struct DESIGN_GEN_FIT_REQUEST
     // A user pin on a pad the migration path forbids: the fit says so and succeeds.
     bool migration_forbidden_pin = false;
     DESIGN_GEN_FIT_LACK lacks = DESIGN_GEN_FIT_LACKS_NOTHING;
+    DESIGN_GEN_FIT_WRONG_LOCATION wrong_location = DESIGN_GEN_FIT_LOCATION_RIGHT;
     // The device option for unused pins that the compile's chip entry carries
     // (CDB_CHIP_DB_ENTRY::RESERVED_MODE, 0 .. 5).
     int unused_pins_reserved_mode = 0;
