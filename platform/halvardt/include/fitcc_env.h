@@ -409,6 +409,8 @@ private:
 
     // The user's location assignments (source 0x2000) by atom, as the builder got them.
     std::map<int, FMAIN_LOCATION_CONSTRAINT> m_user_assignments;
+    // A default-flow fit has started on the design.
+    bool m_fitted = false;
 
     std::unique_ptr<FITCC_DESIGN> m_design;
     std::unique_ptr<FITCC_DEVICE> m_device;

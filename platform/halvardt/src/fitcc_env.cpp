@@ -61,6 +61,11 @@ FSAC_ATOM_DUP_UTILITY* FITCC_ENV::get_atom_dup_util() { return s_atom_dup_util; 
 
 void FITCC_ENV::start_from_user_assignments()
 {
+    // Until the first fit the design holds the user's assignments and no placement.
+    if (!m_fitted) {
+        m_fitted = true;
+        return;
+    }
     FITCC_DESIGN* design = m_design.get();
     for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
         CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
