@@ -406,9 +406,12 @@ private:
     // assignments again and no atom is placed, so that a fit never starts from the placement of
     // the one before it.
     void start_from_user_assignments();
+    // The user's assignments become the design's constraints of their atoms.
+    void set_user_assignments();
 
-    // The user's location assignments (source 0x2000) by atom, as the builder got them.
-    std::map<int, FMAIN_LOCATION_CONSTRAINT> m_user_assignments;
+    // The user's location assignments (source 0x2000), as the builder got them (a later one of
+    // an atom wins).
+    std::vector<std::pair<int, FMAIN_LOCKED_CONSTRAINT>> m_user_assignments;
     // A default-flow fit has started on the design.
     bool m_fitted = false;
 

@@ -71,12 +71,18 @@ void FITCC_ENV::start_from_user_assignments()
         CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
         if (atom == nullptr)
             continue;
-        const auto user = m_user_assignments.find(id);
-        design->set_atom_location_constraint(
-            id, user == m_user_assignments.end() ? FMAIN_LOCATION_CONSTRAINT() : user->second);
+        design->set_atom_location_constraint(id, FMAIN_LOCATION_CONSTRAINT());
         if (atom->get_location_index() >= 0)
             atom->set_location(-1, static_cast<DEV_ELEMENT_ENUM>(0));
     }
+    set_user_assignments();
+}
+
+void FITCC_ENV::set_user_assignments()
+{
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    for (const auto& [atom_id, locked] : m_user_assignments)
+        m_design->set_atom_location_constraint(atom_id, FMAIN_LOCATION_CONSTRAINT(locked, user));
 }
 
 void FITCC_ENV::register_clock_region_checker_provider(CLOCK_REGION_CHECKER_MAKER maker,
@@ -365,7 +371,8 @@ bool place_design(FITCC_ENV* env)
     FITCC_DESIGN* design = env->get_design();
     const FITCC_DEVICE* device = env->get_device();
     std::vector<std::pair<CDB_ATOM_NODE*, int>> placed;  // (atom, location index)
-    std::map<int, const CDB_ATOM_NODE*> holder;          // location index -> the atom assigned there first
+    // By location index: the atom assigned there first, or none.
+    std::vector<const CDB_ATOM_NODE*> holder(device->get_location_count(), nullptr);
     bool legal = true;
     for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
         CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
@@ -373,36 +380,37 @@ bool place_design(FITCC_ENV* env)
             atom == nullptr ? nullptr : design->get_atom_location_constraint(id)->get_effective_locked_constraint();
         if (locked == nullptr || !locked->is_specified_exactly())
             continue;
-        const std::string name = design->get_atom_name(atom);
-        const std::string where = locked->get_descriptive_string();
+        const auto name = [&] { return design->get_atom_name(atom); };
+        const auto where = [&] { return locked->get_descriptive_string(); };
         switch (fitcc_location_fit(*device, *atom, *locked)) {
         case FITCC_LOCATION_MISSING:
             post_placement_error(FITCC_LOCATION_DOES_NOT_EXIST_ID,
                                  "Can't place node \"%1!s!\" at location %2!s!, which does not exist in the "
                                  "device/EFITCC_LOCATION_DOES_NOT_EXIST",
-                                 name, where);
+                                 name(), where());
             legal = false;
             continue;
         case FITCC_LOCATION_ILLEGAL_FOR_ATOM:
             post_placement_error(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID,
                                  "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
                                  "kind/EFITCC_LOCATION_ILLEGAL_FOR_NODE",
-                                 name, where);
+                                 name(), where());
             legal = false;
             continue;
         case FITCC_LOCATION_FITS:
             break;
         }
         const int index = device->get_location_index(locked->get_x(), locked->get_y(), locked->get_sub_location());
-        const auto [first, inserted] = holder.emplace(index, atom);
-        if (!inserted) {
+        const CDB_ATOM_NODE*& first = holder[static_cast<std::size_t>(index)];
+        if (first != nullptr) {
             post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                                  "Can't place node \"%1!s!\" at location %2!s!, which node \"%3!s!\" takes/"
                                  "EFITCC_LOCATION_ASSIGNED_TWICE",
-                                 name, where, design->get_atom_name(first->second));
+                                 name(), where(), design->get_atom_name(first));
             legal = false;
             continue;
         }
+        first = atom;
         placed.emplace_back(atom, index);
     }
     if (!legal)
@@ -549,11 +557,8 @@ FITCC_ENV* FITCC_ENV_BUILDER::install(std::string* error)
             return refuse("a location assignment names atom " + std::to_string(atom_id) +
                           ", which the netlist does not have");
     m_env->m_design.reset(new FITCC_DESIGN(m_netlist));
-    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
-    for (const auto& [atom_id, locked] : m_assignments)
-        m_env->m_user_assignments[atom_id] = FMAIN_LOCATION_CONSTRAINT(locked, user);
-    for (const auto& [atom_id, constraint] : m_env->m_user_assignments)
-        m_env->m_design->set_atom_location_constraint(atom_id, constraint);
+    m_env->m_user_assignments = std::move(m_assignments);
+    m_env->set_user_assignments();
     m_installed = true;
     s_env = m_env.get();
     return s_env;
