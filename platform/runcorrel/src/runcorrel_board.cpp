@@ -6,11 +6,11 @@
 
 #include "gen.h"
 #include "msg.h"
+#include "platform_file_lock.h"
 #include "suite_file_replace.h"
 #include "tarrocky_test.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -58,8 +58,6 @@ constexpr std::size_t MAGIC_BYTES = sizeof(CONTENTS_MAGIC) - 1;
 // The longest header of the second form: the magic, "board ", the length, a blank, the
 // identity and its line end.
 constexpr std::size_t MAX_CONTENTS_HEADER = MAGIC_BYTES + 6 + 4 + 1 + MAX_CABLE_NAME + 1;
-// Tries at taking a lock file that others keep removing or replacing.
-constexpr int MAX_LOCK_ATTEMPTS = 16;
 
 std::string trim(const std::string& text)
 {
@@ -677,11 +675,12 @@ std::string folder_of(const std::string& path)
 // naming the file and the cause.
 int lock_board(RUNCORREL_TARGET& target, std::string& why)
 {
-    std::string resolved;
-    if (const int error = suite_resolve_target(target.board_contents, resolved); error != 0) {
+    PLATFORM_FILE_LOCK lock;
+    if (const int error = lock.resolve(target.board_contents); error != 0) {
         why = target.board_contents + ": " + std::strerror(error);
         return -1;
     }
+    const std::string& resolved = lock.guarded();
     const std::string folder = folder_of(resolved);
     struct stat dir;
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || ::stat(folder.c_str(), &dir) != 0) {
@@ -696,54 +695,24 @@ int lock_board(RUNCORREL_TARGET& target, std::string& why)
         why = resolved + " belongs to another user in the sticky folder " + folder + ": it cannot be replaced";
         return -1;
     }
-    const std::string path = resolved + ".lock";
-    for (int attempt = 0; attempt < MAX_LOCK_ATTEMPTS; ++attempt) {
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, 0666);
-        if (fd < 0 && errno == EACCES)
-            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) {
-            why = "lock file " + path + ": " + (errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
-            return -1;
-        }
-        struct stat st;
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            why = "lock file " + path + ": not a regular file";
-            ::close(fd);
-            return -1;
-        }
-        int locked;
-        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
-        }
-        if (locked != 0) {
-            const int error = errno;
-            ::close(fd);
-            if (error == EWOULDBLOCK) {
-                why = "lock file " + path + " is locked";
-                return -6;
-            }
-            why = "lock file " + path + ": " + std::strerror(error);
-            return -1;
-        }
-        struct stat now;
-        if (::lstat(path.c_str(), &now) == 0 && now.st_dev == st.st_dev && now.st_ino == st.st_ino) {
-            target.board_lock = fd;
-            target.board_kept = resolved;
-            return 0;
-        }
-        ::close(fd);
+    switch (lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why)) {
+    case PLATFORM_LOCK_TAKEN:
+        break;
+    case PLATFORM_LOCK_BUSY:
+        return -6;
+    case PLATFORM_LOCK_FAILED:
+        return -1;
     }
-    why = "lock file " + path + ": it is removed or replaced again and again";
-    return -1;
+    target.board_lock = lock.detach();
+    target.board_kept = resolved;
+    return 0;
 }
 
 // True while the lock file at its path is still the one the board holds: one removed or
 // replaced meanwhile may have let another process take the board.
 bool holds_lock_file(const RUNCORREL_TARGET& target)
 {
-    struct stat held, now;
-    return target.board_lock >= 0 && ::fstat(target.board_lock, &held) == 0 &&
-           ::lstat((target.board_kept + ".lock").c_str(), &now) == 0 && now.st_dev == held.st_dev &&
-           now.st_ino == held.st_ino;
+    return platform_lock_file_is_at(target.board_lock, target.board_kept + ".lock");
 }
 
 // Removes what a save that never finished left beside the contents: its temporary files

@@ -7,11 +7,16 @@
 //
 // The store is one file: the path in the environment variable TORVANE_REGISTRY when it
 // is set and not empty, else ".torvane/registry" in the user's home folder (the folder is
-// created with mode 0700; without a home folder every call answers ERROR_ACCESS_DENIED).  Each call reads the file under an exclusive lock ("<store>.lock"); a change is
-// written to a temporary file beside the store (mode 0600), synced and renamed over it, and
-// the folder is synced after the rename, so that a failed write never leaves a half-written
-// store and a crash right after a change cannot lose it.  A store file that cannot be
-// parsed is never overwritten: calls then answer ERROR_REGISTRY_CORRUPT.
+// created with mode 0700; without a home folder every call answers ERROR_ACCESS_DENIED).
+// Each call reads the file under an exclusive lock, waiting while another process holds it.
+// The lock guards the file the store path's symbolic links end at ("<that file>.lock", kept),
+// so that every path to one store meets one lock; a change is refused with ERROR_WRITE_FAULT
+// when the lock file was removed or replaced while the call held it (another process may then
+// have changed the store).  A change is written to a temporary file beside the store (mode
+// 0600), synced and renamed over it, and the folder is synced after the rename, so that a
+// failed write never leaves a half-written store and a crash right after a change cannot lose
+// it.  A store file that cannot be parsed is never overwritten: calls then answer
+// ERROR_REGISTRY_CORRUPT.
 //
 // Limits: key name components of at most 255 characters, value names of at most 16383,
 // value data of at most 1 MiB, a store file of at most 64 MiB.

@@ -4,6 +4,7 @@
 
 #include "wintypes.h"
 
+#include <functional>
 #include <string>
 
 // Uses this store file from now on (empty: back to TORVANE_REGISTRY or the default), and frees
@@ -14,6 +15,10 @@ WINREG_EXPORT std::string winreg_test_get_store_file();
 // While set, syncing the store's folder after a new store was renamed into place fails: the
 // call that changed the store answers ERROR_WRITE_FAULT (with the new store in place).
 WINREG_EXPORT void winreg_test_fail_folder_sync(bool fail);
+
+// Runs `hook` (empty: none) in each call that changed the store, with the store locked, just
+// before the change is written; the hook may not call the registry.
+WINREG_EXPORT void winreg_test_before_save(std::function<void()> hook);
 
 // Number of mappings whose memory is still held.
 WINREG_EXPORT std::size_t winreg_test_live_mappings();

@@ -2,11 +2,11 @@
 #include "winreg.h"
 #include "winreg_test.h"
 
+#include "platform_file_lock.h"
 #include "platform_file_write.h"
 
 #include <fcntl.h>
 #include <pwd.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -57,6 +58,7 @@ std::mutex winreg_s_mutex;
 std::string s_store_override;
 std::set<OPEN_KEY*> s_open_keys;
 std::atomic<bool> s_folder_sync_fails{false};
+std::function<void()> s_before_save;
 
 std::string upper(std::string s)
 {
@@ -208,36 +210,23 @@ bool parse(const std::string& text, STORE* store)
     return !first;
 }
 
-// Holds the store's lock file for the life of the object.
-class STORE_LOCK
+// Takes the store's lock: the lock of the file a write of `store` replaces (its links
+// followed), so that every path to one store meets one lock, waiting while another process
+// holds it.  The folder is made (the default one; an existing one is kept as it is) when the
+// lock cannot be opened without it.  A store named without a folder lives in the current one.
+bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock)
 {
-public:
-    explicit STORE_LOCK(const std::string& store)
-    {
-        // The folder is made (the default one; an existing one is kept as it is) when the lock
-        // cannot be opened without it.  A store named without a folder lives in the current one.
-        const std::string lock = store + ".lock";
-        m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        const std::size_t slash = store.rfind('/');
-        if (m_fd < 0 && errno == ENOENT && slash != std::string::npos && slash > 0) {
-            ::mkdir(store.substr(0, slash).c_str(), 0700);
-            m_fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        }
-        if (m_fd >= 0 && ::flock(m_fd, LOCK_EX) != 0) {
-            ::close(m_fd);
-            m_fd = -1;
-        }
-    }
-    ~STORE_LOCK()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    bool ok() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
+    std::string why;
+    if (lock.resolve(store) != 0)
+        return false;
+    if (lock.take(0600, PLATFORM_LOCK_WAIT_FOR_IT, why) == PLATFORM_LOCK_TAKEN)
+        return true;
+    const std::size_t slash = lock.guarded().rfind('/');
+    if (lock.error() != ENOENT || slash == std::string::npos || slash == 0)
+        return false;
+    ::mkdir(lock.guarded().substr(0, slash).c_str(), 0700);
+    return lock.take(0600, PLATFORM_LOCK_WAIT_FOR_IT, why) == PLATFORM_LOCK_TAKEN;
+}
 
 // Reads the store file's bytes; a missing file has none.
 LONG read_store_text(const std::string& path, std::string* out)
@@ -370,10 +359,11 @@ LONG with_store(bool may_write, OP op)
     const std::string path = store_path();
     if (path.empty())
         return ERROR_ACCESS_DENIED;
-    STORE_LOCK lock(path);
-    if (!lock.ok())
+    PLATFORM_FILE_LOCK lock;
+    if (!lock_store(path, lock))
         return ERROR_ACCESS_DENIED;
-    if (const LONG rc = load(path); rc != ERROR_SUCCESS)
+    const std::string& store = lock.guarded();
+    if (const LONG rc = load(store); rc != ERROR_SUCCESS)
         return rc;
     bool changed = false;
     const LONG rc = op(s_cache.store, changed);
@@ -383,8 +373,14 @@ LONG with_store(bool may_write, OP op)
     s_cache.valid = false;
     if (rc != ERROR_SUCCESS || !may_write)
         return rc;
+    if (s_before_save)
+        s_before_save();
+    // A lock file removed or replaced while this call held it may have let another process
+    // in: its change must not be written over.
+    if (!lock.still_held())
+        return ERROR_WRITE_FAULT;
     std::string text = serialise(s_cache.store);
-    const LONG saved = save(path, text);
+    const LONG saved = save(store, text);
     if (saved == ERROR_SUCCESS) {
         s_cache.text = std::move(text);
         s_cache.valid = true;
@@ -433,6 +429,12 @@ void winreg_test_set_store_file(const std::string& path)
     s_cache.store.clear();
     for (std::string* text : {&s_cache.path, &s_cache.text, &s_cache.read})
         std::string().swap(*text);
+}
+
+void winreg_test_before_save(std::function<void()> hook)
+{
+    std::lock_guard<std::mutex> guard(winreg_s_mutex);
+    s_before_save = std::move(hook);
 }
 
 void winreg_test_fail_folder_sync(bool fail)

@@ -4,11 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -211,6 +220,152 @@ TEST_F(WinregStore, AFifoInPlaceOfTheStoreIsRefusedWithoutWaiting)
     HKEY key = nullptr;
     EXPECT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, KEY_READ, &key), ERROR_REGISTRY_CORRUPT);
     EXPECT_EQ(key, nullptr);
+}
+
+// A process that sets the value "Child" of HKEY_LOCAL_MACHINE in the store at `store` once it
+// is told to go; it exits 0 when the call succeeded.
+class STORE_WRITER
+{
+public:
+    explicit STORE_WRITER(const std::string& store)
+    {
+        int go[2];
+        if (::pipe(go) != 0)
+            return;
+        m_pid = ::fork();
+        if (m_pid == 0) {
+            ::close(go[1]);
+            char byte = 0;
+            const bool told = ::read(go[0], &byte, 1) == 1;
+            winreg_test_set_store_file(store);
+            const char value[] = "child";
+            ::_exit(told && RegSetValueExA(HKEY_LOCAL_MACHINE, "Child", 0, REG_SZ,
+                                           reinterpret_cast<const BYTE*>(value), sizeof value) == ERROR_SUCCESS
+                        ? 0
+                        : 1);
+        }
+        ::close(go[0]);
+        m_go = go[1];
+    }
+    ~STORE_WRITER()
+    {
+        if (m_go >= 0)
+            ::close(m_go);
+        if (m_pid > 0 && !m_exited) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+    }
+    bool started() const { return m_pid > 0 && m_go >= 0; }
+    void go() const { EXPECT_EQ(::write(m_go, "g", 1), 1); }
+
+    // Waits until the writer has finished (false) or waits for a lock on the file at `lock`
+    // (true); a writer that does neither within a minute fails the test.
+    bool waits_for(const std::string& lock)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (std::chrono::steady_clock::now() < end) {
+            if (m_exited || ::waitpid(m_pid, &m_status, WNOHANG) == m_pid) {
+                m_exited = true;
+                return false;
+            }
+            struct stat st{};
+            if (::stat(lock.c_str(), &st) == 0 && waiting_on(st.st_ino))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        ADD_FAILURE() << "the writer neither finished nor waited for " << lock;
+        return false;
+    }
+    // True when the writer ran to its end and its call succeeded.
+    bool succeeded()
+    {
+        if (!m_exited && ::waitpid(m_pid, &m_status, 0) == m_pid)
+            m_exited = true;
+        return m_exited && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0;
+    }
+
+private:
+    // Whether the writer is shown in /proc/locks as waiting ("->") for a lock of inode `inode`:
+    // "N: -> FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF".
+    bool waiting_on(ino_t inode) const
+    {
+        std::ifstream locks("/proc/locks");
+        std::string line;
+        while (std::getline(locks, line)) {
+            std::istringstream words(line);
+            std::string number, arrow, kind, advisory, mode, pid, file;
+            if (words >> number >> arrow >> kind >> advisory >> mode >> pid >> file && arrow == "->" &&
+                pid == std::to_string(m_pid) && file.substr(file.rfind(':') + 1) == std::to_string(inode))
+                return true;
+        }
+        return false;
+    }
+
+    pid_t m_pid = -1;
+    int m_go = -1;
+    int m_status = 0;
+    bool m_exited = false;
+};
+
+// One store is one lock, however it is named: a writer through another path to it waits while
+// a call holds it, and a lock file removed meanwhile lets no writer write over the holder's
+// change nor in beside the one that locked the new lock file.  Each row's holder is a call of
+// this process that sets "Holder", its `during` running while it holds the store; the other
+// writer, a child, sets "Child" through the row's path.
+TEST_F(WinregStore, OneStoreIsOneLockHoweverItIsNamed)
+{
+    if (!std::ifstream("/proc/locks"))
+        GTEST_SKIP() << "no /proc/locks to see a process wait for a lock";
+    const std::string link = m_folder.file("linked");
+    const std::string lock = m_store + ".lock";
+    struct ROW
+    {
+        const char* name;
+        std::string holder_path;  // the store as the holder names it
+        std::string writer_path;  // ... and as the writer does
+        bool remove_lock;         // the lock file is removed and locked anew while the holder has it
+    };
+    const ROW rows[] = {
+        {"a link and its target", link, m_store, false},
+        {"its target and a link", m_store, link, false},
+        {"a lock file removed while held", m_store, m_store, true},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.name);
+        ::unlink(link.c_str());
+        ::unlink(m_store.c_str());
+        ASSERT_EQ(::symlink(m_store.c_str(), link.c_str()), 0);
+        winreg_test_set_store_file(row.holder_path);
+        STORE_WRITER writer(row.writer_path);
+        ASSERT_TRUE(writer.started());
+        int stolen = -1;
+        winreg_test_before_save([&] {
+            writer.go();
+            EXPECT_TRUE(writer.waits_for(lock)) << "the writer did not wait for the holder";
+            if (row.remove_lock) {
+                ASSERT_EQ(::unlink(lock.c_str()), 0);
+                stolen = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+                ASSERT_GE(stolen, 0);
+                ASSERT_EQ(::flock(stolen, LOCK_EX), 0);
+            }
+        });
+        const char value[] = "holder";
+        const LONG held = RegSetValueExA(HKEY_LOCAL_MACHINE, "Holder", 0, REG_SZ,
+                                         reinterpret_cast<const BYTE*>(value), sizeof value);
+        winreg_test_before_save(nullptr);
+        if (row.remove_lock) {
+            EXPECT_EQ(held, ERROR_WRITE_FAULT) << "the holder wrote after its lock file was removed";
+            EXPECT_TRUE(writer.waits_for(lock)) << "the writer went in beside the new lock file's holder";
+            ::close(stolen);
+        } else {
+            EXPECT_EQ(held, ERROR_SUCCESS);
+        }
+        EXPECT_TRUE(writer.succeeded());
+        winreg_test_set_store_file(m_store);
+        EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Child"), "child");
+        EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Holder"), row.remove_lock ? "<none>" : "holder");
+    }
 }
 
 TEST(WinregKeyPages, LockedWipedAndReleased)
