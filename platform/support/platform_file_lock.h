@@ -43,11 +43,11 @@ enum PLATFORM_LOCK_WAIT : int
     PLATFORM_LOCK_DO_NOT_WAIT       // PLATFORM_LOCK_BUSY at once
 };
 
-// True while `fd`, the open lock file, is still the file at `lock_path`.
-inline bool platform_lock_file_is_at(int fd, const std::string& lock_path)
+// True while `fd`, an open lock file of `guarded`, is still the file at the lock's path.
+inline bool platform_lock_held(int fd, const std::string& guarded)
 {
     struct stat held, now;
-    return fd >= 0 && ::fstat(fd, &held) == 0 && ::lstat(lock_path.c_str(), &now) == 0 &&
+    return fd >= 0 && ::fstat(fd, &held) == 0 && ::lstat((guarded + ".lock").c_str(), &now) == 0 &&
            now.st_dev == held.st_dev && now.st_ino == held.st_ino;
 }
 
@@ -104,7 +104,7 @@ public:
                 why = "lock file " + lock + ": " + std::strerror(m_error);
                 return PLATFORM_LOCK_FAILED;
             }
-            if (platform_lock_file_is_at(fd, lock)) {
+            if (platform_lock_held(fd, m_guarded)) {
                 m_fd = fd;
                 m_error = 0;
                 return PLATFORM_LOCK_TAKEN;
@@ -118,9 +118,10 @@ public:
     int error() const { return m_error; }
 
     // True while the lock is held and its file is still the one at its path.
-    bool still_held() const { return platform_lock_file_is_at(m_fd, path()); }
+    bool still_held() const { return platform_lock_held(m_fd, m_guarded); }
 
-    // Hands the open lock file to the caller, who keeps the lock until it closes it.
+    // Hands the open lock file to the caller, who keeps the lock until it closes it (and checks
+    // it with platform_lock_held).
     int detach()
     {
         const int fd = m_fd;

@@ -712,7 +712,7 @@ int lock_board(RUNCORREL_TARGET& target, std::string& why)
 // replaced meanwhile may have let another process take the board.
 bool holds_lock_file(const RUNCORREL_TARGET& target)
 {
-    return platform_lock_file_is_at(target.board_lock, target.board_kept + ".lock");
+    return platform_lock_held(target.board_lock, target.board_kept);
 }
 
 // Removes what a save that never finished left beside the contents: its temporary files
