@@ -30,6 +30,7 @@ enum class OUTSIDE_TOOL
     OBJCOPY,
     NM,
     DOT,
+    VALGRIND,
 };
 
 struct OUTSIDE_TOOL_INFO
@@ -55,6 +56,7 @@ inline constexpr OUTSIDE_TOOL_INFO OUTSIDE_TOOLS[] = {
     {OUTSIDE_TOOL::OBJCOPY, "objcopy", "/usr/bin/objcopy", nullptr, "binutils"},
     {OUTSIDE_TOOL::NM, "nm", "/usr/bin/nm", nullptr, "binutils"},
     {OUTSIDE_TOOL::DOT, "dot", "/usr/bin/dot", nullptr, "graphviz"},
+    {OUTSIDE_TOOL::VALGRIND, "valgrind", "/usr/bin/valgrind", nullptr, "valgrind"},
 };
 
 inline const OUTSIDE_TOOL_INFO& outside_tool_info(OUTSIDE_TOOL tool)

@@ -118,9 +118,11 @@ struct STATE
     ATOM_TYPES_TABLE types;
 };
 
+// Never destroyed: the objects of callers that set atom types (a design's hard blocks clear
+// theirs when it goes) may live until the process ends, after this library's statics are gone.
 STATE& state()
 {
-    static STATE s;
+    static STATE& s = *new STATE;
     return s;
 }
 }  // namespace

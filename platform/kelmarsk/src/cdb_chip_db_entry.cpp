@@ -30,9 +30,11 @@ struct DATABASE
     std::map<std::string, int> outstanding;  // action-point instances got, by name
 };
 
+// Never destroyed: the objects of callers that close the revision when they go (a generated
+// design) may live until the process ends, after this library's statics are gone.
 DATABASE& db()
 {
-    static DATABASE d;
+    static DATABASE& d = *new DATABASE;
     return d;
 }
 
