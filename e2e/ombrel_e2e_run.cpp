@@ -81,12 +81,21 @@ bool interconnect(const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip, CDB_ATOM_
         const STEP_TIMER timer(&ombrel_e2e_step_seconds().engine);
         std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(factory.create_tis_advanced_spice_rc_interface(
             false, chip, nullptr, model, store, false, nullptr, false, false, info));
-        if (incremental)
-            engine->start_compute_delay_on_netlist_incrementally(trees.get(), netlist, serial);
-        else
-            engine->start_compute_delay_on_netlist(trees.get(), netlist, serial);
+        if (engine == nullptr)
+        {
+            *error = "no delay engine for the design";
+            return false;
+        }
+        const bool computed = incremental
+                                  ? engine->start_compute_delay_on_netlist_incrementally(trees.get(), netlist, serial)
+                                  : engine->start_compute_delay_on_netlist(trees.get(), netlist, serial);
         engine->unload_nlspc_engine();
         engine.reset();
+        if (!computed)
+        {
+            *error = std::to_string(trees->get_num_refused_nets()) + " nets have no whole delay tree";
+            return false;
+        }
     }
     store->free_tis_re_delay_tree_netlist();
     store->set_tis_re_delay_tree_netlist(trees.release());
@@ -127,7 +136,8 @@ OMBREL_E2E_STEP_SECONDS& ombrel_e2e_step_seconds()
     return seconds;
 }
 
-bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, bool serial, std::string* error)
+bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, bool serial, std::string* error,
+                         int factory_family)
 {
     OMBREL_E2E_STEP_SECONDS& steps = ombrel_e2e_step_seconds();
     const double before = steps.cells + steps.trees + steps.engine + steps.hard_blocks;
@@ -140,7 +150,7 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
         ~REST() { steps.other -= steps.cells + steps.trees + steps.engine + steps.hard_blocks - before; }
     } const rest{steps, before};
     TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance(REVISION);
-    const TIS_FACTORY factory(design.get_family());
+    const TIS_FACTORY factory(factory_family < 0 ? design.get_family() : static_cast<DEV_FAMILY_ENUM>(factory_family));
     CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
     CDB_CHIP_DB_ENTRY* chip = netlist->get_chip_db_entry();
     try
@@ -167,7 +177,7 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
         std::unique_ptr<TIS_ATOM_CALCULATOR> calc(factory.create_atom_calc(model, corner, chip, true));
         if (calc == nullptr)
         {
-            *error = "no atom calculator for the family";
+            *error = "no atom calculator for the design";
             db->delete_tis_manager(model);
             return false;
         }
@@ -242,6 +252,11 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
         store->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(model));
         std::unique_ptr<TIS_ATOM_CALCULATOR> calc(
             factory.create_atom_calc(model, store->get_timing_corner(), chip, true));
+        if (calc == nullptr)
+        {
+            *error = "no atom calculator for the design";
+            return false;
+        }
         for (CDB_ATOM_NODE* atom : moved)
             atom->accept(calc.get());
         calc->post_all_messages();
@@ -264,7 +279,8 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
     }
 }
 
-bool ombrel_e2e_annotate_all(DESIGN_GEN_DESIGN& design, bool serial, bool save, std::string* error)
+bool ombrel_e2e_annotate_all(DESIGN_GEN_DESIGN& design, bool serial, bool save, std::string* error,
+                             int factory_family)
 {
     const std::vector<dat_timing_models> models = ombrel_e2e_models();
     if (models.empty())
@@ -274,7 +290,7 @@ bool ombrel_e2e_annotate_all(DESIGN_GEN_DESIGN& design, bool serial, bool save, 
     }
     for (dat_timing_models model : models)
     {
-        if (!ombrel_e2e_annotate(design, model, serial, error))
+        if (!ombrel_e2e_annotate(design, model, serial, error, factory_family))
             return false;
         if (save)
         {

@@ -35,8 +35,10 @@ std::vector<dat_timing_models> ombrel_e2e_models();
 // interconnect delays (on the calling thread with `serial`, else on the workers the processor
 // budget grants) and, in the families that time hard blocks so, the hard blocks' arcs; the
 // store is then marked complete.  False, with `error`, when a step failed or posted an error;
-// the store is then deleted.
-bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, bool serial, std::string* error);
+// the store is then deleted.  The factory is of the design's family, or of `factory_family`
+// when it is not negative (a caller's mistake).
+bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, bool serial, std::string* error,
+                         int factory_family = -1);
 
 // After the design moved atoms (and was installed again): the moved atoms visited again, the
 // routing delays of the trees that changed simulated again, the moved atoms' hard-block arcs
@@ -45,7 +47,8 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
                            bool serial, std::string* error);
 
 // Every model of the device annotated and, with `save`, saved (false: the first failure).
-bool ombrel_e2e_annotate_all(DESIGN_GEN_DESIGN& design, bool serial, bool save, std::string* error);
+bool ombrel_e2e_annotate_all(DESIGN_GEN_DESIGN& design, bool serial, bool save, std::string* error,
+                             int factory_family = -1);
 
 // Wall seconds the annotations of this process spent in each step, summed over models and
 // runs since the last reset: the calculator over the atoms (one thread), the delay trees

@@ -22,6 +22,8 @@
 #include "ombrel_e2e_spice.h"
 #include "par_test.h"
 #include "bcm_timing.h"
+#include "tim_delay_tree.h"
+#include "tis_advanced_spice_rc_export.h"
 #include "tis_db_manager.h"
 #include "test_file_replace_failure.h"
 #include "test_outside_tool_skip.h"
@@ -740,8 +742,9 @@ INSTANTIATE_TEST_SUITE_P(Families, OmbrelE2eFamily, ::testing::ValuesIn(every_fa
 
 namespace
 {
-// Bad input, each row on a fresh design of group B's device: one clear error message, no
-// internal error, no store file written (a saved store stays as it was).
+// Bad input, each row on a fresh design of group B's device: one clear error message (a refused
+// object used again: one more for each use), no internal error, no store file written (a saved
+// store stays as it was).
 TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
 {
     enum KIND
@@ -752,15 +755,21 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         UNREADABLE_FOLDER,  // the project folder is a file: the stores cannot be saved there
         SAVE_SYNC_FAILS,    // saved stores saved again while every whole-file write fails to sync
         SAVE_RENAME_FAILS,  // ... or fails to put the written file in place
+        REFUSED_HOLDER,     // the RC simulation that a net off the die refused, used for one net
+        WRONG_FAMILY,       // the run's factory is of another family than the design
     };
     struct ROW
     {
         KIND kind;
         const char* name;
         const char* message;  // a text of the error
+        std::size_t errors = 1;
     } rows[] = {
         {FOREIGN_ATOM, "foreign_atom", "has no timing model in device family"},
         {NET_OFF_DEVICE, "net_off_device", "not on the device"},
+        // Refused when made, then each of the fitter's two calls for a net refused.
+        {REFUSED_HOLDER, "refused_holder", "annotate_vpr_delay_tree is not done", 3},
+        {WRONG_FAMILY, "wrong_family", "cannot time a design of device family"},
         {TRUNCATED_STORE, "truncated_store", "tiscmp.slow"},
         // The store database's own list is the first file it cannot write there.
         {UNREADABLE_FOLDER, "unreadable_folder", "/project/top.tis_db_list cannot be used"},
@@ -782,11 +791,15 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {
             ASSERT_NE(design.add_foreign_atom(&error), nullptr) << error;
         }
-        if (row.kind == NET_OFF_DEVICE)
+        // The atom whose net leaves the die, as the error names it.
+        std::string driver;
+        if (row.kind == NET_OFF_DEVICE || row.kind == REFUSED_HOLDER)
         {
             ASSERT_TRUE(design.route_net_off_device(design.get_net_count() / 2, &error)) << error;
+            const CDB_ATOM_NODE* atom = design.get_net(design.get_net_count() / 2).driver->get_my_node();
+            driver = atom->get_string_hpath().empty() ? "#" + std::to_string(atom->get_id()) : atom->get_string_hpath();
         }
-        if (row.kind == FOREIGN_ATOM || row.kind == NET_OFF_DEVICE)
+        if (row.kind == FOREIGN_ATOM || row.kind == NET_OFF_DEVICE || row.kind == REFUSED_HOLDER)
         {
             ASSERT_TRUE(design.install(&error)) << error;
         }
@@ -825,12 +838,24 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 ADD_FAILURE() << "internal error " << e.text();
             }
         }
+        else if (row.kind == REFUSED_HOLDER)
+        {
+            const dat_timing_models model = ombrel_e2e_models().front();
+            TIS_ADVANCED_SPICE_RC rc(design.get_family(), 1, design.get_atom_netlist()->get_chip_db_entry(), nullptr,
+                                     model, true, nullptr);
+            done = rc.get_info_manager() != nullptr;
+            rc.set_fdi_body_info();
+            s_tim_delay_tree_node pin{};
+            rc.annotate_vpr_delay_tree(&pin);
+        }
         else
         {
             std::unique_ptr<TEST_FILE_REPLACE_FAILURE> failing;
             if (row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS)
                 failing = std::make_unique<TEST_FILE_REPLACE_FAILURE>(row.kind == SAVE_SYNC_FAILS ? "sync" : "rename");
-            done = ombrel_e2e_annotate_all(design, false, true, &error);
+            // A factory of group A's first family for the design of group B.
+            done = ombrel_e2e_annotate_all(design, false, true, &error,
+                                           row.kind == WRONG_FAMILY ? k_groups[0].families.front() : -1);
         }
         EXPECT_FALSE(done);
         std::size_t errors = 0, internal = 0;
@@ -842,9 +867,13 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             if (m.kind == MSG_TEST_ERROR)
                 texts += m.text + "\n";
         }
-        EXPECT_EQ(errors, 1u) << texts;
+        EXPECT_EQ(errors, row.errors) << texts;
         EXPECT_EQ(internal, 0u);
         EXPECT_NE(texts.find(row.message), std::string::npos) << texts;
+        if (!driver.empty())
+        {
+            EXPECT_NE(texts.find("of the net driven by " + driver + " is not on the device"), std::string::npos) << texts;
+        }
         if (over_saved)
             EXPECT_TRUE(folder_contents(folder) == kept) << "the saved stores changed";
         else
@@ -905,5 +934,48 @@ TEST(OmbrelE2eInternalError, AFailedRunLeavesTheProcessSound)
     std::string error;
     EXPECT_TRUE(ombrel_e2e_annotate_all(*made.design, false, true, &error)) << error;
     EXPECT_EQ(refusals(capture), "");
+}
+}  // namespace
+
+namespace
+{
+// A caller that keeps a design of the device whose family times hard blocks in a global until its
+// process ends, after annotating, moving a logic cell and annotating again: the process ends with
+// status 0 and its buffered report whole (nothing the libraries or the stand-ins keep is used
+// after it is gone), run alone and under valgrind, which sees every such use.
+TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
+{
+    const int part = group_part(k_groups[2]);
+    ASSERT_GE(part, 0);
+    {
+        DESIGN_GEN_REQUEST request;
+        std::string error;
+        ASSERT_TRUE(design_gen_request_for_size(part, 100, &request, &error)) << error;
+        const std::unique_ptr<DESIGN_GEN_DESIGN> design = design_gen_build(request, &error);
+        ASSERT_NE(design, nullptr) << error;
+        ASSERT_FALSE(design->get_hard_blocks().empty()) << "the part's design has no hard block";
+    }
+    struct ROW
+    {
+        const char* name;
+        bool valgrind;
+    } rows[] = {{"alone", false}, {"under_valgrind", true}};
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string folder = case_folder(std::string("exit_") + row.name);
+        std::vector<std::string> argv;
+        if (row.valgrind)
+        {
+            if (!outside_tool_installed(OUTSIDE_TOOL::VALGRIND, "the uses at the process's end are not looked at"))
+                return;
+            argv = {outside_tool_path(OUTSIDE_TOOL::VALGRIND), "--error-exitcode=99", "--log-file=" + folder + "/valgrind.txt"};
+        }
+        const std::string report = folder + "/report.txt";
+        for (const std::string& a : {std::string(E2E_EXIT_PROGRAM), std::to_string(part), std::string("500"), folder, report})
+            argv.push_back(a);
+        EXPECT_EQ(run(argv), 0) << (row.valgrind ? "see " + folder + "/valgrind.txt" : std::string());
+        EXPECT_EQ(read_bytes(report), "annotated\nmoved\nannotated again\ndone\n");
+    }
 }
 }  // namespace

@@ -37,7 +37,10 @@ class OMBREL_EXPORT TIS_ADVANCED_SPICE_RC
 public:
     // With `info_manager` null the body makes the family's own for the chip entry; a chip entry
     // routed off the device is refused as TIS_FACTORY::create_family_info_manager refuses it,
-    // and get_info_manager() then answers null.
+    // and get_info_manager() then answers null.  A refused holder stays refused: every later
+    // operation below posts one error naming it and does nothing (get_waveform_free_list
+    // answers null, get_c2p_p2c_delay -1, the IP-to-IP answer of no delay); only destruction
+    // and copying remain.
     TIS_ADVANCED_SPICE_RC(DEV_FAMILY_ENUM family, int thread_count, CDB_CHIP_DB_ENTRY* chip,
                           TIS_ADVANCED_PARASITIC_DATA* parasitic_data, dat_timing_models model, bool postfit,
                           TIS_FAMILY_INFO_MANAGER* info_manager);
@@ -72,6 +75,9 @@ public:
     TIS_FAMILY_INFO_MANAGER* get_info_manager() const { return m_info_manager; }
 
 private:
+    // True, with the error posted, when the holder was refused at its construction.
+    bool refuse_when_refused(const char* operation) const;
+
     bool m_dump_annotated_trees;
     TIS_ADVANCED_SPICE_RC_BODY* m_body;
     TIS_FAMILY_INFO_MANAGER* m_info_manager;

@@ -66,21 +66,27 @@ public:
     TIS_ADVANCED_SPICE_RC_INTERFACE& operator=(const TIS_ADVANCED_SPICE_RC_INTERFACE&) = delete;
 
     // --- Entry points ------------------------------------------------------------------------
+    // Each answers false, and computes and stores nothing, for trees whose build refused a net
+    // (TIS_RE_DELAY_TREE_NETLIST::get_num_refused_nets; the build posted the error naming it),
+    // and, with one error, when the interface made its own RC simulation and that was refused
+    // (its chip entry's routing leaves the device; the factory hands out no such interface);
+    // true when the delays were computed.
     // The full flow: parasitic bits, annotation, pad-to-core adders, statistical local variation
     // (when the trees were built with it), clock equalisation, sums over the atom netlist.
-    void start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, CDB_ATOM_NETLIST* netlist, bool serial);
+    bool start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, CDB_ATOM_NETLIST* netlist, bool serial);
     // Annotation and the tree walk's sums only.
-    void start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, bool serial);
+    bool start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, bool serial);
     // Annotation and the sums from the given atom outputs only.
-    void start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, std::vector<CDB_ATOM_OTERM*>& oterms,
+    bool start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, std::vector<CDB_ATOM_OTERM*>& oterms,
                                         bool serial);
     // The full flow over trees built (and destroyed) here from the atom netlist.
-    void start_compute_delay_on_cdb_netlist(CDB_ATOM_NETLIST* netlist, bool variation, bool serial);
+    bool start_compute_delay_on_cdb_netlist(CDB_ATOM_NETLIST* netlist, bool variation, bool serial);
     // The incremental flow against the store's trees of the last run; a full annotation when the
-    // store lacks what the comparison needs.
-    void start_compute_delay_on_netlist_incrementally(TIS_RE_DELAY_TREE_NETLIST* current_netlist,
+    // store lacks what the comparison needs.  Refused trees leave the store's delays as they were.
+    bool start_compute_delay_on_netlist_incrementally(TIS_RE_DELAY_TREE_NETLIST* current_netlist,
                                                       CDB_ATOM_NETLIST* netlist, bool serial);
-    void run_statistical_local_variation(CDB_ATOM_NETLIST* netlist);
+    // Over the store's trees, or trees built here and then kept in the store.
+    bool run_statistical_local_variation(CDB_ATOM_NETLIST* netlist);
 
     void propagate_and_sum_re_delays_to_atom_iterms_and_tis_manager(CDB_ATOM_NETLIST* netlist);
     void propagate_and_sum_re_delays_to_atom_iterms_and_tis_manager(std::vector<CDB_ATOM_OTERM*>& oterms);
@@ -166,6 +172,11 @@ protected:
     void serial_annotate_delay_tree_set(std::set<TIS_RE_DELAY_TREE_NODE*>* set);
     void update_cram_bits(std::set<TIS_RE_DELAY_TREE_NODE*>* set, int mode);
 
+    // True, with one error naming the entry, when the RC simulation was refused at construction
+    // (the chip entry's routing leaves the device).
+    bool refuses_run(const char* entry) const;
+    // True for trees whose build refused a net (fatal "TIS RE Netlist cannot be NULL" for none).
+    static bool refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees);
     TIS_MANAGER_IMPL* store() const;
 
     dat_timing_models m_timing_model;

@@ -8,6 +8,10 @@
 // the debug channel; that is no error, the caller decides.  The routing-delay interface is the
 // exception: every family gets one, unsupported families the base interface.
 //
+// The objects made for a design (atom calculator, routing-delay interface, family information
+// manager) refuse a chip entry whose atom netlist is of another device family than the factory's:
+// null, with one error naming both families.
+//
 // Everything created is allocated zero-filled before its constructor runs, belongs to the caller
 // and is deleted through its virtual destructor.  The factory itself holds only the family, is
 // copied by value and keeps no objects.
@@ -59,20 +63,23 @@ public:
     TIS_DEVICE* create_tis_device(short size) const;
     // Loads the store of (model, corner) from the store database first, whatever the family,
     // then builds the family's calculator on the store's root timing node; null for an
-    // unsupported family.  A store that cannot be had, or one without root node, is a fatal
-    // internal error: the caller must have created or saved it.
+    // unsupported family, and for a design of another family (before the store is loaded).  A
+    // store that cannot be had, or one without root node, is a fatal internal error: the caller
+    // must have created or saved it (its text names the corner of a store of another corner that
+    // was in memory).
     TIS_ATOM_CALCULATOR* create_atom_calc(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                                           CDB_CHIP_DB_ENTRY* chip, bool flag) const;
     TIS_PLL_INFO* create_pll_info(const DTM_NODE* node, TIS_MANAGER_IMPL* manager) const;
-    // Never null for lack of support.  The family information manager reaches only the
-    // group-C interface; an interface that makes its own refuses the chip entry as
-    // create_family_info_manager does, and then the answer is null.
+    // Never null for lack of support; null for a design of another family.  The family
+    // information manager reaches only the group-C interface; an interface that makes its own
+    // refuses the chip entry as create_family_info_manager does, and then the answer is null.
     TIS_ADVANCED_SPICE_RC_INTERFACE* create_tis_advanced_spice_rc_interface(
         bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics,
         dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade,
         bool collect_parasitics, bool skip_parasitics, TIS_FAMILY_INFO_MANAGER* info_manager) const;
     // The family's information manager for the chip entry's routed netlist; null for an
-    // unsupported family, and null with one error posted when a net of the chip entry is routed
+    // unsupported family, null for a design of another family, and null with one error posted
+    // when a net of the chip entry is routed
     // through an element that is not on the current device's routing graph.
     TIS_FAMILY_INFO_MANAGER* create_family_info_manager(CDB_CHIP_DB_ENTRY* chip, dat_timing_models model) const;
     // Deletes through the virtual destructor; null is ignored.

@@ -61,6 +61,12 @@ public:
     std::map<unsigned, TIS_RE_ATOM_NODE*>* get_atom_node_map() const { return m_atom_node_map; }
     const std::vector<TIS_RE_ATOM_NODE*>* get_register_atom_nodes() const { return m_register_atom_nodes; }
     bool support_statistical_local_variation() const { return m_support_statistical_local_variation; }
+    // The nets that the build refused, each with an error naming it (routing that loops, rejoins
+    // itself, goes through an element without exactly one output or ends without the atom input
+    // it enters): their trees lack the refused branches, so the netlist is no whole picture of
+    // the design's routing and the delay engine computes nothing from it.  0 for a netlist made
+    // empty.
+    int get_num_refused_nets() const { return m_refused_nets; }
 
     // Builds the tree of one routing element and appends it (under m_mutex).
     void populate_delay_tree_netlist_and_push_back(CDB_RE_NODE* element, TIS_FAMILY_INFO_MANAGER* manager);
@@ -114,6 +120,7 @@ private:
     std::map<unsigned, TIS_RE_ATOM_NODE*>* m_atom_node_map;
     bool m_support_statistical_local_variation;
     QTL_HASH_LITE<unsigned, char> m_visited_atoms;
+    int m_refused_nets;
 };
 
 // A mutex-guarded cursor over the trees of a netlist (not owned), for the engine's workers.

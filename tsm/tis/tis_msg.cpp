@@ -2,6 +2,8 @@
 // Maintained by hand; this file is the master copy of the texts, ids and kinds.
 #include "tis_msg.h"
 
+#include "cdb_atom_netlist.h"
+
 namespace
 {
 template <class MSG, class MSG_NULL, class... ARGS>
@@ -32,15 +34,21 @@ void tis_post_msg(MSG_POST* msg)
     delete msg;
 }
 
+std::string tis_atom_msg_name(const CDB_ATOM_NODE* atom)
+{
+    const std::string& path = atom->get_string_hpath();
+    return path.empty() ? "#" + std::to_string(atom->get_id()) : path;
+}
+
 const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
                                                337007, 337008, 337009, 337010, 337011, 337012, 337013,
-                                               337014, 337015, 337016};
+                                               337014, 337015, 337016, 337017, 337018};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
     MSG_POST_TYPE_INFO,    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,    MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
-    MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -130,6 +138,20 @@ MSG_E* tis_create_routing_element_without_atom_input_msg(unsigned gid, const std
     return tis_build_error_msg("Routing element %1!llu! of the net driven by %2!s! ends the net without the atom input "
                                "it enters: the design's delays are not computed/ETIS_ROUTING_ELEMENT_WITHOUT_ATOM_INPUT",
                                337016, gid, driver);
+}
+
+MSG_E* tis_create_rc_simulation_refused_msg(const std::string& operation)
+{
+    return tis_build_error_msg("The RC simulation of the routing was refused when it was made, because the design's "
+                               "routing leaves the device: %1!s! is not done/ETIS_RC_SIMULATION_REFUSED",
+                               337017, operation);
+}
+
+MSG_E* tis_create_design_of_other_family_msg(const std::string& factory_family, const std::string& design_family)
+{
+    return tis_build_error_msg("Timing models of device family %1!s! cannot time a design of device family %2!s!: the "
+                               "design's delays are not computed/ETIS_DESIGN_OF_OTHER_FAMILY",
+                               337018, factory_family, design_family);
 }
 
 MSG_W* tis_create_ignored_switch_value_msg(const std::string& key, int value)

@@ -11,8 +11,13 @@
 
 #include "msg.h"
 
+class CDB_ATOM_NODE;
+
 // Posts a message of one of the constructors below and deletes it.
 void tis_post_msg(MSG_POST* msg);
+
+// An atom as the messages name it: its hierarchy path, or "#" and its id for an atom without one.
+std::string tis_atom_msg_name(const CDB_ATOM_NODE* atom);
 
 // Ids and kinds registered with the message library when the library loads.
 extern const unsigned int TIS_MSG_REGISTERED_IDS[];
@@ -46,6 +51,12 @@ MSG_E* tis_create_routing_element_reached_twice_msg(unsigned gid, const std::str
 MSG_E* tis_create_routing_element_without_one_output_msg(unsigned gid, const std::string& driver);
 // 337016: a sink of the net without the atom, or the atom input, that it enters.
 MSG_E* tis_create_routing_element_without_atom_input_msg(unsigned gid, const std::string& driver);
+// 337017: an operation of an RC simulation holder that was refused when it was made (its
+// design's routing leaves the device): the operation's name (an error: never suppressed).
+MSG_E* tis_create_rc_simulation_refused_msg(const std::string& operation);
+// 337018: a timing service object asked of the factory of one device family for a design of
+// another: the factory's family and the design's (an error: never suppressed).
+MSG_E* tis_create_design_of_other_family_msg(const std::string& factory_family, const std::string& design_family);
 // 337007: an atom of a type that the device family has no timing model for: the atom's name, its
 // type's name and the family's name (an error: never suppressed).
 MSG_E* tis_create_atom_without_timing_model_msg(const std::string& atom, const std::string& type,

@@ -45,11 +45,8 @@ void TIS_ATOM_CALCULATOR::refuse_unknown_atom(const CDB_ATOM_NODE* atom)
     if (!m_refused_atom_types.insert(static_cast<int>(atom->get_atom_type())).second)
         return;
     const char* family = dstr_get_user_string(atom->get_device_family());
-    // An atom without a name is named by its id.
-    const std::string name =
-        atom->get_string_hpath().empty() ? "#" + std::to_string(atom->get_id()) : atom->get_string_hpath();
     MSG_E* msg = tis_create_atom_without_timing_model_msg(
-        name, cdb_get_atom_type_debug_string(atom->get_atom_type()),
+        tis_atom_msg_name(atom), cdb_get_atom_type_debug_string(atom->get_atom_type()),
         family != nullptr ? family : std::to_string(static_cast<int>(atom->get_device_family())));
     msg->post();
     delete msg;

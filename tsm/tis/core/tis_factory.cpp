@@ -1,12 +1,20 @@
 #include "tis_factory.h"
 
+#include <string>
+
+#include "cdb_atom_netlist.h"
+#include "cdb_chip_db_entry.h"
+#include "dstr_translator_enums_auto.h"
+
 #include "ombrel_internal_error.h"
 #include "tis_advanced_spice_rc_export.h"
 #include "tis_common.h"
 #include "tis_db_manager.h"
 #include "tis_family_classes.h"
 #include "tis_is_routed_on_device.h"
+#include "tis_manager.h"
 #include "tis_manager_impl.h"
+#include "tis_msg.h"
 #include "tis_tables.h"
 
 namespace
@@ -44,6 +52,31 @@ bool supported_or_trace(DEV_FAMILY_ENUM family, const char* text)
         return true;
     tis_debug_printf("%s", text);
     return false;
+}
+
+std::string family_name(DEV_FAMILY_ENUM family)
+{
+    const char* name = dstr_get_user_string(family);
+    return name != nullptr ? name : std::to_string(static_cast<int>(family));
+}
+
+// True, with one error posted, when the design of the chip entry (its atom netlist) is of another
+// device family than the factory's: the family's classes would read the design's atoms and
+// routing with another family's timing models.  A chip entry without a netlist has nothing to
+// compare.
+bool refuses_design_of_other_family(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip)
+{
+    const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
+    if (netlist == nullptr || netlist->get_device_family() == family)
+        return false;
+    tis_post_msg(tis_create_design_of_other_family_msg(family_name(family), family_name(netlist->get_device_family())));
+    return true;
+}
+
+std::string corner_name(DEV_TIMING_MODEL_ENUM corner)
+{
+    const char* name = dstr_get_debug_string(corner);
+    return name != nullptr ? name : std::to_string(static_cast<int>(corner));
 }
 }  // namespace
 
@@ -163,6 +196,8 @@ TIS_PLL_INFO* TIS_FACTORY::internal_create_pll_info(bool create, bool* supported
 TIS_FAMILY_INFO_MANAGER* TIS_FACTORY::create_family_info_manager(CDB_CHIP_DB_ENTRY* chip,
                                                                  dat_timing_models model) const
 {
+    if (refuses_design_of_other_family(m_family, chip))
+        return nullptr;
     bool supported = true;
     TIS_FAMILY_INFO_MANAGER* manager = internal_create_family_info_manager(true, &supported, chip, model);
     if (manager != nullptr && !tis_is_routed_on_device(chip))
@@ -209,6 +244,8 @@ TIS_ADVANCED_SPICE_RC_INTERFACE* TIS_FACTORY::create_tis_advanced_spice_rc_inter
     TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade, bool collect_parasitics, bool skip_parasitics,
     TIS_FAMILY_INFO_MANAGER* info_manager) const
 {
+    if (refuses_design_of_other_family(m_family, chip))
+        return nullptr;
     TIS_ADVANCED_SPICE_RC_INTERFACE* engine = internal_create_tis_advanced_spice_rc_interface(
         parasitic_data, chip, parasitics, model, manager, show_progress, facade, collect_parasitics, skip_parasitics,
         info_manager);
@@ -253,6 +290,8 @@ TIS_ADVANCED_SPICE_RC_INTERFACE* TIS_FACTORY::internal_create_tis_advanced_spice
 TIS_ATOM_CALCULATOR* TIS_FACTORY::create_atom_calc(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                                                    CDB_CHIP_DB_ENTRY* chip, bool flag) const
 {
+    if (refuses_design_of_other_family(m_family, chip))
+        return nullptr;
     bool supported = true;
     return internal_create_atom_calc(model, corner, chip, flag, true, &supported);
 }
@@ -264,8 +303,18 @@ TIS_ATOM_CALCULATOR* TIS_FACTORY::internal_create_atom_calc(dat_timing_models mo
     *supported = true;
     // The store comes first, whatever the family: the caller must have created or saved it.
     TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance(nullptr);
+    const TIS_MANAGER* held = db->get_tis_manager(model);
+    const DEV_TIMING_MODEL_ENUM held_corner = held != nullptr ? held->get_timing_corner() : corner;
     db->load_tis_manager(model, corner);
     TIS_MANAGER_IMPL* manager = db->get_tis_manager_impl(model);
+    if (manager == nullptr && held != nullptr && held_corner != corner)
+    {
+        // The load put away the store of the other corner: say which one the caller had.
+        const std::string text = "No timing store of the model for corner " + corner_name(corner) +
+                                 " exists in memory or on disk: the store in memory was of corner " +
+                                 corner_name(held_corner);
+        TIS_INTERNAL_ERROR(text.c_str());
+    }
     if (manager == nullptr)
         TIS_INTERNAL_ERROR("No timing store of the model exists in memory or on disk");
     DTM_NODE* persistent_dtm_node = manager->get_dtm_persistent_root_node();

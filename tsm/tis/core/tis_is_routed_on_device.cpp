@@ -49,18 +49,18 @@ bool is_net_routed_on_device(const CDB_RE_NODE* root, const CDB_ATOM_NODE* drive
             if (edge.next->is_sink())
             {
                 if (edge.sink_term == nullptr || edge.next->get_atom_node() == nullptr)
-                    return refuse(tis_create_routing_element_without_atom_input_msg(gid, driver->get_string_hpath()));
+                    return refuse(tis_create_routing_element_without_atom_input_msg(gid, tis_atom_msg_name(driver)));
                 continue;
             }
             if (!die->is_route_element(gid))
-                return refuse(tis_create_routing_element_not_on_device_msg(gid, driver->get_string_hpath()));
+                return refuse(tis_create_routing_element_not_on_device_msg(gid, tis_atom_msg_name(driver)));
             const auto [entry, first] = reached.try_emplace(edge.next, root);
             if (!first && entry->second == root)
-                return refuse(tis_create_routing_element_reached_twice_msg(gid, driver->get_string_hpath()));
+                return refuse(tis_create_routing_element_reached_twice_msg(gid, tis_atom_msg_name(driver)));
             entry->second = root;
             const CDB_RE_OBJECT* next = edge.next->get_single_oterm();
             if (next == nullptr)
-                return refuse(tis_create_routing_element_without_one_output_msg(gid, driver->get_string_hpath()));
+                return refuse(tis_create_routing_element_without_one_output_msg(gid, tis_atom_msg_name(driver)));
             outputs.push_back(next);
         }
     }

@@ -182,11 +182,31 @@ float TIS_ADVANCED_SPICE_RC_INTERFACE::model_based_max(float a, float b) const
 
 // --- Entry points --------------------------------------------------------------------------------
 
-void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees,
-                                                                     CDB_ATOM_NETLIST* netlist, bool serial)
+bool TIS_ADVANCED_SPICE_RC_INTERFACE::refuses_run(const char* entry) const
+{
+    if (m_family_info_manager != nullptr)
+        return false;
+    tis_post_msg(tis_create_rc_simulation_refused_msg(entry));
+    return true;
+}
+
+bool TIS_ADVANCED_SPICE_RC_INTERFACE::refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees)
 {
     if (trees == nullptr)
         TIS_INTERNAL_ERROR("TIS RE Netlist cannot be NULL");
+    if (trees->get_num_refused_nets() == 0)
+        return false;
+    // The build posted an error for each refused net; no delay of the design is computed.
+    tis_debug_printf("%d nets of the delay tree netlist were refused: no routing delay is computed",
+                     trees->get_num_refused_nets());
+    return true;
+}
+
+bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees,
+                                                                     CDB_ATOM_NETLIST* netlist, bool serial)
+{
+    if (refuses_run("start_compute_delay_on_netlist") || refuses_trees(trees))
+        return false;
     const bool variation = trees->support_statistical_local_variation();
     collect_parasitic_information(trees);
     annotate_delay_tree_netlist(trees, serial);
@@ -195,27 +215,36 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
         run_statistical_local_variation(trees, false);
     equalize_minmax_clock_delays_in_tis_manager(netlist);
     propagate_and_sum_re_delays_to_atom_iterms_and_tis_manager(netlist);
+    return true;
 }
 
-void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, bool serial)
+bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, bool serial)
 {
+    if (refuses_run("start_compute_delay_on_netlist") || refuses_trees(trees))
+        return false;
     annotate_delay_tree_netlist(trees, serial);
     propagate_and_sum_re_delays_to_tis_manager(trees);
+    return true;
 }
 
-void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees,
+bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees,
                                                                      std::vector<CDB_ATOM_OTERM*>& oterms,
                                                                      bool serial)
 {
+    if (refuses_run("start_compute_delay_on_netlist") || refuses_trees(trees))
+        return false;
     annotate_delay_tree_netlist(trees, serial);
     propagate_and_sum_re_delays_to_atom_iterms_and_tis_manager(oterms);
+    return true;
 }
 
-void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_cdb_netlist(CDB_ATOM_NETLIST* netlist, bool variation,
+bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_cdb_netlist(CDB_ATOM_NETLIST* netlist, bool variation,
                                                                          bool serial)
 {
+    if (refuses_run("start_compute_delay_on_cdb_netlist"))
+        return false;
     TIS_RE_DELAY_TREE_NETLIST trees(netlist, m_family_info_manager, variation, nullptr);
-    start_compute_delay_on_netlist(&trees, netlist, serial);
+    return start_compute_delay_on_netlist(&trees, netlist, serial);
 }
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::collect_parasitic_information(TIS_RE_DELAY_TREE_NETLIST* trees)

@@ -259,11 +259,12 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::check_incremental_flow(bool need_parasitic
     return true;
 }
 
-void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist_incrementally(
+bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist_incrementally(
     TIS_RE_DELAY_TREE_NETLIST* current_netlist, CDB_ATOM_NETLIST* netlist, bool serial)
 {
-    if (current_netlist == nullptr)
-        TIS_INTERNAL_ERROR("TIS RE Netlist cannot be NULL");
+    // Before the store's delays of the last run are touched: they stay as they were.
+    if (refuses_run("start_compute_delay_on_netlist_incrementally") || refuses_trees(current_netlist))
+        return false;
     const IDAT_SWITCHES& s = idat_switches();
     if (!check_incremental_flow(s.do_parasitics && !s.full_parasitic_collection))
     {
@@ -271,8 +272,7 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist_incremental
                          "annotation");
         tis_debug_printf("TIS_MANAGER deleting all stored RE delays from last DAT run");
         store()->m_re_delays.clear();
-        start_compute_delay_on_netlist(current_netlist, netlist, serial);
-        return;
+        return start_compute_delay_on_netlist(current_netlist, netlist, serial);
     }
     TIS_MANAGER_IMPL* impl = store();
     TIS_RE_DELAY_TREE_NETLIST* old_netlist = m_tis_manager->get_tis_re_delay_tree_netlist();
@@ -294,7 +294,7 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist_incremental
             run_statistical_local_variation(current_netlist, true);
         equalize_minmax_clock_delays_in_tis_manager(netlist);
         propagate_and_sum_re_delays_to_atom_iterms_and_tis_manager(netlist);
-        return;
+        return true;
     }
 
     show_stage(impl, "1.5");
@@ -347,6 +347,7 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist_incremental
     equalize_minmax_clock_delays_in_tis_manager(netlist);
     propagate_and_sum_re_delays_to_atom_iterms_and_tis_manager(netlist);
     show_stage(impl, "12.5");
+    return true;
 }
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::init_delay_tree_set_timing_and_power_info(std::set<TIS_RE_DELAY_TREE_NODE*>* set)

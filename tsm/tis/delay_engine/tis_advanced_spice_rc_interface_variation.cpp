@@ -1,6 +1,8 @@
 // The statistical local variation run: lowers the stored delays of routing elements on long
 // register-to-register paths, with the three parameters of the timing model.
 
+#include <memory>
+
 #include "cfg.h"
 #include "dtm.h"
 #include "gen.h"
@@ -23,17 +25,26 @@ constexpr DTM_ENUM REDUCTION_SLOPE = static_cast<DTM_ENUM>(1004);
 constexpr DTM_ENUM PATH_THRESHOLD = static_cast<DTM_ENUM>(1005);
 }  // namespace
 
-void TIS_ADVANCED_SPICE_RC_INTERFACE::run_statistical_local_variation(CDB_ATOM_NETLIST* netlist)
+bool TIS_ADVANCED_SPICE_RC_INTERFACE::run_statistical_local_variation(CDB_ATOM_NETLIST* netlist)
 {
+    if (refuses_run("run_statistical_local_variation"))
+        return false;
     TIS_RE_DELAY_TREE_NETLIST* trees = m_tis_manager->get_tis_re_delay_tree_netlist();
+    std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> made;
     if (trees == nullptr)
     {
         const bool variation = cfg_is_on("TAPI_STATISTICAL_LOCAL_VARIATION", true);
-        trees = new TIS_RE_DELAY_TREE_NETLIST(netlist, m_family_info_manager, variation, nullptr);
-        m_tis_manager->set_tis_re_delay_tree_netlist(trees);
+        made = std::make_unique<TIS_RE_DELAY_TREE_NETLIST>(netlist, m_family_info_manager, variation, nullptr);
+        trees = made.get();
     }
+    // Trees with refused nets are neither run nor kept for a later run.
+    if (refuses_trees(trees))
+        return false;
+    if (made != nullptr)
+        m_tis_manager->set_tis_re_delay_tree_netlist(made.release());
     if (trees->support_statistical_local_variation())
         run_statistical_local_variation(trees, false);
+    return true;
 }
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::run_statistical_local_variation(TIS_RE_DELAY_TREE_NETLIST* netlist,

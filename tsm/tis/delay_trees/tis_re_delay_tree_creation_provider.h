@@ -25,7 +25,12 @@ public:
 // being built.
 void tis_register_re_delay_tree_creation_provider(TIS_RE_DELAY_TREE_CREATION_PROVIDER* provider);
 
-// The tree of the element, from the registered provider or from create_tree.
+// The tree of the element, from the registered provider or from create_tree.  `refused` is set
+// when create_tree refused part of the net (it posted the error naming it and left the branch
+// out): the tree is then no whole tree of the net.
 TIS_RE_DELAY_TREE_NODE* tis_create_re_delay_tree(MEM_UTILS_CHUNK_ALLOC* alloc, CDB_RE_NODE* element,
                                                  TIS_FAMILY_INFO_MANAGER* manager,
-                                                 std::map<unsigned, TIS_RE_ATOM_NODE*>* atom_nodes);
+                                                 std::map<unsigned, TIS_RE_ATOM_NODE*>* atom_nodes, bool* refused);
+
+// The trees that create_tree built on the calling thread with part of their net refused.
+unsigned tis_re_delay_trees_refused_on_this_thread();

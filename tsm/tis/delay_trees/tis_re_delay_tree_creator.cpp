@@ -19,6 +19,7 @@
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_re_atom_node.h"
 #include "tis_re_delay_tree.h"
+#include "tis_re_delay_tree_creation_provider.h"
 #include "tis_msg.h"
 
 namespace
@@ -73,6 +74,8 @@ struct TREE_WALK
     unsigned refusals = 0;
 };
 thread_local TREE_WALK* t_tree_walk = nullptr;
+// Trees built on this thread whose net was refused (an error posted for it).
+thread_local unsigned t_refused_trees = 0;
 
 // Makes `root`'s walk the thread's walk for a scope, unless one is under way (create_children
 // called from create_children).  A fatal internal error leaves through it.
@@ -100,7 +103,7 @@ private:
 std::string driver_name(const TREE_WALK& walk)
 {
     const CDB_ATOM_NODE* driver = walk.root->get_atom_node();
-    return driver != nullptr ? driver->get_string_hpath() : std::to_string(walk.root->get_global_id());
+    return driver != nullptr ? tis_atom_msg_name(driver) : std::to_string(walk.root->get_global_id());
 }
 
 void post_refusal(TREE_WALK& walk, MSG_E* msg)
@@ -139,7 +142,14 @@ TIS_RE_DELAY_TREE_NODE* TIS_RE_DELAY_TREE_NODE::create_tree(MEM_UTILS_CHUNK_ALLO
     for (CDB_RE_OBJECT* output : re_node->get_outputs())
         if (output != nullptr)
             root->create_children(output, true, manager, atom_nodes, alloc);
+    if (t_tree_walk->root == re_node && t_tree_walk->refusals != 0)
+        ++t_refused_trees;
     return root;
+}
+
+unsigned tis_re_delay_trees_refused_on_this_thread()
+{
+    return t_refused_trees;
 }
 
 void TIS_RE_DELAY_TREE_NODE::create_children(CDB_RE_OBJECT* output, bool first_level,

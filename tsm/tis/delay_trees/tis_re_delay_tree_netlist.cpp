@@ -142,11 +142,14 @@ void tis_register_re_delay_tree_creation_provider(TIS_RE_DELAY_TREE_CREATION_PRO
 
 TIS_RE_DELAY_TREE_NODE* tis_create_re_delay_tree(MEM_UTILS_CHUNK_ALLOC* alloc, CDB_RE_NODE* element,
                                                  TIS_FAMILY_INFO_MANAGER* manager,
-                                                 std::map<unsigned, TIS_RE_ATOM_NODE*>* atom_nodes)
+                                                 std::map<unsigned, TIS_RE_ATOM_NODE*>* atom_nodes, bool* refused)
 {
-    if (g_creation_provider != nullptr)
-        return g_creation_provider->create_tree(alloc, element, manager, atom_nodes);
-    return TIS_RE_DELAY_TREE_NODE::create_tree(alloc, element, manager, atom_nodes);
+    const unsigned refused_before = tis_re_delay_trees_refused_on_this_thread();
+    TIS_RE_DELAY_TREE_NODE* root = g_creation_provider != nullptr
+                                       ? g_creation_provider->create_tree(alloc, element, manager, atom_nodes)
+                                       : TIS_RE_DELAY_TREE_NODE::create_tree(alloc, element, manager, atom_nodes);
+    *refused = tis_re_delay_trees_refused_on_this_thread() != refused_before;
+    return root;
 }
 
 // --- Construction -------------------------------------------------------------------------
@@ -157,7 +160,8 @@ TIS_RE_DELAY_TREE_NETLIST::TIS_RE_DELAY_TREE_NETLIST(bool owns_trees)
       m_trees_owned_by_this(owns_trees),
       m_register_atom_nodes(nullptr),
       m_atom_node_map(nullptr),
-      m_support_statistical_local_variation(false)
+      m_support_statistical_local_variation(false),
+      m_refused_nets(0)
 {
     open_differ_dump();
 }
@@ -169,7 +173,8 @@ TIS_RE_DELAY_TREE_NETLIST::TIS_RE_DELAY_TREE_NETLIST(CDB_ATOM_NETLIST* netlist, 
       m_trees_owned_by_this(true),
       m_register_atom_nodes(nullptr),
       m_atom_node_map(nullptr),
-      m_support_statistical_local_variation(false)
+      m_support_statistical_local_variation(false),
+      m_refused_nets(0)
 {
     if (netlist == nullptr)
         TIS_INTERNAL_ERROR("Atom netlist should not be empty");
@@ -306,9 +311,11 @@ void TIS_RE_DELAY_TREE_NETLIST::sort_trees_by_key()
 void TIS_RE_DELAY_TREE_NETLIST::populate_delay_tree_netlist_and_push_back(CDB_RE_NODE* element,
                                                                           TIS_FAMILY_INFO_MANAGER* manager)
 {
-    TIS_RE_DELAY_TREE_NODE* root = tis_create_re_delay_tree(m_chunk_alloc, element, manager, m_atom_node_map);
+    bool refused = false;
+    TIS_RE_DELAY_TREE_NODE* root = tis_create_re_delay_tree(m_chunk_alloc, element, manager, m_atom_node_map, &refused);
     SCOPED_LOCK lock(m_mutex);
     m_trees.push_back(root);
+    m_refused_nets += refused;
 }
 
 // --- The serial build ---------------------------------------------------------------------
@@ -338,7 +345,10 @@ bool TIS_RE_DELAY_TREE_NETLIST::is_itt_starting_point(CDB_ATOM_NODE* atom_node) 
 
 void TIS_RE_DELAY_TREE_NETLIST::create_and_add_tree(CDB_ATOM_NODE* atom, TIS_FAMILY_INFO_MANAGER* manager)
 {
-    m_trees.push_back(tis_create_re_delay_tree(m_chunk_alloc, routing_element_of(atom), manager, m_atom_node_map));
+    bool refused = false;
+    m_trees.push_back(
+        tis_create_re_delay_tree(m_chunk_alloc, routing_element_of(atom), manager, m_atom_node_map, &refused));
+    m_refused_nets += refused;
 }
 
 void TIS_RE_DELAY_TREE_NETLIST::traverse_netlist_in_topological_order(CDB_ATOM_NODE* source_atom_node,

@@ -5,6 +5,7 @@
 #include "ombrel_internal_error.h"
 #include "tis_advanced_spice_rc_body.h"
 #include "tis_manager_impl.h"
+#include "tis_msg.h"
 #include "tis_re_delay_tree.h"
 
 namespace
@@ -15,6 +16,14 @@ bool return_min_delay()
     return value;
 }
 }  // namespace
+
+bool TIS_ADVANCED_SPICE_RC::refuse_when_refused(const char* operation) const
+{
+    if (m_info_manager != nullptr)
+        return false;
+    tis_post_msg(tis_create_rc_simulation_refused_msg(operation));
+    return true;
+}
 
 TIS_ADVANCED_SPICE_RC::TIS_ADVANCED_SPICE_RC(DEV_FAMILY_ENUM family, int thread_count, CDB_CHIP_DB_ENTRY* chip,
                                              TIS_ADVANCED_PARASITIC_DATA* parasitic_data, dat_timing_models model,
@@ -37,6 +46,8 @@ void TIS_ADVANCED_SPICE_RC::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* node, TI
                                                 NLSPC_WAVE_POINT_LIST* free_list, NLSPC_CIRCUIT* circuit,
                                                 TIS_ADVANCED_LOADING_INFO* loading_info)
 {
+    if (refuse_when_refused("annotate_delay_tree"))
+        return;
     TIS_ASSERT(m_body != 0);
     TIS_ASSERT(pool != 0);
     TIS_RE_DELAY_TREE_TRANSIENT_NODE* record = pool->take(node);
@@ -48,12 +59,16 @@ void TIS_ADVANCED_SPICE_RC::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* node, TI
 
 void TIS_ADVANCED_SPICE_RC::annotate_vpr_delay_tree(s_tim_delay_tree_node* vpr_root)
 {
+    if (refuse_when_refused("annotate_vpr_delay_tree"))
+        return;
     TIS_ASSERT(m_body != 0);
     m_body->annotate_vpr_delay_tree(vpr_root);
 }
 
 void TIS_ADVANCED_SPICE_RC::set_load_dumping_info(bool dump, std::ostream* stream)
 {
+    if (refuse_when_refused("set_load_dumping_info"))
+        return;
     TIS_ASSERT(m_body != 0);
     m_body->set_load_dumping_info(dump, stream);
 }
@@ -70,12 +85,16 @@ DTM_ENUM TIS_ADVANCED_SPICE_RC::get_dtm_enum_for_index(int)
 
 NLSPC_WAVE_POINT_LIST* TIS_ADVANCED_SPICE_RC::get_waveform_free_list()
 {
+    if (refuse_when_refused("get_waveform_free_list"))
+        return nullptr;
     TIS_ASSERT(m_body != 0);
     return m_body->get_waveform_free_list();
 }
 
 void TIS_ADVANCED_SPICE_RC::unload_nlspc_engine()
 {
+    if (refuse_when_refused("unload_nlspc_engine"))
+        return;
     TIS_ASSERT(m_body != 0);
     m_body->free_nlspc(true);
     m_body->mark_nlspc_unloaded();
@@ -84,6 +103,8 @@ void TIS_ADVANCED_SPICE_RC::unload_nlspc_engine()
 void TIS_ADVANCED_SPICE_RC::set_body_info(TIS_MANAGER_IMPL* manager, float min_routing, float min_clock_routing,
                                           float volt_temp, bool store_power)
 {
+    if (refuse_when_refused("set_body_info"))
+        return;
     TIS_ASSERT(m_body != 0);
     m_body->set_tis_manager(manager);
     m_body->set_scaling_factor_for_min_routing(min_routing);
@@ -94,6 +115,8 @@ void TIS_ADVANCED_SPICE_RC::set_body_info(TIS_MANAGER_IMPL* manager, float min_r
 
 void TIS_ADVANCED_SPICE_RC::set_fdi_body_info()
 {
+    if (refuse_when_refused("set_fdi_body_info"))
+        return;
     TIS_ASSERT(m_body != 0);
     m_body->adopt_tis_manager(new TIS_MANAGER_IMPL(0));
     // The scratch objects are the body's for its life; a second call keeps them.
@@ -115,12 +138,16 @@ void TIS_ADVANCED_SPICE_RC::set_fdi_body_info()
 
 void TIS_ADVANCED_SPICE_RC::clear_fdi_body_info()
 {
+    if (refuse_when_refused("clear_fdi_body_info"))
+        return;
     TIS_ASSERT(m_body != 0);
     m_body->clear_tis_manager();
 }
 
 double TIS_ADVANCED_SPICE_RC::get_c2p_p2c_delay(unsigned gid_a, unsigned gid_b)
 {
+    if (refuse_when_refused("get_c2p_p2c_delay"))
+        return -1.0;
     TIS_ASSERT(m_info_manager != 0);
     return m_info_manager->get_ip_to_ip_delay(gid_a, gid_b);
 }

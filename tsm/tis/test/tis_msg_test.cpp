@@ -92,6 +92,14 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "Routing element 2147483905 of the net driven by top|q ends the net without the atom input it enters: the "
          "design's delays are not computed",
          "ETIS_ROUTING_ELEMENT_WITHOUT_ATOM_INPUT"},
+        {337017, MSG_TEST_ERROR, [] { return tis_create_rc_simulation_refused_msg("annotate_delay_tree"); },
+         "The RC simulation of the routing was refused when it was made, because the design's routing leaves the "
+         "device: annotate_delay_tree is not done",
+         "ETIS_RC_SIMULATION_REFUSED"},
+        {337018, MSG_TEST_ERROR, [] { return tis_create_design_of_other_family_msg("F1", "F2"); },
+         "Timing models of device family F1 cannot time a design of device family F2: the design's delays are not "
+         "computed",
+         "ETIS_DESIGN_OF_OTHER_FAMILY"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

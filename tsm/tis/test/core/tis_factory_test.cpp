@@ -255,7 +255,9 @@ TEST(TisFactory, OtherCreationsByFamily)
 #include "dmgr_test.h"
 #include "dtm_test.h"
 #include "dygr_test.h"
+#include "dstr_translator_enums_auto.h"
 #include "gen.h"
+#include "kelmarsk_test.h"
 #include "test_folder.h"
 #include "tis_db_manager.h"
 #include "tis_manager_impl.h"
@@ -325,6 +327,19 @@ TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
         dygr_test_reset();
         dmgr_test_reset();
     }
+
+    // Asked for another corner than the store's, with none of that corner saved: the report
+    // names both corners.
+    cdb_test_open_revision("rev");
+    const DEV_TIMING_MODEL_ENUM other = static_cast<DEV_TIMING_MODEL_ENUM>(7);
+    ASSERT_NE(dstr_get_debug_string(corner), nullptr);
+    ASSERT_NE(dstr_get_debug_string(other), nullptr);
+    EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(7)).create_atom_calc(slow, other, nullptr, true),
+                                std::string("No timing store of the model for corner ") + dstr_get_debug_string(other) +
+                                    " exists in memory or on disk: the store in memory was of corner " +
+                                    dstr_get_debug_string(corner),
+                                "TIS");
+    cdb_test_reset();
 }
 }  // namespace
 

@@ -2,7 +2,8 @@
 // goes through an element without exactly one output or ends in a sink without its atom's input, on every way a caller gets a family
 // information manager made for it that reads the netlist's wires: the factory's manager (with
 // which the caller then builds the delay trees), and the factory's delay engine and the RC
-// simulation when they make their own.
+// simulation when they make their own (a refused RC simulation, which the caller holds all the
+// same, refuses every later call).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -24,6 +25,7 @@
 #include "kelmarsk_test.h"
 #include "msg_test.h"
 #include "test_folder.h"
+#include "tim_delay_tree.h"
 #include "tis_advanced_spice_rc_export.h"
 #include "tis_advanced_spice_rc_interface.h"
 #include "tis_factory.h"
@@ -101,6 +103,36 @@ struct ROUTED_CHIP
     CDB_CHIP_DB_ENTRY* chip = nullptr;
 };
 
+// Runs each use of a refused object in turn (in a child: a crash or an internal error fails it);
+// each must post one error 337017 and nothing else, and answer true where it answers.  The exit
+// status: 0 when every use was refused so.
+int uses_refused(const std::vector<std::function<bool()>>& uses)
+{
+    alarm(20);
+    MSG_TEST_CAPTURE capture;
+    std::size_t refused = 0;
+    for (const auto& use : uses)
+    {
+        const std::size_t before = capture.messages().size();
+        const bool answered = use();
+        const std::vector<MSG_TEST_RECORD> posted = capture.messages();
+        refused += answered && posted.size() == before + 1 && posted.back().kind == MSG_TEST_ERROR &&
+                   posted.back().id == 337017;
+    }
+    std::fprintf(stderr, "%zu of %zu uses refused\n", refused, uses.size());
+    return refused == uses.size() ? 0 : 1;
+}
+
+// Wraps a use that answers nothing.
+template <class USE>
+std::function<bool()> use(USE u)
+{
+    return [u] {
+        u();
+        return true;
+    };
+}
+
 // Each way answers whether it made what the caller asked for.
 struct MANAGER_PATH
 {
@@ -140,8 +172,45 @@ const std::vector<MANAGER_PATH>& manager_paths()
          }},
         {"RC simulation with a manager of its own",
          [](const TIS_FACTORY&, CDB_CHIP_DB_ENTRY* chip) {
-             const TIS_ADVANCED_SPICE_RC rc(ROUTED_FAMILY, 1, chip, nullptr, ROUTED_MODEL, true, nullptr);
-             return rc.get_info_manager() != nullptr;
+             TIS_ADVANCED_SPICE_RC rc(ROUTED_FAMILY, 1, chip, nullptr, ROUTED_MODEL, true, nullptr);
+             if (rc.get_info_manager() != nullptr)
+                 return true;
+             // The refused holder is the caller's all the same, as the fitter uses it for single
+             // nets: each later call is refused with one error and leaves it sound.  A crash or
+             // an internal error fails the child.
+             EXPECT_EXIT(std::exit(uses_refused({
+                             use([&rc] { rc.set_fdi_body_info(); }),
+                             use([&rc] {
+                                 s_tim_delay_tree_node pin{};
+                                 rc.annotate_vpr_delay_tree(&pin);
+                             }),
+                             use([&rc] { rc.annotate_delay_tree(nullptr, nullptr, nullptr, nullptr, nullptr); }),
+                             use([&rc] { rc.set_body_info(nullptr, 1.0f, 1.0f, 1.0f, false); }),
+                             use([&rc] { rc.set_load_dumping_info(false, nullptr); }),
+                             [&rc] { return rc.get_waveform_free_list() == nullptr; },
+                             [&rc] { return rc.get_c2p_p2c_delay(1, 2) == -1.0; },
+                             use([&rc] { rc.clear_fdi_body_info(); }),
+                             use([&rc] { rc.unload_nlspc_engine(); }),
+                         })),
+                         ::testing::ExitedWithCode(0), "");
+             return false;
+         }},
+        {"delay engine made by the caller with a manager of its own",
+         [](const TIS_FACTORY&, CDB_CHIP_DB_ENTRY* chip) {
+             TIS_ADVANCED_SPICE_RC_INTERFACE engine(ROUTED_FAMILY, false, chip, nullptr, ROUTED_MODEL, nullptr, false,
+                                                    nullptr, false, false);
+             if (engine.get_spice_rc()->get_info_manager() != nullptr)
+                 return true;
+             // Each run of the refused engine fails with one error and computes nothing.
+             EXPECT_EXIT(std::exit(uses_refused({
+                             [&engine, chip] {
+                                 return !engine.start_compute_delay_on_cdb_netlist(chip->get_atom_netlist(), false,
+                                                                                   true);
+                             },
+                             [&engine, chip] { return !engine.run_statistical_local_variation(chip->get_atom_netlist()); },
+                         })),
+                         ::testing::ExitedWithCode(0), "");
+             return false;
          }},
     };
     return paths;

@@ -173,6 +173,51 @@ TEST_F(EngineFront, EmptyTreesStillRunTheStepsOverTheAtoms)
     EXPECT_EQ(at.min_fall, DTM_ILLEGAL_FLOAT_DELAY);
 }
 
+// A net whose routing the tree build refuses (a sink that enters no atom input): the build posts
+// one error naming the net's driver and counts the net, and every way of running the front over
+// those trees (serial, on threads, incrementally, over the atom netlist) answers false and stores
+// no delay, for this net or any other.
+TEST_F(EngineFront, TreesWithARefusedNetComputeNothing)
+{
+    enum RUN
+    {
+        SERIAL,
+        THREADED,
+        INCREMENTAL,
+        OVER_THE_ATOM_NETLIST
+    };
+    const std::pair<RUN, const char*> runs[] = {
+        {SERIAL, "serial"}, {THREADED, "threaded"}, {INCREMENTAL, "incremental"}, {OVER_THE_ATOM_NETLIST, "cdb"}};
+    for (const auto& [run, name] : runs)
+    {
+        SCOPED_TRACE(name);
+        TIS_TEST_ENGINE_NET net;
+        CDB_RE_OBJECT* wire_out = net.driver->get_routing_element()->get_single_oterm();
+        net.routing.connect(wire_out, net.routing.add_node(TIS_RC_FAR_LOAD + 10, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE),
+                                                           nullptr, true),
+                            ENGINE_FRONT_NO_PORT);
+        TIS_MANAGER store(static_cast<MEM_SEGMENT*>(nullptr));
+        auto front = tis_test_engine_interface(manager.get(), &store);
+        MSG_TEST_CAPTURE capture;
+        bool computed = true;
+        if (run == OVER_THE_ATOM_NETLIST)
+            computed = front->start_compute_delay_on_cdb_netlist(net.atoms.get_netlist(), false, true);
+        else
+        {
+            TIS_RE_DELAY_TREE_NETLIST trees(net.atoms.get_netlist(), manager.get(), false, nullptr);
+            EXPECT_EQ(trees.get_num_refused_nets(), 1);
+            computed = run == INCREMENTAL
+                           ? front->start_compute_delay_on_netlist_incrementally(&trees, net.atoms.get_netlist(), false)
+                           : front->start_compute_delay_on_netlist(&trees, net.atoms.get_netlist(), run == SERIAL);
+        }
+        EXPECT_FALSE(computed);
+        EXPECT_EQ(store.get_num_of_re_delays(), 0);
+        ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        EXPECT_EQ(capture.messages().back().id, 337016u);
+        EXPECT_NE(capture.messages().back().text.find("of the net driven by driver "), std::string::npos);
+    }
+}
+
 TEST_F(EngineFront, ProgressWithoutFacadeStopsBeforeAnyTree)
 {
     auto trees = tis_test_engine_trees(manager.get(), 2);

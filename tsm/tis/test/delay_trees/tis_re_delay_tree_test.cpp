@@ -383,8 +383,9 @@ TEST_F(DelayTree, RoutingThatIsNoTreeEndsItsBranchWithAnError)
                 for (const MSG_TEST_RECORD& record : msg_test_get_messages())
                     if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
                         errors.push_back(record);
+                // The driver has no name: its id names it.
                 const std::string named = "Routing element " + std::to_string(c.element) +
-                                          " of the net driven by " + driver->get_string_hpath() + " ";
+                                          " of the net driven by #" + std::to_string(driver->get_id()) + " ";
                 const bool refused = errors.size() == 1 && errors[0].kind == MSG_TEST_ERROR &&
                                      errors[0].id == c.id && errors[0].text.rfind(named, 0) == 0;
                 for (const MSG_TEST_RECORD& record : errors)
