@@ -1,7 +1,8 @@
 // A caller that keeps its design until the process ends: the generated design lives in a global,
 // every timing model of the device is annotated, one logic cell is moved and annotated again,
-// and main returns with the design, its stores and the report below still alive, so that the
-// design and the libraries' state go at exit, in the order the process tears them down.
+// an RC simulation is made for single nets as the fitter makes one, and main returns with the
+// design, its stores, the RC simulation and the report below still alive, so that they and the
+// libraries' state go at exit, in the order the process tears them down.
 //
 //   ombrel_e2e_exit <part> <atoms> <project folder> <report file>
 //
@@ -11,9 +12,10 @@
 #include "cdb_atom_netlist.h"
 #include "gen.h"
 #include "ombrel_e2e_run.h"
+#include "tis_advanced_spice_rc_export.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -21,6 +23,7 @@
 namespace
 {
 std::unique_ptr<DESIGN_GEN_DESIGN> g_design;
+std::unique_ptr<TIS_ADVANCED_SPICE_RC> g_rc;
 std::FILE* g_report = nullptr;
 
 int fail(const char* program, const std::string& reason)
@@ -37,10 +40,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <part> <atoms> <project folder> <report file>\n", argv[0]);
         return 2;
     }
-    char* end = nullptr;
-    const long part = std::strtol(argv[1], &end, 10);
-    const long long atoms = *end == '\0' ? std::strtoll(argv[2], &end, 10) : -1;
-    if (*end != '\0' || part < 0 || atoms <= 0)
+    int part = 0;
+    std::int64_t atoms = 0;
+    if (!ombrel_e2e_design_arguments(argv[1], argv[2], &part, &atoms))
     {
         std::fprintf(stderr, "%s: part and atoms are numbers\n", argv[0]);
         return 2;
@@ -48,7 +50,7 @@ int main(int argc, char** argv)
     g_report = std::fopen(argv[4], "w");
     if (g_report == nullptr)
         return fail(argv[0], std::string("cannot write ") + argv[4]);
-    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(static_cast<int>(part), atoms);
+    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, atoms);
     if (made.design == nullptr)
         return fail(argv[0], made.error);
     g_design = std::move(made.design);
@@ -74,6 +76,13 @@ int main(int argc, char** argv)
     for (dat_timing_models model : ombrel_e2e_models())
         if (!ombrel_e2e_reannotate(*g_design, model, {moved}, false, &error))
             return fail(argv[0], error);
-    std::fprintf(g_report, "annotated again\ndone\n");
+    std::fprintf(g_report, "annotated again\n");
+
+    g_rc = std::make_unique<TIS_ADVANCED_SPICE_RC>(g_design->get_family(), 1, netlist->get_chip_db_entry(), nullptr,
+                                                   ombrel_e2e_models().front(), true, nullptr);
+    if (g_rc->get_info_manager() == nullptr)
+        return fail(argv[0], "the RC simulation was refused");
+    g_rc->set_fdi_body_info();
+    std::fprintf(g_report, "done\n");
     return 0;
 }

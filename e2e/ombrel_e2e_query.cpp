@@ -16,7 +16,7 @@
 #include "tis_manager.h"
 
 #include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <string>
 
 int main(int argc, char** argv)
@@ -26,15 +26,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s <part> <atoms> <project folder> <output folder>\n", argv[0]);
         return 2;
     }
-    char* end = nullptr;
-    const long part = std::strtol(argv[1], &end, 10);
-    const long long atoms = *end == '\0' ? std::strtoll(argv[2], &end, 10) : -1;
-    if (*end != '\0' || part < 0 || atoms <= 0)
+    int part = 0;
+    std::int64_t atoms = 0;
+    if (!ombrel_e2e_design_arguments(argv[1], argv[2], &part, &atoms))
     {
         std::fprintf(stderr, "%s: part and atoms are numbers\n", argv[0]);
         return 2;
     }
-    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(static_cast<int>(part), atoms);
+    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, atoms);
     if (made.design == nullptr)
     {
         std::fprintf(stderr, "%s: %s\n", argv[0], made.error.c_str());

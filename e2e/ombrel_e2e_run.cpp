@@ -1,6 +1,8 @@
 #include "ombrel_e2e_run.h"
 
 #include <chrono>
+#include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <list>
 #include <map>
@@ -102,6 +104,20 @@ bool interconnect(const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip, CDB_ATOM_
     return true;
 }
 }  // namespace
+
+bool ombrel_e2e_design_arguments(const char* part_text, const char* atoms_text, int* part, std::int64_t* atoms)
+{
+    char* end = nullptr;
+    const long number = std::strtol(part_text, &end, 10);
+    if (*end != '\0' || number < 0 || number > INT_MAX)
+        return false;
+    const long long count = std::strtoll(atoms_text, &end, 10);
+    if (*end != '\0' || count <= 0)
+        return false;
+    *part = static_cast<int>(number);
+    *atoms = count;
+    return true;
+}
 
 OMBREL_E2E_DESIGN ombrel_e2e_make_design(int part, std::int64_t atoms)
 {

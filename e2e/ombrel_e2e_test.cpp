@@ -940,9 +940,10 @@ TEST(OmbrelE2eInternalError, AFailedRunLeavesTheProcessSound)
 namespace
 {
 // A caller that keeps a design of the device whose family times hard blocks in a global until its
-// process ends, after annotating, moving a logic cell and annotating again: the process ends with
-// status 0 and its buffered report whole (nothing the libraries or the stand-ins keep is used
-// after it is gone), run alone and under valgrind, which sees every such use.
+// process ends, after annotating, moving a logic cell and annotating again, with an RC simulation
+// made for single nets as the fitter makes one: the process ends with status 0 and its buffered
+// report whole (nothing the libraries or the stand-ins keep is used after it is gone), run alone
+// and under valgrind, which sees every such use.
 TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
 {
     const int part = group_part(k_groups[2]);

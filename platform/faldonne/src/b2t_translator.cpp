@@ -122,8 +122,8 @@ struct STATE
 // theirs when it goes) may live until the process ends, after this library's statics are gone.
 STATE& state()
 {
-    static STATE& s = *new STATE;
-    return s;
+    static STATE* s = new STATE;
+    return *s;
 }
 }  // namespace
 

@@ -34,8 +34,8 @@ struct DATABASE
 // design) may live until the process ends, after this library's statics are gone.
 DATABASE& db()
 {
-    static DATABASE& d = *new DATABASE;
-    return d;
+    static DATABASE* d = new DATABASE;
+    return *d;
 }
 
 // The objects are views of DATABASE; one of each exists.
