@@ -872,7 +872,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         EXPECT_NE(texts.find(row.message), std::string::npos) << texts;
         if (!driver.empty())
         {
-            EXPECT_NE(texts.find("of the net driven by " + driver + " is not on the device"), std::string::npos) << texts;
+            EXPECT_NE(texts.find("of the net driven by " + driver + " is not on the device"), std::string::npos)
+                << texts;
         }
         if (over_saved)
             EXPECT_TRUE(folder_contents(folder) == kept) << "the saved stores changed";
@@ -970,10 +971,12 @@ TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
         {
             if (!outside_tool_installed(OUTSIDE_TOOL::VALGRIND, "the uses at the process's end are not looked at"))
                 return;
-            argv = {outside_tool_path(OUTSIDE_TOOL::VALGRIND), "--error-exitcode=99", "--log-file=" + folder + "/valgrind.txt"};
+            argv = {outside_tool_path(OUTSIDE_TOOL::VALGRIND), "--error-exitcode=99",
+                    "--log-file=" + folder + "/valgrind.txt"};
         }
         const std::string report = folder + "/report.txt";
-        for (const std::string& a : {std::string(E2E_EXIT_PROGRAM), std::to_string(part), std::string("500"), folder, report})
+        for (const std::string& a :
+             {std::string(E2E_EXIT_PROGRAM), std::to_string(part), std::string("500"), folder, report})
             argv.push_back(a);
         EXPECT_EQ(run(argv), 0) << (row.valgrind ? "see " + folder + "/valgrind.txt" : std::string());
         EXPECT_EQ(read_bytes(report), "annotated\nmoved\nannotated again\ndone\n");

@@ -74,10 +74,11 @@ public:
     TIS_ADVANCED_SPICE_RC_BODY* get_body() const { return m_body; }
     TIS_FAMILY_INFO_MANAGER* get_info_manager() const { return m_info_manager; }
 
-private:
-    // True, with the error posted, when the holder was refused at its construction.
-    bool refuse_when_refused(const char* operation) const;
+    // True, with one error naming `operation` posted, when the holder was refused at its
+    // construction; the caller then does not do the operation.
+    bool refuses(const char* operation) const;
 
+private:
     bool m_dump_annotated_trees;
     TIS_ADVANCED_SPICE_RC_BODY* m_body;
     TIS_FAMILY_INFO_MANAGER* m_info_manager;

@@ -172,9 +172,6 @@ protected:
     void serial_annotate_delay_tree_set(std::set<TIS_RE_DELAY_TREE_NODE*>* set);
     void update_cram_bits(std::set<TIS_RE_DELAY_TREE_NODE*>* set, int mode);
 
-    // True, with one error naming the entry, when the RC simulation was refused at construction
-    // (the chip entry's routing leaves the device).
-    bool refuses_run(const char* entry) const;
     // True for trees whose build refused a net (fatal "TIS RE Netlist cannot be NULL" for none).
     static bool refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees);
     TIS_MANAGER_IMPL* store() const;

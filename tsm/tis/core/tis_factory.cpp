@@ -5,7 +5,6 @@
 #include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
 #include "dstr_translator_enums_auto.h"
-
 #include "ombrel_internal_error.h"
 #include "tis_advanced_spice_rc_export.h"
 #include "tis_common.h"

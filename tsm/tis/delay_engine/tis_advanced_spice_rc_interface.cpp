@@ -182,14 +182,6 @@ float TIS_ADVANCED_SPICE_RC_INTERFACE::model_based_max(float a, float b) const
 
 // --- Entry points --------------------------------------------------------------------------------
 
-bool TIS_ADVANCED_SPICE_RC_INTERFACE::refuses_run(const char* entry) const
-{
-    if (m_family_info_manager != nullptr)
-        return false;
-    tis_post_msg(tis_create_rc_simulation_refused_msg(entry));
-    return true;
-}
-
 bool TIS_ADVANCED_SPICE_RC_INTERFACE::refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees)
 {
     if (trees == nullptr)
@@ -205,7 +197,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::refuses_trees(const TIS_RE_DELAY_TREE_NETL
 bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees,
                                                                      CDB_ATOM_NETLIST* netlist, bool serial)
 {
-    if (refuses_run("start_compute_delay_on_netlist") || refuses_trees(trees))
+    if (m_spice_rc->refuses("start_compute_delay_on_netlist") || refuses_trees(trees))
         return false;
     const bool variation = trees->support_statistical_local_variation();
     collect_parasitic_information(trees);
@@ -220,7 +212,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
 
 bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, bool serial)
 {
-    if (refuses_run("start_compute_delay_on_netlist") || refuses_trees(trees))
+    if (m_spice_rc->refuses("start_compute_delay_on_netlist") || refuses_trees(trees))
         return false;
     annotate_delay_tree_netlist(trees, serial);
     propagate_and_sum_re_delays_to_tis_manager(trees);
@@ -231,7 +223,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
                                                                      std::vector<CDB_ATOM_OTERM*>& oterms,
                                                                      bool serial)
 {
-    if (refuses_run("start_compute_delay_on_netlist") || refuses_trees(trees))
+    if (m_spice_rc->refuses("start_compute_delay_on_netlist") || refuses_trees(trees))
         return false;
     annotate_delay_tree_netlist(trees, serial);
     propagate_and_sum_re_delays_to_atom_iterms_and_tis_manager(oterms);
@@ -241,7 +233,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
 bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_cdb_netlist(CDB_ATOM_NETLIST* netlist, bool variation,
                                                                          bool serial)
 {
-    if (refuses_run("start_compute_delay_on_cdb_netlist"))
+    if (m_spice_rc->refuses("start_compute_delay_on_cdb_netlist"))
         return false;
     TIS_RE_DELAY_TREE_NETLIST trees(netlist, m_family_info_manager, variation, nullptr);
     return start_compute_delay_on_netlist(&trees, netlist, serial);

@@ -263,7 +263,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist_incremental
     TIS_RE_DELAY_TREE_NETLIST* current_netlist, CDB_ATOM_NETLIST* netlist, bool serial)
 {
     // Before the store's delays of the last run are touched: they stay as they were.
-    if (refuses_run("start_compute_delay_on_netlist_incrementally") || refuses_trees(current_netlist))
+    if (m_spice_rc->refuses("start_compute_delay_on_netlist_incrementally") || refuses_trees(current_netlist))
         return false;
     const IDAT_SWITCHES& s = idat_switches();
     if (!check_incremental_flow(s.do_parasitics && !s.full_parasitic_collection))

@@ -27,7 +27,7 @@ constexpr DTM_ENUM PATH_THRESHOLD = static_cast<DTM_ENUM>(1005);
 
 bool TIS_ADVANCED_SPICE_RC_INTERFACE::run_statistical_local_variation(CDB_ATOM_NETLIST* netlist)
 {
-    if (refuses_run("run_statistical_local_variation"))
+    if (m_spice_rc->refuses("run_statistical_local_variation"))
         return false;
     TIS_RE_DELAY_TREE_NETLIST* trees = m_tis_manager->get_tis_re_delay_tree_netlist();
     std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> made;

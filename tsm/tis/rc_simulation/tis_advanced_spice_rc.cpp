@@ -17,7 +17,7 @@ bool return_min_delay()
 }
 }  // namespace
 
-bool TIS_ADVANCED_SPICE_RC::refuse_when_refused(const char* operation) const
+bool TIS_ADVANCED_SPICE_RC::refuses(const char* operation) const
 {
     if (m_info_manager != nullptr)
         return false;
@@ -46,7 +46,7 @@ void TIS_ADVANCED_SPICE_RC::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* node, TI
                                                 NLSPC_WAVE_POINT_LIST* free_list, NLSPC_CIRCUIT* circuit,
                                                 TIS_ADVANCED_LOADING_INFO* loading_info)
 {
-    if (refuse_when_refused("annotate_delay_tree"))
+    if (refuses("annotate_delay_tree"))
         return;
     TIS_ASSERT(m_body != 0);
     TIS_ASSERT(pool != 0);
@@ -59,7 +59,7 @@ void TIS_ADVANCED_SPICE_RC::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* node, TI
 
 void TIS_ADVANCED_SPICE_RC::annotate_vpr_delay_tree(s_tim_delay_tree_node* vpr_root)
 {
-    if (refuse_when_refused("annotate_vpr_delay_tree"))
+    if (refuses("annotate_vpr_delay_tree"))
         return;
     TIS_ASSERT(m_body != 0);
     m_body->annotate_vpr_delay_tree(vpr_root);
@@ -67,7 +67,7 @@ void TIS_ADVANCED_SPICE_RC::annotate_vpr_delay_tree(s_tim_delay_tree_node* vpr_r
 
 void TIS_ADVANCED_SPICE_RC::set_load_dumping_info(bool dump, std::ostream* stream)
 {
-    if (refuse_when_refused("set_load_dumping_info"))
+    if (refuses("set_load_dumping_info"))
         return;
     TIS_ASSERT(m_body != 0);
     m_body->set_load_dumping_info(dump, stream);
@@ -85,7 +85,7 @@ DTM_ENUM TIS_ADVANCED_SPICE_RC::get_dtm_enum_for_index(int)
 
 NLSPC_WAVE_POINT_LIST* TIS_ADVANCED_SPICE_RC::get_waveform_free_list()
 {
-    if (refuse_when_refused("get_waveform_free_list"))
+    if (refuses("get_waveform_free_list"))
         return nullptr;
     TIS_ASSERT(m_body != 0);
     return m_body->get_waveform_free_list();
@@ -93,7 +93,7 @@ NLSPC_WAVE_POINT_LIST* TIS_ADVANCED_SPICE_RC::get_waveform_free_list()
 
 void TIS_ADVANCED_SPICE_RC::unload_nlspc_engine()
 {
-    if (refuse_when_refused("unload_nlspc_engine"))
+    if (refuses("unload_nlspc_engine"))
         return;
     TIS_ASSERT(m_body != 0);
     m_body->free_nlspc(true);
@@ -103,7 +103,7 @@ void TIS_ADVANCED_SPICE_RC::unload_nlspc_engine()
 void TIS_ADVANCED_SPICE_RC::set_body_info(TIS_MANAGER_IMPL* manager, float min_routing, float min_clock_routing,
                                           float volt_temp, bool store_power)
 {
-    if (refuse_when_refused("set_body_info"))
+    if (refuses("set_body_info"))
         return;
     TIS_ASSERT(m_body != 0);
     m_body->set_tis_manager(manager);
@@ -115,7 +115,7 @@ void TIS_ADVANCED_SPICE_RC::set_body_info(TIS_MANAGER_IMPL* manager, float min_r
 
 void TIS_ADVANCED_SPICE_RC::set_fdi_body_info()
 {
-    if (refuse_when_refused("set_fdi_body_info"))
+    if (refuses("set_fdi_body_info"))
         return;
     TIS_ASSERT(m_body != 0);
     m_body->adopt_tis_manager(new TIS_MANAGER_IMPL(0));
@@ -138,7 +138,7 @@ void TIS_ADVANCED_SPICE_RC::set_fdi_body_info()
 
 void TIS_ADVANCED_SPICE_RC::clear_fdi_body_info()
 {
-    if (refuse_when_refused("clear_fdi_body_info"))
+    if (refuses("clear_fdi_body_info"))
         return;
     TIS_ASSERT(m_body != 0);
     m_body->clear_tis_manager();
@@ -146,7 +146,7 @@ void TIS_ADVANCED_SPICE_RC::clear_fdi_body_info()
 
 double TIS_ADVANCED_SPICE_RC::get_c2p_p2c_delay(unsigned gid_a, unsigned gid_b)
 {
-    if (refuse_when_refused("get_c2p_p2c_delay"))
+    if (refuses("get_c2p_p2c_delay"))
         return -1.0;
     TIS_ASSERT(m_info_manager != 0);
     return m_info_manager->get_ip_to_ip_delay(gid_a, gid_b);

@@ -207,7 +207,9 @@ const std::vector<MANAGER_PATH>& manager_paths()
                                  return !engine.start_compute_delay_on_cdb_netlist(chip->get_atom_netlist(), false,
                                                                                    true);
                              },
-                             [&engine, chip] { return !engine.run_statistical_local_variation(chip->get_atom_netlist()); },
+                             [&engine, chip] {
+                                 return !engine.run_statistical_local_variation(chip->get_atom_netlist());
+                             },
                          })),
                          ::testing::ExitedWithCode(0), "");
              return false;

@@ -193,9 +193,9 @@ TEST_F(EngineFront, TreesWithARefusedNetComputeNothing)
         SCOPED_TRACE(name);
         TIS_TEST_ENGINE_NET net;
         CDB_RE_OBJECT* wire_out = net.driver->get_routing_element()->get_single_oterm();
-        net.routing.connect(wire_out, net.routing.add_node(TIS_RC_FAR_LOAD + 10, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE),
-                                                           nullptr, true),
-                            ENGINE_FRONT_NO_PORT);
+        CDB_RE_NODE* stray = net.routing.add_node(TIS_RC_FAR_LOAD + 10, static_cast<CDB_RE_TYPE>(TIS_RC_LOAD_TYPE),
+                                                  nullptr, true);
+        net.routing.connect(wire_out, stray, ENGINE_FRONT_NO_PORT);
         TIS_MANAGER store(static_cast<MEM_SEGMENT*>(nullptr));
         auto front = tis_test_engine_interface(manager.get(), &store);
         MSG_TEST_CAPTURE capture;
