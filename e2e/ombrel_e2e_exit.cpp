@@ -35,18 +35,10 @@ int fail(const char* program, const std::string& reason)
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
-    {
-        std::fprintf(stderr, "usage: %s <part> <atoms> <project folder> <report file>\n", argv[0]);
-        return 2;
-    }
     int part = 0;
     std::int64_t atoms = 0;
-    if (!ombrel_e2e_design_arguments(argv[1], argv[2], &part, &atoms))
-    {
-        std::fprintf(stderr, "%s: part and atoms are numbers\n", argv[0]);
+    if (!ombrel_e2e_design_arguments(argc, argv, "<report file>", &part, &atoms))
         return 2;
-    }
     g_report = std::fopen(argv[4], "w");
     if (g_report == nullptr)
         return fail(argv[0], std::string("cannot write ") + argv[4]);

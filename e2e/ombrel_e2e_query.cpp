@@ -21,18 +21,10 @@
 
 int main(int argc, char** argv)
 {
-    if (argc != 5)
-    {
-        std::fprintf(stderr, "usage: %s <part> <atoms> <project folder> <output folder>\n", argv[0]);
-        return 2;
-    }
     int part = 0;
     std::int64_t atoms = 0;
-    if (!ombrel_e2e_design_arguments(argv[1], argv[2], &part, &atoms))
-    {
-        std::fprintf(stderr, "%s: part and atoms are numbers\n", argv[0]);
+    if (!ombrel_e2e_design_arguments(argc, argv, "<output folder>", &part, &atoms))
         return 2;
-    }
     OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, atoms);
     if (made.design == nullptr)
     {

@@ -105,15 +105,22 @@ bool interconnect(const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip, CDB_ATOM_
 }
 }  // namespace
 
-bool ombrel_e2e_design_arguments(const char* part_text, const char* atoms_text, int* part, std::int64_t* atoms)
+bool ombrel_e2e_design_arguments(int argc, char** argv, const char* last, int* part, std::int64_t* atoms)
 {
+    if (argc != 5)
+    {
+        std::fprintf(stderr, "usage: %s <part> <atoms> <project folder> %s\n", argv[0], last);
+        return false;
+    }
     char* end = nullptr;
-    const long number = std::strtol(part_text, &end, 10);
-    if (*end != '\0' || number < 0 || number > INT_MAX)
+    const long number = std::strtol(argv[1], &end, 10);
+    const bool part_read = *end == '\0' && number >= 0 && number <= INT_MAX;
+    const long long count = std::strtoll(argv[2], &end, 10);
+    if (!part_read || *end != '\0' || count <= 0)
+    {
+        std::fprintf(stderr, "%s: part and atoms are numbers\n", argv[0]);
         return false;
-    const long long count = std::strtoll(atoms_text, &end, 10);
-    if (*end != '\0' || count <= 0)
-        return false;
+    }
     *part = static_cast<int>(number);
     *atoms = count;
     return true;

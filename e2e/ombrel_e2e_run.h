@@ -22,9 +22,10 @@ struct OMBREL_E2E_DESIGN
     std::string error;
 };
 
-// The part and the atom count that a program's two arguments give; false when either is not a
-// whole number, the part is negative or there is no atom.
-bool ombrel_e2e_design_arguments(const char* part_text, const char* atoms_text, int* part, std::int64_t* atoms);
+// The part and the atom count of a program's arguments "<part> <atoms> <project folder> <last>";
+// false, with the usage or the fault on the standard error, for another count of arguments, a
+// part or atom count that is not a whole number, a negative part or no atom.
+bool ombrel_e2e_design_arguments(int argc, char** argv, const char* last, int* part, std::int64_t* atoms);
 
 // The design of `atoms` atoms of the part (seed 1), installed as the stand-ins' world; the
 // design is null, with `error`, when it cannot be made.
