@@ -969,6 +969,10 @@ TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
         std::vector<std::string> argv;
         if (row.valgrind)
         {
+#if defined(__SANITIZE_ADDRESS__)
+            // A sanitized program does not run under valgrind; the row above ran it checked.
+            GTEST_SKIP() << "the build is sanitized: AddressSanitizer checked the program alone";
+#endif
             if (!outside_tool_installed(OUTSIDE_TOOL::VALGRIND, "the uses at the process's end are not looked at"))
                 return;
             argv = {outside_tool_path(OUTSIDE_TOOL::VALGRIND), "--error-exitcode=99",
