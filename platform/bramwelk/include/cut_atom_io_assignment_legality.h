@@ -1,6 +1,8 @@
 // The legality check of the I/O settings that the user's assignments gave the pads of a
 // netlist: every pad's I/O standard must be one of the device database's (1 .. 122) and its
-// current strength one of its strengths (1 .. 17), where the pad has them.  One utility at a
+// current strength one of its strengths (1 .. 17), where the pad has them; each one that is not
+// is posted as an error (ECUT_ILLEGAL_IO_SETTING, 250001) naming the pin, the setting and its
+// value.  One utility at a
 // time exists in the process, for the compilation whose facade made it.
 #pragma once
 

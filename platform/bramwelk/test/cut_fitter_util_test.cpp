@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -249,15 +250,23 @@ TEST(CutAtomIoAssignmentLegality, PadSettingsMustBeTheDatabasesValues)
         CUT_ATOM_IO_ASSIGNMENT_LEGALITY::create_utility(QCU_FACADE_UTIL::get_instance()->get_facade());
     ASSERT_NE(checker, nullptr);
 
+    // An illegal value is refused with an error naming the pin, the setting and the value.
     struct
     {
         int io_standard;  // 0: none
         int current_strength;
         bool legal;
-    } rows[] = {{0, 0, true}, {28, 11, true}, {122, 17, true}, {123, 0, false}, {0, 18, false}, {-1, 1, false}};
+        const char* error;
+    } rows[] = {{0, 0, true, ""},
+                {28, 11, true, ""},
+                {122, 17, true, ""},
+                {123, 0, false, "Pin box|pad has I/O standard 123, which is none of the device's (1 to 122)"},
+                {0, 18, false, "Pin box|pad has current strength 18, which is none of the device's (1 to 17)"},
+                {-1, 1, false, "Pin box|pad has I/O standard -1, which is none of the device's (1 to 122)"}};
     for (const auto& row : rows)
     {
         SCOPED_TRACE(row.io_standard * 100 + row.current_strength);
+        MSG_TEST_CAPTURE capture;
         B inner(FITTER_FAMILY);
         CDB_ATOM_NODE* pad = inner.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "box|pad");
         if (row.io_standard != 0)
@@ -268,6 +277,11 @@ TEST(CutAtomIoAssignmentLegality, PadSettingsMustBeTheDatabasesValues)
         B::set_enum_setting(b.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lut"), CGA_ENUM_IO_STANDARD, 500);  // no pad
         b.add_black_box(static_cast<CDB_ATOM_TYPE>(50), "box", inner);
         EXPECT_EQ(checker->work(b.get_netlist()), row.legal);
+        std::vector<std::string> errors;
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            errors.push_back(std::to_string(record.id) + " " + record.text);
+        EXPECT_EQ(errors, row.legal ? std::vector<std::string>{}
+                                    : std::vector<std::string>{"250001 " + std::string(row.error)});
     }
     EXPECT_FALSE(checker->work(nullptr));
     CUT_ATOM_IO_ASSIGNMENT_LEGALITY::destroy_utility();
