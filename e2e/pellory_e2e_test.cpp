@@ -253,9 +253,10 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         bool internal_error;
         std::string message;  // a posted message (top level) or the internal error's text
         std::string detail;   // a message under it: its name and a part of its text
-        // A compile that lacks what the plug-in needs: the fit is refused with one non-fatal
-        // internal error naming what is missing (`message`, a part of its text), not ended.
-        bool lacking = false;
+        // A fit refused with one report (`message`, a part of its text), not ended: an error,
+        // or, for a compile that lacks what the plug-in needs, a non-fatal internal error
+        // naming what is missing.
+        bool one_report = false;
     };
     const CASE cases[] = {
         // The placement's summary error, then the device-capacity error under it.
@@ -279,6 +280,51 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         // The pin check lists the pin as information; the fit itself goes on.
         {"migration_forbids_a_pin", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.migration_forbidden_pin = true; },
          true, false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},
+        // A DQ group's pin with a current strength or I/O standard outside its enumeration:
+        // the pin and the value are named, whatever the family.
+        {"dq_strength_18", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) {
+             request.mistaken_pin = 1;
+             request.mistaken_current_strength = 18;
+         },
+         false, false, "Pin top|ddr_x9_0_dq0 has current strength 18, which is none of the device's", "", true},
+        {"dqs_standard_0", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.mistaken_io_standard = 0; }, false,
+         false, "Pin top|ddr_x9_0_dqs has I/O standard 0, which is none of the device's", "", true},
+        {"dqs_strength_0_61", 61, [](DESIGN_GEN_FIT_REQUEST& request) { request.mistaken_current_strength = 0; },
+         false, false, "Pin top|ddr_x9_0_dqs has current strength 0, which is none of the device's", "", true},
+        {"dq_standard_123_61", 61,
+         [](DESIGN_GEN_FIT_REQUEST& request) {
+             request.mistaken_pin = 1;
+             request.mistaken_io_standard = 123;
+         },
+         false, false, "Pin top|ddr_x9_0_dq0 has I/O standard 123, which is none of the device's", "", true},
+        // A DQ or DQS pin located where the device has no location.
+        {"dq_off_the_device", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) {
+             request.mistaken_pin = 1;
+             request.mistaken_location = true;
+         },
+         false, false, "EFHULM_DQ_PLACEMENT_OP_ERROR",
+         "EFHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_ERROR: The assigned location"},
+        {"dqs_off_the_device", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.mistaken_location = true; }, false,
+         false, "EFHULM_DQ_PLACEMENT_OP_ERROR", "EFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_ERROR"},
+        {"dq_off_the_device_61", 61,
+         [](DESIGN_GEN_FIT_REQUEST& request) {
+             request.mistaken_pin = 1;
+             request.mistaken_location = true;
+         },
+         false, false, "EFHULM_DQ_PLACEMENT_OP_ERROR",
+         "EFHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_ERROR: The assigned location"},
+        {"dqs_off_the_device_61", 61, [](DESIGN_GEN_FIT_REQUEST& request) { request.mistaken_location = true; },
+         false, false, "EFHULM_DQ_PLACEMENT_OP_ERROR", "EFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_ERROR"},
+        // A DQ_GROUP assignment onto a pin whose input buffer feeds a core register, not a DDIO
+        // input register: the pin is named, as any pin of a group without one is, and the fit
+        // goes on.
+        {"dq_group_onto_register_pin_61", 61,
+         [](DESIGN_GEN_FIT_REQUEST& request) { request.dq_group_onto_register_pin = true; }, true, false,
+         "WFHULM_DQ_PLACEMENT_OP_WARNING",
+         "WFHULM_DQ_PIN_NO_CONNECTED_TO_DDIO: DQS/DQ/DM Pin \"top|ddr_in0\" is a \"input\" pin but is not "
+         "connected to any \"DDIO Input node\" node."},
         // Compiles that lack what the plug-in reads of them.
         {"lacks_lab_element", 14,
          [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_LAB_ELEMENT; }, false, false,
@@ -297,6 +343,13 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
          [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS; }, false,
          false, "pin top|ddr_x9_0_dqs has no CGA_ENUM_IO_STANDARD setting", "", true},
         // The main families' DQ placement reads every pin's delay chain setting.
+        // A pin fixed where no pad is has the termination of every output buffer looked at.
+        {"lacks_output_buffer_settings", 14,
+         [](DESIGN_GEN_FIT_REQUEST& request) {
+             request.lacks = DESIGN_GEN_FIT_LACKS_OUTPUT_BUFFER_SETTINGS;
+             request.mistaken_location = true;
+         },
+         false, false, "output buffer of pin top|ddr_x9_0_dqs has no CGA_ENUM_OCT_TYPE setting", "", true},
         {"lacks_clock_pin_settings", 14,
          [](DESIGN_GEN_FIT_REQUEST& request) { request.lacks = DESIGN_GEN_FIT_LACKS_CLOCK_PIN_SETTINGS; }, false,
          false, "pin top|clk has no CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN setting", "", true},
@@ -313,7 +366,7 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         EXPECT_EQ(fitted.run().result, c.result) << fitted.run().error;
         EXPECT_EQ(fitted.run().internal_error, c.internal_error) << fitted.run().error;
         pellory_e2e_expect_ids(capture);
-        if (c.lacking) {
+        if (c.one_report) {
             std::vector<std::string> reports;
             for (const MSG_TEST_RECORD& record : capture.messages())
                 if (record.kind == MSG_TEST_INTERNAL_ERROR || record.kind == MSG_TEST_ERROR)

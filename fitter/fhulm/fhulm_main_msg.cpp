@@ -2,6 +2,8 @@
 // Maintained by hand; this file is the master copy of the texts, ids and kinds.
 #include "fhulm_main_msg.h"
 
+#include "dstr_translator_enums_auto.h"
+
 namespace
 {
 
@@ -695,4 +697,16 @@ MSG_I* FHULM_SUPPORTED_DQ_GROUP_VALUE_INFO(int arg1)
     return fhulm_build_suppressible_msg<MSG_I, MSG_I_NULL>(
         "The DQ group assignment value %1!d! is a supported value/IFHULM_SUPPORTED_DQ_GROUP_VALUE_INFO",
         165035, FHULM_DEFAULT_SEVERITY, arg1);
+}
+
+std::string fhulm_io_standard_text(int standard)
+{
+    const auto value = static_cast<DEV_IO_STANDARD_ENUM>(standard);
+    return dstr_is_valid_dev_io_standard_enum(value) ? dstr_get_user_string(value) : std::to_string(standard);
+}
+
+std::string fhulm_current_strength_text(int strength)
+{
+    const auto value = static_cast<DEV_CURRENT_STRENGTH_ENUM>(strength);
+    return dstr_is_valid_dev_current_strength_enum(value) ? dstr_get_user_string(value) : std::to_string(strength);
 }

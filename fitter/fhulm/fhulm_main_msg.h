@@ -195,3 +195,9 @@ MSG_E* FHULM_SUPPORTED_DQ_GROUP_ERROR(const std::string& arg1, int arg2);
 MSG_E* FHULM_SUPPORTED_DQ_GROUP_VALUE_ERROR(const std::string& arg1, int arg2);
 // 165035: integer.
 MSG_I* FHULM_SUPPORTED_DQ_GROUP_VALUE_INFO(int arg1);
+
+// The user string of an I/O standard (DEV_IO_STANDARD_ENUM) or a current strength
+// (DEV_CURRENT_STRENGTH_ENUM) for a message.  The value comes from the user's settings: one that
+// names no member of its enumeration is said as the number.
+std::string fhulm_io_standard_text(int standard);
+std::string fhulm_current_strength_text(int strength);

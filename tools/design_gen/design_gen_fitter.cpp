@@ -62,6 +62,7 @@ constexpr int DGF_RAM_CLOCK0 = 35;
 // Device data and assignments of the memory interfaces.
 constexpr int DGF_STANDARD = 28;  // "SSTL-2 Class I"
 constexpr int DGF_STRENGTH = 11;
+constexpr int DGF_OCT_NONE = 0;  // an output buffer's on-chip termination: none
 constexpr int DGF_DQ_GROUP_ASSIGNMENT = 949;
 constexpr int DGF_DQS_FREQUENCY_ASSIGNMENT = 354;
 constexpr int DGF_DDIO_INPUT_ASSIGNMENT = 897;
@@ -152,6 +153,7 @@ struct DESIGN_GEN_FIT::STATE
     std::vector<int> carry_chain;
     std::vector<int> pins;  // every I/O pad atom
     std::vector<int> memory_pins;  // the memory interfaces' pins among them
+    std::vector<int> output_buffers;  // every output buffer atom
     // Family 61: the PHY clock buffer's routing element, the DQS clock line and I/O block of each
     // memory pad (by pad gid), and the buffer atom that clocks the design's groups.
     int phy_clkbuf_gid = -1;
@@ -248,6 +250,7 @@ struct DESIGN_GEN_FIT::STATE
         CDB_ATOM_NETLIST_BUILDER::add_oterm(ibuf, DGF_IBUF_OUT);
         CDB_ATOM_NODE* obuf = add(CDB_ATOM_HULM_IO_OBUF_ENUM, name + "~obuf");
         connect(obuf, DGF_OBUF_OUT, pad, DGF_PAD_DATA);
+        output_buffers.push_back(obuf->get_id());
         if (!dq) {
             // The DQS pin's input buffer feeds its group's DQS delay chain.
             CDB_ATOM_NODE* chain = add(CDB_ATOM_HULM_EC_ENUM, name + "~dqs_delay_chain", false);
@@ -341,11 +344,19 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         !(request.carry_chain_length == 0 || dgf_in(request.carry_chain_length, 2, 4096)) ||
         !dgf_in(request.packed_registers, 0, 1000000))
         return refuse("a feature count is out of range");
-    if (!dgf_in(request.lacks, DESIGN_GEN_FIT_LACKS_NOTHING, DESIGN_GEN_FIT_LACKS_PACKAGE_PIN))
+    if (!dgf_in(request.lacks, DESIGN_GEN_FIT_LACKS_NOTHING, DESIGN_GEN_FIT_LACKS_OUTPUT_BUFFER_SETTINGS))
         return refuse("lack " + std::to_string(static_cast<int>(request.lacks)) + " is no DESIGN_GEN_FIT_LACK");
     if (!dgf_in(request.wrong_location, DESIGN_GEN_FIT_LOCATION_RIGHT, DESIGN_GEN_FIT_LOCATION_NOWHERE))
         return refuse("wrong location " + std::to_string(static_cast<int>(request.wrong_location)) +
                       " is no DESIGN_GEN_FIT_WRONG_LOCATION");
+    if (!dgf_in(request.mistaken_pin, 0, 1))
+        return refuse("mistaken pin " + std::to_string(request.mistaken_pin) + " is neither 0 (DQS) nor 1 (DQ)");
+    if ((request.mistaken_io_standard != -1 || request.mistaken_current_strength != -1 || request.mistaken_location ||
+         request.dq_group_onto_register_pin) &&
+        (request.dq_widths.empty() || request.dq_groups_per_width == 0))
+        return refuse("a mistake on a DQ group's pin needs a DQ group");
+    if (request.dq_group_onto_register_pin && request.ddio_inputs == 0)
+        return refuse("a DQ_GROUP assignment onto a register pin needs a DDIO input pin");
     if (!dgf_in(request.unused_pins_reserved_mode, 0, 5))
         return refuse("unused-pin reservation " + std::to_string(request.unused_pins_reserved_mode) +
                       " is not within 0 .. 5");
@@ -615,7 +626,9 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
             group.width = width;
             group.dqs_atom = s.memory_pin(base + "_dqs", false)->get_id();
             s.frequencies.emplace_back(base + "_dqs", "200 MHz");
-            for (int i = 0; i < width; ++i) {
+            // The register pin takes the place of the first group's last DQ pin.
+            const int dq_pins = s.dq_groups.empty() && request.dq_group_onto_register_pin ? width - 1 : width;
+            for (int i = 0; i < dq_pins; ++i) {
                 const std::string dq = base + "_dq" + std::to_string(i);
                 group.dq_atoms.push_back(s.memory_pin(dq, true)->get_id());
                 s.group_assignments.push_back({{base + "_dqs", dq}, width});
@@ -625,6 +638,16 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     }
     if (request.dq_assigned_twice && !s.group_assignments.empty())
         s.group_assignments.push_back(s.group_assignments.front());
+    if (request.dq_group_onto_register_pin) {
+        // The first DDIO input pin, whose buffer feeds logic-element registers of the core.
+        DESIGN_GEN_FIT_DQ_GROUP& first = s.dq_groups.front();
+        const int pin = s.ddio_registers.front().second;
+        first.dq_atoms.push_back(pin);
+        s.memory_pins.push_back(pin);  // in the group's I/O standard
+        s.group_assignments.push_back({{s.netlist.get_netlist()->get_atom_node(first.dqs_atom)->get_string_hpath(),
+                                        s.netlist.get_netlist()->get_atom_node(pin)->get_string_hpath()},
+                                       first.width});
+    }
     if (request.lacks == DESIGN_GEN_FIT_LACKS_MEMORY_PIN_SETTINGS && s.dq_groups.empty())
         return refuse("a compile without DQ groups has no DQS pin to lack its settings");
 
@@ -914,6 +937,20 @@ bool DESIGN_GEN_FIT::install(std::string* error)
         settings->set_bool_data(pin, CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN, false);
         settings->set_uint_data(pin, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, 0);
     }
+    // The output buffers' on-chip termination: none.
+    if (s.request.lacks != DESIGN_GEN_FIT_LACKS_OUTPUT_BUFFER_SETTINGS)
+        for (const int id : s.output_buffers)
+            settings->set_enum_data(s.netlist.get_netlist()->get_atom_node(id), CGA_ENUM_OCT_TYPE, DGF_OCT_NONE);
+    const int mistaken = s.dq_groups.empty()              ? -1
+                         : s.request.mistaken_pin == 0 ? s.dq_groups.front().dqs_atom
+                                                        : s.dq_groups.front().dq_atoms.front();
+    if (mistaken >= 0) {
+        CDB_ATOM_NODE* pin = s.netlist.get_netlist()->get_atom_node(mistaken);
+        if (s.request.mistaken_io_standard != -1)
+            settings->set_enum_data(pin, CGA_ENUM_IO_STANDARD, s.request.mistaken_io_standard);
+        if (s.request.mistaken_current_strength != -1)
+            settings->set_enum_data(pin, CGA_ENUM_CURRENT_STRENGTH, s.request.mistaken_current_strength);
+    }
 
     // The port map of the PHY clock buffer's clock input (two clocks from a PLL).
     if (s.phy_clkbuf != nullptr &&
@@ -934,6 +971,8 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     }
     for (const auto& [atom, x] : s.off_grid_assignments)
         s.env_builder.assign_location(atom, FMAIN_LOCKED_CONSTRAINT(x, 0, 0));
+    if (s.request.mistaken_location && mistaken >= 0)
+        s.env_builder.assign_location(mistaken, FMAIN_LOCKED_CONSTRAINT(s.nx, 0, 0));
     std::string env_error;
     s.env = s.env_builder.install(&env_error);
     if (s.env == nullptr)

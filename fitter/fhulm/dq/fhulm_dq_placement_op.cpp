@@ -179,12 +179,6 @@ int io_standard_partner(int standard)
     return standard;
 }
 
-std::string io_standard_user_string(int standard)
-{
-    const auto value = static_cast<DEV_IO_STANDARD_ENUM>(standard);
-    return dstr_is_valid_dev_io_standard_enum(value) ? dstr_get_user_string(value) : std::string();
-}
-
 bool pad_bool_is_set(const DEV_PAD* pad, DEV_PAD_BOOL_DATA_ENUM item)
 {
     return pad != nullptr && pad->is_valid_bool_enum(item) && pad->get_bool_data(item);
@@ -211,10 +205,10 @@ std::string delay_text(int delay)
 
 // A pad atom without a configuration setting that the placement reads: the compile is refused
 // with the pin and the setting named (a compile built by hand may lack it).
-bool refuse_missing_setting(const CDB_ATOM_NODE* io_pad, const char* setting)
+bool refuse_missing_setting(const CDB_ATOM_NODE* io_pad, const char* setting, const char* atom = "I/O pad atom")
 {
-    const std::string text =
-        "The I/O pad atom of pin " + pin_name(io_pad) + " has no " + setting + " setting, which the DQ placement reads";
+    const std::string text = std::string("The ") + atom + " of pin " + pin_name(io_pad) + " has no " + setting +
+                             " setting, which the DQ placement reads";
     FHULM_INTERNAL_ERROR_NON_FATAL(text.c_str());
     return false;
 }
@@ -328,7 +322,7 @@ bool FHULM_DQ_PLACEMENT_OP::check_group_pad_settings() const
                 return refuse_missing_setting(io_pad, "CGA_ENUM_CURRENT_STRENGTH");
         }
     }
-    return true;
+    return check_output_buffer_settings(keys);
 }
 
 void FHULM_DQ_PLACEMENT_OP::get_design_dq_groups(std::vector<FHULM_DQ_GROUP>* dq_groups_vector) const
@@ -557,13 +551,13 @@ bool FHULM_DQ_PLACEMENT_OP::check_common_io_standard(int dqs_id, FITCC_MSGR* msg
         return true;
     MSG_POST* top = FHULM_DQ_PLACEMENT_PIN_IO_STANADRD_ERROR();
     const CDB_ATOM_NODE* dqs_pad = get_io_pad(dqs);
-    add_sub_msg(msgr, top, FHULM_DQ_PLACEMENT_PIN_IO_STANADRD(pin_name(dqs_pad), io_standard_user_string(standard)),
+    add_sub_msg(msgr, top, FHULM_DQ_PLACEMENT_PIN_IO_STANADRD(pin_name(dqs_pad), fhulm_io_standard_text(standard)),
                 dqs_pad);
     for (const FHULM_DQ_PIN_ENTRY& entry : group)
     {
         const CDB_ATOM_NODE* dq_pad = get_io_pad(entry.dq);
         add_sub_msg(msgr, top,
-                    FHULM_DQ_PLACEMENT_PIN_IO_STANADRD(pin_name(dq_pad), io_standard_user_string(get_io_standard(entry.dq))),
+                    FHULM_DQ_PLACEMENT_PIN_IO_STANADRD(pin_name(dq_pad), fhulm_io_standard_text(get_io_standard(entry.dq))),
                     dq_pad);
     }
     add_top_msg(msgr, top);
@@ -994,12 +988,6 @@ int exact_location_gid(int atom_id, const CDB_ATOM_NODE* io_pad)
                                                locked->get_sub_location());
 }
 
-std::string current_strength_user_string(int strength)
-{
-    const auto value = static_cast<DEV_CURRENT_STRENGTH_ENUM>(strength);
-    return dstr_is_valid_dev_current_strength_enum(value) ? dstr_get_user_string(value) : std::string();
-}
-
 // A time in picoseconds as a frequency.
 std::string frequency_text(int delay)
 {
@@ -1332,6 +1320,44 @@ bool FHULM_DQ_PLACEMENT_OP::is_oct_used_on_same_side(int atom_id) const
     return false;
 }
 
+bool FHULM_DQ_PLACEMENT_OP::check_output_buffer_settings(const std::vector<std::uint32_t>& keys) const
+{
+    // Only a pin of a group fixed to an RUP/RDN location has the termination of the design's
+    // output buffers looked at.
+    bool read = false;
+    for (const std::uint32_t key : keys)
+    {
+        const FHULM_DQ_GROUP& group = get_group(static_cast<int>(key));
+        std::vector<int> pins{group.front().dqs};
+        for (const FHULM_DQ_PIN_ENTRY& entry : group)
+            pins.push_back(entry.dq);
+        for (const int pin : pins)
+        {
+            const CDB_ATOM_NODE* io_pad = get_io_pad(pin);
+            const int gid = exact_location_gid(io_pad->get_id(), io_pad);
+            read = read || (gid != NOT_EXACT && is_rup_rdn_location(gid));
+        }
+    }
+    if (!read)
+        return true;
+    FITCC_DESIGN* design = current_design();
+    const CUT_ATOM_IO* cut_atom_io = FITCC_ENV::get_env()->get_cut_atom_io();
+    if (cut_atom_io == nullptr)
+        FHULM_INTERNAL_ERROR("FITCC_ENV::get_env()->get_cut_atom_io() != NULL");
+    const int max_id = design->get_max_atom_id(false);
+    for (int pin_id = 0; pin_id <= max_id; ++pin_id)
+    {
+        const CDB_ATOM_NODE* pin = design->get_cdb_atom_node(pin_id);
+        if (pin == nullptr || pin->get_atom_type() != CDB_ATOM_HULM_IO_PAD_ENUM)
+            continue;
+        const CDB_ATOM_NODE* buffer_atom = cut_atom_io->get_output_buffer(pin);
+        int oct_type = 0;
+        if (buffer_atom != nullptr && !cga_current_interface()->get_enum_data(buffer_atom, CGA_ENUM_OCT_TYPE, &oct_type))
+            return refuse_missing_setting(pin, "CGA_ENUM_OCT_TYPE", "output buffer");
+    }
+    return true;
+}
+
 bool FHULM_DQ_PLACEMENT_OP::is_locked_to_rup_rdn_with_oct(int atom_id) const
 {
     const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
@@ -1439,11 +1465,11 @@ bool FHULM_DQ_PLACEMENT_OP::check_ddr_io_settings(int dqs_id, FITCC_MSGR* msgr) 
             top = FHULM_DQ_PLACEMENT_PIN_IO_DQ_GROUP_ERROR(dqs_pad->get_string_hpath());
         result = false;
         MSG_POST* pin_msg = FHULM_DQ_PLACEMENT_DDR_IO_SETTINGS_ERROR(
-            io_standard_user_string(standard), current_strength_user_string(strength), io_pad->get_string_hpath());
+            fhulm_io_standard_text(standard), fhulm_current_strength_text(strength), io_pad->get_string_hpath());
         for (const std::pair<int, int>& setting : supported)
             add_sub_msg(msgr, pin_msg,
-                        FHULM_DQ_PLACEMENT_SUPPORTED_IO_SETTING_INFO(io_standard_user_string(setting.first),
-                                                                     current_strength_user_string(setting.second)));
+                        FHULM_DQ_PLACEMENT_SUPPORTED_IO_SETTING_INFO(fhulm_io_standard_text(setting.first),
+                                                                     fhulm_current_strength_text(setting.second)));
         add_sub_msg(msgr, top, pin_msg, io_pad);
     }
     if (!result)
@@ -1907,11 +1933,8 @@ bool FHULM_DQ_PLACEMENT_MANAGER::placement_op()
                 continue;
             // The same attempts once more, gathering the director's reasons.
             place_dqs_group(dqs_id, &msgr);
-            MSG_POST* summary = FHULM_DQ_PLACEMENT_OP_ERROR();
-            if (msgr.is_empty())
-                delete summary;
-            else
-                msgr.combine_msgs(summary);
+            // Without a reason from the director the user still learns that the placement failed.
+            summarize(&msgr, FHULM_DQ_PLACEMENT_OP_ERROR());
             result = false;
             break;
         }

@@ -53,8 +53,10 @@ public:
     // and the placement read of them: CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN and
     // CGA_UINT_PCI_CLOCK_DELAY_CHAIN on each DQS pad, and, unless the I/O-standard checks are
     // switched off, CGA_ENUM_IO_STANDARD and CGA_ENUM_CURRENT_STRENGTH on every pad of a group.
-    // A pad without one is refused with a non-fatal internal error naming the pin and the
-    // setting (a compile built by hand may lack it).
+    // When a pin of a group is fixed to an RUP/RDN location (is_locked_to_rup_rdn_with_oct),
+    // also CGA_ENUM_OCT_TYPE on the output buffer of every pin of the design.  A pad or buffer
+    // without one is refused with a non-fatal internal error naming the pin and the setting (a
+    // compile built by hand may lack it).
     bool check_group_pad_settings() const;
 
     // The pad of a pin atom (an I/O pad, or the pad behind an I/O input or output buffer).
@@ -142,6 +144,9 @@ public:
     // Whether the pad is fixed to an RUP/RDN location while calibrated termination is used on
     // its side pair.
     bool is_locked_to_rup_rdn_with_oct(int atom_id) const;
+    // The output buffers' termination settings, for check_group_pad_settings (the keys of the
+    // table's groups).
+    bool check_output_buffer_settings(const std::vector<std::uint32_t>& keys) const;
 
     // The user's dual-purpose clock pin delay settings: given to their pins and checked.
     bool process_dual_purpose_clock_pin_assignments(FITCC_MSGR* msgr);

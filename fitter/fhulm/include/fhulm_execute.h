@@ -21,7 +21,13 @@
 //     CGA_ENUM_CURRENT_STRENGTH of every pin of a DQ group (family 61: the I/O standard only)
 //     unless disable_dq_group_io_standard_checks is on; CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN0
 //     and CGA_BOOL_USER_PAD_TO_CORE_DELAY_CHAIN1 of a DQ input pin on side 3 or 4 whose DDIO
-//     input registers' clock also clocks a pin on the other sides.
+//     input registers' clock also clocks a pin on the other sides;
+//   - CGA_ENUM_OCT_TYPE (the on-chip termination) of the output buffer of every pin, when a pin
+//     of a DQ group (not on family 61) is located exactly where the device has no pad or on an
+//     RUP/RDN pad.
+// A user's setting that names no member of its enumeration (an I/O standard outside 1 .. 122, a
+// current strength outside 1 .. 17) and a DQ or DQS pin located where the device has no
+// location are the user's errors: the fit posts an error naming the pin and answers false.
 // The device is the part's: DMGR_UTILITY::create_device makes it from device data installed
 // (DEV_DEVICE_BUILDER::install) under the part's device, package kind and pin count; the
 // device builder refuses data described for the part with another pin count, naming both.

@@ -442,11 +442,12 @@ CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_ddio_in_of_pad(const CDB_ATOM_NOD
     if (fanout_atom == nullptr)
         return nullptr;
     FHULM_ASSERT(fanout_atom->is_io_ibuf());
-    fanout_atom = fhulm_qx_follow_out(fanout_atom, OUT_BUFFER, IN_DDIO_DATA);
-    if (fanout_atom == nullptr)
-        return nullptr;
-    FHULM_ASSERT(fanout_atom->is_ddio_in());
-    return fanout_atom;
+    // The buffer's data may also, or only, feed the core (a DQ_GROUP assignment may name any
+    // pin): only a DDIO input register counts.
+    const CDB_ATOM_OTERM* data = fanout_atom->get_output_term_by_type(OUT_BUFFER);
+    return data == nullptr ? nullptr
+                           : CUT_ATOM_UTIL::get_atom_via_oterm_iterm(
+                                 data, IN_DDIO_DATA, [](const CDB_ATOM_NODE* atom) { return atom->is_ddio_in(); });
 }
 
 CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_ddio_oe_of_pad(const CDB_ATOM_NODE* io_pad)
@@ -455,11 +456,9 @@ CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_ddio_oe_of_pad(const CDB_ATOM_NOD
     const CDB_ATOM_NODE* obuf_atom = fhulm_qx_follow_in(io_pad, IN_PAD_DATA, OUT_REGOUT);
     if (obuf_atom == nullptr)
         return nullptr;
+    // The output enable may come from the core: only a DDIO output-enable register counts.
     CDB_ATOM_NODE* driver_atom = fhulm_qx_follow_in(obuf_atom, IN_OE, OUT_REGOUT);
-    if (driver_atom == nullptr)
-        return nullptr;
-    FHULM_ASSERT(driver_atom->is_ddio_oe());
-    return driver_atom;
+    return driver_atom != nullptr && driver_atom->is_ddio_oe() ? driver_atom : nullptr;
 }
 
 CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_ddio_out_of_pad(const CDB_ATOM_NODE* io_pad)
@@ -480,8 +479,8 @@ CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_ddio_out_of_pad(const CDB_ATOM_NO
         if (driver_atom == nullptr)
             return nullptr;
     }
-    FHULM_ASSERT(driver_atom->is_ddio_out());
-    return driver_atom;
+    // The data may come from another register: only a DDIO output register counts.
+    return driver_atom->is_ddio_out() ? driver_atom : nullptr;
 }
 
 CDB_ATOM_NODE* FHULM_QX_DQ_PLACEMENT_UTIL::get_pad_atom(const CDB_ATOM_NODE* io_atom) const

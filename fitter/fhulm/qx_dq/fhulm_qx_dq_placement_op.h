@@ -598,7 +598,9 @@ public:
     void get_pads_clocked_by(const CDB_ATOM_NODE* phy_clkbuf_atom, std::vector<CDB_ATOM_NODE*>& out) const;
 
     // Navigation between an I/O pad and its DDIO registers; null where the path ends.  The pad
-    // must be an I/O pad; a step that lands on an atom of the wrong kind is an internal error.
+    // must be an I/O pad, and its buffers the I/O buffers; the register at the end may be any
+    // atom of the design (a DQ_GROUP assignment may name any pin), and one that is not a DDIO
+    // register of the kind asked for is none.
     static CDB_ATOM_NODE* get_ddio_in_of_pad(const CDB_ATOM_NODE* io_pad);
     static CDB_ATOM_NODE* get_ddio_oe_of_pad(const CDB_ATOM_NODE* io_pad);
     static CDB_ATOM_NODE* get_ddio_out_of_pad(const CDB_ATOM_NODE* io_pad);

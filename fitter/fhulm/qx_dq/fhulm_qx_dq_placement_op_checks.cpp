@@ -70,13 +70,6 @@ std::string fhulm_qx_pin_name(const CDB_ATOM_NODE* atom)
     return oterm != nullptr ? oterm->get_string_hpath() : atom->get_string_hpath();
 }
 
-// Any enumeration value may come from the user's settings: an unknown one has no name.
-std::string fhulm_qx_standard_name(int standard)
-{
-    const auto value = static_cast<DEV_IO_STANDARD_ENUM>(standard);
-    return dstr_is_valid_dev_io_standard_enum(value) ? dstr_get_user_string(value) : std::string();
-}
-
 void fhulm_qx_require_msgr(const FITCC_MSGR* msgr)
 {
     if (msgr == nullptr)
@@ -337,10 +330,10 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_supported_io_standards(const FHULM_QX_
         MSG_POST* sub = fhulm_qx_located(
             msgr,
             FHULM_DQ_PLACEMENT_PIN_UNSUPPORTED_IO_STANDARD_ERROR_SUB(fhulm_qx_pin_name(pin),
-                                                                     fhulm_qx_standard_name(standard)),
+                                                                     fhulm_io_standard_text(standard)),
             pin);
         for (std::size_t index = 0; index < count; ++index)
-            sub->add_msg(FHULM_DQ_PLACEMENT_SUPPORTED_IO_STANDARD_INFO(fhulm_qx_standard_name(supported[index])));
+            sub->add_msg(FHULM_DQ_PLACEMENT_SUPPORTED_IO_STANDARD_INFO(fhulm_io_standard_text(supported[index])));
         return sub;
     };
     bool ok = true;
@@ -398,7 +391,7 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_matching_io_standards(const FHULM_QX_D
             error->add_msg(fhulm_qx_located(
                 msgr,
                 FHULM_DQ_PLACEMENT_PIN_IO_STANADRD(fhulm_qx_pin_name(pin),
-                                                   fhulm_qx_standard_name(FHULM_QX_DQ_PLACEMENT_UTIL::get_io_standard(pin))),
+                                                   fhulm_io_standard_text(FHULM_QX_DQ_PLACEMENT_UTIL::get_io_standard(pin))),
                 pin));
         }
         msgr->add_msg(error);

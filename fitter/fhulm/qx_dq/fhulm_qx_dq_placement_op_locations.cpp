@@ -154,8 +154,9 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_dqs_pin_locations(const std::vector<FH
     {
         const CDB_ATOM_NODE* dqs_atom = cell->get_dqs_cell()->get_atom();
         std::vector<int> candidates;
-        m_util->get_location_gids(dqs_atom, candidates);
-        if (candidates.empty())
+        // A pin without a location is placed by the search; one the user put where the device
+        // has no location has no candidate, and no DQS pad holds it.
+        if (!m_util->get_location_gids(dqs_atom, candidates) && candidates.empty())
             continue;
         std::vector<FHULM_QX_DQS_GROUP_BIN*> bins;
         m_util->collect_dqs_group_bins(&bins, cell->get_group_value());
@@ -227,8 +228,9 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_dq_pin_locations(const std::vector<FHU
         // The DQS pads each user-located DQ or DM pin allows.
         FHULM_QX_ATOM_MAP<std::pair<std::vector<int>, bool>> lists;
         const auto add_list = [&](CDB_ATOM_NODE* atom, bool is_dm) {
+            // A user's location where the device has none gives no candidate: no pad allows it.
             std::vector<int> candidates;
-            if (!m_util->get_location_gids(atom, candidates) || candidates.empty())
+            if (!m_util->get_location_gids(atom, candidates))
                 return;
             std::vector<int> list;
             for (int gid : candidates)

@@ -90,19 +90,13 @@ bool FHULM_QX_DQ_PLACEMENT_OP::placement_op()
         if (!m_util->get_edge_groups_cell_vec().empty() && !m_placer->is_placement_disabled())
             m_util->reset_placement();
         m_placer->run_search(&msgr);
+        // Without a reason from the director the user still learns that the placement failed.
         MSG_POST* error = FHULM_DQ_PLACEMENT_OP_ERROR();
-        if (!msgr.is_empty())
-        {
-            std::vector<MSG_POST*> messages;
-            msgr.take_all_messages(messages);
-            for (MSG_POST* message : messages)
-                error->add_msg(message);
-            msgr.add_msg(error);
-        }
-        else
-        {
-            delete error;
-        }
+        std::vector<MSG_POST*> messages;
+        msgr.take_all_messages(messages);
+        for (MSG_POST* message : messages)
+            error->add_msg(message);
+        msgr.add_msg(error);
     }
     if (!msgr.is_empty())
         msgr.post();

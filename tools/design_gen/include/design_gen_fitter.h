@@ -86,6 +86,9 @@ enum DESIGN_GEN_FIT_LACK
                                                // does not read them there, and succeeds)
     DESIGN_GEN_FIT_LACKS_PACKAGE_PIN,          // the device data has one package pin fewer than
                                                // the part: install() refuses it, naming both counts
+    DESIGN_GEN_FIT_LACKS_OUTPUT_BUFFER_SETTINGS,  // the output buffers have no configuration
+                                                  // settings (read when a pin of a DQ group is
+                                                  // located where no pad is, `mistaken_location`)
 };
 
 // A user location assignment the fitter refuses, on a pin of its own ("top|misplaced"): the
@@ -127,6 +130,19 @@ struct DESIGN_GEN_FIT_REQUEST
     bool three_clock_lab_beside_io = false;
     // A user pin on a pad the migration path forbids: the fit says so and succeeds.
     bool migration_forbidden_pin = false;
+    // A user's mistake on a pin of the first DQ group, as a project may hold one: the fit refuses
+    // it with a message naming the pin.  `mistaken_pin` picks the pin: 0 the group's DQS pin, 1
+    // its first DQ pin.  Its CGA_ENUM_IO_STANDARD and CGA_ENUM_CURRENT_STRENGTH are set to the
+    // values given (-1: the generator's), whether the enumerations have them or not; with
+    // `mistaken_location` the pin is assigned to X nx Y 0 Z 0, a place outside the device grid.
+    int mistaken_pin = 0;
+    int mistaken_io_standard = -1;
+    int mistaken_current_strength = -1;
+    bool mistaken_location = false;
+    // The first DDIO input pin (its input buffer feeds logic-element registers of the core, not
+    // DDIO input registers of its I/O cell) tied by a DQ_GROUP assignment to the first DQS pin,
+    // in place of the group's last DQ pin: it is the group's last DQ atom.  Needs a DDIO input.
+    bool dq_group_onto_register_pin = false;
     DESIGN_GEN_FIT_LACK lacks = DESIGN_GEN_FIT_LACKS_NOTHING;
     DESIGN_GEN_FIT_WRONG_LOCATION wrong_location = DESIGN_GEN_FIT_LOCATION_RIGHT;
     // The device option for unused pins that the compile's chip entry carries

@@ -190,6 +190,7 @@ TEST(FhulmDqPlacement, DdrIoSettingsMustBeKnownToTheTimingModel)
         int strength;
         bool passes;
         bool model_knows_it = false;  // the row's model also knows the pair
+        const char* named = "";       // what the pin's message says of its settings
     } const cases[] = {
         {"known pair", 28, 11, true},
         {"known pair on the other path", 28, 5, true},
@@ -199,6 +200,10 @@ TEST(FhulmDqPlacement, DdrIoSettingsMustBeKnownToTheTimingModel)
         // A pair the previous model knew and the next one does not: each model is asked anew.
         {"pair of this model only", 45, 1, true, true},
         {"unknown standard", 45, 1, false},
+        // Values outside their enumerations are said as the numbers.
+        {"strength beyond its enumeration", 28, 18, false, false, "\"SSTL-2 Class I\" I/O standard and/or the \"18\""},
+        {"strength 0", 28, 0, false, false, "and/or the \"0\" current strength"},
+        {"standard beyond its enumeration", 123, 11, false, false, "The \"123\" I/O standard"},
     };
     for (const auto& c : cases)
     {
@@ -221,6 +226,7 @@ TEST(FhulmDqPlacement, DdrIoSettingsMustBeKnownToTheTimingModel)
         ASSERT_EQ(top->get_sub_msgs().size(), 1u);
         const MSG_POST* pin_msg = top->get_sub_msgs()[0];
         EXPECT_NE(pin_msg->get_text().find("dqs_dq1"), std::string::npos) << pin_msg->get_text();
+        EXPECT_NE(pin_msg->get_text().find(c.named), std::string::npos) << pin_msg->get_text();
         ASSERT_EQ(pin_msg->get_sub_msgs().size(), 2u);
         EXPECT_NE(pin_msg->get_sub_msgs()[0]->get_text().find("SSTL-2 Class I"), std::string::npos);
         EXPECT_EQ(fit.m_msgr->get_atom_ids(pin_msg), std::vector<int>{dqs + 2});

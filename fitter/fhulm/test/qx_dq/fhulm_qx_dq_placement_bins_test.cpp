@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdlib>
 #include <fstream>
 #include <map>
@@ -799,12 +801,16 @@ TEST(FhulmQxDqPlacer, AFailedSearchLeavesNothingBehind)
     EXPECT_EQ(director->get_snapshot_depth(), depth);
     EXPECT_TRUE(fit.device.fit().has_trace("Placement failed, rerun placer to collect error messages"));
     // Nothing of either search stays: no record, no constraint; the director had nothing to
-    // say, so nothing is posted.
+    // say, and the user learns that the placement failed.
     EXPECT_FALSE(a->get_dqs_cell()->is_placed());
     EXPECT_EQ(fit.pad_bin(0)->get_placed_cell(), nullptr);
     EXPECT_EQ(director->get_location_constraint(a->get_dqs_cell()->get_atom()->get_id())->get_effective_locked_constraint(),
               nullptr);
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+    const std::vector<MSG_TEST_RECORD> posted = msg_test_get_messages();
+    ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    EXPECT_TRUE(std::any_of(posted.begin(), posted.end(), [](const MSG_TEST_RECORD& record) {
+        return record.kind == MSG_TEST_ERROR && record.name == "EFHULM_DQ_PLACEMENT_OP_ERROR";
+    }));
 }
 
 TEST(FhulmQxDqPlacer, ARolledBackPadIsOfferedAgain)

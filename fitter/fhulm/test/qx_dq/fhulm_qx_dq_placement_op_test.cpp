@@ -297,13 +297,23 @@ TEST(FhulmQxDqNavigation, DdioRegistersOfPadsAndBack)
     CDB_ATOM_NODE* stray = qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_DDIO_OUT_ENUM, "stray");
     EXPECT_FATAL_INTERNAL_ERROR(util.get_pad_of_ddio_out(stray),
                                 "fanout_atom != NULL && fanout_atom->is_pseudo_diff_out()", "FHULM");
-    // The input buffer path lands on a register that is no DDIO input.
-    CDB_ATOM_NODE* wrong = qx.pad("wrong");
-    CDB_ATOM_NODE* wrong_ibuf = qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_IBUF_ENUM, "wrong_ibuf");
-    FHULM_TEST_FIT::connect(wrong, QXM_PAD_OUT, wrong_ibuf, QXM_IBUF_DATA);
-    FHULM_TEST_FIT::connect(wrong_ibuf, QXM_BUFFER_OUT, qx.fit().add_ff("wrong_ff"), QXM_DDIO_DATA);
-    EXPECT_FATAL_INTERNAL_ERROR(FHULM_QX_DQ_PLACEMENT_UTIL::get_ddio_in_of_pad(wrong), "fanout_atom->is_ddio_in()",
-                                "FHULM");
+    // An input buffer that feeds a core register (a user may tie any pin to a DQ group): the
+    // pad has no DDIO input; one that feeds a core register first and a DDIO input after has
+    // that one.  An output buffer that a core register drives has no DDIO output.
+    CDB_ATOM_NODE* core = qx.pad("core");
+    CDB_ATOM_NODE* core_ibuf = qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_IO_IBUF_ENUM, "core_ibuf");
+    FHULM_TEST_FIT::connect(core, QXM_PAD_OUT, core_ibuf, QXM_IBUF_DATA);
+    FHULM_TEST_FIT::connect(core_ibuf, QXM_BUFFER_OUT, qx.fit().add_ff("core_ff"), QXM_DDIO_DATA);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_ddio_in_of_pad(core), nullptr);
+    CDB_ATOM_NODE* both_ddio = qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_DDIO_IN_ENUM, "both_ddio");
+    FHULM_TEST_FIT::connect(core_ibuf, QXM_BUFFER_OUT, both_ddio, QXM_DDIO_DATA);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_ddio_in_of_pad(core), both_ddio);
+    CDB_ATOM_NODE* driven = qx.pad("driven");
+    CDB_ATOM_NODE* driven_obuf = qx.fit().add_atom(CDB_ATOM_HULM_IO_OBUF_ENUM, "driven_obuf");
+    FHULM_TEST_FIT::connect(driven_obuf, QXM_BUFFER_OUT, driven, QXM_PAD_DATA);
+    FHULM_TEST_FIT::connect(qx.fit().add_atom(CDB_ATOM_QUILLSTOKE_DDIO_IN_ENUM, "not_out"), QXM_REGOUT, driven_obuf,
+                            QXM_OBUF_DATA);
+    EXPECT_EQ(FHULM_QX_DQ_PLACEMENT_UTIL::get_ddio_out_of_pad(driven), nullptr);
 }
 
 TEST(FhulmQxDqNavigation, PadsClockedByAPhyClockBufferAreListedOnceInIdOrder)
