@@ -127,7 +127,7 @@ struct DESIGN_GEN_IO_DQS_GROUP
 struct DESIGN_GEN_IO_REQUEST
 {
     int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 51, 53 or 61
-    int pads = 0;     // bonded I/O pads of the device, 1 .. 4,000,000
+    int pads = 0;     // bonded I/O pads of the device, 1 .. 4,000,000 (family 51: a multiple of 4)
     std::vector<DESIGN_GEN_IO_DQS_GROUP> dqs_groups;
     // The device option for unused pins (CDB_CHIP_DB_ENTRY::RESERVED_MODE, 0 .. 5).
     int unused_pins_reserved_mode = 0;
@@ -146,7 +146,7 @@ DESIGN_GEN_IO_EXPORT void design_gen_io_give_features(DESIGN_GEN_IO_PIN* pin, in
 // A request of `atoms` I/O and logic atoms (100 .. 4,000,000) for a device of `family`: a fifth of
 // them in pins (about two atoms each), the rest logic; every feature above in turn, DQS groups
 // of four pins over the first pins, and a device with an eighth more pads than pins (the rest
-// unused).  False, with `error`, for a family or size outside the ranges.
+// unused; family 51: rounded up to whole I/O modules of four pads).  False, with `error`, for a family or size outside the ranges.
 DESIGN_GEN_IO_EXPORT bool design_gen_io_request_for_size(int family, std::int64_t atoms, DESIGN_GEN_IO_REQUEST* request,
                                                       std::string* error);
 

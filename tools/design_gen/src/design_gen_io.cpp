@@ -142,6 +142,10 @@ bool check_request(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
                 return refuse(error, "pin " + pin.name + ": the DDIO registers of family 51 are not made here");
     if (request.pads < 1 || request.pads > MAX_PADS)
         return refuse(error, "pad count " + std::to_string(request.pads) + " is not within 1 .. 4000000");
+    // Family 51's die holds its GPIOs in I/O modules of four, each GPIO at a place of its own.
+    if (request.family == 51 && request.pads % 4 != 0)
+        return refuse(error, "pad count " + std::to_string(request.pads) +
+                                 " of family 51 is not a multiple of 4 (its I/O modules hold four pads each)");
     if (request.unused_pins_reserved_mode < 0 || request.unused_pins_reserved_mode > 5)
         return refuse(error, "unused-pin reservation " + std::to_string(request.unused_pins_reserved_mode) +
                                  " is not within 0 .. 5");
@@ -227,6 +231,8 @@ const std::vector<DESIGN_GEN_IO_STANDARD>& design_gen_io_standards()
         {DEV_IO_STANDARD_LVTTL, 40, false},
         {DEV_IO_STANDARD_2_5, 41, false},
         {DEV_IO_STANDARD_SSTL_2_I, 42, false},
+        // The plain standard that stands in for SSTL-18 on an output-only pin.
+        {DEV_IO_STANDARD_1_8, 43, false},
         {DEV_IO_STANDARD_DIFF_SSTL_2_I, 44, true},
         // The memory interfaces' standard (the fitter places DQ and DQS pins of it).
         {DEV_IO_STANDARD_SSTL_18_I, 45, false},
@@ -267,6 +273,8 @@ bool design_gen_io_request_for_size(int family, std::int64_t atoms, DESIGN_GEN_I
     s.family = family;
     const int pins = static_cast<int>(atoms / 5);
     s.pads = pins + pins / 8 + 1;
+    if (family == 51)
+        s.pads = (s.pads + 3) / 4 * 4;  // whole I/O modules of four
     std::int64_t pin_atoms = 0;
     for (int i = 0; i < pins; ++i)
     {
