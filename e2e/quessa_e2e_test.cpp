@@ -162,6 +162,9 @@ SETTINGS expected_settings(const DESIGN_GEN_IO_REQUEST& request, const std::set<
     std::map<int, int> standard_value;
     for (const DESIGN_GEN_IO_STANDARD& s : design_gen_io_standards())
         standard_value[s.standard] = s.value;
+    // An output-only pin of an SSTL standard takes the plain standard of its voltage: "SSTL-2
+    // Class I" 2.5 V, "SSTL-18 Class I" 1.8 V.
+    const std::map<int, int> output_only_standard = {{28, 11}, {30, 12}};
 
     std::vector<const DESIGN_GEN_IO_PIN*> pin_at(static_cast<std::size_t>(request.pads), nullptr);
     for (const DESIGN_GEN_IO_PIN& pin : request.pins)
@@ -178,8 +181,12 @@ SETTINGS expected_settings(const DESIGN_GEN_IO_REQUEST& request, const std::set<
         }
         else
         {
-            if (standard_value.count(pin.io_standard) != 0)
-                set(254, io, standard_value[pin.io_standard]);
+            const auto plain = output_only_standard.find(pin.io_standard);
+            const int standard =
+                pin.direction == DESIGN_GEN_PIN_OUTPUT && plain != output_only_standard.end() ? plain->second
+                                                                                                : pin.io_standard;
+            if (standard_value.count(standard) != 0)
+                set(254, io, standard_value[standard]);
             if (output)
             {
                 set(247, io, pin.pull_down_strength);
@@ -393,22 +400,25 @@ protected:
 
 }  // namespace
 
-// One device of every family of the fitter's group and one of base family 51 (whose drive
-// strength class packs both strengths), each with another option for unused pins:
-// every used pin and every unused pad holds exactly the settings its features and the option
-// ask, nothing is refused, no message is posted, and the dump names every setting.
+// One device of every family of the fitter's group and of base family 51 (whose drive
+// strength class packs both strengths, and whose I/O modules hold four pads each), each with
+// another option for unused pins: every used pin and every unused pad holds exactly the
+// settings its features and the option ask, nothing is refused, no message is posted, and the
+// dump names every setting.
 TEST_F(QuessaE2e, EveryFamilyAssemblesTheFeaturesOfItsPins)
 {
     const struct
     {
         int family;
         int unused_mode;
-    } rows[] = {{14, 0}, {15, 3}, {17, 4}, {47, 1}, {53, 2}, {14, 5}, {51, 1}};
+        int atoms = 600;
+    } rows[] = {{14, 0}, {15, 3}, {17, 4}, {47, 1}, {53, 2}, {14, 5}, {51, 1}, {51, 2, 1000}, {51, 3, 2500}};
     for (const auto& row : rows)
     {
-        const std::string name = "family_" + std::to_string(row.family) + "_unused_" + std::to_string(row.unused_mode);
+        const std::string name = "family_" + std::to_string(row.family) + "_unused_" +
+                                  std::to_string(row.unused_mode) + "_" + std::to_string(row.atoms);
         SCOPED_TRACE(name);
-        const DESIGN_GEN_IO_REQUEST request = request_of(row.family, 600, row.unused_mode);
+        const DESIGN_GEN_IO_REQUEST request = request_of(row.family, row.atoms, row.unused_mode);
         const ASSEMBLY a = assemble(request, name);
         ASSERT_TRUE(a.ran) << a.failure;
         EXPECT_EQ(a.failure, "");
@@ -420,6 +430,43 @@ TEST_F(QuessaE2e, EveryFamilyAssemblesTheFeaturesOfItsPins)
         ASSERT_FALSE(a.dump.empty());
         EXPECT_EQ(a.dump.substr(0, a.dump.find('\n')), "# settings " + std::to_string(a.records));
         EXPECT_EQ(static_cast<std::size_t>(std::count(a.dump.begin(), a.dump.end(), '\n')), a.records + 1);
+    }
+}
+
+// A family-51 device whose pads do not fill its I/O modules of four is no device of the family:
+// the world is refused, naming the count.
+TEST_F(QuessaE2e, Family51PadsFillWholeIoModules)
+{
+    DESIGN_GEN_IO_REQUEST request = request_of(51, 1000, 0);
+    EXPECT_EQ(request.pads % 4, 0) << request.pads;
+    request.pads = 226;
+    std::string error;
+    EXPECT_EQ(DESIGN_GEN_IO_WORLD::build(request, &error), nullptr);
+    EXPECT_NE(error.find("pad count 226 of family 51 is not a multiple of 4"), std::string::npos) << error;
+}
+
+// An output-only pin of an SSTL standard (a memory interface's address and command pins) gets
+// the plain standard of its voltage, as an input pin of the same standard gets its own, on
+// every base family that substitutes it.
+TEST_F(QuessaE2e, OutputOnlySstlPinsTakeThePlainStandardOfTheirVoltage)
+{
+    for (const int family : {14, 47, 61})
+    {
+        SCOPED_TRACE(family);
+        DESIGN_GEN_IO_REQUEST request = request_of(family, 300, 0);
+        // Pins 0 and 3 are inputs, 1 and 4 outputs.
+        for (const int pin : {0, 1})
+            request.pins[static_cast<std::size_t>(pin)].io_standard = 30;  // "SSTL-18 Class I"
+        for (const int pin : {3, 4})
+            request.pins[static_cast<std::size_t>(pin)].io_standard = 28;  // "SSTL-2 Class I"
+        ASSERT_EQ(request.pins[1].direction, DESIGN_GEN_PIN_OUTPUT);
+        ASSERT_EQ(request.pins[4].direction, DESIGN_GEN_PIN_OUTPUT);
+        const ASSEMBLY a = assemble(request, "output_only_sstl_" + std::to_string(family));
+        ASSERT_TRUE(a.ran) << a.failure;
+        for (const MSG_TEST_RECORD& m : a.messages)
+            EXPECT_TRUE(m.kind == MSG_TEST_DEBUG || m.kind == MSG_TEST_INFO) << m.text;
+        EXPECT_EQ(differences(expected_settings(request), a.settings), "");
+        EXPECT_EQ(a.settings.count({254, BLOCK_IO, request.pins[1].pad}), 1u);
     }
 }
 
@@ -584,6 +631,9 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
     };
     const ROW rows[] = {
         {"io_standard_the_family_lacks", 14, 0, 45, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_0"},
+        // An output-only pin's standard is looked for as the plain one of its voltage: both are named.
+        {"output_only_io_standard_the_family_lacks", 47, 1, 45, {}, "EASMIO_UNSUPPORTED_IO_STANDARD",
+         "pin top|pin_1: its I/O standard 1.5-V HSTL Class I is looked for as 1.5 V"},
         {"io_standard_zero", 14, 2, 0, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_2", 0},
         {"io_standard_negative", 47, 2, 0, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_2", -1},
         {"io_standard_beyond_the_enumeration", 14, 1, 0, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "9999", 9999},

@@ -91,11 +91,14 @@ void asmio_buf_post_forced_drive_strength_family_error(DEV_FAMILY_ENUM base_fami
 void asmio_buf_post_forced_strength_value_error(const char* key, const std::string& text);
 void asmio_buf_post_conflicting_duty_cycle_error(const std::string& pin_name, const std::string& first_list,
                                                  const std::string& second_list);
-// A pad whose I/O standard (the design's) the group's device information does not hold: the
-// pad's I/O standard is not written.
 // An entry of a forced-setting pin list that names no pin of the design (the entry is ignored).
 void asmio_buf_post_unknown_pin_in_list_error(const char* key, const std::string& entry);
-void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard);
+// A pad whose I/O standard the group's device information does not hold: the pad's I/O
+// standard is not written.  `standard` is the design's, `looked_for` the one its buffer takes
+// in its place (the plain standard of an output-only xSTL pin, the single-ended one of a
+// differential input without its complement) or the same; the message names both.
+void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard,
+                                                  DEV_IO_STANDARD_ENUM looked_for);
 // A differential pad assigned "input unused" (option 821) whose input buffer drives logic: the
 // assignment contradicts the design, and the pad's I/O standard is not written.
 void asmio_buf_post_input_unused_but_driven_error(const std::string& pin_name);

@@ -65,7 +65,7 @@ void ASMIO_MIO_SELECT_IOST_DIRT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
     CDB_ATOM_NODE* pad_atom = pin_model().get_io_pad_pointer(block_type, static_cast<std::int32_t>(index));
 
     DEV_IO_STANDARD_ENUM io_standard = read_io_standard(atom);
-    // The standard the user assigned: the one a refusal names, whatever stands in for it below.
+    // The standard the user assigned: a refusal names it beside whatever stands in for it below.
     const DEV_IO_STANDARD_ENUM assigned_standard = io_standard;
     const DEV_PAD* pad = pad_of(atom);
     const bool pad_72 = pad_flag(pad, DEV_PAD_BOOL_72);
@@ -123,7 +123,8 @@ void ASMIO_MIO_SELECT_IOST_DIRT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
     // error, and the pad gets no setting.
     if (write && !known_standard && !reserved)
     {
-        asmio_buf_post_unsupported_io_standard_error(atom->get_instance_name().get_short_hpath(0), assigned_standard);
+        asmio_buf_post_unsupported_io_standard_error(atom->get_instance_name().get_short_hpath(0), assigned_standard,
+                                                     io_standard);
         return;
     }
     if (write)

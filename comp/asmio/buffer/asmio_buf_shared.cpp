@@ -503,15 +503,18 @@ void asmio_buf_post_conflicting_duty_cycle_error(const std::string& pin_name, co
                pin_name, first_list, second_list);
 }
 
-void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard)
+void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard,
+                                                  DEV_IO_STANDARD_ENUM looked_for)
 {
-    // The standard is the design's: a value that names no standard at all is said as the number.
+    // The standards are the design's: a value that names no standard at all is said as the number.
+    const auto text = [](DEV_IO_STANDARD_ENUM value) {
+        return dstr_is_valid_dev_io_standard_enum(value) ? std::string(dstr_get_user_string(value))
+                                                         : std::to_string(static_cast<int>(value));
+    };
     post_error(ASMIO_MSG_UNSUPPORTED_IO_STANDARD,
-               "Can't set the I/O standard of pin %1!s!: the device family has no I/O standard %2!s!"
-               "/EASMIO_UNSUPPORTED_IO_STANDARD",
-               pin_name,
-               dstr_is_valid_dev_io_standard_enum(standard) ? std::string(dstr_get_user_string(standard))
-                                                            : std::to_string(static_cast<int>(standard)));
+               "Can't set the I/O standard of pin %1!s!: its I/O standard %2!s! is looked for as %3!s!, which the "
+               "device family does not have/EASMIO_UNSUPPORTED_IO_STANDARD",
+               pin_name, text(standard), text(looked_for));
 }
 
 void asmio_buf_post_unknown_pin_in_list_error(const char* key, const std::string& entry)

@@ -107,7 +107,7 @@ TEST(AsmioBufIoStandard, SelectIostOfAStandardTheDeviceLacks)
         {"used pin of value 0", 0, 0, {}, true},
         {"used pin of value -1", -1, 0, {}, true},
         {"used pin of value 9999", 9999, 0, {}, true},
-        {"output-only pin named with its own standard", HSTL_I, 0, {}, true, true},
+        {"output-only pin named with its own standard and the plain one", HSTL_I, 0, {}, true, true},
     };
     for (const CASE& c : cases)
     {
@@ -133,6 +133,11 @@ TEST(AsmioBufIoStandard, SelectIostOfAStandardTheDeviceLacks)
             const std::string named = c.standard == HSTL_I ? dstr_get_user_string(std_enum(HSTL_I))
                                                            : "standard " + std::to_string(c.standard);
             EXPECT_NE(errors[0].text.find(named), std::string::npos) << errors[0].text;
+            // An output-only pin's standard is looked for as the plain one: that one is named too.
+            const std::string value =
+                c.standard == HSTL_I ? dstr_get_user_string(std_enum(HSTL_I)) : std::to_string(c.standard);
+            const std::string looked_for = "is looked for as " + (c.output_only ? std::string("1.5 V") : value);
+            EXPECT_NE(errors[0].text.find(looked_for), std::string::npos) << errors[0].text;
         }
     }
 }
