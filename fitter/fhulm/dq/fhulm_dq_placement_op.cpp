@@ -294,6 +294,7 @@ bool FHULM_DQ_PLACEMENT_OP::build_dq_groups()
 
 bool FHULM_DQ_PLACEMENT_OP::check_group_pad_settings() const
 {
+    bool reads_termination = false;
     std::vector<std::uint32_t> keys;
     m_dq_group_map.for_each([&](const std::uint32_t& key, const FHULM_DQ_GROUP&) { keys.push_back(key); });
     for (const std::uint32_t key : keys)
@@ -307,13 +308,15 @@ bool FHULM_DQ_PLACEMENT_OP::check_group_pad_settings() const
             return false;
         if (!cga_current_interface()->get_uint_data(dqs_pad, CGA_UINT_PCI_CLOCK_DELAY_CHAIN, &setting))
             return refuse_missing_setting(dqs_pad, "CGA_UINT_PCI_CLOCK_DELAY_CHAIN");
-        if (m_disable_dq_group_io_standard_checks)
-            continue;
         std::vector<int> pins{group.front().dqs};
         for (const FHULM_DQ_PIN_ENTRY& entry : group)
             pins.push_back(entry.dq);
         for (const int pin : pins)
         {
+            // A pin fixed to an RUP/RDN location has the termination of the output buffers read.
+            reads_termination = reads_termination || is_fixed_to_rup_rdn_location(pin);
+            if (m_disable_dq_group_io_standard_checks)
+                continue;
             const CDB_ATOM_NODE* io_pad = get_io_pad(pin);
             int value = 0;
             if (!cga_current_interface()->get_enum_data(io_pad, CGA_ENUM_IO_STANDARD, &value))
@@ -322,7 +325,7 @@ bool FHULM_DQ_PLACEMENT_OP::check_group_pad_settings() const
                 return refuse_missing_setting(io_pad, "CGA_ENUM_CURRENT_STRENGTH");
         }
     }
-    return check_output_buffer_settings(keys);
+    return !reads_termination || check_output_buffer_settings();
 }
 
 void FHULM_DQ_PLACEMENT_OP::get_design_dq_groups(std::vector<FHULM_DQ_GROUP>* dq_groups_vector) const
@@ -1292,77 +1295,67 @@ bool FHULM_DQ_PLACEMENT_OP::is_rup_rdn_location(int gid) const
     return pad == nullptr || pad_bool_is_set(pad, PAD_BOOL_RUP) || pad_bool_is_set(pad, PAD_BOOL_RDN);
 }
 
-bool FHULM_DQ_PLACEMENT_OP::is_oct_used_on_same_side(int atom_id) const
+namespace
+{
+// The design's pins that have an output buffer, with it, in atom order.
+std::vector<std::pair<const CDB_ATOM_NODE*, const CDB_ATOM_NODE*>> pins_with_output_buffers()
 {
     FITCC_DESIGN* design = current_design();
     const CUT_ATOM_IO* cut_atom_io = FITCC_ENV::get_env()->get_cut_atom_io();
     if (cut_atom_io == nullptr)
         FHULM_INTERNAL_ERROR("FITCC_ENV::get_env()->get_cut_atom_io() != NULL");
-    const bool on_3_4 = is_on_side_pair_3_4(atom_id);
-    const bool on_1_2 = is_on_side_pair_1_2(atom_id);
+    std::vector<std::pair<const CDB_ATOM_NODE*, const CDB_ATOM_NODE*>> pins;
     const int max_id = design->get_max_atom_id(false);
     for (int pin_id = 0; pin_id <= max_id; ++pin_id)
     {
         const CDB_ATOM_NODE* pin = design->get_cdb_atom_node(pin_id);
         if (pin == nullptr || pin->get_atom_type() != CDB_ATOM_HULM_IO_PAD_ENUM)
             continue;
-        const CDB_ATOM_NODE* buffer_atom = cut_atom_io->get_output_buffer(pin);
-        if (buffer_atom == nullptr)
-            continue;
+        if (const CDB_ATOM_NODE* buffer_atom = cut_atom_io->get_output_buffer(pin))
+            pins.emplace_back(pin, buffer_atom);
+    }
+    return pins;
+}
+}  // namespace
+
+bool FHULM_DQ_PLACEMENT_OP::is_oct_used_on_same_side(int atom_id) const
+{
+    const bool on_3_4 = is_on_side_pair_3_4(atom_id);
+    const bool on_1_2 = is_on_side_pair_1_2(atom_id);
+    for (const auto& [pin, buffer_atom] : pins_with_output_buffers())
+    {
         int oct_type = 0;
         if (!cga_current_interface()->get_enum_data(buffer_atom, CGA_ENUM_OCT_TYPE, &oct_type))
             FHULM_INTERNAL_ERROR("cga_current_interface()->get_enum_data(buffer_atom, CGA_ENUM_OCT_TYPE, &autil)");
         if (oct_type != OCT_SERIES_25_OHM_WITH_CALIBRATION && oct_type != OCT_SERIES_50_OHM_WITH_CALIBRATION)
             continue;
-        if ((on_3_4 && is_on_side_pair_3_4(pin_id)) || (on_1_2 && is_on_side_pair_1_2(pin_id)))
+        if ((on_3_4 && is_on_side_pair_3_4(pin->get_id())) || (on_1_2 && is_on_side_pair_1_2(pin->get_id())))
             return true;
     }
     return false;
 }
 
-bool FHULM_DQ_PLACEMENT_OP::check_output_buffer_settings(const std::vector<std::uint32_t>& keys) const
+bool FHULM_DQ_PLACEMENT_OP::check_output_buffer_settings() const
 {
-    // Only a pin of a group fixed to an RUP/RDN location has the termination of the design's
-    // output buffers looked at.
-    bool read = false;
-    for (const std::uint32_t key : keys)
+    for (const auto& [pin, buffer_atom] : pins_with_output_buffers())
     {
-        const FHULM_DQ_GROUP& group = get_group(static_cast<int>(key));
-        std::vector<int> pins{group.front().dqs};
-        for (const FHULM_DQ_PIN_ENTRY& entry : group)
-            pins.push_back(entry.dq);
-        for (const int pin : pins)
-        {
-            const CDB_ATOM_NODE* io_pad = get_io_pad(pin);
-            const int gid = exact_location_gid(io_pad->get_id(), io_pad);
-            read = read || (gid != NOT_EXACT && is_rup_rdn_location(gid));
-        }
-    }
-    if (!read)
-        return true;
-    FITCC_DESIGN* design = current_design();
-    const CUT_ATOM_IO* cut_atom_io = FITCC_ENV::get_env()->get_cut_atom_io();
-    if (cut_atom_io == nullptr)
-        FHULM_INTERNAL_ERROR("FITCC_ENV::get_env()->get_cut_atom_io() != NULL");
-    const int max_id = design->get_max_atom_id(false);
-    for (int pin_id = 0; pin_id <= max_id; ++pin_id)
-    {
-        const CDB_ATOM_NODE* pin = design->get_cdb_atom_node(pin_id);
-        if (pin == nullptr || pin->get_atom_type() != CDB_ATOM_HULM_IO_PAD_ENUM)
-            continue;
-        const CDB_ATOM_NODE* buffer_atom = cut_atom_io->get_output_buffer(pin);
         int oct_type = 0;
-        if (buffer_atom != nullptr && !cga_current_interface()->get_enum_data(buffer_atom, CGA_ENUM_OCT_TYPE, &oct_type))
+        if (!cga_current_interface()->get_enum_data(buffer_atom, CGA_ENUM_OCT_TYPE, &oct_type))
             return refuse_missing_setting(pin, "CGA_ENUM_OCT_TYPE", "output buffer");
     }
     return true;
 }
 
-bool FHULM_DQ_PLACEMENT_OP::is_locked_to_rup_rdn_with_oct(int atom_id) const
+bool FHULM_DQ_PLACEMENT_OP::is_fixed_to_rup_rdn_location(int atom_id) const
 {
     const CDB_ATOM_NODE* io_pad = get_io_pad(atom_id);
     const int gid = exact_location_gid(io_pad->get_id(), io_pad);
-    return gid != NOT_EXACT && is_rup_rdn_location(gid) && is_oct_used_on_same_side(io_pad->get_id());
+    return gid != NOT_EXACT && is_rup_rdn_location(gid);
+}
+
+bool FHULM_DQ_PLACEMENT_OP::is_locked_to_rup_rdn_with_oct(int atom_id) const
+{
+    return is_fixed_to_rup_rdn_location(atom_id) && is_oct_used_on_same_side(get_io_pad(atom_id)->get_id());
 }
 
 bool FHULM_DQ_PLACEMENT_OP::check_rup_rdn_oct(int dqs_id, FITCC_MSGR* msgr) const

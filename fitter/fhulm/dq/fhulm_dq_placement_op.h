@@ -144,9 +144,11 @@ public:
     // Whether the pad is fixed to an RUP/RDN location while calibrated termination is used on
     // its side pair.
     bool is_locked_to_rup_rdn_with_oct(int atom_id) const;
-    // The output buffers' termination settings, for check_group_pad_settings (the keys of the
-    // table's groups).
-    bool check_output_buffer_settings(const std::vector<std::uint32_t>& keys) const;
+    // Whether the pin's pad is fixed exactly to an RUP/RDN location.
+    bool is_fixed_to_rup_rdn_location(int atom_id) const;
+    // Whether every output buffer of the design has its termination setting; the first without
+    // one is refused as check_group_pad_settings refuses a pad.
+    bool check_output_buffer_settings() const;
 
     // The user's dual-purpose clock pin delay settings: given to their pins and checked.
     bool process_dual_purpose_clock_pin_assignments(FITCC_MSGR* msgr);
