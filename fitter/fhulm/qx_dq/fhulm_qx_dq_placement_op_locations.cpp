@@ -154,8 +154,8 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_dqs_pin_locations(const std::vector<FH
     {
         const CDB_ATOM_NODE* dqs_atom = cell->get_dqs_cell()->get_atom();
         std::vector<int> candidates;
-        // A pin without a location is placed by the search; one the user put where the device
-        // has no location has no candidate, and no DQS pad holds it.
+        // A pin that is not the user's and has no candidate is left to the search; one the user
+        // put where the device has no location has none either, and no DQS pad holds it.
         if (!m_util->get_location_gids(dqs_atom, candidates) && candidates.empty())
             continue;
         std::vector<FHULM_QX_DQS_GROUP_BIN*> bins;

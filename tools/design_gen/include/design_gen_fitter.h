@@ -37,7 +37,9 @@
 // A pad drives its input buffer through its output 116 into the buffer's input 10, the
 // buffer's data leaves on its output 114, and an output buffer's output 114 drives the pad's
 // input 25, as the assembler and the fitter's DQ placement read them.  A DQS delay chain takes
-// the buffer's data on its input 10.
+// the buffer's data on its input 10.  Every pin's pad carries the configuration settings the
+// plug-in reads (fhulm_execute.h): its I/O standard, current strength and PCI clock delay
+// chain; every output buffer its on-chip termination (CGA_ENUM_OCT_TYPE, none).
 //
 // install() makes the generated compile the current one, as the suite has it when the fitter
 // runs: the compiler facade with the revision and its chip entry, the current device with its
