@@ -492,10 +492,17 @@ TEST(FhulmDqPlacement, PlacementStopsAtTheFirstGroupThatDoesNotFit)
     const int small = fit.group("small", 1, 9, "100 MHz");
     fit.install();
     // The slower group goes second and finds the only device group taken.
+    msg_test_clear_messages();
     EXPECT_FALSE(fit.m_manager->placement_op());
     EXPECT_EQ(fit.placed_gid(big), 20);
     EXPECT_EQ(fit.placed_gid(small), -1);
     EXPECT_EQ(fit.director()->get_snapshot_depth(), 0);
+    // The director refused nothing it could explain; the user still learns that the placement failed.
+    std::vector<std::string> errors;
+    for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+        if (record.kind == MSG_TEST_ERROR)
+            errors.push_back(record.name);
+    EXPECT_EQ(errors, std::vector<std::string>{"EFHULM_DQ_PLACEMENT_OP_ERROR"});
 }
 
 TEST(FhulmDqPlacement, DualPurposeClockPinsArePlacedEvenWithoutGroupPlacement)
