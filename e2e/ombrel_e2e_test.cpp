@@ -757,6 +757,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         SAVE_RENAME_FAILS,  // ... or fails to put the written file in place
         REFUSED_HOLDER,     // the RC simulation that a net off the die refused, used for one net
         WRONG_FAMILY,       // the run's factory is of another family than the design
+        STALE_STORE,        // the stores saved for a 3,000-atom design of the part, read with the row's open
+        SWAPPED_FILES,      // the saved slow and fast stores' files swapped, then read
     };
     struct ROW
     {
@@ -775,6 +777,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {UNREADABLE_FOLDER, "unreadable_folder", "/project/top.tis_db_list cannot be used"},
         {SAVE_SYNC_FAILS, "save_sync_fails", "cannot flush"},
         {SAVE_RENAME_FAILS, "save_rename_fails", "cannot rename"},
+        {STALE_STORE, "stale_store", "is not read: it was computed for another design or routing than the open one"},
+        {SWAPPED_FILES, "swapped_files", "is not read: it holds the store of timing model fast at corner "},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -810,20 +814,48 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             write_text(project, "a file where the project folder should be");
         }
         std::map<std::string, std::string> kept;
-        const bool over_saved = row.kind == TRUNCATED_STORE || row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS;
+        const bool reads = row.kind == TRUNCATED_STORE || row.kind == STALE_STORE || row.kind == SWAPPED_FILES;
+        const bool over_saved = reads || row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS;
         if (over_saved)
         {
             gen_set_project_dir_path(folder);
-            ASSERT_TRUE(ombrel_e2e_annotate_all(design, false, true, &error)) << error;
-            for (const auto& [name, bytes] : folder_contents(folder))
-                if (row.kind == TRUNCATED_STORE && name.find("tiscmp.slow") != std::string::npos)
+            if (row.kind == STALE_STORE)
+            {
+                OMBREL_E2E_DESIGN larger = ombrel_e2e_make_design(part, DESIGN_ATOMS);
+                ASSERT_NE(larger.design, nullptr) << larger.error;
+                ASSERT_TRUE(ombrel_e2e_annotate_all(*larger.design, false, true, &error)) << error;
+                ASSERT_TRUE(design.install(&error)) << error;
+            }
+            else
+            {
+                ASSERT_TRUE(ombrel_e2e_annotate_all(design, false, true, &error)) << error;
+            }
+            const std::map<std::string, std::string> saved = folder_contents(folder);
+            for (const auto& [name, bytes] : saved)
+            {
+                const std::size_t slow = name.find("tiscmp.slow_");
+                if (row.kind == TRUNCATED_STORE && slow != std::string::npos)
                     write_text(folder + "/" + name, bytes.substr(0, bytes.size() / 2));
+                // Each slow file (store and record) takes the bytes of its fast namesake, and back.
+                for (const auto& [other, other_bytes] : saved)
+                    if (row.kind == SWAPPED_FILES && slow != std::string::npos &&
+                        other.find("tiscmp.fast_") == slow &&
+                        (name.find(".design") == std::string::npos) == (other.find(".design") == std::string::npos))
+                    {
+                        write_text(folder + "/" + name, other_bytes);
+                        write_text(folder + "/" + other, bytes);
+                    }
+            }
             kept = folder_contents(folder);
+            if (row.kind == SWAPPED_FILES)
+            {
+                ASSERT_NE(kept, saved);
+            }
         }
         gen_set_project_dir_path(project);
         MSG_TEST_CAPTURE capture;
         bool done = false;
-        if (row.kind == TRUNCATED_STORE)
+        if (reads)
         {
             TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
             db->delete_tis_manager(DAT_TIMING_MODEL_SLOW);

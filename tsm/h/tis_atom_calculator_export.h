@@ -21,11 +21,13 @@
 
 #include "cdb_atom_netlist.h"
 #include "cdb_port_types.h"
+#include "dstr_enums_fwd.h"
 #include "dtm.h"
 #include "ombrel_export.h"
 #include "suite_internal_error.h"
 #include "tis_delay_map.h"
 
+class CUT_ATOM_IO;
 class TIS_MANAGER_IMPL;
 enum CDB_RE_TYPE : int;
 
@@ -47,9 +49,12 @@ public:
     virtual int get_hash_conflict_count() { return m_hash_conflict_count; }
     virtual void increment_hash_conflict_counter() { ++m_hash_conflict_count; }
     virtual bool is_design_fully_placed() { return m_is_design_fully_placed; }
-    // The atoms visited so far whose type the family has no timing model for (netlist atoms
-    // that reach the family's one-argument default_visit).  Each is refused with an error, one
-    // per atom type, and gets no timing node: a walk that refused any atom has failed.
+    // The atoms visited so far that got no timing node because the family has no timing model
+    // for them: atoms whose type it has none for (netlist atoms that reach the family's
+    // one-argument default_visit; one error per atom type), and atoms whose I/O standard,
+    // current strength, on-chip termination or LUT RAM feed-through mode holds a value outside
+    // its setting's values (one error per atom, naming it, the setting and the value).  A walk
+    // that refused any atom has failed.
     int get_unknown_atom_count() const { return m_unknown_atom_count; }
     // True when every atom of the netlist, black boxes' netlists included, is placed.
     virtual bool set_is_design_fully_placed(CDB_ATOM_NETLIST* netlist);
@@ -97,6 +102,20 @@ protected:
     // Posts the error that the atom's type has no timing model in the family (once per type)
     // and counts the atom (get_unknown_atom_count).
     void refuse_unknown_atom(const CDB_ATOM_NODE* atom);
+    // A configuration setting of `atom` that the store keeps, as it enters: `value` when `known`;
+    // otherwise the atom is refused (an error names it, the setting and the value, and it counts
+    // in get_unknown_atom_count), the answer is 0 (not set), and the visit, told by
+    // take_refused_setting, stores nothing of it.  So the store never holds a value that its
+    // reader would refuse.
+    int accept_setting(const CDB_ATOM_NODE* atom, const char* setting, int value, bool known);
+    // The pad's I/O standard and current strength and the output buffer's on-chip termination,
+    // through accept_setting: 0 or a value that the device string translator knows.
+    DEV_IO_STANDARD_ENUM get_accepted_io_standard(const CDB_ATOM_NODE* pad);
+    DEV_CURRENT_STRENGTH_ENUM get_accepted_current_strength(const CDB_ATOM_NODE* pad, const CUT_ATOM_IO* io_util);
+    DEV_OCT_IMPEDANCE_MATCHING_ENUM get_accepted_oct(const CDB_ATOM_NODE* buffer);
+    // True once after accept_setting refused a value of the atom being visited: the visit
+    // deletes its util and ends.
+    bool take_refused_setting();
 
     // Builds the scrap tree; a logic cell without MIN subtree leaves none (no error).
     void construct_dtm_scrap_tree();
@@ -120,4 +139,5 @@ protected:
     int m_hash_conflict_count;
     int m_unknown_atom_count;
     std::set<int> m_refused_atom_types;
+    bool m_setting_refused = false;
 };

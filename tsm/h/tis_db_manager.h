@@ -3,12 +3,30 @@
 //
 // Files.  Each (model, corner) pair has its own store file in the project folder, named from
 // the revision name; a list file "tis_db_list" records per pair whether a file exists and
-// whether it is valid.  Files are outside input: a damaged, truncated, foreign or stale file
-// counts as nothing read, and the caller creates the store.  Files are written whole through
-// a temporary name, so a failed write leaves the old file.  A store or list that cannot be
-// saved or read is told by one error message (ids 337009 to 337012) that names it and why; a
+// whether it is valid.  Beside each store file, the file of the same name ending in ".design"
+// records the design it was computed for (a digest of the part, the atoms, their placement and
+// connections, and the routing of the open revision's chip entry; the atoms' configuration
+// settings are not part of it) and the store file it was saved with.  Files are outside input:
+// a damaged or truncated file, a file that holds the store of another pair (the slow and fast
+// files swapped), a store file that is not the one its record was saved with, or a store whose
+// record names another design than the one open now, counts as nothing read, with an error
+// (337010) that names the file and the cause, and the caller creates the store.  A store saved
+// without a record (by an earlier version), or while no design was open, is read as before: it
+// is the caller's to invalidate (invalidate_all_tis_managers) when its design's configuration
+// settings change, or when its stores may come from elsewhere.  Files are written whole
+// through a temporary name, so a failed write leaves the old file.  A store or list that
+// cannot be saved or read is told by one error message (ids 337009 to 337012) that names it
+// and why; a list entry whose pair names no store (a model outside 0 to 3 or a corner that is
+// no timing corner) is skipped with an error (337021), and the rest of the list is read; a
 // list that is there but cannot be read is left as it is, not overwritten when the database
-// ends.  When the compiler's mode word
+// ends.
+//
+// Corners.  A corner that a caller passes must be a corner of the timing models
+// (dstr_is_valid_dev_timing_model_enum; 0, none, is not one): any other is refused with an error
+// naming it (337020) by every operation that takes one, which then reads, records and removes
+// nothing (false from those that answer).  A model outside 0 to 3 is the internal error "Unknown DAT_TIMING_MODEL".
+//
+// When the compiler's mode word
 // asks the timing store to leave its files alone, the list is neither read nor written and
 // store files are neither written nor removed (saved stores are still read).
 //
@@ -49,8 +67,8 @@ public:
     virtual bool read_tis_manager(dat_timing_models model) = 0;
     // Makes the store in memory current: reads the pair's file when no store is in memory, when
     // the file is newer than the store read from it, or when the store in memory has another
-    // corner.  Always true; as with read_tis_manager, get_tis_manager tells whether there is a
-    // store.
+    // corner.  True (false only for a refused corner); as with read_tis_manager, get_tis_manager
+    // tells whether there is a store.
     virtual bool load_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual bool load_tis_manager(dat_timing_models model) = 0;
     // Saves the model's store (every store in memory for model 5) in its file and records it in

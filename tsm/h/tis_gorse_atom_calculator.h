@@ -134,7 +134,7 @@ public:
     // error, and so is a cascade from another LAB.
     void set_ff_state(TIS_GORSE_FF_UTIL* util, CDB_ATOM_NODE* atom) const;
     // The LUT RAM's speed, BLE, depth, feed-through mode and slowdown option.
-    void set_lutram_state(TIS_GORSE_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_lutram_state(TIS_GORSE_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom);
     // The type of a LAB input number 0 .. 79 (by the number modulo 8); a number outside
     // 0 .. 85, or in the secondary region 80 .. 85, is a fatal internal error.
     TIS_ALE_LEIM_TYPE translate_fitter_leim_numbering(int leim_number) const;

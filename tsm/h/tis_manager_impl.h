@@ -143,9 +143,13 @@ public:
     double get_temperature_derating_factor() const { return 1.0; }
     int get_global_scaler() const { return 1000; }
     int get_global_divider() const { return 1000; }
-    void set_timing_model(dat_timing_models model) { m_timing_model = model; }
+    // A model outside -1 (none) to 3 is the internal error "Unknown DAT_TIMING_MODEL".
+    void set_timing_model(dat_timing_models model);
     dat_timing_models get_timing_model() const { return m_timing_model; }
-    void set_timing_corner(DEV_TIMING_MODEL_ENUM corner) { m_timing_corner = corner; }
+    // A corner that is no corner of the timing models (and not 0, none) is refused with an error
+    // that names it, and the store keeps its corner: a store never holds a corner that its file
+    // could not keep.
+    void set_timing_corner(DEV_TIMING_MODEL_ENUM corner);
     DEV_TIMING_MODEL_ENUM get_timing_corner() const { return m_timing_corner; }
     bool get_adjust_tbff() const { return m_adjust_tbff; }
     // The root becomes the caller's: the store will not delete it (nor the one it replaces).

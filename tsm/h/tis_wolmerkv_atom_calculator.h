@@ -371,7 +371,7 @@ protected:
     TIS_ALE_LEIM_TYPE translate_fitter_leim_numbering(int leim_number) const;
     // Whether the clock reaches the term through the LAB's local routing (types 601, 606, 448).
     bool is_ff_clock_locally_routed(const CDB_ATOM_NODE* atom, const CDB_ATOM_ITERM* term) const;
-    void set_lutram_state(TIS_WOLMERKV_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom) const;
+    void set_lutram_state(TIS_WOLMERKV_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom);
     // Whether a LUT RAM of families 9 and 51 is used 16 words deep: the instance's option 1041
     // and a 16-deep slice.
     bool is_sixteen_deep_lutram(CDB_ATOM_NODE* atom) const;

@@ -42,13 +42,15 @@ std::string tis_atom_msg_name(const CDB_ATOM_NODE* atom)
 
 const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
                                                337007, 337008, 337009, 337010, 337011, 337012, 337013,
-                                               337014, 337015, 337016, 337017, 337018};
+                                               337014, 337015, 337016, 337017, 337018, 337019, 337020,
+                                               337021};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
     MSG_POST_TYPE_INFO,    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,    MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
-    MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -200,4 +202,25 @@ MSG_E* tis_create_store_list_not_read_msg(const std::string& list, const std::st
     return tis_build_error_msg("List of saved timing stores %1!s! is not read: %2!s!; no saved timing store is "
                                "read/ETIS_STORE_LIST_NOT_READ",
                                337012, list, reason);
+}
+
+MSG_E* tis_create_atom_setting_refused_msg(const std::string& atom, const std::string& setting, int value)
+{
+    return tis_build_error_msg("Atom %1!s! has %2!s! %3!d!, which is not a value of that setting: its delays are not "
+                               "computed/ETIS_ATOM_SETTING_REFUSED",
+                               337019, atom, setting, value);
+}
+
+MSG_E* tis_create_timing_corner_refused_msg(int corner, const std::string& request)
+{
+    return tis_build_error_msg("Timing corner %1!d! is not a corner of the timing models: %2!s! is "
+                               "refused/ETIS_TIMING_CORNER_REFUSED",
+                               337020, corner, request);
+}
+
+MSG_E* tis_create_store_list_entry_skipped_msg(const std::string& list, int model, int corner)
+{
+    return tis_build_error_msg("List of saved timing stores %1!s! has an entry of timing model %2!d! and corner "
+                               "%3!d!, which names no timing store: the entry is skipped/ETIS_STORE_LIST_ENTRY_SKIPPED",
+                               337021, list, model, corner);
 }

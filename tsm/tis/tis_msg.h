@@ -74,3 +74,12 @@ MSG_E* tis_create_store_not_read_msg(const std::string& store, const std::string
 MSG_E* tis_create_store_list_not_saved_msg(const std::string& list, const std::string& reason);
 // 337012: the list of saved stores not read (so none of them is read): its file and why.
 MSG_E* tis_create_store_list_not_read_msg(const std::string& list, const std::string& reason);
+// 337019: an atom whose configuration setting holds a value outside the setting's enumeration,
+// which the store could not keep: the atom's name, the setting's name and the value (an error).
+MSG_E* tis_create_atom_setting_refused_msg(const std::string& atom, const std::string& setting, int value);
+// 337020: a timing corner that a caller passed and that is no corner of the timing models: the
+// corner and what was refused (an error).
+MSG_E* tis_create_timing_corner_refused_msg(int corner, const std::string& request);
+// 337021: an entry of the list of saved stores whose model or corner names no store, skipped
+// while the rest of the list is read: the list's file, the entry's model and corner (an error).
+MSG_E* tis_create_store_list_entry_skipped_msg(const std::string& list, int model, int corner);

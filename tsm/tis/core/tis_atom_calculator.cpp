@@ -7,7 +7,9 @@
 #include "ombrel_internal_error.h"
 #include "sin.h"
 #include "tis_manager_impl.h"
+#include "tis_common_util.h"
 #include "tis_msg.h"
+#include "tis_stored_values.h"
 #include "tis_term_uncertainty.h"
 
 namespace
@@ -50,6 +52,48 @@ void TIS_ATOM_CALCULATOR::refuse_unknown_atom(const CDB_ATOM_NODE* atom)
         family != nullptr ? family : std::to_string(static_cast<int>(atom->get_device_family())));
     msg->post();
     delete msg;
+}
+
+int TIS_ATOM_CALCULATOR::accept_setting(const CDB_ATOM_NODE* atom, const char* setting, int value, bool known)
+{
+    if (known)
+        return value;
+    ++m_unknown_atom_count;
+    m_setting_refused = true;
+    tis_post_msg(tis_create_atom_setting_refused_msg(tis_atom_msg_name(atom), setting, value));
+    return 0;
+}
+
+DEV_IO_STANDARD_ENUM TIS_ATOM_CALCULATOR::get_accepted_io_standard(const CDB_ATOM_NODE* pad)
+{
+    const DEV_IO_STANDARD_ENUM standard = TIS_COMMON_UTIL::get_io_standard(pad);
+    return static_cast<DEV_IO_STANDARD_ENUM>(
+        accept_setting(pad, "I/O standard", static_cast<int>(standard),
+                       tis_is_translator_value(standard, &dstr_is_valid_dev_io_standard_enum)));
+}
+
+DEV_CURRENT_STRENGTH_ENUM TIS_ATOM_CALCULATOR::get_accepted_current_strength(const CDB_ATOM_NODE* pad,
+                                                                             const CUT_ATOM_IO* io_util)
+{
+    const DEV_CURRENT_STRENGTH_ENUM strength = TIS_COMMON_UTIL::get_translated_current_strength(pad, io_util);
+    return static_cast<DEV_CURRENT_STRENGTH_ENUM>(
+        accept_setting(pad, "current strength", static_cast<int>(strength),
+                       tis_is_translator_value(strength, &dstr_is_valid_dev_current_strength_enum)));
+}
+
+DEV_OCT_IMPEDANCE_MATCHING_ENUM TIS_ATOM_CALCULATOR::get_accepted_oct(const CDB_ATOM_NODE* buffer)
+{
+    const DEV_OCT_IMPEDANCE_MATCHING_ENUM oct = TIS_COMMON_UTIL::get_oct_impedance_matching(buffer);
+    return static_cast<DEV_OCT_IMPEDANCE_MATCHING_ENUM>(
+        accept_setting(buffer, "on-chip termination", static_cast<int>(oct),
+                       tis_is_translator_value(oct, &dstr_is_valid_dev_oct_impedance_matching_enum)));
+}
+
+bool TIS_ATOM_CALCULATOR::take_refused_setting()
+{
+    const bool refused = m_setting_refused;
+    m_setting_refused = false;
+    return refused;
 }
 
 TIS_ATOM_CALCULATOR::~TIS_ATOM_CALCULATOR()

@@ -1,11 +1,19 @@
 // The timing store database: stores in memory, their files and the list of saved stores.
 #include "tis_db_manager_impl.h"
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 #include <optional>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
+#include "cdb_re_netlist.h"
 #include "cfg.h"
 #include "dmgr_utility.h"
 #include "dstr_translator_enums_auto.h"
@@ -14,9 +22,11 @@
 #include "mem.h"
 #include "ombrel_internal_error.h"
 #include "pdb.h"
+#include "qtl.h"
 #include "tis_common.h"
 #include "tis_manager.h"
 #include "tis_msg.h"
+#include "tis_stored_values.h"
 
 namespace
 {
@@ -24,6 +34,10 @@ constexpr dat_timing_models TIS_ALL_MODELS = static_cast<dat_timing_models>(5);
 constexpr std::size_t MAX_TYPE_NAME_LENGTH = 32;
 const char* const TIS_NO_REV = "no_rev";
 const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
+// The segment of a store's archive that holds TIS_STORE_DESIGN_INFO: the file beside the store's.
+const char* const TIS_DESIGN_SEGMENT = ".design";
+// A route is followed back from an atom input through at most this many elements.
+constexpr int TIS_MAX_ROUTE_STEPS = 4096;
 
 bool tis_is_model(int model)
 {
@@ -46,9 +60,18 @@ void tis_root_list(PDB_BASE_SEGMENT& seg, void*& root)
     s.value_ptr(&root, &TIS_DB_MANAGER_PERSISTENT_INFO::s_thunk);
 }
 
+void tis_root_design(PDB_BASE_SEGMENT& seg, void*& root)
+{
+    auto& s = static_cast<PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>&>(seg);
+    s.m_member_name = "ptr";
+    s.m_line = 151;
+    s.value_ptr(&root, &TIS_STORE_DESIGN_INFO::s_thunk);
+}
+
 // Reads the root object of an archive; null when there is no file, or when it cannot be read
 // (`failure` then says why).
-void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_ARCHIVE_FAILURE& failure)
+void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_ARCHIVE_FAILURE& failure,
+                       const char* segment = "")
 {
     if (archive_name.empty())
         return nullptr;
@@ -56,8 +79,8 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_
     PDB_ARCHIVE archive(archive_name.c_str());
     try
     {
-        if (!pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), root, &object, nullptr, __FILE__, __LINE__,
-                          TIS_MODULE_TAG))
+        if (!pdb_read_ptr(&archive, segment, PDB_DDB_SEG_BASE::extension(), root, &object, nullptr, __FILE__,
+                          __LINE__, TIS_MODULE_TAG))
             object = nullptr;
     }
     catch (const PDB_DATABASE_EXCEPTION& e)
@@ -70,7 +93,8 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_
 }
 
 // Writes the object as the archive's root; false on any failure, which `failure` names.
-bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void* object, TIS_ARCHIVE_FAILURE& failure)
+bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void* object, TIS_ARCHIVE_FAILURE& failure,
+                       const char* segment = "")
 {
     if (archive_name.empty())
     {
@@ -81,9 +105,10 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
     PDB_ARCHIVE archive(archive_name.c_str());
     try
     {
-        ok = pdb_write_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), root, &object, -1, CLW_COMPRESSION_NONE);
+        ok = pdb_write_ptr(&archive, segment, PDB_DDB_SEG_BASE::extension(), root, &object, -1,
+                           CLW_COMPRESSION_NONE);
         if (!ok)
-            failure = {PDB_BASE_SEGMENT::filename(archive_name.c_str(), "", PDB_DDB_SEG_BASE::extension()),
+            failure = {PDB_BASE_SEGMENT::filename(archive_name.c_str(), segment, PDB_DDB_SEG_BASE::extension()),
                        "its contents cannot be written"};
     }
     catch (const PDB_DATABASE_EXCEPTION& e)
@@ -122,7 +147,109 @@ void tis_print_revision_change(const std::string& old_name, const std::string& n
     tis_debug_printf("--> Old revision: %s\n", old_name.c_str());
     tis_debug_printf("--> New revision: %s\n", new_name.c_str());
 }
+
+std::string tis_pair_text(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    const char* model_text = tis_model_text(model);
+    const char* corner_text = dstr_get_user_string(corner);
+    return std::string("timing model ") + (model_text != nullptr ? model_text : std::to_string(model)) +
+           " at corner " + (corner_text != nullptr ? corner_text : std::to_string(static_cast<int>(corner)));
+}
+
+// Refuses a corner that names no store, with an error that names it and the request.
+bool tis_accept_corner(DEV_TIMING_MODEL_ENUM corner, const char* request)
+{
+    if (tis_is_timing_corner(corner))
+        return true;
+    tis_post_msg(tis_create_timing_corner_refused_msg(static_cast<int>(corner), request));
+    return false;
+}
+
+void tis_digest_ints(QTL_MD5& md5, std::initializer_list<long long> values)
+{
+    md5.update(values.begin(), values.size() * sizeof(long long));
+}
+
+void tis_digest_words(QTL_MD5& md5, std::uint64_t (&digest)[2])
+{
+    unsigned char bytes[16];
+    md5.get_digest(bytes);
+    std::memcpy(digest, bytes, sizeof(bytes));
+}
+
+// The digest of a regular file's bytes; false when it is not one or cannot be read whole.
+bool tis_file_digest(const std::string& file, std::uint64_t (&digest)[2])
+{
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat info;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    QTL_MD5 md5;
+    char buffer[1 << 16];
+    while (ok)
+    {
+        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+        {
+            ok = got == 0;
+            break;
+        }
+        md5.update(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    tis_digest_words(md5, digest);
+    return ok;
+}
 }  // namespace
+
+bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
+{
+    digest[0] = digest[1] = 0;
+    const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
+    if (netlist == nullptr)
+        return false;
+    QTL_MD5 md5;
+    tis_digest_ints(md5, {chip->get_part_enum_for_timing(), netlist->get_num_atoms()});
+    for (auto it = netlist->begin_node_list(1); it != netlist->end_node_list(); ++it)
+    {
+        const CDB_ATOM_NODE* atom = *it;
+        const std::string& name = atom->get_string_hpath();
+        tis_digest_ints(md5, {atom->get_id(), atom->get_atom_type(), atom->get_location_index(),
+                              atom->get_location_element(), atom->get_physical_implementation(),
+                              static_cast<long long>(name.size())});
+        md5.update(name);
+        for (int i = 0; i < atom->get_input_count(); ++i)
+        {
+            const CDB_ATOM_ITERM* input = atom->get_input_term(i);
+            const CDB_ATOM_OTERM* source = input->get_source();
+            tis_digest_ints(md5, {input->get_port_type(), input->get_literal_index(),
+                                  source != nullptr ? source->get_my_node()->get_id() : -1,
+                                  source != nullptr ? source->get_port_type() : -1,
+                                  source != nullptr ? source->get_literal_index() : -1});
+            // The route into the input, back towards its driver.
+            const CDB_RE_OBJECT* object = input->get_equivalent_re_iterm();
+            for (int step = 0; object != nullptr && step < TIS_MAX_ROUTE_STEPS; ++step)
+            {
+                const CDB_RE_NODE* element = object->get_re_node();
+                tis_digest_ints(md5, {element != nullptr ? element->get_global_id() : 0u, object->get_port_type(),
+                                      object->get_literal_index()});
+                const CDB_RE_OBJECT* driver = object->is_output() ? nullptr : object->get_source();
+                if (driver == nullptr)
+                    break;
+                const CDB_RE_NODE* from = driver->get_re_node();
+                object = from != nullptr ? from->get_single_iterm() : nullptr;
+                if (from != nullptr)
+                    tis_digest_ints(md5, {from->get_global_id(), driver->get_port_type()});
+            }
+            tis_digest_ints(md5, {-2});
+        }
+    }
+    tis_digest_words(md5, digest);
+    return true;
+}
 
 CDB_CMP_ENTRY* tis_take_revision_namespace()
 {
@@ -297,6 +424,10 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
     {
         delete m_persistent_info;
         m_persistent_info = static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(object);
+        for (const TIS_DB_MANAGER_PERSISTENT_INFO::KEY& key : m_persistent_info->m_skipped_entries)
+            tis_post_msg(tis_create_store_list_entry_skipped_msg(message_file_name(TIS_LIST_TYPE_NAME), key.first,
+                                                                 static_cast<int>(key.second)));
+        m_persistent_info->m_skipped_entries.clear();
         return;
     }
     if (failure.reason.empty())
@@ -333,9 +464,54 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
 bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner,
                                            TIS_ARCHIVE_FAILURE& failure)
 {
-    const std::string archive =
-        gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(manager->get_timing_model(), corner), "");
-    return tis_write_archive(archive, &tis_root_manager, manager, failure);
+    const std::string type_name = get_tis_manager_type_name(manager->get_timing_model(), corner);
+    const std::string archive = gen_generate_pdb_filename(m_rev_name, type_name, "");
+    if (!tis_write_archive(archive, &tis_root_manager, manager, failure))
+        return false;
+    // Beside the store: the design it was computed for and the file it was saved as.
+    TIS_STORE_DESIGN_INFO info;
+    current_design_digest(info.m_design_digest);
+    if (!tis_file_digest(segment_file_name(type_name), info.m_store_digest))
+    {
+        failure = {segment_file_name(type_name), "it cannot be read back"};
+        return false;
+    }
+    return tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT);
+}
+
+bool TIS_DB_MANAGER_IMPL::current_design_digest(std::uint64_t (&digest)[2]) const
+{
+    CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
+    CDB_DB_ENTRIES* entries = ns != nullptr ? ns->get_db_entries() : nullptr;
+    const bool found = tis_design_digest(entries != nullptr ? entries->get_chip_db_entry() : nullptr, digest);
+    tis_release_revision_namespace(ns);
+    return found;
+}
+
+std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::string& store_file) const
+{
+    TIS_ARCHIVE_FAILURE failure;
+    auto* info = static_cast<TIS_STORE_DESIGN_INFO*>(
+        tis_read_archive(archive, &tis_root_design, failure, TIS_DESIGN_SEGMENT));
+    if (info == nullptr)
+    {
+        // A store saved before its design was kept beside it is read as before.
+        if (failure.reason.empty())
+            return std::string();
+        return "the record of its design, " + failure.file + ", cannot be read: " + failure.reason;
+    }
+    const TIS_STORE_DESIGN_INFO saved = *info;
+    delete info;
+    std::uint64_t store[2] = {0, 0};
+    if (!tis_file_digest(store_file, store) || store[0] != saved.m_store_digest[0] ||
+        store[1] != saved.m_store_digest[1])
+        return "it is not the file that the record of its design beside it was saved with";
+    std::uint64_t design[2] = {0, 0};
+    const bool saved_known = saved.m_design_digest[0] != 0 || saved.m_design_digest[1] != 0;
+    if (saved_known && current_design_digest(design) &&
+        (design[0] != saved.m_design_digest[0] || design[1] != saved.m_design_digest[1]))
+        return "it was computed for another design or routing than the open one";
+    return std::string();
 }
 
 bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
@@ -351,11 +527,22 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     }
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
     const TIS_MANAGER_IMPL* impl = manager->get_tis_manager_impl();
+    const std::string store_file = segment_file_name(get_tis_manager_type_name(model, corner));
     if (impl == nullptr || impl->get_timing_model() != model || impl->get_timing_corner() != corner)
     {
-        // A copy left by another run or version: not this pair's store.
-        tis_debug_printf("TIS_DB_MANAGER: Discarding %s: it does not hold the store of this model and corner\n",
-                         archive.c_str());
+        // A copy left by another run, or the file of another pair put in this one's place.
+        const std::string held = impl == nullptr ? std::string("no store")
+                                                 : "the store of " + tis_pair_text(impl->get_timing_model(),
+                                                                                   impl->get_timing_corner());
+        tis_post_msg(tis_create_store_not_read_msg(store_file, "it holds " + held + ", not that of " +
+                                                                   tis_pair_text(model, corner)));
+        delete manager;
+        return false;
+    }
+    const std::string stale = refuse_design(archive, store_file);
+    if (!stale.empty())
+    {
+        tis_post_msg(tis_create_store_not_read_msg(store_file, stale));
         delete manager;
         return false;
     }
@@ -382,6 +569,7 @@ void TIS_DB_MANAGER_IMPL::remove_store_file(dat_timing_models model, DEV_TIMING_
     const std::string file = segment_file_name(get_tis_manager_type_name(model, corner));
     if (file.empty())
         return;
+    FIO_FILE_SYSTEM::remove_if_exists(file + TIS_DESIGN_SEGMENT);
     FIO_FILE_SYSTEM::remove_if_exists(file);
     if (FIO_FILE_SYSTEM::exists(file))
         tis_debug_printf("Failed to delete %s\n", file.c_str());
@@ -395,6 +583,8 @@ bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model, DEV_TIMING_M
 {
     if (!tis_is_model(model))
         TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    if (!tis_accept_corner(corner, "read_tis_manager"))
+        return false;
     const TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
     if (m_tis_manager[model] == nullptr && !entry.m_is_valid_on_disk)
     {
@@ -420,6 +610,8 @@ bool TIS_DB_MANAGER_IMPL::load_tis_manager(dat_timing_models model, DEV_TIMING_M
 {
     if (!tis_is_model(model))
         TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    if (!tis_accept_corner(corner, "load_tis_manager"))
+        return false;
     TIS_MANAGER* current = m_tis_manager[model];
     if (current == nullptr)
     {
@@ -566,6 +758,10 @@ void TIS_DB_MANAGER_IMPL::delete_tis_manager(dat_timing_models model)
 
 void TIS_DB_MANAGER_IMPL::delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    if (!tis_accept_corner(corner, "delete_tis_manager_from_disk"))
+        return;
     tis_debug_printf("TIS_DB_MANAGER: Deleting TIS_MANAGER from disk\n");
     remove_store_file(model, corner);
 }
@@ -589,6 +785,10 @@ bool TIS_DB_MANAGER_IMPL::get_timing_manager_file_time_stamp(std::int64_t& time_
 
 bool TIS_DB_MANAGER_IMPL::is_tis_manager_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    if (!tis_accept_corner(corner, "is_tis_manager_valid_on_disk"))
+        return false;
     const auto& entry = m_persistent_info->entry(model, corner);
     return entry.m_is_valid_on_disk && entry.m_exists_on_disk;
 }
@@ -656,5 +856,14 @@ void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
 
 void TIS_DB_MANAGER_IMPL::set_valid_in_memory(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    if (!tis_accept_corner(corner, "set_valid_in_memory"))
+        return;
     m_persistent_info->entry(model, corner).m_is_valid_in_memory = true;
+}
+
+bool TIS_DB_MANAGER_PERSISTENT_INFO::is_store_key(const KEY& key)
+{
+    return tis_is_model(key.first) && tis_is_timing_corner(key.second);
 }

@@ -11,12 +11,14 @@
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pdb_fwd.h"
 #include "tis_db_manager.h"
 
 class MEM_SEGMENT;
 class CDB_CMP_ENTRY;
+class CDB_CHIP_DB_ENTRY;
 
 // What a failed read or write of a store file or of the list met: the file and why.
 struct TIS_ARCHIVE_FAILURE
@@ -52,7 +54,33 @@ public:
         return m_manager_map[KEY(model, corner)];
     }
 
+    // A pair that names a store: a model of 0 to 3 and a timing corner (tis_is_timing_corner).
+    // Only such pairs enter the map: the database refuses other pairs, and a read list skips
+    // the entries of other pairs.
+    static bool is_store_key(const KEY& key);
+
     std::map<KEY, MANAGER_ENTRY_MAP_PAYLOAD> m_manager_map;
+    // Not stored: the keys of the entries that the last read skipped, for the database to tell.
+    std::vector<KEY> m_skipped_entries;
+};
+
+// What identifies the design and routing that a saved store was computed for, and the store
+// file it was saved with.  Kept in its own file beside the store (the store's archive's segment
+// ".design"), so that store files keep their format; a store file without one (saved before)
+// is read as before.
+class TIS_STORE_DESIGN_INFO
+{
+public:
+    void operator<<(PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>& seg);
+    static PDB_CLASS_THUNK<TIS_STORE_DESIGN_INFO> s_thunk;
+    // A refused read destroys the object: it holds no other object.
+    void pdb_unlink() noexcept {}
+
+    // The digest of the design and its routing (tis_design_digest); all zero when no design
+    // was open when the store was saved.
+    std::uint64_t m_design_digest[2] = {0, 0};
+    // The digest of the store file's bytes as saved.
+    std::uint64_t m_store_digest[2] = {0, 0};
 };
 
 class TIS_DB_MANAGER_IMPL final : public TIS_DB_MANAGER
@@ -96,7 +124,14 @@ public:
 
 private:
     bool read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
+    // Writes the store's file and, beside it, the record of the design it was computed for.
     bool write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner, TIS_ARCHIVE_FAILURE& failure);
+    // The digest of the open design (tis_design_digest); false, and zero, when none is open.
+    bool current_design_digest(std::uint64_t (&digest)[2]) const;
+    // Why the store file read from `archive` is not used: it is not the file that the record
+    // beside it was saved with, or that record names another design than the open one.  Empty
+    // when it is used (also when there is no record: a store saved before records were kept).
+    std::string refuse_design(const std::string& archive, const std::string& store_file) const;
     // False when the list could not be written: with `failure`, what the write met goes there
     // for the caller to tell; without, an error message says it (unless the last list write
     // failed the same way and said so).
@@ -121,6 +156,14 @@ private:
 // the next get_instance builds a new one.  For hosts and tests whose project folder goes away
 // before the library unloads.
 void tis_release_db_manager_instance();
+
+// The digest of what identifies a placed and routed design for its timing stores: the part,
+// and for every atom (into the netlists below black boxes, in id order) its id, type, name,
+// location and physical implementation, and for each of its inputs the atom output that drives
+// it and the routing elements its signal goes through (followed back from the input).  The
+// atoms' configuration settings are not part of it.  False, and zero, without a chip entry or
+// an atom netlist.  Deterministic: the same design gives the same digest in every process.
+bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]);
 
 // The revision namespace of the running program (see tis_db_manager.cpp); null when none.
 // Every non-null result is given back with tis_release_revision_namespace.

@@ -16,6 +16,7 @@
 #include "tis_lut_input_to_combout_index_delays.h"
 #include "tis_msg.h"
 #include "tis_physical_timing_api.h"
+#include "tis_stored_values.h"
 #include "tis_util.h"
 
 TIS_DELAY_MAP TIS_MANAGER_IMPL::s_fpll_fb_ic_delays;
@@ -245,6 +246,23 @@ void TIS_MANAGER_IMPL::dump_device(std::ostream& out) const
 {
     if (m_device != nullptr)
         m_device->dump_tis_utils(out);
+}
+
+void TIS_MANAGER_IMPL::set_timing_model(dat_timing_models model)
+{
+    if (model < DAT_INVALID_MODEL || model > DAT_TIMING_MODEL_TYPICAL)
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
+    m_timing_model = model;
+}
+
+void TIS_MANAGER_IMPL::set_timing_corner(DEV_TIMING_MODEL_ENUM corner)
+{
+    if (!tis_is_translator_value(corner, &dstr_is_valid_dev_timing_model_enum))
+    {
+        tis_post_msg(tis_create_timing_corner_refused_msg(static_cast<int>(corner), "set_timing_corner"));
+        return;
+    }
+    m_timing_corner = corner;
 }
 
 void TIS_MANAGER_IMPL::set_dat_run(DTM_NODE* root)

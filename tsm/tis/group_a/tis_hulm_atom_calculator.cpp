@@ -861,7 +861,9 @@ void TIS_HULM_ATOM_CALCULATOR::set_io_ibuf_state(TIS_HULM_IO_IBUF_UTIL* util, CD
     const CDB_ATOM_NODE* pad = m_io_util->get_pad_from_buffer(atom, true);
     if (pad == nullptr)
         TIS_INTERNAL_ERROR("pad_node != 0");
-    const DEV_IO_STANDARD_ENUM standard = TIS_COMMON_UTIL::get_io_standard(pad);
+    const DEV_IO_STANDARD_ENUM standard = get_accepted_io_standard(pad);
+    if (m_setting_refused)
+        return;
     util->set_io_standard(standard);
     util->set_pin_delay(TIS_COMMON_UTIL::get_pin_delay(pad));
     util->set_io_type(tis_node_enum(get_io_mode(pad)));
@@ -919,6 +921,11 @@ void TIS_HULM_ATOM_CALCULATOR::visit_io_ibuf(CDB_ATOM_NODE* atom)
     auto* util = tis_create_zeroed<TIS_HULM_IO_IBUF_UTIL>();
     util->set_manager(m_manager);
     set_io_ibuf_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
     annotate(atom, util, TIS_HULM_IO_IBUF_UTIL_ENUM, node,
              {"IO_IBUF", "io_ibuf_dtm_node", "io_ibuf_dtm_node != 0",
@@ -971,10 +978,14 @@ void TIS_HULM_ATOM_CALCULATOR::set_io_obuf_state(TIS_HULM_IO_OBUF_UTIL* util, CD
     const CDB_ATOM_ITERM* oe = atom->get_input_term_by_type(tis_in(22), 0);
     util->set_oe_port_connected(oe != nullptr && oe->is_connected() && oe->get_source() != nullptr);
 
-    const DEV_IO_STANDARD_ENUM standard = TIS_COMMON_UTIL::get_io_standard(pad);
+    const DEV_IO_STANDARD_ENUM standard = get_accepted_io_standard(pad);
+    const DEV_CURRENT_STRENGTH_ENUM strength = get_accepted_current_strength(pad, m_io_util);
+    const DEV_OCT_IMPEDANCE_MATCHING_ENUM oct = get_accepted_oct(atom);
+    if (m_setting_refused)
+        return;
     util->set_io_standard(standard);
-    util->set_drive_strength(TIS_COMMON_UTIL::get_translated_current_strength(pad, m_io_util));
-    util->set_oct(TIS_COMMON_UTIL::get_oct_impedance_matching(atom));
+    util->set_drive_strength(strength);
+    util->set_oct(oct);
     util->set_pin_delay(TIS_COMMON_UTIL::get_pin_delay(pad));
     util->set_io_type(tis_node_enum(get_io_mode(pad)));
 
@@ -1010,6 +1021,11 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_io_obuf(CDB_ATOM_HULM_IO_OBUF* at
     auto* util = tis_create_zeroed<TIS_HULM_IO_OBUF_UTIL>();
     util->set_manager(m_manager);
     set_io_obuf_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
     annotate(atom, util, TIS_HULM_IO_OBUF_UTIL_ENUM, node,
              {"IO_OBUF", "io_obuf_dtm_node", "io_obuf_dtm_node != 0",

@@ -194,7 +194,9 @@ void TIS_GORSE_ATOM_CALCULATOR::set_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, 
     const CDB_ATOM_NODE* pad = m_io_util->get_pad_from_buffer(buffer, true);
     if (pad == nullptr)
         TIS_INTERNAL_ERROR("Cannot find PAD node from IBUF");
-    const DEV_IO_STANDARD_ENUM standard = TIS_COMMON_UTIL::get_io_standard(pad);
+    const DEV_IO_STANDARD_ENUM standard = get_accepted_io_standard(pad);
+    if (m_setting_refused)
+        return;
     util->set_io_standard(standard);
     util->set_pin_delay(TIS_COMMON_UTIL::get_pin_delay(pad));
     util->set_io_type(get_io_mode(pad));
@@ -254,6 +256,8 @@ void TIS_GORSE_ATOM_CALCULATOR::set_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, 
 void TIS_GORSE_ATOM_CALCULATOR::set_ggx_io_ibuf_state(TIS_GORSE_IO_IBUF_UTIL* util, CDB_ATOM_NODE* buffer)
 {
     set_io_ibuf_state(util, buffer);
+    if (m_setting_refused)
+        return;
     const CDB_ATOM_NODE* pad = m_io_util->get_pad_from_buffer(buffer, true);
     if (pad == nullptr)
         TIS_INTERNAL_ERROR("Cannot find PAD node from IBUF");
@@ -357,6 +361,11 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_io_ibuf(CDB_ATOM_NODE* at
     auto* util = tis_create_zeroed<TIS_GORSE_IO_IBUF_UTIL>();
     util->set_manager(m_manager);
     set_io_ibuf_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     util->set_enable_port_rate_reporting(false);
     annotate_atom_gorse_style_io_ibuf(atom, util);
 }
@@ -367,6 +376,11 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_io_ibuf(CDB_ATOM_GGX_IO_IBUF* ato
     auto* util = tis_create_zeroed<TIS_GORSE_IO_IBUF_UTIL>();
     util->set_manager(m_manager);
     set_ggx_io_ibuf_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     util->set_enable_port_rate_reporting(false);
     annotate_atom_gorse_style_io_ibuf(atom, util);
 }
@@ -377,6 +391,11 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_marbeck_io_ibuf(CDB_ATOM_MARBECK_IO_I
     auto* util = tis_create_zeroed<TIS_GORSE_IO_IBUF_UTIL>();
     util->set_manager(m_manager);
     set_ggx_io_ibuf_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     util->set_enable_port_rate_reporting(true);
     util->set_io_buffer_type(DTM_NODE_NONE);
     annotate_atom_gorse_style_io_ibuf(atom, util);
@@ -394,10 +413,14 @@ void TIS_GORSE_ATOM_CALCULATOR::set_io_obuf_state(TIS_GORSE_IO_OBUF_UTIL* util, 
     const CDB_ATOM_ITERM* oe = buffer->get_input_term_by_type(tis_in(22), 0);
     util->set_oe_port_connected(oe != nullptr && oe->is_connected() && oe->get_source() != nullptr);
 
-    const DEV_IO_STANDARD_ENUM standard = TIS_COMMON_UTIL::get_io_standard(pad);
+    const DEV_IO_STANDARD_ENUM standard = get_accepted_io_standard(pad);
+    const DEV_CURRENT_STRENGTH_ENUM strength = get_accepted_current_strength(pad, m_io_util);
+    const DEV_OCT_IMPEDANCE_MATCHING_ENUM oct = get_accepted_oct(buffer);
+    if (m_setting_refused)
+        return;
     util->set_io_standard(standard);
-    util->set_drive_strength(TIS_COMMON_UTIL::get_translated_current_strength(pad, m_io_util));
-    util->set_oct(TIS_COMMON_UTIL::get_oct_impedance_matching(buffer));
+    util->set_drive_strength(strength);
+    util->set_oct(oct);
     util->set_pin_delay(TIS_COMMON_UTIL::get_pin_delay(pad));
     util->set_io_type(get_io_mode(pad));
     util->set_io_buffer_type(get_io_buffer_mode(pad));
@@ -463,6 +486,8 @@ void TIS_GORSE_ATOM_CALCULATOR::set_io_obuf_state(TIS_GORSE_IO_OBUF_UTIL* util, 
 void TIS_GORSE_ATOM_CALCULATOR::set_ggx_io_obuf_state(TIS_GORSE_IO_OBUF_UTIL* util, CDB_ATOM_NODE* buffer)
 {
     set_io_obuf_state(util, buffer);
+    if (m_setting_refused)
+        return;
     const CDB_ATOM_NODE* pad = m_io_util->get_pad_from_buffer(buffer, true);
     if (pad == nullptr)
         TIS_INTERNAL_ERROR("Cannot find PAD node from OBUF");
@@ -502,6 +527,11 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_io_obuf(CDB_ATOM_NODE* at
     auto* util = tis_create_zeroed<TIS_GORSE_IO_OBUF_UTIL>();
     util->set_manager(m_manager);
     set_io_obuf_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     util->set_enable_port_rate_reporting(false);
     annotate_atom_gorse_style_io_obuf(atom, util);
 }
@@ -512,6 +542,11 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_io_obuf(CDB_ATOM_GGX_IO_OBUF* ato
     auto* util = tis_create_zeroed<TIS_GORSE_IO_OBUF_UTIL>();
     util->set_manager(m_manager);
     set_ggx_io_obuf_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     util->set_enable_port_rate_reporting(false);
     annotate_atom_gorse_style_io_obuf(atom, util);
 }
@@ -522,6 +557,11 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_marbeck_io_obuf(CDB_ATOM_MARBECK_IO_O
     auto* util = tis_create_zeroed<TIS_GORSE_IO_OBUF_UTIL>();
     util->set_manager(m_manager);
     set_ggx_io_obuf_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     util->set_enable_port_rate_reporting(true);
     annotate_atom_gorse_style_io_obuf(atom, util);
 }

@@ -486,12 +486,17 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_lutram(CDB_ATOM_NODE* ato
     check_visit_arguments(atom);
     auto* util = tis_create_zeroed<TIS_GORSE_LUTRAM_UTIL>();
     set_lutram_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     util->set_dtm_root_node(m_dtm_root_node);
     annotate(atom, util, TIS_GORSE_LUTRAM_UTIL_ENUM,
              m_dtm_root_node->get_node(util->get_speed(), tis_node_enum(159)), {"LUTRAM", "lutram_dtm_node"});
 }
 
-void TIS_GORSE_ATOM_CALCULATOR::set_lutram_state(TIS_GORSE_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom) const
+void TIS_GORSE_ATOM_CALCULATOR::set_lutram_state(TIS_GORSE_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom)
 {
     int x = 0, y = 0, z = 0;
     if (!TIS_COMMON_UTIL::get_atom_location(atom, &x, &y, &z))
@@ -503,6 +508,8 @@ void TIS_GORSE_ATOM_CALCULATOR::set_lutram_state(TIS_GORSE_LUTRAM_UTIL* util, CD
     int feed_mode = 0;
     if (cga == nullptr || !cga->get_enum_data(atom, static_cast<CGA_ENUM_DATA_ENUM>(29), &feed_mode))
         feed_mode = 0;
+    feed_mode = accept_setting(atom, "LUT RAM feed-through mode", feed_mode,
+                               feed_mode >= CDB_RAM_FEED_THROUGH_MODE_0 && feed_mode <= CDB_RAM_FEED_THROUGH_MODE_2);
     util->set_speed(get_lab_atom_speed(atom));
     util->set_ble_index_and_lutram_depth_mode(z, depth_setting);
     util->set_ram_feed_mode(static_cast<CDB_RAM_FEED_THROUGH_MODE_ENUM>(feed_mode));

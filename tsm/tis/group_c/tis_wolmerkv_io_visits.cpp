@@ -216,7 +216,9 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::set_io_ibuf_state(TIS_WOLMERKV_IO_IBUF_UTIL* 
     CDB_ATOM_NODE* pad = m_atom_io_util->get_pad_from_buffer(buffer, true);
     if (pad == nullptr)
         TIS_INTERNAL_ERROR("iname != NULL");
-    const DEV_IO_STANDARD_ENUM standard = TIS_COMMON_UTIL::get_io_standard(pad);
+    const DEV_IO_STANDARD_ENUM standard = get_accepted_io_standard(pad);
+    if (m_setting_refused)
+        return;
     util->set_io_standard(standard);
     util->set_pin_delay(pin_delay_of(pad));
     util->set_is_driving_core(true);
@@ -335,6 +337,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_ibuf(CDB_ATOM_NO
     std::unique_ptr<TIS_WOLMERKV_IO_IBUF_UTIL> util(tis_create_zeroed<TIS_WOLMERKV_IO_IBUF_UTIL>());
     util->set_manager(m_manager);
     set_io_ibuf_state(util.get(), atom);
+    if (take_refused_setting())
+        return;
     util->set_enable_port_rate_reporting(false);
     if (reuse_equal_util(atom, util.get(), TIS_WOLMERKV_IO_IBUF_UTIL_ENUM))
         util.release();
@@ -370,9 +374,12 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::set_io_obuf_state(TIS_WOLMERKV_IO_OBUF_UTIL* 
     const CDB_ATOM_ITERM* oe = buffer->get_input_term_by_type(tis_in(22), 0);
     util->set_oe_port_connected(oe != nullptr && oe->is_connected() && oe->get_source() != nullptr);
 
-    const DEV_IO_STANDARD_ENUM standard = TIS_COMMON_UTIL::get_io_standard(pad);
+    const DEV_IO_STANDARD_ENUM standard = get_accepted_io_standard(pad);
+    const DEV_OCT_IMPEDANCE_MATCHING_ENUM oct = get_accepted_oct(buffer);
+    if (m_setting_refused)
+        return;
     util->set_io_standard(standard);
-    util->set_oct(TIS_COMMON_UTIL::get_oct_impedance_matching(buffer));
+    util->set_oct(oct);
     util->set_pin_delay(pin_delay_of(pad));
     util->set_io_type(get_io_mode(pad));
     util->set_io_buffer_type(get_io_buffer_mode(pad));
@@ -434,6 +441,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_obuf(CDB_ATOM_NO
     std::unique_ptr<TIS_WOLMERKV_IO_OBUF_UTIL> util(tis_create_zeroed<TIS_WOLMERKV_IO_OBUF_UTIL>());
     util->set_manager(m_manager);
     set_io_obuf_state(util.get(), atom);
+    if (take_refused_setting())
+        return;
     util->set_enable_port_rate_reporting(false);
     if (reuse_equal_util(atom, util.get(), TIS_WOLMERKV_IO_OBUF_UTIL_ENUM))
         util.release();

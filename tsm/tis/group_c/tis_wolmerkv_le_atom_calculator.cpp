@@ -590,6 +590,11 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_lutram(CDB_ATOM_NOD
     check_visit_arguments(atom);
     auto* util = tis_create_zeroed<TIS_WOLMERKV_LUTRAM_UTIL>();
     set_lutram_state(util, atom);
+    if (take_refused_setting())
+    {
+        delete util;
+        return;
+    }
     const int family = tis_wolmerkv_current_family();
     if (three_family_set(family))
         annotate(atom, util, TIS_WOLMERKV_LUTRAM_UTIL_ENUM, {LUTRAM_NODE}, {"LUTRAM", "lutram_dtm_node"});
@@ -625,7 +630,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::set_lutram_clock_uncertainty(CDB_ATOM_NODE* a
     }
 }
 
-void TIS_WOLMERKV_ATOM_CALCULATOR::set_lutram_state(TIS_WOLMERKV_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom) const
+void TIS_WOLMERKV_ATOM_CALCULATOR::set_lutram_state(TIS_WOLMERKV_LUTRAM_UTIL* util, CDB_ATOM_NODE* atom)
 {
     util->set_speed(speed_or_high(m_info_manager->get_vbb_speed_of_atom(atom)));
     util->set_manager(m_manager);
@@ -649,7 +654,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::set_lutram_state(TIS_WOLMERKV_LUTRAM_UTIL* ut
     }
     if (three_family_set(family))
     {
-        switch (CUT_RAM_UTIL::get_mixed_port_feed_through_mode(atom))
+        const int feed_mode = CUT_RAM_UTIL::get_mixed_port_feed_through_mode(atom);
+        switch (feed_mode)
         {
         case 1:
         case 3:
@@ -659,7 +665,9 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::set_lutram_state(TIS_WOLMERKV_LUTRAM_UTIL* ut
             util->set_mode(TIS_LUTRAM_MODE_FEED_THROUGH_DEFAULT);
             return;
         default:
-            TIS_INTERNAL_ERROR("Unrecognized Jebrov/Zennockv lutram mix port feed through mode");
+            // A setting of the design, not of this program: the atom is refused, not the run.
+            accept_setting(atom, "LUT RAM feed-through mode", feed_mode, false);
+            return;
         }
     }
     TIS_INTERNAL_ERROR("Unsupported device family in wolmerkv lutram atom calculator");

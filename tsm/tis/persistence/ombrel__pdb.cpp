@@ -117,15 +117,23 @@ void tis_pdb_element_cga(PDB_BASE_SEGMENT& seg, void* p)
     static_cast<TIS_PDB_SEGMENT&>(seg).value_enum(static_cast<CGA_UINT_DATA_ENUM*>(p));
 }
 
-void tis_pdb_model_corner(TIS_PDB_SEGMENT& seg, TIS_DB_MANAGER_PERSISTENT_INFO::KEY& key)
+// A key of the list of saved stores: a timing model of 0 to 3 and a timing corner.  A key read
+// with `checked` false is taken as it is, for the caller to judge.
+void tis_pdb_model_corner(TIS_PDB_SEGMENT& seg, TIS_DB_MANAGER_PERSISTENT_INFO::KEY& key, bool checked = true)
 {
     seg.begin_group();
     seg.m_line = 916;
     seg.m_member_name = "obj_ref.first";
-    tis_pdb_enum(seg, key.first, DAT_TIMING_MODEL_TYPICAL);
+    if (checked)
+        tis_pdb_enum(seg, key.first, DAT_TIMING_MODEL_TYPICAL);
+    else
+        seg.value_enum(&key.first);
     seg.m_line = 918;
     seg.m_member_name = "obj_ref.second";
-    tis_pdb_translator_enum(seg, key.second, &dstr_is_valid_dev_timing_model_enum);
+    if (checked)
+        tis_pdb_enum_if(seg, key.second, &tis_is_timing_corner);
+    else
+        seg.value_enum(&key.second);
     seg.end_group();
 }
 
@@ -335,6 +343,7 @@ PDB_ABSTRACT_CLASS_THUNK<TIS_RE_DELAY_TREE_NODE> TIS_RE_DELAY_TREE_NODE::s_thunk
 PDB_CLASS_THUNK<TIS_FPGA_RE_DELAY_TREE_NODE> TIS_FPGA_RE_DELAY_TREE_NODE::s_thunk(&TAPI_RE_DELAY_TREE_NODE::s_thunk, 0x73bf13acu, TIS_MODULE_TAG, TIS_PDB_FILE, 2551);
 PDB_CLASS_THUNK<TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD> TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD::s_thunk(0xaefe4fd2u, TIS_MODULE_TAG, TIS_PDB_FILE, 2571);
 PDB_CLASS_THUNK<TIS_DB_MANAGER_PERSISTENT_INFO> TIS_DB_MANAGER_PERSISTENT_INFO::s_thunk(0x7cfc112cu, TIS_MODULE_TAG, TIS_PDB_FILE, 2583);
+PDB_CLASS_THUNK<TIS_STORE_DESIGN_INFO> TIS_STORE_DESIGN_INFO::s_thunk(0x5d3e91c7u, TIS_MODULE_TAG, TIS_PDB_FILE, 2591);
 namespace
 {
 PDB_CLASS_THUNK<DB_PORT_ID> s_db_port_id_thunk(0x30fcf89au, TIS_MODULE_TAG, TIS_PDB_FILE, 2597);
@@ -459,20 +468,27 @@ void TIS_DB_MANAGER_PERSISTENT_INFO::operator<<(TIS_PDB_SEGMENT& seg)
     if (seg.m_is_reading)
     {
         m_manager_map.clear();
+        m_skipped_entries.clear();
         for (std::uint32_t i = 0; i < count; ++i)
         {
             KEY key{};
             seg.m_member_name = "Key";
-            tis_pdb_model_corner(seg, key);
-            const auto inserted = m_manager_map.emplace(key, MANAGER_ENTRY_MAP_PAYLOAD());
-            if (!inserted.second)
+            tis_pdb_model_corner(seg, key, false);
+            MANAGER_ENTRY_MAP_PAYLOAD payload;
+            seg.m_member_name = "Val";
+            payload << seg;
+            ++seg.m_element_index;
+            // An entry that names no store is lost alone: the rest of the list stays usable.
+            if (!is_store_key(key))
+            {
+                m_skipped_entries.push_back(key);
+                continue;
+            }
+            if (!m_manager_map.emplace(key, payload).second)
             {
                 pdb_internal_error("size == (UINT)_map.size()");
                 break;
             }
-            seg.m_member_name = "Val";
-            inserted.first->second << seg;
-            ++seg.m_element_index;
         }
     }
     else
@@ -491,6 +507,16 @@ void TIS_DB_MANAGER_PERSISTENT_INFO::operator<<(TIS_PDB_SEGMENT& seg)
     seg.m_displacement = displacement;
     seg.m_element_index = -1;
     seg.end_collection();
+    tis_pdb_end(seg, scope);
+}
+
+void TIS_STORE_DESIGN_INFO::operator<<(TIS_PDB_SEGMENT& seg)
+{
+    const TIS_PDB_SCOPE scope = tis_pdb_begin(seg, &s_thunk, this);
+    TIS_PDB_ITEM("m_design_digest");
+    tis_pdb_fixed_array(seg, m_design_digest, [&](std::uint64_t* v) { seg.value_uint64(v); });
+    TIS_PDB_ITEM("m_store_digest");
+    tis_pdb_fixed_array(seg, m_store_digest, [&](std::uint64_t* v) { seg.value_uint64(v); });
     tis_pdb_end(seg, scope);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pdb.h"
+#include "tis_stored_values.h"
 
 using TIS_PDB_SEGMENT = PDB_SEGMENT_TEMPLATE<PDB_DDB_SEG_BASE>;
 
@@ -125,10 +126,14 @@ void tis_pdb_vector(TIS_PDB_SEGMENT& seg, VECTOR& vector, ITEM&& item)
 }
 
 // An enumeration member.  Its type's values are those `valid` accepts: a value read outside them
-// refuses the file, so that no use of the member meets a value its type does not hold.
+// refuses the file, so that no use of the member meets a value its type does not hold; a value to
+// write outside them (which the places where values enter refuse first) fails the write, so that
+// no file is saved that its reader would refuse.
 template <class E, class VALID>
 void tis_pdb_enum_if(TIS_PDB_SEGMENT& seg, E& value, VALID&& valid)
 {
+    if (!seg.m_is_reading && !valid(value))
+        pdb_internal_error("%s of %d, not a value of its enumeration", seg.m_member_name, static_cast<int>(value));
     seg.value_enum(&value);
     if (seg.m_is_reading && !valid(value))
         pdb_internal_error("%s of %d, not a value of its enumeration", seg.m_member_name, static_cast<int>(value));
@@ -146,7 +151,7 @@ void tis_pdb_enum(TIS_PDB_SEGMENT& seg, E& value, int last)
 template <class E>
 void tis_pdb_translator_enum(TIS_PDB_SEGMENT& seg, E& value, bool (*known)(E))
 {
-    tis_pdb_enum_if(seg, value, [known](E v) { return static_cast<int>(v) == 0 || known(v); });
+    tis_pdb_enum_if(seg, value, [known](E v) { return tis_is_translator_value(v, known); });
 }
 
 // One bit field of `width` bits: the value to store, widened to 32 bits (sign-extended when the

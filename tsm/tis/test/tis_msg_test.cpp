@@ -100,6 +100,16 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "Timing models of device family F1 cannot time a design of device family F2: the design's delays are not "
          "computed",
          "ETIS_DESIGN_OF_OTHER_FAMILY"},
+        {337019, MSG_TEST_ERROR, [] { return tis_create_atom_setting_refused_msg("top|ram", "feed mode", 3); },
+         "Atom top|ram has feed mode 3, which is not a value of that setting: its delays are not computed",
+         "ETIS_ATOM_SETTING_REFUSED"},
+        {337020, MSG_TEST_ERROR, [] { return tis_create_timing_corner_refused_msg(125, "set_valid_in_memory"); },
+         "Timing corner 125 is not a corner of the timing models: set_valid_in_memory is refused",
+         "ETIS_TIMING_CORNER_REFUSED"},
+        {337021, MSG_TEST_ERROR, [] { return tis_create_store_list_entry_skipped_msg("p/top.tis_db_list", 0, -1); },
+         "List of saved timing stores p/top.tis_db_list has an entry of timing model 0 and corner -1, which names no "
+         "timing store: the entry is skipped",
+         "ETIS_STORE_LIST_ENTRY_SKIPPED"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -11,7 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "cdb_atom_test.h"
 #include "cfg.h"
+#include "dstr_translator_enums_auto.h"
 #include "dmgr_test.h"
 #include "fio.h"
 #include "gen.h"
@@ -19,8 +22,12 @@
 #include "msg_test.h"
 #include "pdb.h"
 #include "pdb_test.h"
+#include "pdb_test_util.h"
 #include "test_folder.h"
 #include "tis_advanced_parasitic_data.h"
+#include "tis_gorse_device.h"
+#include "tis_gorse_io_util.h"
+#include "tis_gorse_lutram_util.h"
 #include "tis_db_manager_impl.h"
 #include "tis_manager.h"
 #include "tis_test_die.h"
@@ -96,6 +103,194 @@ TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
     EXPECT_EQ(set->get_special_sram_start(2), 30);
     EXPECT_EQ(set->get_bit_array_size(), 10);
     EXPECT_EQ(set->get_special_bit_array_size(), 42);
+}
+
+// Every value of the domain that `known` accepts, 0 (not set) first, and the first value past
+// them that it refuses.
+template <class E>
+std::vector<int> translator_values(bool (*known)(E), int* past)
+{
+    std::vector<int> values{0};
+    int v = 1;
+    for (; v < (1 << 16); ++v)
+        if (known(static_cast<E>(v)))
+            values.push_back(v);
+        else if (v > values.back() + 64)
+            break;
+    *past = values.back() + 1;
+    return values;
+}
+
+// What a store writes, it reads back: every value that an enumeration of the design's or the
+// caller's kept in a store can take (an I/O standard, a current strength, an on-chip
+// termination, a LUT RAM feed-through mode, the store's corner) is saved and read back as it
+// was; a value outside them is refused where it enters (a corner) or never saved as valid (the
+// save fails, naming the store), so no saved store is one that its reader refuses.
+TEST_F(TisDbManagerTest, EveryValueOfAStoredEnumerationIsReadBackAndNoOtherIsSaved)
+{
+    int past_standard = 0, past_strength = 0, past_oct = 0, past_corner = 0;
+    const std::vector<int> standards = translator_values(&dstr_is_valid_dev_io_standard_enum, &past_standard);
+    const std::vector<int> strengths = translator_values(&dstr_is_valid_dev_current_strength_enum, &past_strength);
+    const std::vector<int> octs = translator_values(&dstr_is_valid_dev_oct_impedance_matching_enum, &past_oct);
+    const std::vector<int> corners = translator_values(&dstr_is_valid_dev_timing_model_enum, &past_corner);
+    const std::vector<int> feed_modes = {CDB_RAM_FEED_THROUGH_MODE_0, CDB_RAM_FEED_THROUGH_MODE_1,
+                                         CDB_RAM_FEED_THROUGH_MODE_2};
+    ASSERT_GT(standards.size(), 2u);
+    ASSERT_GT(strengths.size(), 2u);
+    ASSERT_GT(octs.size(), 2u);
+    ASSERT_EQ(past_corner, DEV_TIMING_MODEL_GENERIC);
+
+    // One output buffer per value (the three enumerations side by side) and one LUT RAM per mode.
+    struct VALUES
+    {
+        int standard, strength, oct, feed_mode;
+    };
+    auto save = [&](const std::vector<VALUES>& utils, DEV_TIMING_MODEL_ENUM corner) {
+        db().create_tis_manager(1, SLOW);
+        TIS_MANAGER* manager = db().get_tis_manager(SLOW);
+        manager->set_timing_corner(corner);
+        auto* device = new TIS_GORSE_DEVICE(1);
+        for (const VALUES& v : utils)
+        {
+            auto* obuf = new TIS_GORSE_IO_OBUF_UTIL();
+            obuf->set_io_standard(static_cast<DEV_IO_STANDARD_ENUM>(v.standard));
+            obuf->set_drive_strength(static_cast<DEV_CURRENT_STRENGTH_ENUM>(v.strength));
+            obuf->set_oct(static_cast<DEV_OCT_IMPEDANCE_MATCHING_ENUM>(v.oct));
+            device->add_util(TIS_GORSE_IO_OBUF_UTIL_ENUM, obuf);
+            auto* lutram = new TIS_GORSE_LUTRAM_UTIL();
+            lutram->set_ram_feed_mode(static_cast<CDB_RAM_FEED_THROUGH_MODE_ENUM>(v.feed_mode));
+            device->add_util(TIS_GORSE_LUTRAM_UTIL_ENUM, lutram);
+        }
+        manager->set_device(device);
+        db().set_valid_in_memory(SLOW, corner);
+        db().write_tis_manager(SLOW);
+        db().delete_tis_manager(SLOW);
+        return db().is_tis_manager_valid_on_disk(SLOW, corner);
+    };
+    std::vector<VALUES> every;
+    const std::size_t count = std::max({standards.size(), strengths.size(), octs.size()});
+    for (std::size_t i = 0; i < count; ++i)
+        every.push_back({standards[i % standards.size()], strengths[i % strengths.size()], octs[i % octs.size()],
+                         feed_modes[i % feed_modes.size()]});
+    ASSERT_TRUE(save(every, CORNER_A));
+    ASSERT_TRUE(db().read_tis_manager(SLOW, CORNER_A));
+    ASSERT_NE(db().get_tis_manager(SLOW), nullptr);
+    const auto* device = static_cast<const TIS_GORSE_DEVICE*>(db().get_tis_manager(SLOW)->get_device());
+    ASSERT_EQ(device->get_num_utils(TIS_GORSE_IO_OBUF_UTIL_ENUM), static_cast<int>(count));
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        const auto* obuf = static_cast<const TIS_GORSE_IO_OBUF_UTIL*>(
+            device->get_util(TIS_GORSE_IO_OBUF_UTIL_ENUM, static_cast<int>(i)));
+        const auto* lutram = static_cast<const TIS_GORSE_LUTRAM_UTIL*>(
+            device->get_util(TIS_GORSE_LUTRAM_UTIL_ENUM, static_cast<int>(i)));
+        EXPECT_EQ(obuf->get_io_standard(), every[i].standard);
+        EXPECT_EQ(obuf->get_drive_strength(), every[i].strength);
+        EXPECT_EQ(obuf->get_oct(), every[i].oct);
+        EXPECT_EQ(lutram->get_ram_feed_mode(), every[i].feed_mode);
+    }
+    db().delete_tis_manager(SLOW);
+
+    // Every corner (0, none, names no store): a store of it, and its entry in the list that the
+    // next database reads.
+    ASSERT_EQ(corners.front(), 0);
+    for (int corner : std::vector<int>(corners.begin() + 1, corners.end()))
+    {
+        SCOPED_TRACE(corner);
+        ASSERT_TRUE(save({}, static_cast<DEV_TIMING_MODEL_ENUM>(corner)));
+    }
+    tis_release_db_manager_instance();
+    for (int corner : std::vector<int>(corners.begin() + 1, corners.end()))
+    {
+        SCOPED_TRACE(corner);
+        const auto c = static_cast<DEV_TIMING_MODEL_ENUM>(corner);
+        ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, c));
+        db().read_tis_manager(SLOW, c);
+        ASSERT_NE(db().get_tis_manager(SLOW), nullptr);
+        EXPECT_EQ(db().get_tis_manager(SLOW)->get_timing_corner(), c);
+        db().delete_tis_manager(SLOW);
+    }
+
+    // Values outside: none is saved as valid, and what was saved before still reads.
+    const struct
+    {
+        const char* name;
+        VALUES values;
+    } outside[] = {
+        {"I/O standard past the last", {past_standard, 0, 0, 0}},
+        {"I/O standard negative", {-1, 0, 0, 0}},
+        {"current strength past the last", {0, past_strength, 0, 0}},
+        {"on-chip termination past the last", {0, 0, past_oct, 0}},
+        {"feed-through mode 3", {0, 0, 0, 3}},
+        {"feed-through mode negative", {0, 0, 0, -1}},
+    };
+    for (const auto& row : outside)
+    {
+        SCOPED_TRACE(row.name);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(save({row.values}, CORNER_B));
+        bool told = false;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            told = told || (m.id == 337009 && m.text.find("tiscmp.slow_") != std::string::npos);
+        EXPECT_TRUE(told);
+    }
+    // A corner outside is refused where it enters: the store keeps the corner it had.
+    for (int corner : {past_corner, -1})
+    {
+        SCOPED_TRACE(corner);
+        MSG_TEST_CAPTURE capture;
+        db().create_tis_manager(1, SLOW);
+        db().get_tis_manager(SLOW)->set_timing_corner(CORNER_A);
+        db().get_tis_manager(SLOW)->set_timing_corner(static_cast<DEV_TIMING_MODEL_ENUM>(corner));
+        EXPECT_EQ(db().get_tis_manager(SLOW)->get_timing_corner(), CORNER_A);
+        ASSERT_EQ(capture.messages().size(), 1u);
+        EXPECT_EQ(capture.messages()[0].id, 337020u);
+        db().delete_tis_manager(SLOW);
+    }
+}
+
+// A corner that is no corner of the timing models is refused by each request that takes one,
+// with an error naming it; the list gains no entry of it, so the next database reads the list
+// and the stores saved in it.
+TEST_F(TisDbManagerTest, CornerThatIsNoTimingCornerIsRefusedWhereItEnters)
+{
+    db().create_tis_manager(1, SLOW);
+    fill(db().get_tis_manager(SLOW), CORNER_A);
+    db().set_valid_in_memory(SLOW, CORNER_A);
+    db().write_tis_manager(SLOW);
+    db().delete_tis_manager(SLOW);
+    const struct
+    {
+        const char* request;
+        std::function<void(DEV_TIMING_MODEL_ENUM)> call;
+    } requests[] = {
+        {"set_valid_in_memory", [&](DEV_TIMING_MODEL_ENUM c) { db().set_valid_in_memory(FAST, c); }},
+        {"is_tis_manager_valid_on_disk",
+         [&](DEV_TIMING_MODEL_ENUM c) { EXPECT_FALSE(db().is_tis_manager_valid_on_disk(FAST, c)); }},
+        {"read_tis_manager", [&](DEV_TIMING_MODEL_ENUM c) { EXPECT_FALSE(db().read_tis_manager(FAST, c)); }},
+        {"load_tis_manager", [&](DEV_TIMING_MODEL_ENUM c) { EXPECT_FALSE(db().load_tis_manager(FAST, c)); }},
+        {"delete_tis_manager_from_disk", [&](DEV_TIMING_MODEL_ENUM c) { db().delete_tis_manager_from_disk(FAST, c); }},
+    };
+    for (const auto& request : requests)
+        for (int corner : {static_cast<int>(DEV_TIMING_MODEL_GENERIC), -1, 0})
+        {
+            SCOPED_TRACE(std::string(request.request) + " " + std::to_string(corner));
+            MSG_TEST_CAPTURE capture;
+            request.call(static_cast<DEV_TIMING_MODEL_ENUM>(corner));
+            ASSERT_EQ(capture.messages().size(), 1u);
+            EXPECT_EQ(capture.messages()[0].id, 337020u);
+            EXPECT_EQ(capture.messages()[0].text, "Timing corner " + std::to_string(corner) +
+                                                      " is not a corner of the timing models: " + request.request +
+                                                      " is refused");
+        }
+    for (const auto& item : db().get_persistent_info()->m_manager_map)
+        EXPECT_TRUE(TIS_DB_MANAGER_PERSISTENT_INFO::is_store_key(item.first)) << item.first.second;
+    tis_release_db_manager_instance();
+
+    MSG_TEST_CAPTURE capture;
+    EXPECT_TRUE(db().read_tis_manager(SLOW, CORNER_A));
+    EXPECT_NE(db().get_tis_manager(SLOW), nullptr);
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
 }
 
 TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
@@ -513,7 +708,11 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         FOLDER_IS_A_FILE,
         WRITES_FAIL,
         LIST_UNREADABLE,
-        STORE_TRUNCATED
+        STORE_TRUNCATED,
+        LIST_ENTRY_OF_NO_STORE,    // the list also holds an entry of corner 125: that entry alone is lost
+        STORES_SWAPPED,            // the slow and fast stores' files (and records) swapped
+        STORE_OF_ANOTHER_DESIGN,   // saved for one design, read while another is open
+        STORE_NOT_OF_ITS_RECORD,   // an earlier file of the pair put back beside the newer record
     };
     const struct ROW
     {
@@ -521,11 +720,20 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         CASE kind;
         unsigned id;
         const char* text;
+        bool read;  // the slow store is read back all the same
     } rows[] = {
-        {"folder is a file", FOLDER_IS_A_FILE, 337009, " is not saved: "},
-        {"writes fail", WRITES_FAIL, 337009, " is not saved: "},
-        {"list unreadable", LIST_UNREADABLE, 337012, " is not read: "},
-        {"store truncated", STORE_TRUNCATED, 337010, " is not read: "},
+        {"folder is a file", FOLDER_IS_A_FILE, 337009, " is not saved: ", false},
+        {"writes fail", WRITES_FAIL, 337009, " is not saved: ", false},
+        {"list unreadable", LIST_UNREADABLE, 337012, " is not read: ", false},
+        {"store truncated", STORE_TRUNCATED, 337010, " is not read: ", false},
+        {"list entry of no store", LIST_ENTRY_OF_NO_STORE, 337021,
+         " has an entry of timing model 1 and corner 125, which names no timing store: the entry is skipped", true},
+        {"stores swapped", STORES_SWAPPED, 337010,
+         " is not read: it holds the store of timing model fast at corner ", false},
+        {"store of another design", STORE_OF_ANOTHER_DESIGN, 337010,
+         " is not read: it was computed for another design or routing than the open one", false},
+        {"store not of its record", STORE_NOT_OF_ITS_RECORD, 337010,
+         " is not read: it is not the file that the record of its design beside it was saved with", false},
     };
     for (const ROW& row : rows)
     {
@@ -539,13 +747,37 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         }
         gen_set_project_dir_path(folder);
         const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL;
+        // A design of one atom, named as given, open in the revision "rev".
+        CDB_TEST_NETLIST_BUILDER design(static_cast<DEV_FAMILY_ENUM>(7));
+        auto open_design = [&](const char* atom) {
+            cdb_test_open_revision("rev");
+            design.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, atom);
+            CDB_TEST_CHIP_ENTRY chip;
+            chip.part = DEV_PART_GENERIC;
+            chip.atom_netlist = design.get_netlist();
+            cdb_test_set_chip_entry(chip);
+        };
+        if (row.kind == STORE_OF_ANOTHER_DESIGN)
+            open_design("saved");
+        std::vector<unsigned char> earlier_store;
         if (!saves)
         {
-            db().create_tis_manager(1, SLOW);
-            fill(db().get_tis_manager(SLOW), CORNER_A);
-            db().set_valid_in_memory(SLOW, CORNER_A);
-            db().write_tis_manager(SLOW);
-            ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+            for (dat_timing_models model : {SLOW, FAST})
+            {
+                db().create_tis_manager(1, model);
+                fill(db().get_tis_manager(model), CORNER_A);
+                db().set_valid_in_memory(model, CORNER_A);
+                db().write_tis_manager(model);
+                ASSERT_TRUE(db().is_tis_manager_valid_on_disk(model, CORNER_A));
+            }
+            if (row.kind == STORE_NOT_OF_ITS_RECORD)
+            {
+                earlier_store = test_read_file<std::vector<unsigned char>>(folder + "/rev.tiscmp.slow_nominal");
+                db().get_tis_manager(SLOW)->set_temperature(-40);
+                db().write_tis_manager(SLOW);
+            }
+            if (row.kind == LIST_ENTRY_OF_NO_STORE)
+                db().set_valid_in_memory(FAST, CORNER_B);
             tis_release_db_manager_instance();
         }
         const std::string list = folder + "/rev.tis_db_list";
@@ -553,6 +785,32 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         std::string list_before;
         if (row.kind == STORE_TRUNCATED)
             std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
+        if (row.kind == LIST_ENTRY_OF_NO_STORE)
+        {
+            // The entry (fast, corner B) becomes (fast, 125) in the list's bytes.
+            std::vector<unsigned char> bytes = test_read_file<std::vector<unsigned char>>(list);
+            const std::vector<unsigned char> key = {0xB1, 1, 0, 0, 0, static_cast<unsigned char>(CORNER_B), 0, 0, 0, 0xE1};
+            auto at = std::search(bytes.begin() + TEST_HEADER_SIZE, bytes.end(), key.begin(), key.end());
+            ASSERT_NE(at, bytes.end());
+            ASSERT_EQ(std::search(at + 1, bytes.end(), key.begin(), key.end()), bytes.end());
+            at[5] = static_cast<unsigned char>(DEV_TIMING_MODEL_GENERIC);
+            test_fix_header(bytes, bytes.size() - TEST_HEADER_SIZE);
+            ASSERT_TRUE(test_write_file(list, bytes));
+        }
+        if (row.kind == STORES_SWAPPED)
+            for (const char* record : {"", ".design"})
+            {
+                const std::string fast = folder + "/rev.tiscmp.fast_nominal" + record;
+                std::filesystem::rename(store + record, folder + "/swapped");
+                std::filesystem::rename(fast, store + record);
+                std::filesystem::rename(folder + "/swapped", fast);
+            }
+        if (row.kind == STORE_OF_ANOTHER_DESIGN)
+            open_design("open");
+        if (row.kind == STORE_NOT_OF_ITS_RECORD)
+        {
+            ASSERT_TRUE(test_write_file(store, earlier_store));
+        }
         const bool as_root = ::geteuid() == 0;
         if (row.kind == LIST_UNREADABLE && as_root)
         {
@@ -579,9 +837,9 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         }
         else
         {
-            // Nothing read either way; only a read that found a store's file answers true.
-            EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), row.kind == STORE_TRUNCATED);
-            EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+            // Only a read that found a store's file answers true, whether it read it or not.
+            EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), row.kind != LIST_UNREADABLE);
+            EXPECT_EQ(db().get_tis_manager(SLOW) != nullptr, row.read);
         }
         tis_release_db_manager_instance();
         pdb_test_fail_writes(false);
@@ -619,7 +877,13 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             }
             break;
         case STORE_TRUNCATED:
+        case STORES_SWAPPED:
+        case STORE_OF_ANOTHER_DESIGN:
+        case STORE_NOT_OF_ITS_RECORD:
             EXPECT_EQ(text.find("Timing store " + store + " is not read: "), 0u) << text;
+            break;
+        case LIST_ENTRY_OF_NO_STORE:
+            EXPECT_EQ(text.find("List of saved timing stores " + list + " has an entry "), 0u) << text;
             break;
         }
         if (row.kind == LIST_UNREADABLE && as_root)

@@ -506,6 +506,27 @@ TEST_F(GorseLeAtomCalculator, RegisterAndLutramVisits)
     EXPECT_EQ(util.get_ble_index(), 1);
     EXPECT_EQ(util.get_lutram_depth_mode(), 32u);
     EXPECT_EQ(util.get_dtm_lutram_mode(), 235);
+
+    // A feed-through mode that is none of the setting's values is refused where it enters, so
+    // that no store holds it: an error names the atom and the value, and the atom gets no util.
+    for (int feed : {3, -1})
+    {
+        SCOPED_TRACE(feed);
+        CDB_ATOM_NODE* odd = lcell(2, false, CDB_ATOM_GORSE_LUTRAM_ENUM);
+        CDB_TEST_NETLIST_BUILDER::set_enum_setting(odd, 29, feed);
+        const int refused = calc.get_unknown_atom_count();
+        msg_test_clear_messages();
+        odd->accept(&calc);
+        EXPECT_EQ(calc.get_unknown_atom_count(), refused + 1);
+        EXPECT_EQ(device()->get_num_utils(TIS_GORSE_LUTRAM_UTIL_ENUM), 1);
+        EXPECT_EQ(node_of(odd), nullptr);
+        const std::vector<MSG_TEST_RECORD> messages = msg_test_get_messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].id, 337019u);
+        EXPECT_EQ(messages[0].text, "Atom #" + std::to_string(odd->get_id()) + " has LUT RAM feed-through mode " +
+                                        std::to_string(feed) +
+                                        ", which is not a value of that setting: its delays are not computed");
+    }
 }
 
 namespace

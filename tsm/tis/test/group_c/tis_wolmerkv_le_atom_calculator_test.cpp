@@ -606,8 +606,15 @@ TEST_F(WolmerkvLeAtomCalculator, LutRamModesPerFamily)
             CDB_TEST_NETLIST_BUILDER::set_attribute(atom, 43, feed);
             EXPECT_EQ(mode_of(atom), mode);
         }
-        EXPECT_FATAL_INTERNAL_ERROR(mode_of(lutram(false, -1)),
-                                    "Unrecognized Jebrov/Zennockv lutram mix port feed through mode", "TIS");
+        // Any other mode is the design's: the atom is refused with an error naming it, not the run.
+        const int refused = calc.get_unknown_atom_count();
+        MSG_TEST_CAPTURE capture;
+        EXPECT_EQ(mode_of(lutram(false, -1)), 0);
+        EXPECT_EQ(calc.get_unknown_atom_count(), refused + 1);
+        ASSERT_EQ(capture.messages().size(), 1u);
+        EXPECT_EQ(capture.messages()[0].id, 337019u);
+        EXPECT_NE(capture.messages()[0].text.find("LUT RAM feed-through mode 0"), std::string::npos)
+            << capture.messages()[0].text;
     }
     set_device(14, DEV_DEVICE_HULM6);
     EXPECT_FATAL_INTERNAL_ERROR(mode_of(lutram(false, -1)),

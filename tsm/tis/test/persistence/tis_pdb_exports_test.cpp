@@ -1,4 +1,4 @@
-// The built library exports the records of its persistent classes, save the thirteen that stay
+// The built library exports the records of its persistent classes, save the fourteen that stay
 // inside it.
 #include "test_outside_tool_skip.h"
 
@@ -89,6 +89,7 @@ TEST(TisPdbExportsTest, LibraryExportsTheRecordsOfItsPublicClasses)
                                   "TAPI_RE_DELAY_TREE_NODE",
                                   "TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD",
                                   "TIS_DB_MANAGER_PERSISTENT_INFO",
+                                  "TIS_STORE_DESIGN_INFO",
                                   "DB_PORT_ID",
                                   "TAPI_TIMING_EDGE_DELAYS",
                                   "TAPI_TIMING_EDGE_ARC",
