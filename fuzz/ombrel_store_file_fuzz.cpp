@@ -1,9 +1,11 @@
 // Reads arbitrary bytes as the saved timing store of the slow model at the nominal corner,
 // through the store database, with the list of saved stores recording the file as existing
 // and valid.  Every input must end as nothing read or as a whole store, which is then dumped
-// and freed.
+// and freed.  Bit 1 of the first byte set: the bytes are instead the record of the design
+// beside a whole store that the database has just saved (see ombrel_fuzz_file_of for bit 0).
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,7 +31,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static OMBREL_FUZZ_PROJECT project("ombrel_store_fuzz");
     const std::vector<unsigned char> bytes = ombrel_fuzz_file_of(data, size);
     auto* db = static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("fuzz"));
-    if (TIS_MANAGER* manager = ombrel_fuzz_load_store(db, SLOW, NOMINAL, bytes))
+    TIS_MANAGER* manager = nullptr;
+    if ((data[0] & 2) != 0)
+    {
+        db->create_tis_manager(1, SLOW);
+        db->get_tis_manager(SLOW)->set_timing_corner(NOMINAL);
+        db->set_valid_in_memory(SLOW, NOMINAL);
+        db->write_tis_manager(SLOW);
+        db->delete_tis_manager(SLOW);
+        const std::string record =
+            db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(SLOW, NOMINAL)) + ".design";
+        if (test_write_file(record, std::span<const unsigned char>(bytes)))
+            manager = ombrel_fuzz_load_saved_store(db, SLOW, NOMINAL);
+    }
+    else
+        manager = ombrel_fuzz_load_store(db, SLOW, NOMINAL, bytes);
+    if (manager != nullptr)
     {
         std::ostringstream out;
         manager->dump_manager(out, nullptr, 0);
