@@ -67,6 +67,16 @@ protected:
         manager->set_re_delay_value_by_re_id(9, 5e-9f, 6e-9f, 7e-9f, 8e-9f);
     }
 
+    // Saves a filled store of the pair, marked valid, and drops it from memory.
+    void save_filled(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+    {
+        db().create_tis_manager(1, model);
+        fill(db().get_tis_manager(model), corner);
+        db().set_valid_in_memory(model, corner);
+        db().write_tis_manager(model);
+        db().delete_tis_manager(model);
+    }
+
     static std::string dump(const TIS_MANAGER* manager)
     {
         std::ostringstream out;
@@ -253,11 +263,7 @@ TEST_F(TisDbManagerTest, EveryValueOfAStoredEnumerationIsReadBackAndNoOtherIsSav
 // and the stores saved in it.
 TEST_F(TisDbManagerTest, CornerThatIsNoTimingCornerIsRefusedWhereItEnters)
 {
-    db().create_tis_manager(1, SLOW);
-    fill(db().get_tis_manager(SLOW), CORNER_A);
-    db().set_valid_in_memory(SLOW, CORNER_A);
-    db().write_tis_manager(SLOW);
-    db().delete_tis_manager(SLOW);
+    save_filled(SLOW, CORNER_A);
     const struct
     {
         const char* request;
@@ -365,11 +371,7 @@ TEST_F(TisDbManagerTest, NeverWrittenPairReadsNothing)
 // Stale, foreign or damaged files count as nothing read; the caller creates the store.
 TEST_F(TisDbManagerTest, BadStoreFilesReadAsNothing)
 {
-    db().create_tis_manager(1, SLOW);
-    fill(db().get_tis_manager(SLOW), CORNER_A);
-    db().set_valid_in_memory(SLOW, CORNER_A);
-    db().write_tis_manager(SLOW);
-    db().delete_tis_manager(SLOW);
+    save_filled(SLOW, CORNER_A);
     const std::string good_file = store_file(SLOW, CORNER_A);
     std::string good;
     {
