@@ -156,9 +156,12 @@ std::string tis_pair_text(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
            " at corner " + (corner_text != nullptr ? corner_text : std::to_string(static_cast<int>(corner)));
 }
 
-// Refuses a corner that names no store, with an error that names it and the request.
-bool tis_accept_corner(DEV_TIMING_MODEL_ENUM corner, const char* request)
+// A request's pair: a model outside 0 to 3 is a broken caller contract; a corner that names no
+// store is refused with an error that names it and the request.
+bool tis_accept_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, const char* request)
 {
+    if (!tis_is_model(model))
+        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
     if (tis_is_timing_corner(corner))
         return true;
     tis_post_msg(tis_create_timing_corner_refused_msg(static_cast<int>(corner), request));
@@ -581,9 +584,7 @@ void TIS_DB_MANAGER_IMPL::remove_store_file(dat_timing_models model, DEV_TIMING_
 
 bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
-    if (!tis_is_model(model))
-        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
-    if (!tis_accept_corner(corner, "read_tis_manager"))
+    if (!tis_accept_pair(model, corner, "read_tis_manager"))
         return false;
     const TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
     if (m_tis_manager[model] == nullptr && !entry.m_is_valid_on_disk)
@@ -608,9 +609,7 @@ bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model)
 
 bool TIS_DB_MANAGER_IMPL::load_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
-    if (!tis_is_model(model))
-        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
-    if (!tis_accept_corner(corner, "load_tis_manager"))
+    if (!tis_accept_pair(model, corner, "load_tis_manager"))
         return false;
     TIS_MANAGER* current = m_tis_manager[model];
     if (current == nullptr)
@@ -758,9 +757,7 @@ void TIS_DB_MANAGER_IMPL::delete_tis_manager(dat_timing_models model)
 
 void TIS_DB_MANAGER_IMPL::delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
-    if (!tis_is_model(model))
-        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
-    if (!tis_accept_corner(corner, "delete_tis_manager_from_disk"))
+    if (!tis_accept_pair(model, corner, "delete_tis_manager_from_disk"))
         return;
     tis_debug_printf("TIS_DB_MANAGER: Deleting TIS_MANAGER from disk\n");
     remove_store_file(model, corner);
@@ -785,9 +782,7 @@ bool TIS_DB_MANAGER_IMPL::get_timing_manager_file_time_stamp(std::int64_t& time_
 
 bool TIS_DB_MANAGER_IMPL::is_tis_manager_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
-    if (!tis_is_model(model))
-        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
-    if (!tis_accept_corner(corner, "is_tis_manager_valid_on_disk"))
+    if (!tis_accept_pair(model, corner, "is_tis_manager_valid_on_disk"))
         return false;
     const auto& entry = m_persistent_info->entry(model, corner);
     return entry.m_is_valid_on_disk && entry.m_exists_on_disk;
@@ -856,9 +851,7 @@ void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
 
 void TIS_DB_MANAGER_IMPL::set_valid_in_memory(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
-    if (!tis_is_model(model))
-        TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
-    if (!tis_accept_corner(corner, "set_valid_in_memory"))
+    if (!tis_accept_pair(model, corner, "set_valid_in_memory"))
         return;
     m_persistent_info->entry(model, corner).m_is_valid_in_memory = true;
 }
