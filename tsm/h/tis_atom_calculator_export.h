@@ -28,6 +28,7 @@
 #include "tis_delay_map.h"
 
 class CUT_ATOM_IO;
+class TIS_UTIL;
 class TIS_MANAGER_IMPL;
 enum CDB_RE_TYPE : int;
 
@@ -113,9 +114,9 @@ protected:
     DEV_IO_STANDARD_ENUM get_accepted_io_standard(const CDB_ATOM_NODE* pad);
     DEV_CURRENT_STRENGTH_ENUM get_accepted_current_strength(const CDB_ATOM_NODE* pad, const CUT_ATOM_IO* io_util);
     DEV_OCT_IMPEDANCE_MATCHING_ENUM get_accepted_oct(const CDB_ATOM_NODE* buffer);
-    // True once after accept_setting refused a value of the atom being visited: the visit
-    // deletes its util and ends.
-    bool take_refused_setting();
+    // True once after accept_setting refused a value of the atom being visited, and then `util`
+    // (the visit's, when it owns one by a plain pointer) is deleted: the visit ends.
+    bool take_refused_setting(TIS_UTIL* util);
 
     // Builds the scrap tree; a logic cell without MIN subtree leaves none (no error).
     void construct_dtm_scrap_tree();

@@ -6,10 +6,11 @@
 #include "dstr_translator_enums_auto.h"
 #include "ombrel_internal_error.h"
 #include "sin.h"
-#include "tis_manager_impl.h"
 #include "tis_common_util.h"
+#include "tis_manager_impl.h"
 #include "tis_msg.h"
 #include "tis_stored_values.h"
+#include "tis_util.h"
 #include "tis_term_uncertainty.h"
 
 namespace
@@ -89,11 +90,13 @@ DEV_OCT_IMPEDANCE_MATCHING_ENUM TIS_ATOM_CALCULATOR::get_accepted_oct(const CDB_
                        tis_is_translator_value(oct, &dstr_is_valid_dev_oct_impedance_matching_enum)));
 }
 
-bool TIS_ATOM_CALCULATOR::take_refused_setting()
+bool TIS_ATOM_CALCULATOR::take_refused_setting(TIS_UTIL* util)
 {
-    const bool refused = m_setting_refused;
+    if (!m_setting_refused)
+        return false;
     m_setting_refused = false;
-    return refused;
+    delete util;
+    return true;
 }
 
 TIS_ATOM_CALCULATOR::~TIS_ATOM_CALCULATOR()

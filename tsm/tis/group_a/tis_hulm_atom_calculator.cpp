@@ -921,11 +921,8 @@ void TIS_HULM_ATOM_CALCULATOR::visit_io_ibuf(CDB_ATOM_NODE* atom)
     auto* util = tis_create_zeroed<TIS_HULM_IO_IBUF_UTIL>();
     util->set_manager(m_manager);
     set_io_ibuf_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
     annotate(atom, util, TIS_HULM_IO_IBUF_UTIL_ENUM, node,
              {"IO_IBUF", "io_ibuf_dtm_node", "io_ibuf_dtm_node != 0",
@@ -1021,11 +1018,8 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_io_obuf(CDB_ATOM_HULM_IO_OBUF* at
     auto* util = tis_create_zeroed<TIS_HULM_IO_OBUF_UTIL>();
     util->set_manager(m_manager);
     set_io_obuf_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
     annotate(atom, util, TIS_HULM_IO_OBUF_UTIL_ENUM, node,
              {"IO_OBUF", "io_obuf_dtm_node", "io_obuf_dtm_node != 0",

@@ -361,11 +361,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_io_ibuf(CDB_ATOM_NODE* at
     auto* util = tis_create_zeroed<TIS_GORSE_IO_IBUF_UTIL>();
     util->set_manager(m_manager);
     set_io_ibuf_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     util->set_enable_port_rate_reporting(false);
     annotate_atom_gorse_style_io_ibuf(atom, util);
 }
@@ -376,11 +373,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_io_ibuf(CDB_ATOM_GGX_IO_IBUF* ato
     auto* util = tis_create_zeroed<TIS_GORSE_IO_IBUF_UTIL>();
     util->set_manager(m_manager);
     set_ggx_io_ibuf_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     util->set_enable_port_rate_reporting(false);
     annotate_atom_gorse_style_io_ibuf(atom, util);
 }
@@ -391,11 +385,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_marbeck_io_ibuf(CDB_ATOM_MARBECK_IO_I
     auto* util = tis_create_zeroed<TIS_GORSE_IO_IBUF_UTIL>();
     util->set_manager(m_manager);
     set_ggx_io_ibuf_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     util->set_enable_port_rate_reporting(true);
     util->set_io_buffer_type(DTM_NODE_NONE);
     annotate_atom_gorse_style_io_ibuf(atom, util);
@@ -527,11 +518,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_io_obuf(CDB_ATOM_NODE* at
     auto* util = tis_create_zeroed<TIS_GORSE_IO_OBUF_UTIL>();
     util->set_manager(m_manager);
     set_io_obuf_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     util->set_enable_port_rate_reporting(false);
     annotate_atom_gorse_style_io_obuf(atom, util);
 }
@@ -542,11 +530,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_io_obuf(CDB_ATOM_GGX_IO_OBUF* ato
     auto* util = tis_create_zeroed<TIS_GORSE_IO_OBUF_UTIL>();
     util->set_manager(m_manager);
     set_ggx_io_obuf_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     util->set_enable_port_rate_reporting(false);
     annotate_atom_gorse_style_io_obuf(atom, util);
 }
@@ -557,11 +542,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_marbeck_io_obuf(CDB_ATOM_MARBECK_IO_O
     auto* util = tis_create_zeroed<TIS_GORSE_IO_OBUF_UTIL>();
     util->set_manager(m_manager);
     set_ggx_io_obuf_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     util->set_enable_port_rate_reporting(true);
     annotate_atom_gorse_style_io_obuf(atom, util);
 }

@@ -486,11 +486,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_lutram(CDB_ATOM_NODE* ato
     check_visit_arguments(atom);
     auto* util = tis_create_zeroed<TIS_GORSE_LUTRAM_UTIL>();
     set_lutram_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     util->set_dtm_root_node(m_dtm_root_node);
     annotate(atom, util, TIS_GORSE_LUTRAM_UTIL_ENUM,
              m_dtm_root_node->get_node(util->get_speed(), tis_node_enum(159)), {"LUTRAM", "lutram_dtm_node"});

@@ -337,7 +337,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_ibuf(CDB_ATOM_NO
     std::unique_ptr<TIS_WOLMERKV_IO_IBUF_UTIL> util(tis_create_zeroed<TIS_WOLMERKV_IO_IBUF_UTIL>());
     util->set_manager(m_manager);
     set_io_ibuf_state(util.get(), atom);
-    if (take_refused_setting())
+    if (take_refused_setting(nullptr))
         return;
     util->set_enable_port_rate_reporting(false);
     if (reuse_equal_util(atom, util.get(), TIS_WOLMERKV_IO_IBUF_UTIL_ENUM))
@@ -441,7 +441,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_obuf(CDB_ATOM_NO
     std::unique_ptr<TIS_WOLMERKV_IO_OBUF_UTIL> util(tis_create_zeroed<TIS_WOLMERKV_IO_OBUF_UTIL>());
     util->set_manager(m_manager);
     set_io_obuf_state(util.get(), atom);
-    if (take_refused_setting())
+    if (take_refused_setting(nullptr))
         return;
     util->set_enable_port_rate_reporting(false);
     if (reuse_equal_util(atom, util.get(), TIS_WOLMERKV_IO_OBUF_UTIL_ENUM))

@@ -590,11 +590,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_lutram(CDB_ATOM_NOD
     check_visit_arguments(atom);
     auto* util = tis_create_zeroed<TIS_WOLMERKV_LUTRAM_UTIL>();
     set_lutram_state(util, atom);
-    if (take_refused_setting())
-    {
-        delete util;
+    if (take_refused_setting(util))
         return;
-    }
     const int family = tis_wolmerkv_current_family();
     if (three_family_set(family))
         annotate(atom, util, TIS_WOLMERKV_LUTRAM_UTIL_ENUM, {LUTRAM_NODE}, {"LUTRAM", "lutram_dtm_node"});
