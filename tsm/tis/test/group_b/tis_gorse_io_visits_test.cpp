@@ -746,4 +746,39 @@ TEST_F(GorseIoVisits, OutputBufferNodeOnAClockPinAndTheUncertaintiesOfBothOutput
         EXPECT_EQ(fall, 60);
         EXPECT_EQ(min_rise, 161);
     }
+
+    // A setting outside its values is refused where it enters, so that no store holds it: an
+    // error names the atom that holds it, the setting and the value, and the buffer gets no node.
+    const struct
+    {
+        const char* setting;
+        bool on_pad;
+        int id;
+        int value;
+    } refused[] = {
+        {"I/O standard", true, CGA_ENUM_IO_STANDARD, DEV_IO_STANDARD_GENERIC},
+        {"I/O standard", true, CGA_ENUM_IO_STANDARD, -1},
+        {"current strength", true, CGA_ENUM_CURRENT_STRENGTH, DEV_CURRENT_STRENGTH_GENERIC},
+        {"on-chip termination", false, 19, DEV_OCT_IMPEDANCE_MATCHING_GENERIC},
+    };
+    for (const auto& r : refused)
+    {
+        SCOPED_TRACE(std::string(r.setting) + " " + std::to_string(r.value));
+        CDB_ATOM_NODE* odd_pad = add_pad(1);
+        CDB_ATOM_NODE* odd = add_obuf(odd_pad);
+        CDB_TEST_NETLIST_BUILDER::set_enum_setting(r.on_pad ? odd_pad : odd, static_cast<CGA_ENUM_DATA_ENUM>(r.id),
+                                                   r.value);
+        const int count = calc.get_unknown_atom_count();
+        msg_test_clear_messages();
+        odd->accept(&calc);
+        EXPECT_EQ(node_of(odd), nullptr);
+        EXPECT_EQ(calc.get_unknown_atom_count(), count + 1);
+        const std::vector<MSG_TEST_RECORD> messages = msg_test_get_messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].id, 337017u);
+        const std::string atom = r.on_pad ? "pin1" : "#" + std::to_string(odd->get_id());
+        EXPECT_EQ(messages[0].text.find("Atom " + atom + " has " + r.setting + " " + std::to_string(r.value) + ", "),
+                  0u)
+            << messages[0].text;
+    }
 }
