@@ -71,8 +71,8 @@ public:
     // tells whether there is a store.
     virtual bool load_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual bool load_tis_manager(dat_timing_models model) = 0;
-    // Saves the model's store (every store in memory for model 5) in its file and records it in
-    // the list.  The list records the file as valid only when the store was marked valid in
+    // Saves the model's store (every store in memory for model 5) in its file, with the record of
+    // the open design beside it, and records it in the list.  The list records the file as valid only when the store was marked valid in
     // memory (set_valid_in_memory) before the save: a store saved earlier is written whole but
     // is not valid on disk, so read_tis_manager does not read it back.  Answers true in either
     // case, and also when the write failed (which leaves the file not valid on disk): ask
