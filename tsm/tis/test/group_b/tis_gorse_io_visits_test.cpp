@@ -775,7 +775,7 @@ TEST_F(GorseIoVisits, OutputBufferNodeOnAClockPinAndTheUncertaintiesOfBothOutput
         EXPECT_EQ(calc.get_unknown_atom_count(), count + 1);
         const std::vector<MSG_TEST_RECORD> messages = msg_test_get_messages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].id, 337017u);
+        EXPECT_EQ(messages[0].id, 337019u);
         const std::string atom = r.on_pad ? "pin1" : "#" + std::to_string(odd->get_id());
         EXPECT_EQ(messages[0].text.find("Atom " + atom + " has " + r.setting + " " + std::to_string(r.value) + ", "),
                   0u)
