@@ -2169,6 +2169,78 @@ TEST(E2eCatalogue, OrderingCodeFindsItsDeviceAndItsConstantSet)
     }
 }
 
+// Every constant set of every catalogue device answers each of its getters without stopping on
+// a broken invariant: the option fields add up to whole bytes (and to the register's size where
+// the set gives one), the bitstream constants have their frames, size and width, the record
+// lookups find the first record of the lists the set holds.  A device that names a set has it.
+TEST(E2eCatalogue, EveryConstantSetAnswersEveryGetter)
+{
+    MSG_TEST_CAPTURE capture;
+    std::vector<std::string> faults;
+    std::size_t n_sets = 0;
+    for (const ZUR_UROICE* device : ZUR_UROICE_INDEX::get_device_list())
+    {
+        std::string pcf = device->get_pcf();
+        std::transform(pcf.begin(), pcf.end(), pcf.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (pcf.empty() || pcf == "none")
+            continue;
+        const std::vector<PGMIO_PCF_FILE_INFO*>* sets = constant_sets(*device);
+        if (sets == nullptr)
+        {
+            faults.push_back(device->get_name() + ": no constant set " + pcf);
+            continue;
+        }
+        for (std::size_t i = 0; i < sets->size(); ++i)
+        {
+            const PGMIO_PCF_FILE_INFO& set = *(*sets)[i];
+            const std::string where = device->get_name() + " (" + pcf + " set " + std::to_string(i) + "): ";
+            ++n_sets;
+            try
+            {
+                const std::uint32_t option_register = set.get_size_of_option_register();
+                if (set.get_n_options_bits() != 0 && option_register != set.get_n_options_bits())
+                    faults.push_back(where + "option fields of " + std::to_string(option_register) + " bits in a " +
+                                     std::to_string(set.get_n_options_bits()) + "-bit register");
+                set.get_device_bit_count();
+                if (const PGMIO_F2P_CONSTANTS* f2p = set.get_f2p_constants())
+                {
+                    f2p->get_cb_data_width();
+                    f2p->get_n_frames();
+                    f2p->get_cram_size();
+                    f2p->get_default_cfg_dev();
+                }
+                if (set.get_cfi_constants_list() != nullptr && !set.get_cfi_constants_list()->empty())
+                    set.get_cfi_constants(0xFFFFFFFFu);
+                if (set.get_brannow_constants_list() != nullptr && !set.get_brannow_constants_list()->empty())
+                {
+                    set.get_brannow_constants(0xFFFF);
+                    set.get_local_upd_page1_top_addr(false, 0, 0xFFFFFFFFu);
+                }
+                const PGMIO_DEVICE_CONSTANTS* constants = set.get_device_constants();
+                if (constants != nullptr && constants->m_gia_mask_list != nullptr && !constants->m_gia_mask_list->empty())
+                    set.get_gia_mask(0);
+                std::string cfg_dev;
+                set.get_default_cfg_dev(device->get_family_type(), PGMIO_CONFIG_SCHEME(7), &cfg_dev);
+                set.check_for_flash_boundry(device->get_family_type(), 0);
+                set.get_next_physical_flash_block(0);
+                set.get_data_position(1, 1);
+                set.get_ptag_list("POF");
+            }
+            catch (const MSG_FATAL_INTERNAL_ERROR& error)
+            {
+                faults.push_back(where + error.what());
+            }
+        }
+    }
+    EXPECT_GT(n_sets, 0u) << "no catalogue device has a constant set";
+    std::string listed;
+    for (std::size_t i = 0; i < faults.size() && i < 10; ++i)
+        listed += faults[i] + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:\n" << listed;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+}
+
 // The words of an on-chip flash region read back into the data written there: data bit k
 // stands at bit width - 1 - (k mod width) of the little-endian word k / width.
 std::string flash_words_read(const unsigned char* region, std::size_t n_bytes, unsigned width)

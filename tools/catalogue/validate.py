@@ -349,6 +349,40 @@ def check_catalogue_lookup(parts_path):
     eq(missing, [], 'constant sets that records of the parts file name and the build does not generate')
 
 
+# The option fields that tools/device_data lays into a converter FPGA's option register: bits 0
+# to 23, and the IV seed up to bit 71 in a register of 160 bits or more.
+F2P_OPTION_FIELD_BITS = 24
+F2P_IV_SEED_END = 72
+
+
+def check_constant_set_rows():
+    """The rows of the data generator give sets whose getters hold: a converter FPGA's option
+    register is whole 32-bit words and holds the fields laid into it (the data generator gives
+    its other bits to reserved fields, so that the fields add up to the register), its frames,
+    size and data width are not 0 and its size fits 32 bits, its default configuration device
+    has at most 14 characters; a serial configuration device is whole bytes."""
+    with open(pcf_rows.SETS_PATH, encoding='ascii') as f:
+        rows = [line.split() for line in f if line.strip() and not line.startswith('#')]
+    for f in rows:
+        kind, name = f[0], f[1]
+        if kind == 'f2p':
+            frame_bits, frames, width = int(f[4]), int(f[5]), int(f[7])
+            cfg_dev, option_bits = f[10], int(f[11])
+            needed = F2P_IV_SEED_END if option_bits >= 160 else F2P_OPTION_FIELD_BITS
+            check(option_bits % 32 == 0 and option_bits >= needed,
+                  '%s: an option register of %d bits (whole words of at least %d bits)' % (name, option_bits, needed))
+            check(len(cfg_dev) < 15, '%s: default configuration device %r longer than 14' % (name, cfg_dev))
+        elif kind == 'qx':
+            frame_bits, frames, width = int(f[2]), int(f[3]), int(f[5])
+        elif kind == 'asc':
+            check(int(f[2]) % 8 == 0 and int(f[2]) > 0, '%s: %s bits, not whole bytes' % (name, f[2]))
+            continue
+        else:
+            continue
+        check(frame_bits > 0 and frames > 0 and 0 < width <= 32 and frame_bits * frames < 1 << 32,
+              '%s: %d frames of %d bits, %d data lines' % (name, frames, frame_bits, width))
+
+
 def check_enumerators(hdir):
     """Every enumerator, type and part constant name is unique across the unscoped enumerations."""
     names = collections.Counter()
@@ -437,6 +471,7 @@ def main(argv=None):
     check_other()
     check_ordering_codes()
     check_catalogue_lookup(os.path.join(catalogue.ROOT, 'pgm', 'pgmio', 'catalogue', 'pgm_parts.txt'))
+    check_constant_set_rows()
     check_enumerators(args.h)
     check_pinned(args.h)
     check_enum_declarations(args.h)

@@ -134,6 +134,56 @@ PGMIO_JTAG_CONSTANTS jtag_constants()
     return PGMIO_JTAG_CONSTANTS(4, 1024, 7, table, 9);
 }
 
+void free_options(std::vector<PGMIO_PCF_OPTIONS*>* options)
+{
+    for (PGMIO_PCF_OPTIONS* option : *options)
+        delete option;
+    delete options;
+}
+
+// Gives the bits of an option register that no field covers to reserved fields of kind
+// `reserved` (default all ones with `fill`, else all zeros; `mask` and `position` as the list's
+// other fields use them), so that the fields tile the register's `register_bits` bits and their
+// sizes add up to a whole number of bytes, as the set's readers require.  False, with nothing
+// added, when a field lies outside the register or overlaps another.
+bool reserve_unused_option_bits(std::vector<PGMIO_PCF_OPTIONS*>& options, std::uint32_t register_bits,
+                                int reserved, std::uint8_t mask, std::uint16_t position, bool fill)
+{
+    if (register_bits % 8 != 0)
+        return false;
+    std::vector<bool> covered(register_bits, false);
+    for (const PGMIO_PCF_OPTIONS* option : options)
+    {
+        if (option->m_addr < 0 || std::uint64_t(option->m_addr) + option->m_size > register_bits)
+            return false;
+        for (std::uint32_t bit = std::uint32_t(option->m_addr); bit < std::uint32_t(option->m_addr) + option->m_size;
+             ++bit)
+        {
+            if (covered[bit])
+                return false;
+            covered[bit] = true;
+        }
+    }
+    for (std::uint32_t bit = 0; bit < register_bits;)
+    {
+        if (covered[bit])
+        {
+            ++bit;
+            continue;
+        }
+        std::uint32_t end = bit;
+        while (end < register_bits && !covered[end] && end - bit < 0xFFFF)
+            ++end;
+        const std::uint32_t n_bytes = (end - bit + 7) / 8;
+        auto* data = new std::uint8_t[n_bytes];
+        std::fill(data, data + n_bytes, std::uint8_t(fill ? 0xFF : 0));
+        options.push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(reserved), std::int32_t(bit),
+                                                std::uint16_t(end - bit), true, data, mask, position));
+        bit = end;
+    }
+    return true;
+}
+
 // The converter's set of a row: its frame geometry and lines, the options that size the
 // postamble (117: 2 bits, default 2; 118: 1 bit, default 1; 150: 2 bits, default 3), JTAG
 // constants, two block-RAM columns, the data field of frame_bits x n_frames bits and the packet tags of its POF and
@@ -171,6 +221,13 @@ PGMIO_PCF_FILE_INFO* f2p_set(const F2P_ROW& row)
                                                      new std::uint8_t[1]{0}, 0xFF, std::uint16_t(option - 167)));
             addr += size;
         }
+    }
+    // The register's other bits: reserved (kind 0, which no writer sets), default 0.
+    if (!reserve_unused_option_bits(*options, row.option_bits, 0, 0xFF, 0xFFFF, false))
+    {
+        free_options(options);
+        delete info;
+        return nullptr;
     }
     info->set_options_list(options);
     info->set_n_options_bits(row.option_bits);
@@ -540,9 +597,13 @@ bool parse_qx_row(const std::string& line, QX_ROW& row)
 // code's size), the device constants of its JTAG programming and the packet tags of its POF
 // (creator, device name, comment, flash image, the device's option register, user code,
 // terminator).
+constexpr std::uint32_t QX_ICB_BITS = 1024;
+
 std::vector<PGMIO_PCF_FILE_INFO*> qx_sets(const QX_ROW& row)
 {
     PGMIO_PCF_FILE_INFO* device = f2p_set(row.frames);
+    if (device == nullptr)
+        return {};
     const std::deque<std::uint16_t> sof_tags = {1, 2, 3, 17, 18, 19, 24, 52, 53, 56, 8};
     device->set_ptag_list({{"pof", sof_tags}, {"sof", sof_tags}});
     // Internal configuration (14), from one image (15 to 18: plain or compressed, with or
@@ -557,7 +618,7 @@ std::vector<PGMIO_PCF_FILE_INFO*> qx_sets(const QX_ROW& row)
     auto* sizes = new std::uint32_t[7];
     auto* addresses = new std::uint32_t[7];
     enums[0] = 6;
-    sizes[0] = 1024;
+    sizes[0] = QX_ICB_BITS;
     addresses[0] = 0;
     std::uint32_t at = 0x2000;
     for (unsigned i = 0; i < 5; ++i)
@@ -596,6 +657,14 @@ std::vector<PGMIO_PCF_FILE_INFO*> qx_sets(const QX_ROW& row)
         std::fill(data, data + (field.size + 7) / 8, std::uint8_t(field.fill != 0 ? 0xFF : 0));
         icb->push_back(new PGMIO_PCF_OPTIONS(PGMIO_PCF_OPTIONS_ENUM(field.kind), field.addr, field.size, true, data,
                                              field.backup_bits, field.backup_position));
+    }
+    // The block's other bits: RESERVED1 (kind 1), filled with ones as the block starts.
+    if (!reserve_unused_option_bits(*icb, QX_ICB_BITS, 1, 0, 0, true))
+    {
+        free_options(icb);
+        delete flash;
+        delete device;
+        return {};
     }
     flash->set_options_list(icb);
     const PGMIO_JTAG_CONSTANTS jtag = jtag_constants();
@@ -808,11 +877,18 @@ int write_sets(const std::string& rows_path, const std::string& device_db)
             status = 1;
             continue;
         }
+        if (set != nullptr)
+            sets.push_back(set);
+        if (sets.empty())
+        {
+            std::fprintf(stderr, "%s:%lu: the option fields of %s overlap or leave its register\n", rows_path.c_str(),
+                         number, name.c_str());
+            status = 1;
+            continue;
+        }
         // A set written before is replaced as a whole.
         FIO_FILE_SYSTEM::remove_if_exists(PGMIO_PCF_DATA_SERVER::get_archive_path(name));
         PGMIO_PCF_ENTRY* entry = nullptr;
-        if (set != nullptr)
-            sets.push_back(set);
         PGMIO_PCF_DATA_SERVER::insert_pcf_file_info(name, new std::vector<PGMIO_PCF_FILE_INFO*>(sets), &entry);
         if (!PGMIO_PCF_DATA_SERVER::end_write(entry))
         {
