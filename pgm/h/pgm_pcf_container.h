@@ -26,6 +26,8 @@ public:
     // and is used only by the first question.  A server that leaves no entry is the fatal
     // internal error "m_pcf_entry != NULL"; an entry without sets (a constant set that the
     // installation lacks) answers null, and the caller reports the device as unsupported.
+    // The name "NONE" (any case) names no constant set: it answers null without asking the
+    // server, so that no database or file of that name is looked for.
     // The sets belong to the container.
     const std::vector<PGMIO_PCF_FILE_INFO*>* get_pcf_file_info(std::string name);
 

@@ -214,3 +214,5 @@ MSG_YN* msg_YNPGMIO_CRC_MISMATCH(unsigned int arg1, unsigned int arg2);
 MSG_E* msg_EPGMIO_INVALID_CONVERSION_SETTING(const std::string& arg1);
 // A file given as a conversion setup that is neither a COF nor a text setup.
 MSG_E* msg_EPGMIO_NOT_A_CONVERSION_SETUP_FILE(const std::string& arg1);
+// A catalogue device whose constant set is "NONE", named where a programming file needs it.
+MSG_E* msg_EPGMIO_DEVICE_WITHOUT_CONSTANT_SET(const std::string& arg1);

@@ -1,6 +1,7 @@
 // A device's constant container and the entry it caches.
 #include "pgm_pcf_container.h"
 
+#include "gen.h"
 #include "pgm_pcf_container_provider.h"
 #include "pgmio_pcf_entry.h"
 #include "pgmio_pcf_info_export.h"
@@ -52,6 +53,10 @@ PGM_PCF_CONTAINER::~PGM_PCF_CONTAINER() = default;
 
 const std::vector<PGMIO_PCF_FILE_INFO*>* PGM_PCF_CONTAINER::get_pcf_file_info(std::string name)
 {
+    // "NONE" is the parts file's name for no constant set: there is nothing to fetch, and no
+    // database or file of that name is looked for.
+    if (gen_stricmp(name.c_str(), "none") == 0)
+        return nullptr;
     if (m_pcf_entry == nullptr)
     {
         const PGM_PCF_SERVER_PROVIDER* server = s_pcf_server_provider.load(std::memory_order_acquire);

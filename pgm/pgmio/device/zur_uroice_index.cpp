@@ -218,7 +218,9 @@ const ZUR_UROICE* find_in_list(const std::string& searched)
     return nullptr;
 }
 
-const ZUR_UROICE* lookup_by_name(const std::string& name, bool* is_nand, int nesting)
+// The device of a name after the flash and configuration-device conversions, whether or not
+// it is withheld.
+const ZUR_UROICE* find_by_name(const std::string& name, bool* is_nand, int nesting)
 {
     const std::string c = zur_uroice_upper(name);
     std::string t = c;
@@ -258,7 +260,12 @@ const ZUR_UROICE* lookup_by_name(const std::string& name, bool* is_nand, int nes
     if (stop)
         cascaded = false;
 
-    const ZUR_UROICE* device = find_in_list(converted || cascaded ? t : c);
+    return find_in_list(converted || cascaded ? t : c);
+}
+
+const ZUR_UROICE* lookup_by_name(const std::string& name, bool* is_nand, int nesting)
+{
+    const ZUR_UROICE* device = find_by_name(name, is_nand, nesting);
     if (device == nullptr)
         return nullptr;
     if (device->get_family_type() == DEV_FAMILY_ASC && !ZUR_UROICE_INDEX::enable_asc_device(device, false, false))
@@ -285,6 +292,16 @@ const ZUR_UROICE_PROVIDER* zur_uroice_register_provider(const ZUR_UROICE_PROVIDE
 const ZUR_UROICE* zur_uroice_catalogue_lookup(const std::string& name, bool* is_nand)
 {
     return lookup_by_name(name, is_nand, 0);
+}
+
+MSG_E* zur_uroice_msg_device_refused(const std::string& name, bool unrecognized)
+{
+    // A registered provider stands for the whole catalogue: it is not walked behind its back.
+    const ZUR_UROICE* device =
+        s_zur_uroice_provider.load(std::memory_order_acquire) == nullptr ? find_by_name(name, nullptr, 0) : nullptr;
+    if (device != nullptr && (device->get_pcf().empty() || gen_stricmp(device->get_pcf().c_str(), "NONE") == 0))
+        return msg_EPGMIO_DEVICE_WITHOUT_CONSTANT_SET(device->get_name());
+    return unrecognized ? msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(name) : msg_EPGMIO_UNSUPPORTED_DEVICE(name);
 }
 
 const ZUR_UROICE* ZUR_UROICE_INDEX::lookup_device(const std::string& name, bool* is_nand)

@@ -31,6 +31,7 @@
 #include <vector>
 
 class FIO_PATH;
+class MSG_E;
 class PGMIO_DEVICE_INFO;
 class PGM_JTAG_INFO;
 class ZUR_UROICE;
@@ -109,6 +110,13 @@ std::map<std::uint32_t, ZUR_UROICE_NAME_RECORD> zur_uroice_name_records(const st
 
 // The catalogue's own name lookup (without any registered provider).
 const ZUR_UROICE* zur_uroice_catalogue_lookup(const std::string& name, bool* is_nand);
+
+// The error to post for a device name that ZUR_UROICE_INDEX::lookup_device did not find, or
+// whose device lacks the constant set the caller needs: for a catalogue device of that name
+// without a constant set (its constant-set name "NONE"), EPGMIO_DEVICE_WITHOUT_CONSTANT_SET; for
+// any other name EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE when `unrecognized`, else
+// EPGMIO_UNSUPPORTED_DEVICE.  The caller posts and deletes it.
+MSG_E* zur_uroice_msg_device_refused(const std::string& name, bool unrecognized);
 
 // Upper- and lower-case copies (ASCII).
 std::string zur_uroice_upper(std::string text);

@@ -40,6 +40,7 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
+#include "zur_uroice_index_store.h"
 
 #include <algorithm>
 #include <cctype>
@@ -152,7 +153,7 @@ bool resolve_eprom(PGMIO_CCF& setup, EPROM& eprom, bool with_constants)
     eprom.device = ZUR_UROICE_INDEX::lookup_device(name);
     if (eprom.device == nullptr)
     {
-        pgmio_post_message(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(name));
+        pgmio_post_message(zur_uroice_msg_device_refused(name, true));
         return false;
     }
     return true;
@@ -180,7 +181,7 @@ bool device_bit_size(const EPROM& eprom, std::uint64_t& bits)
     const PGMIO_PCF_FILE_INFO* record = pcf_record(eprom.device, asc ? 0 : 1);
     if (record == nullptr)
     {
-        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(eprom.device->get_name()));
+        pgmio_post_message(zur_uroice_msg_device_refused(eprom.device->get_name(), false));
         return false;
     }
     bits = record->get_device_bit_count();
@@ -791,7 +792,7 @@ void pgmio_create_flash_mapping(PGMIO_CCF& setup, const ZUR_UROICE* eprom_device
     // The device, its constant sets and the mode all come from the setup and the catalogue.
     if (pcf == nullptr)
     {
-        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(eprom_device->get_name()));
+        pgmio_post_message(zur_uroice_msg_device_refused(eprom_device->get_name(), false));
         return;
     }
     const int mode = static_cast<int>(setup.get_file_options()->get_mode());

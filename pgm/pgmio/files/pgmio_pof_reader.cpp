@@ -24,6 +24,7 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
+#include "zur_uroice_index_store.h"
 
 #include <algorithm>
 #include <cctype>
@@ -735,10 +736,7 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
             flash = ZUR_UROICE_INDEX::lookup_device(r.flash_device_name);
         if (ok && flash == nullptr)
         {
-            if (r.is_jic)
-                pof_reader_post(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(r.flash_device_name));
-            else
-                pof_reader_post(msg_EPGMIO_UNSUPPORTED_DEVICE(r.flash_device_name));
+            pof_reader_post(zur_uroice_msg_device_refused(r.flash_device_name, r.is_jic));
             ok = false;
         }
         if (ok)

@@ -11,6 +11,7 @@
 #include "pgmio_msg.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice_index.h"
+#include "zur_uroice_index_store.h"
 
 #include <algorithm>
 #include <memory>
@@ -73,9 +74,7 @@ int PGMIO_FLASH_MAPPING::load_hex_blocks(int kind, std::uint32_t default_start, 
     {
         const PGMIO_FILE_OPTIONS* options = setup->get_file_options();
         const int scheme = options != nullptr ? int(options->get_mode()) : -1;
-        std::unique_ptr<MSG_E> message(scheme == 7 || scheme == 13
-                                           ? msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(device_name)
-                                           : msg_EPGMIO_UNSUPPORTED_DEVICE(device_name));
+        std::unique_ptr<MSG_E> message(zur_uroice_msg_device_refused(device_name, scheme == 7 || scheme == 13));
         message->post();
         return 3;
     }

@@ -23,6 +23,7 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
+#include "zur_uroice_index_store.h"
 
 #include <memory>
 #include <string>
@@ -67,7 +68,7 @@ bool pgmio_write_update_image_files(const std::vector<PGMIO_LOGICAL_PAGE*>& page
     const ZUR_UROICE* eprom_device = ZUR_UROICE_INDEX::lookup_device(device_name);
     if (eprom_device == nullptr)
     {
-        pgmio_post_message(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(device_name));
+        pgmio_post_message(zur_uroice_msg_device_refused(device_name, true));
         return false;
     }
     PGMIO_FLASH_MAPPING* raw_mapping = nullptr;

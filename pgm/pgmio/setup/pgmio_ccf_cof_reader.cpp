@@ -13,6 +13,7 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
+#include "zur_uroice_index_store.h"
 #include "cfg.h"
 
 #include <xercesc/sax/SAXParseException.hpp>
@@ -754,9 +755,7 @@ bool PGMIO_CCF::read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allo
             ccf->set_device(device->get_name());
         else if (!name.empty() && lower(name) != "none")
         {
-            std::unique_ptr<MSG_E> msg(scheme == 7 || scheme == 13
-                                           ? msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(name)
-                                           : msg_EPGMIO_UNSUPPORTED_DEVICE(name));
+            std::unique_ptr<MSG_E> msg(zur_uroice_msg_device_refused(name, scheme == 7 || scheme == 13));
             msg->post();
             result = false;
         }

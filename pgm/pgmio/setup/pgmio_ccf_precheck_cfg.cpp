@@ -20,6 +20,7 @@
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
+#include "zur_uroice_index_store.h"
 
 #include <memory>
 
@@ -52,10 +53,7 @@ bool is_update_image(const PGM_CHAIN_ELEMENT* element)
 
 void unknown_device(long long scheme, const std::string& pgm_name)
 {
-    if (scheme == 7 || scheme == 13)
-        pgmio_post_message(msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(pgm_name));
-    else
-        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(pgm_name));
+    pgmio_post_message(zur_uroice_msg_device_refused(pgm_name, scheme == 7 || scheme == 13));
 }
 
 // The remote-factory and local-update rules for the first element of a chain on page `flags`.

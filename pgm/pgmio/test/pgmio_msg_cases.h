@@ -385,4 +385,7 @@ inline const PGMIO_MSG_CASE PGMIO_MSG_CASES[] = {
      []() -> MSG_BASE* { return msg_EPGMIO_INVALID_CONVERSION_SETTING("<a1>"); }},
     {"EPGMIO_NOT_A_CONVERSION_SETUP_FILE", MSG_TEST_ERROR, 210142, "<a1> is not a conversion setup file",
      []() -> MSG_BASE* { return msg_EPGMIO_NOT_A_CONVERSION_SETUP_FILE("<a1>"); }},
+    {"EPGMIO_DEVICE_WITHOUT_CONSTANT_SET", MSG_TEST_ERROR, 210143,
+     "Device <a1> has no constant set in the programmer's device database -- it can't be used for programming files",
+     []() -> MSG_BASE* { return msg_EPGMIO_DEVICE_WITHOUT_CONSTANT_SET("<a1>"); }},
 };

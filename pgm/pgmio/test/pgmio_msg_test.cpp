@@ -44,7 +44,7 @@ TEST(PgmioMsg, EveryConstructorPostsItsTextIdKindAndName)
         ++counts[c.kind];
         EXPECT_TRUE(ids.insert(c.id).second) << "id used twice: " << c.id;
     }
-    EXPECT_EQ(counts[MSG_TEST_ERROR], 72u);
+    EXPECT_EQ(counts[MSG_TEST_ERROR], 73u);
     EXPECT_EQ(counts[MSG_TEST_WARNING], 26u);
     EXPECT_EQ(counts[MSG_TEST_INFO], 27u);
     EXPECT_EQ(counts[MSG_TEST_PROMPT], 59u);
@@ -154,7 +154,7 @@ TEST(PgmioMsg, YesNoPromptIsYesOnlyForYes)
 
 TEST(PgmioMsg, RegistrationCoversErrorsWarningsAndInformationButNoPrompts)
 {
-    ASSERT_EQ(PGMIO_MSG_REGISTERED_COUNT, 129u);
+    ASSERT_EQ(PGMIO_MSG_REGISTERED_COUNT, 130u);
     std::map<unsigned int, MSG_POST_TYPE> registered;
     for (size_t i = 0; i < PGMIO_MSG_REGISTERED_COUNT; ++i)
     {

@@ -31,6 +31,7 @@ std::string lookup_catalogue()
            plain("MX25L512", 368, 34) + plain("28F4G", 371, 34) + plain("ZPDQ256", 98, 10, "ZPDQ256", 20) +
            plain("ZPDQ512", 99, 10, "ZPDQ512") + plain("ZPDQL1024", 100, 10, "ZPDQL1024", 20) +
            plain("ZPDS_HIDE", 101, 10, "ZPDS_HIDE", 20) + plain("ZPDS_NOASC", 102, 10, "ZPDS_NOASC", 20) +
+           plain("ZPDS128", 103, 10, "NONE", 20) +
            plain("IRV1K01", 1, 1) + plain("DUP", 2, 1) +
            plain("DUP", 3, 1);
 }
@@ -81,6 +82,7 @@ TEST_F(ZurUroiceCatalogue, NameLookupsConvertFlashAndCascadeNames)
         {"28F4G", nullptr, false, 0},            // withheld without pgm_allow_cfi4g
         {"ZPDS_HIDE", nullptr, false, 0},        // withheld without PGM_ALLOW_ZPDS_HIDE
         {"ZPDS_NOASC", nullptr, false, 0},       // no serial-device record: not enabled
+        {"zpds128", nullptr, false, 0},          // no constant set: not enabled, nothing fetched
         {"", nullptr, false, 0},
         {"*", nullptr, false, 0},
         {"2*", nullptr, false, 0},
@@ -95,6 +97,33 @@ TEST_F(ZurUroiceCatalogue, NameLookupsConvertFlashAndCascadeNames)
         EXPECT_EQ(nand, c.nand);
         EXPECT_EQ(count(MSG_TEST_INTERNAL_ERROR), c.reports);
         EXPECT_EQ(count(MSG_TEST_ERROR), 0u);
+    }
+
+    // "NONE" names no constant set: the server is never asked for one of that name.
+    EXPECT_EQ(std::count(m_pcf.questions().begin(), m_pcf.questions().end(), "none"), 0);
+    // The error for a name not found says so of a catalogue device without a constant set.
+    const struct
+    {
+        const char* name;
+        bool unrecognized;
+        unsigned id;
+        const char* text;
+    } not_found[] = {
+        {"zpds128", true, 210143, "Device ZPDS128 has no constant set"},
+        {"ZPDS128", false, 210143, "Device ZPDS128 has no constant set"},
+        {"NOSUCH", true, 20643, "Unrecognized configuration device NOSUCH."},
+        {"NOSUCH", false, 210009, "Device NOSUCH is not supported"},
+        {"ZPDS_HIDE", true, 20643, "Unrecognized configuration device ZPDS_HIDE."},
+    };
+    for (const auto& c : not_found)
+    {
+        SCOPED_TRACE(c.name);
+        msg_test_clear_messages();
+        std::unique_ptr<MSG_E> message(zur_uroice_msg_device_refused(c.name, c.unrecognized));
+        message->post();
+        ASSERT_EQ(msg_test_get_messages().size(), 1u);
+        EXPECT_EQ(msg_test_get_messages()[0].id, c.id);
+        EXPECT_EQ(msg_test_get_messages()[0].text.rfind(c.text, 0), 0u) << msg_test_get_messages()[0].text;
     }
 
     // The first device of a name in list order.
