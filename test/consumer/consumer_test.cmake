@@ -5,7 +5,7 @@
 # neither, and neither do the libFuzzer executables of the fuzz targets (FUZZ; only configured
 # here, never built: a fuzz target that links GoogleTest fails this step).
 # Then the same program built once more by the compiler alone, with what pkg-config says of the
-# library, and run.
+# libraries it calls, and run.
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
 #         -DCXX_COMPILER=... -DPKG_CONFIG=... -P consumer_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/suite_script_steps.cmake)
@@ -24,10 +24,10 @@ file(MAKE_DIRECTORY ${WORK_DIR}/out)
 suite_script_step("running the consumer" ${WORK_DIR}/build/torvane_consumer ${WORK_DIR}/out)
 
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
-execute_process(COMMAND ${PKG_CONFIG} --cflags --libs vessick
+execute_process(COMMAND ${PKG_CONFIG} --cflags --libs vessick sorbice fandle
   OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "pkg-config --cflags --libs vessick failed (${result})")
+  message(FATAL_ERROR "pkg-config --cflags --libs vessick sorbice fandle failed (${result})")
 endif()
 separate_arguments(flags UNIX_COMMAND "${flags}")
 suite_script_step("building the consumer with pkg-config" ${CXX_COMPILER} ${CONSUMER_SOURCE_DIR}/torvane_consumer.cpp

@@ -1,8 +1,12 @@
-// A caller of the installed libraries: a catalogue device found by name with its JTAG
-// description, a chain element made of it and a compiled image tagged with its sensitivity ID, the element's image written as a programming file through the
-// file writer and read back equal, then converted into the POF of its serial configuration
-// device and that POF read back.  The data files are found where the libraries look without a
+// A caller of the installed libraries: a family's strings translated both ways, an ordering
+// code led to its package, programming and constant-set names, a catalogue device found by
+// name with its JTAG description, a chain element made of it and a compiled image tagged with
+// its sensitivity ID, the element's image written as a programming file through the file
+// writer and read back equal, then converted into the POF of its serial configuration device
+// and that POF read back.  The data files are found where the libraries look without a
 // setting.  Usage: torvane_consumer OUTPUT_FOLDER; exit status 0 when every step works.
+#include "dstr_enums.h"
+#include "fandle_device_grammar_mgr.h"
 #include "fio.h"
 #include "pgm_chain_element.h"
 #include "pgm_pcf_container.h"
@@ -47,12 +51,55 @@ const PGMIO_PCF_FILE_INFO* constant_set(const ZUR_UROICE& device)
     const std::vector<PGMIO_PCF_FILE_INFO*>* sets = device.get_pcf_info()->get_pcf_file_info(name);
     return sets == nullptr || sets->empty() ? nullptr : sets->front();
 }
+// The family string round trip of the device string translator, as README.md shows it.
+int family_round_trip()
+{
+    if (!dstr_exists_dev_family_enum_by_string("jebro 10"))
+        return fail("no family named jebro 10");
+    const DEV_FAMILY_ENUM family = dstr_get_dev_family_enum_by_string("jebro 10");
+    if (!dstr_is_valid_dev_family_enum(family))
+        return fail("the family of jebro 10 is out of range");
+    const std::string user = dstr_get_user_string(family);
+    const std::string debug = dstr_get_debug_string(family);
+    if (family != 44 || user != "Jebro 10" || debug != "JOSTLEMAR" ||
+        dstr_get_dev_family_enum_by_string(debug.c_str()) != family)
+        return fail("family " + std::to_string(family) + ": " + user + ", " + debug);
+    if (dstr_get_dev_family_enum_by_string("no such family") != DEV_FAMILY_GENERIC ||
+        dstr_is_valid_dev_family_enum(DEV_FAMILY_ENUM(0)) || dstr_is_valid_dev_family_enum(DEV_FAMILY_GENERIC))
+        return fail("an unknown family string or value is taken");
+    std::printf("family %d: %s (%s)\n", static_cast<int>(family), user.c_str(), debug.c_str());
+    return 0;
+}
+
+// An ordering code to its package, programming and constant-set names through the programmer
+// device catalogue, as README.md shows it.
+int ordering_code_names()
+{
+    std::string code = " tk2zvst25e22e1lg";
+    const std::string package = FANDLE_DEVICE_GRAMMAR_MGR::get_package_name(code, true);
+    const std::string pgm_name = FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_name(code, false, true);
+    std::string pcf_part, pcf_family;
+    FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_pcfs(code, pcf_part, pcf_family);
+    const std::string family = FANDLE_DEVICE_GRAMMAR_MGR::get_family(pcf_part);
+    if (code != "TK2ZVST25E22E1LG" || package != "TK2ZVST25E22" || pgm_name != "TK2ZVST25" ||
+        pcf_part != "TK2ZVST25" || pcf_family != "NONE" || family != "BFX")
+        return fail(code + ": " + package + ", " + pgm_name + ", " + pcf_part + ", " + pcf_family + ", " + family);
+    std::string unknown = "no such code";
+    if (!FANDLE_DEVICE_GRAMMAR_MGR::get_package_name(unknown, true).empty() ||
+        !FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_name(unknown, false, true).empty())
+        return fail("an unknown ordering code has names");
+    std::printf("%s: package %s, programming name %s, constant set %s\n", code.c_str(), package.c_str(),
+                pgm_name.c_str(), pcf_part.c_str());
+    return 0;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     if (argc != 2)
         return fail("usage: torvane_consumer OUTPUT_FOLDER");
+    if (family_round_trip() != 0 || ordering_code_names() != 0)
+        return 1;
 
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(k_device);
     if (device == nullptr)
