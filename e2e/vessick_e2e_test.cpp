@@ -1669,6 +1669,7 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         TRUNCATED_SOF,
         SOF_OF_ANOTHER_DEVICE,
         UNKNOWN_CONFIGURATION_DEVICE,
+        CONFIGURATION_DEVICE_WITHOUT_CONSTANT_SET,
         MISSING_OUTPUT_FOLDER,
         READ_ONLY_OUTPUT_FOLDER,
         RBF_TARGET_IS_A_FOLDER,       // design.ttf from an earlier run beside it
@@ -1702,6 +1703,8 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         {TRUNCATED_SOF, CONVERT, "truncated_sof", nullptr},
         {SOF_OF_ANOTHER_DEVICE, CONVERT, "sof_of_another_device", nullptr},
         {UNKNOWN_CONFIGURATION_DEVICE, CONVERT, "unknown_configuration_device", nullptr},
+        {CONFIGURATION_DEVICE_WITHOUT_CONSTANT_SET, CONVERT, "configuration_device_without_constant_set",
+         "Device ZPDS128 has no constant set"},
         {MISSING_OUTPUT_FOLDER, CONVERT, "missing_output_folder", nullptr},
         {READ_ONLY_OUTPUT_FOLDER, CONVERT, "read_only_output_folder", nullptr},
         {RBF_TARGET_IS_A_FOLDER, CONVERT, "rbf_target_is_a_folder", "Can't save or open file"},
@@ -1806,9 +1809,9 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         ask_raw_outputs(options, true);
         const bool jic = row.kind == JIC_WITH_ON_CHIP_FLASH_LOADER || row.kind == JIC_OF_ZPD2 || row.kind == JIC_OF_ZPD4;
         const char* configuration_device = "NONE";
-        if (row.kind == UNKNOWN_CONFIGURATION_DEVICE)
+        if (row.kind == UNKNOWN_CONFIGURATION_DEVICE || row.kind == CONFIGURATION_DEVICE_WITHOUT_CONSTANT_SET)
         {
-            configuration_device = "ZPDS999";
+            configuration_device = row.kind == UNKNOWN_CONFIGURATION_DEVICE ? "ZPDS999" : "ZPDS128";
             options.set_mode(PGMIO_CONFIG_SCHEME(7));
             options.set_create_pof_file(true);
             options.set_configuration_eprom(configuration_device);
