@@ -185,7 +185,8 @@ bool reserve_unused_option_bits(std::vector<PGMIO_PCF_OPTIONS*>& options, std::u
 }
 
 // The converter's set of a row: its frame geometry and lines, the options that size the
-// postamble (117: 2 bits, default 2; 118: 1 bit, default 1; 150: 2 bits, default 3), JTAG
+// postamble (117: 2 bits, default 2; 118: 1 bit, default 1; 150: 2 bits, default 3) and
+// reserved fields for the register's other bits, JTAG
 // constants, two block-RAM columns, the data field of frame_bits x n_frames bits and the packet tags of its POF and
 // SOF (creator, device name, comment, configuration data, option register, user code,
 // terminator) and JIC.
@@ -585,6 +586,9 @@ bool parse_qx_row(const std::string& line, QX_ROW& row)
            flash_bits + (8u << 13) < (std::uint64_t(1) << 32) && (row.flash_width == 64 || row.flash_width == 128);
 }
 
+// The internal configuration block at the start of the flash.
+constexpr std::uint32_t QX_ICB_BITS = 1024;
+
 // The sets of an on-chip flash FPGA.  The first is the device's own, as a converter FPGA's but
 // configured from its flash by internal configuration (scheme 14) or through JTAG, with the
 // packet tags of its SOF (creator, device name, comment, configuration data, option register,
@@ -593,12 +597,11 @@ bool parse_qx_row(const std::string& line, QX_ROW& row)
 // internal configuration block at 0, then after the 8 KiB boot area UFM1, UFM0, CFM2, CFM1 and
 // CFM0, and the flash word width as kind 8), the flash as the data field, the fields of the
 // internal configuration block (the key, the image and boot choices, the power-on delays and
-// the pull-ups; each with its backup bits where it has them), the JTAG constants (the user
+// the pull-ups; each with its backup bits where it has them; reserved fields for the rest of the
+// block), the JTAG constants (the user
 // code's size), the device constants of its JTAG programming and the packet tags of its POF
 // (creator, device name, comment, flash image, the device's option register, user code,
 // terminator).
-constexpr std::uint32_t QX_ICB_BITS = 1024;
-
 std::vector<PGMIO_PCF_FILE_INFO*> qx_sets(const QX_ROW& row)
 {
     PGMIO_PCF_FILE_INFO* device = f2p_set(row.frames);

@@ -299,7 +299,7 @@ MSG_E* zur_uroice_msg_device_refused(const std::string& name, bool unrecognized)
     // A registered provider stands for the whole catalogue: it is not walked behind its back.
     const ZUR_UROICE* device =
         s_zur_uroice_provider.load(std::memory_order_acquire) == nullptr ? find_by_name(name, nullptr, 0) : nullptr;
-    if (device != nullptr && (device->get_pcf().empty() || gen_stricmp(device->get_pcf().c_str(), "NONE") == 0))
+    if (device != nullptr && gen_stricmp(device->get_pcf().c_str(), "NONE") == 0)
         return msg_EPGMIO_DEVICE_WITHOUT_CONSTANT_SET(device->get_name());
     return unrecognized ? msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(name) : msg_EPGMIO_UNSUPPORTED_DEVICE(name);
 }
