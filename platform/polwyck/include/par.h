@@ -22,7 +22,10 @@ class POLWYCK_EXPORT PUT_PROCESSOR_MANAGER
 {
 public:
     // The processors this process may run on now (at least 1): those of its affinity mask,
-    // within the CPU quota of its control group where one is set; read at every call.
+    // within the CPU quotas of its control groups and of the groups above them, the smallest
+    // where any is set: "cpu.max" in the unified hierarchy, "cpu.cfs_quota_us" over
+    // "cpu.cfs_period_us" in the older hierarchy's cpu controller, each rounded up to whole
+    // processors.  The quotas are read at every call, the groups found at the first.
     static int get_num_processors();
     // The thread count for a caller that would use up to `requested` threads:
     // `requested` limited to the processors, and 1 for a count below 1.

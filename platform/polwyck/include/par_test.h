@@ -7,10 +7,11 @@
 
 // Sets the processor count of the budget; 0 or less restores the machine's.
 POLWYCK_EXPORT void par_test_set_num_processors(int num_processors);
-// Reads the CPU quota from `cgroup_list` (in the form of /proc/self/cgroup) and the group
-// folders under `cgroup_root` (in the form of the unified group hierarchy, "cpu.max" in each
-// group's folder) in place of the system's; null for either restores the system's.
-POLWYCK_EXPORT void par_test_set_cgroup_files(const char* cgroup_list, const char* cgroup_root);
+// Reads the CPU quotas from the groups that `cgroup_list` names (in the form of
+// /proc/self/cgroup), in the group hierarchies where `mount_table` (in the form of
+// /proc/self/mountinfo) says they are mounted, in place of the system's; null for either
+// restores the system's.
+POLWYCK_EXPORT void par_test_set_cgroup_files(const char* cgroup_list, const char* mount_table);
 // Caps every grant (both policies) at `max_grant` threads, as on a busy
 // machine; 0 or less removes the cap.
 POLWYCK_EXPORT void par_test_set_max_grant(int max_grant);

@@ -26,10 +26,10 @@ std::mutex s_budget_mutex;
 int s_num_processors_override = 0;  // guarded by s_budget_mutex
 int s_max_grant = 0;                // guarded by s_budget_mutex
 int s_claimed = 0;                  // guarded by s_budget_mutex
-// Where the quota is read from: the list of the process's groups, and the folder of the
-// unified group hierarchy (empty: where the system mounted it).  Guarded by s_budget_mutex.
+// Where the quotas are read from: the list of the process's groups and the table of mounts that
+// says where each group hierarchy is.  Guarded by s_budget_mutex.
 std::string s_cgroup_list = "/proc/self/cgroup";
-std::string s_cgroup_root;
+std::string s_mount_table = "/proc/self/mountinfo";
 
 // The text of a small system file, at most `limit` bytes of it; empty when it cannot be read.
 std::string read_small_file(const std::string& path, std::size_t limit)
@@ -52,91 +52,206 @@ std::string read_small_file(const std::string& path, std::size_t limit)
     return text;
 }
 
-// The folder the unified group hierarchy is mounted on, from the mount table; empty when it is
-// not mounted.
-std::string cgroup2_mount()
+// The processors that a quota of `quota` microseconds in every `period` allows: the quota over
+// the period rounded up, at least 1; 0 for no quota (a quota or period of 0 or less).
+int processors_of_quota(long long quota, long long period)
 {
-    std::istringstream mounts(read_small_file("/proc/self/mounts", 1 << 20));
-    std::string line;
-    while (std::getline(mounts, line))
-    {
-        std::istringstream fields(line);
-        std::string device, folder, type;
-        if (fields >> device >> folder >> type && type == "cgroup2")
-            return folder;
-    }
-    return {};
-}
-
-// The processors that a group's "cpu.max" text allows ("<quota> <period>" in microseconds,
-// or "max <period>" for no limit): the quota over the period rounded up, at least 1; 0 for no
-// limit or a text not of that form.
-int processors_of_cpu_max(const std::string& text)
-{
-    std::istringstream fields(text);
-    std::string quota_text;
-    long long period = 0;
-    if (!(fields >> quota_text >> period) || period <= 0 || quota_text == "max")
-        return 0;
-    char* end = nullptr;
-    errno = 0;
-    const long long quota = std::strtoll(quota_text.c_str(), &end, 10);
-    if (errno != 0 || end == quota_text.c_str() || *end != '\0' || quota <= 0)
+    if (quota <= 0 || period <= 0)
         return 0;
     const long long processors = quota / period + (quota % period != 0 ? 1 : 0);
     return static_cast<int>(std::clamp<long long>(processors, 1, INT_MAX));
 }
 
-// The "cpu.max" files of the process's group and of the groups above it, from the group's own
-// up; none where the groups cannot be read.
-std::vector<std::string> quota_files_locked()
+// The numbers of a quota file's text, when it holds exactly `count` whitespace-separated
+// decimal numbers ("max", or anything else, gives none).
+std::optional<std::vector<long long>> quota_numbers(const std::string& text, std::size_t count)
 {
-    // The unified hierarchy's line of the list is "0::<path of the group>".
-    std::istringstream list(read_small_file(s_cgroup_list, 1 << 16));
-    std::string line;
-    std::string group;
-    bool found = false;
-    while (!found && std::getline(list, line))
-        if (line.rfind("0::", 0) == 0)
-        {
-            group = line.substr(3);
-            found = true;
-        }
-    if (!found || group.empty() || group.front() != '/' || group.find("/..") != std::string::npos)
-        return {};
-    const std::string root = s_cgroup_root.empty() ? cgroup2_mount() : s_cgroup_root;
-    if (root.empty())
-        return {};
-    std::vector<std::string> files;
-    for (;;)
+    std::istringstream fields(text);
+    std::vector<long long> numbers;
+    std::string word;
+    while (fields >> word)
     {
-        files.push_back(root + group + (group == "/" ? "" : "/") + "cpu.max");
-        if (group == "/")
+        char* end = nullptr;
+        errno = 0;
+        const long long value = std::strtoll(word.c_str(), &end, 10);
+        if (errno != 0 || end == word.c_str() || *end != '\0' || numbers.size() == count)
+            return std::nullopt;
+        numbers.push_back(value);
+    }
+    if (numbers.size() != count)
+        return std::nullopt;
+    return numbers;
+}
+
+// The processors that a group of the unified hierarchy allows by its "cpu.max" ("<quota>
+// <period>" in microseconds, or "max <period>" for no limit); 0 for no limit or a text not of
+// that form.
+int processors_of_cpu_max(const std::string& text)
+{
+    const auto numbers = quota_numbers(text, 2);
+    return numbers ? processors_of_quota((*numbers)[0], (*numbers)[1]) : 0;
+}
+
+// The processors that a group of the older hierarchy's cpu controller allows by its
+// "cpu.cfs_quota_us" and "cpu.cfs_period_us" (a number each in microseconds, a quota of -1 for
+// no limit); 0 for no limit or texts not of that form.
+int processors_of_cfs_quota(const std::string& quota_text, const std::string& period_text)
+{
+    const auto quota = quota_numbers(quota_text, 1);
+    const auto period = quota_numbers(period_text, 1);
+    return quota && period ? processors_of_quota(quota->front(), period->front()) : 0;
+}
+
+// A field of the mount table with its escapes ("\040" for a space, and so on) undone.
+std::string unescape_mount_field(const std::string& field)
+{
+    std::string text;
+    for (std::size_t i = 0; i < field.size(); ++i)
+    {
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' && field[i + 1] <= '3' &&
+            field[i + 2] >= '0' && field[i + 2] <= '7' && field[i + 3] >= '0' && field[i + 3] <= '7')
+        {
+            text += static_cast<char>((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0'));
+            i += 3;
+        }
+        else
+            text += field[i];
+    }
+    return text;
+}
+
+// True when the comma-separated `list` holds `word`.
+bool list_holds(const std::string& list, const std::string& word)
+{
+    std::istringstream items(list);
+    std::string item;
+    while (std::getline(items, item, ','))
+        if (item == word)
+            return true;
+    return false;
+}
+
+// A group hierarchy as the process sees it: the process's group in it, and where the
+// hierarchy is mounted (the folder, and the group of the hierarchy that folder shows).
+struct CGROUP_HIERARCHY
+{
+    std::string group;
+    std::string mount_folder;
+    std::string mount_root;
+};
+
+// The folders of `hierarchy`'s groups that hold the process, from its own group up to the top
+// of what the mount shows; none when the group is not a clean absolute path or lies outside
+// the mount.
+std::vector<std::string> group_folders(const CGROUP_HIERARCHY& hierarchy)
+{
+    std::string group = hierarchy.group;
+    const std::string& root = hierarchy.mount_root;
+    if (group.empty() || group.front() != '/' || group.find("/..") != std::string::npos || root.empty() ||
+        root.front() != '/' || hierarchy.mount_folder.empty())
+        return {};
+    // The path of the group below the mount's root: "" for the root itself.
+    const auto below_root = [&root](const std::string& path) -> std::optional<std::string> {
+        if (root == "/")
+            return path == "/" ? std::string() : path;
+        if (path == root)
+            return std::string();
+        if (path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/')
+            return path.substr(root.size());
+        return std::nullopt;
+    };
+    std::vector<std::string> folders;
+    for (std::optional<std::string> below = below_root(group); below; below = below_root(group))
+    {
+        folders.push_back(hierarchy.mount_folder + *below);
+        if (below->empty())
             break;
         const std::size_t slash = group.find_last_of('/');
         group = slash == 0 ? "/" : group.substr(0, slash);
     }
-    return files;
+    return folders;
 }
 
-// The files are found once (a process stays in the group it started in, as a rule; finding
-// them costs far more than reading them), the quotas read at every call.
-std::optional<std::vector<std::string>> s_quota_files;  // guarded by s_budget_mutex
+// Where the quotas of the process's groups are: the folders of the unified hierarchy's groups
+// ("cpu.max") and of the older hierarchy's cpu controller ("cpu.cfs_quota_us" and
+// "cpu.cfs_period_us"), each from the process's own group up.
+struct QUOTA_FOLDERS
+{
+    std::vector<std::string> unified;
+    std::vector<std::string> cpu_controller;
+};
 
-// The processors the CPU quotas of the process's group and of the groups above it allow (the
-// smallest of them); 0 where none is set or the groups cannot be read.  Called with
-// s_budget_mutex held.
+// Finds the folders from the list of the process's groups and the mount table; none of a
+// hierarchy that the list or the table does not name.
+QUOTA_FOLDERS quota_folders_locked()
+{
+    // The list's lines are "<id>:<controllers>:<group>": id 0 with no controllers for the
+    // unified hierarchy, the controllers comma-separated for the older ones.
+    CGROUP_HIERARCHY unified, cpu_controller;
+    std::istringstream list(read_small_file(s_cgroup_list, 1 << 16));
+    std::string line;
+    while (std::getline(list, line))
+    {
+        const std::size_t first = line.find(':');
+        const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const std::string controllers = line.substr(first + 1, second - first - 1);
+        if (line.compare(0, first, "0") == 0 && controllers.empty())
+            unified.group = line.substr(second + 1);
+        else if (list_holds(controllers, "cpu"))
+            cpu_controller.group = line.substr(second + 1);
+    }
+    // The table's lines are "<id> <parent> <device> <root> <folder> <options> [<tags>...] -
+    // <type> <source> <super options>".
+    std::istringstream mounts(read_small_file(s_mount_table, 1 << 22));
+    while (std::getline(mounts, line))
+    {
+        std::istringstream fields(line);
+        std::string id, parent, device, root, folder, word;
+        if (!(fields >> id >> parent >> device >> root >> folder))
+            continue;
+        while (fields >> word && word != "-")
+        {
+        }
+        std::string type, source, options;
+        if (word != "-" || !(fields >> type >> source >> options))
+            continue;
+        CGROUP_HIERARCHY* hierarchy = type == "cgroup2"                                   ? &unified
+                                      : type == "cgroup" && list_holds(options, "cpu") ? &cpu_controller
+                                                                                       : nullptr;
+        if (hierarchy != nullptr && hierarchy->mount_folder.empty())
+        {
+            hierarchy->mount_root = unescape_mount_field(root);
+            hierarchy->mount_folder = unescape_mount_field(folder);
+            if (hierarchy->mount_folder == "/")
+                hierarchy->mount_folder.clear();
+        }
+    }
+    return {group_folders(unified), group_folders(cpu_controller)};
+}
+
+// The folders are found once (a process stays in the group it started in, as a rule; finding
+// them costs far more than reading them), the quotas read at every call.
+std::optional<QUOTA_FOLDERS> s_quota_folders;  // guarded by s_budget_mutex
+
+// The processors the CPU quotas of the process's groups and of the groups above them allow, in
+// either hierarchy (the smallest of them); 0 where none is set or the groups cannot be read.
+// Called with s_budget_mutex held.
 int cgroup_quota_processors_locked()
 {
-    if (!s_quota_files)
-        s_quota_files = quota_files_locked();
+    if (!s_quota_folders)
+        s_quota_folders = quota_folders_locked();
     int allowed = 0;
-    for (const std::string& file : *s_quota_files)
-    {
-        const int here = processors_of_cpu_max(read_small_file(file, 256));
+    const auto take = [&allowed](int here) {
         if (here > 0)
             allowed = allowed == 0 ? here : std::min(allowed, here);
-    }
+    };
+    for (const std::string& folder : s_quota_folders->unified)
+        take(processors_of_cpu_max(read_small_file(folder + "/cpu.max", 256)));
+    for (const std::string& folder : s_quota_folders->cpu_controller)
+        take(processors_of_cfs_quota(read_small_file(folder + "/cpu.cfs_quota_us", 256),
+                                     read_small_file(folder + "/cpu.cfs_period_us", 256)));
     return allowed;
 }
 
@@ -268,10 +383,10 @@ int par_test_get_num_claimed_threads()
     return s_claimed;
 }
 
-void par_test_set_cgroup_files(const char* cgroup_list, const char* cgroup_root)
+void par_test_set_cgroup_files(const char* cgroup_list, const char* mount_table)
 {
     std::lock_guard<std::mutex> lock(s_budget_mutex);
     s_cgroup_list = cgroup_list != nullptr ? cgroup_list : "/proc/self/cgroup";
-    s_cgroup_root = cgroup_root != nullptr ? cgroup_root : "";
-    s_quota_files.reset();
+    s_mount_table = mount_table != nullptr ? mount_table : "/proc/self/mountinfo";
+    s_quota_folders.reset();
 }

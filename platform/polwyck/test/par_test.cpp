@@ -128,48 +128,95 @@ TEST(PutProcessorManager, CpuQuotaOfTheProcessGroupsLimitsTheProcessors)
     ASSERT_GE(affinity, 1);
     if (affinity < 2)
         GTEST_SKIP() << "one processor: no quota would show";
+    // Both hierarchies are mounted: the unified one on "unified", the older one's cpu controller
+    // on "cpu,cpuacct group" (a space, which the mount table escapes).  A case's quotas are in
+    // the groups of one of them.
     struct CASE
     {
         const char* list;      // the process's groups
-        const char* inner;     // cpu.max of the group a/b, null for none
-        const char* outer;     // cpu.max of the group a
-        const char* top;       // cpu.max of the hierarchy's top folder
+        int version;           // 2: "cpu.max" of the unified hierarchy; 1: "<cpu.cfs_quota_us> <cpu.cfs_period_us>"
+        const char* inner;     // the quota of the group a/b, null for none
+        const char* outer;     // of the group a
+        const char* top;       // of the hierarchy's top group
         int quota;             // processors the quota allows, 0 for none
+        const char* root = "/";  // the group of the hierarchy that its mount shows
     };
     const CASE cases[] = {
-        {"0::/a/b\n", "150000 100000\n", "max 100000\n", nullptr, 2},  // rounded up
-        {"0::/a/b\n", "100000 100000\n", nullptr, nullptr, 1},
-        {"0::/a/b\n", "max 100000\n", "50000 100000\n", nullptr, 1},  // the group above, at least 1
-        {"0::/a/b\n", "400000 100000\n", "250000 100000\n", "max 100000\n", 3},  // the smallest
-        {"4:memory:/x\n0::/\n", nullptr, nullptr, "200000 100000\n", 2},  // the top folder's own
-        {"0::/a/b\n", "99999999999999999 1\n", nullptr, nullptr, INT_MAX},
-        {"0::/a/b\n", "max 100000\n", "max 100000\n", "max 100000\n", 0},
-        {"4:memory:/a/b\n", "100000 100000\n", nullptr, nullptr, 0},  // no unified hierarchy
-        {"0::/a/b\n", "abc 100000\n", "100000 0\n", "-100000 100000\n", 0},
-        {"0::/a/b\n", "100000x 100000\n", "100000\n", "", 0},
-        {"0::/a/../b\n", nullptr, nullptr, "100000 100000\n", 0},
-        {"0::a/b\n", nullptr, nullptr, "100000 100000\n", 0},
-        {"", nullptr, nullptr, "100000 100000\n", 0},
+        {"0::/a/b\n", 2, "150000 100000\n", "max 100000\n", nullptr, 2},  // rounded up
+        {"0::/a/b\n", 2, "100000 100000\n", nullptr, nullptr, 1},
+        {"0::/a/b\n", 2, "max 100000\n", "50000 100000\n", nullptr, 1},  // the group above, at least 1
+        {"0::/a/b\n", 2, "400000 100000\n", "250000 100000\n", "max 100000\n", 3},  // the smallest
+        {"4:memory:/x\n0::/\n", 2, nullptr, nullptr, "200000 100000\n", 2},  // the top folder's own
+        {"0::/a/b\n", 2, "99999999999999999 1\n", nullptr, nullptr, INT_MAX},
+        {"0::/a/b\n", 2, "max 100000\n", "max 100000\n", "max 100000\n", 0},
+        {"4:memory:/a/b\n", 2, "100000 100000\n", nullptr, nullptr, 0},  // no group of the unified hierarchy
+        {"0::/a/b\n", 2, "abc 100000\n", "100000 0\n", "-100000 100000\n", 0},
+        {"0::/a/b\n", 2, "100000x 100000\n", "100000\n", "", 0},
+        {"0::/a/../b\n", 2, nullptr, nullptr, "100000 100000\n", 0},
+        {"0::a/b\n", 2, nullptr, nullptr, "100000 100000\n", 0},
+        {"", 2, nullptr, nullptr, "100000 100000\n", 0},
+        {"0::/a/b\n", 2, "150000 100000\n", nullptr, nullptr, 2, "/a"},  // a mount that shows the group a
+        // The older hierarchy, beside a unified one without a cpu controller (as on a hybrid host).
+        {"3:cpu,cpuacct:/a/b\n0::/\n", 1, "150000 100000\n", "-1 100000\n", nullptr, 2},  // rounded up
+        {"3:cpuacct,cpu:/a/b\n", 1, "-1 100000\n", "50000 100000\n", nullptr, 1},  // the group above
+        {"3:cpu,cpuacct:/a/b\n", 1, "400000 100000\n", "250000 100000\n", "300000 100000\n", 3},  // the smallest
+        {"3:cpu,cpuacct:/\n", 1, nullptr, nullptr, "200000 100000\n", 2},
+        {"3:cpu,cpuacct:/a/b\n", 1, "-1 100000\n", "-1 100000\n", "-1 100000\n", 0},
+        {"3:cpuset:/a/b\n0::/a/b\n", 1, "100000 100000\n", nullptr, nullptr, 0},  // no group of the cpu controller
+        {"3:cpu,cpuacct:/a/b\n", 1, "abc 100000\n", "100000 0\n", "100000\n", 0},  // the top has no period file
+        {"3:cpu,cpuacct:/a/b\n", 1, "100000 100000 5\n", nullptr, nullptr, 0},
+        {"3:cpu,cpuacct:/a/../b\n", 1, nullptr, nullptr, "100000 100000\n", 0},
+        {"3:cpu,cpuacct:/a/b\n", 1, "150000 100000\n", "100000 100000\n", nullptr, 2, "/a/b"},  // a mount of a/b alone
+        {"3:cpu,cpuacct:/c\n", 1, nullptr, "100000 100000\n", nullptr, 0, "/a"},  // a group the mount does not show
     };
     for (const CASE& c : cases)
     {
-        SCOPED_TRACE(std::string(c.list) + "|" + (c.inner ? c.inner : "-") + "|" + (c.outer ? c.outer : "-") + "|" +
-                     (c.top ? c.top : "-"));
+        SCOPED_TRACE(std::string(c.list) + "|" + std::to_string(c.version) + "|" + (c.inner ? c.inner : "-") + "|" +
+                     (c.outer ? c.outer : "-") + "|" + (c.top ? c.top : "-") + "|" + c.root);
         const TEMP_FOLDER folder;
         ASSERT_FALSE(folder.path.empty());
         folder.write("cgroup", c.list);
-        folder.write("root/a/b/cgroup.procs", "");
-        if (c.inner != nullptr)
-            folder.write("root/a/b/cpu.max", c.inner);
-        if (c.outer != nullptr)
-            folder.write("root/a/cpu.max", c.outer);
-        if (c.top != nullptr)
-            folder.write("root/cpu.max", c.top);
-        par_test_set_cgroup_files((folder.path + "/cgroup").c_str(), (folder.path + "/root").c_str());
+        const std::string unified_root = c.version == 2 ? c.root : "/";
+        const std::string cpu_root = c.version == 1 ? c.root : "/";
+        folder.write("mountinfo", "25 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                  "31 25 0:28 / " + folder.path + "/sys rw,nosuid shared:2 - tmpfs tmpfs rw,mode=755\n"
+                                  "32 31 0:29 " + cpu_root + " " + folder.path + "/cpu,cpuacct\\040group rw,nosuid "
+                                  "shared:3 - cgroup cgroup rw,cpu,cpuacct\n"
+                                  "33 31 0:30 / " + folder.path + "/cpuset rw shared:4 - cgroup cgroup rw,cpuset\n"
+                                  "41 31 0:38 " + unified_root + " " + folder.path + "/unified rw shared:5 - cgroup2 "
+                                  "cgroup2 rw\n");
+        const std::string mount = folder.path + (c.version == 2 ? "/unified" : "/cpu,cpuacct group");
+        const std::string root = c.root;
+        const std::pair<const char*, const char*> groups[] = {{"/a/b", c.inner}, {"/a", c.outer}, {"/", c.top}};
+        for (const auto& [group, text] : groups)
+        {
+            const std::string path = group;
+            // Only the groups the mount shows have folders.
+            const bool shown = root == "/" || path == root || path.rfind(root + "/", 0) == 0;
+            if (text == nullptr || !shown)
+                continue;
+            const std::string at = mount + (root == "/" ? (path == "/" ? "" : path) : path.substr(root.size()));
+            if (c.version == 2)
+                folder.write(at.substr(folder.path.size() + 1) + "/cpu.max", text);
+            else
+            {
+                // "<quota> <period>": each in a file of its own; a text of one word leaves the period out.
+                const std::string quota_period = text;
+                const std::size_t space = quota_period.find(' ');
+                folder.write(at.substr(folder.path.size() + 1) + "/cpu.cfs_quota_us",
+                             quota_period.substr(0, space) + "\n");
+                if (space != std::string::npos)
+                    folder.write(at.substr(folder.path.size() + 1) + "/cpu.cfs_period_us",
+                                 quota_period.substr(space + 1));
+            }
+        }
+        folder.write("cpuset/a/b/cpu.cfs_quota_us", "100000\n");  // no cpu controller here
+        folder.write("cpuset/a/b/cpu.cfs_period_us", "100000\n");
+        par_test_set_cgroup_files((folder.path + "/cgroup").c_str(), (folder.path + "/mountinfo").c_str());
         EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), c.quota > 0 ? std::min(affinity, c.quota) : affinity);
     }
     // A process whose groups cannot be read is held by its affinity mask alone.
-    par_test_set_cgroup_files("/nonexistent/cgroup", "/nonexistent");
+    par_test_set_cgroup_files("/nonexistent/cgroup", "/nonexistent/mountinfo");
     EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), affinity);
     par_test_set_cgroup_files(nullptr, nullptr);
     EXPECT_GE(PUT_PROCESSOR_MANAGER::get_num_processors(), 1);
@@ -217,7 +264,7 @@ int run_noting_cpus(int threads, PUT_THREAD_POLICY policy)
 // empty.
 std::string processors_follow_the_affinity_mask_body()
 {
-    par_test_set_cgroup_files("/nonexistent/cgroup", "/nonexistent");  // no quota
+    par_test_set_cgroup_files("/nonexistent/cgroup", "/nonexistent/mountinfo");  // no quota
     cpu_set_t whole;
     CPU_ZERO(&whole);
     if (sched_getaffinity(0, sizeof whole, &whole) != 0 || CPU_COUNT(&whole) < 2)
