@@ -3,17 +3,18 @@
 // check leaves the image without capability flags, and no internal error is reported.  A CRC
 // mismatch is answered yes, so that changed bytes reach the rest of the check.
 //
-// Files whose symbols declare more than 2^20 bits are left out: a symbol's size field alone
-// declares its bits, so a file of a few hundred bytes may declare 4 Gbit of key data, which the
-// check packs into 512 MiB (and a compressed array may announce 64 MiB that the reader expands).
-// The reader's own tests hold its limit on the arrays it hands out.
+// A symbol's size field alone declares its bits, and the reader allocates for what it declares
+// up to its limit of 64 MiB of words (2^29 bits; a compressed array announces the bytes it
+// expands to): a file of a few hundred bytes may make the check build and pack 2^29 bits for
+// each of its data arrays, over a second and some hundred MB each.  Files with a symbol between
+// 2^24 bits and that limit are left out; a larger one is refused before anything is allocated
+// and stays in.  The reader's own tests hold its limit.
 #include "zur_uroice_fuzz_catalogue.h"
 
 #include "pgmio_bitfield.h"
 #include "pgmio_fuzz_db_folder.h"
 #include "pgmio_jbi_data.h"
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,42 +27,52 @@ std::uint32_t jbi_fuzz_be32(const std::uint8_t* p)
     return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | p[3];
 }
 
-// The most bits that a symbol of the byte-code file declares, as the reader finds its symbols:
-// the header of either format, records of 11 or 13 bytes, each one's size field and, for a
-// compressed array, the length its stream announces.  0 when there is no table to read.
-std::uint64_t jbi_fuzz_largest_symbol_bits(const std::uint8_t* data, std::size_t size)
+// Declared bits above this cost too much to fuzz; above JBI_FUZZ_READER_LIMIT_BITS the reader
+// refuses the symbol before it allocates.
+constexpr std::uint64_t JBI_FUZZ_MAX_SYMBOL_BITS = std::uint64_t(1) << 24;
+constexpr std::uint64_t JBI_FUZZ_READER_LIMIT_BITS = std::uint64_t(64) << 20 << 3;
+
+// True when a symbol of the byte-code file declares more than JBI_FUZZ_MAX_SYMBOL_BITS bits that
+// the reader would allocate, as the reader finds its symbols: the header of either format,
+// records of 11 or 13 bytes, each one's size field and, for a compressed array, the length its
+// stream announces.  False when there is no table to read.
+bool jbi_fuzz_declares_costly_symbol(const std::uint8_t* data, std::size_t size)
 {
     if (size <= 52)
-        return 0;
+        return false;
     const std::uint32_t magic = jbi_fuzz_be32(data);
     if (magic != 0x4A414D00u && magic != 0x4A414D01u)
-        return 0;
+        return false;
     const unsigned format = magic & 1u;
     const std::size_t d = 8 * format;
     if (48 + 2 * d + 4 > size)
-        return 0;
+        return false;
     const std::uint64_t table = jbi_fuzz_be32(data + 16 + d);
     const std::uint64_t data_section = jbi_fuzz_be32(data + 20 + d);
     const std::uint64_t count = jbi_fuzz_be32(data + 48 + 2 * d);
     const std::uint64_t record = format == 1 ? 13 : 11;
     const std::uint64_t fields = format == 1 ? 5 : 3;
-    std::uint64_t largest = 0;
+    const auto costly = [](std::uint64_t bits) {
+        return bits > JBI_FUZZ_MAX_SYMBOL_BITS && bits <= JBI_FUZZ_READER_LIMIT_BITS;
+    };
     for (std::uint64_t i = 0; i < count && table + record * (i + 1) <= size; ++i)
     {
         const std::uint8_t* at = data + table + record * i;
         const std::uint64_t value = jbi_fuzz_be32(at + fields);
-        largest = std::max<std::uint64_t>(largest, jbi_fuzz_be32(at + fields + 4));
+        if (costly(jbi_fuzz_be32(at + fields + 4)))
+            return true;
         const std::uint64_t stream = data_section + value;
-        if ((at[0] & 0x1E) == 0x0E && stream + 4 <= size)
-            largest = std::max<std::uint64_t>(largest, 8ull * jbi_get_dword(reinterpret_cast<const char*>(data + stream)));
+        if ((at[0] & 0x1E) == 0x0E && stream + 4 <= size &&
+            costly(8ull * jbi_get_dword(reinterpret_cast<const char*>(data + stream))))
+            return true;
     }
-    return largest;
+    return false;
 }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (jbi_fuzz_largest_symbol_bits(data, size) > (std::uint64_t(1) << 20))
+    if (jbi_fuzz_declares_costly_symbol(data, size))
         return 0;
     static const std::string path = zur_uroice_fuzz_dir() + "/input.jbc";
     pgmio_fuzz_write_file(path, data, size);
