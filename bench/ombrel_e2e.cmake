@@ -6,7 +6,7 @@
 suite_bench(ombrel_e2e_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_e2e_bench.cpp ${CMAKE_SOURCE_DIR}/e2e/ombrel_e2e_run.cpp
           ${CMAKE_SOURCE_DIR}/e2e/ombrel_e2e_spice.cpp
-  LINK ombrel design_gen kollardy pewthorn ardwynne ryelandor garrowy moltarn spennard polwyck)
+  LINK ombrel design_gen kollardy pewthorn ardwynne ryelandor garrowy moltarn spennard polwyck test_support)
 if(TARGET ombrel_e2e_bench)
   target_include_directories(ombrel_e2e_bench PRIVATE ${CMAKE_SOURCE_DIR}/e2e)
 endif()

@@ -245,6 +245,26 @@ function(suite_test name)
     PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
 endfunction()
 
+# suite_python_test(<name> <script> [args...] [TIMEOUT seconds])
+# A test that runs a python script of the tree on python3 where the table of outside programs
+# (test/support/test_outside_tools.h) has it, as every other check finds it.  Where that program
+# is missing the test is reported skipped, never passed, and OutsideTools.Installed/python3 fails
+# the run.
+function(suite_python_test name)
+  cmake_parse_arguments(ARG "" "TIMEOUT" "" ${ARGN})
+  file(STRINGS ${CMAKE_SOURCE_DIR}/test/support/test_outside_tools.h row REGEX "OUTSIDE_TOOL::PYTHON3, \"")
+  if(NOT row MATCHES "OUTSIDE_TOOL::PYTHON3, \"[^\"]*\", \"([^\"]+)\"")
+    message(FATAL_ERROR "test_outside_tools.h names no program for python3")
+  endif()
+  add_test(NAME ${name}
+    COMMAND /bin/sh -c "[ -x \"$0\" ] || { echo \"python3 is not installed ($0): not checked\"; exit 77; }; exec \"$0\" \"$@\""
+            ${CMAKE_MATCH_1} ${ARG_UNPARSED_ARGUMENTS})
+  set_tests_properties(${name} PROPERTIES SKIP_RETURN_CODE 77)
+  if(ARG_TIMEOUT)
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+  endif()
+endfunction()
+
 # suite_bench(<name> SOURCES ... LINK libs...)
 function(suite_bench name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK" ${ARGN})

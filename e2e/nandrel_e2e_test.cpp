@@ -50,8 +50,6 @@ namespace
 {
 namespace fs = std::filesystem;
 
-const char* const SREC_CAT = "/usr/bin/srec_cat";
-
 // The case's folder, beside the other end-to-end cases.
 std::string nandrel_case_folder(const std::string& name)
 {
@@ -208,10 +206,11 @@ bool from_hex(const std::string& folder, const std::string& hex, std::uint32_t h
     std::snprintf(down, sizeof down, "-0x%X", hex_from);
     image.srec = folder + "/image.srec";
     image.address = flash_offset;
-    EXPECT_EQ(run({SREC_CAT, hex, "-I", "-crop", from, "0xFFFFFFFF", "-offset", shift, "-o", image.srec, "-Motorola",
+    const std::string srec_cat = outside_tool_path(OUTSIDE_TOOL::SREC_CAT);
+    EXPECT_EQ(run({srec_cat, hex, "-I", "-crop", from, "0xFFFFFFFF", "-offset", shift, "-o", image.srec, "-Motorola",
                    "-Output_Block_Size", "32"}),
               0);
-    EXPECT_EQ(run({SREC_CAT, hex, "-I", "-crop", from, "0xFFFFFFFF", "-offset", down, "-o", folder + "/image.bin",
+    EXPECT_EQ(run({srec_cat, hex, "-I", "-crop", from, "0xFFFFFFFF", "-offset", down, "-o", folder + "/image.bin",
                    "-Binary"}),
               0);
     image.bytes = read_bytes(folder + "/image.bin");

@@ -4,6 +4,7 @@
 #include "design_gen.h"
 #include "ombrel_e2e_digest.h"
 #include "ombrel_e2e_run.h"
+#include "test_outside_tools.h"
 #include "tis_delay_map.h"
 #include "tis_manager.h"
 #include "tis_rc_stage.h"
@@ -350,10 +351,7 @@ bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, c
 
 std::string e2e_find_ngspice()
 {
-    for (const char* path : {"/usr/bin/ngspice", "/usr/local/bin/ngspice"})
-        if (::access(path, X_OK) == 0)
-            return path;
-    return std::string();
+    return outside_tool_path(OUTSIDE_TOOL::NGSPICE);
 }
 
 namespace

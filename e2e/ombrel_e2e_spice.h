@@ -89,7 +89,7 @@ bool e2e_spawn_ngspice(const std::string& ngspice, const std::string& deck_path,
 bool e2e_run_ngspice(const std::string& ngspice, const std::string& deck_path, const std::string& listing,
                      const E2E_RC_CIRCUIT& circuit, std::vector<double>* delays);
 
-// The installed ngspice, or empty.
+// ngspice where the table of outside programs has it installed (test_outside_tools.h), or empty.
 std::string e2e_find_ngspice();
 
 // The RC networks behind the interconnect delays of an installed design, rebuilt from the timing

@@ -94,9 +94,9 @@ void svf_play(const std::string& svf, const std::vector<unsigned>& ir_lengths)
     for (std::size_t i = 0; i < ir_lengths.size(); ++i)
         taps += "jtag newtap e2e" + std::to_string(i) + " tap -irlen " + std::to_string(ir_lengths[i]) + "; ";
     EXPECT_EQ(run({"/bin/sh", "-c",
-                   "exec /usr/bin/openocd -c 'adapter driver dummy' -c 'transport select jtag' -c \"$1\" -c init "
+                   "exec \"$3\" -c 'adapter driver dummy' -c 'transport select jtag' -c \"$1\" -c init "
                    "-c \"svf -quiet -ignore_error $2\" -c shutdown > \"$2.openocd.log\" 2>&1",
-                   "sh", taps, svf}),
+                   "sh", taps, svf, outside_tool_path(OUTSIDE_TOOL::OPENOCD)}),
               0)
         << svf << " (see " << svf << ".openocd.log)";
 }
@@ -507,7 +507,9 @@ TEST_P(E2eConversion, SofWrittenReadBackAndCheckedByAnIndependentReader)
         {
             if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip SOF is not unpacked"))
                 continue;
-            ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", design.sof, plain}), 0);
+            ASSERT_EQ(run({"/bin/sh", "-c", "exec \"$3\" -- \"$1\" > \"$2\"", "sh", design.sof, plain,
+                           outside_tool_path(OUTSIDE_TOOL::ZCAT)}),
+                      0);
             checked_file = plain;
         }
         pof_check({checked_file, "--image", raw});
@@ -553,8 +555,8 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     // bitstream's bytes at their addresses.
     if (outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the HEX is not checked"))
     {
-        ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design.hex", "-I", "-offset", "-0x10000", "-o",
-                       folder + "/design_from_hex.bin", "-Binary"}),
+        ASSERT_EQ(run({outside_tool_path(OUTSIDE_TOOL::SREC_CAT), folder + "/design.hex", "-I", "-offset", "-0x10000",
+                       "-o", folder + "/design_from_hex.bin", "-Binary"}),
                   0);
         EXPECT_TRUE(read_bytes(folder + "/design_from_hex.bin") == rbf) << "the HEX does not hold the RBF's bytes";
     }
@@ -564,7 +566,7 @@ TEST_P(E2eConversion, EveryOutputOfTheSetupCheckedAndReadBack)
     ASSERT_TRUE(setup->write_cof(FIO_PATH(folder + "/design.cof"))) << joined(capture.messages());
     if (outside_tool_installed(OUTSIDE_TOOL::XMLLINT, "the COF is not checked"))
     {
-        EXPECT_EQ(run({"/usr/bin/xmllint", "--noout", "--nonet", folder + "/design.cof"}), 0);
+        EXPECT_EQ(run({outside_tool_path(OUTSIDE_TOOL::XMLLINT), "--noout", "--nonet", folder + "/design.cof"}), 0);
     }
     PGMIO_FILE_OPTIONS read_options;
     read_options.set_create_hex_file(true);  // the outputs are the caller's choice, not the file's
@@ -719,7 +721,7 @@ void pof_hex_through_cof(const std::string& folder, const char* configuration_de
     ASSERT_TRUE(setup.write_cof(FIO_PATH(cof))) << joined(capture.messages());
     if (outside_tool_installed(OUTSIDE_TOOL::XMLLINT, cof + " is not checked"))
     {
-        EXPECT_EQ(run({"/usr/bin/xmllint", "--noout", "--nonet", cof}), 0);
+        EXPECT_EQ(run({outside_tool_path(OUTSIDE_TOOL::XMLLINT), "--noout", "--nonet", cof}), 0);
     }
 
     // Nothing but the file decides: a setup of another output, with the options' defaults.
@@ -737,7 +739,7 @@ void pof_hex_through_cof(const std::string& folder, const char* configuration_de
         return;
     char offset[16];
     std::snprintf(offset, sizeof offset, "-0x%X", unsigned(hex_address));
-    ASSERT_EQ(run({"/usr/bin/srec_cat", folder + "/design_pof.hex", "-I", "-offset", offset, "-o",
+    ASSERT_EQ(run({outside_tool_path(OUTSIDE_TOOL::SREC_CAT), folder + "/design_pof.hex", "-I", "-offset", offset, "-o",
                    folder + "/design_pof_from_hex.bin", "-Binary"}),
               0);
     EXPECT_TRUE(read_bytes(folder + "/design_pof_from_hex.bin") == device_bytes)
@@ -1540,7 +1542,9 @@ TEST_P(E2eConversion, CompressedBitstreamIsSmallerAndGzipRbfUnpacks)
     if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip RBF is not unpacked"))
         return;
     const std::string packed = design.folder + "/packed.rbf", unpacked = design.folder + "/unpacked.rbf";
-    ASSERT_EQ(run({"/bin/sh", "-c", "exec /usr/bin/zcat -- \"$1\" > \"$2\"", "sh", packed, unpacked}), 0);
+    ASSERT_EQ(run({"/bin/sh", "-c", "exec \"$3\" -- \"$1\" > \"$2\"", "sh", packed, unpacked,
+                   outside_tool_path(OUTSIDE_TOOL::ZCAT)}),
+              0);
     EXPECT_TRUE(read_bytes(unpacked) == sizes[0]) << "the gzip RBF does not unpack to the plain one";
 }
 
@@ -2433,7 +2437,7 @@ TEST(E2eOnChipFlash, InternalConfigurationPofHoldsImageAndUserFlash)
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(hex_setup)) << joined(capture.messages());
     if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the POF's HEX is not checked"))
         return;
-    ASSERT_EQ(run({"/usr/bin/srec_cat", design.folder + "/design_pof.hex", "-I", "-o",
+    ASSERT_EQ(run({outside_tool_path(OUTSIDE_TOOL::SREC_CAT), design.folder + "/design_pof.hex", "-I", "-o",
                    design.folder + "/design_pof_from_hex.bin", "-Binary"}),
               0);
     EXPECT_TRUE(read_bytes(design.folder + "/design_pof_from_hex.bin") ==

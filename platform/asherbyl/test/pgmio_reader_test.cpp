@@ -23,8 +23,6 @@ extern char** environ;
 
 namespace {
 
-const char* const SREC_CAT = "/usr/bin/srec_cat";
-
 class AsherbylReaderFiles : public ::testing::Test
 {
 protected:
@@ -68,7 +66,7 @@ TEST_F(AsherbylReaderFiles, HexWrittenBySrecCatReadsBackExactly)
     std::vector<std::vector<unsigned char>> data;
     for (const auto& [format, limit] : {std::pair<const char*, std::uint64_t>{"4", 0x100000000ull},
                                         std::pair<const char*, std::uint64_t>{"3", 0x100000ull}}) {
-        std::vector<std::string> args = {SREC_CAT};
+        std::vector<std::string> args = {outside_tool_path(OUTSIDE_TOOL::SREC_CAT)};
         data.clear();
         int k = 0;
         for (const CHUNK& c : chunks) {

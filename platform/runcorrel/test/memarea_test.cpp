@@ -168,7 +168,7 @@ TEST_F(MemareaFiles, ALaterFileMayNotRepeatAnAddressOfAnEarlierOne)
 bool srec_cat(const std::vector<std::string>& args)
 {
     std::vector<char*> argv;
-    std::string program = "/usr/bin/srec_cat";
+    std::string program = outside_tool_path(OUTSIDE_TOOL::SREC_CAT);
     argv.push_back(program.data());
     std::vector<std::string> copy = args;
     for (std::string& a : copy)

@@ -697,7 +697,7 @@ double measured(const std::string& output, const std::string& name)
 
 TEST_F(NlspcTest, TwoBranchTreeAgreesWithNgspice)
 {
-    const std::string ngspice = "/usr/bin/ngspice";
+    const std::string ngspice = outside_tool_path(OUTSIDE_TOOL::NGSPICE);
     if (!outside_tool_installed(OUTSIDE_TOOL::NGSPICE, "the circuit is not simulated by an outside simulator"))
         return;
 
@@ -772,7 +772,7 @@ TEST_F(NlspcTest, TwoBranchTreeAgreesWithNgspice)
 
 TEST_F(NlspcTest, SmallNetUnderABendingSlowInputAgreesWithNgspice)
 {
-    const std::string ngspice = "/usr/bin/ngspice";
+    const std::string ngspice = outside_tool_path(OUTSIDE_TOOL::NGSPICE);
     if (!outside_tool_installed(OUTSIDE_TOOL::NGSPICE, "the circuit is not simulated by an outside simulator"))
         return;
 

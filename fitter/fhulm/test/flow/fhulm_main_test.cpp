@@ -20,6 +20,7 @@
 #include "fsac_ops.h"
 #include "msg_test.h"
 #include "pemberlyn_test.h"
+#include "test_outside_tool_skip.h"
 
 extern char** environ;
 
@@ -39,7 +40,7 @@ std::vector<std::string> fhulm_main_test_exported_functions(const std::string& p
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);
     posix_spawn_file_actions_addclose(&actions, pipe_ends[0]);
-    std::string program = "/usr/bin/nm";
+    std::string program = outside_tool_path(OUTSIDE_TOOL::NM);
     std::vector<std::string> args = {program, "-D", "--defined-only", path};
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -77,7 +78,10 @@ std::vector<std::string> fhulm_main_test_exported_functions(const std::string& p
 
 TEST(FhulmMainModule, ExportsOnlyTheEntryAndFitsWhenLoadedLikeTheFitter)
 {
-    EXPECT_THAT(fhulm_main_test_exported_functions(PELLORY_MODULE_PATH), ElementsAre("fhulm_execute"));
+    if (outside_tool_installed(OUTSIDE_TOOL::NM, "the module's exported functions are not listed"))
+    {
+        EXPECT_THAT(fhulm_main_test_exported_functions(PELLORY_MODULE_PATH), ElementsAre("fhulm_execute"));
+    }
 
     FHULM_FLOW_TEST_FIT flow;
     flow.install();

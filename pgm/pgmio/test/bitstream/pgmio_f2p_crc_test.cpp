@@ -411,7 +411,6 @@ TEST(PgmioF2pCrc, GorseSpareBitsAreTheFirstChoiceInMaskOrderThatZeroesTheEdcrc)
     }
 }
 
-#ifdef PGMIO_PYTHON3
 // Random byte ranges through python: zlib for the CRAM CRC, crcmod (when installed) for the
 // four polynomials.
 TEST(PgmioF2pCrc, IndependentChecksThroughPython)
@@ -434,11 +433,7 @@ TEST(PgmioF2pCrc, IndependentChecksThroughPython)
         "import sys, zlib\n"
         "data = open(sys.argv[1], 'rb').read()\n"
         "try:\n"
-        "    try:\n"
-        "        import crcmod\n"
-        "    except ImportError:\n"
-        "        sys.path.append('/usr/lib/python3/dist-packages')  # the distribution's package\n"
-        "        import crcmod\n"
+        "    import crcmod\n"
         "    funcs = [crcmod.mkCrcFun(0x18005, initCrc=0xFFFF, rev=True, xorOut=0),\n"
         "             crcmod.mkCrcFun(0x111, initCrc=0xFF, rev=True, xorOut=0),\n"
         "             crcmod.mkCrcFun(0x1F4ACFB13, initCrc=0xFFFFFFFF, rev=True, xorOut=0),\n"
@@ -450,7 +445,7 @@ TEST(PgmioF2pCrc, IndependentChecksThroughPython)
         "    part = data[s:s + n]\n"
         "    print(zlib.crc32(part) ^ 0xFFFFFFFF, *[f(part) for f in funcs])\n";
     ASSERT_TRUE(test_write_file(folder.file("check.py"), script));
-    const std::string command = std::string(PGMIO_PYTHON3) + " " + folder.file("check.py") + " " +
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " " + folder.file("check.py") + " " +
                                 folder.file("data.bin") + " " + folder.file("ranges.txt") + " > " +
                                 folder.file("out.txt");
     if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the CRCs are not computed by python"))
@@ -486,5 +481,4 @@ TEST(PgmioF2pCrc, IndependentChecksThroughPython)
     if (!with_crcmod && outside_tool_installed(OUTSIDE_TOOL::PYTHON3_CRCMOD, "the CRCs are checked against zlib only"))
         ADD_FAILURE() << "crcmod computed no CRCs";
 }
-#endif
 }  // namespace

@@ -217,8 +217,8 @@ TEST(PgmioF2pEncrypt, OpensslDecryptsAModeOneFrame)
         std::snprintf(hex, sizeof hex, "%02x", b);
         iv_hex += hex;
     }
-    const std::string command = "openssl enc -d -aes-256-ctr -nopad -K " + key_hex + " -iv " + iv_hex + " -in " +
-                                folder.file("c.bin") + " -out " + folder.file("p.bin");
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::OPENSSL) + " enc -d -aes-256-ctr -nopad -K " + key_hex +
+                                " -iv " + iv_hex + " -in " + folder.file("c.bin") + " -out " + folder.file("p.bin");
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(test_read_file(folder.file("p.bin")), plain);
 }

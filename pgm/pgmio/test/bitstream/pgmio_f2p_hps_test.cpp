@@ -271,7 +271,8 @@ TEST(PgmioF2pHps, IdFileMd5MatchesMd5sum)
     ASSERT_TRUE(w.run(w.entity_string("hps_0")));
     const std::string e = w.project.file("hps_isw_handoff/hps_0/");
     const std::string out = w.project.file("md5.txt");
-    const std::string command = "cat " + e + "hps_0.hiof " + e + "boot.bin " + e + "table.dat | md5sum > " + out;
+    const std::string command = "cat " + e + "hps_0.hiof " + e + "boot.bin " + e + "table.dat | " +
+                                outside_tool_path(OUTSIDE_TOOL::MD5SUM) + " > " + out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     const std::string digest = test_read_file(out).substr(0, 32);
     EXPECT_NE(test_read_file(e + "id").find("MD5 : " + digest + "\n"), std::string::npos);

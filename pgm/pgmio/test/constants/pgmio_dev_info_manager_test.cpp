@@ -576,8 +576,8 @@ assert struct.unpack('<III', payload[:12]) == (1, 68, 78), payload[:12]
 assert payload[size - tables - 4:size - tables] == b'END2'
 assert payload[size - tables] == 8
 )"));
-    const std::string command = "python3 " + script + " " + db_path() + " " + PGMIO_TEST_DATA_DIR +
-                                "/pgmio_dev_info.csv " + std::to_string(DEV_PART_MAX);
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " " + script + " " + db_path() + " " +
+                                PGMIO_TEST_DATA_DIR + "/pgmio_dev_info.csv " + std::to_string(DEV_PART_MAX);
     EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 

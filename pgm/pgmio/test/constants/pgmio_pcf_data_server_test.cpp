@@ -379,13 +379,13 @@ TEST(PgmioAdapterDatabase, MappingsSharingAListAreRefused)
     PGMIO_ADAPTER_DATA_SERVER::end_read();
 }
 
-#ifdef PGMIO_PYTHON3
 // A control file that python writes from the file's layout, read and compared field by field.
 TEST(PgmioPcfControlFile, LayoutAsPythonWritesIt)
 {
     TEST_FOLDER folder("pcfpy");
     const std::string path = folder.file("dev.pcf");
-    const std::string command = std::string(PGMIO_PYTHON3) + " " + PGMIO_TEST_SOURCE_DIR "/constants/pgmio_pcf_control_file.py " + path;
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " " +
+                                PGMIO_TEST_SOURCE_DIR "/constants/pgmio_pcf_control_file.py " + path;
     if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the control file is not written by python"))
         return;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -424,4 +424,3 @@ TEST(PgmioPcfControlFile, LayoutAsPythonWritesIt)
     EXPECT_EQ(b.get_sequence_length(), 5u);
     EXPECT_EQ(b.m_sequence[4], 5u);
 }
-#endif

@@ -97,34 +97,24 @@ TEST(PgmChainElementChecks, IcbHeadersAsATable)
 namespace
 {
 // The CRC-16 "modbus" of python3-crcmod over each byte string given as hex text, in one run of
-// python; false when no python3 with crcmod is at hand.
+// python; false when it did not answer one for each.
 bool crcmod_modbus(const std::vector<std::string>& hex, std::vector<unsigned>& crcs)
 {
-    std::vector<std::string> interpreters;
-#ifdef PGMIO_PYTHON3
-    interpreters.push_back(PGMIO_PYTHON3);
-#endif
-    interpreters.push_back("/usr/bin/python3");
     std::string args;
     for (const std::string& h : hex)
         args += " " + h;
-    for (const std::string& python : interpreters)
-    {
-        const std::string command = python +
-                                    " -c \"import sys, crcmod.predefined as p; f = p.mkCrcFun('modbus'); "
-                                    "[print(f(bytes.fromhex(a))) for a in sys.argv[1:]]\"" +
-                                    args + " 2>/dev/null";
-        FILE* pipe = popen(command.c_str(), "r");
-        if (pipe == nullptr)
-            continue;
-        crcs.assign(hex.size(), 0);
-        std::size_t got = 0;
-        while (got < crcs.size() && std::fscanf(pipe, "%u", &crcs[got]) == 1)
-            ++got;
-        if (pclose(pipe) == 0 && got == hex.size())
-            return true;
-    }
-    return false;
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3_CRCMOD) +
+                                " -c \"import sys, crcmod.predefined as p; f = p.mkCrcFun('modbus'); "
+                                "[print(f(bytes.fromhex(a))) for a in sys.argv[1:]]\"" +
+                                args + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return false;
+    crcs.assign(hex.size(), 0);
+    std::size_t got = 0;
+    while (got < crcs.size() && std::fscanf(pipe, "%u", &crcs[got]) == 1)
+        ++got;
+    return pclose(pipe) == 0 && got == hex.size();
 }
 }  // namespace
 

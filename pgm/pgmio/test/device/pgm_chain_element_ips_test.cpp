@@ -52,7 +52,8 @@ TEST(PgmChainElementIps, WrittenFilesReadBackIntoEveryCell)
     EXPECT_EQ(fixture.folder.names().size(), 1u);  // no temporary left behind
     if (outside_tool_installed(OUTSIDE_TOOL::XMLLINT, "the IPS file is not read by an outside reader"))
     {
-        const std::string check = "xmllint --noout '" + fixture.folder.path() + "'/a\\&b\\<c\\>d\\\"e\\'f.ips";
+        const std::string check = outside_tool_path(OUTSIDE_TOOL::XMLLINT) + " --noout '" + fixture.folder.path() +
+                                  "'/a\\&b\\<c\\>d\\\"e\\'f.ips";
         EXPECT_EQ(std::system(check.c_str()), 0) << text;
     }
 

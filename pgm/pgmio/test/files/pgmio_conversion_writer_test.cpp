@@ -108,7 +108,9 @@ TEST(PgmioConversionWriter, PrFramesBecomeTheRbfInStreamOrder)
     if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip RBF is not unpacked"))
         return;
     const std::string plain = w.folder.file("plain.bin");
-    ASSERT_EQ(std::system(("zcat '" + w.folder.file("design.rbf") + "' > '" + plain + "'").c_str()), 0);
+    const std::string command =
+        outside_tool_path(OUTSIDE_TOOL::ZCAT) + " '" + w.folder.file("design.rbf") + "' > '" + plain + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(test_read_file(plain), std::string("\x01\x02\x03\x04\x05\x06", 6));
 }
 
@@ -245,8 +247,9 @@ TEST(PgmioConversionWriter, HexOutputReadsBackWithSrecCat)
     ASSERT_TRUE(pgmio_write_conversion_files({&page}, *w.setup, &w.receipt, 0));
     const std::string hex = w.folder.file("design.hexout");
     const std::string bin = w.folder.file("design.bin");
-    ASSERT_EQ(std::system(("srec_cat '" + hex + "' -i -offset -0x1000 -o '" + bin + "' -binary").c_str()),
-              0);
+    const std::string command =
+        outside_tool_path(OUTSIDE_TOOL::SREC_CAT) + " '" + hex + "' -i -offset -0x1000 -o '" + bin + "' -binary";
+    ASSERT_EQ(std::system(command.c_str()), 0);
     // The stream, from the given start address up.
     EXPECT_EQ(test_read_file(bin), std::string(bytes.begin(), bytes.end()));
 }

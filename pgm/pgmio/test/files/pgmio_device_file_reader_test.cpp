@@ -594,19 +594,16 @@ TEST(PgmioDeviceFileReader, JamKeepsItsOwnTimeAndLeavesNoByteCode)
 
 TEST(PgmioDeviceFileReader, CompressedByteCodeFromPythonReadsLikeItsByteCode)
 {
-#ifndef PGMIO_PYTHON3
-    GTEST_SKIP() << "python3 not found";
-#else
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the byte code is not compressed by python"))
+        return;
     READER_WORLD world;
     world.add(test_device("ZQ10"));
     const std::vector<unsigned char> jbc = jbc_bytes("ZQ10");
     ASSERT_TRUE(test_write_file(world.file("top.jbc"), std::string(jbc.begin(), jbc.end())));
-    const std::string command = std::string(PGMIO_PYTHON3) +
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) +
                                 " -c \"import sys,zlib; open(sys.argv[2],'wb').write(zlib.compress(open(sys.argv[1],"
                                 "'rb').read(), 9))\" " +
                                 world.file("top.jbc") + " " + world.file("py.ekp");
-    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the byte code is not compressed by python"))
-        return;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const READ direct = world.read(world.file("top.jbc"));
     const READ unpacked = world.read(world.file("py.ekp"));
@@ -614,5 +611,4 @@ TEST(PgmioDeviceFileReader, CompressedByteCodeFromPythonReadsLikeItsByteCode)
     ASSERT_TRUE(unpacked.ok);
     EXPECT_EQ(unpacked.name, direct.name);
     EXPECT_EQ(image_bytes(*unpacked.image), image_bytes(*direct.image));
-#endif
 }

@@ -75,7 +75,7 @@ TEST(PgmioHashSignature, ReportListsBothDigestsAndTheCumulativeOne)
     for (const auto& [file, digest] : {std::pair{c.rbf, rbf_digest}, std::pair{c.sof, sof_digest}})
     {
         const std::string out = folder.file("sum.txt");
-        const std::string command = "md5sum '" + file + "' > '" + out + "'";
+        const std::string command = outside_tool_path(OUTSIDE_TOOL::MD5SUM) + " '" + file + "' > '" + out + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(test_read_file<std::string>(out).substr(0, 32), digest);
     }

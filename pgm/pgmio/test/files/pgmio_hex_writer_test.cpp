@@ -279,8 +279,8 @@ TEST(PgmioHexWriter, OutsideReaderAgreesAndRejectsABadChecksum)
         ASSERT_TRUE(pgmio_write_hex_file(FIO_PATH(hex), data.data(), 8000, &o, false, true, false));
         // srec_cat's binary output starts at address 0: the bytes land at their addresses.
         const std::string lowest = std::to_string(c.up ? c.start : c.start - 999);
-        const std::string command = "srec_cat -disable-sequence-warnings '" + hex + "' -i -offset -" + lowest +
-                                    " -o '" + bin + "' -binary 2>/dev/null";
+        const std::string command = outside_tool_path(OUTSIDE_TOOL::SREC_CAT) + " -disable-sequence-warnings '" + hex +
+                                    "' -i -offset -" + lowest + " -o '" + bin + "' -binary 2>/dev/null";
         ASSERT_EQ(std::system(command.c_str()), 0);
         std::vector<unsigned char> expected(data);
         if (!c.up)

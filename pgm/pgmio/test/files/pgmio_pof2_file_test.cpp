@@ -278,7 +278,8 @@ TEST(PgmioPof2Writer, MsfPacketsCompressionAndCountFromThePacketsWritten)
 
     if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip file is not unpacked"))
         return;
-    const std::string command = "zcat " + packed + " > " + folder.file("unpacked.msf");
+    const std::string command =
+        outside_tool_path(OUTSIDE_TOOL::ZCAT) + " " + packed + " > " + folder.file("unpacked.msf");
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read_all(folder.file("unpacked.msf")), bytes);
 }

@@ -438,7 +438,8 @@ TEST(PgmioPofFile, CompressedFileIsTheGzipOfThePlainOne)
     EXPECT_EQ(back->get_jtag_user_code(), 0xCAFEF00Du);
     if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip POF is not unpacked"))
         return;
-    const std::string command = "zcat " + folder.file("packed.pof") + " > " + folder.file("unpacked.pof");
+    const std::string command =
+        outside_tool_path(OUTSIDE_TOOL::ZCAT) + " " + folder.file("packed.pof") + " > " + folder.file("unpacked.pof");
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read_pof_bytes(folder.file("unpacked.pof")), read_pof_bytes(folder.file("plain.pof")));
 }

@@ -142,7 +142,8 @@ TEST(PgmioRawWriters, GzipRbfUnpacksToThePlainStream)
     EXPECT_EQ(packed.substr(0, 2), "\x1f\x8b");
     if (!outside_tool_installed(OUTSIDE_TOOL::ZCAT, "the gzip file is not unpacked"))
         return;
-    const std::string command = "zcat '" + folder.file("g.rbf") + "' > '" + folder.file("plain") + "'";
+    const std::string command =
+        outside_tool_path(OUTSIDE_TOOL::ZCAT) + " '" + folder.file("g.rbf") + "' > '" + folder.file("plain") + "'";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(test_read_file<BYTES>(folder.file("plain")), data);
 }

@@ -11,6 +11,7 @@
 #include "msg_test.h"
 #include "pgmio_flash_manager_fields.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
@@ -146,9 +147,6 @@ TEST_F(FLASH_DB, IndexAboveTwoNeverMatches)
 
 TEST_F(FLASH_DB, PythonInflatesThePayload)
 {
-#ifndef PGMIO_PYTHON3
-    GTEST_SKIP() << "no python3";
-#else
     ASSERT_TRUE(generate(table_text(default_rows())));
     std::size_t strings = 0;
     for (const char* row : ROWS)
@@ -160,18 +158,20 @@ TEST_F(FLASH_DB, PythonInflatesThePayload)
         strings += tokens[0].size() + tokens[1].size() + tokens[11].size();
     }
     const std::size_t expected = 16 + 81 * std::size(ROWS) + strings;
-    const std::string script = std::string(PGMIO_PYTHON3) +
+    const std::string script = outside_tool_path(OUTSIDE_TOOL::PYTHON3) +
                                " -c \"import sys,zlib,struct; d=open(sys.argv[1],'rb').read(); "
                                "p=zlib.decompress(d[44:len(d)-2]); "
                                "sys.exit(0 if len(p)==int(sys.argv[2])==struct.unpack('<I',d[40:44])[0] "
                                "and p[-4:]==b'END2' and d[-2:]==bytes(2) else 1)\" " +
                                db_path() + " " + std::to_string(expected);
-    EXPECT_EQ(std::system(script.c_str()), 0);
+    if (outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the payload is not inflated by python"))
+    {
+        EXPECT_EQ(std::system(script.c_str()), 0);
+    }
     // Generating twice gives the same file.
     const std::string first = test_read_file(db_path());
     ASSERT_TRUE(generate(table_text(default_rows())));
     EXPECT_EQ(test_read_file(db_path()), first);
-#endif
 }
 
 std::string u32le(std::uint32_t v)
@@ -509,15 +509,16 @@ TEST(FLASH_ENCODING, RoundTripAndPythonDecodes)
     EXPECT_EQ(FLASH_PROBE::encode_ini("a"), "");
     EXPECT_NE(quiet.output().find("Fail to generate INI because of compression failure\n"), std::string::npos);
     EXPECT_EQ(FLASH_PROBE::decode_ini(encoded.substr(0, encoded.size() / 2)), "");
-#ifdef PGMIO_PYTHON3
     const std::string script =
-        std::string(PGMIO_PYTHON3) +
+        outside_tool_path(OUTSIDE_TOOL::PYTHON3) +
         " -c \"import sys,zlib; a='0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz-_'; v=sys.argv[1]; "
         "n=0\nfor i,c in enumerate(v): n|=a.index(c)<<(6*i)\n"
         "b=n.to_bytes(len(v)*6//8+1,'little')[:len(v)*6//8]; "
         "sys.exit(0 if zlib.decompress(b)==sys.argv[2].encode() else 1)\" " +
         encoded + " '" + line + "'";
-    EXPECT_EQ(std::system(script.c_str()), 0);
-#endif
+    if (outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the encoded line is not decoded by python"))
+    {
+        EXPECT_EQ(std::system(script.c_str()), 0);
+    }
 }
 }  // namespace

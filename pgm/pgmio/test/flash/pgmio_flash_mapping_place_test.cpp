@@ -471,7 +471,8 @@ TEST(PgmioFlashHexOutput, ImageFilesReadBackAndFailuresAreReported)
     if (outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the HEX is not read by an outside reader"))
     {
         const std::string bin = folder.file("image.bin");
-        const std::string command = "srec_cat '" + path + "' -i -o '" + bin + "' -binary";
+        const std::string command =
+            outside_tool_path(OUTSIDE_TOOL::SREC_CAT) + " '" + path + "' -i -o '" + bin + "' -binary";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(test_read_file<std::vector<unsigned char>>(bin), image);
     }

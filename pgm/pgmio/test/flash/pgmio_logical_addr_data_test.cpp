@@ -208,8 +208,10 @@ TEST(PgmioLogicalAddrData, ConcatenateJoinsAtBitPositions)
 
 namespace
 {
-void check_against_tool(int mode, std::size_t group, const std::string& command_format)
+// `arguments_format` takes the input and the output file, in that order.
+void check_against_tool(int mode, std::size_t group, OUTSIDE_TOOL tool, const std::string& arguments_format)
 {
+    const std::string command_format = outside_tool_path(tool) + " " + arguments_format;
     TEST_FOLDER folder;
     std::mt19937 random(static_cast<unsigned>(mode));
     for (std::size_t n_groups : {1u, 3u, 1000u, 4099u})
@@ -235,12 +237,12 @@ TEST(PgmioLogicalAddrDataTools, PairsAgreeWithDdSwab)
 {
     if (!outside_tool_installed(OUTSIDE_TOOL::DD, "the bytes are not swapped by an outside tool"))
         return;
-    check_against_tool(3, 2, "dd if=%s of=%s conv=swab status=none");
+    check_against_tool(3, 2, OUTSIDE_TOOL::DD, "if=%s of=%s conv=swab status=none");
 }
 
 TEST(PgmioLogicalAddrDataTools, WordsAgreeWithObjcopyReverseBytes)
 {
     if (!outside_tool_installed(OUTSIDE_TOOL::OBJCOPY, "the bytes are not reversed by an outside tool"))
         return;
-    check_against_tool(5, 4, "objcopy -I binary -O binary --reverse-bytes=4 %s %s");
+    check_against_tool(5, 4, OUTSIDE_TOOL::OBJCOPY, "-I binary -O binary --reverse-bytes=4 %s %s");
 }

@@ -141,7 +141,8 @@ TEST(PgmioBitfieldChecksum, AllBytesSumAgreesWithPython)
         b = static_cast<unsigned char>(random());
     const std::string path = folder.file("image.bin");
     ASSERT_TRUE(test_write_file(path, bytes));
-    const std::string command = "python3 -c \"import sys; print(sum(open(sys.argv[1], 'rb').read()) % 2**32)\" " + path;
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) +
+                                " -c \"import sys; print(sum(open(sys.argv[1], 'rb').read()) % 2**32)\" " + path;
     FILE* pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     char line[64] = {};

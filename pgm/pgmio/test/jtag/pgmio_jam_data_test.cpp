@@ -120,7 +120,8 @@ std::vector<unsigned> python_crc(const std::vector<std::pair<std::vector<unsigne
         script += "print(binascii.crc_hqx(d,0))\n";
     }
     test_write_file(folder.file("crc.py"), script);
-    FILE* pipe = popen(("python3 '" + folder.file("crc.py") + "' 2>/dev/null").c_str(), "r");
+    FILE* pipe =
+        popen((outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " '" + folder.file("crc.py") + "' 2>/dev/null").c_str(), "r");
     if (pipe == nullptr)
         return {};
     std::vector<unsigned> out;
@@ -743,9 +744,9 @@ for row in rows:
 print('ok' if '%08X' % c == m.group(3) else 'data crc')
 )";
     test_write_file(folder.file("isc.py"), script);
-    FILE* pipe = popen(("python3 '" + folder.file("isc.py") + "' '" + path + "' " + std::to_string(row_bits) +
-                        " 2>/dev/null").c_str(),
-                       "r");
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " '" + folder.file("isc.py") + "' '" + path +
+                                "' " + std::to_string(row_bits) + " 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return "";
     char buffer[64] = {};
@@ -1054,7 +1055,9 @@ while len(out) < length:
                 out.append(c)
 sys.stdout.write(out.hex())
 )"));
-    FILE* pipe = popen(("python3 '" + folder.file("expand.py") + "' '" + folder.file("array.txt") + "' 2>/dev/null").c_str(), "r");
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " '" + folder.file("expand.py") + "' '" +
+                                folder.file("array.txt") + "' 2>/dev/null";
+    FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr)
         return "";
     std::string hex;

@@ -1068,7 +1068,6 @@ TEST(PgmioJamDriver, ByteCodeThatDoesNotCompileKeepsTheOldTarget)
     EXPECT_TRUE(f.temp.names().empty());
 }
 
-#ifdef PGMIO_PYTHON3
 // Compressed arrays and text rules checked by a python reader written from the formats: each
 // data set is declared compressed (C<n>) and in hexadecimal (H<n>); the file must expand,
 // follow the text rules, carry its CRC and compile.
@@ -1107,8 +1106,9 @@ TEST(PgmioJamIndependentCheck, ArraysAndTextRules)
     body += crc;
     TEST_FOLDER folder("jamcheck");
     ASSERT_TRUE(test_write_file(folder.file("arrays.jam"), body));
-    const std::string command = std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py " +
-                                folder.file("arrays.jam");
+    const std::string checker =
+        outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py ";
+    const std::string command = checker + folder.file("arrays.jam");
     EXPECT_EQ(std::system(command.c_str()), 0);
     std::vector<unsigned char> bytes;
     std::string message;
@@ -1118,11 +1118,8 @@ TEST(PgmioJamIndependentCheck, ArraysAndTextRules)
     std::string damaged = body;
     damaged[damaged.find("= @") + 5] ^= 1;
     ASSERT_TRUE(test_write_file(folder.file("damaged.jam"), damaged));
-    EXPECT_NE(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py " +
-                           folder.file("damaged.jam") + " > /dev/null").c_str()),
-              0);
+    EXPECT_NE(std::system((checker + folder.file("damaged.jam") + " > /dev/null").c_str()), 0);
 }
-#endif
 
 // ---- Chain declarations ----
 namespace {
@@ -1242,14 +1239,12 @@ TEST(PgmioJamDeclarations, ShippedTemplateAndHostileNames)
     std::vector<unsigned char> bytes;
     std::string message;
     EXPECT_EQ(jbc2_test_compile_text(text, &bytes, &message), 0) << message;
-#ifdef PGMIO_PYTHON3
-    if (std::system((std::string(PGMIO_PYTHON3) + " -c pass").c_str()) == 0)
+    if (outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the file is not read by the independent reader"))
     {
-        EXPECT_EQ(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py " +
-                               f.driver.out.file("chain.jam")).c_str()),
-                  0);
+        const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " " PGMIO_TEST_SOURCE_DIR
+                                    "/jtag/pgmio_jam_check.py " + f.driver.out.file("chain.jam");
+        EXPECT_EQ(std::system(command.c_str()), 0);
     }
-#endif
     ASSERT_TRUE(f.jam.create_output_file(&f.driver.chain, FIO_PATH(f.driver.out.file("chain.jbc")), false));
     EXPECT_TRUE(f.driver.temp.names().empty());
 }

@@ -73,13 +73,12 @@ std::vector<unsigned char> jbi_jtag_sample_file()
 }
 }  // namespace
 
-#ifdef PGMIO_PYTHON3
 // Files written by python from the layout; each query of its list answered as listed.
 TEST(PgmioJbiReader, AnswersWhatPythonWroteFromTheLayout)
 {
     TEST_FOLDER folder("jbcpy");
-    const std::string command = std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jbc_fixtures.py " +
-                                folder.path();
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) +
+                                " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jbc_fixtures.py " + folder.path();
     if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the files are not written by python"))
         return;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -168,7 +167,6 @@ TEST(PgmioJbiReader, AnswersWhatPythonWroteFromTheLayout)
     }
     EXPECT_GT(checked, 0);
 }
-#endif
 
 // Every length short of the whole file: each call answers a failure code and reads only the
 // given bytes (the copy is exactly that long, so a read past it is a read past the buffer).

@@ -18,6 +18,7 @@
 #include "pgmio_uni_engine_services.h"
 #include "scripted_catalogue.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 #include "widmorel_test.h"
 #include "zur_uroice_provider.h"
 
@@ -202,14 +203,12 @@ TEST(PgmioUniEngine, ComposedProgramSharesKeysAndFiltersApis)
     EXPECT_TRUE(reader.is_checked());
     EXPECT_EQ(reader.get_jam_device_type(), std::uint32_t(PGMIO_JBI_CAN_CONFIGURE));
     EXPECT_EQ(reader.get_device_name(), "DEV_A, DEV_B, DEV_C");
-#ifdef PGMIO_PYTHON3
-    if (std::system((std::string(PGMIO_PYTHON3) + " -c pass").c_str()) == 0)
+    if (outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the file is not read by the independent reader"))
     {
-        EXPECT_EQ(std::system((std::string(PGMIO_PYTHON3) + " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py " +
-                               f.out.file("chain.jam")).c_str()),
-                  0);
+        const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) +
+                                    " " PGMIO_TEST_SOURCE_DIR "/jtag/pgmio_jam_check.py " + f.out.file("chain.jam");
+        EXPECT_EQ(std::system(command.c_str()), 0);
     }
-#endif
 }
 
 TEST(PgmioUniEngine, FailuresLeaveNoFiles)

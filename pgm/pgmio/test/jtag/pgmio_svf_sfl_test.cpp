@@ -624,9 +624,11 @@ TEST(PgmioSvfSflEnhanced, CrcVerifyInGroupsOf512Pages)
     }
     test_write_file(blocks, reversed);
     const std::string out = e.c.out.file("crcs.txt");
-    const std::string command = "python3 -c \"import binascii,sys;d=open('" + blocks +
-                                "','rb').read();print(binascii.crc_hqx(b'123456789',0));[print(binascii.crc_hqx(d[i:i+256],0)) "
-                                "for i in range(0,len(d),256)]\" >" + out;
+    const std::string command =
+        outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " -c \"import binascii,sys;d=open('" + blocks +
+        "','rb').read();print(binascii.crc_hqx(b'123456789',0));[print(binascii.crc_hqx(d[i:i+256],0)) "
+        "for i in range(0,len(d),256)]\" >" +
+        out;
     ASSERT_EQ(std::system(command.c_str()), 0);
     std::istringstream lines(test_read_file<std::string>(out));
     unsigned check = 0;

@@ -708,5 +708,7 @@ for j in range(n_masks):
 assert data[-1] == 0xFF
 print('ok')
 )PY"));
-    EXPECT_EQ(std::system(("python3 '" + script + "' '" + folder.file("p.fif") + "' > /dev/null").c_str()), 0);
+    const std::string command =
+        outside_tool_path(OUTSIDE_TOOL::PYTHON3) + " '" + script + "' '" + folder.file("p.fif") + "' > /dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
 }

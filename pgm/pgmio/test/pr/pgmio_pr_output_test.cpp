@@ -224,8 +224,8 @@ TEST(PgmioPrOutput, MifFromTheRbf)
     // Checked by an independent reader of the format.
     if (outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the MIF is not read by an outside reader"))
     {
-        const std::string cmd = "srec_cat " + o.folder.file("pr.mif") + " -mif -o " + o.folder.file("back.bin") +
-                                " -binary > /dev/null 2>&1";
+        const std::string cmd = outside_tool_path(OUTSIDE_TOOL::SREC_CAT) + " " + o.folder.file("pr.mif") +
+                                " -mif -o " + o.folder.file("back.bin") + " -binary > /dev/null 2>&1";
         ASSERT_EQ(std::system(cmd.c_str()), 0);
         EXPECT_EQ(o.read("back.bin"), std::string("\x01\x02\x03\x04\xAB\x00", 6));
     }

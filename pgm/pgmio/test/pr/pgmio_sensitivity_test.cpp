@@ -1055,8 +1055,8 @@ TEST(PgmioSensitivityHex, OutsideReaderGetsTheImageBack)
     ASSERT_TRUE(std::filesystem::exists(base + ".smh"));
     if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the HEX is not read by an outside reader"))
         return;
-    const std::string command =
-        "srec_cat -disable-sequence-warnings '" + base + ".smh' -i -o '" + base + ".bin' -binary 2>/dev/null";
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::SREC_CAT) + " -disable-sequence-warnings '" + base +
+                                ".smh' -i -o '" + base + ".bin' -binary 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(test_read_file<BYTES>(base + ".bin"), image_of(*data));
 }

@@ -47,7 +47,8 @@ std::string advanced_defaults()
 // The output file name as xmllint reads it back.
 std::string xpath_output(const std::string& file)
 {
-    std::string cmd = "xmllint --xpath 'string(/cof/output_filename)' '" + file + "' 2>/dev/null";
+    std::string cmd =
+        outside_tool_path(OUTSIDE_TOOL::XMLLINT) + " --xpath 'string(/cof/output_filename)' '" + file + "' 2>/dev/null";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r"))
     {
@@ -254,7 +255,7 @@ TEST(PgmioCcfCof, EscapedNamesReadBackByteForByte)
         EXPECT_EQ(back->get_output_file().fullpath(), name);
         if (outside_tool_installed(OUTSIDE_TOOL::XMLLINT, "the COF is not read by an outside reader"))
         {
-            EXPECT_EQ(std::system(("xmllint --noout '" + file + "'").c_str()), 0);
+            EXPECT_EQ(std::system((outside_tool_path(OUTSIDE_TOOL::XMLLINT) + " --noout '" + file + "'").c_str()), 0);
             EXPECT_EQ(xpath_output(file), name);
         }
     }

@@ -661,29 +661,25 @@ TEST(PgmioCcfEkp, ElementWithoutEncryptionOrKeyEndsTheRunKeepingEarlierFiles)
 
 TEST(PgmioCcfEkp, PythonZlibInflatesTheFileToTheCompiledByteCode)
 {
-#ifndef PGMIO_PYTHON3
-    GTEST_SKIP() << "no python3";
-#else
+    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the file is not inflated by python"))
+        return;
     EKP_BENCH bench;
     bench.setup.set_ekp_keep_text(true);
     bench.element(bench.device("TK45A", 45, info_of(45, 256)), KEY_256, "k.ekp");
     ASSERT_TRUE(bench.setup.generate_key_prog_file(FIO_PATH()));
     const std::string inflated = bench.out.file("inflated.bin");
-    const std::string command = std::string(PGMIO_PYTHON3) +
+    const std::string command = outside_tool_path(OUTSIDE_TOOL::PYTHON3) +
                                 " -c \"import sys, zlib; open(sys.argv[2], 'wb').write(zlib.decompress(open(sys.argv[1], "
                                 "'rb').read()))\" " +
                                 bench.out.file("k.ekp") + " " + inflated + " 2>/dev/null";
-    if (!outside_tool_installed(OUTSIDE_TOOL::PYTHON3, "the file is not inflated by python"))
-        return;
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
     const std::vector<unsigned char> code = compiled(bench.text("k.ekp"));
     EXPECT_EQ(ccf_ekp_read_text(inflated), std::string(code.begin(), code.end()));
-#endif
 }
 
 TEST(PgmioCcfEkp, SvfFilesPassTheSvfPlayerDryRun)
 {
-    const char* const openocd = "/usr/bin/openocd";
+    const std::string openocd = outside_tool_path(OUTSIDE_TOOL::OPENOCD);
     if (!outside_tool_installed(OUTSIDE_TOOL::OPENOCD, "the SVF files are not played"))
         return;
     EKP_BENCH bench;
@@ -703,7 +699,7 @@ TEST(PgmioCcfEkp, SvfFilesPassTheSvfPlayerDryRun)
     {
         SCOPED_TRACE(name);
         const std::string log = bench.out.file("openocd.log");
-        const std::string command = std::string(openocd) +
+        const std::string command = openocd +
                                     " -c \"adapter driver dummy\" -c \"transport select jtag\" -c \"jtag newtap chip tap "
                                     "-irlen 10\" -c init -c \"svf " +
                                     bench.out.file(name) + " -nil -ignore_error\" -c shutdown >" + log + " 2>&1";

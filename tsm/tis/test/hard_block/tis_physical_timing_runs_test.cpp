@@ -327,7 +327,8 @@ TEST(TisAnnotationRuns, DotFileShowsArcsAndRoutingEdgesWithEscapedPaths)
     if (outside_tool_installed(OUTSIDE_TOOL::DOT, "the graph is not read by graphviz"))
     {
         THR_RUN_OUTPUT output;
-        ASSERT_EQ(thr_run("/usr/bin/dot", {"-Tplain", folder.file("tis_physical_timing6_slow_1100mv_85c.dot")}, &output),
+        ASSERT_EQ(thr_run(outside_tool_path(OUTSIDE_TOOL::DOT),
+                          {"-Tplain", folder.file("tis_physical_timing6_slow_1100mv_85c.dot")}, &output),
                   0)
             << output.err;
         std::istringstream lines(output.out);

@@ -18,8 +18,6 @@ extern char** environ;
 
 namespace
 {
-const char* const PDB_EXPORTS_NM = "/usr/bin/nm";
-
 // The dynamic symbols that the library defines, as nm lists them; false when nm cannot run.
 bool pdb_exports_defined_symbols(const char* library, std::string& listing)
 {
@@ -36,7 +34,8 @@ bool pdb_exports_defined_symbols(const char* library, std::string& listing)
     std::string file(library);
     char* argv[] = {arg0, arg1, arg2, file.data(), nullptr};
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, PDB_EXPORTS_NM, &actions, nullptr, argv, environ);
+    const std::string nm = outside_tool_path(OUTSIDE_TOOL::NM);
+    const int spawned = posix_spawn(&pid, nm.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_ends[1]);
     if (spawned != 0)

@@ -168,7 +168,9 @@ TEST_F(FlashprogExecute, ReadsBackWhatWasProgrammed)
     if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "the file is not converted by an outside tool"))
         return;
     const std::string binary = folder.file("back.bin");
-    ASSERT_EQ(std::system(("srec_cat '" + back + "' -o '" + binary + "' -binary").c_str()), 0);
+    const std::string command =
+        outside_tool_path(OUTSIDE_TOOL::SREC_CAT) + " '" + back + "' -o '" + binary + "' -binary";
+    ASSERT_EQ(std::system(command.c_str()), 0);
     std::ifstream in(binary, std::ios::binary);
     const std::vector<std::uint8_t> converted{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     EXPECT_EQ(converted, data);
