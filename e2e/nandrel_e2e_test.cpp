@@ -842,6 +842,7 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
          [&] {
              if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "joined files are not compared"))
                  return;
+             const std::string srec_cat = outside_tool_path(OUTSIDE_TOOL::SREC_CAT);
              state("joined");
              write_text(folder + "/app.bin", image.bytes);
              write_text(folder + "/data.bin", std::string(0x800, '\x3C'));
@@ -853,14 +854,14 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
                  std::vector<std::string> tail = {"-Motorola", "-execution-start-address", "0x100"};
                  if (std::string(count) == "plain")
                      tail.push_back("-disable=data-count");
-                 std::vector<std::string> make_app = {SREC_CAT, folder + "/app.bin", "-Binary", "-offset", "0x100", "-o", app};
-                 std::vector<std::string> make_data = {SREC_CAT, folder + "/data.bin", "-Binary", "-offset", "0x8000", "-o", data};
+                 std::vector<std::string> make_app = {srec_cat, folder + "/app.bin", "-Binary", "-offset", "0x100", "-o", app};
+                 std::vector<std::string> make_data = {srec_cat, folder + "/data.bin", "-Binary", "-offset", "0x8000", "-o", data};
                  make_app.insert(make_app.end(), tail.begin(), tail.end());
                  make_data.insert(make_data.end(), tail.begin(), tail.end());
                  ASSERT_EQ(run(make_app), 0);
                  ASSERT_EQ(run(make_data), 0);
                  write_text(both, read_bytes(app) + read_bytes(data));
-                 const int outside = run({SREC_CAT, both, "-fill", "0xFF", "0", "0x80000", "-o", folder + "/both.bin", "-Binary"});
+                 const int outside = run({srec_cat, both, "-fill", "0xFF", "0", "0x80000", "-o", folder + "/both.bin", "-Binary"});
                  const RUN joined = program(with({"--erase-all", "--program", "--verify", both}));
                  if (std::string(count) == "counted")
                  {
