@@ -355,10 +355,15 @@ bool SUITE_FILE_REPLACE::commit()
         return fail(STEP_PERMISSIONS, EBADF);
 
     struct stat existing;
-    const mode_t mode = m_permissions.keep_existing && ::stat(m_resolved.c_str(), &existing) == 0 &&
-                                S_ISREG(existing.st_mode)
-                            ? (existing.st_mode & 0777)
-                            : (m_permissions.mode & 07777 & ~current_umask());
+    const bool keep = m_permissions.keep_existing && ::stat(m_resolved.c_str(), &existing) == 0 &&
+                      S_ISREG(existing.st_mode);
+    // The superuser replacing another user's file leaves it theirs, not its own (which that user
+    // could then no longer replace).  Where the owner cannot be set, the file stays the writer's.
+    if (keep && ::geteuid() == 0 && (existing.st_uid != 0 || existing.st_gid != ::getegid())) {
+        const int owned = ::fchown(m_fd, existing.st_uid, existing.st_gid);
+        static_cast<void>(owned);
+    }
+    const mode_t mode = keep ? (existing.st_mode & 0777) : (m_permissions.mode & 07777 & ~current_umask());
     if (calls().set_mode(m_fd, mode) != 0)
         return fail(STEP_PERMISSIONS, errno);
     if (calls().sync_file(m_fd) != 0)

@@ -17,8 +17,10 @@
 // can leave one behind, which may be deleted.
 //
 // Permission bits of the written file: with keep_existing, the rwx bits (0777) of the file it
-// replaces (its owner and group are not carried over, nor set-id bits); otherwise, or when
-// there is no such file, `mode` less the process's umask (never wider than the umask allows).
+// replaces (not its set-id bits; its owner and group only when the superuser writes, so that a
+// user's file it replaces stays the user's, where the file system lets the owner be set);
+// otherwise, or when there is no such file, `mode` less the process's umask (never wider than
+// the umask allows).
 // The umask is read from /proc/self/status without changing it; where that is unavailable it
 // is read by setting it to 0777 and back under a lock, so that a file another thread creates
 // meanwhile comes out narrower, never wider.

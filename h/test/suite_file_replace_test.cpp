@@ -267,6 +267,26 @@ TEST(SuiteFileReplace, PermissionsAreKeptOrDerivedFromTheUmask)
     }
 }
 
+// The superuser replacing a user's file leaves it the user's; without keep_existing it is the writer's.
+TEST(SuiteFileReplace, TheSuperuserKeepsTheOwnerOfTheFileItReplaces)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no file of another user to replace";
+    for (const bool keep : {true, false})
+    {
+        SCOPED_TRACE(keep ? "kept" : "not kept");
+        TEST_FOLDER folder;
+        const std::string target = folder.file("chain.cdf");
+        ASSERT_TRUE(test_write_file(target, OLD));
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        ASSERT_TRUE(suite_replace_file(target, NEW.data(), NEW.size(), {0644, keep}));
+        struct stat st = {};
+        ASSERT_EQ(::stat(target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, keep ? 65534u : 0u);
+        EXPECT_EQ(st.st_gid, keep ? 65534u : ::getegid());
+    }
+}
+
 TEST(SuiteFileReplace, TheTemporaryIsPrivateUntilCommittedAndGoesWithAbandonOrDestructor)
 {
     TEST_FOLDER folder;
