@@ -141,13 +141,20 @@ bool apply_line(std::string line, const std::shared_ptr<const std::string>& sour
 }
 }  // namespace
 
+namespace
+{
+bool unable_to_open(const char* path)
+{
+    std::fprintf(stderr, "Unable to open override file \"%s\"\n", path != nullptr ? path : "");
+    return false;
+}
+}  // namespace
+
 bool read_override_file(const char* path)
 {
     std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
-    if (file == nullptr) {
-        std::fprintf(stderr, "Unable to open override file \"%s\"\n", path != nullptr ? path : "");
-        return false;
-    }
+    if (file == nullptr)
+        return unable_to_open(path);
     // Read through a buffer of our own (the file is closed before it goes) rather than one
     // the stream allocates for every file.
     char buffer[4096];
@@ -171,8 +178,11 @@ bool read_override_file(const char* path)
             ok = false;
         }
     }
+    // A file that opens but cannot be read (a folder, say) reads as if empty: it is refused as
+    // one that cannot be opened, not taken for a file without sections.
+    const bool unreadable = ok && std::ferror(file) != 0;
     std::fclose(file);
-    return ok;
+    return unreadable ? unable_to_open(path) : ok;
 }
 
 bool read_kit_override_file(const char* /*folder*/, const char* /*name*/)

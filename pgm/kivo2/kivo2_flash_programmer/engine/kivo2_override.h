@@ -39,8 +39,8 @@ private:
     std::size_t m_position = 0;
 };
 
-// Reads one override file and appends its sections.  False when the file cannot be opened
-// ("Unable to open override file" on standard error) or has a syntax error ("Syntax error in
+// Reads one override file and appends its sections.  False when the file cannot be opened or
+// read, a folder say ("Unable to open override file" on standard error) or has a syntax error ("Syntax error in
 // override file (line N)" on standard output; the sections read before it stay).  Lines are
 // read whole; a line over 64 KiB is a syntax error.  A file longer than 1 MiB is refused at the
 // line that passes it ("Override file ... is longer than 1048576 bytes (line N)" on standard

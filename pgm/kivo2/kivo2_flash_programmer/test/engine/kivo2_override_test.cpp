@@ -89,10 +89,13 @@ TEST(Kivo2Override, SyntaxErrorsNameTheirLine)
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "Syntax error in override file (line " + std::to_string(row.line) + ")\n");
     }
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(read_override_file(folder.file("missing.ini").c_str()));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "Unable to open override file \"" + folder.file("missing.ini") + "\"\n");
+    // A folder opens, but reads as nothing: it is no override file either.
+    for (const std::string& unreadable : {folder.file("missing.ini"), folder.path()}) {
+        SCOPED_TRACE(unreadable);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(read_override_file(unreadable.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open override file \"" + unreadable + "\"\n");
+    }
 }
 
 TEST(Kivo2Override, LongLinesAreReadWholeUpTo64KiB)
