@@ -2,11 +2,12 @@
 //
 // A front end constructs an engine (or calls common_init for a further run), hands it every
 // option in one call of arguments_parser, reads the input files with process_file_input
-// (stopping at the first nonzero result), optionally installs a progress callback, and calls
-// execute.  execute checks the options, connects to the processor's debug link, resets and
-// halts the processor, optionally checks the design's System ID, and then reads the flash back
-// into a file or erases, programs and verifies it from the input image; at the end it restarts
-// the processor at its reset vector or leaves it halted, and returns a result code:
+// (stopping at the first nonzero result), optionally installs a progress function (which the
+// front end alone calls, through set_percent_complete), and calls execute.  execute checks the
+// options, connects to the processor's debug link, resets and halts the processor, optionally
+// checks the design's System ID, and then reads the flash back into a file or erases, programs
+// and verifies it from the input image; at the end it restarts the processor at its reset
+// vector or leaves it halted, and returns a result code:
 //
 //   0    success
 //   1    System ID or timestamp mismatch (refused, or accepted with a warning)
@@ -114,9 +115,12 @@ public:
     // whole or not at all.
     int process_file_input(const char* path);
 
+    // The progress function is the front end's: the flow never calls it (execute reports its
+    // progress in information lines).  A front end that shows a percentage calls
+    // set_percent_complete, which hands the function a percentage that differs from the last one
+    // reported (equal ones do nothing).
     void set_progress_func(void (*progress)(unsigned));
     void (*get_progress_func() const)(unsigned);
-    // Calls the progress function with a percentage that differs from the last one reported.
     void set_percent_complete(unsigned percent);
 
     static void set_user_stop(bool stop);
