@@ -777,9 +777,9 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
     return child > 0;
 }
 
-// A writer that fills the FIFO `path` with `line` for ever, until its reader goes; killed by the
-// caller.
-pid_t endless_writer(const std::string& path, const std::string& line)
+// A writer that fills the FIFO `path` for ever with what `next` answers, one chunk after the
+// other, until its reader goes; killed by the caller.
+pid_t endless_writer(const std::string& path, const std::function<std::string()>& next)
 {
     if (::mkfifo(path.c_str(), 0600) != 0)
         return -1;
@@ -788,15 +788,48 @@ pid_t endless_writer(const std::string& path, const std::string& line)
     {
         ::signal(SIGPIPE, SIG_IGN);
         const int fd = ::open(path.c_str(), O_WRONLY);
-        std::string chunk;
-        while (chunk.size() < 65536)
-            chunk += line;
-        while (fd >= 0 && ::write(fd, chunk.data(), chunk.size()) > 0)
+        for (std::string chunk = next(); fd >= 0 && ::write(fd, chunk.data(), chunk.size()) > 0; chunk = next())
         {
         }
         ::_exit(0);
     }
     return child;
+}
+
+// The same line again and again, in chunks of 64 KiB.
+std::function<std::string()> repeated(const std::string& line)
+{
+    std::string chunk;
+    while (chunk.size() < 65536)
+        chunk += line;
+    return [chunk] { return chunk; };
+}
+
+// S3 records of 250 bytes at rising addresses from 0, for ever, in chunks of 256 records.
+std::function<std::string()> rising_records()
+{
+    return [address = std::uint32_t(0)]() mutable {
+        static const char digits[] = "0123456789ABCDEF";
+        const std::string data(500, '0');
+        std::string chunk;
+        for (int n = 0; n < 256; ++n, address += 250)
+        {
+            unsigned sum = 0xFF;
+            std::string record = "S3FF";
+            for (int shift = 24; shift >= 0; shift -= 8)
+            {
+                const unsigned byte = (address >> shift) & 0xFF;
+                sum += byte;
+                record += digits[byte >> 4];
+                record += digits[byte & 15];
+            }
+            record += data;
+            record += digits[(~sum >> 4) & 15];
+            record += digits[~sum & 15];
+            chunk += record + "\n";
+        }
+        return chunk;
+    };
 }
 
 // One board is one lock and one state however it is reached, a run reads its input whole or
@@ -836,6 +869,18 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
     };
     const auto holds_image = [&](const std::string& bytes) {
         return bytes.size() == flash_size && bytes.compare(image.address, image.bytes.size(), image.bytes) == 0;
+    };
+    // A run whose `more` names `fifo`, which a writer fills for ever with what `next` answers.
+    const auto fed_for_ever = [&](const std::string& fifo, const std::function<std::string()>& next,
+                                  const std::vector<std::string>& more) {
+        const pid_t writer = endless_writer(fifo, next);
+        EXPECT_GT(writer, 0);
+        ::alarm(60);  // a reader that waits for the end is stopped here, not at the test's time-out
+        const RUN run = program(with(more));
+        ::alarm(0);
+        ::kill(writer, SIGKILL);
+        ::waitpid(writer, nullptr, 0);
+        return run;
     };
     const CHECK rows[] = {
         {"files joined one after the other, each with its end record, are programmed whole, as srec_cat reads them",
@@ -926,30 +971,70 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
         {"input that never ends is refused, however short its lines",
          [&] {
              state("endless");
-             // A run whose `more` names `fifo`, which a writer fills with `line` for ever.
-             const auto fed_for_ever = [&](const std::string& fifo, const std::string& line,
-                                           const std::vector<std::string>& more) {
-                 const pid_t writer = endless_writer(fifo, line);
-                 EXPECT_GT(writer, 0);
-                 ::alarm(60);  // a reader that waits for the end is stopped here, not at the test's time-out
-                 const RUN run = program(with(more));
-                 ::alarm(0);
-                 ::kill(writer, SIGKILL);
-                 ::waitpid(writer, nullptr, 0);
-                 return run;
-             };
              int n = 0;
              for (const std::string line : {"\n", "S0030000FC\n", "S5030000FC\n"})
              {
                  const std::string fifo = folder + "/endless_" + std::to_string(n++) + ".srec";
-                 const RUN run = fed_for_ever(fifo, line, {"--program", fifo});
+                 const RUN run = fed_for_ever(fifo, repeated(line), {"--program", fifo});
                  EXPECT_EQ(run.result, 3) << run.messages;
                  EXPECT_TRUE(has(run, "S-record file " + fifo) && has(run, "more lines without data")) << run.messages;
              }
              const std::string fifo = folder + "/endless.ini";
-             const RUN run = fed_for_ever(fifo, "\n", {"--override=" + fifo, "--program", image.srec});
+             const RUN run = fed_for_ever(fifo, repeated("\n"), {"--override=" + fifo, "--program", image.srec});
              EXPECT_EQ(run.result, 4) << run.messages;
              EXPECT_TRUE(has(run, "Override file \"" + fifo + "\" is longer than 1048576 bytes")) << run.messages;
+         }},
+        {"data records at rising addresses that never end are refused once they pass what a board's flash holds",
+         [&] {
+             state("endless_data");
+             const std::string fifo = folder + "/endless_data.srec";
+             const RUN run = fed_for_ever(fifo, rising_records(), {"--program", fifo});
+             EXPECT_EQ(run.result, 3) << run.messages;
+             // 268435456 bytes of 250 a record: the 1073742nd record passes them.
+             EXPECT_TRUE(has(run, "Line 1073742 of S-record file " + fifo) &&
+                         has(run, "the data read passes 268435456 bytes, more than the flash of any board holds"))
+                 << run.messages;
+         }},
+        {"a folder given as the override, an input or the read-back file is refused, named",
+         [&] {
+             state("folders");
+             const std::string named = folder + "/a_folder";
+             fs::create_directories(named);
+             ::testing::internal::CaptureStderr();
+             const RUN override_file = program(with({"--override=" + named, "--program", image.srec}));
+             const std::string errors = ::testing::internal::GetCapturedStderr();
+             EXPECT_EQ(override_file.result, 4) << override_file.messages;
+             EXPECT_NE(errors.find("Unable to open override file \"" + named + "\""), std::string::npos) << errors;
+             const RUN input = program(with({"--program", named}));
+             EXPECT_EQ(input.result, 2) << input.messages;
+             EXPECT_TRUE(has(input, "Can't open S-record file " + named + ": Is a directory")) << input.messages;
+             const RUN back = program(with({"--read=" + named, "--read-area=0+0x100"}));
+             EXPECT_EQ(back.result, 4) << back.messages;
+             EXPECT_TRUE(has(back, "Can't write S-record file " + named + ": it is a folder")) << back.messages;
+         }},
+        {"a save keeps to the file its run locked when the contents link is turned to another board's file",
+         [&] {
+             const std::string boards = folder + "/relinked";
+             fs::create_directories(boards);
+             write_text(boards + "/my.board", committed);
+             ASSERT_EQ(::symlink("my.board", (boards + "/link.board").c_str()), 0);
+             ASSERT_EQ(::symlink("my.board", (boards + "/other.board").c_str()), 0);
+             const RUN mine = program(with({"--program", image.srec}, boards + "/my.board"));
+             ASSERT_EQ(mine.result, 0) << mine.messages;
+             const std::string link = boards + "/link.contents";
+             ASSERT_EQ(::symlink("my.contents", link.c_str()), 0);
+             // The holder locks my.contents through the link and programs a byte; meanwhile the link
+             // is turned to other.contents, which another run programs and saves.
+             const char closed = held_while(boards + "/link.board", true, [&] {
+                 ASSERT_EQ(::unlink(link.c_str()), 0);
+                 ASSERT_EQ(::symlink("other.contents", link.c_str()), 0);
+                 const RUN other = program(with({"--program", "--verify", image.srec}, boards + "/other.board"));
+                 EXPECT_EQ(other.result, 0) << other.messages;
+             });
+             EXPECT_EQ(closed, '-') << "the holder saved into a file whose lock it did not hold";
+             const std::string bytes = flash(boards + "/other.board");
+             EXPECT_TRUE(holds_image(bytes)) << "the other run's image was lost";
+             EXPECT_EQ(bytes.size() > 0x10 ? bytes[0x10] : 0, '\xFF');
          }},
         {"another user's run in a sticky folder is refused before anything is touched",
          [&] {

@@ -5,23 +5,27 @@
 // read_file reads S0 (header), S1 to S3 (data with 16-, 24- and 32-bit addresses), S5 and S6
 // (count of the data records from the file's first line on, checked when present) and S7 to S9
 // (end; optional).  Records after an end record are read as well, as those of files joined one
-// after the other, with a warning naming the file and the line (one a file); nothing of a file
-// is left out.  Blank lines are skipped.  A file that cannot be opened or read returns 2; a
-// malformed one (an unknown record type, a bad hexadecimal digit, a byte count that does not
-// match the line, a wrong checksum, data past 2^32, data that repeats an address of the same
-// file or one that the image already holds, a record count that differs from the data records
-// read, a line longer than any record, refused as soon as it passes that length, more than 4096
-// lines that store no byte beyond one for each data record) returns 3: a file's lines are
-// bounded by what a flash can hold, so input that never ends is refused, however short its
-// lines.  Both post an error line naming the file, the line and the cause, and leave the image
-// as it was.
+// after the other, with a warning naming the file and the line (one a file); nothing of a file is
+// left out.  Blank lines are skipped.  A file that cannot be opened or read returns 2; a malformed
+// one (an unknown record type, a bad hexadecimal digit, a byte count that does not match the line,
+// a wrong checksum, data past 2^32, data that repeats an address of the same file or one that the
+// image already holds, a record count that differs from the data records read, a line longer than
+// any record, refused as soon as it passes that length, more than 4096 lines that store no byte
+// beyond one for each data record, data that with the image's passes
+// RUNCORREL_MAX_BOARD_FLASH_BYTES of runcorrel_board.h, the most flash a board holds) returns 3: a
+// file's lines and its data are bounded by what a flash can hold, so input that never ends is
+// refused, however short its lines.  Both post an error line naming the file, the line and the
+// cause, and leave the image as it was.  Running out of memory returns 2 with an error line naming
+// the file; the image then keeps none of the file, or part of it when memory ran out as the file's
+// data joined the image's (a caller stops at the failure).
 //
 // write_file writes the whole image as S0, S3 records of up to 32 bytes, the count (S5, or S6
 // past 65535 records) and S7, to a temporary file beside the target that is renamed into
 // place; 0, or 1 with an error line naming the file and the cause when any step failed (the
 // target is then as it was; a target that is no regular file, a pipe say, is not written).  A new
 // file gets mode 0666 less the umask; a file it replaces keeps its mode (through a symbolic
-// link, the mode of the file the link names).
+// link, the mode of the file the link names).  Running out of memory for the text is such a
+// failed step.
 //
 // Threading: one image is used by one thread at a time.
 #ifndef MEMAREA_H

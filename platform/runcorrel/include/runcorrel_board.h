@@ -20,20 +20,24 @@
 // the folder that TORVANE_BOARD_STATE names, else in "torvane/boards" of $XDG_STATE_HOME, else
 // of ~/.local/state (the folder is made, mode 0700, when missing).
 //
-// One board, one lock.  The lock guards the file that holds the contents, the end of the chain
-// of symbolic links at the contents path (the file a save replaces), so that every path to one
-// contents file meets one lock: beside that file lies its lock file ("<file>.lock", kept, never
-// a symbolic link), locked (flock) by the session that holds the board from its open to its
-// close; a session of another process on the board answers -6, as for a processor another
-// client holds, and posts "Board <name> is held by another process: lock file <file> is locked".  The lock file is opened read-only where it cannot be written (one that another
-// user left), and once locked it must still be the file at its path; a save finds out whether
-// it was removed or replaced while the session held the board (another process may then have
-// taken it), and refuses to write (close answers -1).  A session opens only where the contents
-// can be kept: a folder that cannot be made or written, or a contents file of another user in
-// a sticky folder (which the save could not replace), posts "Can't write board contents ..."
-// naming the file and the cause and answers -1 before anything is touched.  Holding the lock,
-// the session removes the temporary files ("<file>.tmp.XXXXXX") that a save which never
-// finished left beside the contents.
+// One board, one lock.  The lock guards the file that holds the contents, the end of the chain of
+// symbolic links at the contents path (the file a save replaces), so that every path to one
+// contents file meets one lock: beside that file lies its lock file ("<file>.lock", kept, never a
+// symbolic link), locked (flock) by the session that holds the board from its open to its close;
+// a session of another process on the board answers -6, as for a processor another client holds,
+// and posts "Board <name> is held by another process: lock file <file> is locked".  The lock file
+// is opened read-only where it cannot be written (one that another user left), and once locked it
+// must still be the file at its path; a save finds out whether it was removed or replaced while
+// the session held the board (another process may then have taken it), and refuses to write
+// (close answers -1).  A save replaces the file the session locked, not what the contents path
+// leads to when it is made: when the path's links lead to another file by then (a link re-pointed
+// while the session held the board), the save refuses to write as well, naming the path, the file
+// it leads to and the file locked.  A session opens only where the contents can be kept: a folder
+// that cannot be made or written, or a contents file of another user in a sticky folder (which
+// the save could not replace), posts "Can't write board contents ..." naming the file and the
+// cause and answers -1 before anything is touched.  Holding the lock, the session removes the
+// temporary files ("<file>.tmp.XXXXXX") that a save which never finished left beside the
+// contents.
 //
 // Description file: text, at most 64 KiB and 256 characters a line; '#' starts a comment;
 // sections "[board]" (once, first) and one "[<kind> <name>]" per device, each followed by
@@ -90,6 +94,10 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+// The most flash a board holds, all its flash devices together.  What a run may program is
+// bounded by it: the memory image reader (memarea.h) refuses input that holds more data.
+constexpr std::uint64_t RUNCORREL_MAX_BOARD_FLASH_BYTES = std::uint64_t(256) << 20;
 
 struct RUNCORREL_TIMINGS
 {

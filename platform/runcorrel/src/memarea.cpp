@@ -2,6 +2,7 @@
 #include "memarea.h"
 
 #include "msg.h"
+#include "runcorrel_board.h"
 #include "suite_file_replace.h"
 
 #include <fcntl.h>
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -81,6 +83,8 @@ struct MEMAREA::SREC_READER
     SREC_READER(const char* path, MEMAREA& image, const MEMAREA& earlier)
         : m_path(path), m_image(image), m_earlier(earlier)
     {
+        for (const RUN& run : earlier)
+            m_data_bytes += run.get_length();
     }
 
     // 0, 2 or 3.
@@ -216,6 +220,13 @@ struct MEMAREA::SREC_READER
             if (std::uint64_t(address) + length > (std::uint64_t(1) << 32))
                 return fail("its data runs past address 0xFFFFFFFF");
             ++m_records;
+            // No run programs more than a board's flash holds: input that never ends is refused
+            // here rather than read into memory up to 2^32.
+            m_data_bytes += length;
+            if (m_data_bytes > RUNCORREL_MAX_BOARD_FLASH_BYTES)
+                return fail(("the data read passes " + std::to_string(RUNCORREL_MAX_BOARD_FLASH_BYTES) +
+                             " bytes, more than the flash of any board holds")
+                                .c_str());
             if (!m_earlier.m_runs.empty()) {
                 std::uint32_t run_address = 0, run_length = 0;
                 const std::uint8_t* run = nullptr;
@@ -227,7 +238,9 @@ struct MEMAREA::SREC_READER
                 std::vector<std::uint8_t>& tail = std::prev(m_image.m_runs.end())->second.m_bytes;
                 if (std::uint64_t(std::prev(m_image.m_runs.end())->first) + tail.size() == address) {
                     if (tail.capacity() - tail.size() < length)
-                        tail.reserve(std::max<std::uint64_t>(2 * tail.capacity(), tail.size() + length + m_unread / 2));
+                        tail.reserve(std::min<std::uint64_t>(
+                            std::max<std::uint64_t>(2 * tail.capacity(), tail.size() + length + m_unread / 2),
+                            RUNCORREL_MAX_BOARD_FLASH_BYTES));
                     tail.insert(tail.end(), data, data + length);
                     break;
                 }
@@ -275,6 +288,7 @@ struct MEMAREA::SREC_READER
     std::uint64_t m_unread = 0;  // bytes of the file not read yet
     unsigned long long m_line = 0;
     std::uint64_t m_records = 0;  // data records that stored bytes, from the first line on
+    std::uint64_t m_data_bytes = 0;  // bytes of the image with this file's read so far
     std::uint64_t m_lines_without_data = 0;
     unsigned long long m_end_line = 0;  // the first end record's line; 0 before it
     bool m_warned = false;
@@ -398,18 +412,24 @@ int MEMAREA::read_file(const char* path)
         post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!/ERUNCORREL_FILE_OPEN_ERROR", path);
         return 2;
     }
-    MEMAREA file;
-    SREC_READER reader(path, file, *this);
-    const int result = reader.read();
-    if (result != 0)
-        return result;
-    if (m_runs.empty()) {
-        m_runs.swap(file.m_runs);
+    try {
+        MEMAREA file;
+        SREC_READER reader(path, file, *this);
+        const int result = reader.read();
+        if (result != 0)
+            return result;
+        if (m_runs.empty()) {
+            m_runs.swap(file.m_runs);
+            return 0;
+        }
+        for (const RUN& run : file)
+            insert_data(run.get_address(), run.get_data(), run.get_length());
         return 0;
+    } catch (const std::bad_alloc&) {
+        post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!: %2!s!/ERUNCORREL_FILE_OPEN_ERROR",
+                   path, "there is not enough memory to read it");
+        return 2;
     }
-    for (const RUN& run : file)
-        insert_data(run.get_address(), run.get_data(), run.get_length());
-    return 0;
 }
 
 int MEMAREA::write_file(const char* path) const
@@ -419,23 +439,29 @@ int MEMAREA::write_file(const char* path) const
         return 1;
     }
     std::string text;
-    std::uint64_t total = 0;
-    for (const RUN& run : *this)
-        total += run.get_length();
-    text.reserve(static_cast<std::size_t>(total / 32 * 80 + 64));
-    put_record(text, '0', 0, 2, nullptr, 0);
-    std::uint64_t records = 0;
-    for (const RUN& run : *this)
-        for (std::uint32_t at = 0; at < run.get_length(); at += 32) {
-            const unsigned n = std::min<std::uint32_t>(32, run.get_length() - at);
-            put_record(text, '3', run.get_address() + at, 4, run.get_data() + at, n);
-            ++records;
-        }
-    if (records <= 0xFFFF)
-        put_record(text, '5', static_cast<std::uint32_t>(records), 2, nullptr, 0);
-    else if (records <= 0xFFFFFF)
-        put_record(text, '6', static_cast<std::uint32_t>(records), 3, nullptr, 0);
-    put_record(text, '7', 0, 4, nullptr, 0);
+    try {
+        std::uint64_t total = 0;
+        for (const RUN& run : *this)
+            total += run.get_length();
+        text.reserve(static_cast<std::size_t>(total / 32 * 80 + 64));
+        put_record(text, '0', 0, 2, nullptr, 0);
+        std::uint64_t records = 0;
+        for (const RUN& run : *this)
+            for (std::uint32_t at = 0; at < run.get_length(); at += 32) {
+                const unsigned n = std::min<std::uint32_t>(32, run.get_length() - at);
+                put_record(text, '3', run.get_address() + at, 4, run.get_data() + at, n);
+                ++records;
+            }
+        if (records <= 0xFFFF)
+            put_record(text, '5', static_cast<std::uint32_t>(records), 2, nullptr, 0);
+        else if (records <= 0xFFFFFF)
+            put_record(text, '6', static_cast<std::uint32_t>(records), 3, nullptr, 0);
+        put_record(text, '7', 0, 4, nullptr, 0);
+    } catch (const std::bad_alloc&) {
+        post_error(RUNCORREL_MSG_FILE_WRITE_ERROR, "Can't write S-record file %1!s!: %2!s!/ERUNCORREL_FILE_WRITE_ERROR",
+                   path, "there is not enough memory to write it");
+        return 1;
+    }
     // An ordinary output of the caller: the umask decides its mode, a file it replaces keeps its own.
     std::string failure;
     if (!suite_replace_file(path, text.data(), text.size(), SUITE_FILE_PERMISSIONS{0666, true}, &failure)) {

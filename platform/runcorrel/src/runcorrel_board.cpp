@@ -46,7 +46,6 @@ constexpr std::size_t MAX_BOARD_LINE = 256;
 constexpr std::size_t MAX_NAME = 32;
 constexpr std::size_t MAX_DEVICES = 16;
 constexpr std::size_t MAX_CHAIN = 16;
-constexpr std::uint64_t MAX_FLASH_BYTES = std::uint64_t(256) << 20;
 constexpr std::uint64_t MAX_RAM_BYTES = std::uint64_t(16) << 20;
 constexpr std::uint64_t MAX_TIME_US = 1000000000;
 constexpr std::size_t MAX_CABLE_NAME = 4096;
@@ -475,7 +474,7 @@ private:
                 std::uint64_t size = 0;
                 for (const auto& [count, bytes] : f.blocks)
                     size += std::uint64_t(count) * bytes;
-                if (size > MAX_FLASH_BYTES)
+                if (size > RUNCORREL_MAX_BOARD_FLASH_BYTES)
                     return fail(at + "the part is larger than 256 MiB");
                 const bool top_boot = m_cfi_top_boot[cfi_index];
                 const bool query = m_cfi_query[cfi_index];
@@ -492,7 +491,7 @@ private:
             case RUNCORREL_BOARD_ZPDS:
             case RUNCORREL_BOARD_ZPDQ: {
                 const std::uint64_t size = std::uint64_t(d.serial.sector_bytes) * d.serial.sector_count;
-                if (size > MAX_FLASH_BYTES)
+                if (size > RUNCORREL_MAX_BOARD_FLASH_BYTES)
                     return fail(at + "the flash is larger than 256 MiB");
                 if (!aligned(d.base, 4) || !aligned(d.window, 4))
                     return fail(at + "the registers and the window are multiples of 4");
@@ -523,7 +522,7 @@ private:
             }
             }
         }
-        if (flash > MAX_FLASH_BYTES)
+        if (flash > RUNCORREL_MAX_BOARD_FLASH_BYTES)
             return fail("the board holds more than 256 MiB of flash");
         std::sort(ranges.begin(), ranges.end(), [](const RANGE& a, const RANGE& b) { return a.base < b.base; });
         for (std::size_t i = 0; i < ranges.size(); ++i) {
@@ -927,24 +926,36 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
 int runcorrel_close_board(RUNCORREL_TARGET& target)
 {
     int result = 0;
-    if (!target.board_description.empty() && target.flash_operations != target.board_saved_operations &&
-        !holds_lock_file(target)) {
-        post_board_error("Can't write board contents " + target.board_contents + ": its lock file " +
-                         target.board_kept + ".lock was removed or replaced while this session held the board");
-        result = -1;
-    } else if (!target.board_description.empty() && target.flash_operations != target.board_saved_operations) {
-        std::string bytes = contents_header(target.board_identity);
-        for (const std::string& name : target.board_flashes) {
-            const std::vector<std::uint8_t> contents = target.models[name]->contents();
-            bytes.append(contents.begin(), contents.end());
-        }
-        std::string failure;
-        if (suite_replace_file(target.board_contents, bytes.data(), bytes.size(), SUITE_FILE_PERMISSIONS{0644, true},
-                               &failure)) {
-            target.board_saved_operations = target.flash_operations;
-        } else {
-            post_board_error("Can't write board contents " + target.board_contents + ": " + failure);
+    if (!target.board_description.empty() && target.flash_operations != target.board_saved_operations) {
+        // The save replaces the file the session locked, never what the contents path leads to
+        // now: a link re-pointed meanwhile leads to a file another process may hold.
+        std::string now;
+        const int resolved = suite_resolve_target(target.board_contents, now);
+        if (!holds_lock_file(target)) {
+            post_board_error("Can't write board contents " + target.board_contents + ": its lock file " +
+                             target.board_kept + ".lock was removed or replaced while this session held the board");
             result = -1;
+        } else if (resolved != 0 || now != target.board_kept) {
+            const std::string leads = resolved != 0 ? std::string("its links cannot be followed now (") +
+                                                          std::strerror(resolved) + ")"
+                                                    : "it leads to " + now + " now";
+            post_board_error("Can't write board contents " + target.board_contents + ": " + leads + ", not to " +
+                             target.board_kept + ", the file this session locked");
+            result = -1;
+        } else {
+            std::string bytes = contents_header(target.board_identity);
+            for (const std::string& name : target.board_flashes) {
+                const std::vector<std::uint8_t> contents = target.models[name]->contents();
+                bytes.append(contents.begin(), contents.end());
+            }
+            std::string failure;
+            if (suite_replace_file(target.board_kept, bytes.data(), bytes.size(), SUITE_FILE_PERMISSIONS{0644, true},
+                                   &failure)) {
+                target.board_saved_operations = target.flash_operations;
+            } else {
+                post_board_error("Can't write board contents " + target.board_contents + ": " + failure);
+                result = -1;
+            }
         }
     }
     runcorrel_release_board(target);

@@ -107,10 +107,12 @@ public:
 
     // Reads one input file (S-records, memarea.h) into the image; a null path returns the
     // current result.  The result of the read becomes the engine's result and is returned: 2
-    // when it cannot be opened or read, 3 when it is malformed.  A file with data at an address
-    // that an earlier file of the image already holds is refused (3), as is a record count that
-    // differs from the data records read, and input longer than any flash image needs (lines
-    // that store nothing, beyond one for each data record, passing 4096).  Records after an end
+    // when it cannot be opened or read (a folder, or too little memory), 3 when it is
+    // malformed.  A file with data at an address that an earlier file of the image already holds
+    // is refused (3), as is a record count that differs from the data records read, and input
+    // longer than any flash image needs (lines that store nothing, beyond one for each data
+    // record, passing 4096; data, with the earlier files', passing the 256 MiB that the flash of
+    // a board holds at most).  Nothing of a file escapes as an exception.  Records after an end
     // record (files joined one after the other) are read with a warning: a file is programmed
     // whole or not at all.
     int process_file_input(const char* path);
