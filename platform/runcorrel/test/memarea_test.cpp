@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -97,6 +99,47 @@ TEST_F(MemareaFiles, AFailedWriteIsReportedAndLeavesNothing)
     ASSERT_EQ(capture.messages().size(), 1u);
     EXPECT_NE(capture.messages()[0].text.find(path), std::string::npos);
     EXPECT_TRUE(folder.names().empty());
+}
+
+// A file larger than the memory left is a failed read with its file named, not an exception that
+// ends the caller.
+TEST_F(MemareaFiles, RunningOutOfMemoryWhileReadingIsAFailedRead)
+{
+    MEMAREA image;
+    const std::vector<std::uint8_t> data(8 << 20, 0x5A);
+    image.insert_data(0, data.data(), static_cast<std::uint32_t>(data.size()));
+    const std::string path = folder.file("large.srec");
+    ASSERT_EQ(image.write_file(path.c_str()), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Room for a little more than the process holds now, far less than the file's data.
+        std::ifstream status("/proc/self/status");
+        std::string line;
+        unsigned long long size_kb = 0;
+        while (std::getline(status, line))
+            if (line.compare(0, 7, "VmSize:") == 0)
+                size_kb = std::stoull(line.substr(7));
+        const rlimit limit{(size_kb + 4096) * 1024, (size_kb + 4096) * 1024};
+        if (size_kb == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(10);
+        MEMAREA read;
+        int result = 0;
+        try {
+            result = read.read_file(path.c_str());
+        } catch (...) {
+            ::_exit(30);  // escaped to the caller
+        }
+        const bool named = capture.messages().size() == 1 &&
+                           capture.messages()[0].text.find(path + ": there is not enough memory") != std::string::npos;
+        ::_exit(result == 2 && named && read.begin() == read.end() ? 0 : 20 + result);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 10) << "the child's memory could not be limited";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                : "exit " + std::to_string(WEXITSTATUS(status)));
 }
 
 TEST_F(MemareaFiles, MalformedFilesAreRefusedWithTheirLine)

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -584,111 +585,119 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
     session->m_single_access = m_direct_access;
 
     std::unique_ptr<FLASHPROG> driver;
-    if (m_result == 0) {
-        const FLASHPROG_SETTINGS settings{m_zpds     ? FLASHPROG_KIND_ZPDS
-                                          : m_onchip ? FLASHPROG_KIND_ONCHIP
-                                          : m_zpdq   ? FLASHPROG_KIND_ZPDQ
-                                                     : FLASHPROG_KIND_CFI,
-                                          m_base_address, m_zpds ? 0 : m_csr_address, m_data_width};
-        driver.reset(flashprog_create(settings, session.get(), this));
-        driver->m_dual_die = m_dual_die;
-        driver->m_progress_as_traces = m_progress_as_traces;
-        m_result = driver->identify();
-    }
-
-    if (m_result == 0 && m_read_file != nullptr) {
-        MEMAREA contents;
-        const std::uint32_t size = driver->m_device_size;
-        const std::uint32_t length = m_read_length == 0 ? size : m_read_length;
-        const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(m_read_start) + length, size);
-        const std::uint64_t start_ms = tick_ms();
-        std::vector<std::uint8_t> buffer(READ_PIECE);
-        for (std::uint64_t offset = m_read_start; offset < end && m_result == 0 && !kivo2_user_stop();
-             offset += READ_PIECE) {
-            if (!quiet)
-                post_msg(false, "Reading from offset %08X (%2d%%)", static_cast<unsigned>(offset),
-                         static_cast<int>((offset - m_read_start) * 100 / (end - m_read_start)));
-            const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - offset, READ_PIECE));
-            if (driver->read(static_cast<std::uint32_t>(offset), buffer.data(), n) == static_cast<int>(n)) {
-                contents.insert_data(static_cast<std::uint32_t>(offset), buffer.data(), n);
-            } else {
-                post_msg(true, "Unable to read from address 0x%08X",
-                         static_cast<unsigned>(offset + m_base_address));
-                m_result = 4;
-            }
-        }
-        const std::uint64_t elapsed = tick_ms() - start_ms;
-        if (elapsed >= 200 && !quiet) {
-            const std::uint64_t kb = (end > m_read_start ? end - m_read_start + 1023 : 0) / 1024;
-            const std::uint64_t tenths = elapsed / 100;
-            const std::uint64_t rate = kb * 100 / tenths;
-            post_msg(false, "Read %dKB in %d.%ds (%d.%dKB/s)                ", static_cast<int>(kb),
-                     static_cast<int>(tenths / 10), static_cast<int>(tenths % 10), static_cast<int>(rate / 10),
-                     static_cast<int>(rate % 10));
-        }
-        if (m_result == 0 && !kivo2_user_stop()) {
-            if (!quiet)
-                post_msg(false, "Writing %s contents to %s", kind, m_read_file);
-            if (contents.write_file(m_read_file) != 0) {
-                post_msg(true, "Unable to write to file %s", m_read_file);
-                m_result = 4;
-            }
-        }
-    } else if (m_result == 0) {
-        if (m_erase_all) {
-            m_erase_start = 0;
-            m_erase_length = driver->m_device_size;
-        }
-        if (m_erase_length != 0 || m_program)
-            m_result = program_region(driver.get(), m_erase_start, m_erase_length, m_image, m_preserve);
-        // A run that changed nothing has just read the whole image back to compare it.
-        if (m_verify && m_result == 0 && !driver->m_image_read_back) {
-            const std::uint64_t start_ms = tick_ms();
-            std::uint64_t total = 0;
-            for (const MEMAREA::RUN& run : *m_image)
-                total += run.get_length();
-            std::uint64_t done = 0;
-            bool completed = true;
-            for (const MEMAREA::RUN& run : *m_image) {
-                if (kivo2_user_stop() || m_result != 0) {
-                    completed = false;
-                    break;
-                }
-                if (!quiet)
-                    post_msg(false, "Verifying %08X (%2d%%)", run.get_address(),
-                             static_cast<int>(total != 0 ? done * 100 / total : 0));
-                m_result = driver->verify(run.get_address(), run.get_data(), run.get_length());
-                if (m_result != 0) {
-                    post_msg(true, "Failed to verify at around %08X", run.get_address());
-                    completed = false;
-                    break;
-                }
-                done += run.get_length();
-            }
-            if (completed) {
-                const std::uint64_t elapsed = tick_ms() - start_ms;
-                const std::uint64_t tenths = elapsed / 100;
-                const int kb = static_cast<int>((total + 1023) / 1024);
-                if (!quiet && elapsed >= 200) {
-                    const std::uint64_t rate = std::uint64_t(kb) * 100 / tenths;
-                    post_msg(false, "Verified %dKB in %d.%ds (%d.%dKB/s)", kb, static_cast<int>(tenths / 10),
-                             static_cast<int>(tenths % 10), static_cast<int>(rate / 10), static_cast<int>(rate % 10));
-                } else if (!quiet) {
-                    post_msg(false, "Verified %dKB in %d.%ds        ", kb, static_cast<int>(tenths / 10),
-                             static_cast<int>(tenths % 10));
-                }
-            } else {
-                if (!quiet)
-                    post_msg(m_result != 0, "Verify %s                            ",
-                             m_result != 0 ? "failed" : "cancelled");
-                m_result = 4;
-            }
-        }
+    // What the device or the image asks for is allocated here (block maps, the read-back image
+    // and its text): running out of memory fails the run, which still leaves the processor and
+    // the session as every failure does.
+    try {
         if (m_result == 0) {
-            for (int n = 1; n <= 31; ++n)
-                session->write_register(session->get_regid(n, 0), 0xDEADBEEF, 32);
-            session->write_register(pc, reset_vector, 32);
+            const FLASHPROG_SETTINGS settings{m_zpds     ? FLASHPROG_KIND_ZPDS
+                                              : m_onchip ? FLASHPROG_KIND_ONCHIP
+                                              : m_zpdq   ? FLASHPROG_KIND_ZPDQ
+                                                         : FLASHPROG_KIND_CFI,
+                                              m_base_address, m_zpds ? 0 : m_csr_address, m_data_width};
+            driver.reset(flashprog_create(settings, session.get(), this));
+            driver->m_dual_die = m_dual_die;
+            driver->m_progress_as_traces = m_progress_as_traces;
+            m_result = driver->identify();
         }
+
+        if (m_result == 0 && m_read_file != nullptr) {
+            MEMAREA contents;
+            const std::uint32_t size = driver->m_device_size;
+            const std::uint32_t length = m_read_length == 0 ? size : m_read_length;
+            const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(m_read_start) + length, size);
+            const std::uint64_t start_ms = tick_ms();
+            std::vector<std::uint8_t> buffer(READ_PIECE);
+            for (std::uint64_t offset = m_read_start; offset < end && m_result == 0 && !kivo2_user_stop();
+                 offset += READ_PIECE) {
+                if (!quiet)
+                    post_msg(false, "Reading from offset %08X (%2d%%)", static_cast<unsigned>(offset),
+                             static_cast<int>((offset - m_read_start) * 100 / (end - m_read_start)));
+                const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - offset, READ_PIECE));
+                if (driver->read(static_cast<std::uint32_t>(offset), buffer.data(), n) == static_cast<int>(n)) {
+                    contents.insert_data(static_cast<std::uint32_t>(offset), buffer.data(), n);
+                } else {
+                    post_msg(true, "Unable to read from address 0x%08X",
+                             static_cast<unsigned>(offset + m_base_address));
+                    m_result = 4;
+                }
+            }
+            const std::uint64_t elapsed = tick_ms() - start_ms;
+            if (elapsed >= 200 && !quiet) {
+                const std::uint64_t kb = (end > m_read_start ? end - m_read_start + 1023 : 0) / 1024;
+                const std::uint64_t tenths = elapsed / 100;
+                const std::uint64_t rate = kb * 100 / tenths;
+                post_msg(false, "Read %dKB in %d.%ds (%d.%dKB/s)                ", static_cast<int>(kb),
+                         static_cast<int>(tenths / 10), static_cast<int>(tenths % 10), static_cast<int>(rate / 10),
+                         static_cast<int>(rate % 10));
+            }
+            if (m_result == 0 && !kivo2_user_stop()) {
+                if (!quiet)
+                    post_msg(false, "Writing %s contents to %s", kind, m_read_file);
+                if (contents.write_file(m_read_file) != 0) {
+                    post_msg(true, "Unable to write to file %s", m_read_file);
+                    m_result = 4;
+                }
+            }
+        } else if (m_result == 0) {
+            if (m_erase_all) {
+                m_erase_start = 0;
+                m_erase_length = driver->m_device_size;
+            }
+            if (m_erase_length != 0 || m_program)
+                m_result = program_region(driver.get(), m_erase_start, m_erase_length, m_image, m_preserve);
+            // A run that changed nothing has just read the whole image back to compare it.
+            if (m_verify && m_result == 0 && !driver->m_image_read_back) {
+                const std::uint64_t start_ms = tick_ms();
+                std::uint64_t total = 0;
+                for (const MEMAREA::RUN& run : *m_image)
+                    total += run.get_length();
+                std::uint64_t done = 0;
+                bool completed = true;
+                for (const MEMAREA::RUN& run : *m_image) {
+                    if (kivo2_user_stop() || m_result != 0) {
+                        completed = false;
+                        break;
+                    }
+                    if (!quiet)
+                        post_msg(false, "Verifying %08X (%2d%%)", run.get_address(),
+                                 static_cast<int>(total != 0 ? done * 100 / total : 0));
+                    m_result = driver->verify(run.get_address(), run.get_data(), run.get_length());
+                    if (m_result != 0) {
+                        post_msg(true, "Failed to verify at around %08X", run.get_address());
+                        completed = false;
+                        break;
+                    }
+                    done += run.get_length();
+                }
+                if (completed) {
+                    const std::uint64_t elapsed = tick_ms() - start_ms;
+                    const std::uint64_t tenths = elapsed / 100;
+                    const int kb = static_cast<int>((total + 1023) / 1024);
+                    if (!quiet && elapsed >= 200) {
+                        const std::uint64_t rate = std::uint64_t(kb) * 100 / tenths;
+                        post_msg(false, "Verified %dKB in %d.%ds (%d.%dKB/s)", kb, static_cast<int>(tenths / 10),
+                                 static_cast<int>(tenths % 10), static_cast<int>(rate / 10), static_cast<int>(rate % 10));
+                    } else if (!quiet) {
+                        post_msg(false, "Verified %dKB in %d.%ds        ", kb, static_cast<int>(tenths / 10),
+                                 static_cast<int>(tenths % 10));
+                    }
+                } else {
+                    if (!quiet)
+                        post_msg(m_result != 0, "Verify %s                            ",
+                                 m_result != 0 ? "failed" : "cancelled");
+                    m_result = 4;
+                }
+            }
+            if (m_result == 0) {
+                for (int n = 1; n <= 31; ++n)
+                    session->write_register(session->get_regid(n, 0), 0xDEADBEEF, 32);
+                session->write_register(pc, reset_vector, 32);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        post_msg(true, "There is not enough memory to work on the %s device", kind);
+        m_result = 4;
     }
     driver.reset();
 
