@@ -139,10 +139,7 @@ bool apply_line(std::string line, const std::shared_ptr<const std::string>& sour
     current->pairs.emplace_back(std::move(key), line.substr(value_start));
     return true;
 }
-}  // namespace
 
-namespace
-{
 bool unable_to_open(const char* path)
 {
     std::fprintf(stderr, "Unable to open override file \"%s\"\n", path != nullptr ? path : "");
