@@ -79,8 +79,9 @@
 // no identity) is read for any board of its size and written in the new form by the next save.
 // Missing: every flash is erased (0xFF).  Any other size is refused.  It is written whole (a
 // temporary file beside it renamed into place, mode 0644 less the umask, or the mode of the file
-// it replaces) when a session that changed a flash closes; a failed write posts an error, the
-// board keeps what it had, and close answers -1, so that the run fails.
+// it replaces, and its owner when the superuser saves) when a session that changed a flash
+// closes; a failed write posts an error, the board keeps what it had, and close answers -1, so
+// that the run fails.
 //
 // Threading: a board is used by one session at a time, and by one process at a time; sessions
 // of one process share the board of a description while one of them is open.
