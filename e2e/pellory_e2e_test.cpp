@@ -306,8 +306,11 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
          },
          false, false, "EFHULM_DQ_PLACEMENT_OP_ERROR",
          "EFHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_ERROR: The assigned location"},
+        // The DQS pin's error lists the legal DQS locations, as for any location that is not one.
         {"dqs_off_the_device", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.mistaken_location = true; }, false,
-         false, "EFHULM_DQ_PLACEMENT_OP_ERROR", "EFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_ERROR"},
+         false, "EFHULM_DQ_PLACEMENT_OP_ERROR", "IFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO: X"},
+        {"dqs_off_the_device_47", 47, [](DESIGN_GEN_FIT_REQUEST& request) { request.mistaken_location = true; },
+         false, false, "EFHULM_DQ_PLACEMENT_OP_ERROR", "IFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO: X"},
         {"dq_off_the_device_61", 61,
          [](DESIGN_GEN_FIT_REQUEST& request) {
              request.mistaken_pin = 1;
@@ -316,7 +319,7 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
          false, false, "EFHULM_DQ_PLACEMENT_OP_ERROR",
          "EFHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_ERROR: The assigned location"},
         {"dqs_off_the_device_61", 61, [](DESIGN_GEN_FIT_REQUEST& request) { request.mistaken_location = true; },
-         false, false, "EFHULM_DQ_PLACEMENT_OP_ERROR", "EFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_ERROR"},
+         false, false, "EFHULM_DQ_PLACEMENT_OP_ERROR", "IFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO: X"},
         // A DQ_GROUP assignment onto a pin whose input buffer feeds a core register, not a DDIO
         // input register: the pin is named, as any pin of a group without one is, and the fit
         // goes on.

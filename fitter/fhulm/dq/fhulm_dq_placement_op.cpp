@@ -1178,20 +1178,15 @@ bool FHULM_DQ_PLACEMENT_OP::check_dqs_location(int dqs_id, FITCC_MSGR* msgr) con
     const CDB_ATOM_NODE* io_pad = get_io_pad(group.front().dqs);
     std::vector<int> candidates;
     const bool user = get_candidate_gids(io_pad->get_id(), &candidates);
-    std::vector<int> dqs_gids;
-    if (candidates.empty())
-    {
-        if (!user)
-            return true;
-    }
-    else
-    {
-        dqs_gids = known_device_dqs_gids(value);
-        if (std::any_of(candidates.begin(), candidates.end(), [&](int gid) {
-                return std::find(dqs_gids.begin(), dqs_gids.end(), gid) != dqs_gids.end();
-            }))
-            return true;
-    }
+    if (candidates.empty() && !user)
+        return true;
+    // A user location the device does not have lists the legal ones as any other wrong one does:
+    // "no legal DQS location" is said only when no DQS location of the device holds the group.
+    const std::vector<int>& dqs_gids = known_device_dqs_gids(value);
+    if (std::any_of(candidates.begin(), candidates.end(), [&](int gid) {
+            return std::find(dqs_gids.begin(), dqs_gids.end(), gid) != dqs_gids.end();
+        }))
+        return true;
     MSG_POST* top = FHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_ERROR(get_location_string(io_pad->get_id()), pin_name(io_pad));
     bool listed = false;
     for (const int gid : dqs_gids)
@@ -1217,6 +1212,10 @@ bool FHULM_DQ_PLACEMENT_OP::check_dq_locations(int dqs_id, FITCC_MSGR* msgr) con
     if (!get_candidate_gids(get_io_pad(group.front().dqs)->get_id(), &dqs_gids))
         dqs_gids = known_device_dqs_gids(value);
     bool result = !dqs_gids.empty();
+    // A DQS pin the user put where the device has no location fails the group (its own error
+    // says so); its DQ pins are held to the DQ locations of every DQS location of the device.
+    if (dqs_gids.empty())
+        dqs_gids = known_device_dqs_gids(value);
     std::vector<int> dq_gids;
     for (const int gid : dqs_gids)
     {

@@ -221,7 +221,9 @@ bool FHULM_QX_DQ_PLACEMENT_CHECKER::check_dq_pin_locations(const std::vector<FHU
         std::vector<FHULM_QX_DQS_GROUP_BIN*> value_bins;
         m_util->collect_dqs_group_bins(&value_bins, value);
         std::vector<int> allowed;
-        if (!m_util->get_location_gids(dqs_atom, allowed))
+        // A DQS pin the user put where the device has no location is refused on its own; its
+        // DQ and DM pins are held to the groups of every DQS location of the device.
+        if (!m_util->get_location_gids(dqs_atom, allowed) || allowed.empty())
             for (const FHULM_QX_DQS_GROUP_BIN* bin : value_bins)
                 allowed.push_back(bin->get_dqs_bin()->get_gid());
 

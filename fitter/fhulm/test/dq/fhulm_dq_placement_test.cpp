@@ -87,8 +87,13 @@ TEST(FhulmDqPlacement, DqsAndDqPinsMustSitOnTheirDeviceGroup)
         {"floating", -1, -1, true, {}, true, 0, 0},
         {"on a DQS location", 20, 21, true, {}, true, 0, 0},
         {"on a DQ location", 21, -1, false, {"IFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO"}, true, 0, 0},
-        // No legal DQS location is left for the DQ pins either.
-        {"nowhere", -2, -1, false, {"IFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_NO_INFO"}, false, 0, 0},
+        // A location the device does not have lists the legal DQS locations too; the group
+        // fails, its DQ pins held to the DQ locations of every legal DQS location.
+        {"nowhere", -2, -1, false, {"IFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO"}, false, 0, 0},
+        {"nowhere, DQ pin on a DQ location", -2, 22, false, {"IFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO"},
+         false, 0, 0},
+        {"nowhere, DQ pin off every group", -2, 30, false, {"IFHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_INFO"},
+         false, 1, 3},
         {"DQ pin of another group", 20, 41, true, {}, false, 1, 3},
         {"DQ pin beside a floating DQS", -1, 30, true, {}, false, 1, 3},
     };

@@ -689,6 +689,27 @@ TEST(FhulmQxDqLocations, UserLocatedPinsOutsideTheirGroups)
                                                                 {"FHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_ERROR", 3}}));
 }
 
+// A DQS pin put where the device has no location: its error lists the legal DQS pads, and its
+// DQ pin, on a DQ pad of a legal group, is not blamed for the DQS pin's place.
+TEST(FhulmQxDqLocations, DqsPinOffTheDevice)
+{
+    QxbDeviceFit device;
+    QxbDesign design(device);
+    FHULM_QX_DQ_PLACEMENT_UTIL util(device.env());
+    util.build_bins({});
+    CDB_ATOM_NODE* dqs = design.pin("e_dqs");
+    device.env()->get_design()->set_atom_location_constraint(
+        dqs->get_id(),
+        FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(99, 99, 1), FMAIN_CONSTRAINT_SOURCE(0x2000)));
+    design.group(util, 9, dqs, {design.pin("e_dq", 3)});
+    design.finish(util);
+
+    FITCC_MSGR msgr(device.env());
+    EXPECT_FALSE(util.get_checker()->check_dq_group_locations(&msgr));
+    EXPECT_EQ(qxb_queued(msgr),
+              (std::vector<std::pair<std::string, std::size_t>>{{"FHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_ERROR", 2}}));
+}
+
 TEST(FhulmQxDqLocations, LegalityRunAndItsSwitch)
 {
     {
