@@ -163,8 +163,8 @@ SETTINGS expected_settings(const DESIGN_GEN_IO_REQUEST& request, const std::set<
     for (const DESIGN_GEN_IO_STANDARD& s : design_gen_io_standards())
         standard_value[s.standard] = s.value;
     // An output-only pin of an SSTL standard takes the plain standard of its voltage: "SSTL-2
-    // Class I" 2.5 V, "SSTL-18 Class I" 1.8 V.
-    const std::map<int, int> output_only_standard = {{28, 11}, {30, 12}};
+    // Class I" and "Differential SSTL-2 Class I" 2.5 V, "SSTL-18 Class I" 1.8 V.
+    const std::map<int, int> output_only_standard = {{28, 11}, {30, 12}, {79, 11}};
 
     std::vector<const DESIGN_GEN_IO_PIN*> pin_at(static_cast<std::size_t>(request.pads), nullptr);
     for (const DESIGN_GEN_IO_PIN& pin : request.pins)
@@ -459,14 +459,17 @@ TEST_F(QuessaE2e, OutputOnlySstlPinsTakeThePlainStandardOfTheirVoltage)
             request.pins[static_cast<std::size_t>(pin)].io_standard = 30;  // "SSTL-18 Class I"
         for (const int pin : {3, 4})
             request.pins[static_cast<std::size_t>(pin)].io_standard = 28;  // "SSTL-2 Class I"
-        ASSERT_EQ(request.pins[1].direction, DESIGN_GEN_PIN_OUTPUT);
-        ASSERT_EQ(request.pins[4].direction, DESIGN_GEN_PIN_OUTPUT);
+        for (const int pin : {6, 7})
+            request.pins[static_cast<std::size_t>(pin)].io_standard = 79;  // "Differential SSTL-2 Class I"
+        for (const int pin : {1, 4, 7})
+            ASSERT_EQ(request.pins[static_cast<std::size_t>(pin)].direction, DESIGN_GEN_PIN_OUTPUT);
         const ASSEMBLY a = assemble(request, "output_only_sstl_" + std::to_string(family));
         ASSERT_TRUE(a.ran) << a.failure;
         for (const MSG_TEST_RECORD& m : a.messages)
             EXPECT_TRUE(m.kind == MSG_TEST_DEBUG || m.kind == MSG_TEST_INFO) << m.text;
         EXPECT_EQ(differences(expected_settings(request), a.settings), "");
-        EXPECT_EQ(a.settings.count({254, BLOCK_IO, request.pins[1].pad}), 1u);
+        for (const int pin : {1, 4, 7})
+            EXPECT_EQ(a.settings.count({254, BLOCK_IO, request.pins[static_cast<std::size_t>(pin)].pad}), 1u) << pin;
     }
 }
 
@@ -634,6 +637,9 @@ TEST_F(QuessaE2e, BadInputIsSaidOnceWithoutInternalError)
         // An output-only pin's standard is looked for as the plain one of its voltage: both are named.
         {"output_only_io_standard_the_family_lacks", 47, 1, 45, {}, "EASMIO_UNSUPPORTED_IO_STANDARD",
          "pin top|pin_1: its I/O standard 1.5-V HSTL Class I is looked for as 1.5 V"},
+        // SSTL-15 has no plain stand-in: the output-only pin's own standard is the one named.
+        {"output_only_io_standard_kept_the_family_lacks", 14, 1, 32, {}, "EASMIO_UNSUPPORTED_IO_STANDARD",
+         "pin top|pin_1: the device family does not have its I/O standard SSTL-15 Class I"},
         {"io_standard_zero", 14, 2, 0, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_2", 0},
         {"io_standard_negative", 47, 2, 0, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "top|pin_2", -1},
         {"io_standard_beyond_the_enumeration", 14, 1, 0, {}, "EASMIO_UNSUPPORTED_IO_STANDARD", "9999", 9999},

@@ -96,7 +96,8 @@ void asmio_buf_post_unknown_pin_in_list_error(const char* key, const std::string
 // A pad whose I/O standard the group's device information does not hold: the pad's I/O
 // standard is not written.  `standard` is the design's, `looked_for` the one its buffer takes
 // in its place (the plain standard of an output-only xSTL pin, the single-ended one of a
-// differential input without its complement) or the same; the message names both.
+// differential input without its complement) or the same; the message names both, or the
+// one when they are the same.
 void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, DEV_IO_STANDARD_ENUM standard,
                                                   DEV_IO_STANDARD_ENUM looked_for);
 // A differential pad assigned "input unused" (option 821) whose input buffer drives logic: the

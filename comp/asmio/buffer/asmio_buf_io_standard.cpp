@@ -67,6 +67,11 @@ void ASMIO_MIO_SELECT_IOST_DIRT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
     DEV_IO_STANDARD_ENUM io_standard = read_io_standard(atom);
     // The standard the user assigned: a refusal names it beside whatever stands in for it below.
     const DEV_IO_STANDARD_ENUM assigned_standard = io_standard;
+    // An output-only pin of an SSTL/HSTL-class standard, differential ones included, is set as
+    // the plain standard of its voltage; what follows reads the data of that one, so that a
+    // differential standard's wait for its input buffer does not leave the pin without a value.
+    if (obuf_only && pin_model().check_for_xstl_standard(io_standard))
+        pin_model().get_lvttl_io_standard(io_standard);
     const DEV_PAD* pad = pad_of(atom);
     const bool pad_72 = pad_flag(pad, DEV_PAD_BOOL_72);
     const bool is_differential = standard_flag(pad, io_standard, STD_DIFFERENTIAL);
@@ -77,9 +82,6 @@ void ASMIO_MIO_SELECT_IOST_DIRT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING
                                                    ? ASM_MODEL::s_cut_io_util->get_input_buffer(pad_atom)
                                                    : nullptr);
     const bool input_unused_assigned = pad_option.exists && (pad_option.on || ibuf_option.on);
-
-    if (obuf_only && pin_model().check_for_xstl_standard(io_standard))
-        pin_model().get_lvttl_io_standard(io_standard);
 
     bool write = false;
     if (is_differential)

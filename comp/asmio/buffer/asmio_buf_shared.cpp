@@ -511,10 +511,18 @@ void asmio_buf_post_unsupported_io_standard_error(const std::string& pin_name, D
         return dstr_is_valid_dev_io_standard_enum(value) ? std::string(dstr_get_user_string(value))
                                                          : std::to_string(static_cast<int>(value));
     };
-    post_error(ASMIO_MSG_UNSUPPORTED_IO_STANDARD,
-               "Can't set the I/O standard of pin %1!s!: its I/O standard %2!s! is looked for as %3!s!, which the "
-               "device family does not have/EASMIO_UNSUPPORTED_IO_STANDARD",
-               pin_name, text(standard), text(looked_for));
+    // "Looked for as" only where another standard stood in: saying a standard is looked for as
+    // itself reads as though a stand-in were missing.
+    if (looked_for == standard)
+        post_error(ASMIO_MSG_UNSUPPORTED_IO_STANDARD,
+                   "Can't set the I/O standard of pin %1!s!: the device family does not have its I/O standard "
+                   "%2!s!/EASMIO_UNSUPPORTED_IO_STANDARD",
+                   pin_name, text(standard));
+    else
+        post_error(ASMIO_MSG_UNSUPPORTED_IO_STANDARD,
+                   "Can't set the I/O standard of pin %1!s!: its I/O standard %2!s! is looked for as %3!s!, which the "
+                   "device family does not have/EASMIO_UNSUPPORTED_IO_STANDARD",
+                   pin_name, text(standard), text(looked_for));
 }
 
 void asmio_buf_post_unknown_pin_in_list_error(const char* key, const std::string& entry)

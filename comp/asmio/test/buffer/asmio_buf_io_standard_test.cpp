@@ -61,6 +61,9 @@ TEST(AsmioBufIoStandard, SelectIostWritesTheDirtValueOfThePadsStandard)
     const CASE cases[] = {
         {"input pin", 14, IO_STANDARD_LVTTL, true, false, 0, false, {{0, 40}}},
         {"output-only SSTL pin reads its plain standard", 14, SSTL_2_I, false, true, 0, false, {{0, 41}}},
+        // The plain standard is single-ended: no wait for an input buffer the pin does not have.
+        {"output-only differential SSTL pin reads its plain standard", 47, IO_STANDARD_DIFF_SSTL_2_I, false, true, 0,
+         false, {{0, 41}}},
         {"output-only pin without obuf-only rule", 45, IO_STANDARD_LVTTL, false, true, 0, false, {}},
         {"reserved pin", 14, IO_STANDARD_LVTTL, true, false, 3, false, {{0, 3}}},
         {"bus LVDS", 14, BUS_LVDS, true, false, 0, false, {{0, 43}}},
@@ -70,6 +73,7 @@ TEST(AsmioBufIoStandard, SelectIostWritesTheDirtValueOfThePadsStandard)
     for (const CASE& c : cases)
     {
         IOST t(c.base_family);
+        t.f.standard_bool(5, 0, IO_STANDARD_DIFF_SSTL_2_I, DEV_IO_STANDARD_DESC_BOOL_IS_DIFFERENTIAL);
         t.f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRUP_PAD, false);
         t.f.pad_bool(5, 0, DEV_PAD_BOOL_IS_OCTRDN_PAD, false);
         if (c.blvds_switch)
@@ -133,11 +137,12 @@ TEST(AsmioBufIoStandard, SelectIostOfAStandardTheDeviceLacks)
             const std::string named = c.standard == HSTL_I ? dstr_get_user_string(std_enum(HSTL_I))
                                                            : "standard " + std::to_string(c.standard);
             EXPECT_NE(errors[0].text.find(named), std::string::npos) << errors[0].text;
-            // An output-only pin's standard is looked for as the plain one: that one is named too.
-            const std::string value =
-                c.standard == HSTL_I ? dstr_get_user_string(std_enum(HSTL_I)) : std::to_string(c.standard);
-            const std::string looked_for = "is looked for as " + (c.output_only ? std::string("1.5 V") : value);
-            EXPECT_NE(errors[0].text.find(looked_for), std::string::npos) << errors[0].text;
+            // An output-only pin's standard is looked for as the plain one: that one is named too;
+            // a standard nothing stood in for is not said to be looked for as itself.
+            if (c.output_only)
+                EXPECT_NE(errors[0].text.find("is looked for as 1.5 V"), std::string::npos) << errors[0].text;
+            else
+                EXPECT_EQ(errors[0].text.find("looked for"), std::string::npos) << errors[0].text;
         }
     }
 }
