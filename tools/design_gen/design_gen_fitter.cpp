@@ -321,6 +321,15 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     const int family = request.family;
     if (std::find(std::begin(DGF_FAMILIES), std::end(DGF_FAMILIES), family) == std::end(DGF_FAMILIES))
         return refuse("family " + std::to_string(family) + " is not one of the fitter plug-in's families");
+    // A width given twice would make its groups' pins twice, under the same names.
+    if (request.dq_widths.size() > 3)
+        return refuse("more than three DQ group widths");
+    for (auto width = request.dq_widths.begin(); width != request.dq_widths.end(); ++width) {
+        if (*width != 9 && *width != 18 && *width != 36)
+            return refuse("DQ group width " + std::to_string(*width) + " is none of 9, 18, 36");
+        if (std::find(request.dq_widths.begin(), width, *width) != width)
+            return refuse("DQ group width " + std::to_string(*width) + " is given twice");
+    }
     // Family 61's devices have x9 and x18 groups only: a request's x36 groups are not made.
     const bool qx = family == DGF_FAMILY_QX;
     if (qx)
@@ -334,11 +343,6 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         return refuse("part " + std::to_string(part) + " is not of device " + std::to_string(request.device));
     if (!dgf_in(request.io_logic_atoms, 0, 2000000))
         return refuse("io_logic_atoms out of range (0 .. 2,000,000)");
-    if (request.dq_widths.size() > 3)
-        return refuse("more than three DQ group widths");
-    for (const int width : request.dq_widths)
-        if (width != 9 && width != 18 && width != 36)
-            return refuse("DQ group width " + std::to_string(width) + " is none of 9, 18, 36");
     if (!dgf_in(request.dq_groups_per_width, 0, 64) || !dgf_in(request.device_groups_per_width, 0, 64) ||
         !dgf_in(request.ddio_inputs, 0, 64) || !dgf_in(request.rams, 0, 1024) ||
         !(request.carry_chain_length == 0 || dgf_in(request.carry_chain_length, 2, 4096)) ||
@@ -370,20 +374,35 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     // Sizes: the core LABs hold the chain, the packed pairs, the filler and the enable logic;
     // two rings of LABs round them are the DDIO registers' LABs.
     const int chain_labs = (request.carry_chain_length + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
-    const int feature_io = [&] {
-        int io = 0;
-        for (const int width : request.dq_widths)
-            io += (width == 9 && request.extra_x9_group ? request.device_groups_per_width + 1 : request.dq_groups_per_width) *
-                  (1 + width);
-        return io + request.ddio_inputs * 4 + 2 + (request.lab_with_three_clocks ? 6 : 0) +
-               (request.migration_forbidden_pin ? 2 : 0) +
-               (request.wrong_location != DESIGN_GEN_FIT_LOCATION_RIGHT ? 2 : 0);
+    // The I/O and logic atoms the features make; the filler fills up from there to the size
+    // asked for: LUT/register pairs, and one LUT alone for an odd rest.  A memory pin is a pad
+    // with its input and output buffers; on family 61 the PHY clock buffer (made with the first
+    // design group) adds a DDIO output register to each and a DDIO input register to each DQ pin.
+    // The DQS delay chains, the PHY clock buffer and its PLL are neither I/O nor logic atoms.
+    const int feature_atoms = [&] {
+        int groups = 0;
+        int memory_pins = 0;
+        for (const int width : request.dq_widths) {
+            const int of_width =
+                width == 9 && request.extra_x9_group ? request.device_groups_per_width + 1 : request.dq_groups_per_width;
+            groups += of_width;
+            memory_pins += of_width * (1 + width);
+        }
+        if (request.dq_group_onto_register_pin)
+            --memory_pins;  // the register pin, counted with the DDIO inputs, takes a DQ pin's place
+        const bool phy_clock = qx && request.device_groups_per_width > 0 && !request.dq_widths.empty() &&
+                               request.dq_groups_per_width > 0;
+        const int memory = 3 * memory_pins + (phy_clock ? memory_pins + (memory_pins - groups) : 0);
+        return 2 + memory + request.ddio_inputs * 4 + (request.lab_with_three_clocks ? 9 : 0) +
+               (request.migration_forbidden_pin ? 4 : 0) +
+               (request.wrong_location != DESIGN_GEN_FIT_LOCATION_RIGHT ? 2 : 0) + (qx ? 2 : 0) +
+               2 * request.carry_chain_length + 2 * request.packed_registers + 3 * request.rams;
     }();
-    const int feature_logic =
-        request.carry_chain_length * 2 + 2 * request.packed_registers + 2 * request.rams +
-        (request.lab_with_three_clocks ? 3 : 0) + (request.migration_forbidden_pin ? 2 : 0);
-    const int filler_pairs = std::max(0, (request.io_logic_atoms - feature_io - feature_logic - request.rams) / 2);
-    const int pair_labs = (request.packed_registers + filler_pairs + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
+    const int filler_atoms = std::max(0, request.io_logic_atoms - feature_atoms);
+    const int filler_pairs = filler_atoms / 2;
+    const bool filler_lut = filler_atoms % 2 != 0;
+    const int pair_labs =
+        (request.packed_registers + filler_pairs + (filler_lut ? 1 : 0) + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
     const int ram_logic_labs = (2 * request.rams + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
     // The LABs after the chain's: the pairs, the RAMs' enable logic, the LAB of three clocks and
     // the migrating pin's LAB.  A chain keeps the core's first column to itself, however few of
@@ -555,6 +574,16 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
             STATE::connect(previous_reg, DGF_FF_OUT, lut, DGF_LUT_A);
         previous_reg = reg;
         place_pair(lut, reg);
+    }
+    if (filler_lut) {
+        // The odd atom of the filler: a LUT after the last pair, whose output nothing reads.
+        CDB_ATOM_NODE* lut = s.comb("top|logic|" + std::to_string(pairs) + "~lut", 0x6996);
+        if (previous_reg != nullptr)
+            STATE::connect(previous_reg, DGF_FF_OUT, lut, DGF_LUT_A);
+        if (pair_position == 0)
+            core_lab(next_core_lab++, pair_x, pair_y);
+        s.assign(lut, s.gid(pair_x, pair_y, 2 * pair_position));
+        pair_position = (pair_position + 1) % (DGF_LAB_POSITIONS / 2);
     }
 
     // Block RAMs: port A's write and read enables come from logic of their own.

@@ -9,10 +9,15 @@
 // slot 1 and the placement succeeded.  The default flow starts from the user's location
 // assignments, not from the last fit's placement: every fit of the environment, a refit too,
 // works from what the user assigned.  Placement applies the director's constraints, places
-// every atom whose constraint names one location, then every other atom at the first free
-// location of its element where its type is legal.  It refuses, with an error naming the atom
-// and the location, a location the device does not have, one where the atom's type (in its
-// mode) is not legal, and one that another atom's constraint names too; a refused placement
+// every atom whose constraint names one location, then every atom whose constraint is a
+// partial location (x and y, any sub-location) or a region at the first free location inside
+// it (in location index order) where its type is legal, the atoms with the fewest such
+// locations first, then every other atom at the first free location of its element where its
+// type is legal.  It refuses, with an error naming the atom and the location, a location the
+// device does not have (one with a negative coordinate, a partial location or region with no
+// location of the device inside: 298001), one where the atom's type (in its mode) is not legal
+// (a partial location or region none of whose locations can take it: 298002), and one that
+// another atom takes (every location inside that could take it: 298003); a refused placement
 // places nothing and fails the fit.
 //
 // Operations that only have to be called are recorded (pemberlyn_test.h) under their class.

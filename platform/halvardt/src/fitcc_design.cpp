@@ -231,10 +231,13 @@ FITCC_LOCATION_FIT fitcc_location_fit(const FITCC_DEVICE& device, const CDB_ATOM
     const int z = locked.get_sub_location();
     if (device.get_location_index(x, y, z) < 0)
         return FITCC_LOCATION_MISSING;
-    const bool legal = atom.is_modal()
-                           ? device.can_atom_type_and_mode_be_placed_at_location(atom.get_atom_type(), atom.get_mode(), x, y, z)
+    return fitcc_atom_legal_at(device, atom, x, y, z) ? FITCC_LOCATION_FITS : FITCC_LOCATION_ILLEGAL_FOR_ATOM;
+}
+
+bool fitcc_atom_legal_at(const FITCC_DEVICE& device, const CDB_ATOM_NODE& atom, int x, int y, int z)
+{
+    return atom.is_modal() ? device.can_atom_type_and_mode_be_placed_at_location(atom.get_atom_type(), atom.get_mode(), x, y, z)
                            : device.can_atom_type_be_placed_at_location(atom.get_atom_type(), x, y, z);
-    return legal ? FITCC_LOCATION_FITS : FITCC_LOCATION_ILLEGAL_FOR_ATOM;
 }
 
 FITCC_WORKING_PLACEMENT::FITCC_WORKING_PLACEMENT(FITCC_ENV* env, const FMAIN_CONSTRAINT_SOURCE& source)

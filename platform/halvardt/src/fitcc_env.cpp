@@ -6,7 +6,10 @@
 
 #include "fmain_env.h"
 
+#include <algorithm>
+#include <climits>
 #include <map>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -359,10 +362,65 @@ void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARG
     message.post();
 }
 
+// A partial location (x and y) or a region of the device grid, with every location inside it
+// found by a look-up of its columns (x, y) in the order of location indexes.
+class FITCC_GRID_AREAS
+{
+public:
+    explicit FITCC_GRID_AREAS(const FITCC_DEVICE& device)
+    {
+        for (int index = 0; index < static_cast<int>(device.get_location_count()); ++index) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            device.get_location(index, x, y, z);
+            m_by_column.push_back({x, y, index});
+        }
+        std::sort(m_by_column.begin(), m_by_column.end());
+    }
+    // Calls `visit(index, x, y, z)` for each location inside `locked` (a region's negative bound
+    // is open, as FMAIN_LOCKED_CONSTRAINT::contains has it), in location index order.
+    template <class VISIT>
+    void for_each_inside(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
+    {
+        if (m_by_column.empty())
+            return;
+        const int x_low = locked.get_x_min() < 0 ? 0 : locked.get_x_min();
+        const int x_high = locked.get_x_max() < 0 ? device.get_nx() - 1 : std::min(locked.get_x_max(), device.get_nx() - 1);
+        const int y_low = locked.get_y_min() < 0 ? 0 : locked.get_y_min();
+        const int y_high = locked.get_y_max() < 0 ? device.get_ny() - 1 : std::min(locked.get_y_max(), device.get_ny() - 1);
+        std::vector<int> inside;
+        for (int x = x_low; x <= x_high; ++x)
+            for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, y_low, INT_MIN});
+                 at != m_by_column.end() && at->x == x && at->y <= y_high; ++at)
+                inside.push_back(at->index);
+        std::sort(inside.begin(), inside.end());
+        for (const int index : inside) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            device.get_location(index, x, y, z);
+            if (locked.contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
+                visit(index, x, y, z);
+        }
+    }
+
+private:
+    struct ENTRY
+    {
+        int x;
+        int y;
+        int index;
+        bool operator<(const ENTRY& other) const { return std::tie(x, y, index) < std::tie(other.x, other.y, other.index); }
+    };
+    std::vector<ENTRY> m_by_column;
+};
+
 // Placement: the director's constraints become the design's, every atom whose constraint
-// names one location of the device is placed there, and the general placer places the rest.
-// Every exact location is checked first (see fitcc_env.h); when one is refused nothing is
-// placed and the answer is false.
+// names one location of the device is placed there, then every atom whose constraint names a
+// partial location or a region at a free location inside it (the atoms with the fewest such
+// locations first), and the general placer places the rest.  Every constrained atom is checked
+// first (see fitcc_env.h); when one is refused nothing is placed and the answer is false.
 bool place_design(FITCC_ENV* env)
 {
     FMAIN_CALL_RECORDER::record_void("FITCC_EXPERT", "place", "");
@@ -371,31 +429,59 @@ bool place_design(FITCC_ENV* env)
     FITCC_DESIGN* design = env->get_design();
     const FITCC_DEVICE* device = env->get_device();
     std::vector<std::pair<CDB_ATOM_NODE*, int>> placed;  // (atom, location index)
-    // By location index: the atom assigned there first, or none.
+    // By location index: the atom placed there, or none.
     std::vector<const CDB_ATOM_NODE*> holder(device->get_location_count(), nullptr);
+    // The atoms of partial locations and regions, with how many locations inside can take them.
+    struct AREA_ATOM
+    {
+        CDB_ATOM_NODE* atom;
+        const FMAIN_LOCKED_CONSTRAINT* locked;
+        int sites;
+    };
+    std::vector<AREA_ATOM> area_atoms;
     bool legal = true;
+    const auto refuse = [&](FITCC_PLACEMENT_MSG_ID id, const CDB_ATOM_NODE* atom, const FMAIN_LOCKED_CONSTRAINT& locked,
+                            const CDB_ATOM_NODE* other) {
+        const std::string name = design->get_atom_name(atom);
+        const std::string where = locked.get_descriptive_string();
+        if (id == FITCC_LOCATION_DOES_NOT_EXIST_ID)
+            post_placement_error(id,
+                                 "Can't place node \"%1!s!\" at location %2!s!, which does not exist in the "
+                                 "device/EFITCC_LOCATION_DOES_NOT_EXIST",
+                                 name, where);
+        else if (id == FITCC_LOCATION_ILLEGAL_FOR_NODE_ID)
+            post_placement_error(id,
+                                 "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
+                                 "kind/EFITCC_LOCATION_ILLEGAL_FOR_NODE",
+                                 name, where);
+        else
+            post_placement_error(id,
+                                 "Can't place node \"%1!s!\" at location %2!s!, which node \"%3!s!\" takes/"
+                                 "EFITCC_LOCATION_ASSIGNED_TWICE",
+                                 name, where, design->get_atom_name(other));
+        legal = false;
+    };
     for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
         CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
         const FMAIN_LOCKED_CONSTRAINT* locked =
             atom == nullptr ? nullptr : design->get_atom_location_constraint(id)->get_effective_locked_constraint();
-        if (locked == nullptr || !locked->is_specified_exactly())
+        if (locked == nullptr)
             continue;
-        const auto name = [&] { return design->get_atom_name(atom); };
-        const auto where = [&] { return locked->get_descriptive_string(); };
+        if (!locked->is_specified_exactly()) {
+            // A location with a negative coordinate, or a sub-location below -1, is none of
+            // the device's; a partial location or a region is placed after the exact ones.
+            if (!locked->is_region() && (locked->get_x() < 0 || locked->get_y() < 0 || locked->get_sub_location() < -1))
+                refuse(FITCC_LOCATION_DOES_NOT_EXIST_ID, atom, *locked, nullptr);
+            else
+                area_atoms.push_back({atom, locked, 0});
+            continue;
+        }
         switch (fitcc_location_fit(*device, *atom, *locked)) {
         case FITCC_LOCATION_MISSING:
-            post_placement_error(FITCC_LOCATION_DOES_NOT_EXIST_ID,
-                                 "Can't place node \"%1!s!\" at location %2!s!, which does not exist in the "
-                                 "device/EFITCC_LOCATION_DOES_NOT_EXIST",
-                                 name(), where());
-            legal = false;
+            refuse(FITCC_LOCATION_DOES_NOT_EXIST_ID, atom, *locked, nullptr);
             continue;
         case FITCC_LOCATION_ILLEGAL_FOR_ATOM:
-            post_placement_error(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID,
-                                 "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
-                                 "kind/EFITCC_LOCATION_ILLEGAL_FOR_NODE",
-                                 name(), where());
-            legal = false;
+            refuse(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID, atom, *locked, nullptr);
             continue;
         case FITCC_LOCATION_FITS:
             break;
@@ -403,15 +489,48 @@ bool place_design(FITCC_ENV* env)
         const int index = device->get_location_index(locked->get_x(), locked->get_y(), locked->get_sub_location());
         const CDB_ATOM_NODE*& first = holder[static_cast<std::size_t>(index)];
         if (first != nullptr) {
-            post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
-                                 "Can't place node \"%1!s!\" at location %2!s!, which node \"%3!s!\" takes/"
-                                 "EFITCC_LOCATION_ASSIGNED_TWICE",
-                                 name(), where(), design->get_atom_name(first));
-            legal = false;
+            refuse(FITCC_LOCATION_ASSIGNED_TWICE_ID, atom, *locked, first);
             continue;
         }
         first = atom;
         placed.emplace_back(atom, index);
+    }
+    if (!area_atoms.empty()) {
+        const FITCC_GRID_AREAS areas(*device);
+        for (AREA_ATOM& area : area_atoms) {
+            bool any = false;
+            areas.for_each_inside(*device, *area.locked, [&](int, int x, int y, int z) {
+                any = true;
+                area.sites += fitcc_atom_legal_at(*device, *area.atom, x, y, z) ? 1 : 0;
+            });
+            if (!any)
+                refuse(FITCC_LOCATION_DOES_NOT_EXIST_ID, area.atom, *area.locked, nullptr);
+            else if (area.sites == 0)
+                refuse(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID, area.atom, *area.locked, nullptr);
+        }
+        std::stable_sort(area_atoms.begin(), area_atoms.end(),
+                         [](const AREA_ATOM& a, const AREA_ATOM& b) { return a.sites < b.sites; });
+        for (const AREA_ATOM& area : area_atoms) {
+            if (area.sites == 0)
+                continue;
+            int chosen = -1;
+            const CDB_ATOM_NODE* taker = nullptr;
+            areas.for_each_inside(*device, *area.locked, [&](int index, int x, int y, int z) {
+                if (chosen >= 0 || !fitcc_atom_legal_at(*device, *area.atom, x, y, z))
+                    return;
+                const CDB_ATOM_NODE* at = holder[static_cast<std::size_t>(index)];
+                if (at == nullptr)
+                    chosen = index;
+                else if (taker == nullptr)
+                    taker = at;
+            });
+            if (chosen < 0) {
+                refuse(FITCC_LOCATION_ASSIGNED_TWICE_ID, area.atom, *area.locked, taker);
+                continue;
+            }
+            holder[static_cast<std::size_t>(chosen)] = area.atom;
+            placed.emplace_back(area.atom, chosen);
+        }
     }
     if (!legal)
         return false;

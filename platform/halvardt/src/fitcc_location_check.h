@@ -1,5 +1,5 @@
-// Whether an atom may go to the exact location a locked constraint names: the placement and
-// the placement director refuse the same locations.
+// Whether an atom may go to a location a locked constraint names: the placement and the
+// placement director refuse the same locations.
 #pragma once
 
 #include "fitcc_env.h"
@@ -10,6 +10,9 @@ enum FITCC_LOCATION_FIT
     FITCC_LOCATION_MISSING,           // the device has no location (x, y, z)
     FITCC_LOCATION_ILLEGAL_FOR_ATOM,  // the atom's type (a register's in its mode) is not legal there
 };
+
+// Whether the atom's type (a register's in its mode) is legal at (x, y, z).
+bool fitcc_atom_legal_at(const FITCC_DEVICE& device, const CDB_ATOM_NODE& atom, int x, int y, int z);
 
 // `locked` must name one location (is_specified_exactly).
 FITCC_LOCATION_FIT fitcc_location_fit(const FITCC_DEVICE& device, const CDB_ATOM_NODE& atom,

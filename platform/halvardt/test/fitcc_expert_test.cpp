@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 class FAMILY_DELAY_CHAIN_UTIL : public FMAIN_DELAY_CHAIN_UTIL
@@ -194,6 +196,16 @@ TEST(FitccPlacement, AnIllegalOrSharedUserLocationFailsTheFitNamingThePinAndTheL
          "Can't place node \"pin_b\" at location X1_Y1_N0, which cannot hold a node of its kind"},
         {"no such location", FMAIN_LOCKED_CONSTRAINT(7, 0, 0), 298001,
          "Can't place node \"pin_b\" at location X7_Y0_N0, which does not exist in the device"},
+        {"negative coordinates", FMAIN_LOCKED_CONSTRAINT(-3, -4, 0), 298001,
+         "Can't place node \"pin_b\" at location X-3_Y-4_N0, which does not exist in the device"},
+        {"region outside the device", FMAIN_LOCKED_CONSTRAINT::make_region(5, 5, 8, 8), 298001,
+         "Can't place node \"pin_b\" at location X5_Y5_TO_X8_Y8, which does not exist in the device"},
+        {"partial location of logic-cell sites", FMAIN_LOCKED_CONSTRAINT(1, 1), 298002,
+         "Can't place node \"pin_b\" at location X1_Y1, which cannot hold a node of its kind"},
+        {"region of logic-cell sites", FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 1), 298002,
+         "Can't place node \"pin_b\" at location X1_Y1_TO_X1_Y1, which cannot hold a node of its kind"},
+        {"partial location of a taken pad", FMAIN_LOCKED_CONSTRAINT(0, 0), 298003,
+         "Can't place node \"pin_b\" at location X0_Y0, which node \"pin_a\" takes"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,6 +224,41 @@ TEST(FitccPlacement, AnIllegalOrSharedUserLocationFailsTheFitNamingThePinAndTheL
             EXPECT_EQ(fit.location_of(atom), -1) << atom;
         EXPECT_EQ(fmain_test_call_count("FITCC_FAMILY_EXPERT", "fitter_post_operations"), 0);
         EXPECT_EQ(fmain_test_call_count("FITCC_FAMILY_EXPERT", "release_family_utilities"), 1);
+    }
+}
+
+// A partial location or a region places the pin at a free location inside it that can take
+// it, however the other atoms would have gone; the pin with fewer such locations goes first.
+TEST(FitccPlacement, APartialLocationOrRegionPlacesThePinInsideIt)
+{
+    struct CASE
+    {
+        const char* name;
+        FMAIN_LOCKED_CONSTRAINT pin_a;
+        std::optional<FMAIN_LOCKED_CONSTRAINT> pin_b;
+    };
+    const CASE cases[] = {
+        {"partial location", FMAIN_LOCKED_CONSTRAINT(1, 0), std::nullopt},
+        {"region", FMAIN_LOCKED_CONSTRAINT::make_region(1, 0, 1, 0), std::nullopt},
+        {"region of pads and logic-cell sites, y open", FMAIN_LOCKED_CONSTRAINT::make_region(1, -1, 5, -1), std::nullopt},
+        {"region of both pads, the other pin only on the first",
+         FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 1, 0), FMAIN_LOCKED_CONSTRAINT(0, 0)},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        FITCC_PLACEMENT_FIT fit;
+        fit.env.assign_location(0, c.pin_a);
+        if (c.pin_b.has_value())
+            fit.env.assign_location(1, *c.pin_b);
+        ASSERT_NE(fit.env.install(), nullptr);
+        FITCC_FAMILY_EXPERT expert;
+        FITCC_ENV::set_family_expert(&expert);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        EXPECT_TRUE(capture.messages().empty());
+        EXPECT_EQ(fit.location_of(0), 1);
+        EXPECT_EQ(fit.location_of(1), 0);
+        EXPECT_EQ(fit.location_of(2), 2);
     }
 }
 

@@ -23,7 +23,8 @@
 //     take, placed in logic-array blocks (LABs of 16 logic elements, clocked by one clock);
 //   - the hard blocks the family places: for family 61 a user flash block and an ADC block,
 //     each on the device's one block of its kind;
-//   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together).
+//   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together;
+//     the atoms of the features above count in).
 // Two designs the fitter refuses can be asked for: more x9 groups than the device has, and a
 // LAB whose registers use three clocks (among the core's LABs, or beside the I/O ring).  A
 // third design has a pin on a pad that the device-migration path forbids: the fit lists the
@@ -108,11 +109,15 @@ struct DESIGN_GEN_FIT_REQUEST
     int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 53 or 61
     int device = 0;   // DEV_DEVICE_ENUM of the part (0: the part's, whatever it is)
     int part = 0;     // a catalogue part of the family (0: design_gen_fitter_part(family))
-    // I/O and logic atoms of the whole design (the features below count in); more than the
-    // features take is filled with LUT/register pairs.  At most 2,000,000.
+    // I/O and logic atoms of the whole design, at most 2,000,000: the features below count in,
+    // and the rest is filled up to exactly this size with LUT/register pairs (and one LUT alone
+    // for an odd rest); a size below what the features take gives the features alone.  I/O and
+    // logic atoms are the pins' pads, buffers and DDIO registers, the logic cells and registers,
+    // the block RAMs and family 61's hard blocks; the DQS delay chains and family 61's PHY clock
+    // buffer and PLL are not (io_logic_atom_count()).
     int io_logic_atoms = 0;
     // Memory interfaces: design groups of each width the device has, device groups of each
-    // width (0 .. 64 each); the widths are those of `dq_widths` (each 9, 18 or 36).
+    // width (0 .. 64 each); the widths are those of `dq_widths` (each 9, 18 or 36, none twice).
     std::vector<int> dq_widths = {9, 18, 36};
     int dq_groups_per_width = 1;
     int device_groups_per_width = 2;

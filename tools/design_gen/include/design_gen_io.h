@@ -127,7 +127,7 @@ struct DESIGN_GEN_IO_DQS_GROUP
 struct DESIGN_GEN_IO_REQUEST
 {
     int family = 14;  // DEV_FAMILY_ENUM: 14, 15, 17, 47, 51, 53 or 61
-    int pads = 0;     // bonded I/O pads of the device, 1 .. 4,000,000 (family 51: a multiple of 4)
+    int pads = 0;     // bonded I/O pads of the device, 1 .. 1,048,576 (family 51: a multiple of 4)
     std::vector<DESIGN_GEN_IO_DQS_GROUP> dqs_groups;
     // The device option for unused pins (CDB_CHIP_DB_ENTRY::RESERVED_MODE, 0 .. 5).
     int unused_pins_reserved_mode = 0;

@@ -70,7 +70,8 @@ constexpr int IMPEDANCE_NONE = 1;
 constexpr int IMPEDANCE_SERIES_CALIBRATED = 14;
 constexpr int IMPEDANCE_PARALLEL_CALIBRATED = 37;
 
-constexpr int MAX_PADS = 4000000;
+// The device builder numbers pads 0 .. 2^20 - 1.
+constexpr int MAX_PADS = 1 << 20;
 constexpr std::int64_t MAX_LOGIC = 16000000;
 
 // The sites of one pad: the pad, its input buffer, output buffer, DDIO output register, DQS
@@ -141,7 +142,7 @@ bool check_request(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
             if (pin.ddio_output || pin.ddio_input)
                 return refuse(error, "pin " + pin.name + ": the DDIO registers of family 51 are not made here");
     if (request.pads < 1 || request.pads > MAX_PADS)
-        return refuse(error, "pad count " + std::to_string(request.pads) + " is not within 1 .. 4000000");
+        return refuse(error, "pad count " + std::to_string(request.pads) + " is not within 1 .. " + std::to_string(MAX_PADS));
     // Family 51's die holds its GPIOs in I/O modules of four, each GPIO at a place of its own.
     if (request.family == 51 && request.pads % 4 != 0)
         return refuse(error, "pad count " + std::to_string(request.pads) +
@@ -627,7 +628,7 @@ std::unique_ptr<DESIGN_GEN_IO_WORLD> DESIGN_GEN_IO_WORLD::build_over(const DESIG
     // The device's pads: ids 0 .. pads - 1, each at a global id of its own.
     const int pads = pad_info->get_number_of_pads();
     if (pads < 1 || pads > MAX_PADS)
-        return fail("the device's pad count " + std::to_string(pads) + " is not within 1 .. 4000000");
+        return fail("the device's pad count " + std::to_string(pads) + " is not within 1 .. " + std::to_string(MAX_PADS));
     std::vector<unsigned> pad_gids(static_cast<std::size_t>(pads));
     for (int pad = 0; pad < pads; ++pad)
     {
