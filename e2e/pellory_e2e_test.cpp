@@ -175,7 +175,7 @@ TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
 // beside that logic must find its registers' sites there, and the fit is legal.
 TEST(PelloryE2e, DesignsWhoseCoreIsFullFitLegally)
 {
-    const std::pair<int, int> sizes[] = {{61, 5200}, {61, 6000}, {14, 70000}};
+    const std::pair<int, int> sizes[] = {{61, 5316}, {61, 6116}, {14, 70132}};
     for (const auto& [family, atoms] : sizes) {
         const std::string name = "full_core_" + std::to_string(family) + "_" + std::to_string(atoms);
         SCOPED_TRACE(name);

@@ -99,6 +99,17 @@ bool valid_name(const std::string& name)
                        [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_'; });
 }
 
+// Whether `name` is that of one of the request's logic atoms ("logic_<n>", n below `logic_atoms`).
+bool logic_atom_name(const std::string& name, std::int64_t logic_atoms)
+{
+    const std::string prefix = "logic_";
+    const std::string number = name.substr(0, prefix.size()) == prefix ? name.substr(prefix.size()) : std::string();
+    if (number.empty() || number.size() > 9 || (number.size() > 1 && number[0] == '0') ||
+        !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return std::stoll(number) < logic_atoms;
+}
+
 const DESIGN_GEN_IO_STANDARD* find_standard(int standard)
 {
     for (const DESIGN_GEN_IO_STANDARD& s : design_gen_io_standards())
@@ -163,6 +174,8 @@ bool check_request(const DESIGN_GEN_IO_REQUEST& request, std::string* error)
             return refuse(error, "pin name \"" + pin.name + "\" is not letters, digits and '_'");
         if (!names.insert(pin.name).second)
             return refuse(error, what + "named twice");
+        if (logic_atom_name(pin.name, request.logic_atoms))
+            return refuse(error, what + "the name of a logic atom of the request");
         if (pin.direction < DESIGN_GEN_PIN_INPUT || pin.direction > DESIGN_GEN_PIN_BIDIR)
             return refuse(error, what + "direction " + std::to_string(pin.direction) + " is not 0, 1 or 2");
         if (pin.pad < 0 || pin.pad >= request.pads)

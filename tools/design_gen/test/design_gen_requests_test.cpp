@@ -92,23 +92,40 @@ TEST(DesignGenFitRequest, RefusesWhatItCannotMake)
     }
 }
 
-// The pads of an assembler's world are numbered as the device builder numbers them: a count
-// past that is refused, naming the count and the range.
-TEST(DesignGenIoRequest, RefusesPadCountsTheDeviceCannotNumber)
+// An assembler's world the device builder cannot number, or whose atoms two would share a
+// name in, is refused naming why.
+TEST(DesignGenIoRequest, RefusesWhatItCannotMake)
 {
-    DESIGN_GEN_IO_REQUEST request;
-    request.family = 14;
-    DESIGN_GEN_IO_PIN pin;
-    pin.name = "a";
-    pin.pad = 0;
-    request.pins.push_back(pin);
-    for (const int pads : {1048577, 4000000})
+    struct ROW
     {
-        SCOPED_TRACE(pads);
-        request.pads = pads;
+        const char* what;
+        void (*change)(DESIGN_GEN_IO_REQUEST&);
+        const char* message;
+    };
+    const ROW rows[] = {
+        {"one pad more than the device builder numbers", [](DESIGN_GEN_IO_REQUEST& r) { r.pads = 1048577; },
+         "pad count 1048577 is not within 1 .. 1048576"},
+        {"four million pads", [](DESIGN_GEN_IO_REQUEST& r) { r.pads = 4000000; },
+         "pad count 4000000 is not within 1 .. 1048576"},
+        {"a pin named like a logic atom", [](DESIGN_GEN_IO_REQUEST& r) { r.pins[0].name = "logic_1"; },
+         "pin logic_1: the name of a logic atom of the request"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        DESIGN_GEN_IO_REQUEST request;
+        request.family = 14;
+        request.pads = 4;
+        request.logic_atoms = 2;
+        DESIGN_GEN_IO_PIN pin;
+        pin.name = "logic_2";  // no logic atom's name: the request has logic_0 and logic_1
+        pin.pad = 0;
+        request.pins.push_back(pin);
         std::string error;
+        EXPECT_NE(DESIGN_GEN_IO_WORLD::build(request, &error), nullptr) << error;
+        row.change(request);
         EXPECT_EQ(DESIGN_GEN_IO_WORLD::build(request, &error), nullptr);
-        EXPECT_EQ(error, "pad count " + std::to_string(pads) + " is not within 1 .. 1048576");
+        EXPECT_EQ(error, row.message);
     }
 }
 
