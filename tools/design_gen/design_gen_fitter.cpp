@@ -376,8 +376,9 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     const int chain_labs = (request.carry_chain_length + DGF_LAB_POSITIONS / 2 - 1) / (DGF_LAB_POSITIONS / 2);
     // The I/O and logic atoms the features make; the filler fills up from there to the size
     // asked for: LUT/register pairs, and one LUT alone for an odd rest.  A memory pin is a pad
-    // with its input and output buffers; on family 61 the PHY clock buffer (made with the first
-    // design group) adds a DDIO output register to each and a DDIO input register to each DQ pin.
+    // with its input and output buffers; on family 61 the PHY clock buffer (made when the design
+    // has DQ groups of its own) adds a DDIO output register to each and a DDIO input register to
+    // each DQ pin.
     // The DQS delay chains, the PHY clock buffer and its PLL are neither I/O nor logic atoms.
     const int feature_atoms = [&] {
         int groups = 0;
@@ -556,11 +557,13 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
     int pair_position = 0;
     int pair_x = 0;
     int pair_y = 0;
-    auto place_pair = [&](CDB_ATOM_NODE* lut, CDB_ATOM_NODE* reg) {
+    // A LUT, with its register or alone, at the next logic element of the core's LABs.
+    auto place_logic_element = [&](CDB_ATOM_NODE* lut, CDB_ATOM_NODE* reg) {
         if (pair_position == 0)
             core_lab(next_core_lab++, pair_x, pair_y);
         s.assign(lut, s.gid(pair_x, pair_y, 2 * pair_position));
-        s.assign(reg, s.gid(pair_x, pair_y, 2 * pair_position + 1));
+        if (reg != nullptr)
+            s.assign(reg, s.gid(pair_x, pair_y, 2 * pair_position + 1));
         pair_position = (pair_position + 1) % (DGF_LAB_POSITIONS / 2);
     };
     CDB_ATOM_NODE* previous_reg = nullptr;
@@ -573,17 +576,14 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         if (previous_reg != nullptr)
             STATE::connect(previous_reg, DGF_FF_OUT, lut, DGF_LUT_A);
         previous_reg = reg;
-        place_pair(lut, reg);
+        place_logic_element(lut, reg);
     }
     if (filler_lut) {
         // The odd atom of the filler: a LUT after the last pair, whose output nothing reads.
         CDB_ATOM_NODE* lut = s.comb("top|logic|" + std::to_string(pairs) + "~lut", 0x6996);
         if (previous_reg != nullptr)
             STATE::connect(previous_reg, DGF_FF_OUT, lut, DGF_LUT_A);
-        if (pair_position == 0)
-            core_lab(next_core_lab++, pair_x, pair_y);
-        s.assign(lut, s.gid(pair_x, pair_y, 2 * pair_position));
-        pair_position = (pair_position + 1) % (DGF_LAB_POSITIONS / 2);
+        place_logic_element(lut, nullptr);
     }
 
     // Block RAMs: port A's write and read enables come from logic of their own.
@@ -597,14 +597,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         STATE::connect(read_enable, DGF_COMB_OUT, ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_READ_ENABLE_A));
         CDB_ATOM_NETLIST_BUILDER::connect(clock, CDB_ATOM_NETLIST_BUILDER::add_iterm(
                                                      ram, static_cast<DB_INPUT_PORT_TYPE>(DGF_RAM_CLOCK0)));
-        if (pair_position == 0)
-            core_lab(next_core_lab++, pair_x, pair_y);
-        s.assign(write_enable, s.gid(pair_x, pair_y, 2 * pair_position));
-        pair_position = (pair_position + 1) % (DGF_LAB_POSITIONS / 2);
-        if (pair_position == 0)
-            core_lab(next_core_lab++, pair_x, pair_y);
-        s.assign(read_enable, s.gid(pair_x, pair_y, 2 * pair_position));
-        pair_position = (pair_position + 1) % (DGF_LAB_POSITIONS / 2);
+        place_logic_element(write_enable, nullptr);
+        place_logic_element(read_enable, nullptr);
         s.rams.push_back(ram->get_id());
     }
 
