@@ -43,9 +43,9 @@
 // own.  Every other atom of the netlist goes to the phase unplaced, after the I/O atoms.
 //
 // What a caller passes is checked like outside input: a family outside the list, a pin named
-// twice or like a logic atom ("logic_<n>"), a pad out of range or given to two pins, a DQS group naming a pad twice or one that does not exist, a
-// strength or delay out of range, sizes beyond the limits below all give null with `error`
-// naming the fault; nothing is half made.  The I/O standard of a pin must be a value of
+// twice or like a logic atom ("logic_<n>"), a pad out of range or given to two pins, a DQS
+// group naming a pad twice or one that does not exist, a strength or delay out of range, sizes
+// beyond the limits below all give null with `error` naming the fault; nothing is half made.  The I/O standard of a pin must be a value of
 // DEV_IO_STANDARD_ENUM (1 .. 122); whether the family has it is not checked here: one the family
 // does not have reaches the assembler as it would in the suite.  The standard a pad atom of a
 // fitted netlist carries (a pad left out of `pins`) is the netlist's and reaches the assembler
