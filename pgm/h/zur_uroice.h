@@ -46,8 +46,10 @@ public:
     PGM_PCF_CONTAINER* get_pcf_info() const { return m_pcf_info; }
     PGM_JTAG_INFO* jtag_info() const { return m_jtag_info; }
     std::size_t get_n_swids() const { return m_swids.size(); }
-    // The SWID at `index`; without SWIDs 0 for a frame-generator device, else the default
-    // SWID of the first constant set.
+    // The SWID at `index` (below get_n_swids() when the device has SWIDs); without SWIDs the
+    // default SWID of the first constant set's F2P record, and 0 when there is none to give: a
+    // frame-generator device, a device without constant set (get_pcf() "NONE") or one whose set
+    // has no F2P record (CPLDs, configuration devices).
     std::uint32_t get_swid(std::size_t index) const;
     unsigned ir_length() const;
 
@@ -56,10 +58,13 @@ public:
     // Whether no part of the device can have a POF; answered once by the catalogue.
     bool is_dev_no_pof() const;
     // The instruction-register code of an instruction: from the JTAG description for a user
-    // device (and only BYPASS for a maker device without constant set), else from the first
-    // constant set's JTAG constants.
+    // device, else from the first constant set's JTAG constants. A maker device without them
+    // (constant set "NONE", or a first set whose get_jtag_constants() is null, such as the
+    // serial configuration devices) knows BYPASS (0) alone: asking it another instruction is a
+    // fatal internal error.
     const PGM_BIT_ARRAY* instr(PGM_INSTR_NAME name) const;
-    // Whether the device supports a configuration scheme (false for user devices).
+    // Whether the device supports a configuration scheme: bit `scheme` of the first constant
+    // set's programming-mode mask; false for user devices and devices without constant set.
     bool is_config_scheme_supported(PGMIO_CONFIG_SCHEME scheme) const;
 
     // The trait bits of the part, the device and the family; a trait that no bit stands

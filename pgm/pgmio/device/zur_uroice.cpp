@@ -100,15 +100,13 @@ ZUR_UROICE::~ZUR_UROICE()
 namespace
 {
 // The first constant set of the device, fetched through its container under its
-// constant-set name in lower case.
+// constant-set name in lower case; null for a device without one (constant set "NONE").
 const PGMIO_PCF_FILE_INFO* zur_uroice_first_pcf_set(PGM_PCF_CONTAINER* container, const std::string& pcf)
 {
     if (container == nullptr)
         PGMIO_INTERNAL_ERROR("this->get_pcf_info() != NULL");
     const std::vector<PGMIO_PCF_FILE_INFO*>* list = container->get_pcf_file_info(zur_uroice_lower(pcf));
-    if (list == nullptr || list->empty() || list->front() == nullptr)
-        PGMIO_INTERNAL_ERROR("invalid vector<T> subscript");
-    return list->front();
+    return list == nullptr || list->empty() ? nullptr : list->front();
 }
 }  // namespace
 
@@ -121,9 +119,9 @@ std::uint32_t ZUR_UROICE::get_swid(std::size_t index) const
     }
     if (m_fbgen_flow)
         return 0;
-    const PGMIO_F2P_CONSTANTS* f2p = zur_uroice_first_pcf_set(m_pcf_info, m_pcf)->get_f2p_constants();
-    PGMIO_ASSERT(f2p != nullptr);
-    return f2p->m_device_id;
+    const PGMIO_PCF_FILE_INFO* set = zur_uroice_first_pcf_set(m_pcf_info, m_pcf);
+    const PGMIO_F2P_CONSTANTS* f2p = set != nullptr ? set->get_f2p_constants() : nullptr;
+    return f2p != nullptr ? f2p->m_device_id : 0;
 }
 
 unsigned ZUR_UROICE::ir_length() const
@@ -149,16 +147,18 @@ const PGM_BIT_ARRAY* ZUR_UROICE::instr(PGM_INSTR_NAME name) const
         PGMIO_ASSERT(m_jtag_info != nullptr);
         return m_jtag_info->instr(name);
     }
-    if (gen_stricmp(m_pcf.c_str(), "NONE") == 0)
+    const PGMIO_PCF_FILE_INFO* set =
+        gen_stricmp(m_pcf.c_str(), "NONE") == 0 ? nullptr : zur_uroice_first_pcf_set(m_pcf_info, m_pcf);
+    const PGMIO_JTAG_CONSTANTS* jtag = set != nullptr ? set->get_jtag_constants() : nullptr;
+    if (jtag == nullptr)
     {
+        // No JTAG constants (no constant set, or a set without them): BYPASS alone is known.
         if (name != PGM_INSTR_NAME(0))
             PGMIO_INTERNAL_ERROR("name == BYPASS");
         PGMIO_ASSERT(m_jtag_info != nullptr);
         return m_jtag_info->instr(name);
     }
     PGMIO_ASSERT(name >= 0 && name < PGM_INSTR_MAX);
-    const PGMIO_JTAG_CONSTANTS* jtag = zur_uroice_first_pcf_set(m_pcf_info, m_pcf)->get_jtag_constants();
-    PGMIO_ASSERT(jtag != nullptr);
     return jtag->m_instr_set[name];
 }
 
@@ -166,7 +166,8 @@ bool ZUR_UROICE::is_config_scheme_supported(PGMIO_CONFIG_SCHEME scheme) const
 {
     if (!m_dovrel_provided)
         return false;
-    const std::uint32_t mask = zur_uroice_first_pcf_set(m_pcf_info, m_pcf)->get_prog_mode_mask();
+    const PGMIO_PCF_FILE_INFO* set = zur_uroice_first_pcf_set(m_pcf_info, m_pcf);
+    const std::uint32_t mask = set != nullptr ? set->get_prog_mode_mask() : 0u;
     return ((mask >> (static_cast<unsigned>(scheme) % 32u)) & 1u) != 0;
 }
 
