@@ -248,6 +248,8 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_cfg_device()
         return precheck_cfi_device(device);
     if (die >= 671 && die <= 674)
         return precheck_brannow_device(device);
+    // No device-kind check serves this device (ZPDS8 among the serial ones): refused, and said so.
+    pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(pgm_name));
     return 1;
 }
 

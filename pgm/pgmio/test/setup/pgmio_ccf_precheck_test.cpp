@@ -483,7 +483,7 @@ TEST(PgmioCcfPrecheck, ConfigurationDeviceResolution)
              c.device("TKZPDS8", 10, 98, 1 << 20, ALL);
              c.target("TKZPDS8");
          },
-         1, MSG_TEST_PROMPT, 0},
+         1, MSG_TEST_ERROR, 210009},
         {"update image without its old POF",
          [](CTX& c) {
              c.ccf->set_apnd_remote_update(true);
