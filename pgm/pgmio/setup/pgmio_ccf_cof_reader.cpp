@@ -774,8 +774,23 @@ bool PGMIO_CCF::read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allo
     }
     else if (result && scheme >= 14 && scheme <= 19)
     {
+        // A setup of the device's own flash is written without its device and keeps the page
+        // numbers it was given, none when the caller gave none: a page without a number is the
+        // image of its position, as the conversion takes it, and has no name of its own.
+        for (unsigned i = 0; i < ccf->get_n_pages() && i < N_USER_PAGES; ++i)
+        {
+            if (ccf->get_page_flags(i) != 0)
+                continue;
+            ccf->set_page_number(i, i);
+            if (ccf->get_page_user_name(i) == "Page_")
+                ccf->set_page_user_name("", i);
+        }
         if (ccf->precheck_internal_configuration_chain(true) != 0 || ccf->precheck_internal_configuration_page() != 0)
             return false;
+        // The chain check has named the device the images are for.
+        const std::string read_device = *ccf->get_device();
+        if ((read_device.empty() || lower(read_device) == "none") && ccf->get_file_options() != nullptr)
+            ccf->set_device(ccf->get_file_options()->get_configuration_eprom());
     }
     if (result && allow_cvp && ccf->get_create_cvp_file())
     {
