@@ -1674,6 +1674,7 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         SOF_OF_ANOTHER_DEVICE,
         UNKNOWN_CONFIGURATION_DEVICE,
         CONFIGURATION_DEVICE_WITHOUT_CONSTANT_SET,
+        CONFIGURATION_DEVICE_WITHOUT_CHECK,  // a serial device with a constant set that no check serves
         MISSING_OUTPUT_FOLDER,
         READ_ONLY_OUTPUT_FOLDER,
         RBF_TARGET_IS_A_FOLDER,       // design.ttf from an earlier run beside it
@@ -1709,6 +1710,8 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         {UNKNOWN_CONFIGURATION_DEVICE, CONVERT, "unknown_configuration_device", nullptr},
         {CONFIGURATION_DEVICE_WITHOUT_CONSTANT_SET, CONVERT, "configuration_device_without_constant_set",
          "Device ZPDS128 has no constant set"},
+        {CONFIGURATION_DEVICE_WITHOUT_CHECK, CONVERT, "configuration_device_without_check",
+         "Device ZPDS8 is not supported"},
         {MISSING_OUTPUT_FOLDER, CONVERT, "missing_output_folder", nullptr},
         {READ_ONLY_OUTPUT_FOLDER, CONVERT, "read_only_output_folder", nullptr},
         {RBF_TARGET_IS_A_FOLDER, CONVERT, "rbf_target_is_a_folder", "Can't save or open file"},
@@ -1813,9 +1816,12 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         ask_raw_outputs(options, true);
         const bool jic = row.kind == JIC_WITH_ON_CHIP_FLASH_LOADER || row.kind == JIC_OF_ZPD2 || row.kind == JIC_OF_ZPD4;
         const char* configuration_device = "NONE";
-        if (row.kind == UNKNOWN_CONFIGURATION_DEVICE || row.kind == CONFIGURATION_DEVICE_WITHOUT_CONSTANT_SET)
+        if (row.kind == UNKNOWN_CONFIGURATION_DEVICE || row.kind == CONFIGURATION_DEVICE_WITHOUT_CONSTANT_SET ||
+            row.kind == CONFIGURATION_DEVICE_WITHOUT_CHECK)
         {
-            configuration_device = row.kind == UNKNOWN_CONFIGURATION_DEVICE ? "ZPDS999" : "ZPDS128";
+            configuration_device = row.kind == UNKNOWN_CONFIGURATION_DEVICE                ? "ZPDS999"
+                                   : row.kind == CONFIGURATION_DEVICE_WITHOUT_CONSTANT_SET ? "ZPDS128"
+                                                                                           : "ZPDS8";
             options.set_mode(PGMIO_CONFIG_SCHEME(7));
             options.set_create_pof_file(true);
             options.set_configuration_eprom(configuration_device);
@@ -2248,6 +2254,60 @@ TEST(E2eCatalogue, EveryConstantSetAnswersEveryGetter)
         EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
 }
 
+// Every catalogue device answers its identity getters as the header states, whatever constants
+// it has: the schemes of its first set's mask (none without a set), its SWID (0 when no SWID is
+// known), BYPASS always and every instruction when its first set has JTAG constants.
+TEST(E2eCatalogue, EveryDeviceAnswersItsIdentityGetters)
+{
+    MSG_TEST_CAPTURE capture;
+    std::vector<std::string> faults;
+    std::size_t n_without_set = 0, n_without_jtag = 0;
+    for (const ZUR_UROICE* device : ZUR_UROICE_INDEX::get_device_list())
+    {
+        std::string pcf = device->get_pcf();
+        std::transform(pcf.begin(), pcf.end(), pcf.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        const std::vector<PGMIO_PCF_FILE_INFO*>* sets = pcf == "none" ? nullptr : constant_sets(*device);
+        const PGMIO_PCF_FILE_INFO* set = sets != nullptr && !sets->empty() ? sets->front() : nullptr;
+        n_without_set += set == nullptr;
+        const bool jtag = set != nullptr && set->get_jtag_constants() != nullptr;
+        n_without_jtag += set != nullptr && !jtag;
+        const std::string where = device->get_name() + " (" + pcf + "): ";
+        try
+        {
+            for (int scheme = 0; scheme < 32; ++scheme)
+            {
+                const bool in_mask = set != nullptr && (set->get_prog_mode_mask() >> scheme & 1u) != 0;
+                if (device->is_config_scheme_supported(PGMIO_CONFIG_SCHEME(scheme)) !=
+                    (device->is_dovrel_provided() && in_mask))
+                    faults.push_back(where + "scheme " + std::to_string(scheme));
+            }
+            const std::uint32_t swid = device->get_swid(0);
+            if (device->get_n_swids() == 0 && !device->get_fbgen_flow())
+            {
+                const PGMIO_F2P_CONSTANTS* f2p = set != nullptr ? set->get_f2p_constants() : nullptr;
+                if (swid != (f2p != nullptr ? f2p->m_device_id : 0u))
+                    faults.push_back(where + "SWID " + std::to_string(swid));
+            }
+            if (device->instr(PGM_INSTR_NAME(0)) == nullptr)
+                faults.push_back(where + "no BYPASS");
+            if ((jtag || !device->is_dovrel_provided()) && device->instr(PGM_INSTR_NAME(1)) == nullptr)
+                faults.push_back(where + "no instruction 1");
+        }
+        catch (const MSG_FATAL_INTERNAL_ERROR& error)
+        {
+            faults.push_back(where + error.what());
+        }
+    }
+    EXPECT_GT(n_without_set, 0u) << "the catalogue has no device without constant set";
+    EXPECT_GT(n_without_jtag, 0u) << "the catalogue has no constant set without JTAG constants";
+    std::string listed;
+    for (std::size_t i = 0; i < faults.size() && i < 10; ++i)
+        listed += faults[i] + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:\n" << listed;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+}
+
 // The words of an on-chip flash region read back into the data written there: data bit k
 // stands at bit width - 1 - (k mod width) of the little-endian word k / width.
 std::string flash_words_read(const unsigned char* region, std::size_t n_bytes, unsigned width)
@@ -2443,6 +2503,54 @@ TEST(E2eOnChipFlash, InternalConfigurationPofHoldsImageAndUserFlash)
     EXPECT_TRUE(read_bytes(design.folder + "/design_pof_from_hex.bin") ==
                 std::string(reinterpret_cast<const char*>(bytes), pof->get_byte_size()))
         << "the POF's HEX does not hold the flash's bytes";
+}
+
+// The setup of the device's own flash as a caller makes it (the scheme set on the setup, a page
+// number given or not), saved as a COF and read back: the same device and page, and the read setup
+// converts to the same POF.
+TEST(E2eOnChipFlash, SetupFileReadsBackAndConvertsAlike)
+{
+    FLASH_DESIGN design;
+    make_flash_design(design, "on_chip_flash_cof");
+    if (HasFatalFailure())
+        return;
+    for (const bool numbered : {false, true})
+    {
+        SCOPED_TRACE(numbered ? "page number given" : "no page number");
+        MSG_TEST_CAPTURE capture;
+        const std::string stem = design.folder + (numbered ? "/numbered" : "/unnumbered");
+        PGMIO_FILE_OPTIONS options;
+        options.set_create_pof_file(true);
+        options.set_configuration_eprom(design.device->get_name());
+        PGMIO_CCF setup(FIO_PATH(stem + ".pof"), design.device->get_name(), &options, 1, 1);
+        setup.set_passive_prog_mode(PGMIO_CONFIG_SCHEME(14));
+        setup.set_internal_configuration_option(options.get_internal_configuration_option());
+        auto* element = new PGM_CHAIN_ELEMENT();
+        element->set_path(FIO_PATH(design.sof));
+        FIO_PATH search(design.folder);
+        ASSERT_TRUE(PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, PGMIO_CONFIG_SCHEME(14),
+                                                            false, false))
+            << joined(capture.messages());
+        setup.add_chain_element(element, 0xFFFFFFFFu, 0, 0);
+        if (numbered)
+            setup.set_page_number(0, 0);
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+        ASSERT_TRUE(setup.write_cof(FIO_PATH(stem + ".cof")));
+
+        PGMIO_FILE_OPTIONS read_options;
+        read_options.set_create_pof_file(true);
+        PGMIO_CCF read_setup(FIO_PATH(design.folder + "/unused.pof"), "NONE", &read_options, 1, 1);
+        read_setup.set_internal_configuration_option(read_options.get_internal_configuration_option());
+        ASSERT_TRUE(PGMIO_CCF::read_cof(FIO_PATH(stem + ".cof"), &read_setup, nullptr, false))
+            << joined(capture.messages());
+        EXPECT_EQ(*read_setup.get_device(), design.device->get_name());
+        EXPECT_EQ(read_setup.get_page_flags(0), 1u);
+        EXPECT_EQ(read_setup.get_page_user_name(0), numbered ? "Page_0" : "");
+        const std::string pof = read_bytes(stem + ".pof");
+        ASSERT_TRUE(fs::remove(stem + ".pof"));
+        ASSERT_TRUE(PGMIO_F2P::convert_sram_files(read_setup)) << joined(capture.messages());
+        EXPECT_TRUE(read_bytes(stem + ".pof") == pof) << "the read setup writes another POF";
+    }
 }
 
 // The JTAG files of the flash design: of its SOF (configuring the device) and of its POF
