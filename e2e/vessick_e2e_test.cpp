@@ -2182,6 +2182,17 @@ TEST(E2eCatalogue, OrderingCodeFindsItsDeviceAndItsConstantSet)
     }
 }
 
+// A walk over the catalogue found nothing wrong (the first ten faults shown) and posted no error.
+void expect_no_catalogue_faults(const std::vector<std::string>& faults, const MSG_TEST_CAPTURE& capture)
+{
+    std::string listed;
+    for (std::size_t i = 0; i < faults.size() && i < 10; ++i)
+        listed += faults[i] + "\n";
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:\n" << listed;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+}
+
 // Every constant set of every catalogue device answers each of its getters without stopping on
 // a broken invariant: the option fields add up to whole bytes (and to the register's size where
 // the set gives one), the bitstream constants have their frames, size and width, the record
@@ -2246,12 +2257,7 @@ TEST(E2eCatalogue, EveryConstantSetAnswersEveryGetter)
         }
     }
     EXPECT_GT(n_sets, 0u) << "no catalogue device has a constant set";
-    std::string listed;
-    for (std::size_t i = 0; i < faults.size() && i < 10; ++i)
-        listed += faults[i] + "\n";
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:\n" << listed;
-    for (const MSG_TEST_RECORD& m : capture.messages())
-        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+    expect_no_catalogue_faults(faults, capture);
 }
 
 // Every catalogue device answers its identity getters as the header states, whatever constants
@@ -2300,12 +2306,7 @@ TEST(E2eCatalogue, EveryDeviceAnswersItsIdentityGetters)
     }
     EXPECT_GT(n_without_set, 0u) << "the catalogue has no device without constant set";
     EXPECT_GT(n_without_jtag, 0u) << "the catalogue has no constant set without JTAG constants";
-    std::string listed;
-    for (std::size_t i = 0; i < faults.size() && i < 10; ++i)
-        listed += faults[i] + "\n";
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, the first:\n" << listed;
-    for (const MSG_TEST_RECORD& m : capture.messages())
-        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+    expect_no_catalogue_faults(faults, capture);
 }
 
 // The words of an on-chip flash region read back into the data written there: data bit k
