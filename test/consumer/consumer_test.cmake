@@ -5,7 +5,8 @@
 # neither, and neither do the libFuzzer executables of the fuzz targets (FUZZ; only configured
 # here, never built: a fuzz target that links GoogleTest fails this step).
 # Then the same program built once more by the compiler alone, with what pkg-config says of the
-# libraries it calls, and run.
+# libraries it calls, and run; and each library's installed headers (the file the consumer's
+# project wrote for it) compiled for syntax with what pkg-config says of that library.
 #   cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DCONSUMER_SOURCE_DIR=... -DWORK_DIR=... -DGENERATOR=...
 #         -DCXX_COMPILER=... -DPKG_CONFIG=... -P consumer_test.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/suite_script_steps.cmake)
@@ -34,3 +35,19 @@ suite_script_step("building the consumer with pkg-config" ${CXX_COMPILER} ${CONS
                   -o ${WORK_DIR}/torvane_consumer_pc ${flags})
 file(MAKE_DIRECTORY ${WORK_DIR}/out_pc)
 suite_script_step("running the consumer built with pkg-config" ${WORK_DIR}/torvane_consumer_pc ${WORK_DIR}/out_pc)
+
+file(GLOB pc_files ${prefix}/lib/pkgconfig/*.pc)
+foreach(pc_file IN LISTS pc_files)
+  get_filename_component(library ${pc_file} NAME_WE)
+  set(headers ${WORK_DIR}/build/installed_headers/${library}.cpp)
+  if(NOT EXISTS ${headers})
+    message(FATAL_ERROR "${library}.pc: no installed header of ${library} was listed (${headers})")
+  endif()
+  execute_process(COMMAND ${PKG_CONFIG} --cflags ${library}
+    OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "pkg-config --cflags ${library} failed (${result})")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${flags}")
+  suite_script_step("compiling the headers of ${library} with pkg-config" ${CXX_COMPILER} -fsyntax-only ${flags} ${headers})
+endforeach()
