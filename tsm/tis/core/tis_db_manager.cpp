@@ -151,7 +151,8 @@ void tis_print_revision_change(const std::string& old_name, const std::string& n
 std::string tis_pair_text(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
     const char* model_text = tis_model_text(model);
-    const char* corner_text = dstr_get_user_string(corner);
+    // Only a corner of the enumeration is translated: the translator stops on any other.
+    const char* corner_text = dstr_is_valid_dev_timing_model_enum(corner) ? dstr_get_user_string(corner) : nullptr;
     return std::string("timing model ") + (model_text != nullptr ? model_text : std::to_string(model)) +
            " at corner " + (corner_text != nullptr ? corner_text : std::to_string(static_cast<int>(corner)));
 }
@@ -709,6 +710,13 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     if (is_no_file_mode())
         return true;
     const DEV_TIMING_MODEL_ENUM corner = manager->get_timing_corner();
+    if (!tis_is_timing_corner(corner))
+    {
+        // No file and no entry of the list name a store without a corner.
+        const std::string store = tis_pair_text(model, corner);
+        tis_post_store_not_saved(store, {store, "the store has no timing corner"});
+        return true;
+    }
     m_persistent_info->entry(model, corner).m_is_valid_on_disk = false;
     // The list must say that the file is not valid before the file changes: a list that still
     // called an earlier file valid would have the new one read as valid whatever it holds.
@@ -752,7 +760,8 @@ void TIS_DB_MANAGER_IMPL::delete_tis_manager(dat_timing_models model)
     delete manager;
     m_tis_manager[model] = nullptr;
     m_time_stamps[model] = 0;
-    m_persistent_info->entry(model, corner).m_is_valid_in_memory = false;
+    if (tis_is_timing_corner(corner))
+        m_persistent_info->entry(model, corner).m_is_valid_in_memory = false;
 }
 
 void TIS_DB_MANAGER_IMPL::delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
@@ -841,7 +850,7 @@ void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
     }
     for (int m = 0; m < 4; ++m)
     {
-        if (m_tis_manager[m] == nullptr)
+        if (m_tis_manager[m] == nullptr || !tis_is_timing_corner(m_tis_manager[m]->get_timing_corner()))
             continue;
         auto& entry = m_persistent_info->entry(static_cast<dat_timing_models>(m), m_tis_manager[m]->get_timing_corner());
         entry.m_is_valid_on_disk = false;

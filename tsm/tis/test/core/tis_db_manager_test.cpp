@@ -299,6 +299,37 @@ TEST_F(TisDbManagerTest, CornerThatIsNoTimingCornerIsRefusedWhereItEnters)
         EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
 }
 
+// A store without a corner names no file: its save is refused with one error naming it, and
+// neither the save, the invalidation, the deletion nor the database's end lists it (an entry of
+// no corner would stop the list's next write).  The next database reads the list.
+TEST_F(TisDbManagerTest, StoreWithoutACornerIsNotSavedAndLeavesTheListAlone)
+{
+    save_filled(FAST, CORNER_B);
+    db().create_tis_manager(1, SLOW);
+    db().get_tis_manager(SLOW)->set_timing_corner(static_cast<DEV_TIMING_MODEL_ENUM>(0));
+    {
+        MSG_TEST_CAPTURE capture;
+        EXPECT_TRUE(db().write_tis_manager(SLOW));
+        db().invalidate_all_tis_managers();
+        db().delete_tis_manager(SLOW);
+        for (const auto& item : db().get_persistent_info()->m_manager_map)
+            EXPECT_TRUE(TIS_DB_MANAGER_PERSISTENT_INFO::is_store_key(item.first)) << item.first.second;
+        tis_release_db_manager_instance();
+        std::vector<MSG_TEST_RECORD> errors;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            if (m.kind != MSG_TEST_INFO)
+                errors.push_back(m);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].id, 337009u);
+        EXPECT_NE(errors[0].text.find(" is not saved: "), std::string::npos) << errors[0].text;
+        EXPECT_NE(errors[0].text.find("has no timing corner"), std::string::npos) << errors[0].text;
+    }
+    MSG_TEST_CAPTURE capture;
+    db().read_tis_manager(FAST, CORNER_B);
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+}
+
 TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
 {
     db().create_tis_manager(1, FAST);
