@@ -11,6 +11,7 @@
 // engine; NLSPC_ENGINE::delete_nlspc_engine(false) releases those of every thread.
 #pragma once
 
+#include <memory>
 #include <ostream>
 
 #include "dat_timing_models.h"
@@ -39,12 +40,13 @@ public:
     // routed off the device is refused as TIS_FACTORY::create_family_info_manager refuses it,
     // and get_info_manager() then answers null.  A refused holder stays refused: every later
     // operation below posts one error naming it and does nothing (get_waveform_free_list
-    // answers null, get_c2p_p2c_delay -1, the IP-to-IP answer of no delay); only destruction
+    // answers null, get_c2p_p2c_delay -1, the IP-to-IP answer of no delay, get_index_for_gap_delay -1
+    // and get_dtm_enum_for_index DTM_NONE); only destruction
     // and copying remain.
     TIS_ADVANCED_SPICE_RC(DEV_FAMILY_ENUM family, int thread_count, CDB_CHIP_DB_ENTRY* chip,
                           TIS_ADVANCED_PARASITIC_DATA* parasitic_data, dat_timing_models model, bool postfit,
                           TIS_FAMILY_INFO_MANAGER* info_manager);
-    // Copies share the body; only the original may be destroyed while a copy is in use.
+    // Copies share the body: the last holder of it to go deletes it, whichever that is.
     TIS_ADVANCED_SPICE_RC(const TIS_ADVANCED_SPICE_RC&) = default;
     TIS_ADVANCED_SPICE_RC& operator=(const TIS_ADVANCED_SPICE_RC&) = default;
     virtual ~TIS_ADVANCED_SPICE_RC();
@@ -71,7 +73,7 @@ public:
     void clear_fdi_body_info();
     double get_c2p_p2c_delay(unsigned gid_a, unsigned gid_b);
 
-    TIS_ADVANCED_SPICE_RC_BODY* get_body() const { return m_body; }
+    TIS_ADVANCED_SPICE_RC_BODY* get_body() const { return m_body.get(); }
     TIS_FAMILY_INFO_MANAGER* get_info_manager() const { return m_info_manager; }
 
     // True, with one error naming `operation` posted, when the holder was refused at its
@@ -80,6 +82,6 @@ public:
 
 private:
     bool m_dump_annotated_trees;
-    TIS_ADVANCED_SPICE_RC_BODY* m_body;
+    std::shared_ptr<TIS_ADVANCED_SPICE_RC_BODY> m_body;
     TIS_FAMILY_INFO_MANAGER* m_info_manager;
 };

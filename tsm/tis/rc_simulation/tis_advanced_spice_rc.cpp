@@ -31,15 +31,15 @@ TIS_ADVANCED_SPICE_RC::TIS_ADVANCED_SPICE_RC(DEV_FAMILY_ENUM family, int thread_
     : m_dump_annotated_trees(false), m_body(nullptr), m_info_manager(nullptr)
 {
     return_min_delay();
-    m_body = new TIS_ADVANCED_SPICE_RC_BODY(family, parasitic_data, thread_count, chip, model, postfit, info_manager);
+    m_body = std::make_shared<TIS_ADVANCED_SPICE_RC_BODY>(family, parasitic_data, thread_count, chip, model, postfit,
+                                                          info_manager);
     m_info_manager = m_body->get_info_manager();
     m_dump_annotated_trees = cfg_is_on("tis_dump_annotated_dat_delay_trees", false);
 }
 
 TIS_ADVANCED_SPICE_RC::~TIS_ADVANCED_SPICE_RC()
 {
-    delete m_body;
-    m_body = nullptr;
+    m_body.reset();
 }
 
 void TIS_ADVANCED_SPICE_RC::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* node, TIS_RE_DELAY_TREE_TRANSIENT_NODE* pool,
@@ -75,11 +75,15 @@ void TIS_ADVANCED_SPICE_RC::set_load_dumping_info(bool dump, std::ostream* strea
 
 int TIS_ADVANCED_SPICE_RC::get_index_for_gap_delay(CDB_RE_TYPE, unsigned, CDB_RE_TYPE, unsigned)
 {
+    if (refuses("get_index_for_gap_delay"))
+        return -1;
     TIS_INTERNAL_ERROR("This method is only available for Wolmerk");
 }
 
 DTM_ENUM TIS_ADVANCED_SPICE_RC::get_dtm_enum_for_index(int)
 {
+    if (refuses("get_dtm_enum_for_index"))
+        return DTM_NONE;
     TIS_INTERNAL_ERROR("This method is only available for Wolmerk");
 }
 

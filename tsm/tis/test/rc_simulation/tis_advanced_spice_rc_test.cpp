@@ -116,6 +116,33 @@ TEST_F(RcHolder, GapDelayQueriesBelongToAnotherFamily)
     EXPECT_DOUBLE_EQ(holder->get_c2p_p2c_delay(2, 3), 2003.0);
 }
 
+// Copied or assigned, holders share the body and whichever goes last deletes it: the original
+// going first leaves the copy working, and no body is deleted twice (in a child: a double delete
+// aborts it).
+TEST_F(RcHolder, CopiesShareTheBodyAndTheLastToGoDeletesIt)
+{
+    make_holder();
+    EXPECT_EXIT(
+        {
+            const bool ok = [this] {
+                {
+                    const TIS_ADVANCED_SPICE_RC copy(*holder);
+                    if (copy.get_body() != holder->get_body())
+                        return false;
+                }
+                TIS_ADVANCED_SPICE_RC assigned(static_cast<DEV_FAMILY_ENUM>(14), 1, nullptr, nullptr,
+                                               DAT_TIMING_MODEL_SLOW, false, manager.get());
+                assigned = *holder;
+                holder.reset();
+                assigned.set_fdi_body_info();
+                assigned.clear_fdi_body_info();
+                return assigned.get_waveform_free_list() != nullptr;
+            }();
+            std::exit(ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(RcHolder, SingleNetSetUpTakesTheModelsMinimumFactorsWhenAsked)
 {
     struct CASE
