@@ -14,6 +14,7 @@
 #include "dev_device.h"
 #include "dev_die_info.h"
 #include "dmgr_utility.h"
+#include "dygr.h"
 #include "ombrel_internal_error.h"
 #include "tis_family_info_manager.h"
 #include "tis_fpga_re_delay_tree.h"
@@ -71,6 +72,8 @@ struct TREE_WALK
 {
     std::unordered_set<const CDB_RE_NODE*> reached;
     const CDB_RE_NODE* root;
+    // The current device's routing graph; none: nothing to check the elements against.
+    const DYGR_DIE_INFO* die = nullptr;
     unsigned refusals = 0;
 };
 thread_local TREE_WALK* t_tree_walk = nullptr;
@@ -88,6 +91,9 @@ public:
             return;
         m_walk.root = root;
         m_walk.reached.insert(root);
+        const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+        const DEV_DIE_INFO* die_info = device != nullptr ? device->get_die_info() : nullptr;
+        m_walk.die = die_info != nullptr ? die_info->get_dygr_die_info() : nullptr;
         t_tree_walk = &m_walk;
     }
     ~SCOPED_TREE_WALK() { t_tree_walk = m_outer; }
@@ -169,6 +175,14 @@ void TIS_RE_DELAY_TREE_NODE::create_children(CDB_RE_OBJECT* output, bool first_l
         CDB_RE_OBJECT* next_output = nullptr;
         if (!next->is_sink())
         {
+            // The manager may have been made before the routing changed: an element that the
+            // device does not have has no wire to simulate.
+            if (walk.die != nullptr && !walk.die->is_route_element(next->get_global_id()))
+            {
+                post_refusal(walk,
+                             tis_create_routing_element_not_on_device_msg(next->get_global_id(), driver_name(walk)));
+                continue;
+            }
             if (!walk.reached.insert(next).second)
             {
                 post_refusal(walk,

@@ -161,6 +161,23 @@ const std::vector<MANAGER_PATH>& manager_paths()
              factory.delete_family_info_manager(manager);
              return true;
          }},
+        {"delay trees built with a manager made before the net was routed",
+         [](const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip) {
+             // Made without the chip entry, the manager has seen no routing: the tree build is
+             // the one to refuse the net, counting it.
+             TIS_FAMILY_INFO_MANAGER* manager = factory.create_family_info_manager(nullptr, ROUTED_MODEL);
+             if (manager == nullptr)
+                 return false;
+             int refused = -1;
+             {
+                 const TIS_RE_DELAY_TREE_NETLIST trees(chip->get_atom_netlist(), manager, false, nullptr);
+                 EXPECT_EQ(trees.get_num_trees(), 2);
+                 refused = trees.get_num_refused_nets();
+             }
+             factory.delete_family_info_manager(manager);
+             EXPECT_LE(refused, 1);
+             return refused == 0;
+         }},
         {"factory's delay engine with a manager of its own",
          [](const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip) {
              // Made, it would build its trees over its own manager, and stop in it on the wire
@@ -189,6 +206,11 @@ const std::vector<MANAGER_PATH>& manager_paths()
                              use([&rc] { rc.set_load_dumping_info(false, nullptr); }),
                              [&rc] { return rc.get_waveform_free_list() == nullptr; },
                              [&rc] { return rc.get_c2p_p2c_delay(1, 2) == -1.0; },
+                             [&rc] {
+                                 return rc.get_index_for_gap_delay(static_cast<CDB_RE_TYPE>(1), 0,
+                                                                   static_cast<CDB_RE_TYPE>(2), 0) == -1;
+                             },
+                             [&rc] { return rc.get_dtm_enum_for_index(3) == DTM_NONE; },
                              use([&rc] { rc.clear_fdi_body_info(); }),
                              use([&rc] { rc.unload_nlspc_engine(); }),
                          })),
@@ -228,7 +250,7 @@ std::vector<MSG_TEST_RECORD> errors_of(const MSG_TEST_CAPTURE& capture)
     return errors;
 }
 
-// Wires on the die, one after the other, are made into a manager; a wire the die does not have,
+// Wires on the die, one after the other, are made into a manager and trees; a wire the die does not have,
 // one that the net reaches twice, one without exactly one output, or a sink without its atom's
 // input is refused with one error
 // naming it and the net's driver, and the call fails.

@@ -15,6 +15,7 @@
 #include "cdb_atom_test.h"
 #include "cdb_re_test.h"
 #include "cfg.h"
+#include "dygr_test.h"
 #include "msg_test.h"
 #include "par_test.h"
 #include "tis_re_atom_node.h"
@@ -194,11 +195,22 @@ TEST_F(DelayTreeNetlist, ConcurrentBuildEndsTheBranchesThatAreNoTree)
     DESIGN d;
     build_fanout_design(d, 20, 2);
     constexpr unsigned BAD_NETS = 8;
+    // The bad nets' wires are on the die: only the shape of their routing is wrong.
+    DYGR_TEST_DIE_BUILDER die;
+    std::vector<unsigned> wires;
+    for (unsigned i = 0; i < 3 + BAD_NETS; ++i)
+        wires.push_back(die.add_element(DEV_ELEMENT_HHL, 0, static_cast<int>(i), 0, 0));
+    die.set_grid(1, static_cast<int>(wires.size()));
+    std::string error;
+    auto description = die.build(&error);
+    ASSERT_TRUE(description) << error;
+    dygr_test_reset();
+    dygr_test_install_die(description)->load_data(DYGR_DATA_LOCATIONS | DYGR_DATA_ROUTE, "");
     for (unsigned k = 0; k < BAD_NETS; ++k)
     {
         CDB_ATOM_NODE* driver = d.add_atom(500);
         d.route(driver, d.add_atom(501));  // the driver's output and its good branch
-        CDB_RE_NODE* wire = d.routing.add_node(2000 + k, re(3));
+        CDB_RE_NODE* wire = d.routing.add_node(wires[3 + k], re(3));
         d.routing.connect(*driver->get_routing_element()->get_outputs().begin(), wire, in(1));
         if (k % 2 == 0)
         {
