@@ -53,9 +53,10 @@ bool supported_or_trace(DEV_FAMILY_ENUM family, const char* text)
     return false;
 }
 
+// Only a value of its enumeration is translated: the translator stops on any other.
 std::string family_name(DEV_FAMILY_ENUM family)
 {
-    const char* name = dstr_get_user_string(family);
+    const char* name = dstr_is_valid_dev_family_enum(family) ? dstr_get_user_string(family) : nullptr;
     return name != nullptr ? name : std::to_string(static_cast<int>(family));
 }
 
@@ -72,9 +73,16 @@ bool refuses_design_of_other_family(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* c
     return true;
 }
 
+// For a creation that an unsupported family answers with null and its debug line, whatever the
+// design: refuses only a design of another family than a supported factory's.
+bool makes_nothing_for_design(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip)
+{
+    return group_of(family) != TIS_GROUP_NONE && refuses_design_of_other_family(family, chip);
+}
+
 std::string corner_name(DEV_TIMING_MODEL_ENUM corner)
 {
-    const char* name = dstr_get_debug_string(corner);
+    const char* name = dstr_is_valid_dev_timing_model_enum(corner) ? dstr_get_debug_string(corner) : nullptr;
     return name != nullptr ? name : std::to_string(static_cast<int>(corner));
 }
 }  // namespace
@@ -195,7 +203,7 @@ TIS_PLL_INFO* TIS_FACTORY::internal_create_pll_info(bool create, bool* supported
 TIS_FAMILY_INFO_MANAGER* TIS_FACTORY::create_family_info_manager(CDB_CHIP_DB_ENTRY* chip,
                                                                  dat_timing_models model) const
 {
-    if (refuses_design_of_other_family(m_family, chip))
+    if (makes_nothing_for_design(m_family, chip))
         return nullptr;
     bool supported = true;
     TIS_FAMILY_INFO_MANAGER* manager = internal_create_family_info_manager(true, &supported, chip, model);
@@ -289,7 +297,7 @@ TIS_ADVANCED_SPICE_RC_INTERFACE* TIS_FACTORY::internal_create_tis_advanced_spice
 TIS_ATOM_CALCULATOR* TIS_FACTORY::create_atom_calc(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                                                    CDB_CHIP_DB_ENTRY* chip, bool flag) const
 {
-    if (refuses_design_of_other_family(m_family, chip))
+    if (makes_nothing_for_design(m_family, chip))
         return nullptr;
     bool supported = true;
     return internal_create_atom_calc(model, corner, chip, flag, true, &supported);

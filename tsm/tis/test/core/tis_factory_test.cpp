@@ -259,6 +259,7 @@ TEST(TisFactory, OtherCreationsByFamily)
 #include "gen.h"
 #include "kelmarsk_test.h"
 #include "test_folder.h"
+#include "tis_advanced_spice_rc_interface.h"
 #include "tis_db_manager.h"
 #include "tis_manager_impl.h"
 
@@ -285,6 +286,42 @@ TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
         msg_test_set_debug_level(2);
         EXPECT_EQ(TIS_FACTORY(family(3)).create_atom_calc(slow, corner, nullptr, false), nullptr);
         EXPECT_EQ(last_trace(capture), "Unknown/Unsupported device family specified for TIS_FACTORY (ATOM_CALC)");
+    }
+    // A family value outside its enumeration is unsupported like any other, also on a design of
+    // a supported family: its creations answer null with their debug line, and the interface
+    // (which every family gets) is refused naming the family by its number.
+    {
+        CDB_TEST_NETLIST_BUILDER netlist(family(9));
+        cdb_test_open_revision("rev");
+        CDB_TEST_CHIP_ENTRY entry;
+        entry.chip_name = "rev";
+        entry.atom_netlist = netlist.get_netlist();
+        cdb_test_set_chip_entry(entry);
+        CDB_CHIP_DB_ENTRY* chip = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
+        for (int outside : {0, -1, 99})
+        {
+            SCOPED_TRACE(outside);
+            MSG_TEST_CAPTURE capture;
+            msg_test_set_debug_level(2);
+            const TIS_FACTORY factory(family(outside));
+            EXPECT_EQ(factory.create_atom_calc(slow, corner, chip, false), nullptr);
+            EXPECT_EQ(last_trace(capture), "Unknown/Unsupported device family specified for TIS_FACTORY (ATOM_CALC)");
+            EXPECT_EQ(factory.create_family_info_manager(chip, slow), nullptr);
+            EXPECT_EQ(last_trace(capture), "Unknown/Unsupported device family specified for TIS_FACTORY");
+            EXPECT_EQ(factory.create_tis_advanced_spice_rc_interface(false, chip, nullptr, slow, nullptr, false, nullptr,
+                                                                     false, false, nullptr),
+                      nullptr);
+            std::vector<MSG_TEST_RECORD> errors;
+            for (const MSG_TEST_RECORD& m : capture.messages())
+                if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_INTERNAL_ERROR)
+                    errors.push_back(m);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].id, 337018u);
+            EXPECT_NE(errors[0].text.find("device family " + std::to_string(outside) + " cannot time"),
+                      std::string::npos)
+                << errors[0].text;
+        }
+        cdb_test_reset();
     }
     // The group-A calculator needs the current device (its PLL util reads the family).
     EXPECT_FATAL_INTERNAL_ERROR(TIS_FACTORY(family(61)).create_atom_calc(slow, corner, nullptr, false), "No device",
