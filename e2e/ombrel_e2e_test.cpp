@@ -757,6 +757,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         SAVE_RENAME_FAILS,  // ... or fails to put the written file in place
         REFUSED_HOLDER,     // the RC simulation that a net off the die refused, used for one net
         WRONG_FAMILY,       // the run's factory is of another family than the design
+        OUTSIDE_FAMILY,     // the run's factory is of a family value outside the enumeration
         STALE_STORE,        // the stores saved for a 3,000-atom design of the part, read with the row's open
         SWAPPED_FILES,      // the saved slow and fast stores' files swapped, then read
     };
@@ -769,9 +770,12 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
     } rows[] = {
         {FOREIGN_ATOM, "foreign_atom", "has no timing model in device family"},
         {NET_OFF_DEVICE, "net_off_device", "not on the device"},
-        // Refused when made, then each of the fitter's two calls for a net refused.
-        {REFUSED_HOLDER, "refused_holder", "annotate_vpr_delay_tree is not done", 3},
+        // Refused when made, then each of the fitter's two calls for a net and the two gap-delay
+        // queries refused.
+        {REFUSED_HOLDER, "refused_holder", "annotate_vpr_delay_tree is not done", 5},
         {WRONG_FAMILY, "wrong_family", "cannot time a design of device family"},
+        // Unsupported: the factory makes nothing, which is no error (its debug lines say why).
+        {OUTSIDE_FAMILY, "outside_family", "", 0},
         {TRUNCATED_STORE, "truncated_store", "tiscmp.slow"},
         // The store database's own list is the first file it cannot write there.
         {UNREADABLE_FOLDER, "unreadable_folder", "/project/top.tis_db_list cannot be used"},
@@ -879,15 +883,19 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             rc.set_fdi_body_info();
             s_tim_delay_tree_node pin{};
             rc.annotate_vpr_delay_tree(&pin);
+            EXPECT_EQ(rc.get_index_for_gap_delay(CDB_RE_TYPE(1), 0, CDB_RE_TYPE(2), 0), -1);
+            EXPECT_EQ(rc.get_dtm_enum_for_index(3), DTM_NONE);
         }
         else
         {
             std::unique_ptr<TEST_FILE_REPLACE_FAILURE> failing;
             if (row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS)
                 failing = std::make_unique<TEST_FILE_REPLACE_FAILURE>(row.kind == SAVE_SYNC_FAILS ? "sync" : "rename");
-            // A factory of group A's first family for the design of group B.
+            // A factory of group A's first family, or of family value 0, for the design of group B.
             done = ombrel_e2e_annotate_all(design, false, true, &error,
-                                           row.kind == WRONG_FAMILY ? k_groups[0].families.front() : -1);
+                                           row.kind == WRONG_FAMILY     ? k_groups[0].families.front()
+                                           : row.kind == OUTSIDE_FAMILY ? 0
+                                                                        : -1);
         }
         EXPECT_FALSE(done);
         std::size_t errors = 0, internal = 0;
