@@ -76,7 +76,9 @@ public:
     // memory (set_valid_in_memory) before the save: a store saved earlier is written whole but
     // is not valid on disk, so read_tis_manager does not read it back.  Answers true in either
     // case, and also when the write failed (which leaves the file not valid on disk): ask
-    // is_tis_manager_valid_on_disk to learn whether the saved store will be read.
+    // is_tis_manager_valid_on_disk to learn whether the saved store will be read.  A store whose
+    // timing corner is 0 (none set) names no file: it is not saved, with one error naming it, and
+    // the list gains no entry of it.
     virtual bool write_tis_manager(dat_timing_models model) = 0;
     virtual void delete_tis_manager(dat_timing_models model) = 0;
     virtual void delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;

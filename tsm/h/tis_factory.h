@@ -10,7 +10,9 @@
 //
 // The objects made for a design (atom calculator, routing-delay interface, family information
 // manager) refuse a chip entry whose atom netlist is of another device family than the factory's:
-// null, with one error naming both families.
+// null, with one error naming both families (a family outside the enumeration by its number).
+// An unsupported factory's atom calculator and information manager are null with their debug
+// line whatever the design; its interface is refused so.
 //
 // Everything created is allocated zero-filled before its constructor runs, belongs to the caller
 // and is deleted through its virtual destructor.  The factory itself holds only the family, is
