@@ -40,9 +40,10 @@ public:
     // routed off the device is refused as TIS_FACTORY::create_family_info_manager refuses it,
     // and get_info_manager() then answers null.  A refused holder stays refused: every later
     // operation below posts one error naming it and does nothing (get_waveform_free_list
-    // answers null, get_c2p_p2c_delay -1, the IP-to-IP answer of no delay, get_index_for_gap_delay -1
-    // and get_dtm_enum_for_index DTM_NONE); only destruction
-    // and copying remain.
+    // answers null, get_c2p_p2c_delay -1, the IP-to-IP answer of no delay,
+    // get_index_for_gap_delay -1 and get_dtm_enum_for_index DTM_NONE); only destruction and
+    // copying remain.  A holder that was not refused stops in the two gap-delay queries with
+    // the internal error "This method is only available for Wolmerk".
     TIS_ADVANCED_SPICE_RC(DEV_FAMILY_ENUM family, int thread_count, CDB_CHIP_DB_ENTRY* chip,
                           TIS_ADVANCED_PARASITIC_DATA* parasitic_data, dat_timing_models model, bool postfit,
                           TIS_FAMILY_INFO_MANAGER* info_manager);

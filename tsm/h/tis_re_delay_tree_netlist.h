@@ -63,9 +63,9 @@ public:
     bool support_statistical_local_variation() const { return m_support_statistical_local_variation; }
     // The nets that the build refused, each with an error naming it (routing that leaves the
     // current device's routing graph, loops, rejoins itself, goes through an element without
-    // exactly one output or ends without the atom input it enters): their trees lack the refused branches, so the netlist is no whole picture of
-    // the design's routing and the delay engine computes nothing from it.  0 for a netlist made
-    // empty.
+    // exactly one output or ends without the atom input it enters): their trees lack the
+    // refused branches, so the netlist is no whole picture of the design's routing and the
+    // delay engine computes nothing from it.  0 for a netlist made empty.
     int get_num_refused_nets() const { return m_refused_nets; }
 
     // Builds the tree of one routing element and appends it (under m_mutex).

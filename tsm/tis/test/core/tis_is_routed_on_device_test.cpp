@@ -1,9 +1,10 @@
 // A chip entry whose routed netlist leaves the device's routing graph, loops or rejoins itself,
-// goes through an element without exactly one output or ends in a sink without its atom's input, on every way a caller gets a family
-// information manager made for it that reads the netlist's wires: the factory's manager (with
-// which the caller then builds the delay trees), and the factory's delay engine and the RC
-// simulation when they make their own (a refused RC simulation, which the caller holds all the
-// same, refuses every later call).
+// goes through an element without exactly one output or ends in a sink without its atom's input,
+// on every way a caller gets a family information manager made for it that reads the netlist's
+// wires: the factory's manager (with which the caller then builds the delay trees), one made
+// before the routing was there (the tree build then refuses the net), and the factory's delay
+// engine and the RC simulation when they make their own (a refused RC simulation, which the
+// caller holds all the same, refuses every later call).
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -250,10 +251,9 @@ std::vector<MSG_TEST_RECORD> errors_of(const MSG_TEST_CAPTURE& capture)
     return errors;
 }
 
-// Wires on the die, one after the other, are made into a manager and trees; a wire the die does not have,
-// one that the net reaches twice, one without exactly one output, or a sink without its atom's
-// input is refused with one error
-// naming it and the net's driver, and the call fails.
+// Wires on the die, one after the other, are made into a manager and trees; a wire the die does
+// not have, one that the net reaches twice, one without exactly one output, or a sink without its
+// atom's input is refused with one error naming it and the net's driver, and the call fails.
 TEST(TisIsRoutedOnDevice, EveryWayToAManagerRefusesANetThatIsNoTreeOnTheDevice)
 {
     TEST_FOLDER folder;
