@@ -14,9 +14,10 @@ public:
     // A node of the element; the power state comes from the manager when one is given.
     TIS_FPGA_RE_DELAY_TREE_NODE(unsigned gid, CDB_RE_TYPE type, TIS_FAMILY_INFO_MANAGER* manager,
                                 CDB_ATOM_NODE* atom);
-    // Copies every field, the child links included.
-    TIS_FPGA_RE_DELAY_TREE_NODE(const TIS_FPGA_RE_DELAY_TREE_NODE&) = default;
-    TIS_FPGA_RE_DELAY_TREE_NODE& operator=(const TIS_FPGA_RE_DELAY_TREE_NODE&) = default;
+    // Not copyable: a node owns its subtree (the destructor deletes every node reachable through
+    // its child and sibling links), so a copy sharing those links would free them twice.
+    TIS_FPGA_RE_DELAY_TREE_NODE(const TIS_FPGA_RE_DELAY_TREE_NODE&) = delete;
+    TIS_FPGA_RE_DELAY_TREE_NODE& operator=(const TIS_FPGA_RE_DELAY_TREE_NODE&) = delete;
     ~TIS_FPGA_RE_DELAY_TREE_NODE() override;
 
     void serialize(PDB_SEGMENT& seg) override;

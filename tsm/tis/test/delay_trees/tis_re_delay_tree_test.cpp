@@ -12,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "cdb_atom_test.h"
@@ -29,6 +30,10 @@
 
 namespace
 {
+
+// A node owns the subtree under it: a copy sharing its child links would delete them twice.
+static_assert(!std::is_copy_constructible_v<TIS_FPGA_RE_DELAY_TREE_NODE> &&
+              !std::is_copy_assignable_v<TIS_FPGA_RE_DELAY_TREE_NODE>);
 
 std::vector<std::string> debug_lines()
 {
