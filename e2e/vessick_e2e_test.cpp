@@ -2152,7 +2152,8 @@ TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
 
 // An ordering code finds its own device with that device's constant set, whether its
 // programming name is the device's name, the name with a package digit or kept ending, or the
-// name of an older family's device.  (The generator's validator checks every code.)
+// name of an older family's device; a cascade of serial flashes finds the device of the whole
+// cascade.  (The generator's validator checks every code.)
 TEST(E2eCatalogue, OrderingCodeFindsItsDeviceAndItsConstantSet)
 {
     const struct
@@ -2165,6 +2166,11 @@ TEST(E2eCatalogue, OrderingCodeFindsItsDeviceAndItsConstantSet)
         {"TK3ZLGXB2502F19C2", "TK3ZLGXB250", true},
         {"TK2WQZ605NF40E3SG", "TK2WQZ60", false},
         {"YRN20KE02LC68-3V", "YRN20KE02", false},
+        // Cascaded serial flashes: the device of the whole cascade, which has no constant set.
+        {"ZPDQ256*2", "ZPDQ512", false},
+        {"ZPDQL512*2", "ZPDQL1024", false},
+        {"MT25QU512*2", "MT25QU01G", false},
+        {"MX66L1G*2", "MX66L2G", false},
     };
     for (const auto& row : rows)
     {

@@ -28,7 +28,10 @@ class VESSICK_EXPORT ZUR_UROICE_INDEX
 {
 public:
     // The device of a catalogue or ordering name (flash and configuration-device names are
-    // converted to the catalogue's names first), or null; null too for a withheld device.
+    // converted to the catalogue's names first), or null; null too for a withheld device (an
+    // active-serial device whose constant set does not allow it, a 4-gigabit CFI flash without
+    // "pgm_allow_cfi4g").  A device without a constant set ("NONE") is found; what needs the
+    // set refuses it.
     // *is_nand, when given, is set to true when the name was a NAND flash name (it is never
     // set to false).
     static const ZUR_UROICE* lookup_device(const std::string& name, bool* is_nand = nullptr);
@@ -61,7 +64,8 @@ public:
     static ZUR_UROICE* create_new_asc_device(std::string name);
     // Whether an active-serial device may be used: its constant set allows it (or the
     // setting "PGM_ALLOW_<name>" is on); with `check_package` only in package 20; with
-    // `check_second_flag` only when the set's second flag is clear too.
+    // `check_second_flag` only when the set's second flag is clear too.  False for a device
+    // without a usable constant set.
     static bool enable_asc_device(const ZUR_UROICE* device, bool check_package, bool check_second_flag);
 
     // Whether the name is a configuration device of the ZPDE series.

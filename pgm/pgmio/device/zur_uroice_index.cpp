@@ -67,6 +67,12 @@ bool dword_of(const std::string& text, std::uint64_t& value)
 
 const ZUR_UROICE* lookup_by_name(const std::string& name, bool* is_nand, int nesting);
 
+// The parts file names no constant set "NONE".
+bool zur_uroice_has_no_constant_set(const ZUR_UROICE& device)
+{
+    return gen_stricmp(device.get_pcf().c_str(), "NONE") == 0;
+}
+
 // Step 1: "2*CFI_<n><unit>", a pair of CFI flashes, is the CFI flash of twice the size.
 bool convert_cfi_pair(const std::string& c, std::string& t, int nesting)
 {
@@ -268,7 +274,10 @@ const ZUR_UROICE* lookup_by_name(const std::string& name, bool* is_nand, int nes
     const ZUR_UROICE* device = find_by_name(name, is_nand, nesting);
     if (device == nullptr)
         return nullptr;
-    if (device->get_family_type() == DEV_FAMILY_ASC && !ZUR_UROICE_INDEX::enable_asc_device(device, false, false))
+    // A serial device without a constant set is still found: only a set can withhold it, and
+    // whoever needs the set refuses the device (EPGMIO_DEVICE_WITHOUT_CONSTANT_SET).
+    if (device->get_family_type() == DEV_FAMILY_ASC && !zur_uroice_has_no_constant_set(*device) &&
+        !ZUR_UROICE_INDEX::enable_asc_device(device, false, false))
         return nullptr;
     if (device->get_die_type() == ZUR_UROICE_CFI_4G_DIE && !cfg_is_on("pgm_allow_cfi4g", false))
         return nullptr;
@@ -299,7 +308,7 @@ MSG_E* zur_uroice_msg_device_refused(const std::string& name, bool unrecognized)
     // A registered provider stands for the whole catalogue: it is not walked behind its back.
     const ZUR_UROICE* device =
         s_zur_uroice_provider.load(std::memory_order_acquire) == nullptr ? find_by_name(name, nullptr, 0) : nullptr;
-    if (device != nullptr && gen_stricmp(device->get_pcf().c_str(), "NONE") == 0)
+    if (device != nullptr && zur_uroice_has_no_constant_set(*device))
         return msg_EPGMIO_DEVICE_WITHOUT_CONSTANT_SET(device->get_name());
     return unrecognized ? msg_EPGMIO_UNRECOGNIZED_CONFIGURATION_DEVICE(name) : msg_EPGMIO_UNSUPPORTED_DEVICE(name);
 }

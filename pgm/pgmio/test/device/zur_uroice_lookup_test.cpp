@@ -82,7 +82,7 @@ TEST_F(ZurUroiceCatalogue, NameLookupsConvertFlashAndCascadeNames)
         {"28F4G", nullptr, false, 0},            // withheld without pgm_allow_cfi4g
         {"ZPDS_HIDE", nullptr, false, 0},        // withheld without PGM_ALLOW_ZPDS_HIDE
         {"ZPDS_NOASC", nullptr, false, 0},       // no serial-device record: not enabled
-        {"zpds128", nullptr, false, 0},          // no constant set: not enabled, nothing fetched
+        {"zpds128", "ZPDS128", false, 0},        // no constant set: found (what needs one refuses it)
         {"", nullptr, false, 0},
         {"*", nullptr, false, 0},
         {"2*", nullptr, false, 0},
