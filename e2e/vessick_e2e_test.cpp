@@ -1687,7 +1687,9 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         NO_INTERNAL_CONFIGURATION_OPTION,
         SOF_WITHOUT_USER_FLASH,
         EMPTY_SETUP_FILE,
-        GARBAGE_SETUP_FILE
+        GARBAGE_SETUP_FILE,
+        NO_CHAIN_ELEMENT,  // the page's chain without a programming file
+        NO_CHAIN_ELEMENT_HEX
     };
     enum CALL
     {
@@ -1737,6 +1739,10 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
          "the image of device TK3QX8DA has no user flash (UFM) section"},
         {EMPTY_SETUP_FILE, READ_SETUP, "empty_setup_file", nullptr},
         {GARBAGE_SETUP_FILE, READ_SETUP, "garbage_setup_file", "%s/design.cof is not a conversion setup file"},
+        {NO_CHAIN_ELEMENT, CONVERT, "no_chain_element",
+         "Device index 1 is not associated with a specified programming file"},
+        {NO_CHAIN_ELEMENT_HEX, CONVERT, "no_chain_element_hex",
+         "Device index 1 is not associated with a specified programming file"},
     };
     for (const ROW& row : rows)
     {
@@ -1826,6 +1832,11 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             options.set_create_pof_file(true);
             options.set_configuration_eprom(configuration_device);
         }
+        if (row.kind == NO_CHAIN_ELEMENT_HEX)
+        {
+            options.set_create_hex_file(true);
+            options.set_hex_address_count_up(true);
+        }
         if (row.kind == HEX_ADDRESS_PAST_THE_DEVICE || row.kind == HEX_COUNTING_DOWN_FROM_ZERO)
         {
             options.set_create_hex_file(true);
@@ -1866,6 +1877,13 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
                                                                   nullptr, 0, false, false, 0);
         else if (row.call == READ_SETUP)
             ok = PGMIO_CCF::read_cof(FIO_PATH(design.folder + "/design.cof"), &setup, nullptr, false);
+        else if (row.kind == NO_CHAIN_ELEMENT || row.kind == NO_CHAIN_ELEMENT_HEX)
+        {
+            // The caller's path with the element step left out.
+            setup.set_page_number(0, 0);
+            setup.set_page_user_name("Page_0", 0);
+            ok = PGMIO_F2P::convert_sram_files(setup);
+        }
         else
         {
             auto* element = new PGM_CHAIN_ELEMENT();

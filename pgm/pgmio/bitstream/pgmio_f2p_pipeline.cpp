@@ -183,8 +183,21 @@ bool PGMIO_F2P::convert_sram_files(PGMIO_CCF& ccf)
 
     bool use_cmf = false;
     PGMIO_LOGICAL_PAGE* cmf_page = nullptr;
+    // Every page converted holds a programming file in its first chain: a setup without pages,
+    // or a page without one, would write an image of nothing (or no file) and answer success.
+    if (result && start_page >= ccf.get_n_pages())
+    {
+        pgmio_post_message(msg_EPGMIO_CONFIGURATION_FILE_MISSING(1));
+        result = false;
+    }
     for (unsigned page_index = start_page; page_index < ccf.get_n_pages() && result; ++page_index)
     {
+        if (ccf.get_width() == 0 || ccf.get_device_chain(0, page_index).empty())
+        {
+            pgmio_post_message(msg_EPGMIO_CONFIGURATION_FILE_MISSING(1));
+            result = false;
+            break;
+        }
         std::unique_ptr<PGMIO_LOGICAL_PAGE> page(new PGMIO_LOGICAL_PAGE(ccf.get_width()));
         bool other_chain_used = false;
         for (unsigned i = 0; i < ccf.get_width() && result; ++i)
