@@ -474,9 +474,11 @@ bool ZUR_UROICE_INDEX_STORE::add_user_device(const std::string& name, PGM_JTAG_I
 }
 
 bool ZUR_UROICE_INDEX_STORE::add_user_jtag_device(std::string* name, unsigned char ir_length, unsigned count,
-                                                  unsigned* idcodes, unsigned* masks)
+                                                  unsigned* idcodes, unsigned* masks, const ZUR_UROICE** added)
 {
     PGMIO_ASSERT(name != nullptr);
+    if (added != nullptr)
+        *added = nullptr;
     *name = zur_uroice_upper(*name);
     if (zur_uroice_catalogue_lookup(*name, nullptr) != nullptr)
     {
@@ -515,6 +517,8 @@ bool ZUR_UROICE_INDEX_STORE::add_user_jtag_device(std::string* name, unsigned ch
         if (i > 0)
             device->m_jtag_info->add_idcode(idcodes[i], masks[i]);
     }
+    if (added != nullptr)
+        *added = device.get();
     m_devices.push_back(device.release());
     return true;
 }

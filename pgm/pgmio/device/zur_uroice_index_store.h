@@ -55,8 +55,9 @@ public:
     // Upper-cases *name; a taken name is shown as a prompt and answers true.  Otherwise each
     // IDCODE (with the complement of its care mask) is defined in the JTAG server and then
     // the device is added; a refused definition is shown as a prompt and answers false.
+    // *added, when given, is the device added, or null when none was (a taken name too).
     bool add_user_jtag_device(std::string* name, unsigned char ir_length, unsigned count, unsigned* idcodes,
-                              unsigned* masks);
+                              unsigned* masks, const ZUR_UROICE** added = nullptr);
     void load_jtag_server_devices();
     ZUR_UROICE* create_asc_device(const std::string& name) const;
     void edit_user_device(const ZUR_UROICE* device, const std::string& name, PGM_JTAG_INFO* jtag_info);

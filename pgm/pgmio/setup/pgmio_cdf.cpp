@@ -1,6 +1,7 @@
 // Chain description files: the dialect switch and the CDF, FCF and JCF readers.
 #include "pgmio_cdf.h"
 
+#include "dstr_enums.h"
 #include "fio.h"
 #include "gen.h"
 #include "jsrv.h"
@@ -696,7 +697,10 @@ bool PGMIO_CDF::read_jcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
                 }
                 if (!file_text.empty())
                 {
-                    if (update == nullptr)
+                    // Only a user device of the line's own name is replaced: a name that the
+                    // catalogue converts (a NAND flash name) leads to another device.
+                    if (update == nullptr || device->get_family_type() != DEV_FAMILY_GENERIC ||
+                        device->get_name() != zur_uroice_upper(name))
                     {
                         pgmio_cdf_post(msg_EPGMIO_JCF_DEVICE_MISMATCH(name, file_text, catalogue_text));
                         return fail();

@@ -315,15 +315,14 @@ bool PGMIO_CDF::read_usr_parts(const FIO_PATH& path)
         return false;
     }
 
-    // Devices this read created; a device that existed before keeps its place on failure.
-    std::vector<std::string> created;
+    // The devices this read created, themselves: a name looked up again may convert to another
+    // device (a flash or configuration-device name), and a device that existed before keeps its
+    // place on failure.
+    std::vector<const ZUR_UROICE*> created;
     auto fail = [&]() {
         pgmio_cdf_post(msg_EPGMIO_SYNTAX_ERROR(static_cast<int>(in.line_count() + 1), path.fullpath()));
-        for (const std::string& name : created)
+        for (const ZUR_UROICE* device : created)
         {
-            const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name);
-            if (device == nullptr)
-                continue;
             if (const PGM_JTAG_INFO* jtag = device->jtag_info())
                 for (unsigned long i = 0; i < jtag->n_idcodes(); ++i)
                 {
@@ -387,14 +386,14 @@ bool PGMIO_CDF::read_usr_parts(const FIO_PATH& path)
         }
         if (in.failed())
             return fail();
-        const bool existed = ZUR_UROICE_INDEX::check_for_duplicate_name(name);
         std::string upper = name;
+        const ZUR_UROICE* added = nullptr;
         if (!ZUR_UROICE_INDEX_STORE::instance()->add_user_jtag_device(
                 &upper, static_cast<unsigned char>(ir_length), static_cast<unsigned>(idcodes.size()),
-                idcodes.empty() ? nullptr : idcodes.data(), masks.empty() ? nullptr : masks.data()))
+                idcodes.empty() ? nullptr : idcodes.data(), masks.empty() ? nullptr : masks.data(), &added))
             return fail();
-        if (!existed)
-            created.push_back(upper);
+        if (added != nullptr)
+            created.push_back(added);
     }
     if (tok != "chainend" || in.next() != "dovrelbegin" || in.next() != "chaintype" ||
         in.next() != "user_part_list" || in.next() != "dovrelend" || in.failed())

@@ -190,6 +190,20 @@ TEST_F(CdfCatalogue, JcfRedefinitionFollowsTheCallback)
     EXPECT_TRUE(jcf("device_1 udev 8 0 11111111\n", chain, answer));
     ASSERT_EQ(g_asked.size(), 1u);
     EXPECT_EQ(g_asked[0], "udev|instruction length 8|instruction length 10");
+
+    // A NAND flash name leads the lookup to the user device CFI_X: that device is another's and
+    // is not replaced under the line's name.
+    ASSERT_TRUE(define("cfi_x", 10, {0x33333333u}, {0xFFFFFFFFu}));
+    g_answer = PGM_UPDATE_DEVICE_REPLACE;
+    g_asked.clear();
+    msg_test_clear_messages();
+    USER_CHAIN converted;
+    EXPECT_FALSE(jcf("device_1 nand_x 10 0 22222222\n", converted, answer));
+    EXPECT_TRUE(g_asked.empty());
+    EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_JCF_DEVICE_MISMATCH"), 1u);
+    ASSERT_NE(named("CFI_X"), nullptr);
+    EXPECT_EQ(first_idcode(named("CFI_X")), 0x33333333u);
+    EXPECT_EQ(named("NAND_X"), nullptr);
 }
 
 TEST_F(CdfCatalogue, UserPartsRoundTrip)
@@ -228,8 +242,15 @@ TEST_F(CdfCatalogue, UserPartsRoundTrip)
     EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_FILE_IO_ERROR"), 1u);
 }
 
+// A failed read takes back the devices it added, themselves: a name that the catalogue converts
+// (a NAND flash name, ZPDS256 for the serial device ZPDQ256) is not looked up again, so neither
+// stays behind nor takes a catalogue device with it.
 TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
 {
+    // A serial configuration device without a constant set.
+    catalogue(zur_uroice_record("DEV_A", 510) +
+              zur_uroice_record("ZPDQ256", 98, "10 10 20 0 NONE 0 0 8 1 0 0 1/3 0 0x00000000000000000000"));
+    ZUR_UROICE_INDEX::get_user_device_list();
     ASSERT_TRUE(define("kept", 10, {0x0C0000DDu}, {0xFFFFFFFFu}));
     const std::string head = "JedecChain; FileRevision(JESD32A); DefaultMfr(6E);\n";
     const std::string good = "P ActionCode(Ign) Device PartName(KEPT) InstructionReg(10) "
@@ -237,12 +258,17 @@ TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
                              "P ActionCode(Ign) Device PartName(fresh) InstructionReg(5) "
                              "MfrSpec(n_idcodes(1) JTAGId(0d0000dd) mask(ffffffff));\n";
     const std::string tail = "ChainEnd; DovrelBegin; ChainType(User_part_list); DovrelEnd;";
+    const std::string misspelt_tail = "ChainEnx; DovrelBegin; ChainType(User_part_list); DovrelEnd;";
     struct CASE
     {
         const char* what;
         std::string text;
     };
     const CASE cases[] = {
+        {"NAND flash name, misspelt ChainEnd",
+         head + good + "P ActionCode(Ign) Device PartName(NAND_X) InstructionReg(8);\n" + misspelt_tail},
+        {"name of a serial device, misspelt ChainEnd",
+         head + good + "P ActionCode(Ign) Device PartName(ZPDS256) InstructionReg(8);\n" + misspelt_tail},
         {"cfg line", head + good + "P ActionCode(Cfg) Device PartName(x);\n" + tail},
         {"no closing block", head + good + "ChainEnd;"},
         {"too many IDCODEs", head + good + "P ActionCode(Ign) Device PartName(y) MfrSpec(n_idcodes(257));\n" + tail},
@@ -258,10 +284,19 @@ TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
         msg_test_clear_messages();
         EXPECT_FALSE(PGMIO_CDF::read_usr_parts(path));
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_SYNTAX_ERROR"), 1u);
+        EXPECT_EQ(count(MSG_TEST_INTERNAL_ERROR), 0u);
         EXPECT_EQ(named("FRESH"), nullptr);
+        EXPECT_EQ(named("NAND_X"), nullptr);
+        EXPECT_EQ(named("ZPDS256"), nullptr);
         EXPECT_NE(named("KEPT"), nullptr);
+        EXPECT_NE(named("ZPDQ256"), nullptr);
     }
-    ASSERT_TRUE(test_write_file(path.fullpath(), head + good + tail));
+    // ZPDS256 is the catalogue's ZPDQ256: a duplicate, refused with the prompt, while the read goes on.
+    ASSERT_TRUE(test_write_file(path.fullpath(),
+                                head + good + "P ActionCode(Ign) Device PartName(ZPDS256) InstructionReg(8);\n" + tail));
+    msg_test_clear_messages();
     EXPECT_TRUE(PGMIO_CDF::read_usr_parts(path));
     EXPECT_NE(named("FRESH"), nullptr);
+    EXPECT_EQ(named("ZPDS256"), nullptr);
+    EXPECT_EQ(count(MSG_TEST_PROMPT, "OPGMIO_DUPLICATE_DEVICE"), 2u);  // KEPT and ZPDS256
 }
