@@ -8,8 +8,10 @@
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -22,10 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     msg_test_clear_messages();
     ZUR_UROICE_INDEX_STORE::delete_instance();
+    // The parts file's devices come first, one a line.
+    static const std::size_t n_parts = [] {
+        const std::string_view parts(zur_uroice_fuzz_parts());
+        return std::size_t(std::count(parts.begin(), parts.end(), '\n'));
+    }();
     const std::deque<const ZUR_UROICE*>& devices = ZUR_UROICE_INDEX::get_device_list();
-    if (devices.size() < 10)
+    if (devices.size() < n_parts)
         std::abort();
-    for (std::size_t i = 10; i < devices.size(); ++i)
+    for (std::size_t i = n_parts; i < devices.size(); ++i)
     {
         const ZUR_UROICE* device = devices[i];
         if (device->get_family_type() != DEV_FAMILY_GENERIC || device->jtag_info() == nullptr ||

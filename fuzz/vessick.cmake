@@ -13,10 +13,10 @@ suite_fuzz(pgmio_dev_info_csv
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_dev_info_csv_fuzz.cpp
   LINK vessick sorbice garrowy moltarn fennock asherbyl)
 
-# vessick: the device catalogue's readers (parts file, user-defined device file), the BSDL
-# reader and the catalogue's name lookup; they reach the catalogue store, so they link the
-# library's objects.
-foreach(target pgm_parts_file pgm_user_device_file pgmio_bsdl zur_uroice_lookup)
+# vessick: the device catalogue's readers (parts file, user-defined device file, user parts
+# file), the BSDL reader and the catalogue's name lookup; they reach the catalogue store, so they
+# link the library's objects.
+foreach(target pgm_parts_file pgm_user_device_file pgmio_bsdl zur_uroice_lookup pgmio_user_parts)
   suite_fuzz(${target}
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/${target}_fuzz.cpp
     LINK vessick_objects)

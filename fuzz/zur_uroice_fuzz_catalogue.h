@@ -81,7 +81,8 @@ inline void zur_uroice_fuzz_end_input()
 }
 
 // A small catalogue of every kind the lookups convert to: CFI flashes, active-serial devices
-// (one withheld, one with the second flag), cascades of other makers, die 371, an FPGA.
+// (one withheld, one with the second flag, one without constant set), cascades of other makers,
+// die 371, an FPGA.
 inline const char* zur_uroice_fuzz_parts()
 {
     return "CFI_512MB 362 34 34 20 0 NONE 0 0 8 1 0 0 1/3 0 0x00000000000000000000\n"
@@ -90,6 +91,7 @@ inline const char* zur_uroice_fuzz_parts()
            "ZPDQ512 99 10 10 20 0 ZPDQ512 0 2 8 1 0 0 1/3 0 0x00000000000000000000\n"
            "ZPDS_HIDE 100 10 10 20 0 ZPDS_HIDE 0 0 8 1 0 0 1/3 0 0x00000000000000000000\n"
            "ZPDQ_SECOND 101 10 10 0 0 ZPDQ_SECOND 0 0 8 1 0 0 1/3 0 0x00000000000000000000\n"
+           "ZPDQ1024 102 10 10 20 0 NONE 0 0 8 1 0 0 1/3 0 0x00000000000000000000\n"
            "MT25QU01G 364 34 34 20 0 NONE 0 0 8 1 0 0 1/3 0 0x00000000000000000000\n"
            "MX25L512 365 34 34 20 0 NONE 0 0 8 1 0 0 1/3 0 0x00000000000000000000\n"
            "28F4G 371 34 34 20 0 NONE 0 0 8 1 0 0 1/3 0 0x00000000000000000000\n"

@@ -1,13 +1,18 @@
 // Feeds arbitrary bytes as a device name to the catalogue's name lookup, over a catalogue of
-// every kind that the name conversions lead to.  A device found is always one of the list.
+// every kind that the name conversions lead to.  A device found is always one of the list.  The
+// error for a name that a caller cannot use names the constant set exactly when the name leads
+// to a catalogue device without one.
 #include "zur_uroice_fuzz_catalogue.h"
 
+#include "msg.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -23,5 +28,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (device != nullptr && std::find(list.begin(), list.end(), device) == list.end())
         std::abort();
     (void)ZUR_UROICE_INDEX::check_for_duplicate_name(name);
+
+    std::unique_ptr<MSG_E> refused(zur_uroice_msg_device_refused(name, size % 2 == 0));
+    if (refused == nullptr)
+        std::abort();
+    refused->post();
+    const std::vector<MSG_TEST_RECORD>& posted = msg_test_get_messages();
+    const bool without_set = device != nullptr && device->get_pcf() == "NONE";
+    if (posted.empty() || (device != nullptr && (posted.back().id == 210143) != without_set))
+        std::abort();
+    msg_test_clear_messages();
     return 0;
 }
