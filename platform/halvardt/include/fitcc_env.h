@@ -68,10 +68,17 @@ public:
     CDB_ATOM_NODE* get_cdb_atom_node(int atom_id) const;
     // The atom's constraint: floating when it has none (never null).
     const FMAIN_LOCATION_CONSTRAINT* get_atom_location_constraint(int atom_id) const;
-    // Sets the locked constraint of that source (the effective one of `constraint`).
+    // Sets the locked constraint of that source (the effective one of `constraint`).  Outside a
+    // fit, one of the user's source (0x2000) is a user location assignment: every later fit, a
+    // refit too, starts from it (fitcc_env.h).  The user's location is never replaced by one of
+    // another source: such a location that lies outside the atom's user assignment is refused
+    // (false), and a user assignment drops the atom's locations of other sources that lie
+    // outside it; either way warning 298005 names the atom and both locations.
     bool add_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
                                       const FMAIN_CONSTRAINT_SOURCE* source);
     void set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint);
+    // When the atom's constraint last changed: an atom changed later answers more (0: never).
+    std::uint64_t get_atom_location_constraint_serial(int atom_id) const;
     // Adds a new atom (owned by the netlist from now on) and returns it.
     CDB_ATOM_NODE* insert_atom(CDB_ATOM_NODE* atom, bool keep_location);
     // Removes the atom, its connections and its constraint.
@@ -89,8 +96,20 @@ public:
     FITCC_LCELL_ATOM_UTIL* get_lcell_atom_util() const { return m_lcell_atom_util; }
 
 private:
+    friend class FITCC_ENV;
+    friend class FITCC_EXPERT;
+    // Every atom's constraint is its user assignment again (none: floating), changed when the
+    // assignment was made.
+    void restart_from_user_locations();
+    void stamp(int atom_id) { m_serials[atom_id] = ++m_serial; }
+
     CDB_ATOM_NETLIST* m_netlist;
     std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
+    std::map<int, std::uint64_t> m_serials;  // when each atom's constraint last changed
+    std::uint64_t m_serial = 0;
+    // The user's location assignments made outside a fit (the last of an atom), with when.
+    std::map<int, std::pair<std::uint64_t, FMAIN_LOCKED_CONSTRAINT>> m_user_locations;
+    bool m_in_fit = false;
     std::unordered_set<std::string> m_used_names;  // atoms' names and the names handed out
     int m_named_up_to = -1;                          // atoms up to this id are in m_used_names
     FITCC_LCELL_ATOM_UTIL* m_lcell_atom_util = nullptr;
@@ -408,15 +427,10 @@ private:
     friend class FITCC_EXPERT;
     FITCC_ENV() = default;
     // Back to what the fit was given: the design's constraints are the user's location
-    // assignments again and no atom is placed, so that a fit never starts from the placement of
-    // the one before it.
+    // assignments again (the builder's and those added through the design since, outside a fit)
+    // and no atom is placed, so that a fit never starts from the placement of the one before it.
     void start_from_user_assignments();
-    // The user's assignments become the design's constraints of their atoms.
-    void set_user_assignments();
 
-    // The user's location assignments (source 0x2000), as the builder got them (a later one of
-    // an atom wins).
-    std::vector<std::pair<int, FMAIN_LOCKED_CONSTRAINT>> m_user_assignments;
     // A default-flow fit has started on the design.
     bool m_fitted = false;
 

@@ -5,6 +5,9 @@
 // A new constraint for an atom is refused (and nothing changes) when
 //   - its exact location is the exact location of another atom (FITCC_FAIL_REASON_LOCATION_TAKEN),
 //   - it lies outside the atom's user assignment (source 0x2000) (..._CONTRADICTS_USER_ASSIGNMENT),
+//   - the atom's current constraint names one exact location, of another source than the user's
+//     and the new one's, and the new one names another: a later placement does not move an atom
+//     an earlier one placed (..._ILLEGAL_LOCATION),
 //   - a registered manager's is_legal_location refuses it (the manager's reason, or
 //     ..._ILLEGAL_FOR_MANAGER when it gave none),
 //   - a test scripted a refusal (halvardt_test.h; the scripted reason).

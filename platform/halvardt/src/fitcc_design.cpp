@@ -5,6 +5,8 @@
 #include "cdb_chip_db_entry.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -36,23 +38,90 @@ const FMAIN_LOCATION_CONSTRAINT* FITCC_DESIGN::get_atom_location_constraint(int 
     return found == m_constraints.end() ? &floating_constraint() : &found->second;
 }
 
+namespace {
+
+constexpr unsigned FITCC_USER_LOCATION_KEPT_ID = 298005;
+
+// A location of another source gives way to the user's assignment of the atom.
+void post_user_location_kept(const std::string& atom, const FMAIN_LOCKED_CONSTRAINT& other,
+                             const FMAIN_CONSTRAINT_SOURCE& source, const FMAIN_LOCKED_CONSTRAINT& user)
+{
+    char kind[16];
+    std::snprintf(kind, sizeof kind, "0x%x", source.get_kind());
+    MSG_W message;
+    message.fill_args("Location %1!s! of source %2!s! for node \"%3!s!\" is ignored: the user assigned the node "
+                      "location %4!s!/WFITCC_USER_LOCATION_KEPT",
+                      other.get_descriptive_string(), std::string(kind), atom, user.get_descriptive_string());
+    message.set_id(FITCC_USER_LOCATION_KEPT_ID);
+    message.post();
+}
+
+}  // namespace
+
 bool FITCC_DESIGN::add_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
                                                 const FMAIN_CONSTRAINT_SOURCE* source)
 {
     HALVARDT_ASSERT(constraint != nullptr && source != nullptr);
     const FMAIN_LOCKED_CONSTRAINT* locked = constraint->get_effective_locked_constraint();
-    if (get_cdb_atom_node(atom_id) == nullptr || locked == nullptr)
+    const CDB_ATOM_NODE* atom = get_cdb_atom_node(atom_id);
+    if (atom == nullptr || locked == nullptr)
         return false;
-    m_constraints[atom_id].set_locked_constraint(*locked, *source);
+    const FMAIN_CONSTRAINT_SOURCE user_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    FMAIN_LOCATION_CONSTRAINT& held = m_constraints[atom_id];
+    if (*source != user_source) {
+        const FMAIN_LOCKED_CONSTRAINT* user = held.get_locked_constraint(user_source);
+        if (user != nullptr && !user->contains(*locked)) {
+            post_user_location_kept(get_atom_name(atom), *locked, *source, *user);
+            return false;
+        }
+    } else {
+        // The locations of other sources that the user's no longer allows give way to it.
+        for (const FMAIN_CONSTRAINT_SOURCE& other : held.get_sources()) {
+            const FMAIN_LOCKED_CONSTRAINT* at = held.get_locked_constraint(other);
+            if (other == user_source || at == nullptr || locked->contains(*at))
+                continue;
+            post_user_location_kept(get_atom_name(atom), *at, other, *locked);
+            held.remove_locked_constraint(other);
+        }
+        if (!m_in_fit)
+            m_user_locations.insert_or_assign(atom_id, std::make_pair(m_serial + 1, *locked));
+    }
+    held.set_locked_constraint(*locked, *source);
+    stamp(atom_id);
     return true;
 }
 
 void FITCC_DESIGN::set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint)
 {
-    if (constraint.is_floating())
-        m_constraints.erase(atom_id);
-    else
-        m_constraints[atom_id] = constraint;
+    const auto found = m_constraints.find(atom_id);
+    if (constraint.is_floating()) {
+        if (found != m_constraints.end()) {
+            m_constraints.erase(found);
+            m_serials.erase(atom_id);
+        }
+        return;
+    }
+    if (found != m_constraints.end() && found->second == constraint)
+        return;
+    m_constraints[atom_id] = constraint;
+    stamp(atom_id);
+}
+
+std::uint64_t FITCC_DESIGN::get_atom_location_constraint_serial(int atom_id) const
+{
+    const auto found = m_serials.find(atom_id);
+    return found == m_serials.end() ? 0 : found->second;
+}
+
+void FITCC_DESIGN::restart_from_user_locations()
+{
+    m_constraints.clear();
+    m_serials.clear();
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    for (const auto& [atom_id, made] : m_user_locations) {
+        m_constraints.emplace(atom_id, FMAIN_LOCATION_CONSTRAINT(made.second, user));
+        m_serials.emplace(atom_id, made.first);
+    }
 }
 
 CDB_ATOM_NODE* FITCC_DESIGN::insert_atom(CDB_ATOM_NODE* atom, bool keep_location)
@@ -69,6 +138,8 @@ void FITCC_DESIGN::delete_atom(CDB_ATOM_NODE* atom, bool remove_connections)
                                      FMAIN_CALL_RECORDER::args({FMAIN_CALL_RECORDER::arg(atom->get_id()),
                                                                 FMAIN_CALL_RECORDER::arg(remove_connections)}));
     m_constraints.erase(atom->get_id());
+    m_serials.erase(atom->get_id());
+    m_user_locations.erase(atom->get_id());
     m_netlist->delete_node(atom);
 }
 
@@ -238,6 +309,17 @@ bool fitcc_atom_legal_at(const FITCC_DEVICE& device, const CDB_ATOM_NODE& atom, 
 {
     return atom.is_modal() ? device.can_atom_type_and_mode_be_placed_at_location(atom.get_atom_type(), atom.get_mode(), x, y, z)
                            : device.can_atom_type_be_placed_at_location(atom.get_atom_type(), x, y, z);
+}
+
+MSG_E* fitcc_location_taken_message(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom,
+                                    const FMAIN_LOCKED_CONSTRAINT& locked, const CDB_ATOM_NODE& taker)
+{
+    MSG_E* message = new MSG_E();
+    message->fill_args("Can't place node \"%1!s!\" at location %2!s!, which node \"%3!s!\" takes/"
+                       "EFITCC_LOCATION_ASSIGNED_TWICE",
+                       design.get_atom_name(&atom), locked.get_descriptive_string(), design.get_atom_name(&taker));
+    message->set_id(298003);
+    return message;
 }
 
 FITCC_WORKING_PLACEMENT::FITCC_WORKING_PLACEMENT(FITCC_ENV* env, const FMAIN_CONSTRAINT_SOURCE& source)

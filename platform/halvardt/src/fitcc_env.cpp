@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <memory>
 #include <map>
 #include <tuple>
 #include <vector>
@@ -72,20 +73,10 @@ void FITCC_ENV::start_from_user_assignments()
     FITCC_DESIGN* design = m_design.get();
     for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
         CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
-        if (atom == nullptr)
-            continue;
-        design->set_atom_location_constraint(id, FMAIN_LOCATION_CONSTRAINT());
-        if (atom->get_location_index() >= 0)
+        if (atom != nullptr && atom->get_location_index() >= 0)
             atom->set_location(-1, static_cast<DEV_ELEMENT_ENUM>(0));
     }
-    set_user_assignments();
-}
-
-void FITCC_ENV::set_user_assignments()
-{
-    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
-    for (const auto& [atom_id, locked] : m_user_assignments)
-        m_design->set_atom_location_constraint(atom_id, FMAIN_LOCATION_CONSTRAINT(locked, user));
+    design->restart_from_user_locations();
 }
 
 void FITCC_ENV::register_clock_region_checker_provider(CLOCK_REGION_CHECKER_MAKER maker,
@@ -285,72 +276,13 @@ FITCC_EXPERT::~FITCC_EXPERT() = default;
 
 namespace {
 
-// The general placer: every atom still without a location goes to the first free location
-// (in location index order) whose element is the one its type is placed in and where its
-// type is legal; a register fed by a placed logic cell takes the sub-location after that cell
-// when it can.  Atoms of a type the device has no element for stay unplaced.
-void place_floating_atoms(FITCC_DESIGN* design, const FITCC_DEVICE* device)
-{
-    const int locations = static_cast<int>(device->get_location_count());
-    std::vector<char> taken(static_cast<std::size_t>(locations), 0);
-    for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
-        const CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
-        if (atom != nullptr && atom->get_location_index() >= 0 && atom->get_location_index() < locations)
-            taken[static_cast<std::size_t>(atom->get_location_index())] = 1;
-    }
-    auto fits = [&](CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) {
-        int x = 0;
-        int y = 0;
-        int z = 0;
-        return index >= 0 && index < locations && taken[static_cast<std::size_t>(index)] == 0 &&
-               device->get_location(index, x, y, z) && device->get_sub_location_type(x, y, z) == element &&
-               device->can_atom_type_be_placed_at_location(type, x, y, z);
-    };
-    std::map<CDB_ATOM_TYPE, int> cursor;  // the first location not yet tried, per type
-    // Registers last: a register goes to the sub-location after the placed logic cell that
-    // feeds its data input (its logic element) when that one is free.
-    for (const bool registers : {false, true})
-        for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
-            CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
-            if (atom == nullptr || atom->get_location_index() >= 0 || atom->is_ff() != registers)
-                continue;
-            const CDB_ATOM_TYPE type = atom->get_atom_type();
-            const DEV_ELEMENT_ENUM element = device->get_element_enum(type);
-            if (element == static_cast<DEV_ELEMENT_ENUM>(0))
-                continue;
-            if (registers) {
-                const CDB_ATOM_ITERM* data = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(20));
-                const CDB_ATOM_OTERM* source = data == nullptr ? nullptr : data->get_source(1);
-                const CDB_ATOM_NODE* feeder = source == nullptr ? nullptr : source->get_my_node();
-                int x = 0;
-                int y = 0;
-                int z = 0;
-                if (feeder != nullptr && feeder->is_lcell_comb() && feeder->get_location_index() >= 0 &&
-                    device->get_location(feeder->get_location_index(), x, y, z)) {
-                    const int beside = device->get_location_index(x, y, z + 1);
-                    if (fits(type, element, beside)) {
-                        atom->set_location(beside, element);
-                        taken[static_cast<std::size_t>(beside)] = 1;
-                        continue;
-                    }
-                }
-            }
-            for (int& index = cursor[type]; index < locations; ++index)
-                if (fits(type, element, index)) {
-                    atom->set_location(index, element);
-                    taken[static_cast<std::size_t>(index)] = 1;
-                    ++index;
-                    break;
-                }
-        }
-}
-
 // Errors of the placement: the atom and the location it cannot take.
 enum FITCC_PLACEMENT_MSG_ID : unsigned int
 {
     FITCC_LOCATION_DOES_NOT_EXIST_ID = 298001,
     FITCC_LOCATION_ILLEGAL_FOR_NODE_ID = 298002,
     FITCC_LOCATION_ASSIGNED_TWICE_ID = 298003,
+    FITCC_LOCATION_BREAKS_UNIT_ID = 298004,
 };
 
 template <class... ARGS>
@@ -360,6 +292,240 @@ void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARG
     message.fill_args(text, args...);
     message.set_id(id);
     message.post();
+}
+
+constexpr auto FITCC_FF_DATA = static_cast<DB_INPUT_PORT_TYPE>(20);
+constexpr auto FITCC_CARRY_IN = static_cast<DB_INPUT_PORT_TYPE>(2);
+constexpr auto FITCC_CARRY_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+
+// The logic cells that must stay together: a register with the logic cell that feeds its data
+// input (its logic element: the cell at an even sub-location, the register at the next one),
+// and a carry chain's cells in consecutive logic-cell positions of a column, going on at the
+// first position of the column below, each with its register.  A unit is placed by its lead:
+// a chain by its first cell, a pair by the one whose constraint changed last; the others
+// follow it, whatever their own constraints say.
+class FITCC_UNITS
+{
+public:
+    FITCC_UNITS(const FITCC_DESIGN& design, const FITCC_DEVICE& device) : m_design(design), m_device(device)
+    {
+        const int max_id = design.get_max_atom_id(false);
+        m_partner.assign(static_cast<std::size_t>(max_id + 1), -1);
+        m_unit_of.assign(static_cast<std::size_t>(max_id + 1), -1);
+        for (int id = 0; id <= max_id; ++id) {
+            const CDB_ATOM_NODE* reg = design.get_cdb_atom_node(id);
+            if (reg == nullptr || !reg->is_ff())
+                continue;
+            const CDB_ATOM_ITERM* data = reg->get_input_term_by_type(FITCC_FF_DATA);
+            const CDB_ATOM_OTERM* source = data == nullptr ? nullptr : data->get_source(1);
+            const CDB_ATOM_NODE* cell = source == nullptr ? nullptr : source->get_my_node();
+            if (cell != nullptr && cell->is_lcell_comb() && partner(cell->get_id()) < 0) {
+                m_partner[static_cast<std::size_t>(cell->get_id())] = id;
+                m_partner[static_cast<std::size_t>(id)] = cell->get_id();
+            }
+        }
+        for (int id = 0; id <= max_id; ++id) {
+            const CDB_ATOM_NODE* start = design.get_cdb_atom_node(id);
+            if (start == nullptr || !start->is_lcell_comb() || next_in_chain(start) == nullptr)
+                continue;
+            const CDB_ATOM_ITERM* carry_in = start->get_input_term_by_type(FITCC_CARRY_IN);
+            if (carry_in != nullptr && carry_in->is_connected(1) && !carry_in->is_vcc_or_gnd())
+                continue;
+            UNIT unit;
+            unit.chain = true;
+            for (const CDB_ATOM_NODE* cell = start; cell != nullptr && unit_of(cell->get_id()) < 0;
+                 cell = next_in_chain(cell)) {
+                add_member(unit, cell->get_id());
+                if (partner(cell->get_id()) >= 0)
+                    add_member(unit, partner(cell->get_id()));
+            }
+            unit.lead = start->get_id();
+            m_units.push_back(std::move(unit));
+        }
+        for (int id = 0; id <= max_id; ++id) {
+            if (partner(id) < 0 || unit_of(id) >= 0 || design.get_cdb_atom_node(id)->is_ff())
+                continue;
+            UNIT unit;
+            add_member(unit, id);
+            add_member(unit, partner(id));
+            const int reg = partner(id);
+            const bool reg_leads = design.get_atom_location_constraint_serial(reg) >
+                                   design.get_atom_location_constraint_serial(id);
+            unit.lead = reg_leads ? reg : id;
+            m_units.push_back(std::move(unit));
+        }
+        for (std::size_t u = 0; u < m_units.size(); ++u)
+            for (const int member : m_units[u].members)
+                m_unit_of[static_cast<std::size_t>(member)] = static_cast<int>(u);
+    }
+
+    // The unit's index, -1 for an atom of none.
+    int unit_of(int atom_id) const
+    {
+        return atom_id < 0 || atom_id >= static_cast<int>(m_unit_of.size()) ? -1
+                                                                            : m_unit_of[static_cast<std::size_t>(atom_id)];
+    }
+    int lead(int unit) const { return m_units[static_cast<std::size_t>(unit)].lead; }
+    bool is_chain(int unit) const { return m_units[static_cast<std::size_t>(unit)].chain; }
+
+    // The location index of every member with the lead at `lead_index`; false, with the first
+    // member that has no location there or one it cannot take or that `free` refuses, when the
+    // unit does not fit there.
+    template <class FREE>
+    bool lay_out(int unit, int lead_index, std::vector<std::pair<CDB_ATOM_NODE*, int>>& sites, int& breaker,
+                 FREE free) const
+    {
+        sites.clear();
+        breaker = -1;
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        if (!m_device.get_location(lead_index, x, y, z))
+            return false;
+        const UNIT& u = m_units[static_cast<std::size_t>(unit)];
+        const auto take = [&](int atom_id, int index) {
+            CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(atom_id);
+            int ax = 0;
+            int ay = 0;
+            int az = 0;
+            if (index < 0 || !m_device.get_location(index, ax, ay, az) || !fitcc_atom_legal_at(m_device, *atom, ax, ay, az) ||
+                !free(index)) {
+                breaker = atom_id;
+                return false;
+            }
+            sites.emplace_back(atom, index);
+            return true;
+        };
+        // The cell at (x, y, z) and its register beside it.
+        const auto take_element = [&](int cell_id) {
+            if (!take(cell_id, m_device.get_location_index(x, y, z)))
+                return false;
+            return partner(cell_id) < 0 || take(partner(cell_id), m_device.get_location_index(x, y, z + 1));
+        };
+        if (!u.chain) {
+            const CDB_ATOM_NODE* lead_atom = m_design.get_cdb_atom_node(u.lead);
+            if (lead_atom->is_ff()) {
+                if (z == 0)
+                    return take(partner(u.lead), -1);
+                --z;
+            }
+            return take_element(lead_atom->is_ff() ? partner(u.lead) : u.lead);
+        }
+        const DEV_ELEMENT_ENUM element = m_device.get_sub_location_type(x, y, z);
+        for (std::size_t i = 0; i < u.members.size(); ++i) {
+            const int cell_id = u.members[i];
+            if (!m_design.get_cdb_atom_node(cell_id)->is_lcell_comb())
+                continue;
+            if (i > 0 && !next_position(element, x, y, z))
+                return take(cell_id, -1);
+            if (!take_element(cell_id))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    struct UNIT
+    {
+        std::vector<int> members;  // a chain: each cell, then its register
+        int lead = -1;
+        bool chain = false;
+    };
+
+    int partner(int atom_id) const { return m_partner[static_cast<std::size_t>(atom_id)]; }
+    void add_member(UNIT& unit, int atom_id)
+    {
+        unit.members.push_back(atom_id);
+        m_unit_of[static_cast<std::size_t>(atom_id)] = static_cast<int>(m_units.size());
+    }
+    static const CDB_ATOM_NODE* next_in_chain(const CDB_ATOM_NODE* cell)
+    {
+        const CDB_ATOM_OTERM* carry_out = cell->get_output_term_by_type(FITCC_CARRY_OUT);
+        const CDB_ATOM_ITERM* next = carry_out == nullptr || !carry_out->has_fanout(1) ? nullptr
+                                                                                      : carry_out->get_first_fanout(1);
+        const CDB_ATOM_NODE* atom = next == nullptr ? nullptr : next->get_my_node();
+        return atom != nullptr && atom->is_lcell_comb() ? atom : nullptr;
+    }
+    // The chain's next logic-cell position after (x, y, z): the next sub-location of the element in
+    // the column, else the column's first below.
+    bool next_position(DEV_ELEMENT_ENUM element, int& x, int& y, int& z) const
+    {
+        for (int column_y = y, from = z + 1; column_y >= 0 && column_y >= y - 1; --column_y, from = 0) {
+            const int count = m_device.get_num_sub_locations(x, column_y);
+            for (int candidate = from; candidate < count; ++candidate)
+                if (m_device.get_sub_location_type(x, column_y, candidate) == element) {
+                    y = column_y;
+                    z = candidate;
+                    return true;
+                }
+        }
+        return false;
+    }
+
+    const FITCC_DESIGN& m_design;
+    const FITCC_DEVICE& m_device;
+    std::vector<int> m_partner;  // by atom id: the register of a logic cell, the cell of a register
+    std::vector<int> m_unit_of;  // by atom id
+    std::vector<UNIT> m_units;
+};
+
+// The general placer: every atom still without a location goes to the first free location
+// (in location index order) whose element is the one its type is placed in and where its
+// type is legal; a unit with no placed member goes there as a whole (its lead at the first
+// such location where every member finds its place).  Atoms of a type the device has no
+// element for stay unplaced.
+void place_floating_atoms(FITCC_DESIGN* design, const FITCC_DEVICE* device, const FITCC_UNITS& units)
+{
+    const int locations = static_cast<int>(device->get_location_count());
+    std::vector<char> taken(static_cast<std::size_t>(locations), 0);
+    for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
+        const CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
+        if (atom != nullptr && atom->get_location_index() >= 0 && atom->get_location_index() < locations)
+            taken[static_cast<std::size_t>(atom->get_location_index())] = 1;
+    }
+    const auto is_free = [&](int index) { return taken[static_cast<std::size_t>(index)] == 0; };
+    auto fits = [&](CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        return index >= 0 && index < locations && is_free(index) && device->get_location(index, x, y, z) &&
+               device->get_sub_location_type(x, y, z) == element && device->can_atom_type_be_placed_at_location(type, x, y, z);
+    };
+    // The first location not yet tried, per type: of single atoms, and of units' leads (a unit
+    // does not fit before the location where the last one went).
+    std::map<CDB_ATOM_TYPE, int> cursor;
+    std::map<CDB_ATOM_TYPE, int> unit_cursor;
+    std::vector<std::pair<CDB_ATOM_NODE*, int>> sites;
+    for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
+        CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
+        const int unit = units.unit_of(id);
+        if (atom == nullptr || atom->get_location_index() >= 0 || (unit >= 0 && units.lead(unit) != id))
+            continue;
+        const CDB_ATOM_TYPE type = atom->get_atom_type();
+        const DEV_ELEMENT_ENUM element = device->get_element_enum(type);
+        if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+            continue;
+        int breaker = -1;
+        int& from = unit < 0 ? cursor[type] : unit_cursor[type];
+        for (int index = from; index < locations; ++index) {
+            if (!fits(type, element, index))
+                continue;
+            if (unit >= 0 && !units.lay_out(unit, index, sites, breaker, is_free))
+                continue;
+            if (unit < 0)
+                sites.assign(1, {atom, index});
+            for (const auto& [member, site] : sites) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                device->get_location(site, x, y, z);
+                member->set_location(site, device->get_sub_location_type(x, y, z));
+                taken[static_cast<std::size_t>(site)] = 1;
+            }
+            from = index + 1;
+            break;
+        }
+    }
 }
 
 // A partial location (x and y) or a region of the device grid, with every location inside it
@@ -416,11 +582,12 @@ private:
     std::vector<ENTRY> m_by_column;
 };
 
-// Placement: the director's constraints become the design's, every atom whose constraint
-// names one location of the device is placed there, then every atom whose constraint names a
-// partial location or a region at a free location inside it (the atoms with the fewest such
-// locations first), and the general placer places the rest.  Every constrained atom is checked
-// first (see fitcc_env.h); when one is refused nothing is placed and the answer is false.
+// Placement: the director's constraints become the design's, every atom (or unit, by its lead)
+// whose constraint names one location of the device is placed there, then every atom or unit
+// whose constraint names a partial location or a region at a free location inside it (the ones
+// with the fewest such locations first; a chain without a constraint anywhere), and the general
+// placer places the rest.  Every constrained atom is checked first (see fitcc_env.h); when one
+// is refused nothing is placed and the answer is false.
 bool place_design(FITCC_ENV* env)
 {
     FMAIN_CALL_RECORDER::record_void("FITCC_EXPERT", "place", "");
@@ -428,14 +595,16 @@ bool place_design(FITCC_ENV* env)
         director->apply_current_constraints_to_atoms_permanently();
     FITCC_DESIGN* design = env->get_design();
     const FITCC_DEVICE* device = env->get_device();
+    const FITCC_UNITS units(*design, *device);
     std::vector<std::pair<CDB_ATOM_NODE*, int>> placed;  // (atom, location index)
     // By location index: the atom placed there, or none.
     std::vector<const CDB_ATOM_NODE*> holder(device->get_location_count(), nullptr);
+    const auto is_free = [&](int index) { return holder[static_cast<std::size_t>(index)] == nullptr; };
     // The atoms of partial locations and regions, with how many locations inside can take them.
     struct AREA_ATOM
     {
         CDB_ATOM_NODE* atom;
-        const FMAIN_LOCKED_CONSTRAINT* locked;
+        FMAIN_LOCKED_CONSTRAINT locked;
         int sites;
     };
     std::vector<AREA_ATOM> area_atoms;
@@ -444,7 +613,12 @@ bool place_design(FITCC_ENV* env)
                             const CDB_ATOM_NODE* other) {
         const std::string name = design->get_atom_name(atom);
         const std::string where = locked.get_descriptive_string();
-        if (id == FITCC_LOCATION_DOES_NOT_EXIST_ID)
+        if (id == FITCC_LOCATION_DOES_NOT_EXIST_ID && !locked.is_region() && locked.get_sub_location() < -1)
+            post_placement_error(id,
+                                 "Can't place node \"%1!s!\" at location %2!s!, sub-location %3!d!, which does not "
+                                 "exist in the device/EFITCC_LOCATION_DOES_NOT_EXIST",
+                                 name, where, locked.get_sub_location());
+        else if (id == FITCC_LOCATION_DOES_NOT_EXIST_ID)
             post_placement_error(id,
                                  "Can't place node \"%1!s!\" at location %2!s!, which does not exist in the "
                                  "device/EFITCC_LOCATION_DOES_NOT_EXIST",
@@ -454,26 +628,42 @@ bool place_design(FITCC_ENV* env)
                                  "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
                                  "kind/EFITCC_LOCATION_ILLEGAL_FOR_NODE",
                                  name, where);
-        else
+        else if (id == FITCC_LOCATION_BREAKS_UNIT_ID)
             post_placement_error(id,
-                                 "Can't place node \"%1!s!\" at location %2!s!, which node \"%3!s!\" takes/"
-                                 "EFITCC_LOCATION_ASSIGNED_TWICE",
+                                 "Can't place node \"%1!s!\" at location %2!s!: node \"%3!s!\", which must stay with "
+                                 "it in its logic element or carry chain, finds no free location there that can "
+                                 "take it/EFITCC_LOCATION_BREAKS_UNIT",
                                  name, where, design->get_atom_name(other));
+        else
+            std::unique_ptr<MSG_E>(fitcc_location_taken_message(*design, *atom, locked, *other))->post();
         legal = false;
     };
+    const auto take = [&](const std::vector<std::pair<CDB_ATOM_NODE*, int>>& sites) {
+        for (const auto& [member, index] : sites) {
+            holder[static_cast<std::size_t>(index)] = member;
+            placed.emplace_back(member, index);
+        }
+    };
+    std::vector<std::pair<CDB_ATOM_NODE*, int>> sites;
     for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
         CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
-        const FMAIN_LOCKED_CONSTRAINT* locked =
-            atom == nullptr ? nullptr : design->get_atom_location_constraint(id)->get_effective_locked_constraint();
-        if (locked == nullptr)
+        const int unit = units.unit_of(id);
+        if (atom == nullptr || (unit >= 0 && units.lead(unit) != id))
             continue;
+        const FMAIN_LOCKED_CONSTRAINT* locked = design->get_atom_location_constraint(id)->get_effective_locked_constraint();
+        if (locked == nullptr) {
+            // A chain goes wherever it fits as a whole, before the general placer runs.
+            if (unit >= 0 && units.is_chain(unit))
+                area_atoms.push_back({atom, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), 0});
+            continue;
+        }
         if (!locked->is_specified_exactly()) {
             // A location with a negative coordinate, or a sub-location below -1, is none of
             // the device's; a partial location or a region is placed after the exact ones.
             if (!locked->is_region() && (locked->get_x() < 0 || locked->get_y() < 0 || locked->get_sub_location() < -1))
                 refuse(FITCC_LOCATION_DOES_NOT_EXIST_ID, atom, *locked, nullptr);
             else
-                area_atoms.push_back({atom, locked, 0});
+                area_atoms.push_back({atom, *locked, 0});
             continue;
         }
         switch (fitcc_location_fit(*device, *atom, *locked)) {
@@ -487,49 +677,64 @@ bool place_design(FITCC_ENV* env)
             break;
         }
         const int index = device->get_location_index(locked->get_x(), locked->get_y(), locked->get_sub_location());
-        const CDB_ATOM_NODE*& first = holder[static_cast<std::size_t>(index)];
-        if (first != nullptr) {
+        if (const CDB_ATOM_NODE* first = holder[static_cast<std::size_t>(index)]) {
             refuse(FITCC_LOCATION_ASSIGNED_TWICE_ID, atom, *locked, first);
             continue;
         }
-        first = atom;
-        placed.emplace_back(atom, index);
+        int breaker = -1;
+        if (unit < 0)
+            sites.assign(1, {atom, index});
+        else if (!units.lay_out(unit, index, sites, breaker, is_free)) {
+            refuse(FITCC_LOCATION_BREAKS_UNIT_ID, atom, *locked, design->get_cdb_atom_node(breaker));
+            continue;
+        }
+        take(sites);
     }
     if (!area_atoms.empty()) {
         const FITCC_GRID_AREAS areas(*device);
         for (AREA_ATOM& area : area_atoms) {
             bool any = false;
-            areas.for_each_inside(*device, *area.locked, [&](int, int x, int y, int z) {
+            areas.for_each_inside(*device, area.locked, [&](int, int x, int y, int z) {
                 any = true;
                 area.sites += fitcc_atom_legal_at(*device, *area.atom, x, y, z) ? 1 : 0;
             });
             if (!any)
-                refuse(FITCC_LOCATION_DOES_NOT_EXIST_ID, area.atom, *area.locked, nullptr);
+                refuse(FITCC_LOCATION_DOES_NOT_EXIST_ID, area.atom, area.locked, nullptr);
             else if (area.sites == 0)
-                refuse(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID, area.atom, *area.locked, nullptr);
+                refuse(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID, area.atom, area.locked, nullptr);
         }
         std::stable_sort(area_atoms.begin(), area_atoms.end(),
                          [](const AREA_ATOM& a, const AREA_ATOM& b) { return a.sites < b.sites; });
         for (const AREA_ATOM& area : area_atoms) {
             if (area.sites == 0)
                 continue;
-            int chosen = -1;
+            const int unit = units.unit_of(area.atom->get_id());
+            bool chosen = false;
             const CDB_ATOM_NODE* taker = nullptr;
-            areas.for_each_inside(*device, *area.locked, [&](int index, int x, int y, int z) {
-                if (chosen >= 0 || !fitcc_atom_legal_at(*device, *area.atom, x, y, z))
+            int breaker = -1;
+            areas.for_each_inside(*device, area.locked, [&](int index, int x, int y, int z) {
+                if (chosen || !fitcc_atom_legal_at(*device, *area.atom, x, y, z))
                     return;
                 const CDB_ATOM_NODE* at = holder[static_cast<std::size_t>(index)];
-                if (at == nullptr)
-                    chosen = index;
-                else if (taker == nullptr)
-                    taker = at;
+                if (at != nullptr) {
+                    taker = taker == nullptr ? at : taker;
+                    return;
+                }
+                int member = -1;
+                if (unit < 0)
+                    sites.assign(1, {area.atom, index});
+                else if (!units.lay_out(unit, index, sites, member, is_free)) {
+                    breaker = breaker < 0 ? member : breaker;
+                    return;
+                }
+                chosen = true;
             });
-            if (chosen < 0) {
-                refuse(FITCC_LOCATION_ASSIGNED_TWICE_ID, area.atom, *area.locked, taker);
-                continue;
-            }
-            holder[static_cast<std::size_t>(chosen)] = area.atom;
-            placed.emplace_back(area.atom, chosen);
+            if (chosen)
+                take(sites);
+            else if (breaker >= 0)
+                refuse(FITCC_LOCATION_BREAKS_UNIT_ID, area.atom, area.locked, design->get_cdb_atom_node(breaker));
+            else
+                refuse(FITCC_LOCATION_ASSIGNED_TWICE_ID, area.atom, area.locked, taker);
         }
     }
     if (!legal)
@@ -541,7 +746,7 @@ bool place_design(FITCC_ENV* env)
         device->get_location(index, x, y, z);
         atom->set_location(index, device->get_sub_location_type(x, y, z));
     }
-    place_floating_atoms(design, device);
+    place_floating_atoms(design, device, units);
     return true;
 }
 
@@ -580,6 +785,15 @@ bool FITCC_EXPERT::invoke_fitter()
     FITCC_FAMILY_EXPERT* expert = s_family_expert;
     HALVARDT_ASSERT(expert != nullptr);
     FITCC_ENV* env = FITCC_ENV::get_env();
+    // What the fit adds through the design is its own, not the user's.
+    struct IN_FIT
+    {
+        FITCC_DESIGN* design;
+        explicit IN_FIT(FITCC_DESIGN* d) : design(d) { design->m_in_fit = true; }
+        ~IN_FIT() { design->m_in_fit = false; }
+        IN_FIT(const IN_FIT&) = delete;
+        IN_FIT& operator=(const IN_FIT&) = delete;
+    } in_fit(env->get_design());
     if (s_invoke_script.empty()) {
         env->start_from_user_assignments();
         const bool result = expert->fitter_preparation() && place_design(env);
@@ -676,8 +890,12 @@ FITCC_ENV* FITCC_ENV_BUILDER::install(std::string* error)
             return refuse("a location assignment names atom " + std::to_string(atom_id) +
                           ", which the netlist does not have");
     m_env->m_design.reset(new FITCC_DESIGN(m_netlist));
-    m_env->m_user_assignments = std::move(m_assignments);
-    m_env->set_user_assignments();
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    for (const auto& [atom_id, locked] : m_assignments) {
+        const FMAIN_LOCATION_CONSTRAINT constraint(locked, user);
+        m_env->m_design->add_atom_location_constraint(atom_id, &constraint, &user);
+    }
+    m_assignments.clear();
     m_installed = true;
     s_env = m_env.get();
     return s_env;

@@ -17,3 +17,8 @@ bool fitcc_atom_legal_at(const FITCC_DEVICE& device, const CDB_ATOM_NODE& atom, 
 // `locked` must name one location (is_specified_exactly).
 FITCC_LOCATION_FIT fitcc_location_fit(const FITCC_DEVICE& device, const CDB_ATOM_NODE& atom,
                                       const FMAIN_LOCKED_CONSTRAINT& locked);
+
+// The error (298003) that an atom cannot go to a location, since another atom takes it; the
+// caller posts it or hands it on.
+MSG_E* fitcc_location_taken_message(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom,
+                                    const FMAIN_LOCKED_CONSTRAINT& locked, const CDB_ATOM_NODE& taker);

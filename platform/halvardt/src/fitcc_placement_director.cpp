@@ -1,5 +1,6 @@
 #include "fitcc_placement_director.h"
 #include "fitcc_env.h"
+#include "fitcc_location_check.h"
 #include "halvardt_internal_error.h"
 #include "halvardt_state.h"
 
@@ -222,12 +223,29 @@ bool FITCC_PLACEMENT_DIRECTOR::check(const char* operation, int atom_id, const F
              at != m_holders.end() && at->first == key; ++at) {
             const int other = at->second;
             const FMAIN_LOCKED_CONSTRAINT* held = m_constraints.at(other).get_effective_locked_constraint();
-            if (other != atom_id && *held == *wanted)
-                return refuse(FITCC_FAIL_REASON_LOCATION_TAKEN, fail_reason);
+            if (other == atom_id || *held != *wanted)
+                continue;
+            // A location that the user gave another atom stays that atom's: the messenger learns
+            // which atom the placement could not put there.
+            const FMAIN_LOCATION_CONSTRAINT& taker = m_constraints.at(other);
+            if (msgr != nullptr && taker.get_source().is_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT)) {
+                const FITCC_DESIGN& design = *m_env->get_design();
+                msgr->add_msg(fitcc_location_taken_message(design, *design.get_cdb_atom_node(atom_id), *wanted,
+                                                           *design.get_cdb_atom_node(other)));
+            }
+            return refuse(FITCC_FAIL_REASON_LOCATION_TAKEN, fail_reason);
         }
     }
-    if (!get_location_constraint(atom_id)->check_constraint(*constraint, *source, fail_reason, msgr))
+    const FMAIN_LOCATION_CONSTRAINT* current = get_location_constraint(atom_id);
+    if (!current->check_constraint(*constraint, *source, fail_reason, msgr))
         return refuse(FITCC_FAIL_REASON_CONTRADICTS_USER_ASSIGNMENT, fail_reason);
+    // A later placement does not move an atom away from the one location an earlier placement
+    // (of another source) gave it.
+    const FMAIN_LOCKED_CONSTRAINT* placed = current->get_effective_locked_constraint();
+    if (placed != nullptr && placed->is_specified_exactly() && current->get_source() != *source &&
+        !current->get_source().is_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT) &&
+        wanted != nullptr && !placed->contains(*wanted))
+        return refuse(FITCC_FAIL_REASON_ILLEGAL_LOCATION, fail_reason);
     for (FITCC_PLACEMENT_MANAGER* manager : m_managers) {
         FITCC_FAIL_REASON_ENUM reason = FITCC_FAIL_REASON_NONE;
         if (!manager->is_legal_location(atom_id, constraint, &reason, msgr))

@@ -84,6 +84,14 @@ public:
     bool has_locked_constraint(const FMAIN_CONSTRAINT_SOURCE& source) const;
     // The locked constraint of that source; null when there is none.
     const FMAIN_LOCKED_CONSTRAINT* get_locked_constraint(const FMAIN_CONSTRAINT_SOURCE& source) const;
+    // The sources of the locked constraints, oldest first.
+    std::vector<FMAIN_CONSTRAINT_SOURCE> get_sources() const
+    {
+        std::vector<FMAIN_CONSTRAINT_SOURCE> sources;
+        for (const ENTRY& entry : m_entries)
+            sources.push_back(entry.source);
+        return sources;
+    }
     // The effective locked constraint; null when floating.
     const FMAIN_LOCKED_CONSTRAINT* get_effective_locked_constraint() const;
     // The most recent locked constraint whose source kind shares a bit with `source_mask`.
