@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,11 +44,15 @@ public:
 
     // Generates, installs and fits the design; false when any of it could not run (error()
     // says why).  The plug-in's answer is run().result: a fit may run and still fail.
-    bool fit(const std::string& folder)
+    // `installed`, when given, sees the installed compile before the plug-in runs (to add the
+    // user's location assignments through the fitter environment's design, as a caller may).
+    bool fit(const std::string& folder, const std::function<void(DESIGN_GEN_FIT&)>& installed = {})
     {
         m_design = DESIGN_GEN_FIT::generate(m_request, &m_error);
         if (m_design == nullptr || !m_design->install(&m_error))
             return false;
+        if (installed)
+            installed(*m_design);
         return run_plugin(folder);
     }
 

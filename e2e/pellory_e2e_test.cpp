@@ -7,6 +7,9 @@
 
 #include "msg_test.h"
 
+#include "fitcc_env.h"
+#include "fmain_constraint.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -136,6 +139,79 @@ void pellory_e2e_expect_rams_converted(const DESIGN_GEN_FIT& design)
     }
 }
 
+// The atom of that name, -1 for none.
+int pellory_e2e_atom(const DESIGN_GEN_FIT& design, const std::string& name)
+{
+    for (int id = 0; id <= design.netlist()->get_max_atom_id(false); ++id)
+        if (design.name_of(id) == name)
+            return id;
+    return -1;
+}
+
+// A LAB of plain logic-element sites that no atom's constraint or location names, with `below`
+// LABs under it as free: its X and Y.
+std::pair<int, int> pellory_e2e_free_lab(const DESIGN_GEN_FIT& design, int below)
+{
+    const FITCC_DESIGN* fit = design.env()->get_design();
+    const FITCC_DEVICE* device = design.env()->get_device();
+    std::set<std::pair<int, int>> named;
+    for (int id = 0; id <= fit->get_max_atom_id(false); ++id) {
+        if (const FMAIN_LOCKED_CONSTRAINT* at = fit->get_atom_location_constraint(id)->get_effective_locked_constraint())
+            named.insert({at->get_x(), at->get_y()});
+        const DESIGN_GEN_FIT_LOCATION placed = design.location_of(id);
+        if (placed.gid >= 0)
+            named.insert({placed.x, placed.y});
+    }
+    const auto free_lab = [&](int x, int y) {
+        return static_cast<int>(device->get_sub_location_type(x, y, 0)) == 516 &&
+               static_cast<int>(device->get_sub_location_type(x, y, 1)) == 517 && named.count({x, y}) == 0;
+    };
+    for (int x = device->get_nx() - 1; x >= 0; --x)
+        for (int y = device->get_ny() - 1; y >= below; --y) {
+            bool all = true;
+            for (int b = 0; b <= below && all; ++b)
+                all = free_lab(x, y - b);
+            if (all)
+                return {x, y};
+        }
+    return {-1, -1};
+}
+
+// The user's location assignment of an atom, made through the fitter environment's design.
+void pellory_e2e_assign(const DESIGN_GEN_FIT& design, int atom, const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    const FMAIN_LOCATION_CONSTRAINT constraint(locked, user);
+    ASSERT_TRUE(design.env()->get_design()->add_atom_location_constraint(atom, &constraint, &user)) << atom;
+}
+
+// Every register fed by a logic cell sits beside it: same LAB, the next sub-location.
+void pellory_e2e_expect_logic_elements_whole(const DESIGN_GEN_FIT& design)
+{
+    const CDB_ATOM_NETLIST* netlist = design.netlist();
+    for (int id = 0; id <= netlist->get_max_atom_id(false); ++id) {
+        const CDB_ATOM_NODE* reg = netlist->get_atom_node(id);
+        if (reg == nullptr || !reg->is_ff())
+            continue;
+        const CDB_ATOM_ITERM* data = reg->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(20));
+        const CDB_ATOM_OTERM* source = data == nullptr ? nullptr : data->get_source(1);
+        if (source == nullptr || !source->get_my_node()->is_lcell_comb())
+            continue;
+        const DESIGN_GEN_FIT_LOCATION r = design.location_of(id);
+        const DESIGN_GEN_FIT_LOCATION c = design.location_of(source->get_my_node()->get_id());
+        EXPECT_TRUE(r.x == c.x && r.y == c.y && r.z == c.z + 1)
+            << design.name_of(id) << " at " << r.x << "," << r.y << "," << r.z << ", its cell at " << c.x << ","
+            << c.y << "," << c.z;
+    }
+}
+
+void pellory_e2e_expect_at(const DESIGN_GEN_FIT& design, int atom, int x, int y, int z)
+{
+    const DESIGN_GEN_FIT_LOCATION at = design.location_of(atom);
+    EXPECT_TRUE(at.x == x && at.y == y && at.z == z)
+        << design.name_of(atom) << " at " << at.x << "," << at.y << "," << at.z << ", not " << x << "," << y << "," << z;
+}
+
 // One device of every family the plug-in takes: the generator's part of it.
 TEST(PelloryE2e, EveryFamilyFitsAGeneratedDesignLegally)
 {
@@ -239,6 +315,166 @@ TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)
         EXPECT_TRUE(fitted.run().result) << fitted.run().error;
         EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
         pellory_e2e_expect_dq_groups_in_their_bins(fitted.design());
+    }
+}
+
+// A legal user location on a logic cell moves its whole unit there: a LUT with its register, a
+// register with its LUT, a carry chain from its first cell on, the chain's first cell inside a
+// region; a region of one LAB for sixteen LUTs fills it, and a region without bounds takes the
+// pair anywhere.  The fit is legal by the plug-in's own check and by the rules read here.
+TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
+{
+    struct CASE
+    {
+        const char* name;
+        int family;
+        // Assigns what the row moves in the free LAB at (x, y) (chain rows: the LAB below is free
+        // too), then, after the fit, checks where it went.
+        void (*assign)(const DESIGN_GEN_FIT& design, int x, int y);
+        void (*check)(const DESIGN_GEN_FIT& design, int x, int y);
+    };
+    const CASE cases[] = {
+        {"lut_on_a_free_lab_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"), FMAIN_LOCKED_CONSTRAINT(x, y, 4));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~lut"), x, y, 4);
+             pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~reg"), x, y, 5);
+         }},
+        {"register_on_a_free_lab_47", 47,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|3~reg"), FMAIN_LOCKED_CONSTRAINT(x, y, 7));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|3~lut"), x, y, 6);
+         }},
+        {"chain_start_at_n30_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 30));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 30);
+             pellory_e2e_expect_at(d, d.carry_chain()[1], x, y - 1, 0);
+         }},
+        {"chain_start_at_n0_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain().back(), x, y, 6); }},
+        {"region_around_the_chain_start_47", 47,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 0); }},
+        {"sixteen_luts_in_a_one_lab_region_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             for (int i = 0; i < 16; ++i)
+                 pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|" + std::to_string(i) + "~lut"),
+                                    FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             for (int i = 0; i < 16; ++i) {
+                 const DESIGN_GEN_FIT_LOCATION at = d.location_of(pellory_e2e_atom(d, "top|pack|" + std::to_string(i) + "~lut"));
+                 EXPECT_TRUE(at.x == x && at.y == y) << i << " at " << at.x << "," << at.y;
+             }
+         }},
+        {"region_anywhere_14", 14,
+         [](const DESIGN_GEN_FIT& d, int, int) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|5~lut"), FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1));
+         },
+         [](const DESIGN_GEN_FIT& d, int, int) { EXPECT_GE(d.location_of(pellory_e2e_atom(d, "top|pack|5~lut")).gid, 0); }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = c.family;
+        request.carry_chain_length = 4;
+        E2E_FIT_DESIGN fitted(request);
+        std::pair<int, int> lab(-1, -1);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name, [&](DESIGN_GEN_FIT& design) {
+            lab = pellory_e2e_free_lab(design, 1);
+            if (lab.first >= 0)
+                c.assign(design, lab.first, lab.second);
+        })) << fitted.error();
+        ASSERT_GE(lab.first, 0) << "no free LAB";
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        c.check(fitted.design(), lab.first, lab.second);
+        pellory_e2e_expect_logic_elements_whole(fitted.design());
+        pellory_e2e_expect_chain_in_order(fitted.design());
+    }
+}
+
+// A user location added through the design between two fits counts in the second: one the
+// device lacks fails the refit naming the pin, a legal one moves the LUT and its register.
+TEST(PelloryE2e, AUserLocationAddedBetweenFitsCountsInTheRefit)
+{
+    struct CASE
+    {
+        const char* name;
+        int family;
+        bool legal;  // a LUT to a free LAB; else the clock pin to X999 Y999 N0
+    };
+    const CASE cases[] = {{"refit_nowhere_14", 14, false},
+                          {"refit_nowhere_61", 61, false},
+                          {"refit_lut_moved_14", 14, true},
+                          {"refit_lut_moved_61", 61, true}};
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = c.family;
+        E2E_FIT_DESIGN fitted(request);
+        {
+            MSG_TEST_CAPTURE capture;
+            ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
+            ASSERT_TRUE(fitted.run().result) << fitted.run().error;
+        }
+        const DESIGN_GEN_FIT& design = fitted.design();
+        const std::pair<int, int> lab = pellory_e2e_free_lab(design, 0);
+        ASSERT_GE(lab.first, 0);
+        const int lut = pellory_e2e_atom(design, "top|pack|0~lut");
+        if (c.legal)
+            pellory_e2e_assign(design, lut, FMAIN_LOCKED_CONSTRAINT(lab.first, lab.second, 4));
+        else
+            pellory_e2e_assign(design, pellory_e2e_atom(design, "top|clk"), FMAIN_LOCKED_CONSTRAINT(999, 999, 0));
+        MSG_TEST_CAPTURE capture;
+        ASSERT_TRUE(fitted.refit(pellory_e2e_out + c.name + "_again")) << fitted.error();
+        EXPECT_EQ(fitted.run().result, c.legal) << fitted.run().error;
+        EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
+        if (!c.legal) {
+            EXPECT_EQ(pellory_e2e_errors(capture),
+                      std::vector<std::string>{"EFITCC_LOCATION_DOES_NOT_EXIST: Can't place node \"top|clk\" at location "
+                                               "X999_Y999_N0, which does not exist in the device"});
+            continue;
+        }
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        pellory_e2e_expect_at(design, lut, lab.first, lab.second, 4);
+        pellory_e2e_expect_at(design, pellory_e2e_atom(design, "top|pack|0~reg"), lab.first, lab.second, 5);
+        pellory_e2e_expect_chain_in_order(design);
+    }
+}
+
+// A DQ group's pin whose input feeds logic-element DDIO registers (the normal DDR case of these
+// families) stays on one of its group's DQ pads: the DDIO placement after the DQ placement
+// does not move it, and its registers go to the LAB beside it.
+TEST(PelloryE2e, ADqPinFeedingDdioRegistersStaysInItsGroup)
+{
+    for (const int family : {14, 15, 17, 47, 53}) {
+        const std::string name = "dq_group_onto_register_pin_" + std::to_string(family);
+        SCOPED_TRACE(name);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = family;
+        request.dq_group_onto_register_pin = true;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + name)) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        pellory_e2e_expect_dq_groups_in_their_bins(fitted.design());
+        pellory_e2e_expect_ddio_beside_pins(fitted.design());
     }
 }
 

@@ -350,9 +350,11 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         return refuse("a feature count is out of range");
     if (!dgf_in(request.lacks, DESIGN_GEN_FIT_LACKS_NOTHING, DESIGN_GEN_FIT_LACKS_OUTPUT_BUFFER_SETTINGS))
         return refuse("lack " + std::to_string(static_cast<int>(request.lacks)) + " is no DESIGN_GEN_FIT_LACK");
-    if (!dgf_in(request.wrong_location, DESIGN_GEN_FIT_LOCATION_RIGHT, DESIGN_GEN_FIT_LOCATION_NOWHERE))
+    if (!dgf_in(request.wrong_location, DESIGN_GEN_FIT_LOCATION_RIGHT, DESIGN_GEN_FIT_LOCATION_PHY_CLOCK_BUFFER))
         return refuse("wrong location " + std::to_string(static_cast<int>(request.wrong_location)) +
                       " is no DESIGN_GEN_FIT_WRONG_LOCATION");
+    if (request.wrong_location == DESIGN_GEN_FIT_LOCATION_PHY_CLOCK_BUFFER && request.family != 61)
+        return refuse("only family 61's device has a PHY clock buffer site");
     if (!dgf_in(request.mistaken_pin, 0, 1))
         return refuse("mistaken pin " + std::to_string(request.mistaken_pin) + " is neither 0 (DQS) nor 1 (DQ)");
     if ((request.mistaken_io_standard != -1 || request.mistaken_current_strength != -1 || request.mistaken_location ||
@@ -515,6 +517,8 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
             s.assign(pin, general_pads[0]);
         else if (request.wrong_location == DESIGN_GEN_FIT_LOCATION_LAB_SITE)
             s.assign(pin, s.gid(1, 1, 0));
+        else if (request.wrong_location == DESIGN_GEN_FIT_LOCATION_PHY_CLOCK_BUFFER)
+            s.assign(pin, s.phy_clkbuf_gid);
         else
             s.off_grid_assignments.emplace_back(pin->get_id(), s.nx + 1);
     }

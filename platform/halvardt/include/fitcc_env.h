@@ -8,17 +8,27 @@
 // placement and, when that succeeds, slots 3 and 4; slot 5 in any case) and returns whether
 // slot 1 and the placement succeeded.  The default flow starts from the user's location
 // assignments, not from the last fit's placement: every fit of the environment, a refit too,
-// works from what the user assigned.  Placement applies the director's constraints, places
-// every atom whose constraint names one location, then every atom whose constraint is a
-// partial location (x and y, any sub-location) or a region at the first free location inside
-// it (in location index order) where its type is legal, the atoms with the fewest such
-// locations first, then every other atom at the first free location of its element where its
-// type is legal.  It refuses, with an error naming the atom and the location, a location the
-// device does not have (one with a negative coordinate, a partial location or region with no
-// location of the device inside: 298001), one where the atom's type (in its mode) is not legal
-// (a partial location or region none of whose locations can take it: 298002), and one that
-// another atom takes (every location inside that could take it: 298003); a refused placement
-// places nothing and fails the fit.
+// works from what the user assigned (the builder's assignments and the user-source locations
+// added through the design outside a fit; the constraints of the last fit's placements are
+// dropped).  Placement applies the director's constraints, places every atom whose constraint
+// names one location, then every atom whose constraint is a partial location (x and y, any
+// sub-location) or a region at the first free location inside it (in location index order)
+// where its type is legal, the atoms with the fewest such locations first, then every other
+// atom at the first free location of its element where its type is legal.
+// Logic cells that must stay together are placed as one unit, by its lead: a register with the
+// logic cell that feeds its data input (the cell at an even sub-location, the register at the
+// next), led by the one whose constraint changed last; a carry chain (cells linked from carry
+// out, port 0, to carry in, port 2), led by its first cell, its cells in consecutive positions
+// of the lead's element down the column and on from the first position of the column below,
+// each with its register beside it.  The other members follow the lead whatever their own
+// constraints say; a chain without a constraint goes wherever it fits whole.
+// The placement refuses, with an error naming the atom and the location, a location the device
+// does not have (one with a negative coordinate or a sub-location below -1, a partial location
+// or region with no location of the device inside: 298001), one where the atom's type (in its
+// mode) is not legal (a partial location or region none of whose locations can take it:
+// 298002), one that another atom takes (every location inside that could take it: 298003), and
+// one where a member of the atom's unit finds no free location that can take it (298004, naming
+// that member too); a refused placement places nothing and fails the fit.
 //
 // Operations that only have to be called are recorded (pemberlyn_test.h) under their class.
 #pragma once

@@ -20,7 +20,11 @@
 //   - block RAMs whose ports use write and read enables, which the fit turns into clock
 //     enables;
 //   - carry chains long enough to cross LABs, and LUT/register pairs that the register packers
-//     take, placed in logic-array blocks (LABs of 16 logic elements, clocked by one clock);
+//     take, placed in logic-array blocks (LABs of 16 logic elements, clocked by one clock).
+//     Every LUT and register of the core has a user location assignment, and so has a carry
+//     chain's first cell (its other cells have none: the fitter lays the chain out from its first
+//     one, so a location for a chain is given to that cell); a new user location of one of them
+//     moves its whole logic element or chain (fitcc_env.h);
 //   - the hard blocks the family places: for family 61 a user flash block and an ADC block,
 //     each on the device's one block of its kind;
 //   - plain logic up to the size asked for (`io_logic_atoms`, I/O and logic atoms together;
@@ -102,6 +106,7 @@ enum DESIGN_GEN_FIT_WRONG_LOCATION
     DESIGN_GEN_FIT_LOCATION_TAKEN_PAD,   // the clock pin's pad, which the clock pin is assigned
     DESIGN_GEN_FIT_LOCATION_LAB_SITE,    // the first logic-cell site of the first LAB
     DESIGN_GEN_FIT_LOCATION_NOWHERE,     // a location right of the grid, which the device lacks
+    DESIGN_GEN_FIT_LOCATION_PHY_CLOCK_BUFFER,  // the PHY clock buffer's site (family 61 only)
 };
 
 struct DESIGN_GEN_FIT_REQUEST
