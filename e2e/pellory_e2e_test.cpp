@@ -642,6 +642,7 @@ TEST(PelloryE2e, AUserLocationThatCannotTakeThePinFailsTheFitNamingBoth)
         int family;
         DESIGN_GEN_FIT_WRONG_LOCATION wrong;
         std::string error;  // the posted error: "<name>: <text>", a regular expression
+        std::string summary = "";  // the error that it is under, when there is one
     };
     const CASE cases[] = {
         {"pin_on_taken_pad", 14, DESIGN_GEN_FIT_LOCATION_TAKEN_PAD,
@@ -656,6 +657,12 @@ TEST(PelloryE2e, AUserLocationThatCannotTakeThePinFailsTheFitNamingBoth)
         {"pin_on_taken_pad_61", 61, DESIGN_GEN_FIT_LOCATION_TAKEN_PAD,
          "EFITCC_LOCATION_ASSIGNED_TWICE: Can't place node \"top\\|misplaced\" at location X[0-9]+_Y0_N[0-9]+, "
          "which node \"top\\|clk\" takes"},
+        // Family 61's memory interface placement finds the PHY clock buffer's one site taken: its
+        // summary error says which pin takes which site.
+        {"pin_on_the_phy_clock_buffer_61", 61, DESIGN_GEN_FIT_LOCATION_PHY_CLOCK_BUFFER,
+         "EFITCC_LOCATION_ASSIGNED_TWICE: Can't place node \"top\\|ddr_phy\\|clkbuf\" at location X0_Y0_N0, which "
+         "node \"top\\|misplaced\" takes",
+         "EFHULM_DQ_PLACEMENT_OP_ERROR: dovmemphy pin placement was unsuccessful"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -668,8 +675,11 @@ TEST(PelloryE2e, AUserLocationThatCannotTakeThePinFailsTheFitNamingBoth)
         EXPECT_FALSE(fitted.run().result);
         EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
         const std::vector<std::string> errors = pellory_e2e_errors(capture);
-        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-        EXPECT_TRUE(std::regex_match(errors[0], std::regex(c.error))) << errors[0];
+        ASSERT_EQ(errors.size(), c.summary.empty() ? 1u : 2u) << ::testing::PrintToString(errors);
+        if (!c.summary.empty()) {
+            EXPECT_EQ(errors[0], c.summary);
+        }
+        EXPECT_TRUE(std::regex_match(errors.back(), std::regex(c.error))) << errors.back();
         pellory_e2e_expect_ids(capture);
         for (const int atom : fitted.io_atoms())
             EXPECT_EQ(fitted.design().location_of(atom).gid, -1) << fitted.design().name_of(atom);

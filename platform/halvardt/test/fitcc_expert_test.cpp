@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -206,6 +209,9 @@ TEST(FitccPlacement, AnIllegalOrSharedUserLocationFailsTheFitNamingThePinAndTheL
          "Can't place node \"pin_b\" at location X1_Y1_TO_X1_Y1, which cannot hold a node of its kind"},
         {"partial location of a taken pad", FMAIN_LOCKED_CONSTRAINT(0, 0), 298003,
          "Can't place node \"pin_b\" at location X0_Y0, which node \"pin_a\" takes"},
+        // The column exists: the sub-location is what the device lacks.
+        {"sub-location below -1", FMAIN_LOCKED_CONSTRAINT(1, 0, -7), 298001,
+         "Can't place node \"pin_b\" at location X1_Y0, sub-location -7, which does not exist in the device"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -298,6 +304,145 @@ TEST(FitccPlacement, ARefitStartsFromTheUsersAssignmentsNotTheLastPlacement)
     EXPECT_EQ(expert.starts, (std::vector<std::pair<std::string, int>>{{"FLOATING", -1}, {"FLOATING", -1}}));
     EXPECT_EQ(FITCC_ENV::get_env()->get_design()->get_atom_location_constraint(0)->get_descriptive_location_string(),
               "X0_Y0_N0");
+}
+
+// A location of another source never replaces the user's, in either order: the user's stays
+// and the other is ignored with a warning naming the node and both locations.
+TEST(FitccPlacement, AUserLocationIsNeverReplacedByAnotherSources)
+{
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    const FMAIN_CONSTRAINT_SOURCE other(0x1);
+    for (const bool user_first : {true, false}) {
+        SCOPED_TRACE(user_first ? "user first" : "user last");
+        FITCC_PLACEMENT_FIT fit;
+        ASSERT_NE(fit.env.install(), nullptr);
+        FITCC_FAMILY_EXPERT expert;
+        FITCC_ENV::set_family_expert(&expert);
+        FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+        const FMAIN_LOCATION_CONSTRAINT users(FMAIN_LOCKED_CONSTRAINT(0, 0, 0), user);
+        const FMAIN_LOCATION_CONSTRAINT others(FMAIN_LOCKED_CONSTRAINT(1, 0, 0), other);
+        MSG_TEST_CAPTURE capture;
+        if (user_first) {
+            EXPECT_TRUE(design->add_atom_location_constraint(0, &users, &user));
+            EXPECT_FALSE(design->add_atom_location_constraint(0, &others, &other));
+        } else {
+            EXPECT_TRUE(design->add_atom_location_constraint(0, &others, &other));
+            EXPECT_TRUE(design->add_atom_location_constraint(0, &users, &user));
+        }
+        std::vector<std::pair<unsigned, std::string>> warnings;
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            warnings.emplace_back(record.id, record.text);
+        EXPECT_EQ(warnings, (std::vector<std::pair<unsigned, std::string>>{
+                                {298005, "Location X1_Y0_N0 of source 0x1 for node \"pin_a\" is ignored: the user "
+                                         "assigned the node location X0_Y0_N0"}}));
+        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        EXPECT_EQ(fit.location_of(0), 0);
+    }
+}
+
+// Two LABs of two logic elements each, (0, 1) above (0, 0): a lone logic cell, a cell with the
+// register it feeds, and a carry chain of two cells.
+struct FITCC_LOGIC_FIT
+{
+    FITCC_LOGIC_FIT()
+    {
+        fmain_test_reset();
+        netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lone");
+        CDB_ATOM_NODE* cell = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "cell");
+        CDB_ATOM_NODE* reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "reg");
+        CDB_ATOM_NETLIST_BUILDER::connect(cell, static_cast<DB_OUTPUT_PORT_TYPE>(9), reg,
+                                          static_cast<DB_INPUT_PORT_TYPE>(20));
+        CDB_ATOM_NODE* first = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "c0");
+        CDB_ATOM_NODE* second = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "c1");
+        CDB_ATOM_NETLIST_BUILDER::connect(first, static_cast<DB_OUTPUT_PORT_TYPE>(0), second,
+                                          static_cast<DB_INPUT_PORT_TYPE>(2));
+        FITCC_DEVICE& device = env.device();
+        for (const int y : {1, 0})
+            for (int z = 0; z < 4; ++z) {
+                const bool comb = z % 2 == 0;
+                device.add_location(0, y, z, static_cast<DEV_ELEMENT_ENUM>(comb ? 516 : 517));
+                device.allow(comb ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 0, y, z);
+            }
+        device.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+        device.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
+        env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14));
+    }
+    ~FITCC_LOGIC_FIT()
+    {
+        FITCC_ENV::set_family_expert(nullptr);
+        fmain_test_reset();
+    }
+    // "X<x>_Y<y>_N<z>" of the atom, "" when it is not placed.
+    std::string where(int atom_id) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        const int index = netlist.get_netlist()->get_atom_node(atom_id)->get_location_index();
+        if (!FITCC_ENV::get_env()->get_device()->get_location(index, x, y, z))
+            return "";
+        return FMAIN_LOCKED_CONSTRAINT(x, y, z).get_descriptive_string();
+    }
+
+    CDB_TEST_NETLIST_BUILDER netlist{static_cast<DEV_FAMILY_ENUM>(14)};
+    FITCC_TEST_ENV_BUILDER env;
+};
+
+// A user location moves a logic element or a carry chain as a whole, led by the register or
+// cell assigned last and by a chain's first cell; a location that the rest of the unit cannot
+// follow fails the fit naming the atom, the location and the member left without a place.
+TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
+{
+    enum : int { LONE, CELL, REG, C0, C1 };
+    struct CASE
+    {
+        const char* name;
+        std::vector<std::pair<int, FMAIN_LOCKED_CONSTRAINT>> assignments;  // in order
+        std::map<int, std::string> expected;  // where atoms end up
+        std::string error;                    // or the one error
+    };
+    const CASE cases[] = {
+        {"a register takes its cell along", {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 3)}},
+         {{CELL, "X0_Y1_N2"}, {REG, "X0_Y1_N3"}}, ""},
+        {"a cell takes its register along", {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 2)}},
+         {{CELL, "X0_Y0_N2"}, {REG, "X0_Y0_N3"}}, ""},
+        {"the one assigned last leads",
+         {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1)}},
+         {{CELL, "X0_Y1_N0"}, {REG, "X0_Y1_N1"}}, ""},
+        {"a chain goes on in the LAB below", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}},
+         {{C0, "X0_Y1_N2"}, {C1, "X0_Y0_N0"}}, ""},
+        {"a region places the chain's first cell", {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 0)}},
+         {{C0, "X0_Y0_N0"}, {C1, "X0_Y0_N2"}}, ""},
+        {"a register beside another cell",
+         {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 3)}}, {},
+         "Can't place node \"reg\" at location X0_Y1_N3: node \"cell\", which must stay with it in its logic "
+         "element or carry chain, finds no free location there that can take it"},
+        {"a chain off the bottom of the column", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 0, 2)}}, {},
+         "Can't place node \"c0\" at location X0_Y0_N2: node \"c1\", which must stay with it in its logic "
+         "element or carry chain, finds no free location there that can take it"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        FITCC_LOGIC_FIT fit;
+        for (const auto& [atom, locked] : c.assignments)
+            fit.env.assign_location(atom, locked);
+        ASSERT_NE(fit.env.install(), nullptr);
+        FITCC_FAMILY_EXPERT expert;
+        FITCC_ENV::set_family_expert(&expert);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_EQ(FITCC_EXPERT(nullptr, 0).invoke_fitter(), c.error.empty());
+        std::vector<std::string> errors;
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            errors.push_back(std::to_string(record.id) + " " + record.text);
+        EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{"298004 " + c.error});
+        for (const auto& [atom, where] : c.expected)
+            EXPECT_EQ(fit.where(atom), where) << atom;
+        if (c.error.empty()) {
+            // Whatever had no location went whole too.
+            EXPECT_EQ(fit.where(REG).substr(0, 7), fit.where(CELL).substr(0, 7));
+            EXPECT_NE(fit.where(C0), "");
+        }
+    }
 }
 
 TEST(FitccMsgr, QueuesTakesCombinesAndPostsInOrder)
