@@ -402,17 +402,18 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         std::string error;                    // or the one error
     };
     const CASE cases[] = {
-        {"a register takes its cell along", {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 3)}},
-         {{CELL, "X0_Y1_N2"}, {REG, "X0_Y1_N3"}}, ""},
-        {"a cell takes its register along", {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 2)}},
+        {"a register takes its cell along", {{REG, FMAIN_LOCKED_CONSTRAINT(0, 0, 3)}},
          {{CELL, "X0_Y0_N2"}, {REG, "X0_Y0_N3"}}, ""},
-        {"the one assigned last leads",
+        {"a register assigned after its cell takes it along",
          {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1)}},
          {{CELL, "X0_Y1_N0"}, {REG, "X0_Y1_N1"}}, ""},
+        {"a cell assigned after its register takes it along",
+         {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1)}, {CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 2)}},
+         {{CELL, "X0_Y0_N2"}, {REG, "X0_Y0_N3"}}, ""},
         {"a chain goes on in the LAB below", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}},
          {{C0, "X0_Y1_N2"}, {C1, "X0_Y0_N0"}}, ""},
-        {"a region places the chain's first cell", {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 0)}},
-         {{C0, "X0_Y0_N0"}, {C1, "X0_Y0_N2"}}, ""},
+        {"a region places the chain's first cell", {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1)}},
+         {{C0, "X0_Y1_N0"}, {C1, "X0_Y1_N2"}}, ""},
         {"a register beside another cell",
          {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 3)}}, {},
          "Can't place node \"reg\" at location X0_Y1_N3: node \"cell\", which must stay with it in its logic "
