@@ -80,6 +80,9 @@ TEST(DesignGenFitRequest, RefusesWhatItCannotMake)
          "DQ group width 18 is given twice"},
         {"a width the devices lack", [](DESIGN_GEN_FIT_REQUEST& r) { r.dq_widths = {12}; }, "is none of 9, 18, 36"},
         {"too many atoms", [](DESIGN_GEN_FIT_REQUEST& r) { r.io_logic_atoms = 2000001; }, "io_logic_atoms out of range"},
+        {"a pin on a PHY clock buffer site the family's device lacks",
+         [](DESIGN_GEN_FIT_REQUEST& r) { r.wrong_location = DESIGN_GEN_FIT_LOCATION_PHY_CLOCK_BUFFER; },
+         "only family 61's device has a PHY clock buffer site"},
     };
     for (const ROW& row : rows)
     {
