@@ -16,9 +16,28 @@
 
 // ---- The system calls ---------------------------------------------------------------------
 
-int SUITE_FILE_REPLACE_CALLS::create_temporary(char* name)
+int SUITE_FILE_REPLACE_CALLS::create_temporary(int folder, char* name)
 {
-    return ::mkostemp(name, O_CLOEXEC);
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    const std::size_t length = std::strlen(name);
+    if (length < 6 || std::strcmp(name + length - 6, "XXXXXX") != 0)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        unsigned char random[6];
+        if (::getentropy(random, sizeof random) != 0)
+            return -1;
+        for (std::size_t i = 0; i < 6; ++i)
+            name[length - 6 + i] = letters[random[i] % (sizeof letters - 1)];
+        const int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 ssize_t SUITE_FILE_REPLACE_CALLS::write(int fd, const void* data, std::size_t size)
@@ -41,14 +60,14 @@ int SUITE_FILE_REPLACE_CALLS::close(int fd)
     return ::close(fd);
 }
 
-int SUITE_FILE_REPLACE_CALLS::open_folder(const char* path)
+int SUITE_FILE_REPLACE_CALLS::open_folder(int folder)
 {
-    return ::open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 }
 
-int SUITE_FILE_REPLACE_CALLS::rename(const char* from, const char* to)
+int SUITE_FILE_REPLACE_CALLS::rename(int folder, const char* from, const char* to)
 {
-    return ::rename(from, to);
+    return ::renameat(folder, from, folder, to);
 }
 
 int SUITE_FILE_REPLACE_CALLS::sync_folder(int fd)
@@ -67,9 +86,9 @@ public:
     explicit ENVIRONMENT_STEERED_CALLS(SUITE_FILE_REPLACE::STEP step) : m_step(step) {}
 
     int sync_file(int fd) override { return fails(SUITE_FILE_REPLACE::STEP_SYNC_FILE) ? -1 : ::fsync(fd); }
-    int rename(const char* from, const char* to) override
+    int rename(int folder, const char* from, const char* to) override
     {
-        return fails(SUITE_FILE_REPLACE::STEP_RENAME) ? -1 : ::rename(from, to);
+        return fails(SUITE_FILE_REPLACE::STEP_RENAME) ? -1 : SUITE_FILE_REPLACE_CALLS::rename(folder, from, to);
     }
 
 private:
@@ -110,6 +129,11 @@ constexpr int MAX_LINKS = 40;
 constexpr std::size_t MAX_WRITE = std::size_t(1) << 30;
 
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string name_in_folder(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
 std::string folder_of(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -123,7 +147,8 @@ std::string folder_of(const std::string& path)
 // Follows the chain of symbolic links that starts at `path`. On success `resolved` is the path
 // of the file at its end and `type` that file's type bits (0 when it does not exist); else the
 // errno of the failure.
-int resolve_links(const std::string& path, std::string& resolved, mode_t& type)
+int resolve_links(const std::string& path, std::string& resolved, mode_t& type,
+                  std::vector<std::string>* passed = nullptr)
 {
     std::string current = path;
     for (int links = 0;; ++links)
@@ -145,6 +170,8 @@ int resolve_links(const std::string& path, std::string& resolved, mode_t& type)
         }
         if (links == MAX_LINKS)
             return ELOOP;
+        if (passed != nullptr)
+            passed->push_back(current);
         char buffer[4096];
         const ssize_t length = ::readlink(current.c_str(), buffer, sizeof buffer);
         if (length < 0)
@@ -244,6 +271,8 @@ SUITE_FILE_REPLACE::SUITE_FILE_REPLACE(std::string target, SUITE_FILE_PERMISSION
 SUITE_FILE_REPLACE::~SUITE_FILE_REPLACE()
 {
     remove_temporary();
+    if (m_folder >= 0)
+        ::close(m_folder);
 }
 
 bool SUITE_FILE_REPLACE::fail(STEP step, int error)
@@ -266,7 +295,7 @@ void SUITE_FILE_REPLACE::remove_temporary()
     }
     if (!m_temporary.empty())
     {
-        ::unlink(m_temporary.c_str());
+        ::unlinkat(m_folder, name_in_folder(m_temporary).c_str(), 0);
         m_temporary.clear();
     }
 }
@@ -294,12 +323,30 @@ bool SUITE_FILE_REPLACE::open()
     if (type != 0 && !S_ISREG(type))
         return fail(STEP_CREATE, S_ISDIR(type) ? EISDIR : EEXIST);
 
-    std::string name = m_resolved + ".tmp.XXXXXX";
-    const int fd = calls().create_temporary(name.data());
+    // Every later step works in this folder, opened once: nothing is looked up by its path again.
+    m_folder = ::open(folder_of(m_resolved).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        return fail(STEP_CREATE, errno);
+    // What is replaced: the file there now, never a link put in its place later.
+    struct stat existing;
+    if (::fstatat(m_folder, name_in_folder(m_resolved).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+    {
+        if (!S_ISREG(existing.st_mode))
+            return fail(STEP_CREATE, S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
+        m_existing = existing;
+        m_replaces = true;
+    }
+    else if (errno != ENOENT)
+    {
+        return fail(STEP_CREATE, errno);
+    }
+
+    std::string name = name_in_folder(m_resolved) + ".tmp.XXXXXX";
+    const int fd = calls().create_temporary(m_folder, name.data());
     if (fd < 0)
         return fail(STEP_CREATE, errno);
     m_fd = fd;
-    m_temporary = name;
+    m_temporary = m_resolved.substr(0, m_resolved.size() - name_in_folder(m_resolved).size()) + name;
     return true;
 }
 
@@ -334,7 +381,7 @@ bool SUITE_FILE_REPLACE::take_temporary()
         return false;
     if (m_fd < 0)
         return fail(STEP_WRITE, EBADF);
-    const int fd = ::open(m_temporary.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    const int fd = ::openat(m_folder, name_in_folder(m_temporary).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
         return fail(STEP_WRITE, errno);
     ::close(m_fd);
@@ -354,16 +401,13 @@ bool SUITE_FILE_REPLACE::commit()
     if (m_fd < 0)
         return fail(STEP_PERMISSIONS, EBADF);
 
-    struct stat existing;
-    const bool keep = m_permissions.keep_existing && ::stat(m_resolved.c_str(), &existing) == 0 &&
-                      S_ISREG(existing.st_mode);
-    // The superuser replacing another user's file leaves it theirs, not its own (which that user
-    // could then no longer replace).  Where the owner cannot be set, the file stays the writer's.
-    if (keep && ::geteuid() == 0 && (existing.st_uid != 0 || existing.st_gid != ::getegid())) {
-        const int owned = ::fchown(m_fd, existing.st_uid, existing.st_gid);
-        static_cast<void>(owned);
-    }
-    const mode_t mode = keep ? (existing.st_mode & 0777) : (m_permissions.mode & 07777 & ~current_umask());
+    // Owner and mode come from the file that open() found there, not from what the path names now.
+    const bool keep = m_permissions.keep_existing && m_replaces;
+    if (keep)
+        suite_give_owner(m_fd, m_existing);
+    else
+        suite_give_to_folder_owner(m_fd, m_folder);
+    const mode_t mode = keep ? (m_existing.st_mode & 0777) : (m_permissions.mode & 07777 & ~current_umask());
     if (calls().set_mode(m_fd, mode) != 0)
         return fail(STEP_PERMISSIONS, errno);
     if (calls().sync_file(m_fd) != 0)
@@ -376,18 +420,21 @@ bool SUITE_FILE_REPLACE::commit()
 
     // The folder is opened first, so that one that cannot be synced fails before anything is
     // replaced.
-    const int folder = calls().open_folder(folder_of(m_resolved).c_str());
+    const int folder = calls().open_folder(m_folder);
     if (folder < 0)
         return fail(STEP_SYNC_FOLDER, errno);
     if (SUITE_FILE_REPLACE_BATCH* batch = SUITE_FILE_REPLACE_BATCH::s_open; batch != nullptr)
     {
-        // Held back: the batch renames it with the others.
+        // Held back: the batch renames it with the others, in the same folder.
         ::close(folder);
-        batch->hold(m_target, m_resolved, m_temporary);
+        const int held = ::fcntl(m_folder, F_DUPFD_CLOEXEC, 0);
+        if (held < 0)
+            return fail(STEP_SYNC_FOLDER, errno);
+        batch->hold(m_target, m_resolved, m_temporary, held);
         m_temporary.clear();
         return true;
     }
-    if (calls().rename(m_temporary.c_str(), m_resolved.c_str()) != 0)
+    if (calls().rename(m_folder, name_in_folder(m_temporary).c_str(), name_in_folder(m_resolved).c_str()) != 0)
     {
         const int error = errno;
         ::close(folder);
@@ -411,10 +458,72 @@ std::string SUITE_FILE_REPLACE::failure_text() const
     return std::string(step_text(m_failed_step)) + ": " + ::strerror_r(m_failed_errno, buffer, sizeof buffer);
 }
 
-int suite_resolve_target(const std::string& target, std::string& resolved)
+int suite_resolve_target(const std::string& target, std::string& resolved, std::vector<std::string>* links)
 {
     mode_t type = 0;
-    return resolve_links(target, resolved, type);
+    return resolve_links(target, resolved, type, links);
+}
+
+bool suite_give_owner(int fd, const struct stat& owner)
+{
+    if (::geteuid() != 0 || (owner.st_uid == 0 && owner.st_gid == ::getegid()))
+        return true;
+    return ::fchown(fd, owner.st_uid, owner.st_gid) == 0;
+}
+
+bool suite_give_to_folder_owner(int fd, int folder)
+{
+    struct stat st;
+    if (::geteuid() != 0)
+        return true;
+    if (::fstat(folder, &st) != 0)
+        return false;
+    return st.st_uid == 0 || suite_give_owner(fd, st);
+}
+
+int suite_make_folders(const std::string& path, mode_t mode, bool* made)
+{
+    if (made != nullptr)
+        *made = false;
+    if (path.empty())
+        return ENOENT;
+    std::size_t at = path.find_first_not_of('/');
+    while (at != std::string::npos && at <= path.size())
+    {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string folder = path.substr(0, end);
+        const bool last = path.find_first_not_of('/', end) == std::string::npos;
+        if (::mkdir(folder.c_str(), last ? mode : 0777) == 0)
+        {
+            // Made here: given the owner of the folder it was made in.
+            const int parent = ::open(folder_of(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (parent >= 0 && fd >= 0)
+                static_cast<void>(suite_give_to_folder_owner(fd, parent));
+            if (fd >= 0)
+                ::close(fd);
+            if (parent >= 0)
+                ::close(parent);
+            if (last && made != nullptr)
+                *made = true;
+        }
+        else if (errno != EEXIST)
+        {
+            return errno;
+        }
+        else
+        {
+            struct stat st;
+            if (::stat(folder.c_str(), &st) != 0)
+                return errno;
+            if (!S_ISDIR(st.st_mode))
+                return ENOTDIR;
+        }
+        if (last)
+            break;
+        at = path.find_first_not_of('/', end);
+    }
+    return 0;
 }
 
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,
@@ -444,8 +553,16 @@ SUITE_FILE_REPLACE_BATCH::~SUITE_FILE_REPLACE_BATCH()
         return;
     if (s_open == this)
         s_open = nullptr;
+    drop_held(0);
+}
+
+void SUITE_FILE_REPLACE_BATCH::drop_held(std::size_t from)
+{
+    for (std::size_t i = from; i < m_held.size(); ++i)
+        ::unlinkat(m_held[i].folder, name_in_folder(m_held[i].temporary).c_str(), 0);
     for (const HELD& held : m_held)
-        ::unlink(held.temporary.c_str());
+        ::close(held.folder);
+    m_held.clear();
 }
 
 SUITE_FILE_REPLACE_BATCH::WORKER::WORKER(SUITE_FILE_REPLACE_BATCH* batch)
@@ -466,19 +583,21 @@ SUITE_FILE_REPLACE_BATCH::WORKER::~WORKER()
 }
 
 void SUITE_FILE_REPLACE_BATCH::hold(const std::string& target, const std::string& resolved,
-                                    const std::string& temporary)
+                                    const std::string& temporary, int folder)
 {
     const std::lock_guard<std::mutex> guard(m_lock);
     for (HELD& held : m_held)
         if (held.resolved == resolved)
         {
             // Written twice: the later content is the one that lands.
-            ::unlink(held.temporary.c_str());
+            ::unlinkat(held.folder, name_in_folder(held.temporary).c_str(), 0);
+            ::close(held.folder);
             held.target = target;
             held.temporary = temporary;
+            held.folder = folder;
             return;
         }
-    m_held.push_back(HELD{target, resolved, temporary});
+    m_held.push_back(HELD{target, resolved, temporary, folder});
 }
 
 std::string SUITE_FILE_REPLACE_BATCH::current_file(const std::string& target)
@@ -512,9 +631,7 @@ bool SUITE_FILE_REPLACE_BATCH::commit()
     if (m_workers.load(std::memory_order_acquire) != 0)
     {
         // A worker may still be writing: nothing can land as a whole.
-        for (const HELD& held : m_held)
-            ::unlink(held.temporary.c_str());
-        m_held.clear();
+        drop_held(0);
         return fail(std::string(), SUITE_FILE_REPLACE::STEP_RENAME, EBUSY);
     }
 
@@ -530,20 +647,21 @@ bool SUITE_FILE_REPLACE_BATCH::commit()
     {
         PLACED place;
         struct stat st;
-        if (::lstat(held.resolved.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        const std::string name = name_in_folder(held.resolved);
+        if (::fstatat(held.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
         {
             // The old file keeps a second name until every file is in place, so that a failure
             // midway can put it back.
-            place.backup = held.temporary + ".old";
-            if (::link(held.resolved.c_str(), place.backup.c_str()) != 0)
+            place.backup = name_in_folder(held.temporary) + ".old";
+            if (::linkat(held.folder, name.c_str(), held.folder, place.backup.c_str(), 0) != 0)
                 place.backup.clear();
         }
-        place.folder = calls().open_folder(folder_of(held.resolved).c_str());
+        place.folder = calls().open_folder(held.folder);
         if (place.folder < 0)
         {
             ok = fail(held.target, SUITE_FILE_REPLACE::STEP_SYNC_FOLDER, errno);
         }
-        else if (calls().rename(held.temporary.c_str(), held.resolved.c_str()) != 0)
+        else if (calls().rename(held.folder, name_in_folder(held.temporary).c_str(), name.c_str()) != 0)
         {
             ok = fail(held.target, SUITE_FILE_REPLACE::STEP_RENAME, errno);
             ::close(place.folder);
@@ -552,7 +670,7 @@ bool SUITE_FILE_REPLACE_BATCH::commit()
         if (!ok)
         {
             if (!place.backup.empty())
-                ::unlink(place.backup.c_str());
+                ::unlinkat(held.folder, place.backup.c_str(), 0);
             break;
         }
         placed.push_back(place);
@@ -564,32 +682,31 @@ bool SUITE_FILE_REPLACE_BATCH::commit()
         // or goes when there was none; the files not yet placed are dropped.
         for (std::size_t i = placed.size(); i-- > 0;)
         {
-            const std::string& resolved = m_held[i].resolved;
-            if (placed[i].backup.empty() || ::rename(placed[i].backup.c_str(), resolved.c_str()) != 0)
-                ::unlink(resolved.c_str());
+            const int in = m_held[i].folder;
+            const std::string name = name_in_folder(m_held[i].resolved);
+            if (placed[i].backup.empty() || ::renameat(in, placed[i].backup.c_str(), in, name.c_str()) != 0)
+                ::unlinkat(in, name.c_str(), 0);
             if (placed[i].folder >= 0)
             {
                 ::fsync(placed[i].folder);
                 ::close(placed[i].folder);
             }
         }
-        for (std::size_t i = placed.size(); i < m_held.size(); ++i)
-            ::unlink(m_held[i].temporary.c_str());
-        m_held.clear();
+        drop_held(placed.size());
         return false;
     }
 
     for (std::size_t i = 0; i < placed.size(); ++i)
     {
         if (!placed[i].backup.empty())
-            ::unlink(placed[i].backup.c_str());
+            ::unlinkat(m_held[i].folder, placed[i].backup.c_str(), 0);
         const int synced = calls().sync_folder(placed[i].folder);
         const int error = errno;
         ::close(placed[i].folder);
         if (synced != 0 && error != EINVAL && ok)
             ok = fail(m_held[i].target, SUITE_FILE_REPLACE::STEP_SYNC_FOLDER, error);
     }
-    m_held.clear();
+    drop_held(m_held.size());
     return ok;
 }
 

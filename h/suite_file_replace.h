@@ -20,7 +20,13 @@
 // replaces (not its set-id bits; its owner and group only when the superuser writes, so that a
 // user's file it replaces stays the user's, where the file system lets the owner be set);
 // otherwise, or when there is no such file, `mode` less the process's umask (never wider than
-// the umask allows).
+// the umask allows), and, when the superuser writes into a folder of another user, that
+// folder's owner and group (suite_give_to_folder_owner).  The file replaced is the one found
+// at open(): its owner and mode are taken then, never from what the path names at commit.
+//
+// The folder: open() follows the target's links once and opens the folder of the file they end
+// at; the temporary is created, renamed and removed relative to that folder (no step looks the
+// path up again), so a folder swapped meanwhile cannot redirect the write.
 // The umask is read from /proc/self/status without changing it; where that is unavailable it
 // is read by setting it to 0777 and back under a lock, so that a file another thread creates
 // meanwhile comes out narrower, never wider.
@@ -65,6 +71,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <vector>
 
@@ -116,6 +123,9 @@ public:
     const std::string& target() const { return m_target; }
     // The temporary file while one exists (for the caller's diagnostics); "" otherwise.
     const std::string& temporary() const { return m_temporary; }
+    // The folder every step works in, opened once by open() (an O_PATH descriptor; -1 before),
+    // for a caller that checks it is the folder it means.
+    int folder() const { return m_folder; }
 
 private:
     bool fail(STEP step, int error);
@@ -125,6 +135,9 @@ private:
     std::string m_resolved;  // the target with its symbolic links followed, once opened
     SUITE_FILE_PERMISSIONS m_permissions;
     std::string m_temporary;
+    int m_folder = -1;       // the target's folder (O_PATH), opened once by open()
+    bool m_replaces = false;  // a regular file was at the target when opened: m_existing
+    struct stat m_existing = {};
     int m_fd = -1;
     bool m_opened = false;
     STEP m_failed_step = STEP_NONE;
@@ -135,7 +148,24 @@ private:
 // (a path that does not exist yet stands for itself).  0 with `resolved` set, or the errno of
 // the failure (ELOOP for a chain of more than 40 links).  A caller that guards the target (a
 // lock, a check of what the rename will need) guards this file.
-int suite_resolve_target(const std::string& target, std::string& resolved);
+// `links` (when given) receives each symbolic link passed on the way, in order.
+int suite_resolve_target(const std::string& target, std::string& resolved,
+                         std::vector<std::string>* links = nullptr);
+
+// Who owns what a privileged run writes: where the superuser creates or rewrites a file in a
+// place that belongs to another user, the file gets that place's owner, so that the user can
+// still change and replace it.  suite_give_owner gives `fd` the owner and group of `owner` (a
+// file it replaces); suite_give_to_folder_owner those of the folder `folder` (an open
+// descriptor) unless that is the superuser's.  Nothing for a writer that is not the superuser
+// (its files are its own).  False when the owner could not be set.
+bool suite_give_owner(int fd, const struct stat& owner);
+bool suite_give_to_folder_owner(int fd, int folder);
+
+// Makes the folder `path` and every missing folder above it (the last one with `mode` less the
+// umask); each folder made gets the owner of the folder it is made in, by the policy above.
+// 0, or the errno of the failure (ENOTDIR where a part is no folder); `made` (when given)
+// tells whether the last folder was made.
+int suite_make_folders(const std::string& path, mode_t mode, bool* made = nullptr);
 
 // The whole file in one call.  On failure, *failure (when given) receives the failure text.
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,
@@ -208,9 +238,11 @@ private:
         std::string target;
         std::string resolved;
         std::string temporary;
+        int folder;  // the folder of both, owned by the batch
     };
 
-    void hold(const std::string& target, const std::string& resolved, const std::string& temporary);
+    void hold(const std::string& target, const std::string& resolved, const std::string& temporary, int folder);
+    void drop_held(std::size_t from);  // removes the temporaries from `from` on, closes every folder
     bool fail(const std::string& target, SUITE_FILE_REPLACE::STEP step, int error);
 
     static thread_local SUITE_FILE_REPLACE_BATCH* s_open;

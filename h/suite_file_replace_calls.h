@@ -16,14 +16,17 @@ class SUITE_FILE_REPLACE_CALLS
 public:
     virtual ~SUITE_FILE_REPLACE_CALLS() = default;
 
-    // mkostemp(name, O_CLOEXEC): name ends in "XXXXXX", which is filled in.
-    virtual int create_temporary(char* name);
+    // Every call works inside the target's folder, opened once (`folder`, an O_PATH descriptor),
+    // so that no path is resolved twice.
+    // A new file `name` in `folder` (O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode 0600): name
+    // ends in "XXXXXX", which is filled in with letters and digits, as mkostemp does.
+    virtual int create_temporary(int folder, char* name);
     virtual ssize_t write(int fd, const void* data, std::size_t size);
     virtual int set_mode(int fd, mode_t mode);  // fchmod
     virtual int sync_file(int fd);              // fsync of the temporary
     virtual int close(int fd);
-    virtual int open_folder(const char* path);  // open(O_RDONLY | O_DIRECTORY | O_CLOEXEC)
-    virtual int rename(const char* from, const char* to);
+    virtual int open_folder(int folder);  // openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+    virtual int rename(int folder, const char* from, const char* to);  // renameat within folder
     virtual int sync_folder(int fd);            // fsync of the target's folder
 };
 

@@ -39,10 +39,10 @@ public:
     std::size_t short_writes = 0;
     std::vector<std::string> log;
 
-    int create_temporary(char* name) override
+    int create_temporary(int folder, char* name) override
     {
         log.push_back("create");
-        return fails(REPLACE::STEP_CREATE) ? -1 : SUITE_FILE_REPLACE_CALLS::create_temporary(name);
+        return fails(REPLACE::STEP_CREATE) ? -1 : SUITE_FILE_REPLACE_CALLS::create_temporary(folder, name);
     }
     ssize_t write(int fd, const void* data, std::size_t size) override
     {
@@ -76,7 +76,7 @@ public:
         const int closed = SUITE_FILE_REPLACE_CALLS::close(fd);  // a failed close still closes
         return fails(REPLACE::STEP_CLOSE) ? -1 : closed;
     }
-    int open_folder(const char* path) override
+    int open_folder(int folder) override
     {
         log.push_back("open_folder");
         if (fail_open_folder)
@@ -84,17 +84,17 @@ public:
             errno = error;
             return -1;
         }
-        return SUITE_FILE_REPLACE_CALLS::open_folder(path);
+        return SUITE_FILE_REPLACE_CALLS::open_folder(folder);
     }
-    int rename(const char* from, const char* to) override
+    int rename(int folder, const char* from, const char* to) override
     {
         log.push_back("rename");
         if (renames_before_failure > 0)
         {
             --renames_before_failure;
-            return SUITE_FILE_REPLACE_CALLS::rename(from, to);
+            return SUITE_FILE_REPLACE_CALLS::rename(folder, from, to);
         }
-        return fails(REPLACE::STEP_RENAME) ? -1 : SUITE_FILE_REPLACE_CALLS::rename(from, to);
+        return fails(REPLACE::STEP_RENAME) ? -1 : SUITE_FILE_REPLACE_CALLS::rename(folder, from, to);
     }
     int sync_folder(int fd) override
     {
@@ -267,24 +267,82 @@ TEST(SuiteFileReplace, PermissionsAreKeptOrDerivedFromTheUmask)
     }
 }
 
-// The superuser replacing a user's file leaves it the user's; without keep_existing it is the writer's.
-TEST(SuiteFileReplace, TheSuperuserKeepsTheOwnerOfTheFileItReplaces)
+// Who owns what the superuser writes: a user's file it replaces stays the user's (without
+// keep_existing it is the writer's, in a folder of the writer's); a file it creates in a user's
+// folder is that user's; the owner and mode are those of the file open() found, not of what the
+// path names at commit (a link to a third user's file put there meanwhile).
+TEST(SuiteFileReplace, TheSuperuserLeavesAUsersFilesTheUsers)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "not the superuser: no file of another user to replace";
-    for (const bool keep : {true, false})
+    struct ROW
     {
-        SCOPED_TRACE(keep ? "kept" : "not kept");
+        const char* what;
+        bool existing;
+        bool keep;
+        uid_t folder_owner;
+        bool relinked;  // the target is turned into a link to a third user's file after open()
+        uid_t expected_owner;
+        mode_t expected_mode;
+    };
+    const ROW rows[] = {
+        {"a user's file, kept", true, true, 0, false, 65534, 0640},
+        {"a user's file, not kept", true, false, 0, false, 0, 0644},
+        {"a new file in a user's folder", false, true, 65534, false, 65534, 0644},
+        {"a new file in the writer's folder", false, true, 0, false, 0, 0644},
+        {"a user's file turned into a link meanwhile", true, true, 0, true, 65534, 0640},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.what);
         TEST_FOLDER folder;
-        const std::string target = folder.file("chain.cdf");
-        ASSERT_TRUE(test_write_file(target, OLD));
-        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
-        ASSERT_TRUE(suite_replace_file(target, NEW.data(), NEW.size(), {0644, keep}));
+        ASSERT_EQ(::mkdir(folder.file("in").c_str(), 0755), 0);
+        ASSERT_EQ(::chown(folder.file("in").c_str(), row.folder_owner, row.folder_owner), 0);
+        const std::string target = folder.file("in/chain.cdf"), third = folder.file("third.cdf");
+        ASSERT_TRUE(test_write_file(third, OLD));
+        ASSERT_EQ(::chown(third.c_str(), 65533, 65533), 0);
+        ASSERT_EQ(::chmod(third.c_str(), 0604), 0);
+        if (row.existing)
+        {
+            ASSERT_TRUE(test_write_file(target, OLD));
+            ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+        }
+        const mode_t saved = ::umask(022);
+        REPLACE file(target, {0644, row.keep});
+        ASSERT_TRUE(file.open());
+        if (row.relinked)
+        {
+            ASSERT_EQ(::unlink(target.c_str()), 0);
+            ASSERT_EQ(::symlink(third.c_str(), target.c_str()), 0);
+        }
+        const bool written = file.write(NEW.data(), NEW.size()) && file.commit();
+        ::umask(saved);
+        ASSERT_TRUE(written);
         struct stat st = {};
-        ASSERT_EQ(::stat(target.c_str(), &st), 0);
-        EXPECT_EQ(st.st_uid, keep ? 65534u : 0u);
-        EXPECT_EQ(st.st_gid, keep ? 65534u : ::getegid());
+        ASSERT_EQ(::lstat(target.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_EQ(st.st_uid, row.expected_owner);
+        EXPECT_EQ(st.st_gid, row.expected_owner == 0 ? ::getegid() : row.expected_owner);
+        EXPECT_EQ(st.st_mode & 07777, row.expected_mode);
+        EXPECT_EQ(test_read_file(third), OLD);
     }
+}
+
+// Every step after open() works in the folder it opened: a folder swapped for another meanwhile
+// gets nothing, and the file lands where the write began.
+TEST(SuiteFileReplace, AFolderSwappedAfterOpenGetsNothing)
+{
+    TEST_FOLDER folder;
+    ASSERT_EQ(::mkdir(folder.file("out").c_str(), 0755), 0);
+    ASSERT_TRUE(test_write_file(folder.file("out/design.pof"), OLD));
+    REPLACE file(folder.file("out/design.pof"));
+    ASSERT_TRUE(file.open());
+    ASSERT_EQ(::rename(folder.file("out").c_str(), folder.file("moved").c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.file("out").c_str(), 0755), 0);
+    ASSERT_TRUE(file.write(NEW.data(), NEW.size()) && file.commit()) << file.failure_text();
+    EXPECT_EQ(test_read_file(folder.file("moved/design.pof")), NEW);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("out")));
 }
 
 TEST(SuiteFileReplace, TheTemporaryIsPrivateUntilCommittedAndGoesWithAbandonOrDestructor)
