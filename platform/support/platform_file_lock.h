@@ -5,9 +5,11 @@
 // exclusive flock on "<that file>.lock", which is kept (removing it would let a process that
 // opened it meanwhile lock a file no one else can find).
 //
-// Taking it: the lock file is opened without following a link (O_NOFOLLOW; a link there is
-// refused) and created with the caller's mode; where it cannot be written it is opened
-// read-only, since a lock needs no write access.  It must be a regular file.  Once locked it
+// Taking it: the lock file is opened in the guarded file's folder (opened once, or the one the
+// caller opened and checked) without following a link (O_NOFOLLOW; a link there is refused)
+// and created with the caller's mode, and with the owner of that folder where the superuser
+// creates it in another user's folder (suite_give_to_folder_owner); where it cannot be written
+// it is opened read-only, since a lock needs no write access.  It must be a regular file.  Once locked it
 // must still be the file at its path: one removed or replaced while this process waited (or
 // between its open and its flock) may be locked by another process through the new file, so
 // it is opened again, a bounded number of times.  A holder checks with still_held() before a
@@ -69,27 +71,50 @@ public:
     // Takes the lock of the resolved file.  On failure `why` reads "lock file <path>: <cause>"
     // (or "lock file <path> is locked" for PLATFORM_LOCK_BUSY) and error() holds the errno of
     // the failed step (ENOENT: the folder is missing).
-    PLATFORM_LOCK_RESULT take(mode_t mode, PLATFORM_LOCK_WAIT wait, std::string& why)
+    // `folder`: the guarded file's folder, opened by the caller (or -1: opened here).
+    PLATFORM_LOCK_RESULT take(mode_t mode, PLATFORM_LOCK_WAIT wait, std::string& why, int folder = -1)
     {
         release();
         const std::string lock = path();
+        const std::string name = lock.substr(lock.rfind('/') + 1);
+        const std::size_t slash = m_guarded.rfind('/');
+        const int own_folder =
+            folder >= 0 ? -1
+                        : ::open(slash == std::string::npos ? "." : (slash == 0 ? "/" : m_guarded.substr(0, slash).c_str()),
+                                 O_PATH | O_DIRECTORY | O_CLOEXEC);
+        const int in = folder >= 0 ? folder : own_folder;
+        const auto done = [own_folder](PLATFORM_LOCK_RESULT result) {
+            if (own_folder >= 0)
+                ::close(own_folder);
+            return result;
+        };
+        if (in < 0) {
+            m_error = errno;
+            why = "lock file " + lock + ": " + std::strerror(m_error);
+            return PLATFORM_LOCK_FAILED;
+        }
         const int how = wait == PLATFORM_LOCK_WAIT_FOR_IT ? LOCK_EX : LOCK_EX | LOCK_NB;
         for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
             // O_NONBLOCK: a FIFO in its place must not hold the open until a writer comes.
-            int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, mode);
+            const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
+            int fd = ::openat(in, name.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, mode);
+            if (fd >= 0)
+                suite_give_to_folder_owner(fd, in);
+            else if (errno == EEXIST)
+                fd = ::openat(in, name.c_str(), O_RDWR | flags);
             if (fd < 0 && errno == EACCES)
-                fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK);
+                fd = ::openat(in, name.c_str(), O_RDONLY | flags);
             if (fd < 0) {
                 m_error = errno;
                 why = "lock file " + lock + ": " + (m_error == ELOOP ? "it is a symbolic link" : std::strerror(m_error));
-                return PLATFORM_LOCK_FAILED;
+                return done(PLATFORM_LOCK_FAILED);
             }
             struct stat st;
             if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
                 m_error = EEXIST;
                 why = "lock file " + lock + ": not a regular file";
                 ::close(fd);
-                return PLATFORM_LOCK_FAILED;
+                return done(PLATFORM_LOCK_FAILED);
             }
             int locked;
             while ((locked = ::flock(fd, how)) != 0 && errno == EINTR) {
@@ -99,21 +124,21 @@ public:
                 ::close(fd);
                 if (m_error == EWOULDBLOCK) {
                     why = "lock file " + lock + " is locked";
-                    return PLATFORM_LOCK_BUSY;
+                    return done(PLATFORM_LOCK_BUSY);
                 }
                 why = "lock file " + lock + ": " + std::strerror(m_error);
-                return PLATFORM_LOCK_FAILED;
+                return done(PLATFORM_LOCK_FAILED);
             }
             if (platform_lock_held(fd, m_guarded)) {
                 m_fd = fd;
                 m_error = 0;
-                return PLATFORM_LOCK_TAKEN;
+                return done(PLATFORM_LOCK_TAKEN);
             }
             ::close(fd);
         }
         m_error = ESTALE;
         why = "lock file " + lock + ": it is removed or replaced again and again";
-        return PLATFORM_LOCK_FAILED;
+        return done(PLATFORM_LOCK_FAILED);
     }
     int error() const { return m_error; }
 

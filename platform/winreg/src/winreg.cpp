@@ -224,7 +224,7 @@ bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock)
     const std::size_t slash = lock.guarded().rfind('/');
     if (lock.error() != ENOENT || slash == std::string::npos || slash == 0)
         return false;
-    ::mkdir(lock.guarded().substr(0, slash).c_str(), 0700);
+    suite_make_folders(lock.guarded().substr(0, slash), 0700);
     return lock.take(0600, PLATFORM_LOCK_WAIT_FOR_IT, why) == PLATFORM_LOCK_TAKEN;
 }
 
