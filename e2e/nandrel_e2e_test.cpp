@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -737,8 +738,8 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
     }
 }
 // Runs `run` in a child process of another user (nobody) when this process is the superuser; its
-// result and what it posted come back through a pipe.  False when this process cannot be another
-// user.
+// result and what it posted come back through a pipe, and an expectation that failed in the child
+// (in `run` or in program()) fails the test here.  False when this process cannot be another user.
 bool as_another_user(const std::function<RUN()>& run, RUN& out)
 {
     int channel[2];
@@ -748,9 +749,11 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
     if (child == 0)
     {
         ::close(channel[0]);
+        const bool failed_before = ::testing::Test::HasFailure();
         RUN result;
+        bool became = false;
         if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
-            result = run();
+            became = true, result = run();
         else
             result.messages = "could not become another user";
         const std::string text = std::to_string(result.result) + "\n" + result.messages;
@@ -761,7 +764,7 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
                 break;
             done += static_cast<std::size_t>(n);
         }
-        ::_exit(0);
+        ::_exit(!became ? 2 : !failed_before && ::testing::Test::HasFailure() ? 1 : 0);
     }
     ::close(channel[1]);
     std::string text;
@@ -770,10 +773,13 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
         text.append(buffer, static_cast<std::size_t>(n));
     ::close(channel[0]);
     int status = 0;
-    ::waitpid(child, &status, 0);
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
     const std::size_t eol = text.find('\n');
     out.result = eol == std::string::npos ? -1 : std::atoi(text.substr(0, eol).c_str());
     out.messages = eol == std::string::npos ? text : text.substr(eol + 1);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the run as another user " << (WIFEXITED(status) ? "failed an expectation" : "did not end normally")
+        << ": " << out.messages;
     return child > 0;
 }
 
@@ -1080,16 +1086,211 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
              EXPECT_EQ(refused.result, 8) << refused.messages;
              EXPECT_TRUE(has(refused, "lock file " + lock + ": Permission denied")) << refused.messages;
          }},
-        {"a save that never finished leaves no temporary file after the next run on the board",
+        {"a save that never finished leaves no temporary file after the next run on the board; the user's files stay",
          [&] {
              const std::string stale = state("stale");
              fs::create_directories(stale);
-             write_text(stale + "/kivo2_cfi_x8.contents.tmp.Ab12Cd", std::string(flash_size + 100, 'x'));
+             const std::string identity = fs::canonical(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x8.board").string();
+             const std::string header =
+                 "RUNCORREL BOARD CONTENTS 2\nboard " + std::to_string(identity.size()) + " " + identity + "\n";
+             write_text(stale + "/kivo2_cfi_x8.contents.tmp.Ab12Cd", header + std::string(flash_size / 2, 'x'));
              write_text(stale + "/other.contents.tmp.Ab12Cd", "another board's");
+             // Names a save's temporary could have, but the user's own files.
+             write_text(stale + "/kivo2_cfi_x8.contents.tmp.backup", "the user's copy");
+             write_text(stale + "/kivo2_cfi_x8.contents.tmp.mydata", "RUNCORREL BOARD CONTENTS 1\n");
              const RUN run = program(with({"--read=" + folder + "/head.srec", "--read-area=0+0x100"}));
              EXPECT_EQ(run.result, 0) << run.messages;
              EXPECT_FALSE(fs::exists(stale + "/kivo2_cfi_x8.contents.tmp.Ab12Cd"));
              EXPECT_TRUE(fs::exists(stale + "/other.contents.tmp.Ab12Cd"));
+             EXPECT_EQ(read_bytes(stale + "/kivo2_cfi_x8.contents.tmp.backup"), "the user's copy");
+             EXPECT_TRUE(fs::exists(stale + "/kivo2_cfi_x8.contents.tmp.mydata"));
+         }},
+        {"a superuser's run does not follow a user's links into a folder the user cannot write",
+         [&] {
+             if (::geteuid() != 0)
+             {
+                 [] { GTEST_SKIP() << "not the superuser: no user's board to follow"; }();
+                 return;
+             }
+             const std::string user = folder + "/user", system = folder + "/system", contents = user + "/b.contents";
+             fs::create_directories(user);
+             fs::create_directories(system);
+             ASSERT_EQ(::chmod(system.c_str(), 0700), 0);
+             ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
+             write_text(user + "/b.board", committed);
+             write_text(system + "/accounts", "root:x:0:0\n");
+             write_text(system + "/accounts.tmp.Ab12Cd", "the system's own");
+             for (const std::string name : {"missing", "accounts"})
+             {
+                 SCOPED_TRACE(name);
+                 ::unlink(contents.c_str());
+                 ASSERT_EQ(::symlink((system + "/" + name).c_str(), contents.c_str()), 0);
+                 ASSERT_EQ(::lchown(contents.c_str(), 65534, 65534), 0);
+                 const RUN run = program(with({"--program", image.srec}, user + "/b.board"));
+                 EXPECT_EQ(run.result, 8) << run.messages;
+                 EXPECT_TRUE(has(run, "folder " + system + " belongs to another user")) << run.messages;
+                 EXPECT_FALSE(fs::exists(system + "/" + name + ".lock"));
+             }
+             EXPECT_FALSE(fs::exists(system + "/missing"));
+             EXPECT_EQ(read_bytes(system + "/accounts"), "root:x:0:0\n");
+             EXPECT_TRUE(fs::exists(system + "/accounts.tmp.Ab12Cd"));
+             // The user's own run gets the cause, the path named once.
+             RUN own;
+             ASSERT_TRUE(as_another_user([&] { return program(with({"--program", image.srec}, user + "/b.board")); }, own));
+             EXPECT_EQ(own.result, 8) << own.messages;
+             EXPECT_TRUE(has(own, "Can't write board contents " + contents + ": Permission denied")) << own.messages;
+         }},
+        {"a board whose folder's name holds a line end is refused, and no line of it is written",
+         [&] {
+             const std::string odd = folder + "/odd\nboard 3 /x";
+             fs::create_directories(odd);
+             write_text(odd + "/b.board", committed);
+             const RUN run = program(with({"--program", image.srec}, odd + "/b.board"));
+             EXPECT_EQ(run.result, 8) << run.messages;
+             EXPECT_TRUE(has(run, "its path holds a control character")) << run.messages;
+             EXPECT_FALSE(fs::exists(odd + "/b.contents"));
+         }},
+        {"a save keeps to the folder its run checked when another folder is put in its place",
+         [&] {
+             const std::string kept = folder + "/swapped", away = folder + "/swapped_away";
+             fs::create_directories(kept);
+             write_text(kept + "/b.board", committed);
+             const char closed = held_while(kept + "/b.board", true, [&] {
+                 // The folder goes; one of another's choice takes its place, holding the same lock file.
+                 ASSERT_EQ(::rename(kept.c_str(), away.c_str()), 0);
+                 fs::create_directories(kept);
+                 ASSERT_EQ(::link((away + "/b.contents.lock").c_str(), (kept + "/b.contents.lock").c_str()), 0);
+             });
+             EXPECT_EQ(closed, '-') << "the save wrote into the folder put in place of the one it checked";
+             EXPECT_FALSE(fs::exists(kept + "/b.contents"));
+         }},
+        {"a superuser's run leaves a user's board, its state folder and their files the user's",
+         [&] {
+             if (::geteuid() != 0)
+             {
+                 [] { GTEST_SKIP() << "not the superuser: no user's board to run on"; }();
+                 return;
+             }
+             const std::string home = folder + "/home";
+             fs::create_directories(home);
+             ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+             write_text(home + "/b.board", committed);
+             const std::string saved_home = ::getenv("HOME") != nullptr ? ::getenv("HOME") : "";
+             const mode_t old_mask = ::umask(077);
+             const RUN by_path = program(with({"--program", image.srec}, home + "/b.board"));
+             // By name, its state under the user's HOME (as a run keeping the user's environment has it).
+             ::unsetenv("TORVANE_BOARD_STATE");
+             ::unsetenv("XDG_STATE_HOME");
+             ::setenv("HOME", home.c_str(), 1);
+             const RUN by_name = program(with({"--program", image.srec}));
+             ::setenv("HOME", saved_home.c_str(), 1);
+             ::umask(old_mask);
+             EXPECT_EQ(by_path.result, 0) << by_path.messages;
+             EXPECT_EQ(by_name.result, 0) << by_name.messages;
+             const std::string boards = home + "/.local/state/torvane/boards";
+             for (const std::string& file :
+                  {home + "/b.contents", home + "/b.contents.lock", home + "/.local", home + "/.local/state",
+                   boards, boards + "/kivo2_cfi_x8.contents", boards + "/kivo2_cfi_x8.contents.lock"})
+             {
+                 struct stat st = {};
+                 EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
+                 EXPECT_EQ(st.st_uid, 65534u) << file;
+             }
+             RUN mine;
+             ASSERT_TRUE(as_another_user(
+                 [&] {
+                     ::setenv("HOME", home.c_str(), 1);
+                     const RUN named = program(with({"--erase-all", "--program", "--verify", image.srec}));
+                     return named.result != 0 ? named : program(with({"--erase-all", "--program", "--verify", image.srec}, home + "/b.board"));
+                 },
+                 mine));
+             EXPECT_EQ(mine.result, 0) << mine.messages;
+         }},
+        {"a read-back onto one of the board's own files is refused, and the board keeps its state",
+         [&] {
+             const std::string own = folder + "/own", fresh = folder + "/fresh";
+             fs::create_directories(own);
+             fs::create_directories(fresh);
+             write_text(own + "/b.board", committed);
+             write_text(fresh + "/b.board", committed);
+             const RUN programmed = program(with({"--program", image.srec}, own + "/b.board"));
+             ASSERT_EQ(programmed.result, 0) << programmed.messages;
+             ASSERT_EQ(::symlink("b.contents", (own + "/link.srec").c_str()), 0);
+             const std::pair<std::string, std::string> backs[] = {
+                 {own + "/b.board", own + "/b.contents"}, {own + "/b.board", own + "/b.board"},
+                 {own + "/b.board", own + "/b.contents.lock"}, {own + "/b.board", own + "/link.srec"},
+                 {own + "/b.board", folder + "/fresh/../own/b.contents"},
+                 {fresh + "/b.board", fresh + "/b.contents"}};  // not there yet
+             for (const auto& [board, back] : backs)
+             {
+                 SCOPED_TRACE(back);
+                 const RUN run = program(with({"--read=" + back, "--read-area=0+0x2000"}, board));
+                 EXPECT_EQ(run.result, 4) << run.messages;
+                 EXPECT_TRUE(has(run, "Can't write S-record file " + back + ": it is the board's")) << run.messages;
+             }
+             EXPECT_EQ(read_bytes(own + "/b.board"), committed);
+             EXPECT_TRUE(holds_image(flash(own + "/b.board")));
+             EXPECT_FALSE(fs::exists(fresh + "/b.contents"));
+         }},
+        {"running out of memory while the board is opened fails the run with a message",
+         [&] {
+             state("memory");
+             const std::string back = folder + "/memory.srec";
+             const pid_t child = ::fork();
+             if (child == 0)
+             {
+                 // What this process maps now and 16 MiB more: less than the board's 32 MiB of flash.
+                 unsigned long pages = 0;
+                 if (FILE* statm = std::fopen("/proc/self/statm", "r"))
+                 {
+                     if (std::fscanf(statm, "%lu", &pages) != 1)
+                         pages = 0;
+                     std::fclose(statm);
+                 }
+                 const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t(16) << 20);
+                 const struct rlimit bound = {limit, limit};
+                 if (pages == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0)
+                     ::_exit(2);
+                 const RUN run = program({"--cable=kivo2_zpds32", "--zpds", "--base=0x00030000", "--read=" + back,
+                                          "--read-area=0+0x100"});
+                 ::_exit(run.result != 0 && has(run, "not enough memory") ? 0 : 1);
+             }
+             int status = 0;
+             ASSERT_EQ(::waitpid(child, &status, 0), child);
+             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+                 << (WIFSIGNALED(status) ? "the run was ended by signal " + std::to_string(WTERMSIG(status))
+                                         : "exit status " + std::to_string(WEXITSTATUS(status)));
+         }},
+        {"a board folder moved as a whole keeps its state",
+         [&] {
+             const std::string before = folder + "/project", after = folder + "/project_moved";
+             fs::create_directories(before);
+             write_text(before + "/b.board", committed);
+             const RUN programmed = program(with({"--program", image.srec}, before + "/b.board"));
+             ASSERT_EQ(programmed.result, 0) << programmed.messages;
+             fs::rename(before, after);
+             const RUN verify = program(with({"--verify", image.srec}, after + "/b.board"));
+             EXPECT_EQ(verify.result, 0) << verify.messages;
+             EXPECT_TRUE(holds_image(flash(after + "/b.board")));
+         }},
+        {"a board of the same name and another size of another device database is refused naming both",
+         [&] {
+             state("by_name_sizes");
+             fs::create_directories(folder + "/db3/boards");
+             fs::create_directories(folder + "/db4/boards");
+             // The larger board's state met by the smaller one: whose it is is told before its size.
+             write_text(folder + "/db3/boards/mine.board", read_bytes(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x16.board"));
+             write_text(folder + "/db4/boards/mine.board", committed);
+             ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (folder + "/db3").c_str(), 1), 0);
+             const RUN first = program(with({"--program", image.srec}, "mine"));
+             ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (folder + "/db4").c_str(), 1), 0);
+             const RUN other = program(with({"--read=" + folder + "/mine.srec", "--read-area=0+0x100"}, "mine"));
+             ::unsetenv("TORVANE_DEVICE_DB");
+             EXPECT_EQ(first.result, 0) << first.messages;
+             EXPECT_EQ(other.result, 8) << other.messages;
+             EXPECT_TRUE(has(other, fs::canonical(folder + "/db3/boards/mine.board").string()) &&
+                         has(other, fs::canonical(folder + "/db4/boards/mine.board").string()))
+                 << other.messages;
          }},
         {"each refusal names the file and the cause",
          [&] {

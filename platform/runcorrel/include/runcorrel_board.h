@@ -9,8 +9,9 @@
 // (gen_get_device_db_fullpath(): "<installation>/devices/boards" unless TORVANE_DEVICE_DB
 // names another devices folder).  A name that is ".", "..", empty or too long, or whose file is
 // missing, is no board: the session answers -10 with detail 37 (no cable matches); for a
-// missing file it posts "No board <name>: <file>: <cause>" first (with a hint when a name
-// without '/' names a file of the working folder, which is chosen by its path, as ./<name>).
+// missing file it posts "No board <name>: <file>: <cause>" first ("No board <path>: <cause>"
+// for a path; with a hint when a name without '/' names a file of the working folder, which is
+// chosen by its path, as ./<name>).
 // A description that cannot be read, or a contents file that does not fit it, posts an error
 // naming the file and the cause (and the line) and answers -1 (JTAG trouble).
 //
@@ -35,9 +36,19 @@
 // it leads to and the file locked.  A session opens only where the contents can be kept: a folder
 // that cannot be made or written, or a contents file of another user in a sticky folder (which
 // the save could not replace), posts "Can't write board contents ..." naming the file and the
-// cause and answers -1 before anything is touched.  Holding the lock, the session removes the
-// temporary files ("<file>.tmp.XXXXXX") that a save which never finished left beside the
-// contents.
+// cause and answers -1 before anything is touched.  A session acts for the owner of the folder
+// that holds the contents path: a symbolic link on the way to the contents file, or the folder
+// that file lies in, that belongs to another user (neither that owner nor, unless it is the
+// superuser, the user running) is refused the same way, so that a run as root never follows a
+// user's links into a folder the user cannot write.  That folder is opened once when the board
+// is taken; the lock, the contents read and the save all work in it, and a save finding another
+// folder in its place refuses to write (close answers -1).  Files and folders a run as root
+// makes or replaces for a user's board (contents, lock file, state folders) are that user's.
+// A description whose path holds a control character is refused (its path is a line of the
+// contents file).  Holding the lock, the session removes the temporary files that a save which
+// never finished left beside the contents, and only those: "<file>.tmp." and six letters or
+// digits, a regular file with one name, of the user running, starting with the header this
+// board's save writes.
 //
 // Description file: text, at most 64 KiB and 256 characters a line; '#' starts a comment;
 // sections "[board]" (once, first) and one "[<kind> <name>]" per device, each followed by
@@ -75,7 +86,9 @@
 // links followed; <length> its bytes), then each flash device in description order as its bytes
 // in memory order (the size the description gives it).  Contents of another board (another
 // description of the same name, of another folder or device database) are refused, naming both
-// descriptions; a file of the earlier form (the line "RUNCORREL BOARD CONTENTS 1" and the bytes,
+// descriptions, whatever their size; contents naming a description of the same file name that
+// no longer exists (the board's folder moved, the package installed elsewhere) are this
+// board's, and the next save names the description where it is now; a file of the earlier form (the line "RUNCORREL BOARD CONTENTS 1" and the bytes,
 // no identity) is read for any board of its size and written in the new form by the next save.
 // Missing: every flash is erased (0xFF).  Any other size is refused.  It is written whole (a
 // temporary file beside it renamed into place, mode 0644 less the umask, or the mode of the file

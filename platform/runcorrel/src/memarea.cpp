@@ -3,6 +3,7 @@
 
 #include "msg.h"
 #include "runcorrel_board.h"
+#include "runcorrel_target.h"
 #include "suite_file_replace.h"
 
 #include <fcntl.h>
@@ -463,7 +464,13 @@ int MEMAREA::write_file(const char* path) const
         return 1;
     }
     // An ordinary output of the caller: the umask decides its mode, a file it replaces keeps its own.
+    // Never one of the files of the board in use: it would be lost.
     std::string failure;
+    if (runcorrel_board_file(path, failure)) {
+        post_error(RUNCORREL_MSG_FILE_WRITE_ERROR, "Can't write S-record file %1!s!: %2!s!/ERUNCORREL_FILE_WRITE_ERROR",
+                   path, failure);
+        return 1;
+    }
     if (!suite_replace_file(path, text.data(), text.size(), SUITE_FILE_PERMISSIONS{0666, true}, &failure)) {
         struct stat st;
         if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode))

@@ -10,11 +10,13 @@
 #include "suite_file_replace.h"
 #include "tarrocky_test.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -545,6 +547,23 @@ private:
     std::set<std::string> m_keys;
 };
 
+// Reads `size` bytes at `offset` of `fd` whole; false with `why`.
+bool read_at(int fd, void* data, std::size_t size, std::uint64_t offset, std::string& why)
+{
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, static_cast<char*>(data) + done, size - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            why = got < 0 ? std::strerror(errno) : "shorter than its size";
+            return false;
+        }
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
 bool is_flash(RUNCORREL_BOARD_KIND kind)
 {
     return kind == RUNCORREL_BOARD_CFI || kind == RUNCORREL_BOARD_ZPDS || kind == RUNCORREL_BOARD_ZPDQ ||
@@ -622,14 +641,11 @@ std::string state_folder(std::string& why)
         why = "the folder for board state is named by more than 4096 characters";
         return std::string();
     }
-    std::error_code error;
-    const bool made = std::filesystem::create_directories(folder, error);
-    if (error) {
-        why = "folder " + folder + ": " + error.message();
+    // Folders made here by the superuser for a user (HOME of that user) are that user's.
+    if (const int error = suite_make_folders(folder, 0700); error != 0) {
+        why = "folder " + folder + ": " + std::strerror(error);
         return std::string();
     }
-    if (made)
-        ::chmod(folder.c_str(), 0700);
     return folder;
 }
 
@@ -651,7 +667,8 @@ std::string board_path(const std::string& cable, std::string& missing)
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
         return path;
-    missing = path + ": " + std::strerror(errno);
+    // A board named by its path is named once; one named alone is told where it was looked for.
+    missing = named_alone ? path + ": " + std::strerror(errno) : std::string(std::strerror(errno));
     if (named_alone && ::stat(cable.c_str(), &st) == 0)
         missing += " (a board file of the working folder is named by its path, as ./" + cable + ")";
     return std::string();
@@ -664,37 +681,83 @@ std::string folder_of(const std::string& path)
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
+// The last part of a path.
+std::string name_of(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
 // Takes the board for this process.  The lock guards the contents file that a save replaces, the
 // end of the chain of symbolic links at the board's contents path, so that every path to one
 // contents file meets one lock: "<resolved contents>.lock", kept.  It is opened read-only where
 // it cannot be written (a lock needs no write access), and once locked it must still be the
-// file at its path (one removed or replaced meanwhile is opened again).  The save will need to
-// write a temporary file in the contents' folder and rename it over the contents: checked here,
-// before anything is touched.  0; -6 when another process holds the board; -1 with `why`
-// naming the file and the cause.
+// file at its path (one removed or replaced meanwhile is opened again).
+// A run acts for the owner of the folder that holds the contents path (the board's owner): each
+// link on the way to the contents file, and the folder that file lies in, belong to that owner
+// or to the user running (unless that is the superuser), so that no run creates, removes or
+// replaces a file where the owner could not (a superuser's run following a user's link into a
+// folder of the system).  That folder is opened once, checked, and every later step on the
+// board's files works in it.  The save will need to write a temporary file in the contents'
+// folder and rename it over the contents: checked here, before anything is touched.  0; -6 when
+// another process holds the board; -1 with `why` naming the file and the cause.
 int lock_board(RUNCORREL_TARGET& target, std::string& why)
 {
     PLATFORM_FILE_LOCK lock;
-    if (const int error = lock.resolve(target.board_contents); error != 0) {
-        why = target.board_contents + ": " + std::strerror(error);
+    std::vector<std::string> links;
+    std::string resolved;
+    if (const int error = suite_resolve_target(target.board_contents, resolved, &links); error != 0) {
+        why = std::strerror(error);
         return -1;
     }
-    const std::string& resolved = lock.guarded();
+    if (const int error = lock.resolve(resolved); error != 0) {
+        why = std::strerror(error);
+        return -1;
+    }
+    const std::string board_folder = folder_of(target.board_contents);
     const std::string folder = folder_of(resolved);
-    struct stat dir;
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0 || ::stat(folder.c_str(), &dir) != 0) {
+    struct stat st;
+    if (::stat(board_folder.c_str(), &st) != 0) {
+        why = "folder " + board_folder + ": " + std::strerror(errno);
+        return -1;
+    }
+    const uid_t owner = st.st_uid;
+    const uid_t user = ::geteuid();
+    const auto allowed = [owner, user](uid_t uid) { return uid == owner || (user != 0 && uid == user); };
+    for (const std::string& link : links)
+        if (::lstat(link.c_str(), &st) != 0 || !allowed(st.st_uid)) {
+            why = "the link " + link + " belongs to another user than the folder " + board_folder +
+                  ": a board is not followed through another user's links";
+            return -1;
+        }
+    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         why = "folder " + folder + ": " + std::strerror(errno);
         return -1;
     }
-    // In a sticky folder only the owner of a file, of the folder or the superuser replaces it.
-    const uid_t user = ::geteuid();
-    struct stat kept;
-    if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && dir.st_uid != user && ::lstat(resolved.c_str(), &kept) == 0 &&
-        kept.st_uid != user) {
-        why = resolved + " belongs to another user in the sticky folder " + folder + ": it cannot be replaced";
+    const int opened = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    struct stat dir;
+    if (opened < 0 || ::fstat(opened, &dir) != 0) {
+        why = "folder " + folder + ": " + std::strerror(errno);
+        if (opened >= 0)
+            ::close(opened);
         return -1;
     }
-    switch (lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why)) {
+    if (target.board_folder >= 0)
+        ::close(target.board_folder);
+    target.board_folder = opened;
+    if (!allowed(dir.st_uid)) {
+        why = "folder " + folder + " belongs to another user than the folder " + board_folder +
+              ": the board's contents are not kept where its owner cannot write";
+        return -1;
+    }
+    // In a sticky folder only the owner of a file, of the folder or the superuser replaces it.
+    struct stat kept;
+    if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && dir.st_uid != user &&
+        ::fstatat(opened, name_of(resolved).c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 && kept.st_uid != user) {
+        why = (resolved == target.board_contents ? std::string("it") : "the file it leads to, " + resolved + ",") +
+              " belongs to another user in the sticky folder " + folder + ": it cannot be replaced";
+        return -1;
+    }
+    switch (lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why, opened)) {
     case PLATFORM_LOCK_TAKEN:
         break;
     case PLATFORM_LOCK_BUSY:
@@ -714,58 +777,107 @@ bool holds_lock_file(const RUNCORREL_TARGET& target)
     return platform_lock_held(target.board_lock, target.board_kept);
 }
 
-// Removes what a save that never finished left beside the contents: its temporary files
-// ("<resolved contents>.tmp.XXXXXX").  Called with the board locked, when no save of it runs.
-void remove_stale_temporaries(const std::string& resolved)
-{
-    const std::string prefix = resolved.substr(resolved.rfind('/') + 1) + ".tmp.";
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder_of(resolved), error), end; !error && it != end;
-         it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        struct stat st;
-        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-            ::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode))
-            ::unlink(it->path().c_str());
-    }
-}
-
 // The header of a contents file that belongs to the board `identity`.
 std::string contents_header(const std::string& identity)
 {
     return CONTENTS_MAGIC + std::string("board ") + std::to_string(identity.size()) + " " + identity + "\n";
 }
 
-// Where the flash bytes of a contents file start, after its header; false with `why`.  A file
-// of the first form carries no identity and is taken for any board of its size.
-bool contents_start(const std::string& kept, const std::string& identity, std::uint64_t flash_total,
-                    std::size_t& at, std::string& why)
+// Removes what a save of this board that never finished left beside the contents, and nothing
+// else: a temporary file is named "<contents>.tmp." and six letters or digits, is a regular
+// file with one name, belongs to the user running, and starts with the header the save writes
+// for this board.  Called with the board locked (no save of it runs), in the folder it checked.
+void remove_stale_temporaries(const RUNCORREL_TARGET& target)
 {
-    if (kept.compare(0, sizeof(CONTENTS_MAGIC_1) - 1, CONTENTS_MAGIC_1) == 0) {
+    const std::string prefix = name_of(target.board_kept) + ".tmp.";
+    const std::string header = contents_header(target.board_identity);
+    const int listing = ::openat(target.board_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* const folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (folder == nullptr) {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string name = entry->d_name;
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
+            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
+                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+            continue;
+        const int fd = ::openat(target.board_folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat st;
+        std::string head(header.size(), '\0');
+        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                          st.st_uid == ::geteuid() &&
+                          ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
+                          head == header;
+        ::close(fd);
+        if (ours)
+            ::unlinkat(target.board_folder, name.c_str(), 0);
+    }
+    ::closedir(folder);
+}
+
+// True when `path` contains a control character (a line end among them).
+bool has_control_character(const std::string& path)
+{
+    return std::any_of(path.begin(), path.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// `path` with its control characters shown as '?', for a message.
+std::string printable(std::string path)
+{
+    for (char& c : path)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    return path;
+}
+
+// Where the flash bytes of a contents file of `size` bytes start, after its header (the file's
+// first bytes, at least MAX_CONTENTS_HEADER of them where it has them); false with `why`.  A
+// file of the first form carries no identity and is taken for any board of its size.  One of
+// the second form belongs to this board when it names this board's description, or a
+// description of the same file name that is no longer there (the board's folder was moved, or
+// the package installed elsewhere): its state goes with it, and the next save names the
+// description where it is now.  Whose it is comes before its size, so that a refusal of another
+// board's contents names both descriptions.
+bool contents_start(const std::string& head, std::uint64_t size, const std::string& identity,
+                    std::uint64_t flash_total, std::size_t& at, std::string& why)
+{
+    if (head.compare(0, sizeof(CONTENTS_MAGIC_1) - 1, CONTENTS_MAGIC_1) == 0) {
         at = sizeof(CONTENTS_MAGIC_1) - 1;
     } else {
-        const std::size_t space = kept.find(' ', MAGIC_BYTES + 6);
+        const std::size_t space = head.find(' ', MAGIC_BYTES + 6);
         std::uint64_t length = 0;
-        if (kept.compare(0, MAGIC_BYTES, CONTENTS_MAGIC) != 0 || kept.compare(MAGIC_BYTES, 6, "board ") != 0 ||
+        if (head.compare(0, MAGIC_BYTES, CONTENTS_MAGIC) != 0 || head.compare(MAGIC_BYTES, 6, "board ") != 0 ||
             space == std::string::npos ||
-            !parse_number(kept.substr(MAGIC_BYTES + 6, space - MAGIC_BYTES - 6), MAX_CABLE_NAME, length) ||
-            kept.size() < space + length + 2 || kept[space + 1 + length] != '\n') {
+            !parse_number(head.substr(MAGIC_BYTES + 6, space - MAGIC_BYTES - 6), MAX_CABLE_NAME, length) ||
+            head.size() < space + length + 2 || head[space + 1 + length] != '\n') {
             why = "it is no contents file";
             return false;
         }
-        const std::string owner = kept.substr(space + 1, length);
-        if (owner != identity) {
-            why = "it belongs to the board described by " + owner + ", not to the board described by " + identity;
+        const std::string owner = head.substr(space + 1, length);
+        struct stat st;
+        const bool moved = !owner.empty() && owner[0] == '/' && name_of(owner) == name_of(identity) &&
+                           ::lstat(owner.c_str(), &st) != 0 && errno == ENOENT;
+        if (owner != identity && !moved) {
+            why = "it belongs to the board described by " + printable(owner) + ", not to the board described by " +
+                  identity + " (another board's state: name this board's contents elsewhere, or remove them)";
             return false;
         }
         at = space + length + 2;
     }
-    if (kept.size() - at != flash_total) {
-        why = std::to_string(kept.size()) + " bytes where the board holds " + std::to_string(at + flash_total);
+    if (size < at || size - at != flash_total) {
+        why = std::to_string(size) + " bytes where the board holds " + std::to_string(at + flash_total);
         return false;
     }
     return true;
 }
+
+int open_board(const std::string& cable, const std::string& path, const RUNCORREL_BOARD& board,
+               std::shared_ptr<RUNCORREL_TARGET>& opened);
 
 }  // namespace
 
@@ -814,7 +926,25 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
         post_board_error("Board description " + path + ", " + why);
         return -1;
     }
+    // The flash cells and what the board kept take memory in proportion to the flash: running
+    // out of it refuses the board (the lock goes with the target).
+    try {
+        return open_board(cable, path, board, opened);
+    } catch (const std::bad_alloc&) {
+        post_board_error("Can't open board " + cable + ": there is not enough memory for its flash");
+        return -1;
+    }
+}
 
+namespace {
+
+// The rest of runcorrel_open_board, from a description read: the target built and locked, what
+// the board kept loaded.
+int open_board(const std::string& cable, const std::string& path, const RUNCORREL_BOARD& board,
+               std::shared_ptr<RUNCORREL_TARGET>& opened)
+{
+    std::shared_ptr<RUNCORREL_TARGET>& current = runcorrel_target();
+    std::string why;
     auto target = std::make_shared<RUNCORREL_TARGET>();
     target->big_endian = board.big_endian;
     target->log2_dwidth = board.log2_dwidth;
@@ -829,6 +959,13 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     target->board_identity = std::filesystem::canonical(path, error).string();
     if (error)
         target->board_identity = path;
+    // The identity is a line of the contents file: a path holding a line end would write a line
+    // of the path's choosing there.
+    if (has_control_character(target->board_identity)) {
+        post_board_error("Board description " + printable(target->board_identity) +
+                         ": its path holds a control character (a line end among them); rename its folder");
+        return -1;
+    }
     if (cable.find('/') != std::string::npos) {
         target->board_contents = contents_path(path);
     } else {
@@ -846,10 +983,12 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
             post_board_error("Board " + cable + " is held by another process: " + why);
         return locked;
     }
+    const std::vector<std::uint64_t> flash_sizes = runcorrel_board_flash_sizes(board);
     std::uint64_t flash_total = 0;
+    for (const std::uint64_t size : flash_sizes)
+        flash_total += size;
     for (const RUNCORREL_BOARD_DEVICE& d : board.devices) {
         std::unique_ptr<RUNCORREL_MODEL> model;
-        RUNCORREL_MODEL* raw = nullptr;
         switch (d.kind) {
         case RUNCORREL_BOARD_RAM:
             model = runcorrel_make_ram(*target, d.bytes);
@@ -878,33 +1017,44 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
             target->add_port(d.window, runcorrel_onchip_size(d.onchip), 4, model.get(), 1);
             break;
         }
-        raw = model.get();
         target->models[d.name] = std::move(model);
-        if (is_flash(d.kind)) {
+        if (is_flash(d.kind))
             target->board_flashes.push_back(d.name);
-            flash_total += raw->contents().size();
-        }
     }
 
-    remove_stale_temporaries(target->board_kept);
+    remove_stale_temporaries(*target);
 
-    // What the board kept from earlier sessions, in the file the lock guards.
-    struct stat st;
-    if (::lstat(target->board_kept.c_str(), &st) == 0) {
-        std::string kept;
-        std::size_t at = 0;
-        if (!read_regular_file(target->board_kept, MAX_CONTENTS_HEADER + flash_total, ~std::uint64_t(0), kept, why) ||
-            !contents_start(kept, target->board_identity, flash_total, at, why)) {
-            post_board_error("Can't read board contents " + target->board_kept + ": " + why);
+    // What the board kept from earlier sessions, in the file the lock guards (in the folder
+    // checked when the board was taken, never through a link put there since).
+    const int fd = ::openat(target->board_folder, name_of(target->board_kept).c_str(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd >= 0 || errno != ENOENT) {
+        const auto refuse = [&](const std::string& cause) {
+            if (fd >= 0)
+                ::close(fd);
+            post_board_error("Can't read board contents " + target->board_kept + ": " + cause);
             return -1;
+        };
+        struct stat st;
+        if (fd < 0 || ::fstat(fd, &st) != 0)
+            return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+        if (!S_ISREG(st.st_mode))
+            return refuse("not a regular file");
+        const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+        std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, MAX_CONTENTS_HEADER)), '\0');
+        std::size_t at = 0;
+        if (!read_at(fd, head.data(), head.size(), 0, why) ||
+            !contents_start(head, size, target->board_identity, flash_total, at, why))
+            return refuse(why);
+        for (std::size_t i = 0; i < target->board_flashes.size(); ++i) {
+            RUNCORREL_MODEL& model = *target->models[target->board_flashes[i]];
+            std::vector<std::uint8_t> bytes(static_cast<std::size_t>(flash_sizes[i]));
+            if (!read_at(fd, bytes.data(), bytes.size(), at, why))
+                return refuse(why);
+            at += bytes.size();
+            model.fill(0, bytes);
         }
-        for (const std::string& name : target->board_flashes) {
-            RUNCORREL_MODEL& model = *target->models[name];
-            const std::size_t size = model.contents().size();
-            model.fill(0, std::vector<std::uint8_t>(kept.begin() + static_cast<std::ptrdiff_t>(at),
-                                                    kept.begin() + static_cast<std::ptrdiff_t>(at + size)));
-            at += size;
-        }
+        ::close(fd);
     }
 
     if (!board.chain.empty()) {
@@ -922,6 +1072,8 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     opened = target;
     return 0;
 }
+
+}  // namespace
 
 int runcorrel_close_board(RUNCORREL_TARGET& target)
 {
@@ -943,16 +1095,34 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
                              target.board_kept + ", the file this session locked");
             result = -1;
         } else {
-            std::string bytes = contents_header(target.board_identity);
-            for (const std::string& name : target.board_flashes) {
-                const std::vector<std::uint8_t> contents = target.models[name]->contents();
-                bytes.append(contents.begin(), contents.end());
+            // Written in the folder checked when the board was taken: one swapped for another
+            // since is refused, not written into.
+            SUITE_FILE_REPLACE file(target.board_kept, SUITE_FILE_PERMISSIONS{0644, true});
+            struct stat opened, checked;
+            const bool same_folder = file.open() && ::fstat(file.folder(), &opened) == 0 &&
+                                     ::fstat(target.board_folder, &checked) == 0 && opened.st_dev == checked.st_dev &&
+                                     opened.st_ino == checked.st_ino;
+            const std::string header = contents_header(target.board_identity);
+            bool written = same_folder && file.write(header.data(), header.size());
+            try {
+                for (std::size_t i = 0; written && i < target.board_flashes.size(); ++i) {
+                    const std::vector<std::uint8_t> contents = target.models[target.board_flashes[i]]->contents();
+                    written = file.write(contents.data(), contents.size());
+                }
+            } catch (const std::bad_alloc&) {
+                file.abandon();
+                post_board_error("Can't write board contents " + target.board_contents +
+                                 ": there is not enough memory to write them");
+                written = false;
+                result = -1;
             }
-            std::string failure;
-            if (suite_replace_file(target.board_kept, bytes.data(), bytes.size(), SUITE_FILE_PERMISSIONS{0644, true},
-                                   &failure)) {
+            if (written && file.commit()) {
                 target.board_saved_operations = target.flash_operations;
-            } else {
+            } else if (result == 0) {
+                const std::string failure =
+                    file.failed_step() != SUITE_FILE_REPLACE::STEP_NONE
+                        ? file.failure_text()
+                        : "its folder " + folder_of(target.board_kept) + " was replaced while this session held the board";
                 post_board_error("Can't write board contents " + target.board_contents + ": " + failure);
                 result = -1;
             }
@@ -967,4 +1137,38 @@ void runcorrel_release_board(RUNCORREL_TARGET& target)
     if (target.board_lock >= 0)
         ::close(target.board_lock);
     target.board_lock = -1;
+    if (target.board_folder >= 0)
+        ::close(target.board_folder);
+    target.board_folder = -1;
+}
+
+bool runcorrel_board_file(const std::string& path, std::string& which)
+{
+    const std::shared_ptr<RUNCORREL_TARGET>& target = runcorrel_target();
+    if (!target || target->board_description.empty() || target->board_lock < 0)
+        return false;
+    // A file that does not exist yet is named by its folder, links followed, and its name.
+    const auto place = [](const std::string& file) {
+        std::string resolved;
+        if (suite_resolve_target(file, resolved) != 0)
+            resolved = file;
+        std::error_code error;
+        const std::string folder = std::filesystem::canonical(folder_of(resolved), error).string();
+        return error ? resolved : folder + "/" + name_of(resolved);
+    };
+    struct stat st;
+    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const std::string where = place(path);
+    const std::pair<std::string, const char*> files[] = {{target->board_description, "description"},
+                                                         {target->board_kept, "contents file"},
+                                                         {target->board_kept + ".lock", "lock file"}};
+    for (const auto& [file, role] : files) {
+        struct stat other;
+        if ((exists && ::stat(file.c_str(), &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) ||
+            (!exists && place(file) == where)) {
+            which = std::string("it is the board's ") + role + " " + file;
+            return true;
+        }
+    }
+    return false;
 }

@@ -309,6 +309,8 @@ RUNCORREL_TARGET::~RUNCORREL_TARGET()
 {
     if (board_lock >= 0)
         ::close(board_lock);
+    if (board_folder >= 0)
+        ::close(board_folder);
 }
 
 std::shared_ptr<RUNCORREL_TARGET>& runcorrel_target()

@@ -242,13 +242,15 @@ public:
     // path, kept with the contents), its flash devices in description order, the flash
     // operations when its contents were last saved, and the open lock file that keeps other
     // processes off the board while a session holds it (-1: not held), beside the file that
-    // holds the contents (the contents path with its symbolic links followed).
+    // holds the contents (the contents path with its symbolic links followed), in the folder
+    // checked and opened once when the board was taken (-1: none).
     std::string board_description;
     std::string board_identity;
     std::string board_contents;
     std::vector<std::string> board_flashes;
     unsigned board_saved_operations = 0;
     int board_lock = -1;
+    int board_folder = -1;
     std::string board_kept;
 
 private:
@@ -273,6 +275,10 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
 int runcorrel_close_board(RUNCORREL_TARGET& target);
 // Lets other processes have a board that no session came to hold.
 void runcorrel_release_board(RUNCORREL_TARGET& target);
+// True, with `which` ("it is the board's contents file <file>"), when `path` (by any link or
+// path form, existing or not) is one of the files of the board a session holds now: its
+// description, its contents or its lock file, which no other output may replace.
+bool runcorrel_board_file(const std::string& path, std::string& which);
 
 // Models, by kind.
 std::unique_ptr<RUNCORREL_MODEL> runcorrel_make_ram(RUNCORREL_TARGET& target, std::uint32_t bytes);
