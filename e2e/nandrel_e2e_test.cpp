@@ -28,6 +28,7 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,6 +38,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -567,6 +569,61 @@ TEST(E2eFlashProgrammerBoards, CommittedBoardIsChosenByItsName)
     EXPECT_TRUE(has(unknown, "There are no JTAG cables available which match the values specified.")) << unknown.messages;
 }
 
+// Runs the command line in a child process given `seconds` to end, and hands back its result and
+// what it posted and printed (standard error too).  A run still going by then is killed and
+// comes back as result -2: a run that waits for ever fails its check instead of hanging the test.
+RUN program_within(unsigned seconds, const std::vector<std::string>& command_line)
+{
+    int channel[2];
+    if (::pipe(channel) != 0)
+        return {-1, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        ::close(channel[0]);
+        ::testing::internal::CaptureStderr();
+        RUN run = program(command_line);
+        run.messages += ::testing::internal::GetCapturedStderr();
+        const std::string text = std::to_string(run.result) + "\n" + run.messages;
+        for (std::size_t done = 0; done < text.size();)
+        {
+            const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
+            if (n <= 0)
+                break;
+            done += static_cast<std::size_t>(n);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string text;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool ended = false;
+    while (child > 0 && std::chrono::steady_clock::now() < deadline)
+    {
+        pollfd wait = {channel[0], POLLIN, 0};
+        if (::poll(&wait, 1, 100) <= 0)
+            continue;
+        char buffer[4096];
+        const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
+        if (n <= 0)
+        {
+            ended = true;
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(channel[0]);
+    if (child > 0 && !ended)
+        ::kill(child, SIGKILL);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    if (!ended)
+        return {-2, "the run did not end within " + std::to_string(seconds) + " s"};
+    const std::size_t eol = text.find('\n');
+    return {eol == std::string::npos ? -1 : std::atoi(text.substr(0, eol).c_str()),
+            eol == std::string::npos ? text : text.substr(eol + 1)};
+}
+
 // One row of a table of runs: what it shows, and the runs that show it.
 struct CHECK
 {
@@ -648,7 +705,7 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
              const RUN run = program(with({"--program", "--verify", image.srec}));
              EXPECT_EQ(run.result, 8) << run.messages;
              EXPECT_TRUE(has(run, "Can't write board contents")) << run.messages;
-             EXPECT_TRUE(has(run, "There is a problem with the JTAG chain")) << run.messages;
+             EXPECT_FALSE(has(run, "There is a problem with the JTAG chain")) << "the cause is told already";
              EXPECT_EQ(runcorrel_test_flash_operations(), 0u);
          }},
         {"a run whose contents could not be saved fails, and so does the next verification",
@@ -673,15 +730,13 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
              const RUN after = program(with({"--program", "--verify", image.srec}));
              EXPECT_EQ(after.result, 0) << after.messages;
          }},
-        {"input that never ends is refused at its first line",
+        {"a device that never ends, as input, is refused without being read",
          [&] {
              state("endless");
              ASSERT_EQ(::symlink("/dev/zero", (folder + "/endless.srec").c_str()), 0);
-             ::alarm(60);  // a reader that waits for the end is stopped here, not at the test's time-out
-             const RUN run = program(with({"--program", folder + "/endless.srec"}));
-             ::alarm(0);
-             EXPECT_EQ(run.result, 3) << run.messages;
-             EXPECT_TRUE(has(run, "the line is longer than any record")) << run.messages;
+             const RUN run = program_within(60, with({"--program", folder + "/endless.srec"}));
+             EXPECT_EQ(run.result, 2) << run.messages;
+             EXPECT_TRUE(has(run, "S-record file " + folder + "/endless.srec: it is not a regular file")) << run.messages;
          }},
         {"input files with data at one address are refused as one file's would be",
          [&] {
@@ -876,16 +931,18 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
     const auto holds_image = [&](const std::string& bytes) {
         return bytes.size() == flash_size && bytes.compare(image.address, image.bytes.size(), image.bytes) == 0;
     };
-    // A run whose `more` names `fifo`, which a writer fills for ever with what `next` answers.
+    // A run whose `more` names `fifo`, which a writer fills for ever with what `next` answers, or
+    // nobody writes when there is no `next`; given a minute.
     const auto fed_for_ever = [&](const std::string& fifo, const std::function<std::string()>& next,
                                   const std::vector<std::string>& more) {
-        const pid_t writer = endless_writer(fifo, next);
-        EXPECT_GT(writer, 0);
-        ::alarm(60);  // a reader that waits for the end is stopped here, not at the test's time-out
-        const RUN run = program(with(more));
-        ::alarm(0);
-        ::kill(writer, SIGKILL);
-        ::waitpid(writer, nullptr, 0);
+        const pid_t writer = next ? endless_writer(fifo, next) : ::mkfifo(fifo.c_str(), 0600);
+        EXPECT_GE(writer, 0);
+        const RUN run = program_within(60, with(more));
+        if (writer > 0)
+        {
+            ::kill(writer, SIGKILL);
+            ::waitpid(writer, nullptr, 0);
+        }
         return run;
     };
     const CHECK rows[] = {
@@ -926,6 +983,64 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
                  EXPECT_EQ(joined.result, 0) << joined.messages;
                  EXPECT_TRUE(has(joined, "holds data after the end record")) << joined.messages;
                  EXPECT_TRUE(flash() == read_bytes(folder + "/both.bin")) << "the flash does not hold both parts";
+             }
+         }},
+        {"inputs that srec_cat reads are programmed as it reads them, and those it refuses are refused",
+         [&] {
+             if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "inputs are not compared"))
+                 return;
+             const std::string srec_cat = outside_tool_path(OUTSIDE_TOOL::SREC_CAT);
+             state("as_srec_cat");
+             const auto record = [](int type, std::uint32_t address, const std::string& data) {
+                 const int address_bytes = type == 1 || type == 9 ? 2 : type == 2 || type == 8 ? 3 : type == 5 ? 2 : 4;
+                 std::string bytes(1, static_cast<char>(address_bytes + data.size() + 1));
+                 for (int shift = 8 * (address_bytes - 1); shift >= 0; shift -= 8)
+                     bytes += static_cast<char>(address >> shift);
+                 bytes += data;
+                 unsigned sum = 0;
+                 for (const char c : bytes)
+                     sum += static_cast<unsigned char>(c);
+                 bytes += static_cast<char>(~sum);
+                 static const char digits[] = "0123456789ABCDEF";
+                 std::string line = "S" + std::to_string(type);
+                 for (const char c : bytes)
+                     line += {digits[static_cast<unsigned char>(c) >> 4], digits[c & 15]};
+                 return line + "\n";
+             };
+             const std::string app = record(1, 0x100, "\x11\x22\x33\x44") + record(9, 0, "");
+             std::string spread;  // 70000 one-byte records: a count past 16 bits
+             for (std::uint32_t i = 0; i < 70000; ++i)
+                 spread += record(2, i, std::string(1, static_cast<char>(i * 7)));
+             std::string lower = record(1, 0x104, "\x55\x66");
+             std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return std::tolower(c); });
+             const struct
+             {
+                 const char* name;
+                 std::string text;
+                 bool read;
+             } inputs[] = {
+                 {"count", spread + record(5, 70000 % 65536, ""), true},
+                 {"lower_case", record(1, 0x100, "\x11\x22") + lower, true},
+                 {"same_bytes_joined", app + app, true},
+                 {"other_bytes_joined", app + record(1, 0x102, "\x33\x45") + record(9, 0, ""), false},
+                 {"no_record", lower, false},
+             };
+             for (const auto& input : inputs)
+             {
+                 SCOPED_TRACE(input.name);
+                 const std::string file = folder + "/as_srec_cat_" + input.name + ".srec";
+                 const std::string binary = folder + "/as_srec_cat_" + input.name + ".bin";
+                 write_text(file, input.text);
+                 const int outside = run({srec_cat, file, "-fill", "0xFF", "0", "0x80000", "-o", binary, "-Binary"});
+                 const RUN ours = program(with({"--erase-all", "--program", "--verify", file}));
+                 EXPECT_EQ(outside == 0, input.read) << "srec_cat";
+                 if (!input.read)
+                 {
+                     EXPECT_EQ(ours.result, 3) << ours.messages;
+                     continue;
+                 }
+                 ASSERT_EQ(ours.result, 0) << ours.messages;
+                 EXPECT_TRUE(flash() == read_bytes(binary)) << "the flash does not hold what srec_cat read";
              }
          }},
         {"two board paths whose contents are one file meet one lock",
@@ -974,32 +1089,39 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
                          has(other, fs::canonical(folder + "/db2/boards/mine.board").string()))
                  << other.messages;
          }},
-        {"input that never ends is refused, however short its lines",
+        {"a file of lines without data is refused at the bound, however short its lines",
          [&] {
              state("endless");
              int n = 0;
-             for (const std::string line : {"\n", "S0030000FC\n", "S5030000FC\n"})
+             for (const std::string line : {"\n", "S0030000FC\n", "S5030000FC\n", "s1\n"})
              {
-                 const std::string fifo = folder + "/endless_" + std::to_string(n++) + ".srec";
-                 const RUN run = fed_for_ever(fifo, repeated(line), {"--program", fifo});
+                 std::string text;
+                 for (int i = 0; i < 5000; ++i)
+                     text += line;
+                 const std::string file = folder + "/lines_" + std::to_string(n++) + ".srec";
+                 write_text(file, text);
+                 const RUN run = program(with({"--program", file}));
                  EXPECT_EQ(run.result, 3) << run.messages;
-                 EXPECT_TRUE(has(run, "S-record file " + fifo) && has(run, "more lines without data")) << run.messages;
+                 EXPECT_TRUE(has(run, "Line 4097 of S-record file " + file) && has(run, "more lines without data"))
+                     << run.messages;
              }
-             const std::string fifo = folder + "/endless.ini";
-             const RUN run = fed_for_ever(fifo, repeated("\n"), {"--override=" + fifo, "--program", image.srec});
-             EXPECT_EQ(run.result, 4) << run.messages;
-             EXPECT_TRUE(has(run, "Override file \"" + fifo + "\" is longer than 1048576 bytes")) << run.messages;
          }},
-        {"data records at rising addresses that never end are refused once they pass what a board's flash holds",
+        {"a pipe as input or override file is refused at once, whether anyone writes it or not",
          [&] {
-             state("endless_data");
-             const std::string fifo = folder + "/endless_data.srec";
-             const RUN run = fed_for_ever(fifo, rising_records(), {"--program", fifo});
-             EXPECT_EQ(run.result, 3) << run.messages;
-             // 268435456 bytes of 250 a record: the 1073742nd record passes them.
-             EXPECT_TRUE(has(run, "Line 1073742 of S-record file " + fifo) &&
-                         has(run, "the data read passes 268435456 bytes, more than the flash of any board holds"))
-                 << run.messages;
+             state("pipes");
+             for (const bool written : {false, true})
+             {
+                 SCOPED_TRACE(written ? "written for ever" : "written by nobody");
+                 const std::string input = folder + (written ? "/endless_data.srec" : "/quiet.srec");
+                 const RUN run = fed_for_ever(input, written ? rising_records() : nullptr, {"--program", input});
+                 EXPECT_EQ(run.result, 2) << run.messages;
+                 EXPECT_TRUE(has(run, "Can't open S-record file " + input + ": it is not a regular file")) << run.messages;
+                 const std::string ini = folder + (written ? "/endless.ini" : "/quiet.ini");
+                 const RUN override_run =
+                     fed_for_ever(ini, written ? repeated("\n") : nullptr, {"--override=" + ini, "--program", image.srec});
+                 EXPECT_EQ(override_run.result, 4) << override_run.messages;
+                 EXPECT_TRUE(has(override_run, "Unable to open override file \"" + ini + "\"")) << override_run.messages;
+             }
          }},
         {"a folder given as the override, an input or the read-back file is refused, named",
          [&] {

@@ -4,6 +4,7 @@
 // order, touching the next one or past 2^32.
 #include "memarea.h"
 
+#include "fuzz_repeated_lines.h"
 #include "fuzz_scratch_folder.h"
 #include "msg_test.h"
 #include "test_folder.h"
@@ -37,7 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static const std::string path = fuzz_scratch_folder("runcorrel_srec_fuzz") + "/input.srec";
     static const bool quiet = (msg_test_start_capture(), true);
     (void)quiet;
-    if (!test_write_file(path, std::string_view(reinterpret_cast<const char*>(data), size)))
+    // A seed can ask for a record many times, past a count's 16 bits or the bound on lines
+    // without data.
+    if (!test_write_file(path, fuzz_repeated_lines(std::string_view(reinterpret_cast<const char*>(data), size))))
         __builtin_trap();
     for (int filled = 0; filled < 2; ++filled) {
         msg_test_clear_messages();

@@ -2,22 +2,26 @@
 // addresses, kept in address order, never overlapping and never touching (bytes stored next to
 // a run join it).  Images are read from and written to S-record files.
 //
-// read_file reads S0 (header), S1 to S3 (data with 16-, 24- and 32-bit addresses), S5 and S6
-// (count of the data records from the file's first line on, checked when present) and S7 to S9
-// (end; optional).  Records after an end record are read as well, as those of files joined one
-// after the other, with a warning naming the file and the line (one a file); nothing of a file is
-// left out.  Blank lines are skipped.  A file that cannot be opened or read returns 2; a malformed
-// one (an unknown record type, a bad hexadecimal digit, a byte count that does not match the line,
-// a wrong checksum, data past 2^32, data that repeats an address of the same file or one that the
-// image already holds, a record count that differs from the data records read, a line longer than
+// read_file reads a file as the srecord tools read it: S0 (header), S1 to S3 (data with 16-, 24-
+// and 32-bit addresses), S5 and S6 (count of the data records from the file's first line on,
+// those without data too, kept in 16 and 24 bits; checked when present) and S7 to S9 (end;
+// optional).  Records after an end record are read as well, as those of files joined one after
+// the other, with a warning naming the file and the line (one a file); nothing of a file is left
+// out.  Blank lines are skipped, and so are lines that do not start with S (a lower-case "s1"
+// among them), with a warning naming the first (one a file).  Data may repeat bytes that the file
+// or the image already holds at their addresses.  Only a regular file is read: a pipe or a device
+// is refused at once, never waited for.  A file that cannot be opened or read, or is no regular
+// file, returns 2; a malformed one (a file of nothing but lines that do not start with S, an
+// unknown record type, a bad hexadecimal digit, a byte count that does not match the line, a
+// wrong checksum, data past 2^32, data that differs from what the same file or the image already
+// holds at an address, a record count that differs from the data records read, a line longer than
 // any record, refused as soon as it passes that length, more than 4096 lines that store no byte
 // beyond one for each data record, data that with the image's passes
 // RUNCORREL_MAX_BOARD_FLASH_BYTES of runcorrel_board.h, the most flash a board holds) returns 3: a
-// file's lines and its data are bounded by what a flash can hold, so input that never ends is
-// refused, however short its lines.  Both post an error line naming the file, the line and the
-// cause, and leave the image as it was.  Running out of memory returns 2 with an error line naming
-// the file; the image then keeps none of the file, or part of it when memory ran out as the file's
-// data joined the image's (a caller stops at the failure).
+// file's lines and its data are bounded by what a flash can hold.  Both post an error line naming
+// the file, the line and the cause, and leave the image as it was.  Running out of memory returns
+// 2 with an error line naming the file; the image then keeps none of the file, or part of it when
+// memory ran out as the file's data joined the image's (a caller stops at the failure).
 //
 // write_file writes the whole image as S0, S3 records of up to 32 bytes, the count (S5, or S6
 // past 65535 records) and S7, to a temporary file beside the target that is renamed into

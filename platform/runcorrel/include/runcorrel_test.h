@@ -166,7 +166,8 @@ RUNCORREL_EXPORT std::vector<RUNCORREL_ACCESS> runcorrel_test_access_log();
 RUNCORREL_EXPORT void runcorrel_test_clear_access_log();
 // Whether the link logs its accesses (on at the start): process-wide, for every target from now
 // on.  A caller that never looks at the log (a fuzz target) turns it off; while off, nothing is
-// added to any target's log.
+// added to any target's log.  Only targets that RUNCORREL_TARGET_BUILDER installed log: a board
+// opened by its cable name never does.
 RUNCORREL_EXPORT void runcorrel_test_log_accesses(bool on);
 
 // The named device's contents as the processor reads them in memory order (for a controller:

@@ -97,7 +97,8 @@ struct RUNCORREL_LINK
              std::size_t word_count = 0)
     {
         RUNCORREL_TARGET& t = *target.get();
-        t.log.add(kind, address, length, ok, t.now, data, bytes, words, word_count);
+        if (t.logs_accesses)
+            t.log.add(kind, address, length, ok, t.now, data, bytes, words, word_count);
     }
 
     void snapshot(PENDING& p)
@@ -480,8 +481,10 @@ int KIVO2DEBUG::open_internal(const char*, int& detail, bool shared)
             detail = 37;
             return -10;
         }
-        if (board != 0)
+        if (board != 0) {
+            detail = KIVO2DEBUG_DETAIL_BOARD_REFUSED;
             return board;
+        }
     }
     if (!target) {
         detail = 37;

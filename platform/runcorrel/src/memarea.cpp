@@ -26,13 +26,15 @@ enum RUNCORREL_MSG_ID : unsigned int
     RUNCORREL_MSG_SREC_SYNTAX_ERROR = 296001,
     RUNCORREL_MSG_FILE_WRITE_ERROR = 296002,
     RUNCORREL_MSG_SREC_AFTER_END = 296004,
+    RUNCORREL_MSG_SREC_NOT_A_RECORD = 296005,
 };
 
 const unsigned int s_ids[] = {RUNCORREL_MSG_FILE_OPEN_ERROR, RUNCORREL_MSG_SREC_SYNTAX_ERROR,
-                              RUNCORREL_MSG_FILE_WRITE_ERROR, RUNCORREL_MSG_SREC_AFTER_END};
+                              RUNCORREL_MSG_FILE_WRITE_ERROR, RUNCORREL_MSG_SREC_AFTER_END,
+                              RUNCORREL_MSG_SREC_NOT_A_RECORD};
 const MSG_POST_TYPE s_kinds[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
-                                 MSG_POST_TYPE_WARNING};
-const MSG_ID_REGISTRAR s_registrar(s_ids, s_kinds, 4);
+                                 MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING};
+const MSG_ID_REGISTRAR s_registrar(s_ids, s_kinds, 5);
 
 template <class MSG, class... ARGS>
 void post(RUNCORREL_MSG_ID id, const char* text, const ARGS&... args)
@@ -91,14 +93,23 @@ struct MEMAREA::SREC_READER
     // 0, 2 or 3.
     int read()
     {
-        const int fd = ::open(m_path, O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        // Opened without waiting for a writer (a pipe nobody writes would hang the run), and read
+        // only when it is a regular file.
+        const int fd = ::open(m_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat info;
+        const char* refused = fd < 0 || ::fstat(fd, &info) != 0 ? std::strerror(errno)
+                            : S_ISDIR(info.st_mode)            ? std::strerror(EISDIR)
+                            : !S_ISREG(info.st_mode)           ? "it is not a regular file (a pipe or a device)"
+                            : ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ? std::strerror(errno)
+                                                                                        : nullptr;
+        if (refused != nullptr) {
             post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!: %2!s!/ERUNCORREL_FILE_OPEN_ERROR",
-                       m_path, std::strerror(errno));
+                       m_path, refused);
+            if (fd >= 0)
+                ::close(fd);
             return 2;
         }
-        struct stat info;
-        m_unread = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+        m_unread = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
         // Chunks of up to 1 MiB, no larger than the file (plus one byte to see its end at once);
         // at least one longest line when the size is not known.
         const std::size_t chunk_size = static_cast<std::size_t>(
@@ -120,6 +131,9 @@ struct MEMAREA::SREC_READER
             if (got == 0) {
                 if (!line.empty())
                     result = finish_line(line.data(), line.size(), false);
+                // Lines that are no records are skipped, but a file of nothing else is none.
+                if (result == 0 && m_skipped_line != 0 && !m_any_record)
+                    result = fail("the file holds no record, only lines that do not start with S");
                 break;
             }
             const char* p = chunk.get();
@@ -179,7 +193,19 @@ struct MEMAREA::SREC_READER
 
     int record(const char* line, std::size_t size)
     {
-        if (size < 4 || line[0] != 'S' || line[1] < '0' || line[1] > '9')
+        if (line[0] != 'S') {
+            // Not a record (a lower-case "s1" neither): skipped, said once.
+            if (m_skipped_line == 0) {
+                m_skipped_line = m_line;
+                post<MSG_W>(RUNCORREL_MSG_SREC_NOT_A_RECORD,
+                            "Line %1!llu! of S-record file %2!s! does not start with S: the lines that do not are "
+                            "skipped/WRUNCORREL_SREC_NOT_A_RECORD",
+                            m_line, m_path);
+            }
+            return 0;
+        }
+        m_any_record = true;
+        if (size < 4 || line[1] < '0' || line[1] > '9')
             return fail("it does not start with S and a record type");
         const int type = line[1] - '0';
         if (type == 4)
@@ -216,6 +242,7 @@ struct MEMAREA::SREC_READER
         case 2:
         case 3:
             after_end();
+            ++m_data_records;
             if (length == 0)
                 break;
             if (std::uint64_t(address) + length > (std::uint64_t(1) << 32))
@@ -228,12 +255,9 @@ struct MEMAREA::SREC_READER
                 return fail(("the data read passes " + std::to_string(RUNCORREL_MAX_BOARD_FLASH_BYTES) +
                              " bytes, more than the flash of any board holds")
                                 .c_str());
-            if (!m_earlier.m_runs.empty()) {
-                std::uint32_t run_address = 0, run_length = 0;
-                const std::uint8_t* run = nullptr;
-                if (m_earlier.extract_data(address, length, run_address, run_length, run))
-                    return fail("its data repeats an address of an earlier file");
-            }
+            // Data repeated at an address is read when it is the same data, and refused when not.
+            if (!same_data(m_earlier, address, data, length))
+                return fail("its data repeats an address of an earlier file with other data");
             if (!m_image.m_runs.empty()) {
                 // Data that continues the highest run cannot repeat an address.
                 std::vector<std::uint8_t>& tail = std::prev(m_image.m_runs.end())->second.m_bytes;
@@ -246,17 +270,14 @@ struct MEMAREA::SREC_READER
                     break;
                 }
             }
-            {
-                std::uint32_t run_address = 0, run_length = 0;
-                const std::uint8_t* run = nullptr;
-                if (m_image.extract_data(address, length, run_address, run_length, run))
-                    return fail("its data repeats an address of an earlier record");
-            }
+            if (!same_data(m_image, address, data, length))
+                return fail("its data repeats an address of an earlier record with other data");
             m_image.insert_data(address, data, length);
             break;
         case 5:
         case 6:
-            if (address != m_records)
+            // The count keeps the low 16 (S5) or 24 (S6) bits of the number of data records.
+            if (address != (m_data_records & (type == 5 ? 0xFFFFu : 0xFFFFFFu)))
                 return fail("its record count differs from the number of data records");
             break;
         case 7:
@@ -269,6 +290,23 @@ struct MEMAREA::SREC_READER
             break;
         }
         return 0;
+    }
+
+    // Whether `image` holds, of [address, address + length), only bytes equal to `data`.
+    static bool same_data(const MEMAREA& image, std::uint32_t address, const std::uint8_t* data, std::uint32_t length)
+    {
+        const std::uint64_t end = std::uint64_t(address) + length;
+        std::uint64_t cursor = address;
+        std::uint32_t run_address = 0, run_length = 0;
+        const std::uint8_t* run = nullptr;
+        while (cursor < end &&
+               image.extract_data(static_cast<std::uint32_t>(cursor), static_cast<std::uint32_t>(end - cursor),
+                                  run_address, run_length, run)) {
+            if (std::memcmp(run, data + (run_address - address), run_length) != 0)
+                return false;
+            cursor = std::uint64_t(run_address) + run_length;
+        }
+        return true;
     }
 
     // Data after an end record is read, as a concatenation of files is, and said once.
@@ -289,6 +327,9 @@ struct MEMAREA::SREC_READER
     std::uint64_t m_unread = 0;  // bytes of the file not read yet
     unsigned long long m_line = 0;
     std::uint64_t m_records = 0;  // data records that stored bytes, from the first line on
+    std::uint64_t m_data_records = 0;  // data records, with or without bytes: what a count counts
+    unsigned long long m_skipped_line = 0;  // the first line that is no record; 0 before it
+    bool m_any_record = false;
     std::uint64_t m_data_bytes = 0;  // bytes of the image with this file's read so far
     std::uint64_t m_lines_without_data = 0;
     unsigned long long m_end_line = 0;  // the first end record's line; 0 before it

@@ -645,6 +645,7 @@ void RUNCORREL_TARGET_BUILDER::install()
 {
     std::swap(m_data->get().log, runcorrel_spare_log());
     m_data->get().log.clear();
+    m_data->get().logs_accesses = true;
     runcorrel_target() = std::move(m_data->target);
     m_data->target.reset();
 }

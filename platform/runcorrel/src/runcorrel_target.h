@@ -234,6 +234,10 @@ public:
     unsigned hook_at = 0;
     std::function<void()> hook;
     RUNCORREL_ACCESS_LOG log;
+    // Only a target that a test built (RUNCORREL_TARGET_BUILDER) logs its accesses: a board that a
+    // caller opens by its cable name keeps no log, whose size would follow the number of accesses
+    // rather than the flash.
+    bool logs_accesses = false;
     std::vector<std::uint8_t> answer_script;
     std::size_t answer_at = 0;
     unsigned scripted_changes = 0;

@@ -8,9 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -149,22 +151,31 @@ TEST_F(MemareaFiles, MalformedFilesAreRefusedWithTheirLine)
         const char* name;
         std::string text;
         int result;
-        const char* message;  // part of the posted line
+        const char* message;  // part of the posted line: the error, or with 0 the warning
     };
+    // 65537 data records of one byte each, the same byte at one address.
+    std::string counted;
+    for (int i = 0; i < 65537; ++i)
+        counted += "S10400005AA1\n";
     const std::string good = "S00600004844521B\nS1130000000102030405060708090A0B0C0D0E0F74\n";
     const ROW rows[] = {
         {"good, no end record", good, 0, nullptr},
         {"lower-case digits and CRLF", "S107000000010203f2\r\nS9030000FC\r\n", 0, nullptr},
         {"blank lines", "\n\nS107000000010203F2\n\n", 0, nullptr},
-        {"what follows an end record is read too", "S107000000010203F2\nS9030000FC\nrubbish\n", 3, "Line 3 "},
+        {"what follows an end record is read too", "S107000000010203F2\nS9030000FC\nS1ZZ\n", 3, "Line 3 "},
         {"count record", "S107000000010203F2\nS5030001FB\n", 0, nullptr},
+        {"a count counts data records without data too", "S107000000010203F2\nS1030004F8\nS5030002FA\n", 0, nullptr},
+        {"a count keeps the low 16 bits of the number of records", counted + "S5030001FB\n", 0, nullptr},
+        {"a line that does not start with S (a lower-case s1 neither) is skipped, said once",
+         "S107000000010203F2\ns107000400010203EE\nxx\n", 0, "Line 2 "},
+        {"the same data at an address again", "S107000000010203F2\nS104000202F7\n", 0, nullptr},
         {"wrong count record", "S107000000010203F2\nS5030002FA\n", 3, "Line 2 "},
         {"bad checksum", good + "S107000000010203F3\n", 3, "Line 3 "},
         {"bad hex digit", "S1070000000102G3F2\n", 3, "hexadecimal"},
         {"odd digits", "S1070000000102030\n", 3, "Line 1 "},
         {"count too large", "S1FF0000000102F2\n", 3, "byte count"},
         {"count too small", "S101FE\n", 3, "too short"},
-        {"no S", "X107000000010203F2\n", 3, "Line 1 "},
+        {"nothing but lines that do not start with S", "X107000000010203F2\n", 3, "no record"},
         {"S4", "S4030000FC\n", 3, "S4"},
         {"past 2^32", "S30AFFFFFFFE0102030400F0\n", 3, "0xFFFFFFFF"},
         {"repeated address", "S107000000010203F2\nS104000205F4\n", 3, "repeats"},
@@ -179,20 +190,33 @@ TEST_F(MemareaFiles, MalformedFilesAreRefusedWithTheirLine)
         const std::uint8_t kept[1] = {0x5A};
         image.insert_data(0x40000, kept, 1);
         EXPECT_EQ(image.read_file(path.c_str()), row.result);
-        const auto messages = capture.messages();
+        auto messages = capture.messages();
         if (row.message == nullptr) {
             EXPECT_TRUE(messages.empty());
             continue;
         }
+        // The one error, or with 0 the one warning (a refused file may have been warned about first).
+        const auto kind = row.result == 0 ? MSG_TEST_WARNING : MSG_TEST_ERROR;
+        messages.erase(std::remove_if(messages.begin(), messages.end(), [kind](const auto& m) { return m.kind != kind; }),
+                       messages.end());
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].kind, MSG_TEST_ERROR);
         EXPECT_NE(messages[0].text.find(path), std::string::npos) << messages[0].text;
         EXPECT_NE(messages[0].text.find(row.message), std::string::npos) << messages[0].text;
-        EXPECT_EQ(runs(image).size(), 1u) << "the image is as it was";
+        if (row.result != 0) {
+            EXPECT_EQ(runs(image).size(), 1u) << "the image is as it was";
+        }
     }
     MEMAREA image;
     EXPECT_EQ(image.read_file(folder.file("none.srec").c_str()), 2);
     EXPECT_NE(capture.messages().back().text.find("none.srec"), std::string::npos);
+    // A pipe is no file of records, written or not: refused at once rather than waited for.
+    const std::string pipe = folder.file("pipe.srec");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ::alarm(60);  // a reader that waits for a writer ends the test here
+    EXPECT_EQ(image.read_file(pipe.c_str()), 2);
+    ::alarm(0);
+    EXPECT_NE(capture.messages().back().text.find(pipe + ": it is not a regular file"), std::string::npos)
+        << capture.messages().back().text;
 }
 
 TEST_F(MemareaFiles, ALaterFileMayNotRepeatAnAddressOfAnEarlierOne)

@@ -182,8 +182,8 @@ TEST_F(RuncorrelBoard, CableNamesThatNameNoBoard)
         {".", -10, 37, nullptr},
         {"", -10, 37, nullptr},
         {folder.file("none.board"), -10, 37, "none.board: No such file or directory"},
-        {folder.file("folder.board"), -1, 0, "not a regular file"},
-        {folder.file("pipe.board"), -1, 0, "not a regular file"},
+        {folder.file("folder.board"), -1, KIVO2DEBUG_DETAIL_BOARD_REFUSED, "not a regular file"},
+        {folder.file("pipe.board"), -1, KIVO2DEBUG_DETAIL_BOARD_REFUSED, "not a regular file"},
     };
     for (const ROW& row : rows) {
         SCOPED_TRACE(row.cable);
@@ -245,7 +245,7 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
     msg_test_clear_messages();
     std::filesystem::resize_file(folder.file("x8.contents"), 27 + 4096);
     KIVO2DEBUG session(board.c_str(), -1, -1);
-    EXPECT_EQ(open(session), std::make_pair(-1, 0));
+    EXPECT_EQ(open(session), std::make_pair(-1, KIVO2DEBUG_DETAIL_BOARD_REFUSED));
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].find("4123 bytes where the board holds " + std::to_string(header.size() + 4 * 4096)),
               std::string::npos)

@@ -5,6 +5,10 @@
 #include "mem.h"
 #include "nandrel_internal_error.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -94,11 +98,13 @@ bool is_space(char c)
 }
 
 // One line without its end; false at the end of the file.  `too_long` when the line passed
-// MAX_LINE (the rest of it is not kept).
-bool read_line(std::FILE* file, std::string& line, bool& too_long)
+// MAX_LINE (the rest of it is not kept); `ended` when a line end followed it (the last line of a
+// file may have none).
+bool read_line(std::FILE* file, std::string& line, bool& too_long, bool& ended)
 {
     line.clear();
     too_long = false;
+    ended = false;
     int c = std::getc(file);
     if (c == EOF)
         return false;
@@ -109,6 +115,7 @@ bool read_line(std::FILE* file, std::string& line, bool& too_long)
         }
         line.push_back(static_cast<char>(c));
     }
+    ended = c == '\n';
     return true;
 }
 
@@ -149,9 +156,21 @@ bool unable_to_open(const char* path)
 
 bool read_override_file(const char* path)
 {
-    std::FILE* file = path != nullptr ? std::fopen(path, "r") : nullptr;
-    if (file == nullptr)
+    // Opened without waiting for a writer (a pipe nobody writes would hang the run), and read
+    // only when it is a regular file.
+    const int fd = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
+    struct stat info;
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        if (fd >= 0)
+            ::close(fd);
         return unable_to_open(path);
+    }
+    std::FILE* file = ::fdopen(fd, "r");
+    if (file == nullptr) {
+        ::close(fd);
+        return unable_to_open(path);
+    }
     // Read through a buffer of our own (the file is closed before it goes) rather than one
     // the stream allocates for every file.
     char buffer[4096];
@@ -162,10 +181,11 @@ bool read_override_file(const char* path)
     OVERRIDE_SECTION* current = nullptr;
     std::string line;
     bool too_long = false;
+    bool ended = false;
     bool ok = true;
     std::uint64_t bytes = 0;
-    for (int number = 1; ok && read_line(file, line, too_long); ++number) {
-        bytes += line.size() + 1;
+    for (int number = 1; ok && read_line(file, line, too_long, ended); ++number) {
+        bytes += line.size() + (ended ? 1 : 0);
         if (bytes > MAX_OVERRIDE_BYTES) {
             std::printf("Override file \"%s\" is longer than %llu bytes (line %d)\n", path,
                         static_cast<unsigned long long>(MAX_OVERRIDE_BYTES), number);
@@ -175,8 +195,8 @@ bool read_override_file(const char* path)
             ok = false;
         }
     }
-    // A file that opens but cannot be read (a folder, say) reads as if empty: it is refused as
-    // one that cannot be opened, not taken for a file without sections.
+    // A file that opens but cannot be read reads as if empty: it is refused as one that cannot be
+    // opened, not taken for a file without sections.
     const bool unreadable = ok && std::ferror(file) != 0;
     std::fclose(file);
     return unreadable ? unable_to_open(path) : ok;

@@ -12,13 +12,15 @@
 //   0    success
 //   1    System ID or timestamp mismatch (refused, or accepted with a warning)
 //   2    no processor matches the cable, device and instance given
-//   4    the override file cannot be read, has a syntax error or is longer than 1 MiB; another
+//   4    the override file cannot be read (or is no regular file), has a syntax error or is
+//        longer than 1 MiB; another
 //        application holds the processor (or, on a simulated board, another process holds the
 //        board, by whatever path); the reset failed; a read, erase, program or verify failed; a
 //        register access failed; the debug link could not keep what was programmed as the
 //        session closed
 //   5    the device contents do not match their checksums after programming
-//   8    cable or processor ambiguous or missing, or another JTAG problem; the flash was not
+//   8    cable or processor ambiguous or missing, or another JTAG problem (a simulated board
+//        refused, its file and the cause named by the debug link alone); the flash was not
 //        identified; the input does not fit the device or the erase range runs past its end
 //   16   the options break a rule of the option check
 //   127  the user asked to stop (SIGINT or set_user_stop); it replaces any other code
@@ -107,9 +109,10 @@ public:
 
     // Reads one input file (S-records, memarea.h) into the image; a null path returns the
     // current result.  The result of the read becomes the engine's result and is returned: 2
-    // when it cannot be opened or read (a folder, or too little memory), 3 when it is
-    // malformed.  A file with data at an address that an earlier file of the image already holds
-    // is refused (3), as is a record count that differs from the data records read, and input
+    // when it cannot be opened or read (a folder, a pipe or a device: only a regular file is
+    // read; or too little memory), 3 when it is malformed.  A file with other data at an address
+    // that an earlier file of the image already holds is refused (3; the same data is read), as
+    // is a record count that differs from the data records read, and input
     // longer than any flash image needs (lines that store nothing, beyond one for each data
     // record, passing 4096; data, with the earlier files', passing the 256 MiB that the flash of
     // a board holds at most).  Nothing of a file escapes as an exception.  Records after an end

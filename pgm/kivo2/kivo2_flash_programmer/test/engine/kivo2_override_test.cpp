@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <string>
 
 namespace
@@ -89,11 +93,15 @@ TEST(Kivo2Override, SyntaxErrorsNameTheirLine)
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "Syntax error in override file (line " + std::to_string(row.line) + ")\n");
     }
-    // A folder opens, but reads as nothing: it is no override file either.
-    for (const std::string& unreadable : {folder.file("missing.ini"), folder.path()}) {
+    // A folder, or a pipe that nobody writes, is no override file either (and is not waited for).
+    const std::string pipe = folder.file("pipe.ini");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& unreadable : {folder.file("missing.ini"), folder.path(), pipe}) {
         SCOPED_TRACE(unreadable);
         testing::internal::CaptureStderr();
+        ::alarm(60);  // a reader that waits for a writer ends the test here
         EXPECT_FALSE(read_override_file(unreadable.c_str()));
+        ::alarm(0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open override file \"" + unreadable + "\"\n");
     }
 }
@@ -118,6 +126,24 @@ TEST(Kivo2Override, LongLinesAreReadWholeUpTo64KiB)
     // What came before the error stays.
     ASSERT_TRUE(find_override_section(cursor, "HUGE"));
     EXPECT_STREQ(find_override_value(cursor, "k"), "1");
+
+    // A file of 1 MiB is read whole, also when its last line has no line end; one byte more is
+    // refused at the line that passes the bound.
+    std::string full = "[FULL]\n";
+    while (full.size() + 3 + 2 <= 1048576)
+        full += "# \n";
+    const std::string last_value(1048576 - full.size() - 2, 'v');
+    full += "k=" + last_value;
+    ASSERT_EQ(full.size(), 1048576u);
+    const int last_line = static_cast<int>(std::count(full.begin(), full.end(), '\n')) + 1;
+    ASSERT_TRUE(read_override_file(write(folder, "full.ini", full).c_str()));
+    ASSERT_TRUE(find_override_section(cursor, "FULL"));
+    EXPECT_EQ(find_override_value(cursor, "k"), last_value);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(read_override_file(write(folder, "over.ini", full + "v").c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Override file \"" + folder.file("over.ini") +
+                                                          "\" is longer than 1048576 bytes (line " +
+                                                          std::to_string(last_line) + ")\n");
 }
 
 TEST(Kivo2Override, ReadingAFileTwiceKeepsTheFirstCopyFirst)
