@@ -1039,8 +1039,11 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
                      EXPECT_EQ(ours.result, 3) << ours.messages;
                      continue;
                  }
-                 ASSERT_EQ(ours.result, 0) << ours.messages;
-                 EXPECT_TRUE(flash() == read_bytes(binary)) << "the flash does not hold what srec_cat read";
+                 EXPECT_EQ(ours.result, 0) << ours.messages;
+                 if (ours.result == 0)
+                 {
+                     EXPECT_TRUE(flash() == read_bytes(binary)) << "the flash does not hold what srec_cat read";
+                 }
              }
          }},
         {"two board paths whose contents are one file meet one lock",

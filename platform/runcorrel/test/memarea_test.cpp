@@ -199,7 +199,9 @@ TEST_F(MemareaFiles, MalformedFilesAreRefusedWithTheirLine)
         const auto kind = row.result == 0 ? MSG_TEST_WARNING : MSG_TEST_ERROR;
         messages.erase(std::remove_if(messages.begin(), messages.end(), [kind](const auto& m) { return m.kind != kind; }),
                        messages.end());
-        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages.size(), 1u);
+        if (messages.size() != 1)
+            continue;
         EXPECT_NE(messages[0].text.find(path), std::string::npos) << messages[0].text;
         EXPECT_NE(messages[0].text.find(row.message), std::string::npos) << messages[0].text;
         if (row.result != 0) {
