@@ -569,6 +569,26 @@ TEST(E2eFlashProgrammerBoards, CommittedBoardIsChosenByItsName)
     EXPECT_TRUE(has(unknown, "There are no JTAG cables available which match the values specified.")) << unknown.messages;
 }
 
+// A run's result and lines, sent by a child process through a pipe, and read back by its parent.
+void send_run(int fd, const RUN& run)
+{
+    const std::string text = std::to_string(run.result) + "\n" + run.messages;
+    for (std::size_t done = 0; done < text.size();)
+    {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+RUN received_run(const std::string& text)
+{
+    const std::size_t eol = text.find('\n');
+    return {eol == std::string::npos ? -1 : std::atoi(text.substr(0, eol).c_str()),
+            eol == std::string::npos ? text : text.substr(eol + 1)};
+}
+
 // Runs the command line in a child process given `seconds` to end, and hands back its result and
 // what it posted and printed (standard error too).  A run still going by then is killed and
 // comes back as result -2: a run that waits for ever fails its check instead of hanging the test.
@@ -584,14 +604,7 @@ RUN program_within(unsigned seconds, const std::vector<std::string>& command_lin
         ::testing::internal::CaptureStderr();
         RUN run = program(command_line);
         run.messages += ::testing::internal::GetCapturedStderr();
-        const std::string text = std::to_string(run.result) + "\n" + run.messages;
-        for (std::size_t done = 0; done < text.size();)
-        {
-            const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
+        send_run(channel[1], run);
         ::_exit(0);
     }
     ::close(channel[1]);
@@ -619,9 +632,7 @@ RUN program_within(unsigned seconds, const std::vector<std::string>& command_lin
         ::waitpid(child, nullptr, 0);
     if (!ended)
         return {-2, "the run did not end within " + std::to_string(seconds) + " s"};
-    const std::size_t eol = text.find('\n');
-    return {eol == std::string::npos ? -1 : std::atoi(text.substr(0, eol).c_str()),
-            eol == std::string::npos ? text : text.substr(eol + 1)};
+    return received_run(text);
 }
 
 // One row of a table of runs: what it shows, and the runs that show it.
@@ -811,14 +822,7 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
             became = true, result = run();
         else
             result.messages = "could not become another user";
-        const std::string text = std::to_string(result.result) + "\n" + result.messages;
-        for (std::size_t done = 0; done < text.size();)
-        {
-            const ssize_t n = ::write(channel[1], text.data() + done, text.size() - done);
-            if (n <= 0)
-                break;
-            done += static_cast<std::size_t>(n);
-        }
+        send_run(channel[1], result);
         ::_exit(!became ? 2 : !failed_before && ::testing::Test::HasFailure() ? 1 : 0);
     }
     ::close(channel[1]);
@@ -829,9 +833,7 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
     ::close(channel[0]);
     int status = 0;
     EXPECT_EQ(::waitpid(child, &status, 0), child);
-    const std::size_t eol = text.find('\n');
-    out.result = eol == std::string::npos ? -1 : std::atoi(text.substr(0, eol).c_str());
-    out.messages = eol == std::string::npos ? text : text.substr(eol + 1);
+    out = received_run(text);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the run as another user " << (WIFEXITED(status) ? "failed an expectation" : "did not end normally")
         << ": " << out.messages;
