@@ -52,9 +52,9 @@ void post_error(RUNCORREL_MSG_ID id, const char* text, const ARGS&... args)
 }
 
 // Lines that store no byte (blank lines, headers, counts, end records, data records without
-// data) that a file may hold beyond one for each data record.  Every data record stores bytes of
-// the 32-bit address space that no other record stores, so a file's lines are bounded by what a
-// flash can hold, and input that never ends is refused however short its lines.
+// data, lines that are no records) that a file may hold beyond one for each data record.  Every
+// data record's bytes count towards the most data a run reads (repeated ones too), so a file's
+// lines are bounded by what a flash can hold, however short its lines.
 constexpr std::uint64_t MAX_LINES_WITHOUT_DATA = 4096;
 
 // The longest record: "S", type, 255 bytes as hexadecimal, and a line end.
@@ -330,7 +330,7 @@ struct MEMAREA::SREC_READER
     std::uint64_t m_data_records = 0;  // data records, with or without bytes: what a count counts
     unsigned long long m_skipped_line = 0;  // the first line that is no record; 0 before it
     bool m_any_record = false;
-    std::uint64_t m_data_bytes = 0;  // bytes of the image with this file's read so far
+    std::uint64_t m_data_bytes = 0;  // bytes of the image, and data bytes of this file read so far
     std::uint64_t m_lines_without_data = 0;
     unsigned long long m_end_line = 0;  // the first end record's line; 0 before it
     bool m_warned = false;
