@@ -1380,7 +1380,7 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
                      ::_exit(2);
                  const RUN run = program({"--cable=kivo2_zpds32", "--zpds", "--base=0x00030000", "--read=" + back,
                                           "--read-area=0+0x100"});
-                 ::_exit(run.result != 0 && has(run, "not enough memory") ? 0 : 1);
+                 ::_exit(run.result == 4 && has(run, "not enough memory") ? 0 : 1);
              }
              int status = 0;
              ASSERT_EQ(::waitpid(child, &status, 0), child);

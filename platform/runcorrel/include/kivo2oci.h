@@ -161,6 +161,8 @@ protected:
 
 // The detail of a session refused because of its simulated board (KIVO2DEBUG::open_internal).
 constexpr int KIVO2DEBUG_DETAIL_BOARD_REFUSED = 1000;
+// The detail of a session refused because the memory left does not hold its board's flash.
+constexpr int KIVO2DEBUG_DETAIL_BOARD_OUT_OF_MEMORY = 1001;
 
 class RUNCORREL_EXPORT KIVO2DEBUG : public KIVO2OCI
 {
@@ -176,7 +178,8 @@ public:
     // it); another nonzero value for other JTAG trouble (a board whose contents could not be
     // kept, or that belong to another board, among it).  Each refusal of a board posts an error
     // naming the file and the cause (runcorrel_board.h) and sets `detail` to
-    // KIVO2DEBUG_DETAIL_BOARD_REFUSED: the cause is told, the caller need not guess one.
+    // KIVO2DEBUG_DETAIL_BOARD_REFUSED (KIVO2DEBUG_DETAIL_BOARD_OUT_OF_MEMORY when the memory left
+    // does not hold its flash): the cause is told, the caller need not guess one.
     virtual int open_internal(const char* client_name, int& detail, bool shared);
     virtual int setup();
     // Resets the processor and halts it at its reset vector: 0, or -1.

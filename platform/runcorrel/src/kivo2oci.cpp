@@ -482,7 +482,7 @@ int KIVO2DEBUG::open_internal(const char*, int& detail, bool shared)
             return -10;
         }
         if (board != 0) {
-            detail = KIVO2DEBUG_DETAIL_BOARD_REFUSED;
+            detail = board == -12 ? KIVO2DEBUG_DETAIL_BOARD_OUT_OF_MEMORY : KIVO2DEBUG_DETAIL_BOARD_REFUSED;
             return board;
         }
     }

@@ -932,7 +932,7 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
         return open_board(cable, path, board, opened);
     } catch (const std::bad_alloc&) {
         post_board_error("Can't open board " + cable + ": there is not enough memory for its flash");
-        return -1;
+        return -12;
     }
 }
 

@@ -270,8 +270,8 @@ std::shared_ptr<RUNCORREL_TARGET>& runcorrel_target();
 
 // The board a cable name names, locked for this process, loaded with what it kept and installed
 // as the process's target (or the one a session holds now): 0; 37 when the name names no board;
-// -6 when another process holds the board; -1 (posted) when its files cannot be read or its
-// contents could not be kept.
+// -6 when another process holds the board; -12 (posted) when there is not enough memory for its
+// flash; -1 (posted) when its files cannot be read or its contents could not be kept.
 int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TARGET>& opened);
 // Saves the board's flash contents when an operation changed them since they were loaded or
 // last saved, and lets other processes have the board: 0, or -1 (posted) when the contents

@@ -492,6 +492,8 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
                            "which conflicts with our request to use the target processor).\nPlease close down that "
                            "application and try again.");
             m_result = 4;
+        } else if (detail == KIVO2DEBUG_DETAIL_BOARD_OUT_OF_MEMORY) {
+            m_result = 4;  // as any run that runs out of memory; the debug link named the board
         } else if (detail == KIVO2DEBUG_DETAIL_BOARD_REFUSED) {
             m_result = 8;  // the debug link named the board's file and the cause
         } else {
