@@ -78,6 +78,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <new>
 #include <string>
 #include <type_traits>
@@ -1081,18 +1082,35 @@ private:
 // Passes the root pointer through the segment (e.g. value_ptr under "ptr").
 typedef void (*PDB_ROOT_FUNC)(PDB_BASE_SEGMENT& seg, void*& root);
 
+// What a caller asks of one segment file besides its graph.
+struct PDB_FILE_OPTIONS
+{
+    // Reading: a file larger than this many bytes is refused (PDB_DATABASE_EXCEPTION naming
+    // it) before any of it is taken in memory.  The caller sets what a file of its kind holds.
+    std::uint64_t max_file_size = UINT64_MAX;
+    // Given the file's bytes in order, in pieces: reading, the bytes that were read (before the
+    // graph is built from them); writing, the bytes of the written temporary file, read back
+    // through its own descriptor before it is renamed into place.  So a digest taken here is
+    // of the very bytes that were read or written, whatever another process puts under the
+    // file's name before or after.
+    std::function<void(const unsigned char* data, std::size_t size)> file_bytes;
+};
+
 // Reads the segment `name` + `extension` of the archive: runs `root` on a reading
 // segment, creates every object the root reaches (from `alloc` when given) and
 // fills it.  True with *ptr the root object when one was read; false when the
 // segment file does not exist or holds a null root.  file, line and module say
-// who asks (for messages).
+// who asks (for messages).  A file that does not begin with a valid header of its
+// length is refused before the rest of it is read; memory that cannot be had while
+// reading throws PDB_DATABASE_EXCEPTION, never std::bad_alloc.
 PELGRITH_EXPORT bool pdb_read_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension, PDB_ROOT_FUNC root,
                                   void** ptr, MEM_UTILS_CHUNK_ALLOC* alloc, const char* file, int line,
-                                  const char* module);
+                                  const char* module, const PDB_FILE_OPTIONS* options = nullptr);
 // Writes the object graph of *ptr as the segment `name` + `extension`.  True when
 // the file was written; false (nothing written) after an internal error.
 PELGRITH_EXPORT bool pdb_write_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension, PDB_ROOT_FUNC root,
-                                   void** ptr, int level, CLW_COMPRESSION_TYPE compression);
+                                   void** ptr, int level, CLW_COMPRESSION_TYPE compression,
+                                   const PDB_FILE_OPTIONS* options = nullptr);
 
 // The framework's consistency error (printf format): see the file comment.
 PELGRITH_EXPORT void pdb_internal_error(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -16,6 +16,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <new>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -47,6 +50,7 @@ constexpr std::size_t IO_CHUNK = 1 << 20;
 thread_local PDB_IO_SEGMENT* t_active_segment = nullptr;
 std::atomic<bool> g_writes_fail{false};
 std::atomic<bool> g_folder_sync_fails{false};
+std::function<void(const std::string&, bool)> g_after_file;
 
 struct ACTIVE_SEGMENT
 {
@@ -113,7 +117,7 @@ public:
     {
         if (!m_replace.open())
             fail_step(m_replace, "cannot create a temporary file beside it");
-        m_fd = ::open(m_replace.temporary().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+        m_fd = ::open(m_replace.temporary().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
         if (m_fd < 0)
             fail_errno(m_target, "cannot create a temporary file beside it", errno);
     }
@@ -183,6 +187,25 @@ public:
         if (::pwrite(m_fd, data, n, offset) != static_cast<ssize_t>(n))
             fail_errno(m_target, "cannot write", errno);
     }
+    // The written file's bytes to `take`, read back through the descriptor they were written
+    // by, before the file is renamed into place.
+    void read_back(const std::function<void(const unsigned char*, std::size_t)>& take)
+    {
+        std::vector<unsigned char> buffer(IO_CHUNK);
+        off_t offset = 0;
+        for (;;) {
+            const ssize_t r = ::pread(m_fd, buffer.data(), buffer.size(), offset);
+            if (r < 0) {
+                if (errno == EINTR)
+                    continue;
+                fail_errno(m_target, "cannot read back", errno);
+            }
+            if (r == 0)
+                return;
+            take(buffer.data(), static_cast<std::size_t>(r));
+            offset += r;
+        }
+    }
     void commit()
     {
         const int fd = m_fd;
@@ -232,8 +255,13 @@ void fill_header(unsigned char* header, bool compressed, std::uint64_t payload_l
 
 void write_segment_file(const std::string& path, const std::vector<unsigned char>& tables,
                         const std::vector<std::pair<const unsigned char*, std::size_t>>& data, int level,
-                        bool compress)
+                        bool compress, const PDB_FILE_OPTIONS* options)
 {
+    const auto commit = [&](TEMP_FILE& file) {
+        if (options != nullptr && options->file_bytes)
+            file.read_back(options->file_bytes);
+        file.commit();
+    };
     TEMP_FILE file(path);
     unsigned char header[HEADER_SIZE] = {};
 
@@ -260,7 +288,7 @@ void write_segment_file(const std::string& path, const std::vector<unsigned char
             if (piece.second != 0)
                 all.push_back({const_cast<unsigned char*>(piece.first), piece.second});
         file.write_pieces(all);
-        file.commit();
+        commit(file);
         return;
     }
     file.write(header, HEADER_SIZE);
@@ -307,7 +335,7 @@ void write_segment_file(const std::string& path, const std::vector<unsigned char
 
     fill_header(header, true, payload_length, stored_length, stored_crc);
     file.write_at(header, HEADER_SIZE, 0);
-    file.commit();
+    commit(file);
 }
 
 // A file's bytes, not cleared before they are read.
@@ -320,8 +348,50 @@ struct FILE_BYTES
     std::uint32_t stored_crc = 0;
 };
 
-// False when the file does not exist.
-bool read_file(const std::string& path, FILE_BYTES& bytes)
+// Checks a header against the size of the file it begins: the magic, its checksum, the format
+// version, the flags and the stored length.
+void check_header(const std::string& path, const unsigned char* h, std::uint64_t file_size)
+{
+    if (file_size < HEADER_SIZE || std::memcmp(h, MAGIC, 8) != 0)
+        fail(path, "is not a persistent database");
+    if (get32(h + 36) != crc(crc(0, nullptr, 0), h, 36))
+        fail(path, "the header is damaged");
+    const std::uint32_t version = get32(h + 8);
+    if (version < FORMAT_VERSION)
+        throw PDB_OLD_VERSION(path, "format version " + std::to_string(version) + " is no longer read");
+    if (version > FORMAT_VERSION)
+        fail(path, "format version " + std::to_string(version) + " is newer than this program reads");
+    if ((get32(h + 12) & ~FLAG_ZLIB) != 0)
+        fail(path, "the header is damaged");
+    const std::uint64_t stored_length = get64(h + 24);
+    const std::uint64_t present = file_size - HEADER_SIZE;
+    if (stored_length > present)
+        fail(path, "the file is truncated");
+    if (stored_length < present)
+        fail(path, "the file holds bytes after its end");
+}
+
+// Reads up to n bytes at the descriptor's position; fewer only at the end of the file.
+std::size_t read_some(const std::string& path, int fd, unsigned char* into, std::size_t n)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, into + got, std::min(n - got, IO_CHUNK));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            fail_errno(path, "cannot read", errno);
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
+// False when the file does not exist.  A file larger than max_size, or whose header does not
+// describe a file of its size, is refused before its size is taken in memory.
+bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_size)
 {
     // Not blocking: a FIFO or a device under the segment's name must not stop the
     // open; it is refused below as not a file.
@@ -341,25 +411,26 @@ bool read_file(const std::string& path, FILE_BYTES& bytes)
         fail_errno(path, "cannot read", errno);
     if (!S_ISREG(st.st_mode))
         fail(path, "is not a file");
-    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    const std::uint64_t file_size = static_cast<std::uint64_t>(st.st_size);
+    if (file_size > max_size)
+        fail(path, "the file is " + std::to_string(file_size) + " bytes, more than the " + std::to_string(max_size) +
+                       " bytes that a file of its kind holds");
+    unsigned char header[HEADER_SIZE];
+    check_header(path, header, read_some(path, fd, header, HEADER_SIZE) < HEADER_SIZE ? 0 : file_size);
+    if (file_size > SIZE_MAX)
+        throw std::bad_alloc();
+    const std::size_t size = static_cast<std::size_t>(file_size);
     bytes.data = std::make_unique_for_overwrite<unsigned char[]>(size);
-    std::size_t got = 0;
+    std::memcpy(bytes.data.get(), header, HEADER_SIZE);
+    std::size_t got = HEADER_SIZE;
     std::uint32_t stored_crc = crc(0, nullptr, 0);
     while (got < size) {
-        const ssize_t r = ::read(fd, bytes.data.get() + got, std::min(size - got, IO_CHUNK));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            fail_errno(path, "cannot read", errno);
-        }
+        const std::size_t r = read_some(path, fd, bytes.data.get() + got, std::min(size - got, IO_CHUNK));
         if (r == 0)
             break;
-        const std::size_t end = got + static_cast<std::size_t>(r);
-        if (end > HEADER_SIZE) {
-            const std::size_t from = std::max(got, HEADER_SIZE);
-            stored_crc = crc(stored_crc, bytes.data.get() + from, end - from);
-        }
-        got = end;
+        // Each piece while it is still in the cache.
+        stored_crc = crc(stored_crc, bytes.data.get() + got, r);
+        got += r;
     }
     bytes.size = got;
     bytes.stored_crc = stored_crc;
@@ -371,26 +442,13 @@ bool read_file(const std::string& path, FILE_BYTES& bytes)
 std::pair<const unsigned char*, std::size_t> open_payload(const std::string& path, const FILE_BYTES& bytes,
                                                          FILE_BYTES& inflated)
 {
-    if (bytes.size < HEADER_SIZE || std::memcmp(bytes.data.get(), MAGIC, 8) != 0)
-        fail(path, "is not a persistent database");
+    // Again with the bytes that were read: the file may have changed size meanwhile.
+    check_header(path, bytes.data.get(), bytes.size);
     const unsigned char* h = bytes.data.get();
-    if (get32(h + 36) != crc(crc(0, nullptr, 0), h, 36))
-        fail(path, "the header is damaged");
-    const std::uint32_t version = get32(h + 8);
-    if (version < FORMAT_VERSION)
-        throw PDB_OLD_VERSION(path, "format version " + std::to_string(version) + " is no longer read");
-    if (version > FORMAT_VERSION)
-        fail(path, "format version " + std::to_string(version) + " is newer than this program reads");
     const std::uint32_t flags = get32(h + 12);
-    if ((flags & ~FLAG_ZLIB) != 0)
-        fail(path, "the header is damaged");
     const std::uint64_t payload_length = get64(h + 16);
     const std::uint64_t stored_length = get64(h + 24);
     const std::uint64_t present = bytes.size - HEADER_SIZE;
-    if (stored_length > present)
-        fail(path, "the file is truncated");
-    if (stored_length < present)
-        fail(path, "the file holds bytes after its end");
     const unsigned char* stored = h + HEADER_SIZE;
     if (get32(h + 32) != bytes.stored_crc)
         fail(path, "the file is damaged (checksum)");
@@ -478,6 +536,11 @@ void pdb_test_fail_folder_sync(bool fail)
     g_folder_sync_fails.store(fail);
 }
 
+void pdb_test_after_file(std::function<void(const std::string& file, bool read)> hook)
+{
+    g_after_file = std::move(hook);
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -546,7 +609,8 @@ void pdb_internal_error(const char* format, ...)
 }
 
 bool pdb_read_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension, PDB_ROOT_FUNC root, void** ptr,
-                  MEM_UTILS_CHUNK_ALLOC* alloc, const char* file, int line, const char* module)
+                  MEM_UTILS_CHUNK_ALLOC* alloc, const char* file, int line, const char* module,
+                  const PDB_FILE_OPTIONS* options)
 {
     if (archive == nullptr || !archive->is_open() || root == nullptr || ptr == nullptr) {
         pdb_internal_error("pdb_read_ptr without an open archive, a root function or a root pointer (%s:%d, %s)",
@@ -556,20 +620,29 @@ bool pdb_read_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension,
     name = text_or_empty(name);
     extension = text_or_empty(extension);
     const std::string path = PDB_BASE_SEGMENT::filename(*archive, name, extension);
-    FILE_BYTES bytes;
-    if (!read_file(path, bytes))
-        return false;
-    FILE_BYTES inflated;
-    const auto payload = open_payload(path, bytes, inflated);
-    PDB_IO_SEGMENT seg(path, true);
-    ACTIVE_SEGMENT active(&seg);
-    void* object = seg.read_graph(payload.first, payload.second, name, extension, root, alloc);
-    *ptr = object;
-    return object != nullptr;
+    try {
+        FILE_BYTES bytes;
+        if (!read_file(path, bytes, options != nullptr ? options->max_file_size : UINT64_MAX))
+            return false;
+        if (g_after_file)
+            g_after_file(path, true);
+        if (options != nullptr && options->file_bytes)
+            options->file_bytes(bytes.data.get(), bytes.size);
+        FILE_BYTES inflated;
+        const auto payload = open_payload(path, bytes, inflated);
+        PDB_IO_SEGMENT seg(path, true);
+        ACTIVE_SEGMENT active(&seg);
+        void* object = seg.read_graph(payload.first, payload.second, name, extension, root, alloc);
+        *ptr = object;
+        return object != nullptr;
+    } catch (const std::bad_alloc&) {
+        // A half-read graph is released by read_graph before this.
+        fail(path, "there is not enough memory to read it");
+    }
 }
 
 bool pdb_write_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension, PDB_ROOT_FUNC root, void** ptr,
-                   int level, CLW_COMPRESSION_TYPE compression)
+                   int level, CLW_COMPRESSION_TYPE compression, const PDB_FILE_OPTIONS* options)
 {
     if (archive == nullptr || !archive->is_open() || root == nullptr || ptr == nullptr) {
         pdb_internal_error("pdb_write_ptr without an open archive, a root function or a root pointer");
@@ -591,6 +664,8 @@ bool pdb_write_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension
         return false;
     std::vector<unsigned char> tables;
     seg.write_tables(tables, name, extension);
-    write_segment_file(path, tables, seg.data(), level, compression == CLW_COMPRESSION_ZLIB);
+    write_segment_file(path, tables, seg.data(), level, compression == CLW_COMPRESSION_ZLIB, options);
+    if (g_after_file)
+        g_after_file(path, false);
     return true;
 }

@@ -1,15 +1,10 @@
 // The timing store database: stores in memory, their files and the list of saved stores.
 #include "tis_db_manager_impl.h"
 
-#include <cerrno>
 #include <cinttypes>
 #include <cstring>
 #include <optional>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
@@ -38,6 +33,15 @@ const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
 const char* const TIS_DESIGN_SEGMENT = ".design";
 // A route is followed back from an atom input through at most this many elements.
 constexpr int TIS_MAX_ROUTE_STEPS = 4096;
+// The largest files of each kind that are read; a larger one is refused, with an error naming
+// it, before it is read.  A design record is 119 bytes.  The list holds at most one entry per
+// model (4) and timing corner (the corners of DEV_TIMING_MODEL_ENUM), about 30 bytes each after
+// a header and class table of about 400 bytes: a few kilobytes at most.  A store grows with
+// its design: about 1.6 KB per atom at 3,000 and 20,000 atoms, so some 3.2 GB for the
+// generator's largest design of 2,000,000 atoms; the cap leaves twice that.
+constexpr std::uint64_t TIS_MAX_RECORD_FILE_SIZE = 4096;
+constexpr std::uint64_t TIS_MAX_LIST_FILE_SIZE = 64 * 1024;
+constexpr std::uint64_t TIS_MAX_STORE_FILE_SIZE = std::uint64_t(8) << 30;
 
 bool tis_is_model(int model)
 {
@@ -68,20 +72,40 @@ void tis_root_design(PDB_BASE_SEGMENT& seg, void*& root)
     s.value_ptr(&root, &TIS_STORE_DESIGN_INFO::s_thunk);
 }
 
-// Reads the root object of an archive; null when there is no file, or when it cannot be read
-// (`failure` then says why).
+void tis_digest_ints(QTL_MD5& md5, std::initializer_list<long long> values)
+{
+    md5.update(values.begin(), values.size() * sizeof(long long));
+}
+
+void tis_digest_words(QTL_MD5& md5, std::uint64_t (&digest)[2])
+{
+    unsigned char bytes[16];
+    md5.get_digest(bytes);
+    std::memcpy(digest, bytes, sizeof(bytes));
+}
+
+// Reads the root object of an archive from a file of at most max_file_size bytes; null when
+// there is no file, or when it cannot be read (`failure` then says why).  With `digest`, the
+// digest of the bytes that were read.
 void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_ARCHIVE_FAILURE& failure,
-                       const char* segment = "")
+                       std::uint64_t max_file_size, const char* segment = "", std::uint64_t (*digest)[2] = nullptr)
 {
     if (archive_name.empty())
         return nullptr;
     void* object = nullptr;
     PDB_ARCHIVE archive(archive_name.c_str());
+    QTL_MD5 md5;
+    PDB_FILE_OPTIONS options;
+    options.max_file_size = max_file_size;
+    if (digest != nullptr)
+        options.file_bytes = [&md5](const unsigned char* data, std::size_t size) { md5.update(data, size); };
     try
     {
         if (!pdb_read_ptr(&archive, segment, PDB_DDB_SEG_BASE::extension(), root, &object, nullptr, __FILE__,
-                          __LINE__, TIS_MODULE_TAG))
+                          __LINE__, TIS_MODULE_TAG, &options))
             object = nullptr;
+        if (digest != nullptr)
+            tis_digest_words(md5, *digest);
     }
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
@@ -92,9 +116,10 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_
     return object;
 }
 
-// Writes the object as the archive's root; false on any failure, which `failure` names.
+// Writes the object as the archive's root; false on any failure, which `failure` names.  With
+// `digest`, the digest of the bytes of the file that was written.
 bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void* object, TIS_ARCHIVE_FAILURE& failure,
-                       const char* segment = "")
+                       const char* segment = "", std::uint64_t (*digest)[2] = nullptr)
 {
     if (archive_name.empty())
     {
@@ -103,13 +128,19 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
     }
     bool ok = false;
     PDB_ARCHIVE archive(archive_name.c_str());
+    QTL_MD5 md5;
+    PDB_FILE_OPTIONS options;
+    if (digest != nullptr)
+        options.file_bytes = [&md5](const unsigned char* data, std::size_t size) { md5.update(data, size); };
     try
     {
         ok = pdb_write_ptr(&archive, segment, PDB_DDB_SEG_BASE::extension(), root, &object, -1,
-                           CLW_COMPRESSION_NONE);
+                           CLW_COMPRESSION_NONE, &options);
         if (!ok)
             failure = {PDB_BASE_SEGMENT::filename(archive_name.c_str(), segment, PDB_DDB_SEG_BASE::extension()),
                        "its contents cannot be written"};
+        else if (digest != nullptr)
+            tis_digest_words(md5, *digest);
     }
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
@@ -169,44 +200,6 @@ bool tis_accept_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, cons
     return false;
 }
 
-void tis_digest_ints(QTL_MD5& md5, std::initializer_list<long long> values)
-{
-    md5.update(values.begin(), values.size() * sizeof(long long));
-}
-
-void tis_digest_words(QTL_MD5& md5, std::uint64_t (&digest)[2])
-{
-    unsigned char bytes[16];
-    md5.get_digest(bytes);
-    std::memcpy(digest, bytes, sizeof(bytes));
-}
-
-// The digest of a regular file's bytes; false when it is not one or cannot be read whole.
-bool tis_file_digest(const std::string& file, std::uint64_t (&digest)[2])
-{
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    struct stat info;
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    QTL_MD5 md5;
-    char buffer[1 << 16];
-    while (ok)
-    {
-        const ssize_t got = ::read(fd, buffer, sizeof(buffer));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-        {
-            ok = got == 0;
-            break;
-        }
-        md5.update(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    tis_digest_words(md5, digest);
-    return ok;
-}
 }  // namespace
 
 bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
@@ -423,7 +416,8 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
 {
     TIS_ARCHIVE_FAILURE failure;
     void* object =
-        tis_read_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list, failure);
+        tis_read_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list, failure,
+                         TIS_MAX_LIST_FILE_SIZE);
     if (object != nullptr)
     {
         delete m_persistent_info;
@@ -470,16 +464,12 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODE
 {
     const std::string type_name = get_tis_manager_type_name(manager->get_timing_model(), corner);
     const std::string archive = gen_generate_pdb_filename(m_rev_name, type_name, "");
-    if (!tis_write_archive(archive, &tis_root_manager, manager, failure))
-        return false;
-    // Beside the store: the design it was computed for and the file it was saved as.
+    // Beside the store: the design it was computed for and the digest of the bytes written as
+    // its file (not of what is under its name afterwards: another save may have replaced it).
     TIS_STORE_DESIGN_INFO info;
-    current_design_digest(info.m_design_digest);
-    if (!tis_file_digest(segment_file_name(type_name), info.m_store_digest))
-    {
-        failure = {segment_file_name(type_name), "it cannot be read back"};
+    if (!tis_write_archive(archive, &tis_root_manager, manager, failure, "", &info.m_store_digest))
         return false;
-    }
+    current_design_digest(info.m_design_digest);
     return tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT);
 }
 
@@ -492,11 +482,11 @@ bool TIS_DB_MANAGER_IMPL::current_design_digest(std::uint64_t (&digest)[2]) cons
     return found;
 }
 
-std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::string& store_file) const
+std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::uint64_t (&store)[2]) const
 {
     TIS_ARCHIVE_FAILURE failure;
     auto* info = static_cast<TIS_STORE_DESIGN_INFO*>(
-        tis_read_archive(archive, &tis_root_design, failure, TIS_DESIGN_SEGMENT));
+        tis_read_archive(archive, &tis_root_design, failure, TIS_MAX_RECORD_FILE_SIZE, TIS_DESIGN_SEGMENT));
     if (info == nullptr)
     {
         // A store saved before its design was kept beside it is read as before.
@@ -506,9 +496,7 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
     }
     const TIS_STORE_DESIGN_INFO saved = *info;
     delete info;
-    std::uint64_t store[2] = {0, 0};
-    if (!tis_file_digest(store_file, store) || store[0] != saved.m_store_digest[0] ||
-        store[1] != saved.m_store_digest[1])
+    if (store[0] != saved.m_store_digest[0] || store[1] != saved.m_store_digest[1])
         return "it is not the file that the record of its design beside it was saved with";
     std::uint64_t design[2] = {0, 0};
     const bool saved_known = saved.m_design_digest[0] != 0 || saved.m_design_digest[1] != 0;
@@ -522,7 +510,10 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
 {
     const std::string archive = gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(model, corner), "");
     TIS_ARCHIVE_FAILURE failure;
-    auto* manager = static_cast<TIS_MANAGER*>(tis_read_archive(archive, &tis_root_manager, failure));
+    // The digest of the bytes the store was read from, for its record to vouch for.
+    std::uint64_t store_digest[2] = {0, 0};
+    auto* manager = static_cast<TIS_MANAGER*>(
+        tis_read_archive(archive, &tis_root_manager, failure, TIS_MAX_STORE_FILE_SIZE, "", &store_digest));
     if (manager == nullptr)
     {
         if (!failure.reason.empty())
@@ -543,7 +534,7 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
         delete manager;
         return false;
     }
-    const std::string stale = refuse_design(archive, store_file);
+    const std::string stale = refuse_design(archive, store_digest);
     if (!stale.empty())
     {
         tis_post_msg(tis_create_store_not_read_msg(store_file, stale));

@@ -79,7 +79,7 @@ public:
     // The digest of the design and its routing (tis_design_digest); all zero when no design
     // was open when the store was saved.
     std::uint64_t m_design_digest[2] = {0, 0};
-    // The digest of the store file's bytes as saved.
+    // The digest of the store file's bytes as they were written.
     std::uint64_t m_store_digest[2] = {0, 0};
 };
 
@@ -128,10 +128,11 @@ private:
     bool write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner, TIS_ARCHIVE_FAILURE& failure);
     // The digest of the open design (tis_design_digest); false, and zero, when none is open.
     bool current_design_digest(std::uint64_t (&digest)[2]) const;
-    // Why the store file read from `archive` is not used: it is not the file that the record
-    // beside it was saved with, or that record names another design than the open one.  Empty
-    // when it is used (also when there is no record: a store saved before records were kept).
-    std::string refuse_design(const std::string& archive, const std::string& store_file) const;
+    // Why the store read from `archive`, from bytes of digest `store`, is not used: they are not
+    // the bytes that the record beside it was saved with, or that record names another design
+    // than the open one.  Empty when it is used (also when there is no record: a store saved
+    // before records were kept).
+    std::string refuse_design(const std::string& archive, const std::uint64_t (&store)[2]) const;
     // False when the list could not be written: with `failure`, what the write met goes there
     // for the caller to tell; without, an error message says it (unless the last list write
     // failed the same way and said so).

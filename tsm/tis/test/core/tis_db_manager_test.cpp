@@ -733,7 +733,11 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
 // every write fails (as in one that is not writable, which root writes anyway), cannot be saved;
 // a list that cannot be read (the folder unreadable, or, for root who reads it anyway, a folder
 // in its place) is named and not overwritten at the end; a truncated store is named and not
-// read, though read_tis_manager answers true.
+// read, though read_tis_manager answers true.  A store's record vouches only for the bytes
+// that were written and read: another save's file put in place between a store's rename and
+// its record, or between the read of a store and that of its record, is not taken.  A list,
+// store or record larger than a file of its kind holds (a sparse 100 GB file) is named and
+// refused before it is read.
 TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
 {
     enum CASE
@@ -746,6 +750,11 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         STORES_SWAPPED,            // the slow and fast stores' files (and records) swapped
         STORE_OF_ANOTHER_DESIGN,   // saved for one design, read while another is open
         STORE_NOT_OF_ITS_RECORD,   // an earlier file of the pair put back beside the newer record
+        STORE_REPLACED_AFTER_ITS_RENAME,  // by another save's, before the record is written
+        STORE_REPLACED_WHILE_READ,        // store and record by another save's, after the store's read
+        LIST_OVERSIZED,
+        STORE_OVERSIZED,
+        RECORD_OVERSIZED,
     };
     const struct ROW
     {
@@ -767,6 +776,20 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
          " is not read: it was computed for another design or routing than the open one", false},
         {"store not of its record", STORE_NOT_OF_ITS_RECORD, 337010,
          " is not read: it is not the file that the record of its design beside it was saved with", false},
+        {"store replaced after its rename", STORE_REPLACED_AFTER_ITS_RENAME, 337010,
+         " is not read: it is not the file that the record of its design beside it was saved with", false},
+        {"store replaced while read", STORE_REPLACED_WHILE_READ, 337010,
+         " is not read: it is not the file that the record of its design beside it was saved with", false},
+        {"list of 100 GB", LIST_OVERSIZED, 337012,
+         " is not read: the file is 107374182400 bytes, more than the 65536 bytes that a file of its kind holds",
+         false},
+        {"store of 100 GB", STORE_OVERSIZED, 337010,
+         " is not read: the file is 107374182400 bytes, more than the 8589934592 bytes that a file of its kind holds",
+         false},
+        {"record of 100 GB", RECORD_OVERSIZED, 337010,
+         ".design, cannot be read: the file is 107374182400 bytes, more than the 4096 bytes that a file of its kind "
+         "holds",
+         false},
     };
     for (const ROW& row : rows)
     {
@@ -792,7 +815,17 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         };
         if (row.kind == STORE_OF_ANOTHER_DESIGN)
             open_design("saved");
+        const std::string list = folder + "/rev.tis_db_list";
+        const std::string store = folder + "/rev.tiscmp.slow_nominal";
+        const std::string record = store + ".design";
+        // Another process's save of a file: written beside it and renamed into place.
+        auto put_as_another_save = [&](const std::string& file, const std::vector<unsigned char>& bytes) {
+            ASSERT_TRUE(test_write_file(folder + "/another", bytes));
+            std::filesystem::rename(folder + "/another", file);
+        };
+        bool replaced = false;
         std::vector<unsigned char> earlier_store;
+        std::vector<unsigned char> earlier_record;
         if (!saves)
         {
             for (dat_timing_models model : {SLOW, FAST})
@@ -803,19 +836,36 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                 db().write_tis_manager(model);
                 ASSERT_TRUE(db().is_tis_manager_valid_on_disk(model, CORNER_A));
             }
-            if (row.kind == STORE_NOT_OF_ITS_RECORD)
+            if (row.kind == STORE_NOT_OF_ITS_RECORD || row.kind == STORE_REPLACED_AFTER_ITS_RENAME ||
+                row.kind == STORE_REPLACED_WHILE_READ)
             {
-                earlier_store = test_read_file<std::vector<unsigned char>>(folder + "/rev.tiscmp.slow_nominal");
+                earlier_store = test_read_file<std::vector<unsigned char>>(store);
+                earlier_record = test_read_file<std::vector<unsigned char>>(record);
                 db().get_tis_manager(SLOW)->set_temperature(-40);
+                if (row.kind == STORE_REPLACED_AFTER_ITS_RENAME)
+                    pdb_test_after_file([&](const std::string& file, bool read) {
+                        if (!read && file == store && !replaced)
+                        {
+                            replaced = true;
+                            put_as_another_save(store, earlier_store);
+                        }
+                    });
                 db().write_tis_manager(SLOW);
+                pdb_test_after_file({});
+                EXPECT_EQ(replaced, row.kind == STORE_REPLACED_AFTER_ITS_RENAME);
             }
             if (row.kind == LIST_ENTRY_OF_NO_STORE)
                 db().set_valid_in_memory(FAST, CORNER_B);
             tis_release_db_manager_instance();
         }
-        const std::string list = folder + "/rev.tis_db_list";
-        const std::string store = folder + "/rev.tiscmp.slow_nominal";
         std::string list_before;
+        // Sparse: no disk is used.
+        if (row.kind == LIST_OVERSIZED)
+            std::filesystem::resize_file(list, std::uint64_t(100) << 30);
+        if (row.kind == STORE_OVERSIZED)
+            std::filesystem::resize_file(store, std::uint64_t(100) << 30);
+        if (row.kind == RECORD_OVERSIZED)
+            std::filesystem::resize_file(record, std::uint64_t(100) << 30);
         if (row.kind == STORE_TRUNCATED)
             std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
         if (row.kind == LIST_ENTRY_OF_NO_STORE)
@@ -870,9 +920,21 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         }
         else
         {
+            if (row.kind == STORE_REPLACED_WHILE_READ)
+                pdb_test_after_file([&](const std::string& file, bool read) {
+                    if (read && file == store && !replaced)
+                    {
+                        replaced = true;
+                        put_as_another_save(store, earlier_store);
+                        put_as_another_save(record, earlier_record);
+                    }
+                });
             // Only a read that found a store's file answers true, whether it read it or not.
-            EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), row.kind != LIST_UNREADABLE);
+            const bool list_refused = row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED;
+            EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused);
             EXPECT_EQ(db().get_tis_manager(SLOW) != nullptr, row.read);
+            pdb_test_after_file({});
+            EXPECT_EQ(replaced, row.kind == STORE_REPLACED_WHILE_READ || row.kind == STORE_REPLACED_AFTER_ITS_RENAME);
         }
         tis_release_db_manager_instance();
         pdb_test_fail_writes(false);
@@ -897,6 +959,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             EXPECT_EQ(text.find("Timing store " + store + " is not saved: " + list + " cannot be used: "), 0u) << text;
             EXPECT_FALSE(std::filesystem::exists(store));
             break;
+        case LIST_OVERSIZED:
+            EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
+            EXPECT_EQ(std::filesystem::file_size(list), std::uint64_t(100) << 30) << "the list was overwritten";
+            break;
         case LIST_UNREADABLE:
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
             if (as_root)
@@ -913,6 +979,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case STORES_SWAPPED:
         case STORE_OF_ANOTHER_DESIGN:
         case STORE_NOT_OF_ITS_RECORD:
+        case STORE_REPLACED_AFTER_ITS_RENAME:
+        case STORE_REPLACED_WHILE_READ:
+        case STORE_OVERSIZED:
+        case RECORD_OVERSIZED:
             EXPECT_EQ(text.find("Timing store " + store + " is not read: "), 0u) << text;
             break;
         case LIST_ENTRY_OF_NO_STORE:
