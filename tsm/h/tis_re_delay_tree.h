@@ -71,6 +71,10 @@ public:
 
     // Destroys every node reachable through the first child and the next sibling.
     ~TIS_RE_DELAY_TREE_NODE() override;
+    // Not copyable, nor is any class derived from it: a node owns its subtree, and a copy
+    // sharing its child links would delete them twice.
+    TIS_RE_DELAY_TREE_NODE(const TIS_RE_DELAY_TREE_NODE&) = delete;
+    TIS_RE_DELAY_TREE_NODE& operator=(const TIS_RE_DELAY_TREE_NODE&) = delete;
     // The release of a tree whose nodes came from a chunk allocator: runs every node's
     // destructor in place and frees nothing (the allocator's owner frees the memory).
     void free_non_chunk_data();
@@ -190,8 +194,6 @@ public:
 protected:
     TIS_RE_DELAY_TREE_NODE();
     TIS_RE_DELAY_TREE_NODE(unsigned gid, CDB_RE_TYPE type, TIS_FAMILY_INFO_MANAGER* manager, CDB_ATOM_NODE* atom);
-    TIS_RE_DELAY_TREE_NODE(const TIS_RE_DELAY_TREE_NODE&) = default;
-    TIS_RE_DELAY_TREE_NODE& operator=(const TIS_RE_DELAY_TREE_NODE&) = default;
 
     // The location index of the I/O buffer of an I/O atom; all ones when there is none.
     unsigned get_buffer_gid_from_node(CDB_ATOM_NODE* io_atom);

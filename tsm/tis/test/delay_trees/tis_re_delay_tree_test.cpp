@@ -32,8 +32,18 @@ namespace
 {
 
 // A node owns the subtree under it: a copy sharing its child links would delete them twice.
-static_assert(!std::is_copy_constructible_v<TIS_FPGA_RE_DELAY_TREE_NODE> &&
-              !std::is_copy_assignable_v<TIS_FPGA_RE_DELAY_TREE_NODE>);
+// That holds for a caller's class derived from the base, which declares no copy of its own.
+struct CALLER_NODE : TIS_RE_DELAY_TREE_NODE
+{
+    void set_is_fdim(bool) override {}
+    int get_leim_idx() const override { return -1; }
+    bool equal_node(TIS_RE_DELAY_TREE_NODE*, bool, std::ostream&) override { return false; }
+    int compare_node(TIS_RE_DELAY_TREE_NODE*) override { return 0; }
+};
+static_assert(!std::is_abstract_v<CALLER_NODE>);
+template <class NODE>
+constexpr bool not_copyable = !std::is_copy_constructible_v<NODE> && !std::is_copy_assignable_v<NODE>;
+static_assert(not_copyable<TIS_FPGA_RE_DELAY_TREE_NODE> && not_copyable<CALLER_NODE>);
 
 std::vector<std::string> debug_lines()
 {

@@ -44,6 +44,9 @@ public:
         : m_gid(gid), m_type(type), m_leim(leim), m_iterm(iterm), m_oterm(oterm)
     {
     }
+    // A copy of the fields, without children or links (a node owns its subtree).
+    NODE(const NODE& other) : NODE(other.m_gid, other.m_type, other.m_leim, other.m_iterm, other.m_oterm) {}
+    NODE& operator=(const NODE&) = delete;
     TIS_RE_DELAY_TREE_NODE* get_first_child() override { return children.empty() ? nullptr : children.front(); }
     TIS_RE_DELAY_TREE_NODE* get_next_sibling() override { return next; }
     unsigned get_gid() const override { return m_gid; }

@@ -86,11 +86,7 @@ TIS_UTIL* pdb_store_test_new_util(const PDB_THUNK_INFO* record)
 class PDB_STORE_TEST_NODE : public TIS_FPGA_RE_DELAY_TREE_NODE
 {
 public:
-    void cut_links()
-    {
-        const TIS_FPGA_RE_DELAY_TREE_NODE blank;
-        TIS_RE_DELAY_TREE_NODE::operator=(blank);
-    }
+    void cut_links() { pdb_unlink(); }
 };
 }  // namespace
 
