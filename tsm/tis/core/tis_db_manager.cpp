@@ -94,18 +94,23 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_
         return nullptr;
     void* object = nullptr;
     PDB_ARCHIVE archive(archive_name.c_str());
-    QTL_MD5 md5;
+    // Made only when asked for: the list is also read and written at unload, when the digest's
+    // library may be gone.
+    std::optional<QTL_MD5> md5;
     PDB_FILE_OPTIONS options;
     options.max_file_size = max_file_size;
     if (digest != nullptr)
-        options.file_bytes = [&md5](const unsigned char* data, std::size_t size) { md5.update(data, size); };
+    {
+        md5.emplace();
+        options.file_bytes = [&md5](const unsigned char* data, std::size_t size) { md5->update(data, size); };
+    }
     try
     {
         if (!pdb_read_ptr(&archive, segment, PDB_DDB_SEG_BASE::extension(), root, &object, nullptr, __FILE__,
                           __LINE__, TIS_MODULE_TAG, &options))
             object = nullptr;
         if (digest != nullptr)
-            tis_digest_words(md5, *digest);
+            tis_digest_words(*md5, *digest);
     }
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
@@ -128,10 +133,14 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
     }
     bool ok = false;
     PDB_ARCHIVE archive(archive_name.c_str());
-    QTL_MD5 md5;
+    // Made only when asked for (see tis_read_archive).
+    std::optional<QTL_MD5> md5;
     PDB_FILE_OPTIONS options;
     if (digest != nullptr)
-        options.file_bytes = [&md5](const unsigned char* data, std::size_t size) { md5.update(data, size); };
+    {
+        md5.emplace();
+        options.file_bytes = [&md5](const unsigned char* data, std::size_t size) { md5->update(data, size); };
+    }
     try
     {
         ok = pdb_write_ptr(&archive, segment, PDB_DDB_SEG_BASE::extension(), root, &object, -1,
@@ -140,7 +149,7 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
             failure = {PDB_BASE_SEGMENT::filename(archive_name.c_str(), segment, PDB_DDB_SEG_BASE::extension()),
                        "its contents cannot be written"};
         else if (digest != nullptr)
-            tis_digest_words(md5, *digest);
+            tis_digest_words(*md5, *digest);
     }
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
