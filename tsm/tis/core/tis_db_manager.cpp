@@ -35,10 +35,11 @@ const char* const TIS_DESIGN_SEGMENT = ".design";
 constexpr int TIS_MAX_ROUTE_STEPS = 4096;
 // The largest files of each kind that are read; a larger one is refused, with an error naming
 // it, before it is read.  A design record is 119 bytes.  The list holds at most one entry per
-// model (4) and timing corner (the corners of DEV_TIMING_MODEL_ENUM), about 30 bytes each after
-// a header and class table of about 400 bytes: a few kilobytes at most.  A store grows with
-// its design: about 1.6 KB per atom at 3,000 and 20,000 atoms, so some 3.2 GB for the
-// generator's largest design of 2,000,000 atoms; the cap leaves twice that.
+// model (4) and timing corner (the 120-odd of DEV_TIMING_MODEL_ENUM), 25 bytes each after a
+// header and class table of under 200 bytes: some 13 KB at most.  A store grows with
+// its design: 0.7 to 0.9 KB per atom at 3,000 atoms in the three family groups, so some 1.8 GB
+// for the design generator's largest design of 2,000,000 atoms; the cap leaves four times that
+// for designs whose nets run longer.
 constexpr std::uint64_t TIS_MAX_RECORD_FILE_SIZE = 4096;
 constexpr std::uint64_t TIS_MAX_LIST_FILE_SIZE = 64 * 1024;
 constexpr std::uint64_t TIS_MAX_STORE_FILE_SIZE = std::uint64_t(8) << 30;
