@@ -5,11 +5,12 @@ suite_fuzz(ombrel_word_lists
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_word_lists_fuzz.cpp
   LINK ombrel_objects)
 
-# ombrel: the saved timing stores and the list of them, read through the store database.  The
-# first byte of an input picks a whole file or a payload given a correct header.
+# ombrel: the saved timing stores, their design records and the list of them, read through the
+# store database.  The first byte of an input picks a whole file or a payload given a correct
+# header (and, for a store, the store or its record).
 suite_fuzz(ombrel_store_file
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_store_file_fuzz.cpp
-  LINK ombrel_objects kelmarsk garrowy pelgrith ZLIB::ZLIB
+  LINK ombrel_objects kelmarsk ardwynne garrowy pelgrith ZLIB::ZLIB
   INCLUDE ${CMAKE_SOURCE_DIR}/platform/pelgrith/test)
 suite_fuzz(ombrel_store_list
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_store_list_fuzz.cpp

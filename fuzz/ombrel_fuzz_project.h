@@ -2,6 +2,7 @@
 // and the file an input stands for.
 #pragma once
 
+#include "cdb_atom_test.h"
 #include "fuzz_scratch_folder.h"
 #include "gen.h"
 #include "kelmarsk_test.h"
@@ -59,4 +60,34 @@ inline TIS_MANAGER* ombrel_fuzz_load_store(TIS_DB_MANAGER_IMPL* db, dat_timing_m
     if (!test_write_file(file, std::span<const unsigned char>(bytes)))
         return nullptr;
     return ombrel_fuzz_load_saved_store(db, model, corner);
+}
+
+// Opens the revision "fuzz" with a design of one atom as its chip entry, so that a store saved
+// in this world carries a real design digest in its record, the same in every process.
+inline void ombrel_fuzz_open_design()
+{
+    static CDB_TEST_NETLIST_BUILDER* const design = [] {
+        auto* built = new CDB_TEST_NETLIST_BUILDER(static_cast<DEV_FAMILY_ENUM>(7));
+        built->add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "fuzz");
+        return built;
+    }();
+    cdb_test_open_revision("fuzz");
+    CDB_TEST_CHIP_ENTRY chip;
+    chip.part = DEV_PART_GENERIC;
+    chip.atom_netlist = design->get_netlist();
+    cdb_test_set_chip_entry(chip);
+}
+
+// Saves an empty store of the model at the corner, valid, through the database, beside the
+// record of the open design: the store that record inputs are read with.  Answers the record's
+// file.
+inline std::string ombrel_fuzz_save_store_with_record(TIS_DB_MANAGER_IMPL* db, dat_timing_models model,
+                                                      DEV_TIMING_MODEL_ENUM corner)
+{
+    db->create_tis_manager(1, model);
+    db->get_tis_manager(model)->set_timing_corner(corner);
+    db->set_valid_in_memory(model, corner);
+    db->write_tis_manager(model);
+    db->delete_tis_manager(model);
+    return db->segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(model, corner)) + ".design";
 }

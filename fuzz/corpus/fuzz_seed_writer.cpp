@@ -16,7 +16,10 @@
 #include "winreg.h"
 #include "winreg_test.h"
 
+#include "cdb_chip_db_entry.h"
 #include "kelmarsk_test.h"
+#include "ombrel_fuzz_project.h"
+#include "qtl.h"
 #include "tis_advanced_parasitic_data.h"
 #include "tis_db_manager_impl.h"
 #include "tis_manager.h"
@@ -1008,6 +1011,79 @@ void ombrel_store()
         put(target, "list_count_claim_" + std::to_string(n++) + ".pdb", with_mode(FILE, claim));
 }
 
+// The place of a 16-byte digest in a record's bytes (stored as two little-endian words), or the
+// end when it is not there once.
+std::size_t ombrel_digest_at(const BYTES& record, const std::uint64_t (&digest)[2])
+{
+    BYTES words;
+    for (std::uint64_t word : digest)
+        for (int i = 0; i < 8; ++i)
+            words.push_back(static_cast<unsigned char>(word >> (8 * i)));
+    std::size_t found = record.size();
+    for (std::size_t at = 0; at + words.size() <= record.size(); ++at)
+        if (std::equal(words.begin(), words.end(), record.begin() + static_cast<std::ptrdiff_t>(at)))
+            found = found == record.size() ? at : record.size() + 1;
+    return std::min(found, record.size());
+}
+
+// The record of the store that the store file target saves for its record inputs, in its
+// world: the design of ombrel_fuzz_open_design open.  The record is accepted as it is; changed
+// in its design digest it names another design, in its store digest another file.
+void ombrel_design_record()
+{
+    const dat_timing_models slow = static_cast<dat_timing_models>(0);
+    const DEV_TIMING_MODEL_ENUM nominal = static_cast<DEV_TIMING_MODEL_ENUM>(6);
+    TEST_FOLDER folder("fuzz_seed_tis_record_");
+    cdb_test_reset();
+    gen_set_project_dir_path(folder.path());
+    ombrel_fuzz_open_design();
+    auto* db = static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance("fuzz"));
+    const std::string record_file = ombrel_fuzz_save_store_with_record(db, slow, nominal);
+    const BYTES record = test_read_file<BYTES>(record_file);
+    const BYTES store = test_read_file<BYTES>(record_file.substr(0, record_file.size() - 7));
+    std::uint64_t design[2] = {0, 0};
+    CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
+    const bool has_design = ns != nullptr && ns->get_db_entries() != nullptr &&
+                            tis_design_digest(ns->get_db_entries()->get_chip_db_entry(), design);
+    tis_release_revision_namespace(ns);
+    tis_release_db_manager_instance();
+    cdb_test_reset();
+    std::uint64_t store_digest[2] = {0, 0};
+    QTL_MD5 md5;
+    md5.update(store.data(), store.size());
+    unsigned char words[16];
+    md5.get_digest(words);
+    std::memcpy(store_digest, words, sizeof(words));
+    const BYTES payload = payload_of(record);
+    const std::size_t design_at = ombrel_digest_at(payload, design);
+    const std::size_t store_at = ombrel_digest_at(payload, store_digest);
+    if (record.empty() || store.empty() || !has_design || design_at == payload.size() || store_at == payload.size()) {
+        std::fprintf(stderr, "fuzz_seed_writer: no design record with both digests\n");
+        g_ok = false;
+        return;
+    }
+    // First byte: bit 0 a whole file (clear) or a payload given a correct header (set); bit 1 set:
+    // the record of a store.
+    enum : unsigned { RECORD_FILE = 2, RECORD_PAYLOAD = 3 };
+    const std::string target = "ombrel_store_file";
+    put(target, "design_record_of_the_open_design.pdb", with_mode(RECORD_FILE, record));
+    put(target, "design_record_of_the_open_design_payload.bin", with_mode(RECORD_PAYLOAD, payload));
+    BYTES other_design = payload;
+    other_design[design_at] ^= 1;
+    put(target, "design_record_of_another_design.bin", with_mode(RECORD_PAYLOAD, other_design));
+    BYTES other_store = payload;
+    other_store[store_at + 15] ^= 0x80;
+    put(target, "design_record_of_another_store_file.bin", with_mode(RECORD_PAYLOAD, other_store));
+    for (std::size_t size : {std::size_t(34), record.size() / 2, record.size() - 1})
+        put(target, "design_record_cut_at_" + std::to_string(size) + ".pdb", with_mode(RECORD_FILE, cut(record, size)));
+    for (std::uint32_t seed = 1; seed <= 2; ++seed)
+        put(target, "design_record_flipped_" + std::to_string(seed) + ".pdb",
+            with_mode(RECORD_FILE, flipped(record, 34, 1, seed)));
+    for (std::size_t size : {std::size_t(1), payload.size() / 2, payload.size() - 1})
+        put(target, "design_record_payload_cut_at_" + std::to_string(size) + ".bin",
+            with_mode(RECORD_PAYLOAD, cut(payload, size)));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -1029,5 +1105,6 @@ int main(int argc, char** argv)
     winreg_store_reader();
     sorbice_lookup();
     ombrel_store();
+    ombrel_design_record();
     return g_ok ? 0 : 1;
 }
