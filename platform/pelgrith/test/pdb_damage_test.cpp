@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -87,6 +88,7 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
         const char* label;
         OUTCOME outcome;
         std::function<std::vector<unsigned char>()> make;
+        std::uint64_t sparse_size = 0;  // the file grown to this size, with no disk used
     };
     const CASE cases[] = {
         {"other magic", DAMAGED, [&] { auto f = plain; f[3] = 'X'; return f; }},
@@ -117,10 +119,14 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
              test_fix_header(f, plain.size() - TEST_HEADER_SIZE);
              return f;
          }},
+        // Refused by its header, before its size is taken in memory.
+        {"100 GB of zeros", DAMAGED, [&] { return std::vector<unsigned char>(); }, std::uint64_t(100) << 30},
     };
     TEST_FOLDER dir("pdbtest");
     for (const CASE& c : cases) {
         EXPECT_TRUE(test_write_file(dir.file("db"), c.make()));
+        if (c.sparse_size != 0)
+            std::filesystem::resize_file(dir.file("db"), c.sparse_size);
         expect_refused<TEST_ROOT>(dir.file("db"), c.outcome, c.label);
     }
     // The untouched files still read.
@@ -590,6 +596,7 @@ TEST(PdbDamage, HostileArchivesAreRefused)
         const char* label;
         OUTCOME outcome;
         std::function<std::vector<unsigned char>()> make;
+        std::uint64_t sparse_size = 0;  // the file grown to this size, with no disk used
     };
     const CASE cases[] = {
         {"class table larger than the file", DAMAGED, [] { BITS_ARCHIVE a; a.class_count = 1u << 30; return a.file(); }},
