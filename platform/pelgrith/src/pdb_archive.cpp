@@ -105,6 +105,24 @@ std::uint32_t crc(std::uint32_t c, const unsigned char* p, std::size_t n)
     fail(path, std::string(what) + ": " + std::strerror(err));
 }
 
+// Reads up to n bytes at the descriptor's position; fewer only at the end of the file.
+std::size_t read_some(const std::string& path, int fd, unsigned char* into, std::size_t n)
+{
+    std::size_t got = 0;
+    while (got < n) {
+        const ssize_t r = ::read(fd, into + got, std::min(n - got, IO_CHUNK));
+        if (r < 0) {
+            if (errno == EINTR)
+                continue;
+            fail_errno(path, "cannot read", errno);
+        }
+        if (r == 0)
+            break;
+        got += static_cast<std::size_t>(r);
+    }
+    return got;
+}
+
 // A file written whole through the suite's whole-file write (suite_file_replace.h): a temporary
 // beside the target, written here by its own descriptor (the pieces in as few calls as the
 // system takes, the header rewritten in place at the end), then synced, renamed into place and
@@ -191,20 +209,11 @@ public:
     // by, before the file is renamed into place.
     void read_back(const std::function<void(const unsigned char*, std::size_t)>& take)
     {
+        if (::lseek(m_fd, 0, SEEK_SET) != 0)
+            fail_errno(m_target, "cannot read", errno);
         std::vector<unsigned char> buffer(IO_CHUNK);
-        off_t offset = 0;
-        for (;;) {
-            const ssize_t r = ::pread(m_fd, buffer.data(), buffer.size(), offset);
-            if (r < 0) {
-                if (errno == EINTR)
-                    continue;
-                fail_errno(m_target, "cannot read back", errno);
-            }
-            if (r == 0)
-                return;
-            take(buffer.data(), static_cast<std::size_t>(r));
-            offset += r;
-        }
+        while (const std::size_t got = read_some(m_target, m_fd, buffer.data(), buffer.size()))
+            take(buffer.data(), got);
     }
     void commit()
     {
@@ -369,24 +378,6 @@ void check_header(const std::string& path, const unsigned char* h, std::uint64_t
         fail(path, "the file is truncated");
     if (stored_length < present)
         fail(path, "the file holds bytes after its end");
-}
-
-// Reads up to n bytes at the descriptor's position; fewer only at the end of the file.
-std::size_t read_some(const std::string& path, int fd, unsigned char* into, std::size_t n)
-{
-    std::size_t got = 0;
-    while (got < n) {
-        const ssize_t r = ::read(fd, into + got, std::min(n - got, IO_CHUNK));
-        if (r < 0) {
-            if (errno == EINTR)
-                continue;
-            fail_errno(path, "cannot read", errno);
-        }
-        if (r == 0)
-            break;
-        got += static_cast<std::size_t>(r);
-    }
-    return got;
 }
 
 // False when the file does not exist.  A file larger than max_size, or whose header does not
