@@ -126,6 +126,10 @@ public:
     // The folder every step works in, opened once by open() (an O_PATH descriptor; -1 before),
     // for a caller that checks it is the folder it means.
     int folder() const { return m_folder; }
+    // The file that commit() puts in place, opened for reading and writing, between open() and
+    // commit() (-1 otherwise): a caller that derives a check from what it wrote reads it here
+    // (pread), never by a name that another writer may have replaced meanwhile.
+    int descriptor() const { return m_fd; }
 
 private:
     bool fail(STEP step, int error);

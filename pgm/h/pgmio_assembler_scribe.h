@@ -53,7 +53,9 @@ public:
     static void write_all_files(FIO_PATH sof_path, const std::string& device_name, std::string& core_list,
                                 PGMIO_FILE_OPTIONS* file_options, std::vector<std::string>* asm_receipt);
 
-    // The CRC-32 of the file's bytes (the routine of the sensitivity id); the file must exist.
+    // The CRC-32 of the file's bytes (the routine of the sensitivity id, started at 0x80000000),
+    // the file read in bounded pieces; the file must exist.  The PR-POF id of the static MSF is
+    // this CRC of the bytes as written, taken while the file is written, not from the name.
     static std::uint32_t calculate_crc32_for_a_given_file(FIO_PATH path);
 
 private:

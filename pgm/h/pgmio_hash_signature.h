@@ -30,6 +30,10 @@ public:
 
     // The whole report for `output` made from `source`; true when it was written.
     bool write_report(const FIO_PATH& output, const FIO_PATH& source);
+    // The same with the output's digest as its writer took it from the bytes it wrote (the
+    // library's own conversions hand it over, so the report never digests a file that another
+    // writer put under the output's name after the write).
+    bool write_report(const FIO_PATH& output, const std::string& output_digest, const FIO_PATH& source);
     // The report's path for an output file.
     static FIO_PATH report_path(const FIO_PATH& output);
     // The digest text of the file's bytes; false (EPGMIO_PARTIAL_MISSING_FILE posted) when the

@@ -27,8 +27,10 @@
 #include "dstr_enums_fwd.h"
 #include "vessick_export.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -38,6 +40,11 @@ class PGMIO_PR_MASK;
 class PGMIO_REGION_MASK;
 class PGMIO_SENSITIVITY_MAP;
 class ZUR_UROICE;
+
+// Receives, in order and in pieces, the bytes of a file as a writer committed it: read through
+// the committed file's own descriptor before it takes its name, so that a check derived from
+// them (a digest, a CRC) describes what was written, whatever the name holds later.
+using PGMIO_READ_BACK = std::function<void(const unsigned char* data, std::size_t size)>;
 
 // Index of the PCF file-information entry of a device of `family` that describes files of
 // `kind` ("pof", "sof", ...; compared case-sensitively): 1 for SRAM object files of families 41
@@ -75,6 +82,14 @@ public:
                         const PGMIO_REGION_MASK* sp_mask, std::vector<std::string>* asm_receipt,
                         std::uint32_t compression_ratio, bool cram_from_sec, bool compress,
                         std::uint32_t asc_mode_info) const;
+    // The same, handing `read_back` the bytes of the file as committed, before it takes its
+    // name; they count only when the write answers true.  Nothing is handed when a registered
+    // test writer takes the write in place of the file.
+    bool write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bitfield, const std::string& device_name,
+                        PGMIO_SENSITIVITY_MAP* sensitivity_map, const PGMIO_PR_MASK* pr_mask,
+                        const PGMIO_REGION_MASK* sp_mask, std::vector<std::string>* asm_receipt,
+                        std::uint32_t compression_ratio, bool cram_from_sec, bool compress,
+                        std::uint32_t asc_mode_info, const PGMIO_READ_BACK& read_back) const;
 
     // Reads a file of this kind for this device.  Each out pointer may be null; what is
     // handed out is new.  False after the reader's message, with nothing handed out.

@@ -30,9 +30,11 @@
 #include "zur_uroice_index.h"
 
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -50,10 +52,11 @@ struct SCRIBE_RUN
     bool ok = true;
 
     bool write(const PGMIO_POFIO& pofio, const FIO_PATH& path, const PGMIO_BITFIELD* what, PGMIO_SENSITIVITY_MAP* smap,
-               const PGMIO_PR_MASK* pr_mask, const PGMIO_REGION_MASK* region_mask, bool compress) const
+               const PGMIO_PR_MASK* pr_mask, const PGMIO_REGION_MASK* region_mask, bool compress,
+               const PGMIO_READ_BACK& read_back = nullptr) const
     {
         return pofio.write_pof_file(path, what, device_name, smap, pr_mask, region_mask, receipt, 0, false, compress,
-                                    0);
+                                    0, read_back);
     }
 
     FIO_PATH named(const std::string& name) const
@@ -63,6 +66,10 @@ struct SCRIBE_RUN
         return path;
     }
 };
+
+// The PR-POF id: a CRC-32 of the static MSF's bytes, least significant bit first.
+constexpr std::uint32_t PGMIO_MSF_ID_CRC_START = 0x80000000u;
+constexpr std::uint32_t PGMIO_MSF_ID_CRC_POLY = 0xC8DF352Fu;
 
 int user_family(const ZUR_UROICE* device) { return static_cast<int>(device->get_user_family_type()); }
 
@@ -153,16 +160,19 @@ void write_msf_files(SCRIBE_RUN& run, const PGMIO_PR_DATA& pr)
     if (const PGMIO_PR_MASK* mask = pr.get_static_mask())
     {
         const FIO_PATH path = run.named(mask->get_name());
-        bool written = false;
+        // The id is the CRC of the file's bytes as this write committed them, taken as they are
+        // read back before the file takes its name; without the file it stays as it was.
+        std::uint32_t crc = PGMIO_MSF_ID_CRC_START;
+        bool read_back = false;
         if (run.ok)
-        {
-            run.ok = run.write(pofio, path, run.image, run.map, mask, nullptr, compress);
-            written = run.ok;
-        }
-        // The id is the CRC of the file as written; without the file it stays as it was.
-        if (written && !run.image->get_prpof_id_valid())
-            run.image->set_prpof_id(
-                PGMIO_ASSEMBLER_SCRIBE::calculate_crc32_for_a_given_file(FIO_PATH(path.fullpath() + ".msf")));
+            run.ok = run.write(pofio, path, run.image, run.map, mask, nullptr, compress,
+                               [&](const unsigned char* data, std::size_t size) {
+                                   crc = ASHERBYL::lsb_calculate_crc32(data, 0, 8ull * size, crc, PGMIO_MSF_ID_CRC_POLY,
+                                                                       false, true);
+                                   read_back = true;
+                               });
+        if (run.ok && read_back && !run.image->get_prpof_id_valid())
+            run.image->set_prpof_id(crc);
     }
     for (const PGMIO_PR_MASK* mask : const_cast<PGMIO_PR_DATA&>(pr).get_region_masks())
         if (run.ok && mask != nullptr)
@@ -340,15 +350,21 @@ bool PGMIO_ASSEMBLER_SCRIBE::continue_for_create_bitstream(const PGMIO_BITFIELD*
 
 std::uint32_t PGMIO_ASSEMBLER_SCRIBE::calculate_crc32_for_a_given_file(FIO_PATH path)
 {
-    std::ifstream in(path.fullpath(), std::ios::binary | std::ios::ate);
+    std::ifstream in(path.fullpath(), std::ios::binary);
     if (!in)
         PGMIO_INTERNAL_ERROR("FIO_FILE_SYSTEM::exists(path.fullpath().c_str())");
-    const std::streamoff size = in.tellg();
-    std::vector<unsigned char> bytes(size > 0 ? static_cast<std::size_t>(size) : 0, 0);
-    in.seekg(0);
-    if (!bytes.empty())
-        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return ASHERBYL::lsb_calculate_crc32(bytes.data(), 0, 8ull * bytes.size(), 0x80000000u, 0xC8DF352Fu, false, true);
+    // Read in pieces: the file's size, whatever it claims, never sizes an allocation.
+    std::vector<char> piece(64 * 1024);
+    std::uint32_t crc = PGMIO_MSF_ID_CRC_START;
+    while (in)
+    {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const std::streamsize got = in.gcount();
+        if (got > 0)
+            crc = ASHERBYL::lsb_calculate_crc32(reinterpret_cast<const unsigned char*>(piece.data()), 0, 8ull * got,
+                                                crc, PGMIO_MSF_ID_CRC_POLY, false, true);
+    }
+    return crc;
 }
 
 void PGMIO_ASSEMBLER_SCRIBE::write_all_files(const FIO_PATH& output, PGMIO_BITFIELD* image,

@@ -36,6 +36,8 @@
 #include "pgmio_pofio_services.h"
 #include "pgmio_post_message.h"
 #include "pgmio_raw_writers.h"
+#include "pgmio_written_checks.h"
+#include "qtl.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -445,12 +447,17 @@ bool write_single_stream_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, un
                 return false;
             }
         }
-        if (!pgmio_write_rbf_file(output, stream.get(), options->get_use_gz_compression(), crc, 16))
+        // The report's digest is of the bytes this write committed, not of what the name holds later.
+        QTL_MD5 digest;
+        PGMIO_READ_BACK read_back;
+        if (options->create_signature_file())
+            read_back = [&digest](const unsigned char* data, std::size_t size) { digest.update(data, size); };
+        if (!pgmio_write_rbf_file(output, stream.get(), options->get_use_gz_compression(), crc, 16, read_back))
             return false;
         const FIO_PATH rbf = writer_target(output, "rbf");
         add_line(receipt, "Raw Binary File" + ratio_text(ratio) + " ; " + rbf.fullpath());
         if (options->create_signature_file())
-            pgmio_write_signature_file(rbf, &setup, 0);
+            pgmio_write_signature_file(rbf, digest.hex_digest(), &setup, 0);
     }
     if (options->create_flhex_file() || options->create_hex_file())
     {

@@ -7,6 +7,7 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_msg.h"
 #include "pgmio_output_file.h"
+#include "pgmio_written_checks.h"
 #include "suite_file_replace.h"
 #include "qtl.h"
 #include "ver.h"
@@ -79,11 +80,18 @@ bool PGMIO_HASH_SIGNATURE::digest_file(const FIO_PATH& file, std::string& digest
 
 bool PGMIO_HASH_SIGNATURE::write_report(const FIO_PATH& output, const FIO_PATH& source)
 {
+    std::string output_digest;
+    return digest_file(output, output_digest) && write_report(output, output_digest, source);
+}
+
+bool PGMIO_HASH_SIGNATURE::write_report(const FIO_PATH& output, const std::string& output_digest,
+                                        const FIO_PATH& source)
+{
     const FIO_PATH report = report_path(output);
     pgmio_debug_print("Writing %s", report.fullpath().c_str());
     // Digests first: a file that cannot be read leaves no report at all.
-    std::string output_digest, source_digest;
-    if (!digest_file(output, output_digest) || !digest_file(source, source_digest))
+    std::string source_digest;
+    if (!digest_file(source, source_digest))
         return false;
     std::string text = header();
     text += output.fullpath() + " : " + output_digest + "\n\n";
@@ -99,14 +107,17 @@ bool PGMIO_HASH_SIGNATURE::write_report(const FIO_PATH& output, const FIO_PATH& 
     return false;
 }
 
-void pgmio_write_signature_file(const FIO_PATH& output, PGMIO_CCF* setup, int scheme)
+namespace
+{
+// The one source file of the setup, or null after the warning that no report is made.
+const FIO_PATH* signature_source(const FIO_PATH& output, PGMIO_CCF* setup)
 {
     PGMIO_ASSERT(setup != nullptr);
     const std::vector<PGM_CHAIN_ELEMENT*> chain = setup->get_device_chain(0, 0);
     if (chain.size() > 1)
     {
         post(msg_WPGMIO_SIGNATURE_TOO_MANY_SOF_ITEMS(output.fullpath()));
-        return;
+        return nullptr;
     }
     const PGM_CHAIN_ELEMENT* element = chain.empty() ? nullptr : chain.front();
     if (element == nullptr)
@@ -114,8 +125,21 @@ void pgmio_write_signature_file(const FIO_PATH& output, PGMIO_CCF* setup, int sc
     if (element->get_path().empty())
     {
         post(msg_WPGMIO_SIGNATURE_TOO_MANY_SOF_ITEMS(output.fullpath()));
-        return;
+        return nullptr;
     }
-    PGMIO_HASH_SIGNATURE signature(scheme);
-    signature.write_report(output, element->get_path());
+    return &element->get_path();
+}
+} // namespace
+
+void pgmio_write_signature_file(const FIO_PATH& output, PGMIO_CCF* setup, int scheme)
+{
+    if (const FIO_PATH* source = signature_source(output, setup))
+        PGMIO_HASH_SIGNATURE(scheme).write_report(output, *source);
+}
+
+void pgmio_write_signature_file(const FIO_PATH& output, const std::string& output_digest, PGMIO_CCF* setup,
+                                int scheme)
+{
+    if (const FIO_PATH* source = signature_source(output, setup))
+        PGMIO_HASH_SIGNATURE(scheme).write_report(output, output_digest, *source);
 }

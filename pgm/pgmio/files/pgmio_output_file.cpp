@@ -28,6 +28,27 @@ bool write_all(int fd, const char* data, std::size_t size)
     }
     return true;
 }
+
+// Every byte of the open file `fd` from its start, in pieces of at most 64 KiB.
+bool read_back_file(int fd, const PGMIO_READ_BACK& read_back)
+{
+    std::vector<unsigned char> piece(64 * 1024);
+    off_t offset = 0;
+    for (;;)
+    {
+        const ssize_t got = ::pread(fd, piece.data(), piece.size(), offset);
+        if (got < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        read_back(piece.data(), std::size_t(got));
+        offset += got;
+    }
+}
 } // namespace
 
 PGMIO_OUTPUT_FILE::PGMIO_OUTPUT_FILE() = default;
@@ -147,12 +168,13 @@ bool PGMIO_OUTPUT_STREAM::open(const std::string& path, bool gzip, int buffer_kb
     return true;
 }
 
-bool PGMIO_OUTPUT_STREAM::close()
+bool PGMIO_OUTPUT_STREAM::close(const PGMIO_READ_BACK& read_back)
 {
     if (m_replace == nullptr)
         return QTL_ZOFSTREAM::close();
     bool ok = QTL_ZOFSTREAM::close();
-    ok = ok && m_replace->take_temporary() && m_replace->commit();
+    ok = ok && m_replace->take_temporary() && (!read_back || read_back_file(m_replace->descriptor(), read_back)) &&
+         m_replace->commit();
     m_replace.reset();
     if (!ok)
         setstate(std::ios::badbit);

@@ -8,13 +8,18 @@
 // syncs it before close() answers true; what reached it before a failure stays.
 //
 // PGMIO_OUTPUT_STREAM: a gzip-aware stream (plain or gzip) for the programming files (POF, SOF,
-// JIC, RBF, JAM, fault-injection files), writing the temporary of its SUITE_FILE_REPLACE.
+// JIC, RBF, JAM, fault-injection files), writing the temporary of its SUITE_FILE_REPLACE.  A
+// caller that derives a check from the file (a digest, a CRC) passes close() a PGMIO_READ_BACK:
+// it is handed the bytes of the very file that is committed, read in bounded pieces through
+// that file's own descriptor before it takes its name, so the check never describes a file that
+// another writer put under the name meanwhile.
 //
 // Writes are collected in a 32 KiB buffer; the first failure is kept and every later call
 // answers false.  Destroying a file that was not closed drops it (the temporary is removed).
 // Internal to vessick; one object is used by one thread at a time.
 #pragma once
 
+#include "pgmio_pofio.h"
 #include "qtl.h"
 
 #include <cstddef>
@@ -63,8 +68,10 @@ public:
     // Opens `path` anew; `buffer_kb` as for QTL_ZOFSTREAM.  Returns good(); a failure sets failbit.
     bool open(const std::string& path, bool gzip = false, int buffer_kb = 16);
     // Finishes the stream and commits the file; true when all of it reached its place (else
-    // badbit is set and the target is as it was).
-    bool close();
+    // badbit is set and the target is as it was).  `read_back` (when given) receives the
+    // committed bytes in order before the commit; a file that cannot be read back is not
+    // committed.
+    bool close(const PGMIO_READ_BACK& read_back = nullptr);
     // Drops what was written; the target is as it was.
     void discard();
 

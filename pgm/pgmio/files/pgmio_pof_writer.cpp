@@ -213,6 +213,16 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
                                  std::uint32_t compression_ratio, bool cram_from_sec, bool compress,
                                  std::uint32_t asc_mode_info) const
 {
+    return write_pof_file(path, bitfield, device_name, sensitivity_map, pr_mask, sp_mask, asm_receipt,
+                          compression_ratio, cram_from_sec, compress, asc_mode_info, nullptr);
+}
+
+bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bitfield, const std::string& device_name,
+                                 PGMIO_SENSITIVITY_MAP* sensitivity_map, const PGMIO_PR_MASK* pr_mask,
+                                 const PGMIO_REGION_MASK* sp_mask, std::vector<std::string>* asm_receipt,
+                                 std::uint32_t compression_ratio, bool cram_from_sec, bool compress,
+                                 std::uint32_t asc_mode_info, const PGMIO_READ_BACK& read_back) const
+{
     if (s_pofio_engine != nullptr)
         return s_pofio_engine->write_pof_file(m_device, m_kind, path, bitfield, device_name, sensitivity_map, pr_mask,
                                               sp_mask, asm_receipt, compression_ratio, cram_from_sec, compress,
@@ -632,7 +642,7 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
         }
         ok = crc.good() && record.flush();
     }
-    ok = ok && stream.close();
+    ok = ok && stream.close(read_back);
     if (!ok)
     {
         std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(full));

@@ -6,6 +6,7 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_msg.h"
 #include "pgmio_output_file.h"
+#include "pgmio_written_checks.h"
 #include "qtl.h"
 #include "vessick_internal_error.h"
 
@@ -50,6 +51,12 @@ unsigned char reverse_bits(unsigned char b)
 bool pgmio_write_rbf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream, bool gzip, unsigned crc,
                           unsigned crc_offset)
 {
+    return pgmio_write_rbf_file(path, bitstream, gzip, crc, crc_offset, nullptr);
+}
+
+bool pgmio_write_rbf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream, bool gzip, unsigned crc,
+                          unsigned crc_offset, const PGMIO_READ_BACK& read_back)
+{
     PGMIO_ASSERT(bitstream != nullptr);
     check_whole_bytes(bitstream->get_bit_size());
     const std::uint64_t n = bitstream->get_bit_size() / 8;
@@ -77,7 +84,7 @@ bool pgmio_write_rbf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream, boo
     const bool written = out.good();
     if (!written)
         out.discard();
-    if (!written || !out.close())
+    if (!written || !out.close(read_back))
     {
         raw_writers_post_file_error(target);
         return false;

@@ -1,7 +1,8 @@
 // Doubles for the chain element's tests: a world of catalogue devices with their constant
 // sets, a programming-file reader that hands out scripted images per path, a bitstream
-// generator that appends scripted frames and places option fields by a table, and a POF
-// writer that records its calls.  Each registers itself while it lives.
+// generator that appends scripted frames and places option fields by a table, a POF
+// writer that records its calls, and a rival writer that swaps an output as it is committed.
+// Each registers itself while it lives.
 #pragma once
 
 #include "dstr_enums.h"
@@ -19,13 +20,18 @@
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_msg.h"
 #include "pgmio_pr_mask.h"
+#include "suite_file_replace_calls.h"
 #include "zur_uroice_index_test.h"
 
+#include <climits>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 // Counts the maps alive, so that a test sees each freed once.
 class CHAIN_TEST_SENSITIVITY_MAP final : public PGMIO_SENSITIVITY_MAP
@@ -410,3 +416,41 @@ inline std::size_t chain_test_count(const std::string& name)
             ++n;
     return n;
 }
+
+// A rival writer: when the whole-file write of a file whose temporary's name starts with
+// `marker` is closed (after every write, before its rename), another file with `other` bytes
+// takes that temporary's name, so that from then on the name holds the rival's bytes.  Once.
+class CHAIN_TEST_SWAPPED_OUTPUT final : public SUITE_FILE_REPLACE_CALLS
+{
+public:
+    CHAIN_TEST_SWAPPED_OUTPUT(std::string marker, std::string other) : m_marker(std::move(marker)), m_other(std::move(other))
+    {
+        suite_file_replace_set_calls(this);
+    }
+    ~CHAIN_TEST_SWAPPED_OUTPUT() override { suite_file_replace_set_calls(nullptr); }
+    CHAIN_TEST_SWAPPED_OUTPUT(const CHAIN_TEST_SWAPPED_OUTPUT&) = delete;
+    CHAIN_TEST_SWAPPED_OUTPUT& operator=(const CHAIN_TEST_SWAPPED_OUTPUT&) = delete;
+
+    int close(int fd) override
+    {
+        char path[PATH_MAX] = {};
+        const std::string link = "/proc/self/fd/" + std::to_string(fd);
+        const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+        const std::string name = n > 0 ? std::string(path, std::size_t(n)) : std::string();
+        if (!swapped && name.find("/" + m_marker + ".tmp.") != std::string::npos)
+        {
+            const std::string rival = name + ".rival";
+            if (std::FILE* f = std::fopen(rival.c_str(), "wb"))
+            {
+                std::fwrite(m_other.data(), 1, m_other.size(), f);
+                swapped = std::fclose(f) == 0 && std::rename(rival.c_str(), name.c_str()) == 0;
+            }
+        }
+        return SUITE_FILE_REPLACE_CALLS::close(fd);
+    }
+    bool swapped = false;
+
+private:
+    std::string m_marker;
+    std::string m_other;
+};

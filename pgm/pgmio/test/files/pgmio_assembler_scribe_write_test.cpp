@@ -266,6 +266,41 @@ TEST_F(PgmioWriteAllFiles, MsfAndPsmFiles)
     EXPECT_FATAL_INTERNAL_ERROR(run(device, nullptr, pr.get()), "Not ready for this yet", "PGMIO");
 }
 
+TEST_F(PgmioWriteAllFiles, PrPofIdIsOfTheStaticMsfAsWritten)
+{
+    // A rival file takes static.msf's name as the MSF is committed: the id is the CRC of the
+    // bytes written, never of what the name holds afterwards.
+    const ZUR_UROICE* device = world.add("TKM", 20);
+    auto pr = std::make_unique<PGMIO_PR_DATA>();
+    pr->set_static_mask(new PGMIO_PR_MASK("static"));
+    pr->set_region_masks(new std::vector<PGMIO_PR_MASK*>{new PGMIO_PR_MASK("r1")});
+    {
+        CHAIN_TEST_SWAPPED_OUTPUT rival("static.msf", "rival bytes");
+        run(device, nullptr, pr.get());
+        ASSERT_TRUE(rival.swapped);
+    }
+    ASSERT_EQ(test_read_file(world.file("static.msf")), "rival bytes");
+    const std::uint32_t id = image->get_prpof_id();
+
+    // The same image written again without a rival: its file is what the first run wrote.
+    image.reset(POST_COMPILE_WORLD::new_image());
+    run(device, nullptr, pr.get());
+    const std::string msf = test_read_file(world.file("static.msf"));
+    ASSERT_GE(msf.size(), 2u);
+    EXPECT_EQ(msf.substr(0, 2), "\x1F\x8B");
+    EXPECT_EQ(image->get_prpof_id(), id);
+    EXPECT_EQ(id, PGMIO_ASSEMBLER_SCRIBE::calculate_crc32_for_a_given_file(FIO_PATH(world.file("static.msf"))));
+
+    // A file read in several pieces has the CRC of its bytes taken at once.
+    std::string big(150000, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 131 + (i >> 9));
+    ASSERT_TRUE(test_write_file(world.file("big.bin"), big));
+    EXPECT_EQ(PGMIO_ASSEMBLER_SCRIBE::calculate_crc32_for_a_given_file(FIO_PATH(world.file("big.bin"))),
+              ASHERBYL::lsb_calculate_crc32(reinterpret_cast<const unsigned char*>(big.data()), 0, 8 * big.size(),
+                                            0x80000000u, 0xC8DF352Fu, false, true));
+}
+
 TEST_F(PgmioWriteAllFiles, NullImageOnlyChangesTheOptions)
 {
     const ZUR_UROICE* device = world.add("TKN", 20);

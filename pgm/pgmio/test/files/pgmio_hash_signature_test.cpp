@@ -1,5 +1,6 @@
 // Output-file authentication report: the report's digests against an outside md5sum and the
-// message library's own MD5, the setups that get no report, and files that cannot be read.
+// message library's own MD5, the digest of what a conversion wrote when its file is swapped
+// before the report is made, the setups that get no report, and files that cannot be read.
 #include "pgmio_hash_signature.h"
 
 #include "msg_test.h"
@@ -7,6 +8,9 @@
 #include "pgm_chain_element_doubles.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
+#include "pgmio_conversion_writer.h"
+#include "pgmio_options.h"
+#include "pgmio_raw_writers.h"
 #include "qtl.h"
 #include "test_folder.h"
 #include "test_outside_tool_skip.h"
@@ -15,6 +19,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -78,6 +83,56 @@ TEST(PgmioHashSignature, ReportListsBothDigestsAndTheCumulativeOne)
         const std::string command = outside_tool_path(OUTSIDE_TOOL::MD5SUM) + " '" + file + "' > '" + out + "'";
         ASSERT_EQ(std::system(command.c_str()), 0);
         EXPECT_EQ(test_read_file<std::string>(out).substr(0, 32), digest);
+    }
+}
+
+TEST(PgmioHashSignature, ConversionReportsTheDigestOfTheBytesItWrote)
+{
+    // A rival file takes the RBF's place after it is written and before the report is made:
+    // the report vouches for the bytes written, never for what the name holds then.
+    struct CASE
+    {
+        const char* name;
+        bool gzip;
+    };
+    const CASE cases[] = {{"plain", false}, {"gzip", true}};
+    for (const CASE& k : cases)
+    {
+        SCOPED_TRACE(k.name);
+        TEST_FOLDER folder;
+        CONVERSION c(folder);
+        PGMIO_FILE_OPTIONS options;
+        options.set_mode(PGMIO_CONFIG_SCHEME(0));
+        options.set_create_pof_file(false);
+        options.set_create_pfl_file(false);
+        options.set_create_rbf_file(true);
+        options.set_create_signature_file(true);
+        options.set_use_gz_compression(k.gzip);
+        PGMIO_CCF setup(FIO_PATH(c.rbf), "NONE", &options, 1, 1);
+        auto* e = new PGM_CHAIN_ELEMENT(nullptr);
+        e->set_path(FIO_PATH(c.sof));
+        e->set_bitfield(new PGMIO_BITFIELD("t", 64));
+        setup.add_chain_element(e, HASH_SIGNATURE_CUR, 0, 0);
+        PGMIO_BIT_VECTOR frame(48ul, false, PGMIO_CORE_FRAME);
+        std::memcpy(frame.get_base_address(), "\x01\x02\x03\x04\x05\x06", 6);
+
+        {
+            CHAIN_TEST_SWAPPED_OUTPUT rival("design.rbf", "rival bytes");
+            MSG_TEST_CAPTURE capture;
+            ASSERT_TRUE(pgmio_write_pr_bitstream_files({&frame}, &setup, nullptr, nullptr, 0));
+            EXPECT_TRUE(capture.messages().empty());
+            ASSERT_TRUE(rival.swapped);
+        }
+        ASSERT_EQ(test_read_file<std::string>(c.rbf), "rival bytes");
+        // The same stream written again without a rival: the bytes the conversion wrote.
+        ASSERT_TRUE(pgmio_write_rbf_file(FIO_PATH(folder.file("again.rbf")), &frame, k.gzip, 0, 16));
+        const std::string written = test_read_file<std::string>(folder.file("again.rbf"));
+        EXPECT_EQ(written.substr(0, 2), k.gzip ? std::string("\x1F\x8B") : std::string("\x01\x02"));
+        const std::string report = test_read_file<std::string>(folder.file("design.rbf.md5.sign"));
+        const std::size_t at = report.find(c.rbf + " : ");
+        ASSERT_NE(at, std::string::npos);
+        const std::string digest = report.substr(at + c.rbf.size() + 3, 32);
+        EXPECT_EQ(digest, md5_of(written));
     }
 }
 
