@@ -17,18 +17,25 @@
 // atom at the first free location of its element where its type is legal.
 // Logic cells that must stay together are placed as one unit, by its lead: a register with the
 // logic cell that feeds its data input (the cell at an even sub-location, the register at the
-// next), led by the one whose constraint changed last; a carry chain (cells linked from carry
-// out, port 0, to carry in, port 2), led by its first cell, its cells in consecutive positions
-// of the lead's element down the column and on from the first position of the column below,
-// each with its register beside it.  The other members follow the lead whatever their own
-// constraints say; a chain without a constraint goes wherever it fits whole.
+// next), led by the one whose effective constraint is a user location (source 0x2000), one
+// added through the design since the environment was installed before the builder's, else by
+// the one whose constraint changed last; a carry chain (cells linked from carry out, port 0, to
+// carry in, port 2), led by its first cell, its cells in consecutive positions of the lead's
+// element down the column and on from the first position of the column below, each with its
+// register beside it (a register of a chain cell follows its cell: it never leads).  The other
+// members follow the lead: another source's location of a member gives way, and so does a
+// member's user location given by the builder when the lead's user location was added later;
+// any other user location of a member must hold where the unit goes.  A chain without a
+// constraint goes wherever it fits whole, its members' user locations kept.
 // The placement refuses, with an error naming the atom and the location, a location the device
 // does not have (one with a negative coordinate or a sub-location below -1, a partial location
 // or region with no location of the device inside: 298001), one where the atom's type (in its
 // mode) is not legal (a partial location or region none of whose locations can take it:
 // 298002), one that another atom takes (every location inside that could take it: 298003), and
 // one where a member of the atom's unit finds no free location that can take it (298004, naming
-// that member too); a refused placement places nothing and fails the fit.
+// that member too), and a member's user location that its unit cannot keep (298004, naming the
+// member, its location and the lead with where it goes); a refused placement places nothing
+// and fails the fit.
 //
 // Operations that only have to be called are recorded (pemberlyn_test.h) under their class.
 #pragma once
@@ -86,6 +93,17 @@ public:
     // outside it; either way warning 298005 names the atom and both locations.
     bool add_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
                                       const FMAIN_CONSTRAINT_SOURCE* source);
+    // Whether the atom's user location is one the environment was installed with (the
+    // builder's), not one added through the design since.
+    bool has_installed_user_location(int atom_id) const
+    {
+        const auto found = m_user_locations.find(atom_id);
+        return found != m_user_locations.end() && found->second.first <= m_installed_serial;
+    }
+    // Notes, before a fit adds it, that the user-source location it gives the atom is carried
+    // from the user location of another atom (as along a carry chain): warning 298005 about the
+    // atom then names that atom and its location.  It holds until the next fit starts.
+    void note_user_location_carried_from(int atom_id, int origin_atom_id);
     void set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint);
     // When the atom's constraint last changed: an atom changed later answers more (0: never).
     std::uint64_t get_atom_location_constraint_serial(int atom_id) const;
@@ -107,11 +125,14 @@ public:
 
 private:
     friend class FITCC_ENV;
+    friend class FITCC_ENV_BUILDER;
     friend class FITCC_EXPERT;
     // Every atom's constraint is its user assignment again (none: floating), changed when the
     // assignment was made.
     void restart_from_user_locations();
     void stamp(int atom_id) { m_serials[atom_id] = ++m_serial; }
+    void post_user_location_kept(int atom_id, const FMAIN_LOCKED_CONSTRAINT& other, const FMAIN_CONSTRAINT_SOURCE& source,
+                                 const FMAIN_LOCKED_CONSTRAINT& user) const;
 
     CDB_ATOM_NETLIST* m_netlist;
     std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
@@ -120,6 +141,9 @@ private:
     // The user's location assignments made outside a fit (the last of an atom), with when.
     std::map<int, std::pair<std::uint64_t, FMAIN_LOCKED_CONSTRAINT>> m_user_locations;
     bool m_in_fit = false;
+    std::uint64_t m_installed_serial = 0;  // the user locations made up to this one are the builder's
+    std::map<int, int> m_carried_from;  // by atom: the atom whose user location the fit carried to it
+    int m_carrying = -1;                 // the atom noted last, until its user location is added
     std::unordered_set<std::string> m_used_names;  // atoms' names and the names handed out
     int m_named_up_to = -1;                          // atoms up to this id are in m_used_names
     FITCC_LCELL_ATOM_UTIL* m_lcell_atom_util = nullptr;

@@ -42,21 +42,44 @@ namespace {
 
 constexpr unsigned FITCC_USER_LOCATION_KEPT_ID = 298005;
 
-// A location of another source gives way to the user's assignment of the atom.
-void post_user_location_kept(const std::string& atom, const FMAIN_LOCKED_CONSTRAINT& other,
-                             const FMAIN_CONSTRAINT_SOURCE& source, const FMAIN_LOCKED_CONSTRAINT& user)
+}  // namespace
+
+// A location of another source gives way to the user's location of the atom: the user's own
+// assignment, or the one the fit carried to it from another atom's.
+void FITCC_DESIGN::post_user_location_kept(int atom_id, const FMAIN_LOCKED_CONSTRAINT& other,
+                                           const FMAIN_CONSTRAINT_SOURCE& source,
+                                           const FMAIN_LOCKED_CONSTRAINT& user) const
 {
     char kind[16];
     std::snprintf(kind, sizeof kind, "0x%x", source.get_kind());
+    const std::string atom = get_atom_name(get_cdb_atom_node(atom_id));
     MSG_W message;
-    message.fill_args("Location %1!s! of source %2!s! for node \"%3!s!\" is ignored: the user assigned the node "
-                      "location %4!s!/WFITCC_USER_LOCATION_KEPT",
-                      other.get_descriptive_string(), std::string(kind), atom, user.get_descriptive_string());
+    const auto carried = m_carried_from.find(atom_id);
+    const CDB_ATOM_NODE* origin = carried == m_carried_from.end() ? nullptr : get_cdb_atom_node(carried->second);
+    const FMAIN_LOCKED_CONSTRAINT* origin_user =
+        origin == nullptr ? nullptr
+                          : get_atom_location_constraint(origin->get_id())
+                                ->get_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+    if (origin_user != nullptr)
+        message.fill_args("Location %1!s! of source %2!s! for node \"%3!s!\" is ignored: the user assigned node "
+                          "\"%4!s!\" location %5!s!, which puts the node at %6!s!/WFITCC_USER_LOCATION_KEPT",
+                          other.get_descriptive_string(), std::string(kind), atom, get_atom_name(origin),
+                          origin_user->get_descriptive_string(), user.get_descriptive_string());
+    else
+        message.fill_args("Location %1!s! of source %2!s! for node \"%3!s!\" is ignored: the user assigned the node "
+                          "location %4!s!/WFITCC_USER_LOCATION_KEPT",
+                          other.get_descriptive_string(), std::string(kind), atom, user.get_descriptive_string());
     message.set_id(FITCC_USER_LOCATION_KEPT_ID);
     message.post();
 }
 
-}  // namespace
+void FITCC_DESIGN::note_user_location_carried_from(int atom_id, int origin_atom_id)
+{
+    if (atom_id != origin_atom_id) {
+        m_carried_from[atom_id] = origin_atom_id;
+        m_carrying = atom_id;
+    }
+}
 
 bool FITCC_DESIGN::add_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
                                                 const FMAIN_CONSTRAINT_SOURCE* source)
@@ -71,7 +94,7 @@ bool FITCC_DESIGN::add_atom_location_constraint(int atom_id, const FMAIN_LOCATIO
     if (*source != user_source) {
         const FMAIN_LOCKED_CONSTRAINT* user = held.get_locked_constraint(user_source);
         if (user != nullptr && !user->contains(*locked)) {
-            post_user_location_kept(get_atom_name(atom), *locked, *source, *user);
+            post_user_location_kept(atom_id, *locked, *source, *user);
             return false;
         }
     } else {
@@ -80,11 +103,15 @@ bool FITCC_DESIGN::add_atom_location_constraint(int atom_id, const FMAIN_LOCATIO
             const FMAIN_LOCKED_CONSTRAINT* at = held.get_locked_constraint(other);
             if (other == user_source || at == nullptr || locked->contains(*at))
                 continue;
-            post_user_location_kept(get_atom_name(atom), *at, other, *locked);
+            post_user_location_kept(atom_id, *at, other, *locked);
             held.remove_locked_constraint(other);
         }
-        if (!m_in_fit)
+        if (!m_in_fit) {
             m_user_locations.insert_or_assign(atom_id, std::make_pair(m_serial + 1, *locked));
+            if (m_carrying != atom_id)
+                m_carried_from.erase(atom_id);
+        }
+        m_carrying = -1;
     }
     held.set_locked_constraint(*locked, *source);
     stamp(atom_id);
@@ -117,6 +144,7 @@ void FITCC_DESIGN::restart_from_user_locations()
 {
     m_constraints.clear();
     m_serials.clear();
+    m_carried_from.clear();
     const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
     for (const auto& [atom_id, made] : m_user_locations) {
         m_constraints.emplace(atom_id, FMAIN_LOCATION_CONSTRAINT(made.second, user));
@@ -140,6 +168,7 @@ void FITCC_DESIGN::delete_atom(CDB_ATOM_NODE* atom, bool remove_connections)
     m_constraints.erase(atom->get_id());
     m_serials.erase(atom->get_id());
     m_user_locations.erase(atom->get_id());
+    m_carried_from.erase(atom->get_id());
     m_netlist->delete_node(atom);
 }
 

@@ -348,10 +348,16 @@ public:
             UNIT unit;
             add_member(unit, id);
             add_member(unit, partner(id));
+            // A user location leads before another source's, one added since the environment was
+            // installed before the builder's, then the one set last.
+            const auto rank = [&design](int atom_id) {
+                const bool user = design.get_atom_location_constraint(atom_id)->get_source() ==
+                                  FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+                return std::make_tuple(user, user && !design.has_installed_user_location(atom_id),
+                                       design.get_atom_location_constraint_serial(atom_id));
+            };
             const int reg = partner(id);
-            const bool reg_leads = design.get_atom_location_constraint_serial(reg) >
-                                   design.get_atom_location_constraint_serial(id);
-            unit.lead = reg_leads ? reg : id;
+            unit.lead = rank(reg) > rank(id) ? reg : id;
             m_units.push_back(std::move(unit));
         }
         for (std::size_t u = 0; u < m_units.size(); ++u)
@@ -369,14 +375,16 @@ public:
     bool is_chain(int unit) const { return m_units[static_cast<std::size_t>(unit)].chain; }
 
     // The location index of every member with the lead at `lead_index`; false, with the first
-    // member that has no location there or one it cannot take or that `free` refuses, when the
-    // unit does not fit there.
+    // member that has no location there or one it cannot take or that `free` refuses, or that
+    // lies outside the member's own user location (`against_user` then true), when the unit
+    // does not fit there.
     template <class FREE>
     bool lay_out(int unit, int lead_index, std::vector<std::pair<CDB_ATOM_NODE*, int>>& sites, int& breaker,
-                 FREE free) const
+                 bool& against_user, FREE free) const
     {
         sites.clear();
         breaker = -1;
+        against_user = false;
         int x = 0;
         int y = 0;
         int z = 0;
@@ -391,6 +399,12 @@ public:
             if (index < 0 || !m_device.get_location(index, ax, ay, az) || !fitcc_atom_legal_at(m_device, *atom, ax, ay, az) ||
                 !free(index)) {
                 breaker = atom_id;
+                return false;
+            }
+            if (const FMAIN_LOCKED_CONSTRAINT* user = user_location(atom_id);
+                user != nullptr && !user->contains(FMAIN_LOCKED_CONSTRAINT(ax, ay, az)) && !gives_way(unit, atom_id)) {
+                breaker = atom_id;
+                against_user = true;
                 return false;
             }
             sites.emplace_back(atom, index);
@@ -422,6 +436,21 @@ public:
                 return false;
         }
         return true;
+    }
+
+    // Whether a member's user location follows its unit's lead: one the environment was
+    // installed with, when the lead's user location was added later.
+    bool gives_way(int unit, int member) const
+    {
+        const int lead = m_units[static_cast<std::size_t>(unit)].lead;
+        return member != lead && m_design.has_installed_user_location(member) && user_location(lead) != nullptr &&
+               !m_design.has_installed_user_location(lead);
+    }
+    // The atom's user location (source 0x2000), null when it has none.
+    const FMAIN_LOCKED_CONSTRAINT* user_location(int atom_id) const
+    {
+        return m_design.get_atom_location_constraint(atom_id)->get_locked_constraint(
+            FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
     }
 
 private:
@@ -506,11 +535,12 @@ void place_floating_atoms(FITCC_DESIGN* design, const FITCC_DEVICE* device, cons
         if (element == static_cast<DEV_ELEMENT_ENUM>(0))
             continue;
         int breaker = -1;
+        bool against_user = false;
         int& from = unit < 0 ? cursor[type] : unit_cursor[type];
         for (int index = from; index < locations; ++index) {
             if (!fits(type, element, index))
                 continue;
-            if (unit >= 0 && !units.lay_out(unit, index, sites, breaker, is_free))
+            if (unit >= 0 && !units.lay_out(unit, index, sites, breaker, against_user, is_free))
                 continue;
             if (unit < 0)
                 sites.assign(1, {atom, index});
@@ -638,6 +668,26 @@ bool place_design(FITCC_ENV* env)
             std::unique_ptr<MSG_E>(fitcc_location_taken_message(*design, *atom, locked, *other))->post();
         legal = false;
     };
+    // A member whose user location the unit cannot keep where its lead goes (`lead_at`; null
+    // for a unit without a constraint, which could go anywhere).
+    const auto refuse_member = [&](int member, const CDB_ATOM_NODE* lead, const FMAIN_LOCKED_CONSTRAINT* lead_at) {
+        const CDB_ATOM_NODE* atom = design->get_cdb_atom_node(member);
+        const std::string where = units.user_location(member)->get_descriptive_string();
+        if (lead_at != nullptr)
+            post_placement_error(FITCC_LOCATION_BREAKS_UNIT_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!: it must stay with node \"%3!s!\" "
+                                 "of its logic element or carry chain, which is placed at location "
+                                 "%4!s!/EFITCC_LOCATION_BREAKS_UNIT",
+                                 design->get_atom_name(atom), where, design->get_atom_name(lead),
+                                 lead_at->get_descriptive_string());
+        else
+            post_placement_error(FITCC_LOCATION_BREAKS_UNIT_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!: it must stay with node \"%3!s!\" "
+                                 "of its logic element or carry chain, which cannot be placed to keep it "
+                                 "there/EFITCC_LOCATION_BREAKS_UNIT",
+                                 design->get_atom_name(atom), where, design->get_atom_name(lead));
+        legal = false;
+    };
     const auto take = [&](const std::vector<std::pair<CDB_ATOM_NODE*, int>>& sites) {
         for (const auto& [member, index] : sites) {
             holder[static_cast<std::size_t>(index)] = member;
@@ -682,10 +732,14 @@ bool place_design(FITCC_ENV* env)
             continue;
         }
         int breaker = -1;
+        bool against_user = false;
         if (unit < 0)
             sites.assign(1, {atom, index});
-        else if (!units.lay_out(unit, index, sites, breaker, is_free)) {
-            refuse(FITCC_LOCATION_BREAKS_UNIT_ID, atom, *locked, design->get_cdb_atom_node(breaker));
+        else if (!units.lay_out(unit, index, sites, breaker, against_user, is_free)) {
+            if (against_user)
+                refuse_member(breaker, atom, locked);
+            else
+                refuse(FITCC_LOCATION_BREAKS_UNIT_ID, atom, *locked, design->get_cdb_atom_node(breaker));
             continue;
         }
         take(sites);
@@ -712,6 +766,7 @@ bool place_design(FITCC_ENV* env)
             bool chosen = false;
             const CDB_ATOM_NODE* taker = nullptr;
             int breaker = -1;
+            int against = -1;  // a member whose user location the unit could not keep
             areas.for_each_inside(*device, area.locked, [&](int index, int x, int y, int z) {
                 if (chosen || !fitcc_atom_legal_at(*device, *area.atom, x, y, z))
                     return;
@@ -721,16 +776,22 @@ bool place_design(FITCC_ENV* env)
                     return;
                 }
                 int member = -1;
+                bool against_user = false;
                 if (unit < 0)
                     sites.assign(1, {area.atom, index});
-                else if (!units.lay_out(unit, index, sites, member, is_free)) {
-                    breaker = breaker < 0 ? member : breaker;
+                else if (!units.lay_out(unit, index, sites, member, against_user, is_free)) {
+                    int& first = against_user ? against : breaker;
+                    first = first < 0 ? member : first;
                     return;
                 }
                 chosen = true;
             });
+            const FMAIN_LOCKED_CONSTRAINT* lead_at =
+                design->get_atom_location_constraint(area.atom->get_id())->get_effective_locked_constraint();
             if (chosen)
                 take(sites);
+            else if (against >= 0)
+                refuse_member(against, area.atom, lead_at);
             else if (breaker >= 0)
                 refuse(FITCC_LOCATION_BREAKS_UNIT_ID, area.atom, area.locked, design->get_cdb_atom_node(breaker));
             else
@@ -895,6 +956,7 @@ FITCC_ENV* FITCC_ENV_BUILDER::install(std::string* error)
         const FMAIN_LOCATION_CONSTRAINT constraint(locked, user);
         m_env->m_design->add_atom_location_constraint(atom_id, &constraint, &user);
     }
+    m_env->m_design->m_installed_serial = m_env->m_design->m_serial;
     m_assignments.clear();
     m_installed = true;
     s_env = m_env.get();

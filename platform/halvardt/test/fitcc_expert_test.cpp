@@ -8,6 +8,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -341,7 +342,7 @@ TEST(FitccPlacement, AUserLocationIsNeverReplacedByAnotherSources)
 }
 
 // Two LABs of two logic elements each, (0, 1) above (0, 0): a lone logic cell, a cell with the
-// register it feeds, and a carry chain of two cells.
+// register it feeds, and a carry chain of two cells, the first with its register.
 struct FITCC_LOGIC_FIT
 {
     FITCC_LOGIC_FIT()
@@ -356,6 +357,9 @@ struct FITCC_LOGIC_FIT
         CDB_ATOM_NODE* second = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "c1");
         CDB_ATOM_NETLIST_BUILDER::connect(first, static_cast<DB_OUTPUT_PORT_TYPE>(0), second,
                                           static_cast<DB_INPUT_PORT_TYPE>(2));
+        CDB_ATOM_NODE* first_reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "q0");
+        CDB_ATOM_NETLIST_BUILDER::connect(first, static_cast<DB_OUTPUT_PORT_TYPE>(9), first_reg,
+                                          static_cast<DB_INPUT_PORT_TYPE>(20));
         FITCC_DEVICE& device = env.device();
         for (const int y : {1, 0})
             for (int z = 0; z < 4; ++z) {
@@ -388,28 +392,47 @@ struct FITCC_LOGIC_FIT
     FITCC_TEST_ENV_BUILDER env;
 };
 
-// A user location moves a logic element or a carry chain as a whole, led by the register or
-// cell assigned last and by a chain's first cell; a location that the rest of the unit cannot
-// follow fails the fit naming the atom, the location and the member left without a place.
+// A user location moves a logic element or a carry chain as a whole, led by a chain's first
+// cell and by the register or cell whose user location was assigned last; a location that the
+// rest of the unit cannot follow, or a member's user location that the unit cannot keep, fails
+// the fit naming the atom, the location and the other member.  Another source's location
+// never moves a member away from its user location.
 TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
 {
-    enum : int { LONE, CELL, REG, C0, C1 };
+    enum : int { LONE, CELL, REG, C0, C1, Q0 };
     struct CASE
     {
         const char* name;
         std::vector<std::pair<int, FMAIN_LOCKED_CONSTRAINT>> assignments;  // in order
         std::map<int, std::string> expected;  // where atoms end up
         std::string error;                    // or the one error
+        // Then added through the design, with their sources.
+        std::vector<std::tuple<int, FMAIN_LOCKED_CONSTRAINT, unsigned>> later = {};
     };
+    constexpr unsigned USER = FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT;
     const CASE cases[] = {
         {"a register takes its cell along", {{REG, FMAIN_LOCKED_CONSTRAINT(0, 0, 3)}},
          {{CELL, "X0_Y0_N2"}, {REG, "X0_Y0_N3"}}, ""},
-        {"a register assigned after its cell takes it along",
-         {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1)}},
-         {{CELL, "X0_Y1_N0"}, {REG, "X0_Y1_N1"}}, ""},
-        {"a cell assigned after its register takes it along",
-         {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1)}, {CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 2)}},
-         {{CELL, "X0_Y0_N2"}, {REG, "X0_Y0_N3"}}, ""},
+        {"a cell and, later, its register assigned apart",
+         {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1)}}, {},
+         "Can't place node \"cell\" at location X0_Y0_N0: it must stay with node \"reg\" of its logic element or "
+         "carry chain, which is placed at location X0_Y1_N1"},
+        {"a register and, later, its cell assigned apart through the design", {}, {},
+         "Can't place node \"reg\" at location X0_Y1_N1: it must stay with node \"cell\" of its logic element or "
+         "carry chain, which is placed at location X0_Y0_N2",
+         {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1), USER}, {CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 2), USER}}},
+        {"another source's location on the register does not move its cell's user location",
+         {{REG, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1)}, {CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)}},
+         {{CELL, "X0_Y0_N0"}, {REG, "X0_Y0_N1"}}, "", {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1), 0x100000}}},
+        {"a chain register's user location away from its cell",
+         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0)}, {Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}}, {},
+         "Can't place node \"q0\" at location X0_Y0_N1: it must stay with node \"c0\" of its logic element or "
+         "carry chain, which is placed at location X0_Y1_N0"},
+        {"a chain register's user location places a chain without one", {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}},
+         {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, ""},
+        {"a chain register's user location no layout of its chain keeps", {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 3)}},
+         {}, "Can't place node \"q0\" at location X0_Y0_N3: it must stay with node \"c0\" of its logic element or "
+             "carry chain, which cannot be placed to keep it there"},
         {"a chain goes on in the LAB below", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}},
          {{C0, "X0_Y1_N2"}, {C1, "X0_Y0_N0"}}, ""},
         {"a region places the chain's first cell", {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1)}},
@@ -428,6 +451,11 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         for (const auto& [atom, locked] : c.assignments)
             fit.env.assign_location(atom, locked);
         ASSERT_NE(fit.env.install(), nullptr);
+        for (const auto& [atom, locked, kind] : c.later) {
+            const FMAIN_CONSTRAINT_SOURCE source(kind);
+            const FMAIN_LOCATION_CONSTRAINT constraint(locked, source);
+            EXPECT_TRUE(FITCC_ENV::get_env()->get_design()->add_atom_location_constraint(atom, &constraint, &source));
+        }
         FITCC_FAMILY_EXPERT expert;
         FITCC_ENV::set_family_expert(&expert);
         MSG_TEST_CAPTURE capture;

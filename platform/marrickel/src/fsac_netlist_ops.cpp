@@ -109,6 +109,7 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::lay_out_chain(const std::vector<CDB_ATOM_NODE*
     const FMAIN_CONSTRAINT_SOURCE user(USER_ASSIGNMENT);
     for (std::size_t i = 1; i < chain.size(); ++i) {
         const FMAIN_LOCATION_CONSTRAINT constraint(positions[i - 1], user);
+        design->note_user_location_carried_from(chain[i]->get_id(), chain.front()->get_id());
         design->add_atom_location_constraint(chain[i]->get_id(), &constraint, &user);
     }
     return true;
@@ -135,20 +136,23 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
         }
 
         const FMAIN_LOCKED_CONSTRAINT* anchor = nullptr;
+        const CDB_ATOM_NODE* anchor_atom = nullptr;
         bool conflict = false;
         for (const CDB_ATOM_NODE* atom : chain) {
             const FMAIN_LOCKED_CONSTRAINT* locked =
                 design->get_atom_location_constraint(atom->get_id())->get_locked_constraint(user);
             if (locked == nullptr)
                 continue;
-            if (anchor == nullptr)
+            if (anchor == nullptr) {
                 anchor = locked;
-            else if (locked->get_x() != anchor->get_x() || locked->get_y() != anchor->get_y() ||
+                anchor_atom = atom;
+            } else if (locked->get_x() != anchor->get_x() || locked->get_y() != anchor->get_y() ||
                      locked->is_region() != anchor->is_region()) {
                 post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
-                           "Carry chain atom %1!s! has a location assignment that differs from the rest of its "
-                           "chain/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
-                           design->get_atom_name(atom));
+                           "Carry chain atom %1!s! has a location assignment, %2!s!, that differs from the rest "
+                           "of its chain (%3!s! of atom %4!s!)/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
+                           design->get_atom_name(atom), locked->get_descriptive_string(),
+                           anchor->get_descriptive_string(), design->get_atom_name(anchor_atom));
                 conflict = true;
             }
         }
@@ -166,8 +170,10 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
             anchor->is_region() ? *anchor : FMAIN_LOCKED_CONSTRAINT(anchor->get_x(), anchor->get_y());
         const FMAIN_LOCATION_CONSTRAINT constraint(spread, user);
         for (const CDB_ATOM_NODE* atom : chain)
-            if (!design->get_atom_location_constraint(atom->get_id())->has_locked_constraint(user))
+            if (!design->get_atom_location_constraint(atom->get_id())->has_locked_constraint(user)) {
+                design->note_user_location_carried_from(atom->get_id(), anchor_atom->get_id());
                 design->add_atom_location_constraint(atom->get_id(), &constraint, &user);
+            }
     }
     return ok;
 }

@@ -103,6 +103,17 @@ TEST_F(FsacChainLocPropagateOp, SpreadsTheUserLocationAndStopsOnALoop)
     EXPECT_EQ(design->get_atom_location_constraint(1)->get_descriptive_location_string(), "X4_Y6_N3");
     EXPECT_TRUE(design->get_atom_location_constraint(3)->is_floating());
     EXPECT_TRUE(design->get_atom_location_constraint(4)->is_floating());
+    // Another source's location refused for a carried one names the atom the user located.
+    {
+        const FMAIN_CONSTRAINT_SOURCE other(0x1);
+        const FMAIN_LOCATION_CONSTRAINT elsewhere(FMAIN_LOCKED_CONSTRAINT(5, 6, 0), other);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(env->get_design()->add_atom_location_constraint(0, &elsewhere, &other));
+        ASSERT_EQ(capture.messages().size(), 1u);
+        EXPECT_EQ(capture.messages()[0].id, 298005u);
+        EXPECT_EQ(capture.messages()[0].text, "Location X5_Y6_N0 of source 0x1 for node \"c0\" is ignored: the user "
+                                              "assigned node \"c1\" location X4_Y6_N3, which puts the node at X4_Y6");
+    }
 
     // A loop of starts only: every walk ends after at most as many steps as atoms.
     TABLE_CHAIN_OP ring(env, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}}, {0, 1, 2, 3, 4});
@@ -122,7 +133,8 @@ TEST_F(FsacChainLocPropagateOp, ConflictingAssignmentsFail)
     ASSERT_EQ(capture.messages().size(), 1u);
     EXPECT_EQ(capture.messages()[0].id, 299001u);
     EXPECT_EQ(capture.messages()[0].text,
-              "Carry chain atom c2 has a location assignment that differs from the rest of its chain");
+              "Carry chain atom c2 has a location assignment, X2_Y1_N0, that differs from the rest of its chain "
+              "(X1_Y1_N0 of atom c0)");
     EXPECT_TRUE(env->get_design()->get_atom_location_constraint(1)->is_floating());
 }
 
