@@ -178,11 +178,12 @@ std::pair<int, int> pellory_e2e_free_lab(const DESIGN_GEN_FIT& design, int below
 }
 
 // The user's location assignment of an atom, made through the fitter environment's design.
-void pellory_e2e_assign(const DESIGN_GEN_FIT& design, int atom, const FMAIN_LOCKED_CONSTRAINT& locked)
+void pellory_e2e_assign(const DESIGN_GEN_FIT& design, int atom, const FMAIN_LOCKED_CONSTRAINT& locked,
+                        unsigned source_kind = FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT)
 {
-    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
-    const FMAIN_LOCATION_CONSTRAINT constraint(locked, user);
-    ASSERT_TRUE(design.env()->get_design()->add_atom_location_constraint(atom, &constraint, &user)) << atom;
+    const FMAIN_CONSTRAINT_SOURCE source(source_kind);
+    const FMAIN_LOCATION_CONSTRAINT constraint(locked, source);
+    ASSERT_TRUE(design.env()->get_design()->add_atom_location_constraint(atom, &constraint, &source)) << atom;
 }
 
 // Every register fed by a logic cell sits beside it: same LAB, the next sub-location.
@@ -321,7 +322,10 @@ TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)
 // A legal user location on a logic cell moves its whole unit there: a LUT with its register, a
 // register with its LUT, a carry chain from its first cell on, the chain's first cell inside a
 // region; a region of one LAB for sixteen LUTs fills it, and a region without bounds takes the
-// pair anywhere.  The fit is legal by the plug-in's own check and by the rules read here.
+// pair anywhere.  The fit is legal by the plug-in's own check and by the rules read here.  A
+// user location the unit cannot keep (a chain cell's register away from its cell, a LUT and its
+// register apart) fails the fit naming both nodes; another source's location on a register
+// does not move its LUT away from its user location.
 TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
 {
     struct CASE
@@ -329,10 +333,12 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         const char* name;
         int family;
         // Assigns what the row moves in the free LAB at (x, y) (chain rows: the LAB below is free
-        // too), then, after the fit, checks where it went.
+        // too), then, after the fit, checks where it went, or the fit's one error.
         void (*assign)(const DESIGN_GEN_FIT& design, int x, int y);
         void (*check)(const DESIGN_GEN_FIT& design, int x, int y);
+        std::string (*error)(const DESIGN_GEN_FIT& design, int x, int y) = nullptr;
     };
+
     const CASE cases[] = {
         {"lut_on_a_free_lab_14", 14,
          [](const DESIGN_GEN_FIT& d, int x, int y) {
@@ -384,8 +390,51 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
              pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|5~lut"), FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1));
          },
          [](const DESIGN_GEN_FIT& d, int, int) { EXPECT_GE(d.location_of(pellory_e2e_atom(d, "top|pack|5~lut")).gid, 0); }},
+        {"placer_location_on_the_register_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~reg"), FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1));
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"), FMAIN_LOCKED_CONSTRAINT(x, y, 4));
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~reg"), FMAIN_LOCKED_CONSTRAINT(x, y, 9), 0x100000);
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~lut"), x, y, 4);
+             pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~reg"), x, y, 5);
+         }},
+        {"lut_and_register_apart_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"), FMAIN_LOCKED_CONSTRAINT(x, y, 4));
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~reg"), FMAIN_LOCKED_CONSTRAINT(x, y, 9));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT&, int x, int y) {
+             return "Can't place node \"top|pack|0~lut\" at location " + FMAIN_LOCKED_CONSTRAINT(x, y, 4).get_descriptive_string() +
+                    ": it must stay with node \"top|pack|0~reg\" of its logic element or carry chain, which is "
+                    "placed at location " + FMAIN_LOCKED_CONSTRAINT(x, y, 9).get_descriptive_string();
+         }},
     };
-    for (const CASE& c : cases) {
+    // A chain cell's register away from its cell, in every family.
+    std::vector<CASE> rows(std::begin(cases), std::end(cases));
+    const std::pair<const char*, int> chain_rows[] = {
+        {"chain_register_off_its_cell_14", 14}, {"chain_register_off_its_cell_15", 15},
+        {"chain_register_off_its_cell_17", 17}, {"chain_register_off_its_cell_47", 47},
+        {"chain_register_off_its_cell_53", 53}, {"chain_register_off_its_cell_61", 61}};
+    for (const auto& [name, family] : chain_rows)
+        rows.push_back({name, family,
+                        [](const DESIGN_GEN_FIT& d, int x, int y) {
+                            pellory_e2e_assign(d, pellory_e2e_atom(d, "top|adder|q0"), FMAIN_LOCKED_CONSTRAINT(x, y, 1));
+                        },
+                        nullptr,
+                        [](const DESIGN_GEN_FIT& d, int x, int y) {
+                            const FMAIN_LOCKED_CONSTRAINT* start =
+                                d.env()->get_design()->get_atom_location_constraint(d.carry_chain().front())->get_locked_constraint(
+                                    FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+                            return "Can't place node \"top|adder|q0\" at location " +
+                                   FMAIN_LOCKED_CONSTRAINT(x, y, 1).get_descriptive_string() +
+                                   ": it must stay with node \"top|adder|sum0\" of its logic element or carry chain, "
+                                   "which is placed at location " +
+                                   (start == nullptr ? std::string("?") : start->get_descriptive_string());
+                        }});
+    for (const CASE& c : rows) {
         SCOPED_TRACE(c.name);
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_REQUEST request;
@@ -399,8 +448,14 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                 c.assign(design, lab.first, lab.second);
         })) << fitted.error();
         ASSERT_GE(lab.first, 0) << "no free LAB";
-        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
         EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
+        if (c.error != nullptr) {
+            EXPECT_FALSE(fitted.run().result);
+            EXPECT_EQ(pellory_e2e_errors(capture),
+                      std::vector<std::string>{"EFITCC_LOCATION_BREAKS_UNIT: " + c.error(fitted.design(), lab.first, lab.second)});
+            continue;
+        }
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
         EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
         c.check(fitted.design(), lab.first, lab.second);
         pellory_e2e_expect_logic_elements_whole(fitted.design());
