@@ -698,7 +698,14 @@ TEST(PelloryE2e, AUserLocationThatCannotTakeThePinFailsTheFitNamingBoth)
         DESIGN_GEN_FIT_WRONG_LOCATION wrong;
         std::string error;  // the posted error: "<name>: <text>", a regular expression
         std::string summary = "";  // the error that it is under, when there is one
+        void (*assign)(const DESIGN_GEN_FIT& design) = nullptr;  // a user location added after install
     };
+    // A DQS pin at sub-location -7 of a DQS pad's column: no location, not the column.
+    const auto dqs_below = [](const DESIGN_GEN_FIT& d) {
+        pellory_e2e_assign(d, d.dq_groups()[0].dqs_atom, FMAIN_LOCKED_CONSTRAINT(1, 0, -7));
+    };
+    const std::string below = "EFITCC_LOCATION_DOES_NOT_EXIST: Can't place node \"[^\"]+\" at location X1_Y0, "
+                              "sub-location -7, which does not exist in the device";
     const CASE cases[] = {
         {"pin_on_taken_pad", 14, DESIGN_GEN_FIT_LOCATION_TAKEN_PAD,
          "EFITCC_LOCATION_ASSIGNED_TWICE: Can't place node \"top\\|misplaced\" at location X[0-9]+_Y0_N[0-9]+, "
@@ -718,6 +725,7 @@ TEST(PelloryE2e, AUserLocationThatCannotTakeThePinFailsTheFitNamingBoth)
          "EFITCC_LOCATION_ASSIGNED_TWICE: Can't place node \"top\\|ddr_phy\\|clkbuf\" at location X0_Y0_N0, which "
          "node \"top\\|misplaced\" takes",
          "EFHULM_DQ_PLACEMENT_OP_ERROR: dovmemphy pin placement was unsuccessful"},
+        {"dqs_at_sub_location_minus_7_61", 61, DESIGN_GEN_FIT_LOCATION_RIGHT, below, "", dqs_below},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -726,7 +734,10 @@ TEST(PelloryE2e, AUserLocationThatCannotTakeThePinFailsTheFitNamingBoth)
         request.family = c.family;
         request.wrong_location = c.wrong;
         E2E_FIT_DESIGN fitted(request);
-        ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name, [&](DESIGN_GEN_FIT& design) {
+            if (c.assign != nullptr)
+                c.assign(design);
+        })) << fitted.error();
         EXPECT_FALSE(fitted.run().result);
         EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
         const std::vector<std::string> errors = pellory_e2e_errors(capture);

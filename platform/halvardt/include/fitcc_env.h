@@ -27,6 +27,9 @@
 // member's user location given by the builder when the lead's user location was added later;
 // any other user location of a member must hold where the unit goes.  A chain without a
 // constraint goes wherever it fits whole, its members' user locations kept.
+// A user location with a negative coordinate or a sub-location below -1 is refused (298001,
+// naming the atom, the location and the sub-location) before the family's flow runs, so that no
+// placement takes it for the partial location it resembles.
 // The placement refuses, with an error naming the atom and the location, a location the device
 // does not have (one with a negative coordinate or a sub-location below -1, a partial location
 // or region with no location of the device inside: 298001), one where the atom's type (in its

@@ -503,6 +503,42 @@ private:
 // type is legal; a unit with no placed member goes there as a whole (its lead at the first
 // such location where every member finds its place).  Atoms of a type the device has no
 // element for stay unplaced.
+void post_location_missing(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom, const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    const std::string name = design.get_atom_name(&atom);
+    const std::string where = locked.get_descriptive_string();
+    if (!locked.is_region() && locked.get_sub_location() < -1)
+        post_placement_error(FITCC_LOCATION_DOES_NOT_EXIST_ID,
+                             "Can't place node \"%1!s!\" at location %2!s!, sub-location %3!d!, which does not "
+                             "exist in the device/EFITCC_LOCATION_DOES_NOT_EXIST",
+                             name, where, locked.get_sub_location());
+    else
+        post_placement_error(FITCC_LOCATION_DOES_NOT_EXIST_ID,
+                             "Can't place node \"%1!s!\" at location %2!s!, which does not exist in the "
+                             "device/EFITCC_LOCATION_DOES_NOT_EXIST",
+                             name, where);
+}
+
+// A location with a negative coordinate or a sub-location below -1 is none of any device's:
+// every user location of that form is refused (298001) before the fit starts, so that no
+// placement takes it for the partial location it resembles.  False when one was refused.
+bool user_locations_have_their_form(const FITCC_DESIGN& design)
+{
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    bool all = true;
+    for (int id = 0; id <= design.get_max_atom_id(false); ++id) {
+        const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(id);
+        const FMAIN_LOCKED_CONSTRAINT* locked =
+            atom == nullptr ? nullptr : design.get_atom_location_constraint(id)->get_locked_constraint(user);
+        if (locked == nullptr || locked->is_region() ||
+            (locked->get_x() >= 0 && locked->get_y() >= 0 && locked->get_sub_location() >= -1))
+            continue;
+        post_location_missing(design, *atom, *locked);
+        all = false;
+    }
+    return all;
+}
+
 void place_floating_atoms(FITCC_DESIGN* design, const FITCC_DEVICE* device, const FITCC_UNITS& units)
 {
     const int locations = static_cast<int>(device->get_location_count());
@@ -643,16 +679,8 @@ bool place_design(FITCC_ENV* env)
                             const CDB_ATOM_NODE* other) {
         const std::string name = design->get_atom_name(atom);
         const std::string where = locked.get_descriptive_string();
-        if (id == FITCC_LOCATION_DOES_NOT_EXIST_ID && !locked.is_region() && locked.get_sub_location() < -1)
-            post_placement_error(id,
-                                 "Can't place node \"%1!s!\" at location %2!s!, sub-location %3!d!, which does not "
-                                 "exist in the device/EFITCC_LOCATION_DOES_NOT_EXIST",
-                                 name, where, locked.get_sub_location());
-        else if (id == FITCC_LOCATION_DOES_NOT_EXIST_ID)
-            post_placement_error(id,
-                                 "Can't place node \"%1!s!\" at location %2!s!, which does not exist in the "
-                                 "device/EFITCC_LOCATION_DOES_NOT_EXIST",
-                                 name, where);
+        if (id == FITCC_LOCATION_DOES_NOT_EXIST_ID)
+            post_location_missing(*design, *atom, locked);
         else if (id == FITCC_LOCATION_ILLEGAL_FOR_NODE_ID)
             post_placement_error(id,
                                  "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
@@ -857,7 +885,8 @@ bool FITCC_EXPERT::invoke_fitter()
     } in_fit(env->get_design());
     if (s_invoke_script.empty()) {
         env->start_from_user_assignments();
-        const bool result = expert->fitter_preparation() && place_design(env);
+        const bool result =
+            user_locations_have_their_form(*env->get_design()) && expert->fitter_preparation() && place_design(env);
         if (result) {
             expert->fitter_post_operations();
             expert->fitter_post_check();
