@@ -726,6 +726,14 @@ TEST(PelloryE2e, AUserLocationThatCannotTakeThePinFailsTheFitNamingBoth)
          "node \"top\\|misplaced\" takes",
          "EFHULM_DQ_PLACEMENT_OP_ERROR: dovmemphy pin placement was unsuccessful"},
         {"dqs_at_sub_location_minus_7_61", 61, DESIGN_GEN_FIT_LOCATION_RIGHT, below, "", dqs_below},
+        // A LUT on the PHY clock buffer's site: the site cannot hold it, whatever else goes there.
+        {"lut_on_the_phy_clock_buffer_61", 61, DESIGN_GEN_FIT_LOCATION_RIGHT,
+         "EFITCC_LOCATION_ILLEGAL_FOR_NODE: Can't place node \"top\\|pack\\|0~lut\" at location X0_Y0_N0, which "
+         "cannot hold a node of its kind",
+         "",
+         [](const DESIGN_GEN_FIT& d) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"), FMAIN_LOCKED_CONSTRAINT(0, 0, 0));
+         }},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);

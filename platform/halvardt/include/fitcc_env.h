@@ -29,7 +29,9 @@
 // constraint goes wherever it fits whole, its members' user locations kept.
 // A user location with a negative coordinate or a sub-location below -1 is refused (298001,
 // naming the atom, the location and the sub-location) before the family's flow runs, so that no
-// placement takes it for the partial location it resembles.
+// placement takes it for the partial location it resembles; so is an exact user location of an
+// atom other than a pin (the family's I/O placements check the pins') that the device lacks
+// (298001) or whose site cannot hold the atom (298002).
 // The placement refuses, with an error naming the atom and the location, a location the device
 // does not have (one with a negative coordinate or a sub-location below -1, a partial location
 // or region with no location of the device inside: 298001), one where the atom's type (in its

@@ -519,10 +519,21 @@ void post_location_missing(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom
                              name, where);
 }
 
+void post_location_illegal(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom, const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    post_placement_error(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID,
+                         "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
+                         "kind/EFITCC_LOCATION_ILLEGAL_FOR_NODE",
+                         design.get_atom_name(&atom), locked.get_descriptive_string());
+}
+
 // A location with a negative coordinate or a sub-location below -1 is none of any device's:
 // every user location of that form is refused (298001) before the fit starts, so that no
-// placement takes it for the partial location it resembles.  False when one was refused.
-bool user_locations_have_their_form(const FITCC_DESIGN& design)
+// placement takes it for the partial location it resembles; so is an exact one of an atom
+// other than a pin (whose locations the family's I/O placements check) that the device lacks
+// (298001) or whose site cannot hold the atom's type (298002), so that no placement blames the
+// atom it would have had to put there.  False when one was refused.
+bool user_locations_have_their_form(const FITCC_DESIGN& design, const FITCC_DEVICE& device)
 {
     const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
     bool all = true;
@@ -530,7 +541,18 @@ bool user_locations_have_their_form(const FITCC_DESIGN& design)
         const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(id);
         const FMAIN_LOCKED_CONSTRAINT* locked =
             atom == nullptr ? nullptr : design.get_atom_location_constraint(id)->get_locked_constraint(user);
-        if (locked == nullptr || locked->is_region() ||
+        if (locked == nullptr || locked->is_region())
+            continue;
+        if (locked->is_specified_exactly() && !atom->is_pin()) {
+            const FITCC_LOCATION_FIT fit = fitcc_location_fit(device, *atom, *locked);
+            if (fit == FITCC_LOCATION_MISSING)
+                post_location_missing(design, *atom, *locked);
+            else if (fit == FITCC_LOCATION_ILLEGAL_FOR_ATOM)
+                post_location_illegal(design, *atom, *locked);
+            all = all && fit == FITCC_LOCATION_FITS;
+            continue;
+        }
+        if (locked->is_specified_exactly() ||
             (locked->get_x() >= 0 && locked->get_y() >= 0 && locked->get_sub_location() >= -1))
             continue;
         post_location_missing(design, *atom, *locked);
@@ -682,10 +704,7 @@ bool place_design(FITCC_ENV* env)
         if (id == FITCC_LOCATION_DOES_NOT_EXIST_ID)
             post_location_missing(*design, *atom, locked);
         else if (id == FITCC_LOCATION_ILLEGAL_FOR_NODE_ID)
-            post_placement_error(id,
-                                 "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
-                                 "kind/EFITCC_LOCATION_ILLEGAL_FOR_NODE",
-                                 name, where);
+            post_location_illegal(*design, *atom, locked);
         else if (id == FITCC_LOCATION_BREAKS_UNIT_ID)
             post_placement_error(id,
                                  "Can't place node \"%1!s!\" at location %2!s!: node \"%3!s!\", which must stay with "
@@ -886,7 +905,7 @@ bool FITCC_EXPERT::invoke_fitter()
     if (s_invoke_script.empty()) {
         env->start_from_user_assignments();
         const bool result =
-            user_locations_have_their_form(*env->get_design()) && expert->fitter_preparation() && place_design(env);
+            user_locations_have_their_form(*env->get_design(), *env->get_device()) && expert->fitter_preparation() && place_design(env);
         if (result) {
             expert->fitter_post_operations();
             expert->fitter_post_check();
