@@ -1055,9 +1055,11 @@ bool FHULM_DQ_PLACEMENT_OP::get_candidate_gids(int atom_id, std::vector<int>* gi
         if (gid != DEV_ILLEGAL_GLOBAL_ID)
             gids->push_back(gid);
     }
-    else if (locked != nullptr && locked->is_region() && locked->get_x_min() != -1 && locked->get_y_min() != -1)
+    else if (locked != nullptr && (locked->is_region() || locked->get_sub_location() == -1) &&
+             locked->get_x_min() != -1 && locked->get_y_min() != -1)
     {
-        // The die has no blocks beyond its grid: a region reaching past it is walked to its edges.
+        // A location without a sub-location is its column's region.  The die has no blocks
+        // beyond its grid: a region reaching past it is walked to its edges.
         const int x_min = std::max(locked->get_x_min(), 0);
         const int y_min = std::max(locked->get_y_min(), 0);
         const int x_max = std::min(locked->get_x_max(), place_info->get_nx() - 1);

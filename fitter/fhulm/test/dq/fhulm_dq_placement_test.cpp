@@ -39,6 +39,7 @@ TEST(FhulmDqPlacement, CandidateLocationsFollowTheCurrentConstraint)
         {"exact", true, FMAIN_LOCKED_CONSTRAINT(21, 1, 0), {21}},
         {"exact off the die", true, FMAIN_LOCKED_CONSTRAINT(21, 2, 0), {}},
         {"region", true, FMAIN_LOCKED_CONSTRAINT::make_region(20, 0, 22, 2), {20, 21, 22}},
+        {"location without a sub-location", true, FMAIN_LOCKED_CONSTRAINT(21, 1), {21}},
         {"region from -1", true, FMAIN_LOCKED_CONSTRAINT::make_region(-1, 0, 22, 2), {}},
         {"region past the die", true, FMAIN_LOCKED_CONSTRAINT::make_region(158, 1, 100000000, 100000000), {158, 159}},
         {"region before the die", true, FMAIN_LOCKED_CONSTRAINT::make_region(-2000000000, -2000000000, 1, 1), {0, 1}},
