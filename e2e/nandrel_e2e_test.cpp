@@ -1213,24 +1213,19 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
              EXPECT_EQ(refused.result, 8) << refused.messages;
              EXPECT_TRUE(has(refused, "lock file " + lock + ": Permission denied")) << refused.messages;
          }},
-        {"a save that never finished leaves no temporary file after the next run on the board; the user's files stay",
+        {"a run removes no file beside the contents: the user's copies of them stay, whatever their names",
          [&] {
              const std::string stale = state("stale");
-             fs::create_directories(stale);
-             const std::string identity = fs::canonical(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x8.board").string();
-             const std::string header =
-                 "RUNCORREL BOARD CONTENTS 2\nboard " + std::to_string(identity.size()) + " " + identity + "\n";
-             write_text(stale + "/kivo2_cfi_x8.contents.tmp.Ab12Cd", header + std::string(flash_size / 2, 'x'));
-             write_text(stale + "/other.contents.tmp.Ab12Cd", "another board's");
-             // Names a save's temporary could have, but the user's own files.
-             write_text(stale + "/kivo2_cfi_x8.contents.tmp.backup", "the user's copy");
-             write_text(stale + "/kivo2_cfi_x8.contents.tmp.mydata", "RUNCORREL BOARD CONTENTS 1\n");
-             const RUN run = program(with({"--read=" + folder + "/head.srec", "--read-area=0+0x100"}));
+             const RUN programmed = program(with({"--program", image.srec}));
+             ASSERT_EQ(programmed.result, 0) << programmed.messages;
+             const std::string contents = read_bytes(stale + "/kivo2_cfi_x8.contents");
+             // Byte copies of the contents under names a save's temporary could have.
+             for (const std::string name : {"backup", "mydata", "Ab12Cd"})
+                 write_text(stale + "/kivo2_cfi_x8.contents.tmp." + name, contents);
+             const RUN run = program(with({"--erase-all", "--program", image.srec}));
              EXPECT_EQ(run.result, 0) << run.messages;
-             EXPECT_FALSE(fs::exists(stale + "/kivo2_cfi_x8.contents.tmp.Ab12Cd"));
-             EXPECT_TRUE(fs::exists(stale + "/other.contents.tmp.Ab12Cd"));
-             EXPECT_EQ(read_bytes(stale + "/kivo2_cfi_x8.contents.tmp.backup"), "the user's copy");
-             EXPECT_TRUE(fs::exists(stale + "/kivo2_cfi_x8.contents.tmp.mydata"));
+             for (const std::string name : {"backup", "mydata", "Ab12Cd"})
+                 EXPECT_TRUE(read_bytes(stale + "/kivo2_cfi_x8.contents.tmp." + name) == contents) << name;
          }},
         {"a superuser's run does not follow a user's links into a folder the user cannot write",
          [&] {
@@ -1261,6 +1256,22 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
              EXPECT_FALSE(fs::exists(system + "/missing"));
              EXPECT_EQ(read_bytes(system + "/accounts"), "root:x:0:0\n");
              EXPECT_TRUE(fs::exists(system + "/accounts.tmp.Ab12Cd"));
+             // A user's link anywhere on the way, a folder of the board's path or of the state's.
+             write_text(system + "/b.board", committed);
+             ASSERT_EQ(::symlink(system.c_str(), (user + "/lnkD").c_str()), 0);
+             ASSERT_EQ(::lchown((user + "/lnkD").c_str(), 65534, 65534), 0);
+             const RUN through = program(with({"--program", image.srec}, user + "/lnkD/b.board"));
+             EXPECT_EQ(through.result, 8) << through.messages;
+             EXPECT_TRUE(has(through, "the link " + user + "/lnkD belongs to another user")) << through.messages;
+             const std::string saved_state = ::getenv("TORVANE_BOARD_STATE") != nullptr ? ::getenv("TORVANE_BOARD_STATE") : "";
+             ::setenv("TORVANE_BOARD_STATE", (user + "/lnkD/state/boards").c_str(), 1);
+             const RUN named = program(with({"--program", image.srec}));
+             ::setenv("TORVANE_BOARD_STATE", saved_state.c_str(), 1);
+             EXPECT_EQ(named.result, 8) << named.messages;
+             EXPECT_TRUE(has(named, "the link " + user + "/lnkD belongs to another user")) << named.messages;
+             EXPECT_FALSE(fs::exists(system + "/b.contents"));
+             EXPECT_FALSE(fs::exists(system + "/b.contents.lock"));
+             EXPECT_FALSE(fs::exists(system + "/state"));
              // The user's own run gets the cause, the path named once.
              RUN own;
              ASSERT_TRUE(as_another_user([&] { return program(with({"--program", image.srec}, user + "/b.board")); }, own));
@@ -1332,6 +1343,65 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
                  },
                  mine));
              EXPECT_EQ(mine.result, 0) << mine.messages;
+         }},
+        {"a superuser's run refuses a board whose contents or lock file a third user put in the owner's folder",
+         [&] {
+             if (::geteuid() != 0)
+             {
+                 [] { GTEST_SKIP() << "not the superuser: no third user's file to meet"; }();
+                 return;
+             }
+             const std::string shared = folder + "/shared";
+             fs::create_directories(shared);
+             ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+             write_text(shared + "/b.board", committed);
+             const RUN first = program(with({"--program", image.srec}, shared + "/b.board"));
+             ASSERT_EQ(first.result, 0) << first.messages;
+             for (const std::string& file : {shared + "/b.contents", shared + "/b.contents.lock"})
+             {
+                 SCOPED_TRACE(file);
+                 const std::string bytes = read_bytes(file);
+                 ASSERT_EQ(::unlink(file.c_str()), 0);
+                 write_text(file, bytes);
+                 ASSERT_EQ(::chown(file.c_str(), 65533, 65533), 0);
+                 ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+                 const RUN run = program(with({"--erase-all", "--program", image.srec}, shared + "/b.board"));
+                 EXPECT_EQ(run.result, 8) << run.messages;
+                 EXPECT_TRUE(has(run, "the file " + file + " belongs to user 65533, not to")) << run.messages;
+                 struct stat st = {};
+                 EXPECT_EQ(::stat(file.c_str(), &st), 0);
+                 EXPECT_EQ(st.st_uid, 65533u);
+                 ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+             }
+         }},
+        {"a save refuses a contents path turned into a link or another file while the board was held",
+         [&] {
+             const std::string turned = folder + "/turned";
+             fs::create_directories(turned);
+             write_text(turned + "/b.board", committed);
+             const RUN first = program(with({"--program", image.srec}, turned + "/b.board"));
+             ASSERT_EQ(first.result, 0) << first.messages;
+             const std::string contents = turned + "/b.contents", aside = turned + "/aside";
+             write_text(aside, "kept aside");
+             for (const bool as_link : {true, false})
+             {
+                 SCOPED_TRACE(as_link ? "a link" : "another file");
+                 const std::string bytes = read_bytes(contents);
+                 const char closed = held_while(turned + "/b.board", true, [&] {
+                     ASSERT_EQ(::unlink(contents.c_str()), 0);
+                     if (as_link)
+                         ASSERT_EQ(::symlink("aside", contents.c_str()), 0);
+                     else
+                         write_text(contents, bytes);
+                 });
+                 EXPECT_EQ(closed, '-') << "the save replaced what was put at the contents path";
+                 struct stat st = {};
+                 EXPECT_EQ(::lstat(contents.c_str(), &st), 0);
+                 EXPECT_EQ(S_ISLNK(st.st_mode), as_link);
+                 EXPECT_TRUE(read_bytes(as_link ? aside : contents) == (as_link ? "kept aside" : bytes));
+                 ::unlink(contents.c_str());
+                 write_text(contents, bytes);
+             }
          }},
         {"a read-back onto one of the board's own files is refused, and the board keeps its state",
          [&] {

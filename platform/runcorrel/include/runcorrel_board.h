@@ -37,18 +37,22 @@
 // that cannot be made or written, or a contents file of another user in a sticky folder (which
 // the save could not replace), posts "Can't write board contents ..." naming the file and the
 // cause and answers -1 before anything is touched.  A session acts for the owner of the folder
-// that holds the contents path: a symbolic link on the way to the contents file, or the folder
-// that file lies in, that belongs to another user (neither that owner nor, unless it is the
-// superuser, the user running) is refused the same way, so that a run as root never follows a
-// user's links into a folder the user cannot write.  That folder is opened once when the board
+// that holds the contents path: a symbolic link anywhere on the way to the contents file or to
+// the state folder (in their folders too, and on the way to what each link names) that belongs
+// to another user than the superuser, that owner or the user running, and the folder the
+// contents file lies in when it belongs to another user (neither that owner nor, unless it is
+// the superuser, the user running), are refused the same way, so that a run as root never
+// follows a user's links into a folder the user cannot write; a run as root refuses as well a
+// contents or lock file that belongs to another user than that owner, naming the file and both
+// owners.  That folder is opened once when the board
 // is taken; the lock, the contents read and the save all work in it, and a save finding another
 // folder in its place refuses to write (close answers -1).  Files and folders a run as root
 // makes or replaces for a user's board (contents, lock file, state folders) are that user's.
 // A description whose path holds a control character is refused (its path is a line of the
-// contents file).  Holding the lock, the session removes the temporary files that a save which
-// never finished left beside the contents, and only those: "<file>.tmp." and six letters or
-// digits, a regular file with one name, of the user running, starting with the header this
-// board's save writes.
+// contents file).  A session removes no file beside the contents (a temporary file that a save
+// which never finished left stays).  A save replaces the contents file found when the board was
+// taken, or writes one where there was none or it was removed: when a symbolic link or another
+// file is in its place by then, it refuses to write (close answers -1), naming the path.
 //
 // Description file: text, at most 64 KiB and 256 characters a line; '#' starts a comment;
 // sections "[board]" (once, first) and one "[<kind> <name>]" per device, each followed by

@@ -10,13 +10,12 @@
 #include "suite_file_replace.h"
 #include "tarrocky_test.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -620,6 +619,59 @@ std::string contents_path(const std::string& description)
     return base + ".contents";
 }
 
+std::string folder_of(const std::string& path);
+
+// Every symbolic link met on the way to `path`, in its folders as well as at its end, and on the
+// way to what each link names, belongs to the superuser, to `owner` or (unless that is the
+// superuser) to the user running; false with `why` naming the first that does not.
+bool links_belong(const std::string& path, uid_t owner, const std::string& place, std::string& why, int depth = 0)
+{
+    const uid_t user = ::geteuid();
+    std::string walked = path.compare(0, 1, "/") == 0 ? "" : ".";
+    std::size_t at = 0;
+    while (at < path.size()) {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        if (end > at) {
+            const std::string step = walked + "/" + path.substr(at, end - at);
+            struct stat st;
+            if (::lstat(step.c_str(), &st) != 0)
+                return true;  // nothing further exists: no link further on
+            if (S_ISLNK(st.st_mode)) {
+                if (st.st_uid != 0 && st.st_uid != owner && (user == 0 || st.st_uid != user)) {
+                    why = "the link " + step + " belongs to another user than the folder " + place +
+                          ": a board is not followed through another user's links";
+                    return false;
+                }
+                char buffer[4096];
+                const ssize_t length = ::readlink(step.c_str(), buffer, sizeof buffer);
+                if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer || depth >= 40) {
+                    why = "the link " + step + " cannot be followed";
+                    return false;
+                }
+                const std::string link(buffer, static_cast<std::size_t>(length));
+                if (!links_belong(link[0] == '/' ? link : walked + "/" + link, owner, place, why, depth + 1))
+                    return false;
+            }
+            walked = step;
+        }
+        at = end + 1;
+    }
+    return true;
+}
+
+// The owner of `path`, or of the nearest folder above it that exists (links followed).
+uid_t owner_of_nearest(std::string path)
+{
+    struct stat st;
+    while (::stat(path.c_str(), &st) != 0) {
+        const std::string up = folder_of(path);
+        if (up == path)
+            return 0;
+        path = up;
+    }
+    return st.st_uid;
+}
+
 // The folder where boards chosen by name keep their contents: TORVANE_BOARD_STATE, else
 // "torvane/boards" in $XDG_STATE_HOME or ~/.local/state; made (the last folder 0700) when
 // missing.  "" with `why` when there is none or it cannot be made.
@@ -641,6 +693,9 @@ std::string state_folder(std::string& why)
         why = "the folder for board state is named by more than 4096 characters";
         return std::string();
     }
+    // Nothing is made through another user's link (a superuser's run with a user's HOME).
+    if (!links_belong(folder, owner_of_nearest(folder), folder, why))
+        return std::string();
     // Folders made here by the superuser for a user (HOME of that user) are that user's.
     if (const int error = suite_make_folders(folder, 0700); error != 0) {
         why = "folder " + folder + ": " + std::strerror(error);
@@ -687,6 +742,29 @@ std::string name_of(const std::string& path)
     return path.substr(path.rfind('/') + 1);
 }
 
+// A user's name for a message, or the number where there is none.
+std::string user_name(uid_t uid)
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+// For a superuser's run: "" when the file `name` in `folder` is missing or belongs to `owner`,
+// else why a run does not write it (a file another user put in the owner's folder keeps that
+// user's owner and mode when it is replaced).
+std::string foreign_file(int folder, const std::string& name, const std::string& path, uid_t owner)
+{
+    struct stat st;
+    if (::geteuid() != 0 || ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid == owner)
+        return std::string();
+    return "the file " + path + " belongs to " + user_name(st.st_uid) + ", not to " + user_name(owner) +
+           ", the owner of its folder: a board's files are its owner's";
+}
+
 // Takes the board for this process.  The lock guards the contents file that a save replaces, the
 // end of the chain of symbolic links at the board's contents path, so that every path to one
 // contents file meets one lock: "<resolved contents>.lock", kept.  It is opened read-only where
@@ -703,9 +781,8 @@ std::string name_of(const std::string& path)
 int lock_board(RUNCORREL_TARGET& target, std::string& why)
 {
     PLATFORM_FILE_LOCK lock;
-    std::vector<std::string> links;
     std::string resolved;
-    if (const int error = suite_resolve_target(target.board_contents, resolved, &links); error != 0) {
+    if (const int error = suite_resolve_target(target.board_contents, resolved); error != 0) {
         why = std::strerror(error);
         return -1;
     }
@@ -723,12 +800,8 @@ int lock_board(RUNCORREL_TARGET& target, std::string& why)
     const uid_t owner = st.st_uid;
     const uid_t user = ::geteuid();
     const auto allowed = [owner, user](uid_t uid) { return uid == owner || (user != 0 && uid == user); };
-    for (const std::string& link : links)
-        if (::lstat(link.c_str(), &st) != 0 || !allowed(st.st_uid)) {
-            why = "the link " + link + " belongs to another user than the folder " + board_folder +
-                  ": a board is not followed through another user's links";
-            return -1;
-        }
+    if (!links_belong(target.board_contents, owner, board_folder, why))
+        return -1;
     if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
         why = "folder " + folder + ": " + std::strerror(errno);
         return -1;
@@ -757,6 +830,10 @@ int lock_board(RUNCORREL_TARGET& target, std::string& why)
               " belongs to another user in the sticky folder " + folder + ": it cannot be replaced";
         return -1;
     }
+    for (const std::string& file : {resolved, resolved + ".lock"})
+        if (why = foreign_file(opened, name_of(file), file, owner); !why.empty())
+            return -1;
+    target.board_owner = owner;
     switch (lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why, opened)) {
     case PLATFORM_LOCK_TAKEN:
         break;
@@ -783,41 +860,17 @@ std::string contents_header(const std::string& identity)
     return CONTENTS_MAGIC + std::string("board ") + std::to_string(identity.size()) + " " + identity + "\n";
 }
 
-// Removes what a save of this board that never finished left beside the contents, and nothing
-// else: a temporary file is named "<contents>.tmp." and six letters or digits, is a regular
-// file with one name, belongs to the user running, and starts with the header the save writes
-// for this board.  Called with the board locked (no save of it runs), in the folder it checked.
-void remove_stale_temporaries(const RUNCORREL_TARGET& target)
+std::int64_t changed_ns(const struct stat& st)
 {
-    const std::string prefix = name_of(target.board_kept) + ".tmp.";
-    const std::string header = contents_header(target.board_identity);
-    const int listing = ::openat(target.board_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* const folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (folder == nullptr) {
-        if (listing >= 0)
-            ::close(listing);
-        return;
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-        const std::string name = entry->d_name;
-        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0 ||
-            !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(),
-                         [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
-            continue;
-        const int fd = ::openat(target.board_folder, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0)
-            continue;
-        struct stat st;
-        std::string head(header.size(), '\0');
-        const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                          st.st_uid == ::geteuid() &&
-                          ::pread(fd, head.data(), head.size(), 0) == static_cast<ssize_t>(head.size()) &&
-                          head == header;
-        ::close(fd);
-        if (ours)
-            ::unlinkat(target.board_folder, name.c_str(), 0);
-    }
-    ::closedir(folder);
+    return std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// Keeps which contents file the board's save may replace: `found`, or none.
+void remember_kept(RUNCORREL_TARGET& target, const struct stat* found)
+{
+    target.board_kept_device = found != nullptr ? found->st_dev : 0;
+    target.board_kept_inode = found != nullptr ? found->st_ino : 0;
+    target.board_kept_changed_ns = found != nullptr ? changed_ns(*found) : 0;
 }
 
 // True when `path` contains a control character (a line end among them).
@@ -1022,8 +1075,6 @@ int open_board(const std::string& cable, const std::string& path, const RUNCORRE
             target->board_flashes.push_back(d.name);
     }
 
-    remove_stale_temporaries(*target);
-
     // What the board kept from earlier sessions, in the file the lock guards (in the folder
     // checked when the board was taken, never through a link put there since).
     const int fd = ::openat(target->board_folder, name_of(target->board_kept).c_str(),
@@ -1040,6 +1091,7 @@ int open_board(const std::string& cable, const std::string& path, const RUNCORRE
             return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
         if (!S_ISREG(st.st_mode))
             return refuse("not a regular file");
+        remember_kept(*target, &st);
         const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
         std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, MAX_CONTENTS_HEADER)), '\0');
         std::size_t at = 0;
@@ -1075,6 +1127,28 @@ int open_board(const std::string& cable, const std::string& path, const RUNCORRE
 
 }  // namespace
 
+namespace {
+
+// "" while the contents file in the board's folder is the one found when the board was taken, or
+// none, else what became of it.
+std::string kept_changed(const RUNCORREL_TARGET& target)
+{
+    struct stat st;
+    const std::string name = name_of(target.board_kept);
+    if (::fstatat(target.board_folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        return errno == ENOENT ? std::string() : std::string(std::strerror(errno));  // removed: written anew
+    }
+    if (S_ISLNK(st.st_mode))
+        return target.board_kept + " became a symbolic link after this session took the board";
+    if (st.st_dev == target.board_kept_device && st.st_ino == target.board_kept_inode &&
+        changed_ns(st) == target.board_kept_changed_ns)
+        return std::string();
+    const std::string foreign = foreign_file(target.board_folder, name, target.board_kept, target.board_owner);
+    return !foreign.empty() ? foreign : target.board_kept + " was replaced after this session took the board";
+}
+
+}  // namespace
+
 int runcorrel_close_board(RUNCORREL_TARGET& target)
 {
     int result = 0;
@@ -1086,6 +1160,9 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
         if (!holds_lock_file(target)) {
             post_board_error("Can't write board contents " + target.board_contents + ": its lock file " +
                              target.board_kept + ".lock was removed or replaced while this session held the board");
+            result = -1;
+        } else if (const std::string changed = kept_changed(target); !changed.empty()) {
+            post_board_error("Can't write board contents " + target.board_contents + ": " + changed);
             result = -1;
         } else if (resolved != 0 || now != target.board_kept) {
             const std::string leads = resolved != 0 ? std::string("its links cannot be followed now (") +
@@ -1116,8 +1193,20 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
                 written = false;
                 result = -1;
             }
+            // Checked again as late as it can be: the rename replaces the file found, or none.
+            if (const std::string changed = written ? kept_changed(target) : std::string(); !changed.empty()) {
+                file.abandon();
+                post_board_error("Can't write board contents " + target.board_contents + ": " + changed);
+                written = false;
+                result = -1;
+            }
             if (written && file.commit()) {
                 target.board_saved_operations = target.flash_operations;
+                struct stat saved;
+                remember_kept(target, ::fstatat(target.board_folder, name_of(target.board_kept).c_str(), &saved,
+                                                AT_SYMLINK_NOFOLLOW) == 0
+                                          ? &saved
+                                          : nullptr);
             } else if (result == 0) {
                 const std::string failure =
                     file.failed_step() != SUITE_FILE_REPLACE::STEP_NONE

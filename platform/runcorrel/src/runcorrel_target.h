@@ -256,6 +256,13 @@ public:
     int board_lock = -1;
     int board_folder = -1;
     std::string board_kept;
+    // The owner of the folder holding the contents path, and the contents file found when the
+    // board was taken (its device, inode and change time, so that a new file on a freed inode
+    // is told apart; all 0 when there was none): a save replaces that file or none.
+    unsigned board_owner = 0;
+    std::uint64_t board_kept_device = 0;
+    std::uint64_t board_kept_inode = 0;
+    std::int64_t board_kept_changed_ns = 0;
 
 private:
     // The port that an access of `bytes` at `address` reaches as one whole bus word, with no
