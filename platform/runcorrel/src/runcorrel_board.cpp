@@ -899,6 +899,7 @@ std::string printable(std::string path)
 bool contents_start(const std::string& head, std::uint64_t size, const std::string& identity,
                     std::uint64_t flash_total, std::size_t& at, std::string& why)
 {
+    std::string recorded;
     if (head.compare(0, sizeof(CONTENTS_MAGIC_1) - 1, CONTENTS_MAGIC_1) == 0) {
         at = sizeof(CONTENTS_MAGIC_1) - 1;
     } else {
@@ -921,9 +922,10 @@ bool contents_start(const std::string& head, std::uint64_t size, const std::stri
             return false;
         }
         at = space + length + 2;
+        recorded = ", contents of the board described by " + printable(owner);
     }
     if (size < at || size - at != flash_total) {
-        why = std::to_string(size) + " bytes where the board holds " + std::to_string(at + flash_total);
+        why = std::to_string(size) + " bytes where the board holds " + std::to_string(at + flash_total) + recorded;
         return false;
     }
     return true;

@@ -247,7 +247,8 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
     KIVO2DEBUG session(board.c_str(), -1, -1);
     EXPECT_EQ(open(session), std::make_pair(-1, KIVO2DEBUG_DETAIL_BOARD_REFUSED));
     ASSERT_EQ(errors().size(), 1u);
-    EXPECT_NE(errors()[0].find("4123 bytes where the board holds " + std::to_string(header.size() + 4 * 4096)),
+    EXPECT_NE(errors()[0].find("4123 bytes where the board holds " + std::to_string(header.size() + 4 * 4096) +
+                               ", contents of the board described by " + identity),
               std::string::npos)
         << errors()[0];
 }
