@@ -51,12 +51,12 @@ DSTR_DEV_VOLTAGE_OPTION_ENUM_TRANSLATOR::~DSTR_DEV_VOLTAGE_OPTION_ENUM_TRANSLATO
 
 bool DSTR_DEV_VOLTAGE_OPTION_ENUM_TRANSLATOR::exists_by_string(const char* text) const
 {
-    return m_hash.contains(text);
+    return text != nullptr && m_hash.contains(text);
 }
 
 int DSTR_DEV_VOLTAGE_OPTION_ENUM_TRANSLATOR::get_value_by_string(const char* text) const
 {
-    const int* value = m_hash.find(text);
+    const int* value = text != nullptr ? m_hash.find(text) : nullptr;
     return value != nullptr ? *value : -1;
 }
 

@@ -382,7 +382,7 @@ void DSTR_TRANSLATOR::init_dev_voltage_source_enum_by_string()
 
 // The steps that every text lookup shares: upper-case a copy while hashing it, find it, and
 // refuse a stored 0. The copy lives in a buffer of the calling thread, so that a lookup
-// allocates nothing once the thread has seen its longest text.
+// allocates nothing once the thread has seen its longest text. A null text is no name.
 static GEN_STRING_HASH_KEY dstr_upper_key(const char* text)
 {
     thread_local std::string buffer;
@@ -391,11 +391,13 @@ static GEN_STRING_HASH_KEY dstr_upper_key(const char* text)
 
 static bool dstr_exists(const GEN_STRING_HASH<int>& hash, const char* text)
 {
-    return hash.find(dstr_upper_key(text)) != hash.end();
+    return text != nullptr && hash.find(dstr_upper_key(text)) != hash.end();
 }
 
 static int dstr_lookup(const GEN_STRING_HASH<int>& hash, const char* text, int generic, const char* no_value)
 {
+    if (text == nullptr)
+        return generic;
     GEN_STRING_HASH<int>::iterator found = hash.find(dstr_upper_key(text));
     if (found == hash.end())
         return generic;

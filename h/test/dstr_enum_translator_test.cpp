@@ -118,10 +118,11 @@ TEST(DstrQtl, EveryTableStringLeadsBackToItsValue)
                 EXPECT_TRUE(e.exists(user)) << user;
             }
         }
-        for (const char* unknown : {"", "NO_SUCH_NAME", " ", "IN ", "_"})
+        for (const char* unknown : {"", "NO_SUCH_NAME", " ", "IN ", "_", static_cast<const char*>(nullptr)})
         {
-            EXPECT_EQ(e.get_by_string(unknown), -1) << '"' << unknown << '"';
-            EXPECT_FALSE(e.exists(unknown)) << '"' << unknown << '"';
+            const std::string shown = unknown != nullptr ? unknown : "(null)";
+            EXPECT_EQ(e.get_by_string(unknown), -1) << '"' << shown << '"';
+            EXPECT_FALSE(e.exists(unknown)) << '"' << shown << '"';
             EXPECT_EQ(e.translator(0)->get_value_by_string(unknown), -1);
         }
     }

@@ -144,6 +144,9 @@ TEST(DstrTranslator, EveryLegalValueRoundTripsThroughItsStrings)
         EXPECT_FALSE(e.valid(-1));
         EXPECT_FALSE(e.valid(e.generic));
         EXPECT_FALSE(e.valid(e.generic + 1));
+        // A null text is no name: unknown, never a crash.
+        EXPECT_FALSE(e.exists(nullptr));
+        EXPECT_EQ(e.by_string(nullptr), e.generic);
     }
 }
 
