@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     msg_test_clear_messages();
     // One user device from before the read, which a failed read must leave alone.
-    ZUR_UROICE_INDEX::add_user_device("NAND_KEPT", new PGM_JTAG_INFO(0, false, 0, 0, 0));
+    ZUR_UROICE_INDEX::add_user_device("USER_KEPT", new PGM_JTAG_INFO(0, false, 0, 0, 0));
     const std::deque<const ZUR_UROICE*> before = ZUR_UROICE_INDEX::get_device_list();
     const bool ok = PGMIO_CDF::read_usr_parts(FIO_PATH(path));
     const std::deque<const ZUR_UROICE*>& after = ZUR_UROICE_INDEX::get_device_list();

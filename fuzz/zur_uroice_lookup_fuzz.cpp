@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes as a device name to the catalogue's name lookup, over a catalogue of
 // every kind that the name conversions lead to.  A device found is always one of the list.  The
 // error for a name that a caller cannot use names the constant set exactly when the name leads
-// to a catalogue device without one.
+// to a catalogue device without one.  No name makes the lookup post an internal error.
 #include "zur_uroice_fuzz_catalogue.h"
 
 #include "msg.h"
@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(name, &is_nand);
     const std::deque<const ZUR_UROICE*>& list = ZUR_UROICE_INDEX::get_device_list();
     if (device != nullptr && std::find(list.begin(), list.end(), device) == list.end())
+        std::abort();
+    // A name is the caller's input: whatever it holds, the lookup posts no internal error.
+    if (msg_test_count(MSG_TEST_INTERNAL_ERROR) != 0)
         std::abort();
     (void)ZUR_UROICE_INDEX::check_for_duplicate_name(name);
 

@@ -52,7 +52,9 @@ public:
     // Whether a device of the list is named exactly as the upper-cased name.
     static bool check_for_duplicate_name(const std::string& name);
 
-    // Adds a user device when the name is free, taking `jtag_info`; a taken name is shown as
+    // Adds a user device when the name is free, taking `jtag_info`: no device of the list has
+    // it, and the name lookup neither finds a device by it nor reads it as a NAND flash name
+    // (a user device of such a name could never be found).  A taken name is shown as
     // a prompt (silently ignored for "MULTIPLE") and the caller keeps `jtag_info`.
     static void add_user_device(const std::string& name, PGM_JTAG_INFO* jtag_info);
     // Replaces a user device by a new one with this name and description (taken), at the end

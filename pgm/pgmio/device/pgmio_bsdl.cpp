@@ -208,7 +208,7 @@ void PGMIO_BSDL::bsdl_add_device_database()
     // The catalogue knows the server's devices before the name is checked, so that a name
     // defined by an earlier run is found rather than defined twice.
     ZUR_UROICE_INDEX::get_user_device_list();
-    const bool taken = ZUR_UROICE_INDEX::check_for_duplicate_name(m_device_name);
+    const bool taken = zur_uroice_user_name_taken(m_device_name);
     if (taken && m_device_name != "MULTIPLE")
     {
         m_result = PGMIO_BSDL_NAME_TAKEN;

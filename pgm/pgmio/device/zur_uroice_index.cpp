@@ -119,6 +119,8 @@ bool convert_qspi(const std::string& c, std::string& t)
     std::uint64_t n = 0, size = 0;
     if (!leading_number(work, n) || !multiply(multiplier, n, size))
         return false;
+    if (!gb && size >= 1024 && size % 1024 != 0)
+        return false;  // no name of whole gigabytes gives this size
     if (gb)
         t = "CFI_" + std::to_string(size) + "GB";
     else if (size < 1024)
@@ -126,11 +128,6 @@ bool convert_qspi(const std::string& c, std::string& t)
     else
         t = "CFI_" + std::to_string(size / 1024) + "GB";
     return true;
-}
-
-void report_count_error()
-{
-    PGMIO_INTERNAL_ERROR_NON_FATAL("count > 0 && count <= PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT");
 }
 
 // Step 5: a cascade of active-serial devices, "ZPDQ[L]<density>*<count>".
@@ -149,11 +146,9 @@ bool convert_asc_cascade(const std::string& c, std::string& t)
     std::uint64_t density = 0, count = 0, size = 0;
     if (!dword_of(c.substr(stem_end, star - stem_end), density) || !dword_of(c.substr(star + 1), count))
         return false;
+    // A count the programmer cannot cascade is the user's name, searched as it is.
     if (count == 0 || count > PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT)
-    {
-        report_count_error();
         return false;
-    }
     if (!multiply(count, density, size))
         return false;
     t = stem + std::to_string(size);
@@ -193,15 +188,20 @@ bool convert_flash_cascade(const std::string& c, std::string& t, bool& stop)
         }
         else if (!dword_of(density_text, density))
             continue;
+        // A count the programmer cannot cascade, or a size that no name of whole gigabits
+        // gives, is the user's name, searched as it is.
         if (!dword_of(c.substr(star + 1), count) || count == 0 || count > PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT)
         {
-            report_count_error();
-            PGMIO_INTERNAL_ERROR_NON_FATAL("index != STL_STRING::npos");
             stop = true;
             return false;
         }
         if (!multiply(density, count, size))
             continue;
+        if (size >= 1024 && size % 1024 != 0)
+        {
+            stop = true;
+            return false;
+        }
         t = size < 1024 ? stem + std::to_string(size) : stem + p.filler + std::to_string(size / 1024) + "G";
         return true;
     }
@@ -303,6 +303,14 @@ const ZUR_UROICE* zur_uroice_catalogue_lookup(const std::string& name, bool* is_
     return lookup_by_name(name, is_nand, 0);
 }
 
+bool zur_uroice_user_name_taken(const std::string& name)
+{
+    if (ZUR_UROICE_INDEX::check_for_duplicate_name(name))
+        return true;
+    bool is_nand = false;
+    return lookup_by_name(name, &is_nand, 0) != nullptr || is_nand;
+}
+
 MSG_E* zur_uroice_msg_device_refused(const std::string& name, bool unrecognized)
 {
     // A registered provider stands for the whole catalogue: it is not walked behind its back.
@@ -394,7 +402,7 @@ bool ZUR_UROICE_INDEX::check_for_duplicate_name(const std::string& name)
 
 void ZUR_UROICE_INDEX::add_user_device(const std::string& name, PGM_JTAG_INFO* jtag_info)
 {
-    if (!check_for_duplicate_name(name))
+    if (!zur_uroice_user_name_taken(name))
     {
         ZUR_UROICE_INDEX_STORE::instance()->add_user_device(name, jtag_info);
         return;

@@ -480,7 +480,7 @@ bool ZUR_UROICE_INDEX_STORE::add_user_jtag_device(std::string* name, unsigned ch
     if (added != nullptr)
         *added = nullptr;
     *name = zur_uroice_upper(*name);
-    if (zur_uroice_catalogue_lookup(*name, nullptr) != nullptr)
+    if (zur_uroice_user_name_taken(*name))
     {
         std::unique_ptr<MSG_O> prompt(msg_OPGMIO_DUPLICATE_DEVICE(*name));
         prompt->prompt();
@@ -566,6 +566,9 @@ void ZUR_UROICE_INDEX_STORE::load_jtag_server_devices()
             same->m_jtag_info->add_idcode(record.idcode, ~record.mask);
             continue;
         }
+        // A user device added in this run defined its IDCODEs in the server: it is already here.
+        if (zur_uroice_user_name_taken(name))
+            continue;
         if (!add_user_device(name, new PGM_JTAG_INFO(record.ir_length, record.idcode, ~record.mask, 0, 0, 0)))
             return;
     }

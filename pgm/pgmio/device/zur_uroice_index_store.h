@@ -112,6 +112,12 @@ std::map<std::uint32_t, ZUR_UROICE_NAME_RECORD> zur_uroice_name_records(const st
 // The catalogue's own name lookup (without any registered provider).
 const ZUR_UROICE* zur_uroice_catalogue_lookup(const std::string& name, bool* is_nand);
 
+// Whether a new user device may not take this name: a device of the list has it (also one
+// that the lookup withholds), the lookup finds a device by it (after its flash and
+// configuration-device conversions), or the lookup reads it as a NAND flash name and would
+// never find a device of that name.
+bool zur_uroice_user_name_taken(const std::string& name);
+
 // The error to post for a device name that ZUR_UROICE_INDEX::lookup_device did not find, or
 // whose device lacks the constant set the caller needs: for a catalogue device of that name
 // without a constant set (its constant-set name "NONE"), EPGMIO_DEVICE_WITHOUT_CONSTANT_SET; for

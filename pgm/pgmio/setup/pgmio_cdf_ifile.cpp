@@ -7,9 +7,16 @@
 #include <cctype>
 #include <cstdint>
 
+#include <sys/stat.h>
+
 PGMIO_CDF_IFILE::PGMIO_CDF_IFILE(const FIO_PATH& path, int kind) : m_kind(kind)
 {
-    m_in.open(path.fullpath(), std::ios::in | std::ios::binary);
+    // Only a regular file of at most MAX_FILE_SIZE bytes is read: a device or a pipe may never
+    // end, and no chain file is that large.
+    struct stat st;
+    if (::stat(path.fullpath().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+        std::uint64_t(st.st_size) <= MAX_FILE_SIZE)
+        m_in.open(path.fullpath(), std::ios::in | std::ios::binary);
     m_open = m_in.is_open();
     if (!m_open)
     {
@@ -48,8 +55,16 @@ int PGMIO_CDF_IFILE::get_raw_char()
         m_in.read(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
         m_held = static_cast<std::size_t>(m_in.gcount());
         m_pos = 0;
+        m_total += m_held;
         if (m_held == 0)
         {
+            m_end = true;
+            return -1;
+        }
+        if (m_total > MAX_FILE_SIZE)
+        {
+            // The file grew while it was read.
+            m_failed = true;
             m_end = true;
             return -1;
         }
@@ -57,6 +72,13 @@ int PGMIO_CDF_IFILE::get_raw_char()
     const int c = static_cast<unsigned char>(m_buffer[m_pos++]);
     if (c == '\n')
         ++m_line_count;
+    if (c == 0)
+    {
+        // No text file holds a NUL byte: the read fails on its line.
+        m_failed = true;
+        m_end = true;
+        return -1;
+    }
     return c;
 }
 

@@ -5,8 +5,9 @@
 // keeps its case.  Every other character separates tokens; "/*" to "*/" is one separator (no
 // nesting, an open comment runs to the end of the file).
 //
-// The input is distrusted: a token longer than MAX_TOKEN bytes, or a number that is not all
-// digits or does not fit 32 bits, fails the call and marks the reader failed; the file is read
+// The input is distrusted: only a regular file of at most MAX_FILE_SIZE bytes is opened; a NUL
+// byte, a token longer than MAX_TOKEN bytes, or a number that is not all digits or does not fit
+// 32 bits, fails the call and marks the reader failed; the file is read
 // in blocks of BUFFER_SIZE bytes (or of its own size and one byte when that is less), never
 // whole.  Internal to the library.
 #pragma once
@@ -30,6 +31,7 @@ public:
     };
     static constexpr std::uint32_t BUFFER_SIZE = 500000;
     static constexpr std::size_t MAX_TOKEN = 32 * 1024;
+    static constexpr std::uint64_t MAX_FILE_SIZE = 64ull * 1024 * 1024;
 
     PGMIO_CDF_IFILE(const FIO_PATH& path, int kind);
     ~PGMIO_CDF_IFILE() = default;
@@ -62,6 +64,7 @@ private:
     std::vector<char> m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_held = 0;
+    std::uint64_t m_total = 0;
     unsigned m_line_count = 0;
     bool m_open = false;
     bool m_end = false;

@@ -71,12 +71,19 @@ TEST_F(ZurUroiceCatalogue, NameLookupsConvertFlashAndCascadeNames)
         {"ZPDS256", "ZPDQ256", false, 0},
         {"ZPDQ256*2", "ZPDQ512", false, 0},
         {"zpdql512 * 2", "ZPDQL1024", false, 0},
-        {"ZPDQ256*4", nullptr, false, 1},  // count error: searched under its own name
+        {"ZPDQ256*4", nullptr, false, 0},  // a count the programmer cannot cascade: searched as it is
+        {"ZPDQ256*0", nullptr, false, 0},
+        {"ZPDQ256*00", nullptr, false, 0},
         {"ZPDQ256*x", nullptr, false, 0},
         {"MT25QU512*2", "MT25QU01G", false, 0},
         {"MX66L1G*2", "MX66L2G", false, 0},
         {"MX25L256*2", "MX25L512", false, 0},
-        {"MX25L256*9", nullptr, false, 2},
+        {"MX25L256*9", nullptr, false, 0},
+        {"MT25QU512*0", nullptr, false, 0},
+        {"MT25QU512*5", nullptr, false, 0},
+        {"MT25QU512*10", nullptr, false, 0},
+        {"MT25QU512*3", nullptr, false, 0},  // 1536 Mbit: no device of whole gigabits
+        {"QSPI_768MB*2", nullptr, false, 0},  // 1536 MB likewise
         {"IRV1K01", "IRV1K01", false, 0},
         {"irv1k01lc240-1", "IRV1K01", false, 0},  // an ordering code, by its programming name
         {"28F4G", nullptr, false, 0},            // withheld without pgm_allow_cfi4g

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace
 {
 PGM_UPDATE_DEVICE_CODE g_answer = PGM_UPDATE_DEVICE_KEEP;
@@ -235,11 +237,25 @@ TEST_F(CdfCatalogue, UserPartsRoundTrip)
     ASSERT_NE(named("BETA"), nullptr);
     EXPECT_EQ(named("BETA")->ir_length(), 4u);
 
-    // A missing file adds nothing; a folder in its place cannot be read.
+    // The JTAG server's user devices, fetched only now, are the ones the read defined: written
+    // again, the file is the same, each part once.
+    ZUR_UROICE_INDEX::get_user_device_list();
+    ASSERT_TRUE(PGMIO_CDF::write_usr_parts(path));
+    EXPECT_EQ(test_read_file(path.fullpath()), written);
+
+    // A missing file adds nothing; what is not a regular file of a bounded size is not read.
     EXPECT_TRUE(PGMIO_CDF::read_usr_parts(FIO_PATH(m_folder.file("none.cdf"))));
-    msg_test_clear_messages();
-    EXPECT_FALSE(PGMIO_CDF::read_usr_parts(FIO_PATH(m_folder.path())));
-    EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_FILE_IO_ERROR"), 1u);
+    const std::string oversized = m_folder.file("oversized.cdf");
+    ASSERT_TRUE(test_write_file(oversized, written));
+    ASSERT_EQ(::truncate(oversized.c_str(), 64 * 1024 * 1024 + 1), 0);
+    for (const std::string& unreadable : {m_folder.path(), std::string("/dev/null"), oversized})
+    {
+        SCOPED_TRACE(unreadable);
+        msg_test_clear_messages();
+        EXPECT_FALSE(PGMIO_CDF::read_usr_parts(FIO_PATH(unreadable)));
+        EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_FILE_IO_ERROR"), 1u);
+        EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_SYNTAX_ERROR"), 0u);
+    }
 }
 
 // A failed read takes back the devices it added, themselves: a name that the catalogue converts
@@ -249,7 +265,8 @@ TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
 {
     // A serial configuration device without a constant set.
     catalogue(zur_uroice_record("DEV_A", 510) +
-              zur_uroice_record("ZPDQ256", 98, "10 10 20 0 NONE 0 0 8 1 0 0 1/3 0 0x00000000000000000000"));
+              zur_uroice_record("ZPDQ256", 98, "10 10 20 0 NONE 0 0 8 1 0 0 1/3 0 0x00000000000000000000") +
+              zur_uroice_record("28F4G", 371, "34 34 0 0 NONE 0 0 8 1 0 0 1/3 0 0x00000000000000000000"));
     ZUR_UROICE_INDEX::get_user_device_list();
     ASSERT_TRUE(define("kept", 10, {0x0C0000DDu}, {0xFFFFFFFFu}));
     const std::string head = "JedecChain; FileRevision(JESD32A); DefaultMfr(6E);\n";
@@ -263,6 +280,7 @@ TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
     {
         const char* what;
         std::string text;
+        const char* line = "";  // the line the error names, when it matters
     };
     const CASE cases[] = {
         {"NAND flash name, misspelt ChainEnd",
@@ -275,6 +293,9 @@ TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
         {"IDCODE not hexadecimal", head + good +
                                        "P ActionCode(Ign) Device PartName(y) MfrSpec(n_idcodes(1) JTAGId(xyz) "
                                        "mask(ffffffff));\n" + tail},
+        {"NUL byte inside a line",
+         head + good + "P ActionCode(Ign) Device PartName(N" + std::string(1, '\0') + "UL);\n" + tail, "Line 4 of"},
+        {"NUL byte first", std::string(1, '\0') + head + good + tail, "Line 1 of"},
     };
     const FIO_PATH path(m_folder.file("user_parts.cdf"));
     for (const CASE& c : cases)
@@ -284,6 +305,7 @@ TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
         msg_test_clear_messages();
         EXPECT_FALSE(PGMIO_CDF::read_usr_parts(path));
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_SYNTAX_ERROR"), 1u);
+        EXPECT_EQ(count(MSG_TEST_ERROR, c.line), 1u);
         EXPECT_EQ(count(MSG_TEST_INTERNAL_ERROR), 0u);
         EXPECT_EQ(named("FRESH"), nullptr);
         EXPECT_EQ(named("NAND_X"), nullptr);
@@ -291,12 +313,26 @@ TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
         EXPECT_NE(named("KEPT"), nullptr);
         EXPECT_NE(named("ZPDQ256"), nullptr);
     }
-    // ZPDS256 is the catalogue's ZPDQ256: a duplicate, refused with the prompt, while the read goes on.
-    ASSERT_TRUE(test_write_file(path.fullpath(),
-                                head + good + "P ActionCode(Ign) Device PartName(ZPDS256) InstructionReg(8);\n" + tail));
-    msg_test_clear_messages();
-    EXPECT_TRUE(PGMIO_CDF::read_usr_parts(path));
-    EXPECT_NE(named("FRESH"), nullptr);
-    EXPECT_EQ(named("ZPDS256"), nullptr);
-    EXPECT_EQ(count(MSG_TEST_PROMPT, "OPGMIO_DUPLICATE_DEVICE"), 2u);  // KEPT and ZPDS256
+    // A name the catalogue already has, also as one the lookup withholds (28F4G) or converts
+    // (ZPDS256 is ZPDQ256), or one that the lookup reads as a NAND flash name and so could never
+    // find, is refused with the prompt, while the read goes on; so does adding it directly.
+    for (const char* name : {"ZPDS256", "28F4G", "NAND_X", "NAND", "NAND_FLASH"})
+    {
+        SCOPED_TRACE(name);
+        const std::size_t before = ZUR_UROICE_INDEX::get_device_list().size();
+        ASSERT_TRUE(test_write_file(path.fullpath(), head + "P ActionCode(Ign) Device PartName(" + name +
+                                                         ") InstructionReg(8);\n" + tail));
+        msg_test_clear_messages();
+        EXPECT_TRUE(PGMIO_CDF::read_usr_parts(path));
+        EXPECT_EQ(count(MSG_TEST_PROMPT, "OPGMIO_DUPLICATE_DEVICE"), 1u);
+        EXPECT_EQ(ZUR_UROICE_INDEX::get_device_list().size(), before);
+        auto* jtag = new PGM_JTAG_INFO(8, true, 0, 0, 0);
+        ZUR_UROICE_INDEX::add_user_device(name, jtag);
+        EXPECT_EQ(count(MSG_TEST_PROMPT, "OPGMIO_DUPLICATE_DEVICE"), 2u);
+        if (ZUR_UROICE_INDEX::get_device_list().size() == before)
+            delete jtag;  // refused: still the caller's
+        EXPECT_EQ(ZUR_UROICE_INDEX::get_device_list().size(), before);
+    }
+    EXPECT_EQ(named("NAND_X"), nullptr);
+    EXPECT_NE(named("28F4G"), nullptr);
 }
