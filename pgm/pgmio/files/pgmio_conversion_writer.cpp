@@ -871,6 +871,15 @@ bool write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, PGMIO
         output.set_extension(FIO_PPB_EXT);
     }
 
+    // A setup that asks for no file would convert to nothing and answer success.
+    if (!options->create_pof_file() && !options->create_pfl_file() && !options->create_ttf_file() &&
+        !options->create_rbf_file() && !options->create_flhex_file() && !options->create_hex_file() &&
+        !options->create_dat_file())
+    {
+        pgmio_post_message(
+            msg_EPGMIO_INVALID_CONVERSION_SETTING("no output file type is selected for " + output.fullpath()));
+        return false;
+    }
     if (!outputs_apart(*options, output))
         return false;
 

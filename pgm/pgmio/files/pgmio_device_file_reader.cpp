@@ -169,6 +169,9 @@ bool locate(const FIO_PATH& path, const FIO_PATH& search_path, bool read_anyway,
     }
     if (short_missing_message)
         pgmio_post_message(msg_EPGMIO_PARTIAL_MISSING_FILE(full));
+    else if (search_path.fullpath().empty())
+        // No setup or chain file named it: the message names the file in its folder alone.
+        pgmio_post_message(msg_EPGMIO_MISSING_FILE(path.filename(), path.full_directory(), ""));
     else
         pgmio_post_message(msg_EPGMIO_MISSING_FILE(
             location, search_path.extension() == "cdf" ? "Chain Description File" : "Conversion Setup File",

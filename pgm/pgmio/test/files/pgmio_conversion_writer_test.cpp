@@ -267,6 +267,7 @@ TEST(PgmioConversionWriter, OutputsOnOneFileAreRefusedBeforeWriting)
         {"design.ttf", true, false, true, {}},
         {"design.hexout", false, true, true, {"design.hexout", "design.rbf"}},
         {"design", true, true, true, {"design.hexout", "design.rbf", "design.ttf"}},
+        {"design.rbf", false, false, false, {}},  // no file asked: no silent success
     };
     for (const ROW& row : rows)
     {

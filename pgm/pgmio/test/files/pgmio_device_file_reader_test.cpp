@@ -289,9 +289,8 @@ TEST(PgmioDeviceFileReader, SearchBesideTheReferenceAndMessages)
         {"missing, short message", a + "none.rbf", b + "chain.cdf", false, false, true, false, "",
          {std::to_string(PARTIAL_MISSING_FILE) + ": Can't locate programming file " + a + "none.rbf"}},
         {"missing, read anyway", a + "none.rbf", b + "chain.cdf", false, true, true, false, "", {}},
-        {"empty reference", a + "none.rbf", "", false, false, false, false, "",
-         {std::to_string(MISSING_FILE) + ": Can't locate programming file none.rbf (in " + a +
-          ") in Conversion Setup File "}},
+        {"empty reference: the file named in its folder alone", a + "none.rbf", "", false, false, false, false, "",
+         {std::to_string(MISSING_FILE) + ": Can't locate programming file none.rbf in " + a + " "}},
         {"a folder is not a file", a + "folder.rbf", b + "chain.cdf", false, false, false, false, "",
          {std::to_string(MISSING_FILE) + ": Can't locate programming file folder.rbf (in " + a + " & " + b +
           ") in Chain Description File " + b + "chain.cdf"}},
