@@ -293,8 +293,8 @@ TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
         {"IDCODE not hexadecimal", head + good +
                                        "P ActionCode(Ign) Device PartName(y) MfrSpec(n_idcodes(1) JTAGId(xyz) "
                                        "mask(ffffffff));\n" + tail},
-        {"NUL byte inside a line",
-         head + good + "P ActionCode(Ign) Device PartName(N" + std::string(1, '\0') + "UL);\n" + tail, "Line 4 of"},
+        {"NUL byte between the words of a line",
+         head + good + "P ActionCode(Ign)" + std::string(1, '\0') + "Device PartName(z);\n" + tail, "Line 4 of"},
         {"NUL byte first", std::string(1, '\0') + head + good + tail, "Line 1 of"},
     };
     const FIO_PATH path(m_folder.file("user_parts.cdf"));
