@@ -78,6 +78,15 @@ public:
     using iterator = std::list<value_type>::iterator;
     using const_iterator = std::list<value_type>::const_iterator;
 
+    TIS_HULM_UTIL_MULTIMAP() = default;
+    // The per-key look-ups point into the list of entries: a copy would keep pointing into the
+    // source's list.  A move carries the list's nodes, so its look-ups stay valid.
+    TIS_HULM_UTIL_MULTIMAP(const TIS_HULM_UTIL_MULTIMAP&) = delete;
+    TIS_HULM_UTIL_MULTIMAP& operator=(const TIS_HULM_UTIL_MULTIMAP&) = delete;
+    TIS_HULM_UTIL_MULTIMAP(TIS_HULM_UTIL_MULTIMAP&&) noexcept = default;
+    TIS_HULM_UTIL_MULTIMAP& operator=(TIS_HULM_UTIL_MULTIMAP&&) = default;
+    ~TIS_HULM_UTIL_MULTIMAP() = default;
+
     iterator begin() { return m_elements.begin(); }
     iterator end() { return m_elements.end(); }
     const_iterator begin() const { return m_elements.begin(); }

@@ -3,6 +3,7 @@
 
 #include <sstream>
 #include <string>
+#include <type_traits>
 
 #include "msg_test.h"
 #include "tis_hulm_device.h"
@@ -31,6 +32,11 @@ private:
 
 constexpr auto LCELL = TIS_HULM_LCELL_COMB_UTIL_ENUM;
 constexpr auto FF = TIS_HULM_FF_UTIL_ENUM;
+
+// The key look-ups point into the map's own list: a copy would read the source's entries after
+// the source is gone.
+static_assert(!std::is_copy_constructible_v<TIS_HULM_UTIL_MULTIMAP> &&
+              !std::is_copy_assignable_v<TIS_HULM_UTIL_MULTIMAP>);
 }  // namespace
 
 TEST(TisHulmDevice, BoundsAreInternalErrors)
