@@ -49,6 +49,7 @@ constexpr std::size_t IO_CHUNK = 1 << 20;
 
 thread_local PDB_IO_SEGMENT* t_active_segment = nullptr;
 std::atomic<bool> g_writes_fail{false};
+std::atomic<bool> g_write_allocation_fails{false};
 std::atomic<bool> g_folder_sync_fails{false};
 std::function<void(const std::string&, bool)> g_after_file;
 
@@ -272,6 +273,8 @@ void write_segment_file(const std::string& path, const std::vector<unsigned char
         file.commit();
     };
     TEMP_FILE file(path);
+    if (g_write_allocation_fails.load())
+        throw std::bad_alloc();
     unsigned char header[HEADER_SIZE] = {};
 
     std::vector<std::pair<const unsigned char*, std::size_t>> pieces;
@@ -522,6 +525,11 @@ void pdb_test_fail_writes(bool fail)
     g_writes_fail.store(fail);
 }
 
+void pdb_test_fail_write_allocation(bool fail)
+{
+    g_write_allocation_fails.store(fail);
+}
+
 void pdb_test_fail_folder_sync(bool fail)
 {
     g_folder_sync_fails.store(fail);
@@ -646,16 +654,21 @@ bool pdb_write_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension
     name = text_or_empty(name);
     extension = text_or_empty(extension);
     const std::string path = PDB_BASE_SEGMENT::filename(*archive, name, extension);
-    PDB_IO_SEGMENT seg(path, false);
-    {
-        ACTIVE_SEGMENT active(&seg);
-        seg.write_graph(root, *ptr);
+    try {
+        PDB_IO_SEGMENT seg(path, false);
+        {
+            ACTIVE_SEGMENT active(&seg);
+            seg.write_graph(root, *ptr);
+        }
+        if (seg.failed())
+            return false;
+        std::vector<unsigned char> tables;
+        seg.write_tables(tables, name, extension);
+        write_segment_file(path, tables, seg.data(), level, compression == CLW_COMPRESSION_ZLIB, options);
+    } catch (const std::bad_alloc&) {
+        // The temporary is removed on the way out: the file under the name is untouched.
+        fail(path, "there is not enough memory to write it");
     }
-    if (seg.failed())
-        return false;
-    std::vector<unsigned char> tables;
-    seg.write_tables(tables, name, extension);
-    write_segment_file(path, tables, seg.data(), level, compression == CLW_COMPRESSION_ZLIB, options);
     if (g_after_file)
         g_after_file(path, false);
     return true;

@@ -525,10 +525,14 @@ TEST(PdbWrite, FailedWriteThrowsAndKeepsTheOldFile)
     const std::string before = test_read_file(dir.file("db"));
 
     root->m_title = "changed";
-    pdb_test_fail_writes(true);
-    EXPECT_THROW(write_root(dir.file("db"), root.get()), PDB_DATABASE_EXCEPTION);
-    EXPECT_THROW(write_root(dir.file("new"), root.get(), CLW_COMPRESSION_ZLIB), PDB_DATABASE_EXCEPTION);
-    pdb_test_fail_writes(false);
+    // A full disk, and an allocation that fails once the temporary file is made.
+    for (void (*inject)(bool) : {&pdb_test_fail_writes, &pdb_test_fail_write_allocation})
+    {
+        inject(true);
+        EXPECT_THROW(write_root(dir.file("db"), root.get()), PDB_DATABASE_EXCEPTION);
+        EXPECT_THROW(write_root(dir.file("new"), root.get(), CLW_COMPRESSION_ZLIB), PDB_DATABASE_EXCEPTION);
+        inject(false);
+    }
 
     EXPECT_EQ(test_read_file(dir.file("db")), before);
     EXPECT_EQ(dir.names(), std::vector<std::string>{"db"});  // no temporary file left, no new file
