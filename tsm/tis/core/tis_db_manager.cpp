@@ -3,6 +3,7 @@
 
 #include <cinttypes>
 #include <cstring>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "mem.h"
 #include "ombrel_internal_error.h"
 #include "pdb.h"
+#include "platform_file_lock.h"
 #include "qtl.h"
 #include "tis_common.h"
 #include "tis_manager.h"
@@ -432,6 +434,9 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
     {
         delete m_persistent_info;
         m_persistent_info = static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(object);
+        // No store of this process is in memory yet, whatever the process that wrote the list had.
+        for (auto& item : m_persistent_info->m_manager_map)
+            item.second.m_is_valid_in_memory = false;
         for (const TIS_DB_MANAGER_PERSISTENT_INFO::KEY& key : m_persistent_info->m_skipped_entries)
             tis_post_msg(tis_create_store_list_entry_skipped_msg(message_file_name(TIS_LIST_TYPE_NAME), key.first,
                                                                  static_cast<int>(key.second)));
@@ -445,14 +450,57 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
     tis_post_msg(tis_create_store_list_not_read_msg(failure.file, failure.reason));
 }
 
+TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD&
+TIS_DB_MANAGER_IMPL::changed_entry(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+{
+    m_changed_entries.emplace(model, corner);
+    return m_persistent_info->entry(model, corner);
+}
+
+void TIS_DB_MANAGER_IMPL::merge_list_on_disk(const std::string& list)
+{
+    // A list that is not there or cannot be read is replaced by this process's.
+    TIS_ARCHIVE_FAILURE not_read;
+    std::unique_ptr<TIS_DB_MANAGER_PERSISTENT_INFO> on_disk(static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(
+        tis_read_archive(list, &tis_root_list, not_read, TIS_MAX_LIST_FILE_SIZE)));
+    if (on_disk == nullptr)
+        return;
+    for (const auto& [key, theirs] : on_disk->m_manager_map)
+    {
+        if (m_changed_entries.count(key) != 0)
+            continue;
+        auto& mine = m_persistent_info->entry(key.first, key.second);
+        mine.m_exists_on_disk = theirs.m_exists_on_disk;
+        mine.m_is_valid_on_disk = theirs.m_is_valid_on_disk;
+    }
+}
+
 bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
 {
+    const std::string list = gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, "");
     TIS_ARCHIVE_FAILURE met;
-    if (tis_write_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list,
-                          m_persistent_info, met))
+    bool written = false;
+    {
+        // Other processes save into the folder too: under the list's lock, the list is read as it
+        // is now and only the entries this process changed replace its own.
+        PLATFORM_FILE_LOCK lock;
+        std::string why;
+        const int unresolved = list.empty() ? 0 : lock.resolve(list);
+        if (unresolved != 0)
+            met = {list, std::string("its folder cannot be reached: ") + std::strerror(unresolved)};
+        else if (!list.empty() && lock.take(0666, PLATFORM_LOCK_WAIT_FOR_IT, why) != PLATFORM_LOCK_TAKEN)
+            met = {list, why};
+        else
+        {
+            merge_list_on_disk(list);
+            written = tis_write_archive(list, &tis_root_list, m_persistent_info, met);
+        }
+    }
+    if (written)
     {
         m_list_not_read = false;
         m_list_failure.clear();
+        m_changed_entries.clear();
         return true;
     }
     tis_debug_printf("An error occurred while writing the database.\n");
@@ -567,7 +615,7 @@ void TIS_DB_MANAGER_IMPL::remove_store_file(dat_timing_models model, DEV_TIMING_
 {
     if (is_no_file_mode())
         return;
-    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
+    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = changed_entry(model, corner);
     entry.m_is_valid_on_disk = false;
     entry.m_exists_on_disk = false;
     write_list_file();
@@ -718,7 +766,7 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         tis_post_store_not_saved(store, {store, "the store has no timing corner"});
         return true;
     }
-    m_persistent_info->entry(model, corner).m_is_valid_on_disk = false;
+    changed_entry(model, corner).m_is_valid_on_disk = false;
     // The list must say that the file is not valid before the file changes: a list that still
     // called an earlier file valid would have the new one read as valid whatever it holds.
     TIS_ARCHIVE_FAILURE failure;
@@ -735,7 +783,7 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
     }
-    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
+    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = changed_entry(model, corner);
     entry.m_exists_on_disk = true;
     entry.m_is_valid_on_disk = entry.m_is_valid_in_memory;
     write_list_file();
@@ -846,6 +894,7 @@ void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
 {
     for (auto& item : m_persistent_info->m_manager_map)
     {
+        m_changed_entries.insert(item.first);
         item.second.m_is_valid_on_disk = false;
         item.second.m_is_valid_in_memory = false;
     }
@@ -853,7 +902,7 @@ void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
     {
         if (m_tis_manager[m] == nullptr || !tis_is_timing_corner(m_tis_manager[m]->get_timing_corner()))
             continue;
-        auto& entry = m_persistent_info->entry(static_cast<dat_timing_models>(m), m_tis_manager[m]->get_timing_corner());
+        auto& entry = changed_entry(static_cast<dat_timing_models>(m), m_tis_manager[m]->get_timing_corner());
         entry.m_is_valid_on_disk = false;
         entry.m_is_valid_in_memory = false;
     }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -137,6 +138,12 @@ private:
     // for the caller to tell; without, an error message says it (unless the last list write
     // failed the same way and said so).
     bool write_list_file(TIS_ARCHIVE_FAILURE* failure = nullptr);
+    // The list as it is on disk now, with this process's changed entries in place of its own.
+    void merge_list_on_disk(const std::string& list);
+    // The entry of a pair whose store file this process changes (saves, removes, invalidates):
+    // only such entries are written into the list.
+    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& changed_entry(dat_timing_models model,
+                                                                             DEV_TIMING_MODEL_ENUM corner);
     // An error message names a list that is there but cannot be read.
     void read_list_file();
     void remove_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
@@ -149,6 +156,8 @@ private:
     TIS_DB_MANAGER_PERSISTENT_INFO* m_persistent_info;
     // The list file was there but could not be read, and has not been written since.
     bool m_list_not_read = false;
+    // The pairs whose entries this process changed since it last wrote the list.
+    std::set<TIS_DB_MANAGER_PERSISTENT_INFO::KEY> m_changed_entries;
     // The file and reason of the last failed list write, empty after a write that succeeded.
     std::string m_list_failure;
 };

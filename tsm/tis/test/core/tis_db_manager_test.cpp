@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -371,25 +372,73 @@ TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
 }
 
 // A store saved before it was marked valid is written whole, answered true, and not read back;
-// a message says why.
+// a message says why.  So it is over an earlier valid save of another process.
 TEST_F(TisDbManagerTest, StoreSavedBeforeItWasMarkedValidIsNotReadBack)
 {
-    db().create_tis_manager(1, SLOW);
-    fill(db().get_tis_manager(SLOW), CORNER_A);
-    EXPECT_TRUE(db().write_tis_manager(SLOW));
-    EXPECT_TRUE(FIO_FILE_SYSTEM::exists(store_file(SLOW, CORNER_A)));
-    EXPECT_TRUE(db().get_persistent_info()->entry(SLOW, CORNER_A).m_exists_on_disk);
-    EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
-    db().delete_tis_manager(SLOW);
+    for (const bool over_a_valid_save : {false, true})
+    {
+        SCOPED_TRACE(over_a_valid_save ? "over a valid save" : "into an empty folder");
+        if (over_a_valid_save)
+        {
+            // Saved valid by a process that ends with the store still in memory.
+            db().create_tis_manager(1, SLOW);
+            fill(db().get_tis_manager(SLOW), CORNER_A);
+            db().set_valid_in_memory(SLOW, CORNER_A);
+            db().write_tis_manager(SLOW);
+            tis_release_db_manager_instance();
+        }
+        db().create_tis_manager(1, SLOW);
+        fill(db().get_tis_manager(SLOW), CORNER_A);
+        EXPECT_TRUE(db().write_tis_manager(SLOW));
+        EXPECT_TRUE(FIO_FILE_SYSTEM::exists(store_file(SLOW, CORNER_A)));
+        EXPECT_TRUE(db().get_persistent_info()->entry(SLOW, CORNER_A).m_exists_on_disk);
+        EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        db().delete_tis_manager(SLOW);
 
-    MSG_TEST_CAPTURE capture;
-    EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
-    EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
-    std::size_t told = 0;
-    for (const MSG_TEST_RECORD& m : capture.messages())
-        told += m.kind == MSG_TEST_INFO && m.text.find(store_file(SLOW, CORNER_A)) != std::string::npos &&
-                m.text.find("it was saved before the store was marked valid") != std::string::npos;
-    EXPECT_EQ(told, 1u);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
+        EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+        std::size_t told = 0;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            told += m.kind == MSG_TEST_INFO && m.text.find(store_file(SLOW, CORNER_A)) != std::string::npos &&
+                    m.text.find("it was saved before the store was marked valid") != std::string::npos;
+        EXPECT_EQ(told, 1u);
+        tis_release_db_manager_instance();
+        EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
+        EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+        db().delete_all_tis_managers_from_disk(SLOW);
+        tis_release_db_manager_instance();
+    }
+}
+
+// Two processes saving into one folder: each writes into the list, as it is on disk then, only
+// the entries it changed, so one that read the list earlier loses no save of the other.
+TEST_F(TisDbManagerTest, ListKeepsTheSavesOfAProcessThatEndedMeanwhile)
+{
+    for (const bool reader_saves : {false, true})
+    {
+        SCOPED_TRACE(reader_saves ? "the earlier process saves a store too" : "the earlier process only read");
+        std::optional<TIS_DB_MANAGER_IMPL> earlier;
+        earlier.emplace("rev");
+        EXPECT_FALSE(earlier->read_tis_manager(SLOW, CORNER_A));
+        save_filled(SLOW, CORNER_A);
+        tis_release_db_manager_instance();
+        if (reader_saves)
+        {
+            earlier->create_tis_manager(1, FAST);
+            fill(earlier->get_tis_manager(FAST), CORNER_B);
+            earlier->set_valid_in_memory(FAST, CORNER_B);
+            earlier->write_tis_manager(FAST);
+        }
+        earlier.reset();
+        EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        EXPECT_TRUE(db().read_tis_manager(SLOW, CORNER_A));
+        EXPECT_NE(db().get_tis_manager(SLOW), nullptr);
+        EXPECT_EQ(db().is_tis_manager_valid_on_disk(FAST, CORNER_B), reader_saves);
+        db().delete_all_tis_managers_from_disk(SLOW);
+        db().delete_all_tis_managers_from_disk(FAST);
+        tis_release_db_manager_instance();
+    }
 }
 
 TEST_F(TisDbManagerTest, NeverWrittenPairReadsNothing)
@@ -744,6 +793,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
     {
         FOLDER_IS_A_FILE,
         WRITES_FAIL,
+        WRITE_ALLOCATION_FAILS,
         LIST_UNREADABLE,
         STORE_TRUNCATED,
         LIST_ENTRY_OF_NO_STORE,    // the list also holds an entry of corner 125: that entry alone is lost
@@ -766,6 +816,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
     } rows[] = {
         {"folder is a file", FOLDER_IS_A_FILE, 337009, " is not saved: ", false},
         {"writes fail", WRITES_FAIL, 337009, " is not saved: ", false},
+        {"allocation fails while written", WRITE_ALLOCATION_FAILS, 337009,
+         ".tis_db_list cannot be used: there is not enough memory to write it", false},
         {"list unreadable", LIST_UNREADABLE, 337012, " is not read: ", false},
         {"store truncated", STORE_TRUNCATED, 337010, " is not read: ", false},
         {"list entry of no store", LIST_ENTRY_OF_NO_STORE, 337021,
@@ -802,7 +854,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             std::ofstream(folder) << "a file where the project folder should be";
         }
         gen_set_project_dir_path(folder);
-        const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL;
+        const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL || row.kind == WRITE_ALLOCATION_FAILS;
         // A design of one atom, named as given, open in the revision "rev".
         CDB_TEST_NETLIST_BUILDER design(static_cast<DEV_FAMILY_ENUM>(7));
         auto open_design = [&](const char* atom) {
@@ -910,6 +962,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
 
         MSG_TEST_CAPTURE capture;
         pdb_test_fail_writes(row.kind == WRITES_FAIL);
+        pdb_test_fail_write_allocation(row.kind == WRITE_ALLOCATION_FAILS);
         if (saves)
         {
             db().create_tis_manager(1, SLOW);
@@ -938,6 +991,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         }
         tis_release_db_manager_instance();
         pdb_test_fail_writes(false);
+        pdb_test_fail_write_allocation(false);
         if (row.kind == LIST_UNREADABLE && !as_root)
             ::chmod(folder.c_str(), 0700);
 
@@ -956,8 +1010,12 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {
         case FOLDER_IS_A_FILE:
         case WRITES_FAIL:
+        case WRITE_ALLOCATION_FAILS:
             EXPECT_EQ(text.find("Timing store " + store + " is not saved: " + list + " cannot be used: "), 0u) << text;
             EXPECT_FALSE(std::filesystem::exists(store));
+            if (row.kind != FOLDER_IS_A_FILE)
+                for (const auto& file : std::filesystem::directory_iterator(folder))
+                    EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
             break;
         case LIST_OVERSIZED:
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
