@@ -21,6 +21,7 @@
 #include "ombrel_e2e_run.h"
 #include "ombrel_e2e_spice.h"
 #include "par_test.h"
+#include "pdb_test.h"
 #include "bcm_timing.h"
 #include "tim_delay_tree.h"
 #include "tis_advanced_spice_rc_export.h"
@@ -755,6 +756,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         UNREADABLE_FOLDER,  // the project folder is a file: the stores cannot be saved there
         SAVE_SYNC_FAILS,    // saved stores saved again while every whole-file write fails to sync
         SAVE_RENAME_FAILS,  // ... or fails to put the written file in place
+        SAVE_OUT_OF_MEMORY, // ... or meets an allocation failure once its temporary is made
         REFUSED_HOLDER,     // the RC simulation that a net off the die refused, used for one net
         WRONG_FAMILY,       // the run's factory is of another family than the design
         OUTSIDE_FAMILY,     // the run's factory is of a family value outside the enumeration
@@ -781,6 +783,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {UNREADABLE_FOLDER, "unreadable_folder", "/project/top.tis_db_list cannot be used"},
         {SAVE_SYNC_FAILS, "save_sync_fails", "cannot flush"},
         {SAVE_RENAME_FAILS, "save_rename_fails", "cannot rename"},
+        {SAVE_OUT_OF_MEMORY, "save_out_of_memory", "there is not enough memory to write it"},
         {STALE_STORE, "stale_store", "is not read: it was computed for another design or routing than the open one"},
         {SWAPPED_FILES, "swapped_files", "is not read: it holds the store of timing model fast at corner "},
     };
@@ -819,7 +822,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         }
         std::map<std::string, std::string> kept;
         const bool reads = row.kind == TRUNCATED_STORE || row.kind == STALE_STORE || row.kind == SWAPPED_FILES;
-        const bool over_saved = reads || row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS;
+        const bool over_saved =
+            reads || row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS || row.kind == SAVE_OUT_OF_MEMORY;
         if (over_saved)
         {
             gen_set_project_dir_path(folder);
@@ -891,11 +895,13 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             std::unique_ptr<TEST_FILE_REPLACE_FAILURE> failing;
             if (row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS)
                 failing = std::make_unique<TEST_FILE_REPLACE_FAILURE>(row.kind == SAVE_SYNC_FAILS ? "sync" : "rename");
+            pdb_test_fail_write_allocation(row.kind == SAVE_OUT_OF_MEMORY);
             // A factory of group A's first family, or of family value 0, for the design of group B.
             done = ombrel_e2e_annotate_all(design, false, true, &error,
                                            row.kind == WRONG_FAMILY     ? k_groups[0].families.front()
                                            : row.kind == OUTSIDE_FAMILY ? 0
                                                                         : -1);
+            pdb_test_fail_write_allocation(false);
         }
         EXPECT_FALSE(done);
         std::size_t errors = 0, internal = 0;
