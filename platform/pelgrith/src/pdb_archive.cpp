@@ -364,8 +364,10 @@ struct FILE_BYTES
 // version, the flags and the stored length.
 void check_header(const std::string& path, const unsigned char* h, std::uint64_t file_size)
 {
-    if (file_size < HEADER_SIZE || std::memcmp(h, MAGIC, 8) != 0)
-        fail(path, "is not a persistent database");
+    if (file_size < HEADER_SIZE)
+        fail(path, "the file is not a persistent database: it is shorter than a header");
+    if (std::memcmp(h, MAGIC, 8) != 0)
+        fail(path, "the file of " + std::to_string(file_size) + " bytes is not a persistent database");
     if (get32(h + 36) != crc(crc(0, nullptr, 0), h, 36))
         fail(path, "the header is damaged");
     const std::uint32_t version = get32(h + 8);

@@ -35,7 +35,7 @@ T* read_file_as(const std::string& path, const char* name = "")
 }
 
 template <class T>
-void expect_refused(const std::string& path, OUTCOME outcome, const std::string& label)
+void expect_refused(const std::string& path, OUTCOME outcome, const std::string& label, const char* detail = nullptr)
 {
     try {
         std::unique_ptr<T> p(read_file_as<T>(path));
@@ -44,6 +44,8 @@ void expect_refused(const std::string& path, OUTCOME outcome, const std::string&
         EXPECT_EQ(outcome, OLD) << label << ": " << e.what();
     } catch (const PDB_DATABASE_EXCEPTION& e) {
         EXPECT_EQ(outcome, DAMAGED) << label << ": " << e.what();
+        if (detail != nullptr)
+            EXPECT_EQ(e.get_detail(), detail) << label;
     }
 }
 
@@ -89,6 +91,7 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
         OUTCOME outcome;
         std::function<std::vector<unsigned char>()> make;
         std::uint64_t sparse_size = 0;  // the file grown to this size, with no disk used
+        const char* detail = nullptr;   // why it is refused, where the case checks it
     };
     const CASE cases[] = {
         {"other magic", DAMAGED, [&] { auto f = plain; f[3] = 'X'; return f; }},
@@ -98,7 +101,8 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
         {"byte appended", DAMAGED, [&] { auto f = plain; f.push_back(0); return f; }},
         {"byte appended, header fixed", DAMAGED,
          [&] { auto f = plain; f.push_back(0); test_fix_header(f, f.size() - TEST_HEADER_SIZE); return f; }},
-        {"empty file", DAMAGED, [&] { return std::vector<unsigned char>(); }},
+        {"empty file", DAMAGED, [&] { return std::vector<unsigned char>(); }, 0,
+         "the file is not a persistent database: it is shorter than a header"},
         {"newer format", DAMAGED, [&] { return test_segment_file(payload_of(plain), false, 2); }},
         {"older format", OLD, [&] { return test_segment_file(payload_of(plain), false, 0); }},
         {"unknown flag", DAMAGED, [&] { auto f = plain; f[13] = 1; test_fix_header(f, f.size() - 40); return f; }},
@@ -120,14 +124,15 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
              return f;
          }},
         // Refused by its header, before its size is taken in memory.
-        {"100 GB of zeros", DAMAGED, [&] { return std::vector<unsigned char>(); }, std::uint64_t(100) << 30},
+        {"100 GB of zeros", DAMAGED, [&] { return std::vector<unsigned char>(); }, std::uint64_t(100) << 30,
+         "the file of 107374182400 bytes is not a persistent database"},
     };
     TEST_FOLDER dir("pdbtest");
     for (const CASE& c : cases) {
         EXPECT_TRUE(test_write_file(dir.file("db"), c.make()));
         if (c.sparse_size != 0)
             std::filesystem::resize_file(dir.file("db"), c.sparse_size);
-        expect_refused<TEST_ROOT>(dir.file("db"), c.outcome, c.label);
+        expect_refused<TEST_ROOT>(dir.file("db"), c.outcome, c.label, c.detail);
     }
     // The untouched files still read.
     EXPECT_TRUE(test_write_file(dir.file("db"), packed));
