@@ -44,8 +44,9 @@ void expect_refused(const std::string& path, OUTCOME outcome, const std::string&
         EXPECT_EQ(outcome, OLD) << label << ": " << e.what();
     } catch (const PDB_DATABASE_EXCEPTION& e) {
         EXPECT_EQ(outcome, DAMAGED) << label << ": " << e.what();
-        if (detail != nullptr)
+        if (detail != nullptr) {
             EXPECT_EQ(e.get_detail(), detail) << label;
+        }
     }
 }
 

@@ -1014,8 +1014,12 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             EXPECT_EQ(text.find("Timing store " + store + " is not saved: " + list + " cannot be used: "), 0u) << text;
             EXPECT_FALSE(std::filesystem::exists(store));
             if (row.kind != FOLDER_IS_A_FILE)
+            {
                 for (const auto& file : std::filesystem::directory_iterator(folder))
+                {
                     EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
+                }
+            }
             break;
         case LIST_OVERSIZED:
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
