@@ -23,10 +23,18 @@
 //
 // suite_file_fopen_read(path, info, extra_flags): the same, handed over as a stdio stream
 // opened "rb" (fclose closes the descriptor); null with errno on any refusal.
+//
+// SUITE_FILE_ISTREAM: the same, as an input stream in place of std::ifstream (binary: no
+// translation of line ends).  A refused open leaves the stream failed (!is_open(), failbit) and
+// error() holds its errno; reads and seeks go to the descriptor, which the stream owns.  A read
+// error ends the input as the end of the file does.  One thread at a time per stream.
 #pragma once
 
 #include <cerrno>
 #include <cstdio>
+#include <istream>
+#include <streambuf>
+#include <string>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -84,3 +92,101 @@ inline std::FILE* suite_file_fopen_read(const char* path, struct stat* info = nu
     }
     return file;
 }
+
+class SUITE_FILE_ISTREAM_BUF final : public std::streambuf
+{
+public:
+    SUITE_FILE_ISTREAM_BUF() = default;
+    ~SUITE_FILE_ISTREAM_BUF() override { close(); }
+    SUITE_FILE_ISTREAM_BUF(const SUITE_FILE_ISTREAM_BUF&) = delete;
+    SUITE_FILE_ISTREAM_BUF& operator=(const SUITE_FILE_ISTREAM_BUF&) = delete;
+
+    void attach(int fd)
+    {
+        close();
+        m_fd = fd;
+    }
+    bool is_open() const { return m_fd >= 0; }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        setg(m_buffer, m_buffer, m_buffer);
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (m_fd < 0)
+            return traits_type::eof();
+        ssize_t got = 0;
+        do
+            got = ::read(m_fd, m_buffer, sizeof m_buffer);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return traits_type::eof();
+        setg(m_buffer, m_buffer, m_buffer + got);
+        return traits_type::to_int_type(*gptr());
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (m_fd < 0 || (which & std::ios_base::in) == 0)
+            return pos_type(off_type(-1));
+        // The descriptor stands past what the buffer still holds.
+        if (dir == std::ios_base::cur)
+            offset -= egptr() - gptr();
+        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+        if (at < 0)
+            return pos_type(off_type(-1));
+        setg(m_buffer, m_buffer, m_buffer);
+        return pos_type(off_type(at));
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    int m_fd = -1;
+    char m_buffer[16 * 1024];
+};
+
+class SUITE_FILE_ISTREAM final : public std::istream
+{
+public:
+    SUITE_FILE_ISTREAM() : std::istream(nullptr) { rdbuf(&m_buf); setstate(std::ios_base::failbit); }
+    explicit SUITE_FILE_ISTREAM(const std::string& path, struct stat* info = nullptr, int extra_flags = 0)
+        : SUITE_FILE_ISTREAM()
+    {
+        open(path, info, extra_flags);
+    }
+    SUITE_FILE_ISTREAM(const SUITE_FILE_ISTREAM&) = delete;
+    SUITE_FILE_ISTREAM& operator=(const SUITE_FILE_ISTREAM&) = delete;
+
+    bool open(const std::string& path, struct stat* info = nullptr, int extra_flags = 0)
+    {
+        m_buf.close();
+        const int fd = suite_file_open_read(path.c_str(), info, extra_flags);
+        m_error = fd < 0 ? errno : 0;
+        if (fd < 0)
+        {
+            setstate(std::ios_base::failbit);
+            return false;
+        }
+        m_buf.attach(fd);
+        clear();
+        return true;
+    }
+    bool is_open() const { return m_buf.is_open(); }
+    void close() { m_buf.close(); }
+    // The errno of the last refused open (ENOENT for a missing file, EISDIR, EINVAL, ...), else 0.
+    int error() const { return m_error; }
+
+private:
+    SUITE_FILE_ISTREAM_BUF m_buf;
+    int m_error = 0;
+};

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -79,5 +80,46 @@ TEST(SuiteFileRead, OnlyRegularFilesAreOpenedAndNothingWaits)
     EXPECT_EQ(std::fread(text, 1, sizeof text, stream), 3u);
     EXPECT_STREQ(text, "abc");
     EXPECT_EQ(std::fclose(stream), 0);
+}
+
+// The stream form reads, seeks and tells as a file stream does, and refuses what the open does.
+TEST(SuiteFileRead, StreamReadsSeeksAndRefuses)
+{
+    TEST_FOLDER folder("suite_file_read_");
+    const std::string file = folder.file("lines.txt");
+    std::string text;
+    for (int i = 0; i < 5000; ++i)
+        text += "line " + std::to_string(i) + "\n";  // several buffers long
+    ASSERT_TRUE(test_write_file(file, text));
+    SUITE_FILE_ISTREAM in(file);
+    ASSERT_TRUE(in.is_open());
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line))
+        EXPECT_EQ(line, "line " + std::to_string(n++));
+    EXPECT_EQ(n, 5000);
+    in.clear();
+    in.seekg(0, std::ios::end);
+    EXPECT_EQ(static_cast<std::size_t>(in.tellg()), text.size());
+    in.seekg(8);  // inside "line 1"
+    ASSERT_TRUE(std::getline(in, line));
+    EXPECT_EQ(line, "ine 1");
+    EXPECT_EQ(static_cast<std::size_t>(in.tellg()), 14u);
+    in.seekg(-2, std::ios::cur);
+    EXPECT_EQ(in.get(), '1');
+
+    const std::string fifo = folder.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const auto& [path, error] : {std::pair<std::string, int>{fifo, EINVAL}, {folder.file("missing"), ENOENT}})
+    {
+        SCOPED_TRACE(path);
+        ::alarm(10);
+        SUITE_FILE_ISTREAM refused(path);
+        ::alarm(0);
+        EXPECT_FALSE(refused.is_open());
+        EXPECT_FALSE(refused.good());
+        EXPECT_EQ(refused.error(), error);
+        EXPECT_EQ(refused.get(), std::char_traits<char>::eof());
+    }
 }
 }  // namespace
