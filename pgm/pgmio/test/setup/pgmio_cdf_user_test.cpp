@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -248,11 +249,15 @@ TEST_F(CdfCatalogue, UserPartsRoundTrip)
     const std::string oversized = m_folder.file("oversized.cdf");
     ASSERT_TRUE(test_write_file(oversized, written));
     ASSERT_EQ(::truncate(oversized.c_str(), 64 * 1024 * 1024 + 1), 0);
-    for (const std::string& unreadable : {m_folder.path(), std::string("/dev/null"), oversized})
+    const std::string fifo = m_folder.file("fifo.cdf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& unreadable : {m_folder.path(), std::string("/dev/null"), oversized, fifo})
     {
         SCOPED_TRACE(unreadable);
         msg_test_clear_messages();
+        ::alarm(10);  // a reader that waits for a writer ends the test here
         EXPECT_FALSE(PGMIO_CDF::read_usr_parts(FIO_PATH(unreadable)));
+        ::alarm(0);
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_FILE_IO_ERROR"), 1u);
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_SYNTAX_ERROR"), 0u);
     }
