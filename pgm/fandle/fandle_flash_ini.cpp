@@ -3,6 +3,7 @@
 #include "fandle_internal_error.h"
 #include "fandle_user_rows.h"
 
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 
 #include "fio.h"
@@ -82,11 +83,11 @@ bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes)
     if (!stat_info.is_regular)
         return false;
 
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat st;
+    const int fd = suite_file_open_read(path.c_str(), &st);
     if (fd < 0)
         return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+    if (st.st_size < 0 ||
         static_cast<std::uint64_t>(st.st_size) > MAX_FILE_SIZE ||
         static_cast<std::uint64_t>(st.st_size) <= MAGIC_SIZE)
     {

@@ -16,6 +16,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_post_message.h"
 #include "qtl.h"
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -317,7 +318,7 @@ bool PGMIO_F2P::create_individual_hps_isw(bool debug, FIO_PATH path, std::vector
             debug_out(debug, file + " is bad\n");
             return false;
         }
-        std::ifstream in(file, std::ios::binary);
+        SUITE_FILE_ISTREAM in(file);
         if (!in)
         {
             post_file_error(file);
@@ -392,7 +393,7 @@ bool PGMIO_F2P::backup_hps_signature(bool debug, std::string entity_folder, std:
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return true;
     debug_out(debug, "Reading existing ID file " + path + "\n\n");
-    std::ifstream in(path, std::ios::binary);
+    SUITE_FILE_ISTREAM in(path);
     std::string lines[3];
     for (std::string& line : lines)
     {

@@ -23,6 +23,7 @@
 #include "pgmio_f2p_internal.h"
 #include "pgmio_msg.h"
 #include "pgmio_post_message.h"
+#include "suite_file_read.h"
 #include "thr.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -245,7 +246,7 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
 
 PGMIO_BIT_VECTOR* PGMIO_F2P::create_bv_from_file(const std::string& filename)
 {
-    std::ifstream in(filename, std::ios::binary);
+    SUITE_FILE_ISTREAM in(filename);
     if (!in)
         return nullptr;
     in.seekg(0, std::ios::end);

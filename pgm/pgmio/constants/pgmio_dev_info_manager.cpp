@@ -7,6 +7,7 @@
 #include "gen.h"
 #include "gristowe.h"
 #include "pgmio_dev_info_fields.h"
+#include "suite_file_read.h"
 #include "vessick_internal_error.h"
 #include "pgmio_msg.h"
 #include "pgmio_payload_reader.h"
@@ -287,9 +288,9 @@ std::uint32_t PGMIO_DEV_INFO_MANAGER::get_table_size()
 void PGMIO_DEV_INFO_MANAGER::initialize_device_database(const FIO_PATH& device_file)
 {
     const std::string& path = device_file.fullpath();
-    // A folder opens as a stream too, but cannot be read.
-    std::ifstream input(path, std::ios::binary);
-    if (!input.good() || FIO_FILE_SYSTEM::is_directory(path))
+    // Only a regular file is read: a folder, a FIFO or a device is refused at once.
+    SUITE_FILE_ISTREAM input(path);
+    if (!input.good())
     {
         std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(path));
         message->post();

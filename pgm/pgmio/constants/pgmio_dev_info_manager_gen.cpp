@@ -14,6 +14,7 @@
 #include "gen.h"
 #include "gristowe.h"
 #include "pgmio_dev_info_fields.h"
+#include "suite_file_read.h"
 #include "vessick_internal_error.h"
 #include "pgmio_msg.h"
 #include "suite_file_replace.h"
@@ -272,7 +273,7 @@ unsigned long PGMIO_DEV_INFO_MANAGER::check_device_file(const FIO_PATH& source, 
     const std::string& path = source.fullpath();
     count = 0;
     m_source_rows.clear();
-    std::ifstream input(path, std::ios::binary);
+    SUITE_FILE_ISTREAM input(path);
     if (!input.good())
     {
         pgmio_dev_info_post_io_error(path);
@@ -430,7 +431,7 @@ bool PGMIO_DEV_INFO_MANAGER::parse_pgm_parts()
     const std::string path = gen_get_torvane_path() + "/h/pgm_parts.txt";
     if (!FIO_FILE_SYSTEM::exists(path))
         return true;
-    std::ifstream input(path, std::ios::binary);
+    SUITE_FILE_ISTREAM input(path);
     if (!input.good())
     {
         pgmio_dev_info_post_io_error(path);

@@ -5,6 +5,7 @@
 #include "gen.h"
 #include "jsrv.h"
 #include "pgmio_jtag_info.h"
+#include "suite_file_read.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 #include "zur_uroice_index_store.h"
@@ -175,7 +176,7 @@ unsigned PGMIO_BSDL::parsing_bsdl(const FIO_PATH& path)
     m_found_entity = m_found_ir_length = m_found_idcode = false;
     m_allow_none = true;
 
-    std::ifstream in(path.fullpath(), std::ios::binary);
+    SUITE_FILE_ISTREAM in(path.fullpath());
     std::string line;
     while (!(m_found_ir_length && m_found_idcode) && next_line(in, line))
     {

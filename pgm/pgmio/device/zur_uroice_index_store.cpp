@@ -15,6 +15,7 @@
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
+#include "suite_file_read.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_provider.h"
@@ -147,7 +148,7 @@ bool zur_uroice_ir_capture(const std::string& text, std::uint32_t& value, std::u
 bool zur_uroice_read_text(const std::string& path, std::string& text, bool& too_large)
 {
     too_large = false;
-    std::ifstream in(path, std::ios::binary);
+    SUITE_FILE_ISTREAM in(path);
     if (!in)
         return false;
     in.seekg(0, std::ios::end);

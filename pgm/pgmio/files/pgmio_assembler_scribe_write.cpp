@@ -25,6 +25,7 @@
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_data.h"
 #include "pgmio_sensitivity_map.h"
+#include "suite_file_read.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -350,7 +351,7 @@ bool PGMIO_ASSEMBLER_SCRIBE::continue_for_create_bitstream(const PGMIO_BITFIELD*
 
 std::uint32_t PGMIO_ASSEMBLER_SCRIBE::calculate_crc32_for_a_given_file(FIO_PATH path)
 {
-    std::ifstream in(path.fullpath(), std::ios::binary);
+    SUITE_FILE_ISTREAM in(path.fullpath());
     if (!in)
         PGMIO_INTERNAL_ERROR("FIO_FILE_SYSTEM::exists(path.fullpath().c_str())");
     // Read in pieces: the file's size, whatever it claims, never sizes an allocation.

@@ -19,6 +19,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_pofio.h"
 #include "pgmio_post_message.h"
+#include "suite_file_read.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -229,7 +230,7 @@ bool unpack_ekp(const FIO_PATH& path, std::int64_t* filetime, const std::string&
     }
     std::vector<char> packed;
     {
-        std::ifstream in(full, std::ios::in | std::ios::binary);
+        SUITE_FILE_ISTREAM in(full);
         if (!in)
         {
             pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
@@ -329,7 +330,7 @@ bool read_raw(const FIO_PATH& path, std::int64_t* filetime, PGMIO_BITFIELD** ima
         pgmio_post_message(msg_EPGMIO_INVALID_FILE(full, "RBF"));
         return false;
     }
-    std::ifstream in(full, std::ios::in | std::ios::binary);
+    SUITE_FILE_ISTREAM in(full);
     if (!in.good())
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
@@ -371,7 +372,7 @@ bool pgmio_read_bitfield_file(const FIO_PATH& path, PGMIO_BITFIELD** image)
     auto bitfield = std::make_unique<PGMIO_BITFIELD>("Programmer", 0ul);
     POF_ITRANSPORT_FACTORY* transports = pof_get_transport_factory();
     POF_IIO_FACTORY* io = pof_get_io_factory();
-    std::ifstream in(full, std::ios::in | std::ios::binary);
+    SUITE_FILE_ISTREAM in(full);
     std::unique_ptr<POF_ITRANSPORT> transport =
         transports != nullptr && in.good() ? transports->create_transport(in) : nullptr;
     std::unique_ptr<POF_IFILE_INFO_READER> reader = transport && io != nullptr ? io->create_file_info_reader() : nullptr;

@@ -8,6 +8,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_output_file.h"
 #include "pgmio_written_checks.h"
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "qtl.h"
 #include "ver.h"
@@ -59,7 +60,7 @@ std::string PGMIO_HASH_SIGNATURE::header()
 bool PGMIO_HASH_SIGNATURE::digest_file(const FIO_PATH& file, std::string& digest) const
 {
     // A file this request wrote may still wait for its batch: its content is read where it is.
-    std::FILE* in = std::fopen(SUITE_FILE_REPLACE_BATCH::current_file(file.fullpath()).c_str(), "rbe");
+    std::FILE* in = suite_file_fopen_read(SUITE_FILE_REPLACE_BATCH::current_file(file.fullpath()).c_str());
     bool ok = in != nullptr;
     if (ok)
     {

@@ -9,6 +9,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_post_message.h"
 #include "pgmio_ptags.h"
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 
@@ -259,7 +260,7 @@ bool pgmio_read_hps_iocsr_file(const FIO_PATH& path, std::vector<HPS_IOCSR_INFO*
         return false;
     }
     const std::uint64_t size = status.size;
-    std::ifstream stream(full, std::ios::in | std::ios::binary);
+    SUITE_FILE_ISTREAM stream(full);
     FIO_BIN_IFILE file(stream);
     PGMIO_CRC_IFILE in(file);
     std::string kind;

@@ -10,6 +10,7 @@
 #include "pgmio_flash_manager_fields.h"
 #include "pgmio_msg.h"
 #include "pgmio_payload_reader.h"
+#include "suite_file_read.h"
 #include "vessick_internal_error.h"
 
 #include <cstdio>
@@ -210,7 +211,7 @@ void PGMIO_FLASH_MANAGER::clear_database()
 void PGMIO_FLASH_MANAGER::initialize_flash_database(const FIO_PATH& flash_file)
 {
     const std::string& path = flash_file.fullpath();
-    std::ifstream input(path, std::ios::binary);
+    SUITE_FILE_ISTREAM input(path);
     if (!input.good() || FIO_FILE_SYSTEM::is_directory(path))
     {
         std::unique_ptr<MSG_E> message(msg_EPGMIO_PARTIAL_MISSING_FILE(path));

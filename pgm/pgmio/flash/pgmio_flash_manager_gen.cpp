@@ -13,6 +13,7 @@
 #include "pgmio_flash_manager_fields.h"
 #include "pgmio_msg.h"
 #include "qtl.h"
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 
@@ -136,7 +137,7 @@ bool PGMIO_FLASH_MANAGER::check_flash_file(const FIO_PATH& csv, unsigned long& d
     size = 0;
     image.clear();
     const std::string& path = csv.fullpath();
-    std::ifstream input(path);
+    SUITE_FILE_ISTREAM input(path);
     if (!input.good() || FIO_FILE_SYSTEM::is_directory(path))
     {
         std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(path));

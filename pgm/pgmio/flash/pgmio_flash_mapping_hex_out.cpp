@@ -7,6 +7,7 @@
 #include "pgmio_ccf.h"
 #include "pgmio_hex_record.h"
 #include "pgmio_msg.h"
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 
@@ -94,7 +95,7 @@ bool PGMIO_FLASH_MAPPING::write_hex_block(const unsigned char* data, std::uint32
     {
         // The block joins the records already in the file (held by the request's batch, when
         // one is open).
-        std::ifstream in(SUITE_FILE_REPLACE_BATCH::current_file(path), std::ios::binary);
+        SUITE_FILE_ISTREAM in(SUITE_FILE_REPLACE_BATCH::current_file(path));
         if (!in)
         {
             post_file_error(path);

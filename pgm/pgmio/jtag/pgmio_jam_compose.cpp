@@ -15,6 +15,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_output_file.h"
 #include "qtl.h"
+#include "suite_file_read.h"
 #include "vessick_internal_error.h"
 
 #include <cstdio>
@@ -297,7 +298,7 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_template_path));
         return false;
     }
-    std::ifstream in(m_template_path, std::ios::in | std::ios::binary);
+    SUITE_FILE_ISTREAM in(m_template_path);
     if (!in)
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_template_path));

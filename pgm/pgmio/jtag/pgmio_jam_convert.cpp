@@ -8,6 +8,7 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_msg.h"
+#include "suite_file_read.h"
 
 #include <cstdio>
 #include <fstream>
@@ -18,7 +19,7 @@ namespace {
 // Line `number` (1 for the first) of the file, of any length; empty past the end.
 std::string read_line(const std::string& path, long number)
 {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
+    SUITE_FILE_ISTREAM in(path);
     std::string line;
     for (long i = 1; i <= number && in; ++i)
         if (!std::getline(in, line))

@@ -11,6 +11,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
+#include "suite_file_read.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice_index.h"
 
@@ -295,7 +296,7 @@ bool PGMIO_JBI_DATA::load_jam_file(std::string path, long long* time, PGMIO_BITF
     }
     const unsigned long size = static_cast<unsigned long>(status.size);
     std::unique_ptr<PGMIO_BITFIELD> bitfield(new PGMIO_BITFIELD("JAM", size * 8));
-    FILE* file = dovrel_fopen(path.c_str(), "rb");
+    FILE* file = suite_file_fopen_read(path.c_str());
     if (file == nullptr)
     {
         post_invalid_file(path);

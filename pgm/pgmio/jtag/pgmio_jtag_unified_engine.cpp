@@ -13,6 +13,7 @@
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_f2p.h"
+#include "suite_file_read.h"
 #include "zur_uroice.h"
 #include "pgmio_jam.h"
 #include "pgmio_msg.h"
@@ -460,7 +461,7 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup_files()
         return false;
     }
     const std::string path = api_template_path();
-    std::ifstream in(path);
+    SUITE_FILE_ISTREAM in(path);
     if (!in)
         return true;  // no API template: both files stay empty
     if (!jam2_filter_api(in, data_out, proc_out))
@@ -545,7 +546,7 @@ std::string PGMIO_JTAG_UNI_ENGINE::find_api_jstr(const std::string& api)
 
 bool PGMIO_JTAG_UNI_ENGINE::copy_and_remove_file(const std::string& path)
 {
-    std::ifstream in(path);
+    SUITE_FILE_ISTREAM in(path);
     if (!in)
         return false;
     pgmio_debug_print("UNI_ENGINE: copy_and_remove_file %s", path.c_str());

@@ -11,6 +11,7 @@
 #include "pgmio_f2p.h"
 #include "pgmio_msg.h"
 #include "pgmio_post_message.h"
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 
@@ -438,7 +439,7 @@ bool PGMIO_PR_BITS::write_text_file_from_rbf(bool mif)
     pgmio_debug_print("Reading %s", input.fullpath().c_str());
     pgmio_debug_print("Writing %s", output.fullpath().c_str());
 
-    std::ifstream in(input.fullpath(), std::ios::binary);
+    SUITE_FILE_ISTREAM in(input.fullpath());
     if (!in)
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(input.fullpath()));

@@ -24,6 +24,7 @@
 #include "pgmio_jam.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "ver.h"
 #include "vessick_internal_error.h"
@@ -865,11 +866,11 @@ bool read_bounded(const std::string& path, std::vector<unsigned char>& out, std:
     FIO_STAT info;
     if (!FIO_FILE_SYSTEM::status(path, &info))
         return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    const int fd = suite_file_open_read(path.c_str(), &st);
     if (fd < 0)
         return false;
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uint64_t>(st.st_size) <= limit;
+    bool ok = static_cast<std::uint64_t>(st.st_size) <= limit;
     if (ok)
     {
         out.assign(static_cast<std::size_t>(st.st_size), 0);

@@ -1,5 +1,6 @@
 // Message texts and file helpers of the programmer common services.
 #include "asherbyl_messages.h"
+#include "suite_file_read.h"
 
 #include <sys/stat.h>
 #include <fcntl.h>
@@ -73,15 +74,11 @@ const char* asherbyl_message_text(ASHERBYL_MSG_ID id)
 ASHERBYL_READ_RESULT asherbyl_read_whole_file(const std::string& path, std::size_t max_bytes, std::string* contents)
 {
     contents->clear();
-    // Without O_NONBLOCK, opening a FIFO would wait for a writer; only regular files are read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // Only a regular file is read; a FIFO nobody writes is refused at once.
+    struct stat st{};
+    const int fd = suite_file_open_read(path.c_str(), &st);
     if (fd < 0)
         return ASHERBYL_READ_CANNOT_OPEN;
-    struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return ASHERBYL_READ_CANNOT_OPEN;
-    }
     if (static_cast<unsigned long long>(st.st_size) > max_bytes) {
         ::close(fd);
         return ASHERBYL_READ_TOO_LARGE;

@@ -2,6 +2,7 @@
 #include "elmsallow_test.h"
 
 #include "gen.h"
+#include "suite_file_read.h"
 
 #include <algorithm>
 #include <cctype>
@@ -21,7 +22,7 @@ std::uint32_t u32_at(const unsigned char* p)
 
 bool read_file(const std::string& path, std::string& out)
 {
-    std::ifstream in(path, std::ios::binary);
+    SUITE_FILE_ISTREAM in(path);
     if (!in)
         return false;
     out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

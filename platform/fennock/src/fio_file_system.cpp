@@ -1,5 +1,6 @@
 // File-system operations.
 #include "fio.h"
+#include "suite_file_read.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -101,13 +102,9 @@ bool FIO_FILE_SYSTEM::copy(const char* from, const char* to, bool overwrite)
     if (!overwrite && exists(to)) {
         return false;
     }
-    const int in = ::open(from, O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        return false;
-    }
     struct stat st;
-    if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(in);
+    const int in = suite_file_open_read(from, &st);
+    if (in < 0) {
         return false;
     }
     const std::string target(to);

@@ -4,6 +4,7 @@
 
 #include "asherbyl.h"
 #include "msg.h"
+#include "suite_file_read.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -57,7 +58,7 @@ BITASM_DATA make_block(int type, std::uint32_t n, FILL fill)
 
 bool read_file(const std::string& path, std::vector<unsigned char>* bytes)
 {
-    std::ifstream in(path, std::ios::binary);
+    SUITE_FILE_ISTREAM in(path);
     if (!in)
         return false;
     in.seekg(0, std::ios::end);

@@ -1,6 +1,7 @@
 // gzip-aware file streams.
 #include "qtl.h"
 
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 
 #include <fcntl.h>
@@ -491,25 +492,18 @@ public:
         if (m_fd >= 0 || name == nullptr) {
             return false;
         }
-        // Opened without blocking, so that a named pipe cannot hold the open up; only
-        // files and devices are read.
-        const int fd = ::open(name, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            return false;
-        }
+        // Only a regular file is read: a named pipe nobody writes, or a device that never ends,
+        // is refused at once.
         struct stat st;
-        if (::fstat(fd, &st) != 0 || !(S_ISREG(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) ||
-            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-            ::close(fd);
+        const int fd = suite_file_open_read(name, &st);
+        if (fd < 0) {
             return false;
         }
         // Buffers of 128 KiB (three times that in all), a smaller power of two for a smaller
         // file: a read of a short file then maps and clears no large blocks.
         unsigned buffer = 128 * 1024;
-        if (S_ISREG(st.st_mode)) {
-            while (buffer > 8 * 1024 && static_cast<std::uint64_t>(st.st_size) <= buffer / 2) {
-                buffer /= 2;
-            }
+        while (buffer > 8 * 1024 && static_cast<std::uint64_t>(st.st_size) <= buffer / 2) {
+            buffer /= 2;
         }
         m_fd = fd;
         m_want = buffer;

@@ -405,6 +405,9 @@ TEST_F(QtlFileTest, ReaderRefusesWhatIsNoFileInsteadOfWaitingOnIt)
     }
     QTL_ZIFSTREAM dir(m_folder.path().c_str());
     EXPECT_FALSE(dir.is_open());
+    // Nor is a device that never ends read.
+    QTL_ZIFSTREAM endless("/dev/zero");
+    EXPECT_FALSE(endless.is_open());
     ::alarm(0);
 }
 

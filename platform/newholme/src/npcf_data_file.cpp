@@ -15,6 +15,7 @@
 
 #include "gen.h"
 #include "msg.h"
+#include "suite_file_read.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -195,7 +196,7 @@ std::string newholme_data_file_path()
 bool newholme_read_data_file(const std::string& path, std::map<std::string, std::unique_ptr<NPCF_DEVICE_INFO>>& families)
 {
     families.clear();
-    std::ifstream in(path, std::ios::binary);
+    SUITE_FILE_ISTREAM in(path);
     if (!in)
         return true;  // no data file: no descriptions
     std::string text(k_max_file_bytes + 1, '\0');

@@ -1,6 +1,7 @@
 #include "par.h"
 #include "par_test.h"
 #include "par_internal.h"
+#include "suite_file_read.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -35,7 +36,7 @@ std::string s_mount_table = "/proc/self/mountinfo";
 std::string read_small_file(const std::string& path, std::size_t limit)
 {
     std::string text;
-    const int file = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int file = suite_file_open_read(path.c_str());
     if (file < 0)
         return text;
     char buffer[4096];

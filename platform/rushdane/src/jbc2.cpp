@@ -18,6 +18,7 @@
 
 #include "asherbyl_crc.h"
 #include "platform_file_write.h"
+#include "suite_file_read.h"
 
 #include <algorithm>
 #include <bit>
@@ -1439,7 +1440,7 @@ namespace
 bool read_source(const char* source, std::unique_ptr<char, decltype(&std::free)>* text, std::size_t* size,
                  std::string* message)
 {
-    const int fd = ::open(source, O_RDONLY | O_CLOEXEC);
+    const int fd = suite_file_open_read(source);
     if (fd < 0)
     {
         *message = std::string("ERROR,0,0,0,cannot read ") + source;

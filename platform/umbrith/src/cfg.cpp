@@ -1,6 +1,7 @@
 #include "cfg.h"
 #include "cfg_test.h"
 #include "msg.h"
+#include "suite_file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -163,25 +164,14 @@ bool load(CFG_STATE& s, std::string& unreadable)
     s.loaded = true;
     const std::string path = ini_path(s);
     const bool named = named_by_environment(s);
-    // Opened without blocking, so that a named pipe cannot hold the open up; only a
-    // regular file is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-    {
-        if (named)
-            unreadable = path;
-        return errno == ENOENT && !s.has_test_path && std::getenv("TORVANE_INI") == nullptr;
-    }
-    struct stat st;
-    FILE* f = nullptr;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) == 0)
-        f = ::fdopen(fd, "rb");
+    // Only a regular file is read: a named pipe cannot hold the open up.
+    FILE* f = suite_file_fopen_read(path.c_str());
     if (f == nullptr)
     {
-        ::close(fd);
+        const bool missing = errno == ENOENT;
         if (named)
             unreadable = path;
-        return false;
+        return missing && !s.has_test_path && std::getenv("TORVANE_INI") == nullptr;
     }
     std::string data;
     char buf[65536];

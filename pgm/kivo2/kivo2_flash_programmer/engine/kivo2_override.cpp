@@ -4,6 +4,7 @@
 #include "kivo2_state.h"
 #include "mem.h"
 #include "nandrel_internal_error.h"
+#include "suite_file_read.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -156,21 +157,10 @@ bool unable_to_open(const char* path)
 
 bool read_override_file(const char* path)
 {
-    // Opened without waiting for a writer (a pipe nobody writes would hang the run), and read
-    // only when it is a regular file.
-    const int fd = path != nullptr ? ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK) : -1;
-    struct stat info;
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        if (fd >= 0)
-            ::close(fd);
+    // Read only when it is a regular file: a pipe nobody writes is refused at once.
+    std::FILE* file = suite_file_fopen_read(path);
+    if (file == nullptr)
         return unable_to_open(path);
-    }
-    std::FILE* file = ::fdopen(fd, "r");
-    if (file == nullptr) {
-        ::close(fd);
-        return unable_to_open(path);
-    }
     // Read through a buffer of our own (the file is closed before it goes) rather than one
     // the stream allocates for every file.
     char buffer[4096];
