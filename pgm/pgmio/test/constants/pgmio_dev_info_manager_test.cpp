@@ -14,6 +14,9 @@
 #include "msg_test.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdlib>
@@ -396,11 +399,29 @@ TEST_F(PgmioDevInfo, BadSourcesAreRefusedByFileAndLineAndWriteNothing)
         EXPECT_NE(messages[0].text.find(c.where), std::string::npos) << messages[0].text;
     }
 
+    // A missing source table, or a FIFO nobody writes in its place, is one file error at once.
+    const std::string fifo = m_folder.file("fifo.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& source : {m_folder.file("none.csv"), fifo})
+    {
+        SCOPED_TRACE(source);
+        MSG_TEST_CAPTURE capture;
+        PGMIO_DEV_INFO_MANAGER generator(true);
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_FALSE(generator.generate_device_database(FIO_PATH(source), FIO_PATH(db_path())));
+        ::alarm(0);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        EXPECT_EQ(crc_errors(), 0u);
+    }
+    // A FIFO in place of the parts list is refused at once, as a broken one is.
+    std::filesystem::remove(m_folder.file("h/pgm_parts.txt"));
+    ASSERT_EQ(::mkfifo(m_folder.file("h/pgm_parts.txt").c_str(), 0600), 0);
     MSG_TEST_CAPTURE capture;
-    PGMIO_DEV_INFO_MANAGER generator(true);
-    EXPECT_FALSE(generator.generate_device_database(FIO_PATH(m_folder.file("none.csv")), FIO_PATH(db_path())));
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
-    EXPECT_EQ(crc_errors(), 0u);
+    ::alarm(10);
+    EXPECT_FALSE(generate(m_table));
+    ::alarm(0);
+    ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+    EXPECT_EQ(capture.messages()[0].text, "Can't save or open file " + m_folder.file("h/pgm_parts.txt"));
 }
 
 // ---------------------------------------------------------------------------
@@ -514,15 +535,23 @@ TEST_F(PgmioDevInfo, DamagedDatabasesAreRefusedAsCorruptedAndAnswerNothing)
         EXPECT_EQ(std::unique_ptr<PGMIO_DEVICE_INFO>(manager.get_db_by_part(DEV_PART_GENERIC)), nullptr);
     }
 
-    // A missing file, and a folder where the file should be, cannot be read.
+    // A missing file, a folder where the file should be, and a FIFO nobody writes there (refused
+    // at once) cannot be read.
     std::filesystem::remove(db_path());
-    for (const bool folder : {false, true})
+    for (const char* what : {"missing", "folder", "FIFO"})
     {
-        SCOPED_TRACE(folder ? "folder" : "missing");
-        if (folder)
+        SCOPED_TRACE(what);
+        std::filesystem::remove_all(db_path());
+        if (std::string(what) == "folder")
             std::filesystem::create_directories(db_path());
+        if (std::string(what) == "FIFO")
+        {
+            ASSERT_EQ(::mkfifo(db_path().c_str(), 0600), 0);
+        }
         MSG_TEST_CAPTURE capture;
+        ::alarm(10);  // a reader that waits for a writer ends the test here
         PGMIO_DEV_INFO_MANAGER manager;
+        ::alarm(0);
         ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
         EXPECT_EQ(capture.messages()[0].text, "Can't save or open file " + db_path());
         EXPECT_EQ(std::unique_ptr<PGMIO_DEVICE_INFO>(manager.get_db_by_family(DEV_FAMILY_ENUM(44))), nullptr);

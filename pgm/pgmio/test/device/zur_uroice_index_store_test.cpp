@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <map>
 #include <memory>
 #include <set>
@@ -142,8 +145,9 @@ TEST_F(ZurUroiceCatalogue, MissingOrDamagedDeviceInformationLeavesAnEmptyCatalog
     {
         const char* name;
         bool damaged;  // else missing
+        bool fifo;     // a FIFO nobody writes in its place
     };
-    for (const ROW& row : {ROW{"missing", false}, ROW{"damaged", true}})
+    for (const ROW& row : {ROW{"missing", false, false}, ROW{"damaged", true, false}, ROW{"FIFO", false, true}})
     {
         SCOPED_TRACE(row.name);
         std::filesystem::remove(database);
@@ -151,8 +155,14 @@ TEST_F(ZurUroiceCatalogue, MissingOrDamagedDeviceInformationLeavesAnEmptyCatalog
         {
             ASSERT_TRUE(test_write_file(database, std::string(64, 'x')));
         }
+        if (row.fifo)
+        {
+            ASSERT_EQ(::mkfifo(database.c_str(), 0600), 0);
+        }
         msg_test_clear_messages();
+        ::alarm(10);  // a reader that waits for a writer ends the test here
         EXPECT_TRUE(catalogue(GOOD + GOOD_B).empty());
+        ::alarm(0);
         EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device("DEV_A"), nullptr);
         EXPECT_EQ(count(MSG_TEST_INTERNAL_ERROR), 0u);
         EXPECT_EQ(count(MSG_TEST_ERROR), 1u);
@@ -267,11 +277,19 @@ TEST_F(ZurUroiceCatalogue, UserDeviceFileAddsGenericDevicesUntilABadRecord)
     EXPECT_TRUE(nopair->jtag_info()->allow_none());
     EXPECT_FALSE(nopair->is_config_scheme_supported(PGMIO_CONFIG_SCHEME(0)));
 
-    // A missing user file is silently nothing.
-    cfg_set_value("user_defined_device_file", m_folder.file("none.txt").c_str());
-    msg_test_clear_messages();
-    EXPECT_EQ(catalogue(GOOD).size(), 1u);
-    EXPECT_EQ(count(MSG_TEST_ERROR), 0u);
+    // A missing user file is silently nothing, and so is a FIFO nobody writes (refused at once).
+    const std::string fifo = m_folder.file("fifo.txt");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& unread : {m_folder.file("none.txt"), fifo})
+    {
+        SCOPED_TRACE(unread);
+        cfg_set_value("user_defined_device_file", unread.c_str());
+        msg_test_clear_messages();
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_EQ(catalogue(GOOD).size(), 1u);
+        ::alarm(0);
+        EXPECT_EQ(count(MSG_TEST_ERROR), 0u);
+    }
 }
 
 TEST_F(ZurUroiceCatalogue, JtagServerDevicesAreFetchedOnceWithRepeatedNamesMerged)
