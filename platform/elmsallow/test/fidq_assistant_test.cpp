@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
 // Two bitstream frames, image frames swapped, EDCRC frame 0 from image 1; 16-bit EDCRC frames.
@@ -98,5 +101,14 @@ TEST(ElmsallowFidq, SensitivityMapAcceptedOnlyForItsId)
         EXPECT_EQ(a.set_smh(folder.file("u.smh"), 0x12345678u), r.code);
         EXPECT_EQ(a.is_valid_smh(), r.code == FIDQ_SMH_OK);
     }
-    EXPECT_EQ(a.set_smh(folder.file("missing.smh"), 0), FIDQ_SMH_UNREADABLE);
+    // A missing map, or a FIFO nobody writes (refused at once), is unreadable.
+    const std::string fifo = folder.file("fifo.smh");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& unreadable : {folder.file("missing.smh"), fifo})
+    {
+        SCOPED_TRACE(unreadable);
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_EQ(a.set_smh(unreadable, 0), FIDQ_SMH_UNREADABLE);
+        ::alarm(0);
+    }
 }

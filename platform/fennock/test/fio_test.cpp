@@ -175,8 +175,18 @@ TEST_F(FioDirTest, FileSystemOperations)
     EXPECT_EQ(test_read_file(b), "12345");
     EXPECT_TRUE(FIO_FILE_SYSTEM::copy(a, b, true));
     EXPECT_EQ(test_read_file(b), "67");
-    EXPECT_FALSE(FIO_FILE_SYSTEM::copy(path("missing"), b));
-    EXPECT_EQ(test_read_file(b), "67");
+    // A missing source, or a FIFO nobody writes (refused at once), copies nothing.
+    const std::string fifo = path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& source : {path("missing"), fifo})
+    {
+        SCOPED_TRACE(source);
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_FALSE(FIO_FILE_SYSTEM::copy(source, b, true));
+        ::alarm(0);
+        EXPECT_EQ(test_read_file(b), "67");
+    }
+    ASSERT_EQ(::unlink(fifo.c_str()), 0);
 
     const std::string c = path("sub/deeper");
     EXPECT_TRUE(FIO_FILE_SYSTEM::make_directory(c));

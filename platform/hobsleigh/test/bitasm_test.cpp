@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstring>
 #include <memory>
 
@@ -91,11 +94,20 @@ TEST(HobsleighAssembler, ScriptsAndUnreadableFiles)
     ASSERT_EQ(extra.list->size(), 7u);
     EXPECT_EQ(extra.list->back().m_data_type, 4);
 
-    hobsleigh_test_reset();
-    MSG_TEST_CAPTURE capture;
-    EXPECT_TRUE(RESULT(BITASM_MGR::create_bitstream("D", "p", "f", folder.file("missing.sof"), 1, 1)).list->empty());
-    ASSERT_EQ(capture.messages().size(), 1u);
-    EXPECT_EQ(capture.messages()[0].name, "EHOBSLEIGH_READ_ERROR");
+    // A missing file, or a FIFO nobody writes (refused at once), is a read error.
+    const std::string fifo = folder.file("fifo.sof");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& unreadable : {folder.file("missing.sof"), fifo})
+    {
+        SCOPED_TRACE(unreadable);
+        hobsleigh_test_reset();
+        MSG_TEST_CAPTURE capture;
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_TRUE(RESULT(BITASM_MGR::create_bitstream("D", "p", "f", unreadable, 1, 1)).list->empty());
+        ::alarm(0);
+        ASSERT_EQ(capture.messages().size(), 1u);
+        EXPECT_EQ(capture.messages()[0].name, "EHOBSLEIGH_READ_ERROR");
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -125,12 +126,25 @@ TEST(NewholmeNpcfDataFile, MalformedFilesGiveNoDescription)
             << capture.messages()[0].text;
         std::filesystem::remove_all(folder);
     }
-    // No data file: no description, no message but the missing family's.
-    gen_set_device_db_fullpath("/nonexistent/newholme_npcf_database");
-    MSG_TEST_CAPTURE capture;
-    EXPECT_EQ(NPCF_DATA_SERVER::torvane_get_npcf_info("FAM_A", true, false, true), nullptr);
-    ASSERT_EQ(capture.messages().size(), 1u);
-    EXPECT_NE(capture.messages()[0].text.find("No option-bit data for family FAM_A"), std::string::npos);
+    // No data file, or a FIFO nobody writes in its place (refused at once): no description, no
+    // message but the missing family's.
+    const std::string fifo_database = npcf_file_test_database("fifo", "");
+    const std::string fifo = fifo_database + "/npcf/npcf_families.txt";
+    std::filesystem::remove(fifo);
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& database : {std::string("/nonexistent/newholme_npcf_database"), fifo_database})
+    {
+        SCOPED_TRACE(database);
+        newholme_test_clear_families();
+        gen_set_device_db_fullpath(database);
+        MSG_TEST_CAPTURE capture;
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_EQ(NPCF_DATA_SERVER::torvane_get_npcf_info("FAM_A", true, false, true), nullptr);
+        ::alarm(0);
+        ASSERT_EQ(capture.messages().size(), 1u);
+        EXPECT_NE(capture.messages()[0].text.find("No option-bit data for family FAM_A"), std::string::npos);
+    }
+    std::filesystem::remove_all(fifo_database);
 }
 
 }  // namespace

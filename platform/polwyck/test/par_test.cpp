@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <sched.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -215,9 +216,18 @@ TEST(PutProcessorManager, CpuQuotaOfTheProcessGroupsLimitsTheProcessors)
         par_test_set_cgroup_files((folder.path + "/cgroup").c_str(), (folder.path + "/mountinfo").c_str());
         EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), c.quota > 0 ? std::min(affinity, c.quota) : affinity);
     }
-    // A process whose groups cannot be read is held by its affinity mask alone.
+    // A process whose groups cannot be read is held by its affinity mask alone; a FIFO nobody
+    // writes in place of the lists is refused at once, as a missing list is.
     par_test_set_cgroup_files("/nonexistent/cgroup", "/nonexistent/mountinfo");
     EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), affinity);
+    const TEMP_FOLDER folder;
+    ASSERT_FALSE(folder.path.empty());
+    const std::string fifo = folder.path + "/fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    par_test_set_cgroup_files(fifo.c_str(), fifo.c_str());
+    ::alarm(10);  // a reader that waits for a writer ends the test here
+    EXPECT_EQ(PUT_PROCESSOR_MANAGER::get_num_processors(), affinity);
+    ::alarm(0);
     par_test_set_cgroup_files(nullptr, nullptr);
     EXPECT_GE(PUT_PROCESSOR_MANAGER::get_num_processors(), 1);
     EXPECT_LE(PUT_PROCESSOR_MANAGER::get_num_processors(), affinity);

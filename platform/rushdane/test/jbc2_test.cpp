@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <random>
 #include <string>
@@ -332,9 +335,17 @@ TEST(Jbc2, Files)
 
     EXPECT_EQ(jbc2_compile(folder.file("none.jam").c_str(), target.c_str(), 0, 1, 0, &message), 3);
     EXPECT_EQ(message.rfind("ERROR,0,0,0,", 0), 0u);
-    // A folder cannot be read as a text.
-    EXPECT_EQ(jbc2_compile(folder.path().c_str(), target.c_str(), 0, 1, 0, &message), 3);
-    EXPECT_EQ(message, "ERROR,0,0,0,cannot read " + folder.path());
+    // A folder, or a FIFO nobody writes (refused at once), cannot be read as a text.
+    const std::string fifo = folder.file("fifo.jam");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& unreadable : {folder.path(), fifo})
+    {
+        SCOPED_TRACE(unreadable);
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_EQ(jbc2_compile(unreadable.c_str(), target.c_str(), 0, 1, 0, &message), 3);
+        ::alarm(0);
+        EXPECT_EQ(message, "ERROR,0,0,0,cannot read " + unreadable);
+    }
     EXPECT_EQ(jbc2_compile(source.c_str(), folder.file("no/such/folder.jbc").c_str(), 0, 1, 0, &message), 3);
     EXPECT_EQ(jbc2_compile(nullptr, target.c_str(), 0, 1, 0, nullptr), 3);
 }
