@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
@@ -124,6 +127,20 @@ TEST_F(ZurUroiceCatalogue, BsdlStatementsAndResults)
                 EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device(int(c.id | ~c.mask)), added);
             }
         }
+    }
+    // A missing file, or a FIFO nobody writes (refused at once), is read as an empty one.
+    const std::string fifo = m_folder.file("fifo.bsd");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& unreadable : {m_folder.file("none.bsd"), fifo})
+    {
+        SCOPED_TRACE(unreadable);
+        tarrocky_test_reset();
+        ZUR_UROICE_INDEX_STORE::delete_instance();
+        PGMIO_BSDL reader;
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_EQ(reader.parsing_bsdl(FIO_PATH(unreadable)), 3u);
+        ::alarm(0);
+        EXPECT_EQ(count_server_devices(), 0u);
     }
 }
 

@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -168,8 +171,9 @@ TEST(PgmioHashSignature, UnreadableFilesLeaveNoReport)
         const char* name;
         bool remove_output;
         bool remove_source;
+        bool fifo_source = false;  // a FIFO nobody writes takes the source's place
     };
-    const CASE cases[] = {{"source gone", false, true}, {"output gone", true, false}};
+    const CASE cases[] = {{"source gone", false, true}, {"output gone", true, false}, {"source a FIFO", false, true, true}};
     for (const CASE& k : cases)
     {
         SCOPED_TRACE(k.name);
@@ -180,8 +184,14 @@ TEST(PgmioHashSignature, UnreadableFilesLeaveNoReport)
             std::remove(c.rbf.c_str());
         if (k.remove_source)
             std::remove(c.sof.c_str());
+        if (k.fifo_source)
+        {
+            ASSERT_EQ(::mkfifo(c.sof.c_str(), 0600), 0);
+        }
         MSG_TEST_CAPTURE capture;
+        ::alarm(10);  // a reader that waits for a writer ends the test here
         pgmio_write_signature_file(FIO_PATH(c.rbf), &c.setup, 0);
+        ::alarm(0);
         const auto messages = capture.messages();
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].text, "Can't locate programming file " + (k.remove_output ? c.rbf : c.sof));

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -287,6 +290,19 @@ TEST_F(FLASH_DB, DamagedFilesLeaveAnEmptyDatabase)
         EXPECT_FALSE(manager.flash_id_database_mapping(false, 0, id));
     }
 
+    // A FIFO nobody writes in place of the database is refused at once, as a missing file is.
+    std::filesystem::remove(db_path());
+    ASSERT_EQ(::mkfifo(db_path().c_str(), 0600), 0);
+    {
+        MSG_TEST_CAPTURE capture;
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        PGMIO_FLASH_MANAGER manager(true, 1, false, false);
+        ::alarm(0);
+        EXPECT_EQ(manager.get_flash_count(), 0u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, MISSING_FILE_ID), 1u);
+    }
+    std::filesystem::remove(db_path());
+
     // A name without a default record is reported and the load completes.
     test_write_file(db_path(), with_payload(payload(1, record("ZB", false, "NONE"))));
     MSG_TEST_CAPTURE capture;
@@ -340,6 +356,20 @@ TEST_F(FLASH_DB, BadTablesWriteNothing)
         ASSERT_EQ(messages.size(), 1u);
         EXPECT_EQ(messages[0].id, INVALID_FILE_ID);
         EXPECT_NE(messages[0].text.find(c.where), std::string::npos) << messages[0].text;
+    }
+    // A FIFO nobody writes in place of the table is refused at once with a file error.
+    const std::string fifo = m_folder.file("fifo.csv");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    {
+        MSG_TEST_CAPTURE capture;
+        PGMIO_FLASH_MANAGER offline(true, 1, true, false);
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_FALSE(offline.generate_flash_database(FIO_PATH(fifo), FIO_PATH(db_path())));
+        ::alarm(0);
+        EXPECT_FALSE(std::filesystem::exists(db_path()));
+        const auto messages = capture.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].name, "EPGMIO_FILE_IO_ERROR");
     }
     // A string of 255 bytes is the longest that fits.
     EXPECT_TRUE(generate(table_text({std::string(ROWS[0]).replace(0, 6, std::string(255, 'V'))})));
