@@ -16,7 +16,9 @@
 //    failure, also a name or path that quoted text cannot hold (a double quote or a line end),
 //    posts EPGMIO_FILE_IO_ERROR and answers false.
 //  - A JCF read and read_usr_parts change the device catalogue (user devices added or
-//    replaced).  read_usr_parts takes back, when it fails, only the devices it created, and
+//    replaced).  A JCF replacement that cannot be made whole (the server refuses to undefine
+//    an old IDCODE or to define the new one) leaves the old device, in the catalogue and in the
+//    JTAG server, as it was.  read_usr_parts takes back, when it fails, only the devices it created, and
 //    undefines in the JTAG server every IDCODE it defined: the catalogue and the server are
 //    left as they were.
 //

@@ -627,6 +627,16 @@ void ZUR_UROICE_INDEX_STORE::remove_user_device(const ZUR_UROICE* device)
         PGMIO_INTERNAL_ERROR_NON_FATAL("found_device");
 }
 
+bool ZUR_UROICE_INDEX_STORE::restore_user_device(const ZUR_UROICE* device)
+{
+    const auto it = std::find(m_retired.begin(), m_retired.end(), device);
+    if (it == m_retired.end())
+        return false;
+    m_retired.erase(it);
+    m_devices.push_back(device);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 // No-POF answers
 // ---------------------------------------------------------------------------

@@ -63,6 +63,9 @@ public:
     ZUR_UROICE* create_asc_device(const std::string& name) const;
     void edit_user_device(const ZUR_UROICE* device, const std::string& name, PGM_JTAG_INFO* jtag_info);
     void remove_user_device(const ZUR_UROICE* device);
+    // Puts a device that remove_user_device took out back at the end of the list, as it was;
+    // false when it is not one of those.
+    bool restore_user_device(const ZUR_UROICE* device);
     bool is_dev_no_pof(const ZUR_UROICE* device);
 
 private:

@@ -711,22 +711,44 @@ bool PGMIO_CDF::read_jcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
                         return fail();
                     if (answer == PGM_UPDATE_DEVICE_REPLACE)
                     {
+                        // A replacement that cannot be made whole puts the old device back, in
+                        // the catalogue and in the server, as it was.
+                        unsigned long undefined = 0;
+                        auto redefine_old = [&]() {
+                            for (unsigned long i = 0; i < undefined; ++i)
+                            {
+                                const PGM_IDCODE id = jtag->idcode(static_cast<unsigned>(i));
+                                JSRV_DEVICE record{};
+                                record.idcode = id.m_idcode;
+                                record.mask = ~id.m_mask;
+                                record.ir_length = static_cast<std::uint8_t>(jtag->ir_length());
+                                record.name = device->get_name().c_str();
+                                jsrv_define_device(&record);
+                            }
+                        };
                         int error = 0;
-                        for (unsigned long i = 0; jtag != nullptr && i < jtag->n_idcodes() && error == 0; ++i)
+                        for (; jtag != nullptr && undefined < jtag->n_idcodes() && error == 0; ++undefined)
                         {
-                            const PGM_IDCODE id = jtag->idcode(static_cast<unsigned>(i));
+                            const PGM_IDCODE id = jtag->idcode(static_cast<unsigned>(undefined));
                             error = jsrv_undefine_device(id.m_idcode, ~id.m_mask);
+                            if (error != 0)
+                                break;
                         }
                         if (error != 0)
                         {
                             // The server keeps the old definition: say why the read stops.
+                            redefine_old();
                             std::unique_ptr<MSG_O> prompt(msg_OPGMIO_PGMIO_JTAG_DEFINE_DEVICE_ERROR(error));
                             prompt->prompt();
                             return fail();
                         }
                         ZUR_UROICE_INDEX::remove_user_device(device);
                         if (!add_user_device(name, ir_length, idcode))
+                        {
+                            redefine_old();
+                            ZUR_UROICE_INDEX_STORE::instance()->restore_user_device(device);
                             return fail();
+                        }
                     }
                 }
             }

@@ -142,40 +142,71 @@ TEST_F(CdfCatalogue, JcfUserDeviceDescriptionsAreChecked)
 
 TEST_F(CdfCatalogue, JcfRedefinitionFollowsTheCallback)
 {
+    enum SERVER
+    {
+        AGREES,
+        REFUSES_UNDEFINE,   // the first undefinition is refused
+        LOST_SECOND,        // the old device's second IDCODE is no longer in the server
+        NEW_IDCODE_TAKEN,   // another device holds the new IDCODE
+    };
     struct CASE
     {
         const char* what;
         PGM_UPDATE_DEVICE_CALLBACK update;
         PGM_UPDATE_DEVICE_CODE code;
-        bool fail_undefine;
+        SERVER server;
         bool ok;
         unsigned idcode_after;
     };
     const CASE cases[] = {
-        {"replace", answer, PGM_UPDATE_DEVICE_REPLACE, false, true, 0x22222222u},
-        {"keep", answer, PGM_UPDATE_DEVICE_KEEP, false, true, 0x11111111u},
-        {"refuse", answer, PGM_UPDATE_DEVICE_REFUSE, false, false, 0x11111111u},
-        {"replace, server refuses", answer, PGM_UPDATE_DEVICE_REPLACE, true, false, 0x11111111u},
-        {"no callback", nullptr, PGM_UPDATE_DEVICE_KEEP, false, false, 0x11111111u},
+        {"replace", answer, PGM_UPDATE_DEVICE_REPLACE, AGREES, true, 0x22222222u},
+        {"keep", answer, PGM_UPDATE_DEVICE_KEEP, AGREES, true, 0x11111111u},
+        {"refuse", answer, PGM_UPDATE_DEVICE_REFUSE, AGREES, false, 0x11111111u},
+        {"replace, server refuses", answer, PGM_UPDATE_DEVICE_REPLACE, REFUSES_UNDEFINE, false, 0x11111111u},
+        {"replace, second IDCODE lost", answer, PGM_UPDATE_DEVICE_REPLACE, LOST_SECOND, false, 0x11111111u},
+        {"replace, new IDCODE taken", answer, PGM_UPDATE_DEVICE_REPLACE, NEW_IDCODE_TAKEN, false, 0x11111111u},
+        {"no callback", nullptr, PGM_UPDATE_DEVICE_KEEP, AGREES, false, 0x11111111u},
     };
     for (const CASE& c : cases)
     {
         SCOPED_TRACE(c.what);
-        if (const ZUR_UROICE* old = named("UDEV"))
-            ZUR_UROICE_INDEX::remove_user_device(old);
+        for (const char* name : {"UDEV", "OTHER"})
+            if (const ZUR_UROICE* old = named(name))
+                ZUR_UROICE_INDEX::remove_user_device(old);
         tarrocky_test_reset();
-        ASSERT_TRUE(define("udev", 10, {0x11111111u}, {0xFFFFFFFFu}));
+        if (c.server == LOST_SECOND)
+        {
+            ASSERT_TRUE(define("udev", 10, {0x11111111u, 0x33333333u}, {0xFFFFFFFFu, 0xFFFFFFFFu}));
+            ASSERT_EQ(jsrv_undefine_device(0x33333333u, 0), JSRV_SUCCESS);
+        }
+        else
+        {
+            ASSERT_TRUE(define("udev", 10, {0x11111111u}, {0xFFFFFFFFu}));
+        }
+        if (c.server == NEW_IDCODE_TAKEN)
+        {
+            ASSERT_TRUE(define("other", 10, {0x22222222u}, {0xFFFFFFFFu}));
+        }
+        const ZUR_UROICE* before = named("UDEV");
         g_answer = c.code;
         g_asked.clear();
         msg_test_clear_messages();
-        if (c.fail_undefine)
+        if (c.server == REFUSES_UNDEFINE)
             tarrocky_test_fail(TARROCKY_UNDEFINE_DEVICE, 7);
         USER_CHAIN chain;
         EXPECT_EQ(jcf("device_1 udev 10 0 22222222\n", chain, c.update), c.ok);
         ASSERT_NE(named("UDEV"), nullptr);
         EXPECT_EQ(first_idcode(named("UDEV")), c.idcode_after);
-        // The JTAG server holds the same one definition as the catalogue.
-        EXPECT_EQ(server_idcodes("UDEV"), std::vector<unsigned>{c.idcode_after});
+        // A replacement that fails leaves the old device itself in the catalogue, and the JTAG
+        // server holds the same definitions as the catalogue.
+        if (!c.ok)
+        {
+            EXPECT_EQ(named("UDEV"), before);
+        }
+        std::vector<unsigned> defined = {c.idcode_after};
+        if (c.server == LOST_SECOND)
+            defined = {0x11111111u};  // what the server held before the read
+        EXPECT_EQ(server_idcodes("UDEV"), defined);
         if (c.update != nullptr)
         {
             ASSERT_EQ(g_asked.size(), 1u);
@@ -184,8 +215,14 @@ TEST_F(CdfCatalogue, JcfRedefinitionFollowsTheCallback)
         else
             EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_JCF_DEVICE_MISMATCH"), 1u);
         // A refused replacement says why the read stopped, with the server's code.
-        EXPECT_EQ(count(MSG_TEST_PROMPT, "OPGMIO_PGMIO_JTAG_DEFINE_DEVICE_ERROR"), c.fail_undefine ? 1u : 0u);
+        EXPECT_EQ(count(MSG_TEST_PROMPT, "OPGMIO_PGMIO_JTAG_DEFINE_DEVICE_ERROR"),
+                  c.server != AGREES && c.code == PGM_UPDATE_DEVICE_REPLACE ? 1u : 0u);
     }
+    for (const char* name : {"UDEV", "OTHER"})
+        if (const ZUR_UROICE* old = named(name))
+            ZUR_UROICE_INDEX::remove_user_device(old);
+    tarrocky_test_reset();
+    ASSERT_TRUE(define("udev", 10, {0x11111111u}, {0xFFFFFFFFu}));
     // Same IDCODE, other length: the texts name the lengths.
     g_answer = PGM_UPDATE_DEVICE_KEEP;
     g_asked.clear();
