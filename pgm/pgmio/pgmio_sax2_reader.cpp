@@ -217,7 +217,7 @@ bool PGMIO_SAX2_READER::parse(const std::string& path, std::uint64_t offset, Def
     try
     {
         FILE_SOURCE source(file, path);
-        return run(&source, path, handler, error);
+        return run(source, handler, error);
     }
     catch (...)
     {
@@ -226,8 +226,7 @@ bool PGMIO_SAX2_READER::parse(const std::string& path, std::uint64_t offset, Def
     }
 }
 
-bool PGMIO_SAX2_READER::run(const InputSource* source, const std::string& path, DefaultHandler& handler,
-                            std::string* error)
+bool PGMIO_SAX2_READER::run(const InputSource& source, DefaultHandler& handler, std::string* error)
 {
     if (m_reader == nullptr)
     {
@@ -239,10 +238,7 @@ bool PGMIO_SAX2_READER::run(const InputSource* source, const std::string& path, 
     bool ok = true;
     try
     {
-        if (source != nullptr)
-            m_reader->parse(*source);
-        else
-            m_reader->parse(path.c_str());
+        m_reader->parse(source);
     }
     catch (const XMLException& e)
     {

@@ -45,8 +45,7 @@ public:
     bool parse(const std::string& path, std::uint64_t offset, xercesc::DefaultHandler& handler, std::string* error);
 
 private:
-    bool run(const xercesc::InputSource* source, const std::string& path, xercesc::DefaultHandler& handler,
-             std::string* error);
+    bool run(const xercesc::InputSource& source, xercesc::DefaultHandler& handler, std::string* error);
 
     class GUARD;
     std::unique_ptr<GUARD> m_guard;
