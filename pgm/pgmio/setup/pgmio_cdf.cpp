@@ -435,6 +435,25 @@ std::string ir_text(unsigned long length)
 {
     return "instruction length " + std::to_string(length);
 }
+
+// Puts a user device that a replacement removed back into the catalogue and its IDCODEs back
+// into the JTAG server, when the server refused the replacement's definition.
+void restore_user_device(const ZUR_UROICE& device)
+{
+    const PGM_JTAG_INFO* jtag = device.jtag_info();
+    ZUR_UROICE_INDEX_STORE::instance()->add_user_device(device.get_name(),
+                                                        jtag != nullptr ? new PGM_JTAG_INFO(*jtag) : nullptr);
+    for (unsigned long i = 0; jtag != nullptr && i < jtag->n_idcodes(); ++i)
+    {
+        const PGM_IDCODE id = jtag->idcode(static_cast<unsigned>(i));
+        JSRV_DEVICE record{};
+        record.idcode = id.m_idcode;
+        record.mask = ~id.m_mask;
+        record.ir_length = static_cast<std::uint8_t>(jtag->ir_length());
+        record.name = device.get_name().c_str();
+        jsrv_define_device(&record);
+    }
+}
 }  // namespace
 
 void pgmio_cdf_free_chain(std::vector<PGM_CHAIN_ELEMENT*>& chain)
@@ -726,7 +745,12 @@ bool PGMIO_CDF::read_jcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
                         }
                         ZUR_UROICE_INDEX::remove_user_device(device);
                         if (!add_user_device(name, ir_length, idcode))
+                        {
+                            // The server refused the file's definition (its IDCODE is another
+                            // device's): the catalogue's definition stays, in both.
+                            restore_user_device(*device);
                             return fail();
+                        }
                     }
                 }
             }
