@@ -16,9 +16,10 @@
 //    failure, also a name or path that quoted text cannot hold (a double quote or a line end),
 //    posts EPGMIO_FILE_IO_ERROR and answers false.
 //  - A JCF read and read_usr_parts change the device catalogue (user devices added or
-//    replaced).  read_usr_parts takes back, when it fails, only the devices it created.  A
-//    replacement whose IDCODE the JTAG server refuses fails the read and leaves the user
-//    device's old definition in the catalogue and the server.
+//    replaced).  read_usr_parts takes back, when it fails, only the devices it created, and
+//    undefines in the JTAG server every IDCODE it defined: the catalogue and the server are
+//    left as they were.  A JCF replacement whose IDCODE the JTAG server refuses fails the
+//    read and leaves the user device's old definition in the catalogue and the server.
 //
 // All members are static; one thread at a time (the device catalogue is not locked).
 #pragma once

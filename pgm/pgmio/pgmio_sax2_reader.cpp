@@ -1,6 +1,8 @@
 // The library's SAX2 reader: see the header for what it refuses.
 #include "pgmio_sax2_reader.h"
 
+#include "suite_file_read.h"
+
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax/InputSource.hpp>
 #include <xercesc/util/BinInputStream.hpp>
@@ -188,7 +190,8 @@ PGMIO_SAX2_READER::~PGMIO_SAX2_READER()
 
 bool PGMIO_SAX2_READER::parse(const std::string& path, DefaultHandler& handler, std::string* error)
 {
-    return run(nullptr, path, handler, error);
+    // Through the library's own open: the parser's would wait on a FIFO nobody writes.
+    return parse(path, 0, handler, error);
 }
 
 bool PGMIO_SAX2_READER::parse(const std::string& path, std::uint64_t offset, DefaultHandler& handler,
@@ -199,7 +202,7 @@ bool PGMIO_SAX2_READER::parse(const std::string& path, std::uint64_t offset, Def
         *error = "no XML reader";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = suite_file_fopen_read(path.c_str());
     if (file == nullptr)
     {
         *error = "cannot open " + path;

@@ -37,6 +37,7 @@ public:
     // Parses the file with `handler` as content and error handler.  False, with the text in
     // *error, when the XML library throws or the document declares a document type.  Errors
     // that the library reports to the handler leave the result true: the handler keeps them.
+    // Only a regular file is read: anything else is refused at once, as a missing file is.
     bool parse(const std::string& path, xercesc::DefaultHandler& handler, std::string* error);
     // The same, for the bytes of the file from `offset` on (e.g. past leading blanks): the file
     // is opened as a plain file, never as a URL, and read as it is parsed.  False, with the

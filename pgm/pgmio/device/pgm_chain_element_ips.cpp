@@ -19,6 +19,7 @@
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -174,8 +175,12 @@ bool PGM_CHAIN_ELEMENT::read_ips_file(const FIO_PATH& path)
     PGM_JTAG_BSR* bsr = get_jtag_bsr();
     if (bsr == nullptr)
         return true;
-    if (path.fullpath().empty() || !FIO_FILE_SYSTEM::exists(path.fullpath()) ||
-        access(path.fullpath().c_str(), R_OK) != 0)
+    // What is not a readable regular file (a FIFO nobody writes, too) is refused at once, as a
+    // missing file is; the parse opens it the same way.
+    const int fd = path.fullpath().empty() ? -1 : suite_file_open_read(path.fullpath().c_str());
+    if (fd >= 0)
+        ::close(fd);
+    else
     {
         post_file_error(path);
         return false;

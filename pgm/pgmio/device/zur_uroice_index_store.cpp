@@ -510,6 +510,10 @@ bool ZUR_UROICE_INDEX_STORE::add_user_jtag_device(std::string* name, unsigned ch
         const int error = jsrv_define_device(&record);
         if (error != 0)
         {
+            // The pairs defined before this one are taken back: the server keeps nothing of a
+            // device the catalogue does not add.
+            for (unsigned j = 0; j < i; ++j)
+                jsrv_undefine_device(idcodes[j], ~masks[j]);
             std::unique_ptr<MSG_O> prompt(msg_OPGMIO_PGMIO_JTAG_DEFINE_DEVICE_ERROR(error));
             prompt->prompt();
             return false;

@@ -54,7 +54,8 @@ public:
     bool add_user_device(const std::string& name, PGM_JTAG_INFO* jtag_info);
     // Upper-cases *name; a taken name is shown as a prompt and answers true.  Otherwise each
     // IDCODE (with the complement of its care mask) is defined in the JTAG server and then
-    // the device is added; a refused definition is shown as a prompt and answers false.
+    // the device is added; a refused definition is shown as a prompt and answers false, after
+    // the IDCODEs defined before it are undefined again (nothing of the device stays anywhere).
     // *added, when given, is the device added, or null when none was (a taken name too).
     bool add_user_jtag_device(std::string* name, unsigned char ir_length, unsigned count, unsigned* idcodes,
                               unsigned* masks, const ZUR_UROICE** added = nullptr);

@@ -10,6 +10,7 @@
 #include "pgmio_cpf_advanced_options.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
+#include "suite_file_read.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -19,7 +20,7 @@
 #include <xercesc/sax/SAXParseException.hpp>
 
 #include <cctype>
-#include <fstream>
+#include <cstdio>
 #include <memory>
 
 using namespace xercesc;
@@ -664,20 +665,20 @@ bool PGMIO_CCF::read_cof(FIO_PATH path, PGMIO_CCF* ccf, bool* is_nand, bool allo
     } kind = NONE;
     std::uint64_t start = 0;  // the first byte past leading blanks
     {
-        std::ifstream in;
-        if (!path.fullpath().empty())
-            in.open(path.fullpath(), std::ios::binary);
-        if (!in.is_open())
+        // What is not a regular file (a FIFO nobody writes) is refused at once, as a missing one is.
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+            path.fullpath().empty() ? nullptr : suite_file_fopen_read(path.fullpath().c_str()), &std::fclose);
+        if (in == nullptr)
             result = false;
         else
         {
             int ch;
-            while ((ch = in.get()) != EOF && blank(static_cast<char>(ch)))
+            while ((ch = std::getc(in.get())) != EOF && blank(static_cast<char>(ch)))
                 ++start;
             if (ch != EOF)
             {
                 std::string line(1, static_cast<char>(ch));
-                while (line.size() <= sizeof COF_DECLARATION && (ch = in.get()) != EOF && ch != '\n')
+                while (line.size() <= sizeof COF_DECLARATION && (ch = std::getc(in.get())) != EOF && ch != '\n')
                     line += static_cast<char>(ch);
                 kind = (line == COF_DECLARATION || line == std::string(COF_DECLARATION) + "\r") ? XML : TEXT;
             }

@@ -6,11 +6,12 @@
 #include "fandle_device_grammar_mgr.h"
 #include "gen.h"
 #include "pgmio_options.h"
+#include "suite_file_read.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
 #include <cstdio>
-#include <fstream>
+#include <memory>
 
 namespace
 {
@@ -21,10 +22,10 @@ std::string section(const std::string& name) { return "[" + name + "]"; }
 
 bool PGMIO_CCF::read_ccf_from_disk(CCF_MAP& map, FIO_PATH path)
 {
-    std::ifstream in;
-    if (!path.fullpath().empty())
-        in.open(path.fullpath(), std::ios::binary);
-    if (!in.is_open())
+    // What is not a regular file (a FIFO nobody writes) is refused at once, as a missing one is.
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(
+        path.fullpath().empty() ? nullptr : suite_file_fopen_read(path.fullpath().c_str()), &std::fclose);
+    if (in == nullptr)
         return false;
     std::map<std::string, std::string>* current = nullptr;
     std::string line;
@@ -32,7 +33,7 @@ bool PGMIO_CCF::read_ccf_from_disk(CCF_MAP& map, FIO_PATH path)
     while (ch != EOF)
     {
         line.clear();
-        while ((ch = in.get()) != EOF && ch != '\n')
+        while ((ch = std::getc(in.get())) != EOF && ch != '\n')
         {
             if (line.size() >= MAX_LINE)
                 return false;

@@ -3,21 +3,29 @@
 #include "fio.h"
 #include "pgmio_cdf_internal.h"
 #include "pgmio_decimal.h"
+#include "suite_file_read.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 PGMIO_CDF_IFILE::PGMIO_CDF_IFILE(const FIO_PATH& path, int kind) : m_kind(kind)
 {
     // Only a regular file of at most MAX_FILE_SIZE bytes is read: a device or a pipe may never
-    // end, and no chain file is that large.
+    // end (or never begin), and no chain file is that large.
     struct stat st;
-    if (::stat(path.fullpath().c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-        std::uint64_t(st.st_size) <= MAX_FILE_SIZE)
-        m_in.open(path.fullpath(), std::ios::in | std::ios::binary);
-    m_open = m_in.is_open();
+    m_fd = suite_file_open_read(path.fullpath().c_str(), &st);
+    if (m_fd < 0)
+        m_missing = errno == ENOENT || errno == ENOTDIR;
+    else if (std::uint64_t(st.st_size) > MAX_FILE_SIZE)
+    {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    m_open = m_fd >= 0;
     if (!m_open)
     {
         m_end = true;
@@ -25,12 +33,14 @@ PGMIO_CDF_IFILE::PGMIO_CDF_IFILE(const FIO_PATH& path, int kind) : m_kind(kind)
     }
     // A block never larger than the file (and one byte more, so that the first read meets its
     // end): chain files are small, and a full block for each would be most of a read's work.
-    m_in.seekg(0, std::ios::end);
-    const std::streamoff size = m_in.tellg();
-    m_in.seekg(0, std::ios::beg);
-    m_in.clear();  // a stream that cannot seek is read from where it is
-    const bool small = size >= 0 && std::uint64_t(size) < BUFFER_SIZE;
-    m_buffer.assign(small ? std::size_t(size) + 1 : std::size_t(BUFFER_SIZE), 0);
+    const bool small = std::uint64_t(st.st_size) < BUFFER_SIZE;
+    m_buffer.assign(small ? std::size_t(st.st_size) + 1 : std::size_t(BUFFER_SIZE), 0);
+}
+
+PGMIO_CDF_IFILE::~PGMIO_CDF_IFILE()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
 }
 
 bool PGMIO_CDF_IFILE::is_word_char(int kind, int c)
@@ -52,8 +62,18 @@ int PGMIO_CDF_IFILE::get_raw_char()
         return -1;
     if (m_pos >= m_held)
     {
-        m_in.read(m_buffer.data(), static_cast<std::streamsize>(m_buffer.size()));
-        m_held = static_cast<std::size_t>(m_in.gcount());
+        ssize_t got = 0;
+        do
+            got = ::read(m_fd, m_buffer.data(), m_buffer.size());
+        while (got < 0 && errno == EINTR);
+        if (got < 0)
+        {
+            // A read error is no end of the file: the reader fails.
+            m_failed = true;
+            m_end = true;
+            return -1;
+        }
+        m_held = static_cast<std::size_t>(got);
         m_pos = 0;
         m_total += m_held;
         if (m_held == 0)

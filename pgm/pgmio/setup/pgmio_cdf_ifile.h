@@ -5,7 +5,8 @@
 // keeps its case.  Every other character separates tokens; "/*" to "*/" is one separator (no
 // nesting, an open comment runs to the end of the file).
 //
-// The input is distrusted: only a regular file of at most MAX_FILE_SIZE bytes is opened; a NUL
+// The input is distrusted: only a regular file of at most MAX_FILE_SIZE bytes is read, and
+// anything else is refused at once without waiting on it (a FIFO nobody writes); a NUL
 // byte, a token longer than MAX_TOKEN bytes, or a number that is not all digits or does not fit
 // 32 bits, fails the call and marks the reader failed; the file is read
 // in blocks of BUFFER_SIZE bytes (or of its own size and one byte when that is less), never
@@ -13,7 +14,6 @@
 #pragma once
 
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -34,11 +34,13 @@ public:
     static constexpr std::uint64_t MAX_FILE_SIZE = 64ull * 1024 * 1024;
 
     PGMIO_CDF_IFILE(const FIO_PATH& path, int kind);
-    ~PGMIO_CDF_IFILE() = default;
+    ~PGMIO_CDF_IFILE();
     PGMIO_CDF_IFILE(const PGMIO_CDF_IFILE&) = delete;
     PGMIO_CDF_IFILE& operator=(const PGMIO_CDF_IFILE&) = delete;
 
     bool is_open() const { return m_open; }
+    // Whether a reader that did not open found no file at all (rather than one it refused).
+    bool missing() const { return m_missing; }
     // True once a read found no more input.
     bool at_end() const { return m_end && !m_pushed; }
     // The number of line feeds read so far.
@@ -60,13 +62,14 @@ private:
     int get_char();
 
     int m_kind;
-    std::ifstream m_in;
+    int m_fd = -1;
     std::vector<char> m_buffer;
     std::size_t m_pos = 0;
     std::size_t m_held = 0;
     std::uint64_t m_total = 0;
     unsigned m_line_count = 0;
     bool m_open = false;
+    bool m_missing = false;
     bool m_end = false;
     bool m_in_comment = false;
     bool m_pushed = false;

@@ -208,22 +208,6 @@ void write_closing(CDF_TEXT& out, const char* type)
 {
     out << "\nChainEnd;\n" << "\nDovrelBegin;\n" << "\tChainType(" << type << ");\n" << "DovrelEnd;\n";
 }
-
-// Whether something exists at the path; `readable` tells whether it can be opened for reading.
-bool probe(const FIO_PATH& path, bool& readable)
-{
-    readable = false;
-    if (!FIO_FILE_SYSTEM::exists(path.fullpath()))
-        return false;
-    const int fd = ::open(path.fullpath().c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd >= 0)
-    {
-        char probe_byte;
-        readable = ::read(fd, &probe_byte, 1) >= 0;
-        ::close(fd);
-    }
-    return true;
-}
 }  // namespace
 
 bool PGMIO_CDF::write(const FIO_PATH& path, PGM_PROGRAMMING_MODE mode, const std::vector<PGM_CHAIN_ELEMENT*>& chain)
@@ -305,11 +289,12 @@ bool PGMIO_CDF::write_usr_parts(const FIO_PATH& path)
 
 bool PGMIO_CDF::read_usr_parts(const FIO_PATH& path)
 {
-    bool readable = false;
-    if (!probe(path, readable))
-        return true;
+    // A missing file is nothing to read; anything else that does not open as a regular file of
+    // a bounded size is refused at once.
     PGMIO_CDF_IFILE in(path, PGMIO_CDF_IFILE::KIND_USER_PARTS);
-    if (!readable || !in.is_open())
+    if (in.missing())
+        return true;
+    if (!in.is_open())
     {
         pgmio_cdf_post(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
         return false;

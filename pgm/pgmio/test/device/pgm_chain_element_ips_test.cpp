@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -166,8 +167,18 @@ TEST(PgmChainElementIps, AnotherDeviceAndMissingFilesAreRefused)
     EXPECT_EQ(messages[0].text,
               "Device in I/O Pin State File TK4OTHER does not match device TK4ZGX150 in Programmer window");
 
-    EXPECT_FALSE(element.read_ips_file(FIO_PATH(fixture.folder.file("none.ips"))));
-    EXPECT_EQ(chain_test_count("EPGMIO_FILE_IO_ERROR"), 1u);
+    // What is not a regular file is refused at once, as a missing file is, and with its message.
+    const std::string fifo = fixture.folder.file("fifo.ips");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::size_t refused = 0;
+    for (const std::string& unreadable : {fixture.folder.file("none.ips"), fifo, fixture.folder.path()})
+    {
+        SCOPED_TRACE(unreadable);
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_FALSE(element.read_ips_file(FIO_PATH(unreadable)));
+        ::alarm(0);
+        EXPECT_EQ(chain_test_count("EPGMIO_FILE_IO_ERROR"), ++refused);
+    }
     // A device without a register reads nothing and succeeds.
     EXPECT_TRUE(PGM_CHAIN_ELEMENT(fixture.world.add("BARE", 7)).read_ips_file(path));
     EXPECT_FATAL_INTERNAL_ERROR(PGM_CHAIN_ELEMENT().read_ips_file(path), "m_device != NULL", "PGMIO");

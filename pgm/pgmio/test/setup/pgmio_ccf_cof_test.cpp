@@ -13,11 +13,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -437,9 +439,27 @@ TEST(PgmioCcfCof, TextSetups)
             EXPECT_EQ(static_cast<unsigned>(options.get_mode()), row.scheme);
         }
     }
-    PGMIO_FILE_OPTIONS options;
-    auto ccf = setup(&options);
-    EXPECT_FALSE(PGMIO_CCF::read_cof(FIO_PATH(folder.file("missing.ccf")), ccf.get(), nullptr, false));
+    // What is not a regular file is refused at once, as a missing file is, and with its message.
+    const std::string fifo = folder.file("fifo.ccf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& unreadable : {folder.file("missing.ccf"), fifo, folder.path()})
+    {
+        SCOPED_TRACE(unreadable);
+        PGMIO_FILE_OPTIONS options;
+        auto ccf = setup(&options);
+        MSG_TEST_CAPTURE refused;
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        PGMIO_CCF::CCF_MAP map;
+        EXPECT_FALSE(PGMIO_CCF::read_ccf_from_disk(map, FIO_PATH(unreadable)));
+        EXPECT_FALSE(PGMIO_CCF::open_ccf(FIO_PATH(unreadable), ccf.get()));
+        EXPECT_FALSE(PGMIO_CCF::read_cof(FIO_PATH(unreadable), ccf.get(), nullptr, false));
+        ::alarm(0);
+        std::vector<std::string> posted;
+        for (const MSG_TEST_RECORD& m : refused.messages())
+            if (m.kind == MSG_TEST_ERROR)
+                posted.push_back(m.name);
+        EXPECT_EQ(posted, std::vector<std::string>{"EPGMIO_FILE_IO_ERROR"});
+    }
 }
 
 TEST(PgmioCcfCof, TextSetupHexItemsGoToTheirBlocks)

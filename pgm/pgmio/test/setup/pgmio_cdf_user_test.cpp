@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace
@@ -248,11 +249,15 @@ TEST_F(CdfCatalogue, UserPartsRoundTrip)
     const std::string oversized = m_folder.file("oversized.cdf");
     ASSERT_TRUE(test_write_file(oversized, written));
     ASSERT_EQ(::truncate(oversized.c_str(), 64 * 1024 * 1024 + 1), 0);
-    for (const std::string& unreadable : {m_folder.path(), std::string("/dev/null"), oversized})
+    const std::string fifo = m_folder.file("fifo.cdf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& unreadable : {m_folder.path(), std::string("/dev/null"), oversized, fifo})
     {
         SCOPED_TRACE(unreadable);
         msg_test_clear_messages();
+        ::alarm(10);  // a reader that waits for a writer ends the test here
         EXPECT_FALSE(PGMIO_CDF::read_usr_parts(FIO_PATH(unreadable)));
+        ::alarm(0);
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_FILE_IO_ERROR"), 1u);
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_SYNTAX_ERROR"), 0u);
     }
@@ -335,4 +340,76 @@ TEST_F(CdfCatalogue, FailedUserPartsReadRemovesOnlyItsOwnDevices)
     }
     EXPECT_EQ(named("NAND_X"), nullptr);
     EXPECT_NE(named("28F4G"), nullptr);
+}
+
+// A read that fails at a part whose second IDCODE the JTAG server refuses leaves the catalogue
+// and the server as they were: the part's first IDCODE and the parts added before it are
+// undefined again, so the corrected file reads and a later fetch of the server's devices finds
+// nothing of the failed read.
+TEST_F(CdfCatalogue, FailedUserPartsReadLeavesTheJtagServerAsItWas)
+{
+    ASSERT_TRUE(define("kept", 10, {0x0C0000DDu}, {0xFFFFFFFFu}));
+    const std::string head = "JedecChain; FileRevision(JESD32A); DefaultMfr(6E);\n";
+    const std::string fresh = "P ActionCode(Ign) Device PartName(fresh) InstructionReg(5) "
+                              "MfrSpec(n_idcodes(1) JTAGId(0d0000dd) mask(ffffffff));\n";
+    const std::string tail = "ChainEnd; DovrelBegin; ChainType(User_part_list); DovrelEnd;";
+    auto alpha = [](const char* second) {
+        return std::string("P ActionCode(Ign) Device PartName(ALPHA) InstructionReg(10) MfrSpec(n_idcodes(") +
+               (second != nullptr ? "2" : "1") + ") JTAGId(11111111) mask(ffffffff)" +
+               (second != nullptr ? std::string(" JTAGId(") + second + ") mask(ffffffff)" : "") + ");\n";
+    };
+    auto server = []() {
+        JSRV_DEVICE records[16];
+        unsigned count = 16;
+        std::vector<std::string> defined;
+        EXPECT_EQ(jsrv_get_defined_devices(&count, records), JSRV_SUCCESS);
+        for (unsigned i = 0; i < count && i < 16; ++i)
+        {
+            char text[40];
+            std::snprintf(text, sizeof text, "%08x/%08x ", records[i].idcode, records[i].mask);
+            defined.push_back(text + std::string(records[i].name != nullptr ? records[i].name : "(null)"));
+        }
+        return defined;
+    };
+    struct CASE
+    {
+        const char* what;
+        std::string text;
+    };
+    const CASE cases[] = {
+        {"second pair the same as the first", head + alpha("11111111") + tail},
+        {"second pair a device's defined before the read", head + alpha("0c0000dd") + tail},
+        {"after a part read whole", head + fresh + alpha("11111111") + tail},
+    };
+    const FIO_PATH path(m_folder.file("user_parts.cdf"));
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<std::string> defined = server();
+        const std::size_t devices = ZUR_UROICE_INDEX::get_device_list().size();
+        ASSERT_TRUE(test_write_file(path.fullpath(), c.text));
+        msg_test_clear_messages();
+        EXPECT_FALSE(PGMIO_CDF::read_usr_parts(path));
+        EXPECT_EQ(count(MSG_TEST_PROMPT, "internal error code 21"), 1u);
+        EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_SYNTAX_ERROR"), 1u);
+        EXPECT_EQ(server(), defined);
+        EXPECT_EQ(ZUR_UROICE_INDEX::get_device_list().size(), devices);
+        EXPECT_EQ(named("ALPHA"), nullptr);
+        EXPECT_EQ(named("FRESH"), nullptr);
+    }
+
+    // A new store fetches the server's devices: none of the failed reads is among them.
+    catalogue(zur_uroice_record("DEV_A", 510));
+    ZUR_UROICE_INDEX::get_user_device_list();
+    EXPECT_EQ(named("ALPHA"), nullptr);
+    EXPECT_EQ(named("FRESH"), nullptr);
+    ASSERT_NE(named("KEPT"), nullptr);
+
+    // The corrected file reads.
+    ASSERT_TRUE(test_write_file(path.fullpath(), head + fresh + alpha(nullptr) + tail));
+    msg_test_clear_messages();
+    EXPECT_TRUE(PGMIO_CDF::read_usr_parts(path));
+    ASSERT_NE(named("ALPHA"), nullptr);
+    EXPECT_EQ(server_idcodes("ALPHA"), std::vector<unsigned>{0x11111111u});
+    EXPECT_EQ(server_idcodes("FRESH"), std::vector<unsigned>{0x0D0000DDu});
 }

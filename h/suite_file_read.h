@@ -1,0 +1,192 @@
+// Opening a named file to read it, without ever waiting on what the name turns out to be.
+//
+// A FIFO that nobody writes holds a plain open() for reading until a writer comes, which may be
+// never; a terminal or another device may never end.  The readers of the suite's libraries and
+// of their stand-ins open every named input through this helper, so that what is not a regular
+// file is refused at once, as a missing file is.
+//
+// suite_file_open_read(path, info, extra_flags):
+//  - opens `path` with O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK and the caller's
+//    `extra_flags` (O_NOFOLLOW, for one), so that the open itself returns at once whatever the
+//    name is;
+//  - asks the descriptor what it opened (fstat): the check is made on the file opened, never on
+//    the path looked up again;
+//  - refuses anything but a regular file: the descriptor is closed and the answer is -1 with
+//    errno EISDIR for a folder and EINVAL for anything else (a FIFO, a socket, a device);
+//  - clears O_NONBLOCK again, so that the caller reads as from any regular file;
+//  - answers the descriptor, which the caller closes, and fills `info`, when given, with what
+//    fstat said of it (its size for one).
+// A name that cannot be opened answers -1 with the errno of open() (ENOENT for a missing file,
+// EACCES, ELOOP with O_NOFOLLOW on a link, ...).  Nothing is posted or logged: the caller gives
+// its own message, the one it gives a missing file where it gives one.  Thread-safe; nothing
+// is allocated but the stdio stream of suite_file_fopen_read.
+//
+// suite_file_fopen_read(path, info, extra_flags): the same, handed over as a stdio stream
+// opened "rb" (fclose closes the descriptor); null with errno on any refusal.
+//
+// SUITE_FILE_ISTREAM: the same, as an input stream in place of std::ifstream (binary: no
+// translation of line ends).  A refused open leaves the stream failed (!is_open(), failbit) and
+// error() holds its errno; reads and seeks go to the descriptor, which the stream owns.  A read
+// error ends the input as the end of the file does.  One thread at a time per stream.
+#pragma once
+
+#include <cerrno>
+#include <cstdio>
+#include <istream>
+#include <streambuf>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+inline int suite_file_open_read(const char* path, struct stat* info = nullptr, int extra_flags = 0)
+{
+    if (path == nullptr)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    int fd = -1;
+    do
+        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extra_flags);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int error = 0;
+    if (::fstat(fd, &st) != 0)
+        error = errno;
+    else if (S_ISDIR(st.st_mode))
+        error = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+        error = EINVAL;
+    else
+    {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+            error = errno;
+    }
+    if (error != 0)
+    {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (info != nullptr)
+        *info = st;
+    return fd;
+}
+
+inline std::FILE* suite_file_fopen_read(const char* path, struct stat* info = nullptr, int extra_flags = 0)
+{
+    const int fd = suite_file_open_read(path, info, extra_flags);
+    if (fd < 0)
+        return nullptr;
+    std::FILE* file = ::fdopen(fd, "rb");
+    if (file == nullptr)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
+}
+
+class SUITE_FILE_ISTREAM_BUF final : public std::streambuf
+{
+public:
+    SUITE_FILE_ISTREAM_BUF() = default;
+    ~SUITE_FILE_ISTREAM_BUF() override { close(); }
+    SUITE_FILE_ISTREAM_BUF(const SUITE_FILE_ISTREAM_BUF&) = delete;
+    SUITE_FILE_ISTREAM_BUF& operator=(const SUITE_FILE_ISTREAM_BUF&) = delete;
+
+    void attach(int fd)
+    {
+        close();
+        m_fd = fd;
+    }
+    bool is_open() const { return m_fd >= 0; }
+    void close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        setg(m_buffer, m_buffer, m_buffer);
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (m_fd < 0)
+            return traits_type::eof();
+        ssize_t got = 0;
+        do
+            got = ::read(m_fd, m_buffer, sizeof m_buffer);
+        while (got < 0 && errno == EINTR);
+        if (got <= 0)
+            return traits_type::eof();
+        setg(m_buffer, m_buffer, m_buffer + got);
+        return traits_type::to_int_type(*gptr());
+    }
+    pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override
+    {
+        if (m_fd < 0 || (which & std::ios_base::in) == 0)
+            return pos_type(off_type(-1));
+        // The descriptor stands past what the buffer still holds.
+        if (dir == std::ios_base::cur)
+            offset -= egptr() - gptr();
+        const int whence = dir == std::ios_base::beg ? SEEK_SET : dir == std::ios_base::cur ? SEEK_CUR : SEEK_END;
+        const off_t at = ::lseek(m_fd, static_cast<off_t>(offset), whence);
+        if (at < 0)
+            return pos_type(off_type(-1));
+        setg(m_buffer, m_buffer, m_buffer);
+        return pos_type(off_type(at));
+    }
+    pos_type seekpos(pos_type position, std::ios_base::openmode which) override
+    {
+        return seekoff(off_type(position), std::ios_base::beg, which);
+    }
+
+private:
+    int m_fd = -1;
+    char m_buffer[16 * 1024];
+};
+
+class SUITE_FILE_ISTREAM final : public std::istream
+{
+public:
+    SUITE_FILE_ISTREAM() : std::istream(nullptr) { rdbuf(&m_buf); setstate(std::ios_base::failbit); }
+    explicit SUITE_FILE_ISTREAM(const std::string& path, struct stat* info = nullptr, int extra_flags = 0)
+        : SUITE_FILE_ISTREAM()
+    {
+        open(path, info, extra_flags);
+    }
+    SUITE_FILE_ISTREAM(const SUITE_FILE_ISTREAM&) = delete;
+    SUITE_FILE_ISTREAM& operator=(const SUITE_FILE_ISTREAM&) = delete;
+
+    bool open(const std::string& path, struct stat* info = nullptr, int extra_flags = 0)
+    {
+        m_buf.close();
+        const int fd = suite_file_open_read(path.c_str(), info, extra_flags);
+        m_error = fd < 0 ? errno : 0;
+        if (fd < 0)
+        {
+            setstate(std::ios_base::failbit);
+            return false;
+        }
+        m_buf.attach(fd);
+        clear();
+        return true;
+    }
+    bool is_open() const { return m_buf.is_open(); }
+    void close() { m_buf.close(); }
+    // The errno of the last refused open (ENOENT for a missing file, EISDIR, EINVAL, ...), else 0.
+    int error() const { return m_error; }
+
+private:
+    SUITE_FILE_ISTREAM_BUF m_buf;
+    int m_error = 0;
+};
