@@ -13,11 +13,11 @@
 // for each device asked about, the last answer must show:
 //  - keep or refuse: the same device, with the same description, its pairs still defined in
 //    the JTAG server, and after a refusal no further question and a failed read;
-//  - replace: the old device out of the catalogue and its pairs out of the server (unless the
-//    new one holds the same pair), and a new device of that name that takes the file's value,
-//    its pairs defined in the server under its name; or, when the server refused the new
-//    definition, a failed read and a device of that name described as before, its pairs
-//    defined as before.
+//  - replace: the old device out of the catalogue and its pairs no longer defined under its
+//    name (unless the new one holds the same pair; a later line may define them for another
+//    device), and a new device of that name that takes the file's value, its pairs defined
+//    in the server under its name; or, when the server refused the new definition, a failed
+//    read and a device of that name described as before, its pairs defined as before.
 // The catalogue and the JTAG server's definitions are reset after every input.
 #include "pgmio_cdf.h"
 
@@ -258,7 +258,7 @@ void check_answers(bool ok)
                 return pair.m_idcode == old.m_idcode && pair.m_mask == old.m_mask;
             });
             if (!kept && std::any_of(server.begin(), server.end(), [&](const JSRV_FUZZ_DEFINITION& d) {
-                    return d.idcode == old.m_idcode && d.ignored == ~old.m_mask;
+                    return d.idcode == old.m_idcode && d.ignored == ~old.m_mask && d.name == call.name;
                 }))
                 std::abort();
         }
