@@ -5,8 +5,8 @@
 // elements with devices.
 //
 // The world's lookup finds its three devices and, after them, the catalogue's user devices by
-// their own names, so that a JCF line can name a user device that an earlier line or an
-// earlier user parts file defined.  The first byte divided by 4, modulo 5, picks the update
+// their own names, so that a JCF line can name a user device that an earlier line of the file
+// defined.  The first byte divided by 4, modulo 5, picks the update
 // callback a JCF read gets: none, one that answers replace, keep, refuse, or a value outside
 // the enumeration (which keeps).  The callback checks that it is asked only about a user
 // device of the line's own name whose definition differs from the file's; after the read,
