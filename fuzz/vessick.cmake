@@ -143,10 +143,16 @@ suite_fuzz(pgmio_f2p_form
   INCLUDE ${CMAKE_SOURCE_DIR}/pgm/pgmio/test ${CMAKE_SOURCE_DIR}/pgm/pgmio/test/bitstream)
 
 # vessick: the chain description readers (CDF, JCF, FCF) and the user parts file, behind a
-# small device world and a programming-file reader that opens no path from the input.
+# small device world and a programming-file reader that opens no path from the input; user
+# devices take the generic family of the device-information database generated from the data.
 suite_fuzz(pgmio_cdf_read
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/pgmio_cdf_read_fuzz.cpp
   LINK vessick_objects)
+foreach(exe pgmio_cdf_read_corpus pgmio_cdf_read_fuzz)
+  if(TARGET ${exe})
+    target_compile_definitions(${exe} PRIVATE PGMIO_DATA_DIR="${CMAKE_SOURCE_DIR}/pgm/pgmio/data")
+  endif()
+endforeach()
 
 # vessick: the SEU sensitivity definition loaders over a ".seu" archive, and the map of a small
 # design built on what they load.

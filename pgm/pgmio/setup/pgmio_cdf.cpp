@@ -435,6 +435,7 @@ std::string ir_text(unsigned long length)
 {
     return "instruction length " + std::to_string(length);
 }
+
 }  // namespace
 
 void pgmio_cdf_free_chain(std::vector<PGM_CHAIN_ELEMENT*>& chain)

@@ -247,7 +247,8 @@ public:
     virtual bool move_atom(CDB_ATOM_NODE* atom, std::vector<std::int64_t>* changed, std::string* error) = 0;
 
     // Bad designs.  An atom of a type the family's timing classes do not have (placed, its
-    // output driving nothing); null when every type is the family's.
+    // output driving nothing, so that it has no routing element either: the delay trees of a
+    // netlist that holds it cannot be built); null when every type is the family's.
     virtual CDB_ATOM_NODE* add_foreign_atom(std::string* error) = 0;
     // Routes net `index` through an element that is not on the die (its last wire's gid moved
     // past the die's elements); false for an index out of range.
