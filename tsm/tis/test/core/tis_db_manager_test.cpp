@@ -647,9 +647,7 @@ TEST_F(TisDbManagerTest, LoadKeepsRereadsOrDropsTheStoreInMemory)
 TEST_F(TisDbManagerTest, NoFileModeNeitherReadsNorWritesTheList)
 {
     const std::string list = gen_generate_pdb_filename("rev", "tis_db_list", "");
-    auto& entry = db().get_persistent_info()->entry(SLOW, CORNER_A);
-    entry.m_exists_on_disk = true;
-    entry.m_is_valid_on_disk = true;
+    save_filled(SLOW, CORNER_A);
     tis_release_db_manager_instance();
     ASSERT_TRUE(FIO_FILE_SYSTEM::exists(list));
     EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
@@ -907,7 +905,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                 EXPECT_EQ(replaced, row.kind == STORE_REPLACED_AFTER_ITS_RENAME);
             }
             if (row.kind == LIST_ENTRY_OF_NO_STORE)
-                db().set_valid_in_memory(FAST, CORNER_B);
+                db().delete_tis_manager_from_disk(FAST, CORNER_B);
             tis_release_db_manager_instance();
         }
         std::string list_before;
