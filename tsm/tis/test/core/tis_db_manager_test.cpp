@@ -453,7 +453,9 @@ TEST_F(TisDbManagerTest, StoreSavedBeforeItWasMarkedValidIsNotReadBack)
         if (row.list_then == REMOVED)
             std::filesystem::remove(list);
         if (row.list_then == ZEROED)
+        {
             ASSERT_TRUE(test_write_file(list, std::vector<unsigned char>(std::filesystem::file_size(list), 0)));
+        }
         if (earlier.has_value() && row.earlier_saves_fast)
         {
             earlier->create_tis_manager(1, FAST);
@@ -951,7 +953,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         STORE_OVERSIZED,
         RECORD_OVERSIZED,
         LIST_INFLATES_PAST_ITS_KIND,     // a compressed list whose contents are over 64 KiB
-        STORE_INFLATES_PAST_ITS_DESIGN,  // a compressed store of 24 MiB, read with no design open
+        STORE_INFLATES_PAST_ITS_DESIGN,  // a compressed store of 24 MiB, read for a design of one atom
     };
     const struct ROW
     {
@@ -993,7 +995,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
          " is not read: its contents are 1048576 bytes, more than the 65536 bytes that a file of its kind holds",
          false},
         {"store inflating past what its design makes", STORE_INFLATES_PAST_ITS_DESIGN, 337010,
-         " is not read: its contents are 25165824 bytes, more than the 16777216 bytes that a file of its kind holds",
+         " is not read: its contents are 25165824 bytes, more than the 16793600 bytes that a file of its kind holds",
          false},
     };
     for (const ROW& row : rows)
@@ -1075,9 +1077,13 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
         // Zeros compress a thousandfold: the file is a few kilobytes.
         if (row.kind == LIST_INFLATES_PAST_ITS_KIND)
+        {
             ASSERT_TRUE(test_write_file(list, test_segment_file(std::vector<unsigned char>(1u << 20, 0), true)));
+        }
         if (row.kind == STORE_INFLATES_PAST_ITS_DESIGN)
+        {
             ASSERT_TRUE(test_write_file(store, test_segment_file(std::vector<unsigned char>(24u << 20, 0), true)));
+        }
         if (row.kind == LIST_ENTRY_OF_NO_STORE)
         {
             // The entry (fast, corner B) becomes (fast, 125) in the list's bytes.
@@ -1098,7 +1104,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                 std::filesystem::rename(fast, store + record);
                 std::filesystem::rename(folder + "/swapped", fast);
             }
-        if (row.kind == STORE_OF_ANOTHER_DESIGN)
+        if (row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == STORE_INFLATES_PAST_ITS_DESIGN)
             open_design("open");
         if (row.kind == STORE_NOT_OF_ITS_RECORD)
         {
