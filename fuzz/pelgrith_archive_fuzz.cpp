@@ -1,9 +1,12 @@
 // Fuzz target of the archive reader.  The first input byte picks how the rest is
 // used (low two bits: a whole segment file, a plain payload or a compressed payload
-// given a correct header) and which class the root pointer expects (next bits: the
+// given a correct header), which class the root pointer expects (next two bits: the
 // test family's root, a shape through its abstract base, a bit array, a tree that
-// nests itself by value).  Every input must read into a graph or be refused with
-// PDB_DATABASE_EXCEPTION.
+// nests itself by value) and the reader's bounds (bit 4: bounds on the file's size and
+// on its payload's length, as a caller that knows what its object holds passes them;
+// bit 5: the file bound one byte short of the file; bit 6: the payload bound one byte
+// short of the length the file's header gives).  Every input must read into a graph
+// or be refused with PDB_DATABASE_EXCEPTION.
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
@@ -67,13 +70,13 @@ void release(TEST_BITS* bits) { delete bits; }
 void release(TEST_TREE* tree) { delete tree; }
 
 template <class T>
-void read_as(const std::string& path)
+void read_as(const std::string& path, const PDB_FILE_OPTIONS* options)
 {
     PDB_ARCHIVE archive(path.c_str());
     void* p = nullptr;
     try {
         if (pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &test_root<T>, &p, nullptr, __FILE__, __LINE__,
-                         "FUZZ"))
+                         "FUZZ", options))
             release(static_cast<T*>(p));
     } catch (const PDB_DATABASE_EXCEPTION&) {
     }
@@ -90,18 +93,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<unsigned char> rest(data + 1, data + size);
     const std::vector<unsigned char> file = mode == 0 ? rest : test_segment_file(rest, mode == 2);
     const std::string& path = input_path(file);
+    PDB_FILE_OPTIONS bounds;
+    bounds.max_file_size = file.size() - ((data[0] >> 5) & 1);
+    std::uint64_t payload_length = 0;
+    for (std::size_t i = 0; i < 8 && 16 + i < file.size(); ++i)
+        payload_length |= std::uint64_t(file[16 + i]) << (8 * i);
+    bounds.max_payload_size = payload_length - ((data[0] >> 6) & 1);
+    const PDB_FILE_OPTIONS* options = (data[0] & 0x10) != 0 ? &bounds : nullptr;
     switch (root) {
     case 0:
-        read_as<TEST_ROOT>(path);
+        read_as<TEST_ROOT>(path, options);
         break;
     case 1:
-        read_as<TEST_SHAPE>(path);
+        read_as<TEST_SHAPE>(path, options);
         break;
     case 2:
-        read_as<TEST_BITS>(path);
+        read_as<TEST_BITS>(path, options);
         break;
     default:
-        read_as<TEST_TREE>(path);
+        read_as<TEST_TREE>(path, options);
         break;
     }
     return 0;

@@ -614,6 +614,17 @@ void pelgrith_archive()
     // Trees nested far deeper than any class: the reader's stack went with them. Compressed,
     // so that the file stays small.
     put(target, "fault_self_nesting_tree_60000_deep.pdb", with_mode(FILE | TREE, test_segment_file(tree_payload(60000), true)));
+
+    // Bit 4: the reader's bounds on the file and its payload; bit 5 the file bound, bit 6 the
+    // payload bound, one byte short.
+    enum : unsigned { BOUNDED = 1 << 4, FILE_SHORT = 1 << 5, PAYLOAD_SHORT = 1 << 6 };
+    put(target, "bounded_root_file_plain.pdb", with_mode(FILE | ROOT | BOUNDED, root_plain));
+    put(target, "bounded_root_file_zlib.pdb", with_mode(FILE | ROOT | BOUNDED, root_zlib));
+    put(target, "bounded_root_file_one_byte_over.pdb", with_mode(FILE | ROOT | BOUNDED | FILE_SHORT, root_plain));
+    put(target, "bounded_root_payload_one_byte_over.pdb", with_mode(FILE | ROOT | BOUNDED | PAYLOAD_SHORT, root_zlib));
+    put(target, "bounded_root_payload_zlib.bin", with_mode(ZLIB | ROOT | BOUNDED, root_payload));
+    put(target, "bounded_tree_payload_zlib_one_byte_over.bin",
+        with_mode(ZLIB | TREE | BOUNDED | PAYLOAD_SHORT, payload_of(written(&tree, CLW_COMPRESSION_NONE))));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1009,6 +1020,19 @@ void ombrel_store()
     n = 0;
     for (const BYTES& claim : ombrel_count_claims(list, 6))
         put(target, "list_count_claim_" + std::to_string(n++) + ".pdb", with_mode(FILE, claim));
+    // Bit 1: the list that another process wrote after the database started, merged into the
+    // database's own list when it writes it.
+    constexpr unsigned MEANWHILE = 2;
+    put(target, "merged_list.pdb", with_mode(FILE | MEANWHILE, list));
+    put(target, "merged_list_payload.bin", with_mode(PLAIN | MEANWHILE, list_payload));
+    for (std::size_t size : {std::size_t(20), list.size() - 1})
+        put(target, "merged_list_cut_at_" + std::to_string(size) + ".pdb", with_mode(FILE | MEANWHILE, cut(list, size)));
+    put(target, "merged_list_zeroed.pdb", with_mode(FILE | MEANWHILE, BYTES(list.size(), 0)));
+    n = 0;
+    for (const BYTES& claim : ombrel_count_claims(list, 2))
+        put(target, "merged_list_count_claim_" + std::to_string(n++) + ".pdb", with_mode(FILE | MEANWHILE, claim));
+    // A compressed list whose contents are more than a list holds.
+    put(target, "list_inflating_past_its_kind.pdb", with_mode(FILE, test_segment_file(BYTES(1u << 20, 0), true)));
 }
 
 // The place of a 16-byte digest in a record's bytes (stored as two little-endian words), or the

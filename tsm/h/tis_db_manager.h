@@ -6,10 +6,16 @@
 // whether it is valid.  Beside each store file, the file of the same name ending in ".design"
 // records the design it was computed for (a digest of the part, the atoms, their placement and
 // connections, and the routing of the open revision's chip entry; the atoms' configuration
-// settings are not part of it) and the store file it was saved with.  Files are outside input:
+// settings are not part of it), the store file it was saved with, and whether the store had been
+// marked valid (set_valid_in_memory) when it was saved: the record vouches for those bytes
+// alone, so a store saved before it was marked valid is not read as valid whatever the list
+// says (another process's list write that came last, say).  Files are outside input:
 // a damaged or truncated file, a file that holds the store of another pair (the slow and fast
-// files swapped), a store file that is not the one its record was saved with, or a store whose
-// record names another design than the one open now, counts as nothing read, with an error
+// files swapped), a store file that is not the one its record was saved with, a store whose
+// record names another design than the one open now, or a store file whose contents (inflated,
+// when it is compressed) are more than a store of the open design holds (16 MiB and 16 KiB per
+// atom of its netlist, at most 8 GiB; refused by the length its header gives, before they are
+// inflated), counts as nothing read, with an error
 // (337010) that names the file and the cause, and the caller creates the store.  A store saved
 // without a record (by an earlier version), or while no design was open, is read as before: it
 // is the caller's to invalidate (invalidate_all_tis_managers) when its design's configuration
@@ -17,9 +23,15 @@
 // through a temporary name, so a failed write leaves the old file.  A store or list that
 // cannot be saved or read is told by one error message (ids 337009 to 337012) that names it
 // and why; a list entry whose pair names no store (a model outside 0 to 3 or a corner that is
-// no timing corner) is skipped with an error (337021), and the rest of the list is read; a
-// list that is there but cannot be read is left as it is, not overwritten when the database
-// ends.
+// no timing corner) is skipped with an error (337021), and the rest of the list is read.
+//
+// The list and other processes.  A process writes into the list only the entries it changed
+// (the pairs it saved, removed or invalidated), under the list's lock (the file
+// "<list>.lock" beside it), into the list as it is on disk then; a list that is not there or
+// cannot be read then vouches for none of the other pairs, which are written as having no file.
+// A process that changed no entry writes no list, also when the database ends, so a list it
+// cannot read, or whose lock it cannot take, is left as it is.  A write that finds the lock
+// held by another process says that it waits (info 337022) and waits for it.
 //
 // Corners.  A corner that a caller passes must be a corner of the timing models
 // (dstr_is_valid_dev_timing_model_enum; 0, none, is not one): any other is refused with an error
@@ -84,6 +96,8 @@ public:
     virtual void delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual void delete_all_tis_managers_from_disk(dat_timing_models model) = 0;
     virtual bool get_timing_manager_file_time_stamp(std::int64_t& time_stamp, dat_timing_models model) = 0;
+    // What the list says of the pair's file (as this process last read or wrote the list); a read
+    // also asks the record beside the store (see Files).
     virtual bool is_tis_manager_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual void create_tis_manager(short size, dat_timing_models model) = 0;
     virtual TIS_MANAGER* create_detached_tis_manager(short size, dat_timing_models model) = 0;

@@ -43,14 +43,14 @@ std::string tis_atom_msg_name(const CDB_ATOM_NODE* atom)
 const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
                                                337007, 337008, 337009, 337010, 337011, 337012, 337013,
                                                337014, 337015, 337016, 337017, 337018, 337019, 337020,
-                                               337021};
+                                               337021, 337022};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
     MSG_POST_TYPE_INFO,    MSG_POST_TYPE_WARNING, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,    MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
-    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -223,4 +223,12 @@ MSG_E* tis_create_store_list_entry_skipped_msg(const std::string& list, int mode
     return tis_build_error_msg("List of saved timing stores %1!s! has an entry of timing model %2!d! and corner "
                                "%3!d!, which names no timing store: the entry is skipped/ETIS_STORE_LIST_ENTRY_SKIPPED",
                                337021, list, model, corner);
+}
+
+MSG_I* tis_create_store_list_locked_msg(const std::string& list, const std::string& lock)
+{
+    return tis_build_suppressible_msg<MSG_I, MSG_I_NULL>(
+        "List of saved timing stores %1!s! is being written by another process: waiting for its lock "
+        "%2!s!/ITIS_STORE_LIST_LOCKED",
+        337022, list, lock);
 }

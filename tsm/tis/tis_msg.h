@@ -83,3 +83,6 @@ MSG_E* tis_create_timing_corner_refused_msg(int corner, const std::string& reque
 // 337021: an entry of the list of saved stores whose model or corner names no store, skipped
 // while the rest of the list is read: the list's file, the entry's model and corner (an error).
 MSG_E* tis_create_store_list_entry_skipped_msg(const std::string& list, int model, int corner);
+// 337022: a write of the list of saved stores that waits for another process's: the list's
+// file and its lock file (an info).
+MSG_I* tis_create_store_list_locked_msg(const std::string& list, const std::string& lock);

@@ -1088,6 +1088,13 @@ struct PDB_FILE_OPTIONS
     // Reading: a file larger than this many bytes is refused (PDB_DATABASE_EXCEPTION naming
     // it) before any of it is taken in memory.  The caller sets what a file of its kind holds.
     std::uint64_t max_file_size = UINT64_MAX;
+    // Reading: a file whose payload (the graph's bytes, inflated when the file is compressed) is
+    // longer than this many bytes is refused (PDB_DATABASE_EXCEPTION naming it) by the length its
+    // header gives, before the rest of the file is read.  The caller sets what the object it
+    // reads can make.  With a bound, a compressed payload is inflated into one buffer of the
+    // header's length (a stream that yields more or less is refused as damaged); without one,
+    // the buffer grows with what the stream yields.
+    std::uint64_t max_payload_size = UINT64_MAX;
     // Given the file's bytes in order, in pieces: reading, the bytes that were read (before the
     // graph is built from them); writing, the bytes of the written temporary file, read back
     // through its own descriptor before it is renamed into place.  So a digest taken here is

@@ -385,9 +385,18 @@ void check_header(const std::string& path, const unsigned char* h, std::uint64_t
         fail(path, "the file holds bytes after its end");
 }
 
+// Refuses a payload longer than the reader's bound.
+void check_payload_length(const std::string& path, std::uint64_t payload_length, std::uint64_t max_payload)
+{
+    if (payload_length > max_payload)
+        fail(path, "its contents are " + std::to_string(payload_length) + " bytes, more than the " +
+                       std::to_string(max_payload) + " bytes that a file of its kind holds");
+}
+
 // False when the file does not exist.  A file larger than max_size, or whose header does not
-// describe a file of its size, is refused before its size is taken in memory.
-bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_size)
+// describe a file of its size or gives a payload longer than max_payload, is refused before its
+// size is taken in memory.
+bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_size, std::uint64_t max_payload)
 {
     // Not blocking: a FIFO or a device under the segment's name must not stop the
     // open; it is refused below as not a file.
@@ -413,6 +422,7 @@ bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_siz
                        " bytes that a file of its kind holds");
     unsigned char header[HEADER_SIZE];
     check_header(path, header, read_some(path, fd, header, HEADER_SIZE) < HEADER_SIZE ? 0 : file_size);
+    check_payload_length(path, get64(header + 16), max_payload);
     if (file_size > SIZE_MAX)
         throw std::bad_alloc();
     const std::size_t size = static_cast<std::size_t>(file_size);
@@ -434,9 +444,9 @@ bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_siz
 }
 
 // Checks the header and the checksums; returns the payload (inside `bytes`, or
-// inflated into `inflated`).
+// inflated into `inflated`).  A payload longer than max_payload is refused by its header.
 std::pair<const unsigned char*, std::size_t> open_payload(const std::string& path, const FILE_BYTES& bytes,
-                                                         FILE_BYTES& inflated)
+                                                         FILE_BYTES& inflated, std::uint64_t max_payload)
 {
     // Again with the bytes that were read: the file may have changed size meanwhile.
     check_header(path, bytes.data.get(), bytes.size);
@@ -452,15 +462,23 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
     if ((flags & FLAG_ZLIB) == 0) {
         if (payload_length != stored_length)
             fail(path, "the header is damaged");
-        return {stored, present};
-    }
-    if (payload_length > stored_length * MAX_ZLIB_RATIO + 64)
+    } else if (payload_length > stored_length * MAX_ZLIB_RATIO + 64) {
         fail(path, "the header is damaged");
-    // The output buffer grows with what the stream really yields, so that a
-    // length that the header only claims takes no memory.
+    }
+    check_payload_length(path, payload_length, max_payload);
+    if ((flags & FLAG_ZLIB) == 0)
+        return {stored, present};
+    if (payload_length > SIZE_MAX)
+        throw std::bad_alloc();
+    // With the caller's bound, which keeps the header's length in proportion to what the object
+    // read can hold, the payload is inflated into one buffer of that length.  Without one, the
+    // buffer grows with what the stream really yields, so that a length the header only claims
+    // takes no memory.
     const std::size_t full = static_cast<std::size_t>(payload_length);
-    std::size_t capacity = std::min<std::size_t>(full, std::max<std::size_t>(4 * present, IO_CHUNK));
-    inflated.data = std::make_unique_for_overwrite<unsigned char[]>(capacity);
+    std::size_t capacity = max_payload != UINT64_MAX
+                               ? full
+                               : std::min<std::size_t>(full, std::max<std::size_t>(4 * present, IO_CHUNK));
+    inflated.data = std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(capacity, 1));
     inflated.size = 0;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -623,14 +641,16 @@ bool pdb_read_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension,
     const std::string path = PDB_BASE_SEGMENT::filename(*archive, name, extension);
     try {
         FILE_BYTES bytes;
-        if (!read_file(path, bytes, options != nullptr ? options->max_file_size : UINT64_MAX))
+        if (!read_file(path, bytes, options != nullptr ? options->max_file_size : UINT64_MAX,
+                       options != nullptr ? options->max_payload_size : UINT64_MAX))
             return false;
         if (g_after_file)
             g_after_file(path, true);
         if (options != nullptr && options->file_bytes)
             options->file_bytes(bytes.data.get(), bytes.size);
         FILE_BYTES inflated;
-        const auto payload = open_payload(path, bytes, inflated);
+        const auto payload =
+            open_payload(path, bytes, inflated, options != nullptr ? options->max_payload_size : UINT64_MAX);
         PDB_IO_SEGMENT seg(path, true);
         ACTIVE_SEGMENT active(&seg);
         void* object = seg.read_graph(payload.first, payload.second, name, extension, root, alloc);

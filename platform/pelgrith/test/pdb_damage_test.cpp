@@ -26,19 +26,20 @@ enum OUTCOME
 };
 
 template <class T>
-T* read_file_as(const std::string& path, const char* name = "")
+T* read_file_as(const std::string& path, const char* name = "", const PDB_FILE_OPTIONS* options = nullptr)
 {
     PDB_ARCHIVE archive(path.c_str());
     void* p = nullptr;
-    pdb_read_ptr(&archive, name, "", &test_root<T>, &p, nullptr, __FILE__, __LINE__, "T");
+    pdb_read_ptr(&archive, name, "", &test_root<T>, &p, nullptr, __FILE__, __LINE__, "T", options);
     return static_cast<T*>(p);
 }
 
 template <class T>
-void expect_refused(const std::string& path, OUTCOME outcome, const std::string& label, const char* detail = nullptr)
+void expect_refused(const std::string& path, OUTCOME outcome, const std::string& label, const char* detail = nullptr,
+                    const PDB_FILE_OPTIONS* options = nullptr)
 {
     try {
-        std::unique_ptr<T> p(read_file_as<T>(path));
+        std::unique_ptr<T> p(read_file_as<T>(path, "", options));
         ADD_FAILURE() << label << ": read without an exception";
     } catch (const PDB_OLD_VERSION& e) {
         EXPECT_EQ(outcome, OLD) << label << ": " << e.what();
@@ -93,7 +94,10 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
         std::function<std::vector<unsigned char>()> make;
         std::uint64_t sparse_size = 0;  // the file grown to this size, with no disk used
         const char* detail = nullptr;   // why it is refused, where the case checks it
+        std::uint64_t max_payload = UINT64_MAX;  // the reader's bound on the payload
     };
+    // Zeros that inflate to 64 KiB from under a kilobyte.
+    const std::vector<unsigned char> zeros(std::size_t(64) << 10, 0);
     const CASE cases[] = {
         {"other magic", DAMAGED, [&] { auto f = plain; f[3] = 'X'; return f; }},
         {"byte flipped in the data", DAMAGED, [&] { auto f = plain; f[f.size() / 2] ^= 0x10; return f; }},
@@ -127,13 +131,20 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
         // Refused by its header, before its size is taken in memory.
         {"100 GB of zeros", DAMAGED, [&] { return std::vector<unsigned char>(); }, std::uint64_t(100) << 30,
          "the file of 107374182400 bytes is not a persistent database"},
+        // Refused by the length its header gives, before it is inflated.
+        {"compressed payload over the reader's bound", DAMAGED, [&] { return test_segment_file(zeros, true); }, 0,
+         "its contents are 65536 bytes, more than the 65535 bytes that a file of its kind holds", 65535},
+        {"plain payload over the reader's bound", DAMAGED, [&] { return test_segment_file(zeros, false); }, 0,
+         "its contents are 65536 bytes, more than the 65535 bytes that a file of its kind holds", 65535},
     };
     TEST_FOLDER dir("pdbtest");
     for (const CASE& c : cases) {
         EXPECT_TRUE(test_write_file(dir.file("db"), c.make()));
         if (c.sparse_size != 0)
             std::filesystem::resize_file(dir.file("db"), c.sparse_size);
-        expect_refused<TEST_ROOT>(dir.file("db"), c.outcome, c.label, c.detail);
+        PDB_FILE_OPTIONS options;
+        options.max_payload_size = c.max_payload;
+        expect_refused<TEST_ROOT>(dir.file("db"), c.outcome, c.label, c.detail, &options);
     }
     // The untouched files still read.
     EXPECT_TRUE(test_write_file(dir.file("db"), packed));

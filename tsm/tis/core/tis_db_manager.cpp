@@ -45,6 +45,12 @@ constexpr int TIS_MAX_ROUTE_STEPS = 4096;
 constexpr std::uint64_t TIS_MAX_RECORD_FILE_SIZE = 4096;
 constexpr std::uint64_t TIS_MAX_LIST_FILE_SIZE = 64 * 1024;
 constexpr std::uint64_t TIS_MAX_STORE_FILE_SIZE = std::uint64_t(8) << 30;
+// A store's contents (inflated, when its file is compressed) are bounded by the design it is
+// read for: the part of a store that no atom makes (the timing-model nodes, the family's utils,
+// the tables) is under a megabyte, and each atom adds 0.7 to 0.9 KB.  The bound gives some
+// sixteen times either, and never more than a store file holds.
+constexpr std::uint64_t TIS_MAX_STORE_BASE_SIZE = std::uint64_t(16) << 20;
+constexpr std::uint64_t TIS_MAX_STORE_SIZE_PER_ATOM = 16 * 1024;
 
 bool tis_is_model(int model)
 {
@@ -87,11 +93,19 @@ void tis_digest_words(QTL_MD5& md5, std::uint64_t (&digest)[2])
     std::memcpy(digest, bytes, sizeof(bytes));
 }
 
-// Reads the root object of an archive from a file of at most max_file_size bytes; null when
-// there is no file, or when it cannot be read (`failure` then says why).  With `digest`, the
-// digest of the bytes that were read.
+// The largest file, and the largest contents (inflated, when the file is compressed), that a
+// read takes.
+struct TIS_READ_BOUNDS
+{
+    std::uint64_t file;
+    std::uint64_t contents;
+};
+
+// Reads the root object of an archive from a file within `bounds`; null when there is no file,
+// or when it cannot be read (`failure` then says why).  With `digest`, the digest of the bytes
+// that were read.
 void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_ARCHIVE_FAILURE& failure,
-                       std::uint64_t max_file_size, const char* segment = "", std::uint64_t (*digest)[2] = nullptr)
+                       TIS_READ_BOUNDS bounds, const char* segment = "", std::uint64_t (*digest)[2] = nullptr)
 {
     if (archive_name.empty())
         return nullptr;
@@ -101,7 +115,8 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_
     // library may be gone.
     std::optional<QTL_MD5> md5;
     PDB_FILE_OPTIONS options;
-    options.max_file_size = max_file_size;
+    options.max_file_size = bounds.file;
+    options.max_payload_size = bounds.contents;
     if (digest != nullptr)
     {
         md5.emplace();
@@ -161,6 +176,14 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
     }
     archive.close();
     return ok;
+}
+
+// A store's record holds the digest of the store's bytes when the store was declared valid, and
+// that digest with every bit inverted when it was not: the record vouches for those bytes alone.
+void tis_store_digest_not_valid(std::uint64_t (&digest)[2])
+{
+    digest[0] = ~digest[0];
+    digest[1] = ~digest[1];
 }
 
 void tis_post_store_not_saved(const std::string& store, const TIS_ARCHIVE_FAILURE& failure)
@@ -335,9 +358,9 @@ TIS_DB_MANAGER_IMPL::~TIS_DB_MANAGER_IMPL()
 {
     try
     {
-        // A list that is there but could not be read is not overwritten with what this run knows:
-        // it stays for a later run that can read it.
-        if (!is_no_file_mode() && !m_list_not_read)
+        // Only a process that changed entries and could not yet write them writes the list: one
+        // that only read stores leaves it (and a list it could not read) as it is.
+        if (!is_no_file_mode() && !m_changed_entries.empty())
             write_list_file();
     }
     catch (...)
@@ -429,7 +452,7 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
     TIS_ARCHIVE_FAILURE failure;
     void* object =
         tis_read_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list, failure,
-                         TIS_MAX_LIST_FILE_SIZE);
+                         {TIS_MAX_LIST_FILE_SIZE, TIS_MAX_LIST_FILE_SIZE});
     if (object != nullptr)
     {
         delete m_persistent_info;
@@ -445,8 +468,6 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
     }
     if (failure.reason.empty())
         return;
-    // A list that is there but cannot be read is left as it is at unload (see the destructor).
-    m_list_not_read = true;
     tis_post_msg(tis_create_store_list_not_read_msg(failure.file, failure.reason));
 }
 
@@ -459,20 +480,58 @@ TIS_DB_MANAGER_IMPL::changed_entry(dat_timing_models model, DEV_TIMING_MODEL_ENU
 
 void TIS_DB_MANAGER_IMPL::merge_list_on_disk(const std::string& list)
 {
-    // A list that is not there or cannot be read is replaced by this process's.
+    // The list as it is on disk now stands for every pair this process did not change; a list
+    // that is not there or cannot be read vouches for none of them.
     TIS_ARCHIVE_FAILURE not_read;
     std::unique_ptr<TIS_DB_MANAGER_PERSISTENT_INFO> on_disk(static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(
-        tis_read_archive(list, &tis_root_list, not_read, TIS_MAX_LIST_FILE_SIZE)));
-    if (on_disk == nullptr)
-        return;
-    for (const auto& [key, theirs] : on_disk->m_manager_map)
+        tis_read_archive(list, &tis_root_list, not_read, {TIS_MAX_LIST_FILE_SIZE, TIS_MAX_LIST_FILE_SIZE})));
+    const decltype(m_persistent_info->m_manager_map) none;
+    const auto& disk = on_disk != nullptr ? on_disk->m_manager_map : none;
+    auto& mine = m_persistent_info->m_manager_map;
+    for (auto it = mine.begin(); it != mine.end();)
     {
-        if (m_changed_entries.count(key) != 0)
+        if (m_changed_entries.count(it->first) != 0)
+        {
+            ++it;
             continue;
-        auto& mine = m_persistent_info->entry(key.first, key.second);
-        mine.m_exists_on_disk = theirs.m_exists_on_disk;
-        mine.m_is_valid_on_disk = theirs.m_is_valid_on_disk;
+        }
+        const auto theirs = disk.find(it->first);
+        if (theirs != disk.end())
+        {
+            it->second.m_exists_on_disk = theirs->second.m_exists_on_disk;
+            it->second.m_is_valid_on_disk = theirs->second.m_is_valid_on_disk;
+            ++it;
+        }
+        else if (it->second.m_is_valid_in_memory)
+        {
+            // Its store is in memory: the entry stays, for the store's save, with nothing on disk.
+            it->second.m_exists_on_disk = false;
+            it->second.m_is_valid_on_disk = false;
+            ++it;
+        }
+        else
+            it = mine.erase(it);
     }
+    for (const auto& [key, theirs] : disk)
+        if (mine.count(key) == 0)
+        {
+            auto& entry = mine[key];
+            entry.m_exists_on_disk = theirs.m_exists_on_disk;
+            entry.m_is_valid_on_disk = theirs.m_is_valid_on_disk;
+        }
+}
+
+bool TIS_DB_MANAGER_IMPL::take_list_lock(PLATFORM_FILE_LOCK& lock, std::string& why) const
+{
+    PLATFORM_LOCK_RESULT taken = lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why);
+    if (taken == PLATFORM_LOCK_BUSY)
+    {
+        // Another process is writing the list: its write is short, but it is told, so that a
+        // save that waits long for a process that holds the lock is not taken for a hang.
+        tis_post_msg(tis_create_store_list_locked_msg(message_file_name(TIS_LIST_TYPE_NAME), lock.path()));
+        taken = lock.take(0666, PLATFORM_LOCK_WAIT_FOR_IT, why);
+    }
+    return taken == PLATFORM_LOCK_TAKEN;
 }
 
 bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
@@ -488,7 +547,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
         const int unresolved = list.empty() ? 0 : lock.resolve(list);
         if (unresolved != 0)
             met = {list, std::string("its folder cannot be reached: ") + std::strerror(unresolved)};
-        else if (!list.empty() && lock.take(0666, PLATFORM_LOCK_WAIT_FOR_IT, why) != PLATFORM_LOCK_TAKEN)
+        else if (!list.empty() && !take_list_lock(lock, why))
             met = {list, why};
         else
         {
@@ -498,7 +557,6 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
     }
     if (written)
     {
-        m_list_not_read = false;
         m_list_failure.clear();
         m_changed_entries.clear();
         return true;
@@ -517,7 +575,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
     return false;
 }
 
-bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner,
+bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner, bool declared_valid,
                                            TIS_ARCHIVE_FAILURE& failure)
 {
     const std::string type_name = get_tis_manager_type_name(manager->get_timing_model(), corner);
@@ -527,6 +585,8 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODE
     TIS_STORE_DESIGN_INFO info;
     if (!tis_write_archive(archive, &tis_root_manager, manager, failure, "", &info.m_store_digest))
         return false;
+    if (!declared_valid)
+        tis_store_digest_not_valid(info.m_store_digest);
     current_design_digest(info.m_design_digest);
     return tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT);
 }
@@ -540,11 +600,14 @@ bool TIS_DB_MANAGER_IMPL::current_design_digest(std::uint64_t (&digest)[2]) cons
     return found;
 }
 
-std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::uint64_t (&store)[2]) const
+std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
+                                               TIS_STORE_VOUCHED& vouched) const
 {
+    vouched = TIS_STORE_VOUCHED::NO_RECORD;
     TIS_ARCHIVE_FAILURE failure;
     auto* info = static_cast<TIS_STORE_DESIGN_INFO*>(
-        tis_read_archive(archive, &tis_root_design, failure, TIS_MAX_RECORD_FILE_SIZE, TIS_DESIGN_SEGMENT));
+        tis_read_archive(archive, &tis_root_design, failure, {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE},
+                         TIS_DESIGN_SEGMENT));
     if (info == nullptr)
     {
         // A store saved before its design was kept beside it is read as before.
@@ -554,7 +617,13 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
     }
     const TIS_STORE_DESIGN_INFO saved = *info;
     delete info;
-    if (store[0] != saved.m_store_digest[0] || store[1] != saved.m_store_digest[1])
+    std::uint64_t not_valid[2] = {store[0], store[1]};
+    tis_store_digest_not_valid(not_valid);
+    if (store[0] == saved.m_store_digest[0] && store[1] == saved.m_store_digest[1])
+        vouched = TIS_STORE_VOUCHED::VALID;
+    else if (not_valid[0] == saved.m_store_digest[0] && not_valid[1] == saved.m_store_digest[1])
+        vouched = TIS_STORE_VOUCHED::NOT_VALID;
+    else
         return "it is not the file that the record of its design beside it was saved with";
     std::uint64_t design[2] = {0, 0};
     const bool saved_known = saved.m_design_digest[0] != 0 || saved.m_design_digest[1] != 0;
@@ -564,14 +633,28 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
     return std::string();
 }
 
-bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+std::uint64_t TIS_DB_MANAGER_IMPL::max_store_size() const
+{
+    CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
+    CDB_DB_ENTRIES* entries = ns != nullptr ? ns->get_db_entries() : nullptr;
+    const CDB_CHIP_DB_ENTRY* chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
+    const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
+    const std::uint64_t atoms = netlist != nullptr ? static_cast<std::uint64_t>(netlist->get_num_atoms()) : 0;
+    tis_release_revision_namespace(ns);
+    const std::uint64_t most_atoms = (TIS_MAX_STORE_FILE_SIZE - TIS_MAX_STORE_BASE_SIZE) / TIS_MAX_STORE_SIZE_PER_ATOM;
+    return atoms >= most_atoms ? TIS_MAX_STORE_FILE_SIZE
+                               : TIS_MAX_STORE_BASE_SIZE + atoms * TIS_MAX_STORE_SIZE_PER_ATOM;
+}
+
+bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool valid_only)
 {
     const std::string archive = gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(model, corner), "");
     TIS_ARCHIVE_FAILURE failure;
     // The digest of the bytes the store was read from, for its record to vouch for.
     std::uint64_t store_digest[2] = {0, 0};
     auto* manager = static_cast<TIS_MANAGER*>(
-        tis_read_archive(archive, &tis_root_manager, failure, TIS_MAX_STORE_FILE_SIZE, "", &store_digest));
+        tis_read_archive(archive, &tis_root_manager, failure, {TIS_MAX_STORE_FILE_SIZE, max_store_size()}, "",
+                         &store_digest));
     if (manager == nullptr)
     {
         if (!failure.reason.empty())
@@ -592,12 +675,25 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
         delete manager;
         return false;
     }
-    const std::string stale = refuse_design(archive, store_digest);
+    TIS_STORE_VOUCHED vouched = TIS_STORE_VOUCHED::NO_RECORD;
+    const std::string stale = refuse_design(archive, store_digest, vouched);
     if (!stale.empty())
     {
         tis_post_msg(tis_create_store_not_read_msg(store_file, stale));
         delete manager;
         return false;
+    }
+    // What the list says of the pair holds for these bytes only when their record says so: a
+    // store that another save left before it was declared valid is not valid, whatever the list.
+    if (vouched == TIS_STORE_VOUCHED::NOT_VALID)
+    {
+        entry.m_is_valid_on_disk = false;
+        if (valid_only)
+        {
+            tis_post_msg(tis_create_store_not_valid_on_disk_msg(store_file));
+            delete manager;
+            return false;
+        }
     }
     if (!entry.m_exists_on_disk)
     {
@@ -649,7 +745,7 @@ bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model, DEV_TIMING_M
         delete_tis_manager(model);
         return false;
     }
-    return load_tis_manager(model, corner);
+    return load_pair(model, corner, true);
 }
 
 bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model)
@@ -661,11 +757,16 @@ bool TIS_DB_MANAGER_IMPL::load_tis_manager(dat_timing_models model, DEV_TIMING_M
 {
     if (!tis_accept_pair(model, corner, "load_tis_manager"))
         return false;
+    return load_pair(model, corner, false);
+}
+
+bool TIS_DB_MANAGER_IMPL::load_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool valid_only)
+{
     TIS_MANAGER* current = m_tis_manager[model];
     if (current == nullptr)
     {
         tis_debug_printf("TIS_DB_MANAGER: Reading PDB file\n");
-        if (!read_from_disk(model, corner))
+        if (!read_from_disk(model, corner, valid_only))
         {
             tis_debug_printf("TIS_DB_MANAGER: TIS_MANAGER PDB File not found. Nothing read!!!\n");
             return true;
@@ -776,7 +877,7 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
     }
-    if (!write_store_file(manager, corner, failure))
+    if (!write_store_file(manager, corner, m_persistent_info->entry(model, corner).m_is_valid_in_memory, failure))
     {
         tis_debug_printf("An error occurred while writing the database.\n");
         tis_debug_printf("TIS_DB_MANAGER: PDB write not successful\n");

@@ -2,8 +2,8 @@
 //
 // The list maps (model, corner) to three flags: a store file exists, its contents are valid,
 // the store in memory was declared valid.  Looking a pair up creates its entry with all three
-// false.  The single database lives in static storage; at unload it writes the list (unless
-// in no-file mode, or the list file was there but could not be read) and keeps every exception
+// false.  The single database lives in static storage; at unload it writes the list only when
+// entries it changed are not written yet (never in no-file mode), and keeps every exception
 // inside.
 #pragma once
 
@@ -80,9 +80,22 @@ public:
     // The digest of the design and its routing (tis_design_digest); all zero when no design
     // was open when the store was saved.
     std::uint64_t m_design_digest[2] = {0, 0};
-    // The digest of the store file's bytes as they were written.
+    // The digest of the store file's bytes as they were written when the store had been declared
+    // valid (set_valid_in_memory) before its save, and that digest with every bit inverted when it
+    // had not: the record vouches for those bytes alone, whatever the list says of the pair.  (A
+    // record of an earlier version, which held the plain digest, reads as vouching as before.)
     std::uint64_t m_store_digest[2] = {0, 0};
 };
+
+// What the record beside a store that was read says of the store's bytes.
+enum class TIS_STORE_VOUCHED
+{
+    NO_RECORD,  // saved before records were kept: the list alone says whether it is valid
+    VALID,      // saved after it was declared valid
+    NOT_VALID,  // saved before it was declared valid
+};
+
+class PLATFORM_FILE_LOCK;
 
 class TIS_DB_MANAGER_IMPL final : public TIS_DB_MANAGER
 {
@@ -124,21 +137,34 @@ public:
     std::string message_file_name(const std::string& type_name) const;
 
 private:
-    bool read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
-    // Writes the store's file and, beside it, the record of the design it was computed for.
-    bool write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner, TIS_ARCHIVE_FAILURE& failure);
+    // With `valid_only`, a store whose record says it was saved before it was declared valid is
+    // not taken (an info message names it).
+    bool read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool valid_only);
+    // load_tis_manager of an accepted pair; read_tis_manager's with `valid_only`.
+    bool load_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool valid_only);
+    // The most that a store read for the open design may hold: a store of that many atoms.
+    std::uint64_t max_store_size() const;
+    // Writes the store's file and, beside it, the record of the design it was computed for and of
+    // whether it was declared valid.
+    bool write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner, bool declared_valid,
+                          TIS_ARCHIVE_FAILURE& failure);
     // The digest of the open design (tis_design_digest); false, and zero, when none is open.
     bool current_design_digest(std::uint64_t (&digest)[2]) const;
     // Why the store read from `archive`, from bytes of digest `store`, is not used: they are not
     // the bytes that the record beside it was saved with, or that record names another design
     // than the open one.  Empty when it is used (also when there is no record: a store saved
-    // before records were kept).
-    std::string refuse_design(const std::string& archive, const std::uint64_t (&store)[2]) const;
+    // before records were kept); `vouched` then says what the record says of those bytes.
+    std::string refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
+                              TIS_STORE_VOUCHED& vouched) const;
+    // Takes the list's lock; when another process holds it, an info message says that the write
+    // waits for it.  False, with `why`, when it cannot be taken.
+    bool take_list_lock(PLATFORM_FILE_LOCK& lock, std::string& why) const;
     // False when the list could not be written: with `failure`, what the write met goes there
     // for the caller to tell; without, an error message says it (unless the last list write
     // failed the same way and said so).
     bool write_list_file(TIS_ARCHIVE_FAILURE* failure = nullptr);
-    // The list as it is on disk now, with this process's changed entries in place of its own.
+    // The list becomes the list as it is on disk now, with this process's changed entries in
+    // place of its own; a list not there or not readable vouches for no other entry.
     void merge_list_on_disk(const std::string& list);
     // The entry of a pair whose store file this process changes (saves, removes, invalidates):
     // only such entries are written into the list.
@@ -154,8 +180,6 @@ private:
     std::string m_rev_name;
     std::int64_t m_time_stamps[4];
     TIS_DB_MANAGER_PERSISTENT_INFO* m_persistent_info;
-    // The list file was there but could not be read, and has not been written since.
-    bool m_list_not_read = false;
     // The pairs whose entries this process changed since it last wrote the list.
     std::set<TIS_DB_MANAGER_PERSISTENT_INFO::KEY> m_changed_entries;
     // The file and reason of the last failed list write, empty after a write that succeeded.

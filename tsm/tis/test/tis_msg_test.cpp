@@ -110,6 +110,11 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "List of saved timing stores p/top.tis_db_list has an entry of timing model 0 and corner -1, which names no "
          "timing store: the entry is skipped",
          "ETIS_STORE_LIST_ENTRY_SKIPPED"},
+        {337022, MSG_TEST_INFO,
+         [] { return tis_create_store_list_locked_msg("p/top.tis_db_list", "p/top.tis_db_list.lock"); },
+         "List of saved timing stores p/top.tis_db_list is being written by another process: waiting for its lock "
+         "p/top.tis_db_list.lock",
+         "ITIS_STORE_LIST_LOCKED"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include "pdb.h"
 #include "pdb_test.h"
 #include "pdb_test_util.h"
+#include "platform_file_lock.h"
 #include "test_folder.h"
 #include "tis_advanced_parasitic_data.h"
 #include "tis_gorse_device.h"
@@ -372,47 +375,116 @@ TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
 }
 
 // A store saved before it was marked valid is written whole, answered true, and not read back;
-// a message says why.  So it is over an earlier valid save of another process.
+// a message says why.  So it is over an earlier valid save of another process, also when that
+// process's list write comes last (it vouches only for the bytes it saved), and when a process
+// that read the list as valid earlier ends after the list was cut, removed or zeroed (it writes
+// only the entries it changed, and a list it cannot read vouches for none of the others).
 TEST_F(TisDbManagerTest, StoreSavedBeforeItWasMarkedValidIsNotReadBack)
 {
-    for (const bool over_a_valid_save : {false, true})
+    enum LIST_THEN
     {
-        SCOPED_TRACE(over_a_valid_save ? "over a valid save" : "into an empty folder");
-        if (over_a_valid_save)
-        {
-            // Saved valid by a process that ends with the store still in memory.
+        KEPT,
+        CUT,
+        REMOVED,
+        ZEROED
+    };
+    const struct ROW
+    {
+        const char* name;
+        bool over_a_valid_save;
+        bool earlier_list_write_last;  // the valid save's list write comes after the part-way save
+        LIST_THEN list_then;           // done to the list before a process that read it ends
+        bool earlier_saves_fast;       // that process saves the fast store before it ends
+    } rows[] = {
+        {"into an empty folder", false, false, KEPT, false},
+        {"over a valid save", true, false, KEPT, false},
+        {"over a valid save whose list write comes last", true, true, KEPT, false},
+        {"list cut, then a process that only read ends", true, false, CUT, false},
+        {"list removed, then a process that only read ends", true, false, REMOVED, false},
+        {"list zeroed, then a process that only read ends", true, false, ZEROED, false},
+        {"list cut, then a process that saved another store ends", true, false, CUT, true},
+        {"list removed, then a process that saved another store ends", true, false, REMOVED, true},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string list = gen_generate_pdb_filename("rev", "tis_db_list", "");
+        const std::string record = store_file(SLOW, CORNER_A) + ".design";
+        // The part-way save of this process.
+        auto save_part_way = [&] {
             db().create_tis_manager(1, SLOW);
             fill(db().get_tis_manager(SLOW), CORNER_A);
-            db().set_valid_in_memory(SLOW, CORNER_A);
-            db().write_tis_manager(SLOW);
-            tis_release_db_manager_instance();
+            EXPECT_TRUE(db().write_tis_manager(SLOW));
+        };
+        // Another process, which saves the complete store, or read the list where it is valid.
+        std::optional<TIS_DB_MANAGER_IMPL> earlier;
+        if (row.over_a_valid_save)
+        {
+            earlier.emplace("rev");
+            earlier->create_tis_manager(1, SLOW);
+            fill(earlier->get_tis_manager(SLOW), CORNER_A);
+            earlier->set_valid_in_memory(SLOW, CORNER_A);
+            bool saved_meanwhile = false;
+            if (row.earlier_list_write_last)
+                pdb_test_after_file([&](const std::string& file, bool read) {
+                    if (!read && file == record && !saved_meanwhile)
+                    {
+                        saved_meanwhile = true;
+                        save_part_way();
+                    }
+                });
+            earlier->write_tis_manager(SLOW);
+            pdb_test_after_file({});
+            EXPECT_EQ(saved_meanwhile, row.earlier_list_write_last);
+            if (!row.earlier_list_write_last)
+            {
+                // Ends with the store in memory; another one has read the list where it is valid.
+                earlier.emplace("rev");
+                EXPECT_TRUE(earlier->is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+            }
         }
-        db().create_tis_manager(1, SLOW);
-        fill(db().get_tis_manager(SLOW), CORNER_A);
-        EXPECT_TRUE(db().write_tis_manager(SLOW));
+        if (!row.earlier_list_write_last)
+            save_part_way();
         EXPECT_TRUE(FIO_FILE_SYSTEM::exists(store_file(SLOW, CORNER_A)));
-        EXPECT_TRUE(db().get_persistent_info()->entry(SLOW, CORNER_A).m_exists_on_disk);
         EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
-        db().delete_tis_manager(SLOW);
+        tis_release_db_manager_instance();
+        if (row.list_then == CUT)
+            std::filesystem::resize_file(list, 20);
+        if (row.list_then == REMOVED)
+            std::filesystem::remove(list);
+        if (row.list_then == ZEROED)
+        {
+            ASSERT_TRUE(test_write_file(list, std::vector<unsigned char>(std::filesystem::file_size(list), 0)));
+        }
+        if (earlier.has_value() && row.earlier_saves_fast)
+        {
+            earlier->create_tis_manager(1, FAST);
+            fill(earlier->get_tis_manager(FAST), CORNER_B);
+            earlier->set_valid_in_memory(FAST, CORNER_B);
+            earlier->write_tis_manager(FAST);
+        }
+        earlier.reset();
 
         MSG_TEST_CAPTURE capture;
-        EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
+        // The list's word; the bytes' record is the reader's.
+        EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A), row.earlier_list_write_last);
+        db().read_tis_manager(SLOW, CORNER_A);
         EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+        EXPECT_EQ(db().is_tis_manager_valid_on_disk(FAST, CORNER_B), row.earlier_saves_fast);
         std::size_t told = 0;
         for (const MSG_TEST_RECORD& m : capture.messages())
             told += m.kind == MSG_TEST_INFO && m.text.find(store_file(SLOW, CORNER_A)) != std::string::npos &&
                     m.text.find("it was saved before the store was marked valid") != std::string::npos;
-        EXPECT_EQ(told, 1u);
+        EXPECT_EQ(told, row.list_then == KEPT ? 1u : 0u);
         tis_release_db_manager_instance();
-        EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
-        EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
-        db().delete_all_tis_managers_from_disk(SLOW);
-        tis_release_db_manager_instance();
+        for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+            std::filesystem::remove(file.path());
     }
 }
 
 // Two processes saving into one folder: each writes into the list, as it is on disk then, only
-// the entries it changed, so one that read the list earlier loses no save of the other.
+// the entries it changed, so one that read the list earlier loses no save of the other.  One
+// that only read writes nothing: not the list, and no error where it cannot take the list's lock.
 TEST_F(TisDbManagerTest, ListKeepsTheSavesOfAProcessThatEndedMeanwhile)
 {
     for (const bool reader_saves : {false, true})
@@ -430,7 +502,23 @@ TEST_F(TisDbManagerTest, ListKeepsTheSavesOfAProcessThatEndedMeanwhile)
             earlier->set_valid_in_memory(FAST, CORNER_B);
             earlier->write_tis_manager(FAST);
         }
-        earlier.reset();
+        const std::string list = gen_generate_pdb_filename("rev", "tis_db_list", "");
+        struct stat before = {};
+        ASSERT_EQ(::stat(list.c_str(), &before), 0);
+        if (!reader_saves)
+        {
+            std::filesystem::remove(list + ".lock");
+            std::filesystem::create_directory(list + ".lock");
+        }
+        {
+            MSG_TEST_CAPTURE capture;
+            earlier.reset();
+            EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+        }
+        struct stat after = {};
+        ASSERT_EQ(::stat(list.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino) << "the list was written again at the end";
+        std::filesystem::remove(list + ".lock");
         EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
         EXPECT_TRUE(db().read_tis_manager(SLOW, CORNER_A));
         EXPECT_NE(db().get_tis_manager(SLOW), nullptr);
@@ -439,6 +527,67 @@ TEST_F(TisDbManagerTest, ListKeepsTheSavesOfAProcessThatEndedMeanwhile)
         db().delete_all_tis_managers_from_disk(FAST);
         tis_release_db_manager_instance();
     }
+}
+
+// A save in one process while another holds the list's lock: it says that it waits, waits, and
+// then writes its entry into the list that the other process wrote meanwhile.
+TEST_F(TisDbManagerTest, SaveBehindAnotherProcesssListLockSaysItWaitsAndKeepsThatList)
+{
+    const std::string list = gen_generate_pdb_filename("rev", "tis_db_list", "");
+    // The list that the lock holder writes: the fast store saved valid.
+    save_filled(FAST, CORNER_B);
+    tis_release_db_manager_instance();
+    const std::vector<unsigned char> holders_list = test_read_file<std::vector<unsigned char>>(list);
+    for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+        std::filesystem::remove(file.path());
+
+    PLATFORM_FILE_LOCK lock;
+    std::string why;
+    ASSERT_EQ(lock.resolve(list), 0);
+    ASSERT_EQ(lock.take(0666, PLATFORM_LOCK_WAIT_FOR_IT, why), PLATFORM_LOCK_TAKEN) << why;
+    int said[2];
+    ASSERT_EQ(::pipe(said), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // The saving process: what it posts goes to the pipe.
+        ::close(said[0]);
+        ::dup2(said[1], 2);
+        // Its copy of the holder's lock file, which would keep the lock after the holder lets go.
+        ::close(lock.detach());
+        save_filled(SLOW, CORNER_A);
+        const bool valid = db().is_tis_manager_valid_on_disk(SLOW, CORNER_A);
+        tis_release_db_manager_instance();
+        ::_exit(valid ? 0 : 1);
+    }
+    ::close(said[1]);
+    // Until the child says that it waits for the lock (or ends, or a minute passes: a failure).
+    std::string posted;
+    const std::string waits = "is being written by another process: waiting for its lock " + lock.path();
+    while (posted.find(waits) == std::string::npos)
+    {
+        pollfd in{said[0], POLLIN, 0};
+        char buffer[512];
+        const ssize_t got = ::poll(&in, 1, 60000) == 1 ? ::read(said[0], buffer, sizeof(buffer)) : 0;
+        if (got <= 0)
+            break;
+        posted.append(buffer, static_cast<std::size_t>(got));
+    }
+    EXPECT_NE(posted.find(waits), std::string::npos) << posted;
+    EXPECT_NE(posted.find(list), std::string::npos) << posted;
+    // Written under the lock, as the holder's save does.
+    ASSERT_TRUE(test_write_file(list, holders_list));
+    lock.release();
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ::close(said[0]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    EXPECT_TRUE(db().is_tis_manager_valid_on_disk(FAST, CORNER_B));
+    db().read_tis_manager(SLOW, CORNER_A);
+    EXPECT_NE(db().get_tis_manager(SLOW), nullptr);
 }
 
 TEST_F(TisDbManagerTest, NeverWrittenPairReadsNothing)
@@ -647,9 +796,7 @@ TEST_F(TisDbManagerTest, LoadKeepsRereadsOrDropsTheStoreInMemory)
 TEST_F(TisDbManagerTest, NoFileModeNeitherReadsNorWritesTheList)
 {
     const std::string list = gen_generate_pdb_filename("rev", "tis_db_list", "");
-    auto& entry = db().get_persistent_info()->entry(SLOW, CORNER_A);
-    entry.m_exists_on_disk = true;
-    entry.m_is_valid_on_disk = true;
+    save_filled(SLOW, CORNER_A);
     tis_release_db_manager_instance();
     ASSERT_TRUE(FIO_FILE_SYSTEM::exists(list));
     EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
@@ -805,6 +952,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         LIST_OVERSIZED,
         STORE_OVERSIZED,
         RECORD_OVERSIZED,
+        LIST_INFLATES_PAST_ITS_KIND,     // a compressed list whose contents are over 64 KiB
+        STORE_INFLATES_PAST_ITS_DESIGN,  // a compressed store of 24 MiB, read for a design of one atom
     };
     const struct ROW
     {
@@ -841,6 +990,12 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {"record of 100 GB", RECORD_OVERSIZED, 337010,
          ".design, cannot be read: the file is 107374182400 bytes, more than the 4096 bytes that a file of its kind "
          "holds",
+         false},
+        {"list inflating past a list's size", LIST_INFLATES_PAST_ITS_KIND, 337012,
+         " is not read: its contents are 1048576 bytes, more than the 65536 bytes that a file of its kind holds",
+         false},
+        {"store inflating past what its design makes", STORE_INFLATES_PAST_ITS_DESIGN, 337010,
+         " is not read: its contents are 25165824 bytes, more than the 16793600 bytes that a file of its kind holds",
          false},
     };
     for (const ROW& row : rows)
@@ -907,7 +1062,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                 EXPECT_EQ(replaced, row.kind == STORE_REPLACED_AFTER_ITS_RENAME);
             }
             if (row.kind == LIST_ENTRY_OF_NO_STORE)
-                db().set_valid_in_memory(FAST, CORNER_B);
+                db().delete_tis_manager_from_disk(FAST, CORNER_B);
             tis_release_db_manager_instance();
         }
         std::string list_before;
@@ -920,6 +1075,15 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             std::filesystem::resize_file(record, std::uint64_t(100) << 30);
         if (row.kind == STORE_TRUNCATED)
             std::filesystem::resize_file(store, std::filesystem::file_size(store) / 2);
+        // Zeros compress a thousandfold: the file is a few kilobytes.
+        if (row.kind == LIST_INFLATES_PAST_ITS_KIND)
+        {
+            ASSERT_TRUE(test_write_file(list, test_segment_file(std::vector<unsigned char>(1u << 20, 0), true)));
+        }
+        if (row.kind == STORE_INFLATES_PAST_ITS_DESIGN)
+        {
+            ASSERT_TRUE(test_write_file(store, test_segment_file(std::vector<unsigned char>(24u << 20, 0), true)));
+        }
         if (row.kind == LIST_ENTRY_OF_NO_STORE)
         {
             // The entry (fast, corner B) becomes (fast, 125) in the list's bytes.
@@ -940,7 +1104,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                 std::filesystem::rename(fast, store + record);
                 std::filesystem::rename(folder + "/swapped", fast);
             }
-        if (row.kind == STORE_OF_ANOTHER_DESIGN)
+        if (row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == STORE_INFLATES_PAST_ITS_DESIGN)
             open_design("open");
         if (row.kind == STORE_NOT_OF_ITS_RECORD)
         {
@@ -983,7 +1147,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                     }
                 });
             // Only a read that found a store's file answers true, whether it read it or not.
-            const bool list_refused = row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED;
+            const bool list_refused =
+                row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED || row.kind == LIST_INFLATES_PAST_ITS_KIND;
             EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused);
             EXPECT_EQ(db().get_tis_manager(SLOW) != nullptr, row.read);
             pdb_test_after_file({});
@@ -1025,6 +1190,9 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
             EXPECT_EQ(std::filesystem::file_size(list), std::uint64_t(100) << 30) << "the list was overwritten";
             break;
+        case LIST_INFLATES_PAST_ITS_KIND:
+            EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
+            break;
         case LIST_UNREADABLE:
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
             if (as_root)
@@ -1045,6 +1213,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case STORE_REPLACED_WHILE_READ:
         case STORE_OVERSIZED:
         case RECORD_OVERSIZED:
+        case STORE_INFLATES_PAST_ITS_DESIGN:
             EXPECT_EQ(text.find("Timing store " + store + " is not read: "), 0u) << text;
             break;
         case LIST_ENTRY_OF_NO_STORE:
