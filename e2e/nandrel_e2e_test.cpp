@@ -13,6 +13,7 @@
 #include "msg_test.h"
 #include "pgm_chain_element.h"
 #include "pgm_pcf_container.h"
+#include "pgm_user_flash.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
 #include "pgmio_f2p.h"
@@ -803,13 +804,18 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
         row.check();
     }
 }
-// Runs `run` in a child process of another user (nobody) when this process is the superuser; its
-// result and what it posted come back through a pipe, and an expectation that failed in the child
-// (in `run` or in program()) fails the test here.  False when this process cannot be another user.
-bool as_another_user(const std::function<RUN()>& run, RUN& out)
+// The other user whose runs and files the superuser's cases make: nobody.
+constexpr uid_t k_other_user = 65534;
+
+// Runs `run` in a child process of its own, as another user (nobody) with `other_user`, else as
+// this process's user; its result and what it posted come back through a pipe, and an
+// expectation that failed in the child (in `run` or in program()) fails the test here.  False
+// when the child cannot be made, or cannot be another user because this process is not the
+// superuser.
+bool in_a_child(bool other_user, const std::function<RUN()>& run, RUN& out)
 {
     int channel[2];
-    if (::geteuid() != 0 || ::pipe(channel) != 0)
+    if ((other_user && ::geteuid() != 0) || ::pipe(channel) != 0)
         return false;
     const pid_t child = ::fork();
     if (child == 0)
@@ -817,15 +823,22 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
         ::close(channel[0]);
         const bool failed_before = ::testing::Test::HasFailure();
         RUN result;
-        bool became = false;
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
-            became = true, result = run();
+        bool became = !other_user;
+        if (other_user && ::setgroups(0, nullptr) == 0 && ::setgid(k_other_user) == 0 && ::setuid(k_other_user) == 0)
+            became = true;
+        if (became)
+            result = run();
         else
             result.messages = "could not become another user";
         send_run(channel[1], result);
         ::_exit(!became ? 2 : !failed_before && ::testing::Test::HasFailure() ? 1 : 0);
     }
     ::close(channel[1]);
+    if (child < 0)
+    {
+        ::close(channel[0]);
+        return false;
+    }
     std::string text;
     char buffer[4096];
     for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
@@ -835,9 +848,65 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
     EXPECT_EQ(::waitpid(child, &status, 0), child);
     out = received_run(text);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the run as another user " << (WIFEXITED(status) ? "failed an expectation" : "did not end normally")
-        << ": " << out.messages;
-    return child > 0;
+        << "the run in a child " << (WIFEXITED(status) ? "failed an expectation" : "did not end normally") << ": "
+        << out.messages;
+    return true;
+}
+
+// Runs `run` in a child process of another user (nobody) when this process is the superuser
+// (see in_a_child); false when this process cannot be another user.
+bool as_another_user(const std::function<RUN()>& run, RUN& out)
+{
+    return in_a_child(true, run, out);
+}
+
+// A folder of the other user's at `path`, made with what leads to it.
+std::string users_folder(const std::string& path)
+{
+    fs::create_directories(path);
+    EXPECT_EQ(::chown(path.c_str(), k_other_user, k_other_user), 0) << path;
+    return path;
+}
+
+// A folder of the superuser's at `path` that only the superuser may enter.
+std::string root_only_folder(const std::string& path)
+{
+    fs::create_directories(path);
+    EXPECT_EQ(::chmod(path.c_str(), 0700), 0) << path;
+    return path;
+}
+
+// A link of the other user's at `at`, naming `target`.
+void users_link(const std::string& target, const std::string& at)
+{
+    EXPECT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+    EXPECT_EQ(::lchown(at.c_str(), k_other_user, k_other_user), 0) << at;
+}
+
+// Everything below `folder`, links not followed: each entry's path, owner, mode and size, so
+// that a file made, given away or rewritten there shows.
+std::vector<std::string> tree(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator at(folder, error), end; !error && at != end; at.increment(error))
+    {
+        struct stat st = {};
+        ::lstat(at->path().c_str(), &st);
+        entries.push_back(at->path().string() + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) +
+                          " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_nsec));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Sets the environment variable `name` to `value`, or unsets it when `value` is null.
+void set_environment(const char* name, const char* value)
+{
+    if (value != nullptr)
+        EXPECT_EQ(::setenv(name, value, 1), 0) << name;
+    else
+        EXPECT_EQ(::unsetenv(name), 0) << name;
 }
 
 // A writer that fills the FIFO `path` for ever with what `next` answers, one chunk after the
@@ -1225,21 +1294,27 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
      [](BOARD_CASE& c) {
          const std::string users = c.state("users");
          fs::create_directories(users);
-         if (::geteuid() == 0)
+         const bool superuser = ::geteuid() == 0;
+         if (superuser)
          {
-             ASSERT_EQ(::chown(users.c_str(), 65534, 65534), 0);
+             users_folder(users);
          }
-         const std::string lock = users + "/kivo2_cfi_x8.contents.lock";
-         const RUN first = program(c.with({"--read=" + c.folder + "/head.srec", "--read-area=0+0x100"}));
-         ASSERT_EQ(first.result, 0) << first.messages;
-         // The superuser's lock file as a run of the superuser leaves it; for a user, one without write access.
-         ASSERT_EQ(::chmod(lock.c_str(), ::geteuid() == 0 ? 0644 : 0444), 0);
+         // The user's runs: another user's when this is the superuser's process.
          const auto as_user = [&](const std::vector<std::string>& line) {
              RUN out;
              if (!as_another_user([&] { return program(line); }, out))
                  out = program(line);
              return out;
          };
+         const std::string lock = users + "/kivo2_cfi_x8.contents.lock";
+         const RUN first = as_user(c.with({"--read=" + users + "/head.srec", "--read-area=0+0x100"}));
+         ASSERT_EQ(first.result, 0) << first.messages;
+         // A lock file the user may read only: the superuser's, as an earlier system's run may have left it.
+         if (superuser)
+         {
+             ASSERT_EQ(::chown(lock.c_str(), 0, 0), 0);
+         }
+         ASSERT_EQ(::chmod(lock.c_str(), superuser ? 0644 : 0444), 0);
          const RUN run = as_user(c.with({"--program", "--verify", c.image.srec}));
          EXPECT_EQ(run.result, 0) << run.messages;
          ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
@@ -1263,55 +1338,57 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              EXPECT_TRUE(read_bytes(stale + "/kivo2_cfi_x8.contents.tmp." + name) == contents) << name;
      }},
     {"superuser_follows_no_user_link",
-     "a superuser's run does not follow a user's links into a folder the user cannot write",
+     "a superuser's run refuses a board reached through a user's folder or link, and touches nothing where they lead",
      [](BOARD_CASE& c) {
          if (::geteuid() != 0)
          {
              GTEST_SKIP() << "not the superuser: no user's board to follow";
          }
-         const std::string user = c.folder + "/user", system = c.folder + "/system", contents = user + "/b.contents";
-         fs::create_directories(user);
-         fs::create_directories(system);
-         ASSERT_EQ(::chmod(system.c_str(), 0700), 0);
-         ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
+         const std::string user = users_folder(c.folder + "/user"), system = root_only_folder(c.folder + "/system");
+         const std::string contents = user + "/b.contents";
          write_text(user + "/b.board", c.committed);
          write_text(system + "/accounts", "root:x:0:0\n");
          write_text(system + "/accounts.tmp.Ab12Cd", "the system's own");
-         for (const std::string name : {"missing", "accounts"})
-         {
-             SCOPED_TRACE(name);
-             ::unlink(contents.c_str());
-             ASSERT_EQ(::symlink((system + "/" + name).c_str(), contents.c_str()), 0);
-             ASSERT_EQ(::lchown(contents.c_str(), 65534, 65534), 0);
-             const RUN run = program(c.with({"--program", c.image.srec}, user + "/b.board"));
-             EXPECT_EQ(run.result, 8) << run.messages;
-             EXPECT_TRUE(has(run, "folder " + system + " belongs to another user")) << run.messages;
-             EXPECT_FALSE(fs::exists(system + "/" + name + ".lock"));
-         }
-         EXPECT_FALSE(fs::exists(system + "/missing"));
-         EXPECT_EQ(read_bytes(system + "/accounts"), "root:x:0:0\n");
-         EXPECT_TRUE(fs::exists(system + "/accounts.tmp.Ab12Cd"));
-         // A user's link anywhere on the way, a folder of the board's path or of the state's.
          write_text(system + "/b.board", c.committed);
-         ASSERT_EQ(::symlink(system.c_str(), (user + "/lnkD").c_str()), 0);
-         ASSERT_EQ(::lchown((user + "/lnkD").c_str(), 65534, 65534), 0);
-         const RUN through = program(c.with({"--program", c.image.srec}, user + "/lnkD/b.board"));
-         EXPECT_EQ(through.result, 8) << through.messages;
-         EXPECT_TRUE(has(through, "the link " + user + "/lnkD belongs to another user")) << through.messages;
-         const std::string saved_state = ::getenv("TORVANE_BOARD_STATE") != nullptr ? ::getenv("TORVANE_BOARD_STATE") : "";
-         ::setenv("TORVANE_BOARD_STATE", (user + "/lnkD/state/boards").c_str(), 1);
-         const RUN named = program(c.with({"--program", c.image.srec}));
-         ::setenv("TORVANE_BOARD_STATE", saved_state.c_str(), 1);
-         EXPECT_EQ(named.result, 8) << named.messages;
-         EXPECT_TRUE(has(named, "the link " + user + "/lnkD belongs to another user")) << named.messages;
-         EXPECT_FALSE(fs::exists(system + "/b.contents"));
-         EXPECT_FALSE(fs::exists(system + "/b.contents.lock"));
-         EXPECT_FALSE(fs::exists(system + "/state"));
-         // The user's own run gets the cause, the path named once.
+         fs::create_directories(system + "/deeper");
+         write_text(system + "/deeper/b.board", c.committed);
+         users_link(system, user + "/lnkD");
+         const std::vector<std::string> untouched = tree(system);
+         const struct
+         {
+             const char* what;
+             std::string contents_link;  // where the user's b.contents leads, if anywhere
+             std::string cable;
+             std::string state;          // TORVANE_BOARD_STATE
+         } ways[] = {
+             {"the contents a link to a missing name", system + "/missing", user + "/b.board", c.folder + "/state"},
+             {"the contents a link to an existing file", system + "/accounts", user + "/b.board", c.folder + "/state"},
+             {"the board's folder a link", "", user + "/lnkD/b.board", c.folder + "/state"},
+             {"a folder on the board's way a link", "", user + "/lnkD/deeper/b.board", c.folder + "/state"},
+             {"a folder on the state's way a link", "", "kivo2_cfi_x8", user + "/lnkD/state/boards"},
+         };
+         for (const auto& way : ways)
+         {
+             SCOPED_TRACE(way.what);
+             ::unlink(contents.c_str());
+             if (!way.contents_link.empty())
+             {
+                 users_link(way.contents_link, contents);
+             }
+             set_environment("TORVANE_BOARD_STATE", way.state.c_str());
+             const RUN run = program(c.with({"--program", c.image.srec}, way.cable));
+             EXPECT_EQ(run.result, 8) << run.messages;
+             EXPECT_TRUE(has(run, user)) << "the refusal does not name the user's place: " << run.messages;
+             EXPECT_EQ(tree(system), untouched) << "the run acted in the root-only folder";
+         }
+         // The user's own run gets the kernel's answer, the path named once.
+         ::unlink(contents.c_str());
+         users_link(system + "/missing", contents);
          RUN own;
          ASSERT_TRUE(as_another_user([&] { return program(c.with({"--program", c.image.srec}, user + "/b.board")); }, own));
          EXPECT_EQ(own.result, 8) << own.messages;
          EXPECT_TRUE(has(own, "Can't write board contents " + contents + ": Permission denied")) << own.messages;
+         EXPECT_EQ(tree(system), untouched);
      }},
     {"line_end_in_a_folder_name",
      "a board whose folder's name holds a line end is refused, and no line of it is written",
@@ -1340,75 +1417,93 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          EXPECT_FALSE(fs::exists(kept + "/b.contents"));
      }},
     {"superuser_leaves_a_users_board",
-     "a superuser's run leaves a user's board, its state folder and their files the user's",
+     "a superuser's run refuses a user's board and a state folder under the user's HOME and makes nothing there; "
+     "the user's own runs work",
      [](BOARD_CASE& c) {
          if (::geteuid() != 0)
          {
              GTEST_SKIP() << "not the superuser: no user's board to run on";
          }
-         const std::string home = c.folder + "/home";
-         fs::create_directories(home);
-         ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+         const std::string home = users_folder(c.folder + "/home"), system = c.folder + "/system";
+         fs::create_directories(system);  // the superuser's, where it may make folders
          write_text(home + "/b.board", c.committed);
-         const std::string saved_home = ::getenv("HOME") != nullptr ? ::getenv("HOME") : "";
-         const mode_t old_mask = ::umask(077);
-         const RUN by_path = program(c.with({"--program", c.image.srec}, home + "/b.board"));
-         // By name, its state under the user's HOME (as a run keeping the user's environment has it).
-         ::unsetenv("TORVANE_BOARD_STATE");
-         ::unsetenv("XDG_STATE_HOME");
-         ::setenv("HOME", home.c_str(), 1);
-         const RUN by_name = program(c.with({"--program", c.image.srec}));
-         ::setenv("HOME", saved_home.c_str(), 1);
-         ::umask(old_mask);
-         EXPECT_EQ(by_path.result, 0) << by_path.messages;
-         EXPECT_EQ(by_name.result, 0) << by_name.messages;
-         const std::string boards = home + "/.local/state/torvane/boards";
-         for (const std::string& file :
-              {home + "/b.contents", home + "/b.contents.lock", home + "/.local", home + "/.local/state",
-               boards, boards + "/kivo2_cfi_x8.contents", boards + "/kivo2_cfi_x8.contents.lock"})
+         ASSERT_EQ(::chown((home + "/b.board").c_str(), k_other_user, k_other_user), 0);
+         users_folder(home + "/.local");
+         users_link(system, home + "/.local/state");
+         const std::string roots = c.folder + "/root_home";
+         fs::create_directories(roots);
+         // The environment as a run that keeps the user's has it: HOME, and maybe XDG_STATE_HOME.
+         const struct
          {
-             struct stat st = {};
-             EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-             EXPECT_EQ(st.st_uid, 65534u) << file;
+             const char* what;
+             std::string cable, home, xdg_state_home;
+         } ways[] = {
+             {"the user's board by its path", home + "/b.board", roots, ""},
+             {"by name, the state under the user's HOME, ~/.local/state a link into a root-owned folder",
+              "kivo2_cfi_x8", home, ""},
+             {"by name, the state under the user's XDG_STATE_HOME", "kivo2_cfi_x8", roots, home + "/state"},
+             {"by name, the state under the user's HOME", "kivo2_cfi_x8", home, ""},
+         };
+         set_environment("TORVANE_BOARD_STATE", nullptr);
+         for (const auto& way : ways)
+         {
+             SCOPED_TRACE(way.what);
+             if (std::string(way.what) == "by name, the state under the user's HOME")
+             {
+                 ASSERT_EQ(::unlink((home + "/.local/state").c_str()), 0);
+             }
+             set_environment("HOME", way.home.c_str());
+             set_environment("XDG_STATE_HOME", way.xdg_state_home.empty() ? nullptr : way.xdg_state_home.c_str());
+             const std::vector<std::string> users = tree(home), systems = tree(system);
+             const RUN run = program(c.with({"--program", c.image.srec}, way.cable));
+             EXPECT_EQ(run.result, 8) << run.messages;
+             EXPECT_TRUE(has(run, home)) << "the refusal does not name the user's place: " << run.messages;
+             EXPECT_EQ(tree(home), users) << "the run made or changed something in the user's folder";
+             EXPECT_EQ(tree(system), systems) << "the run made something in the root-owned folder";
          }
+         // The user's own runs, by name and by path, make their state and work.
          RUN mine;
          ASSERT_TRUE(as_another_user(
              [&] {
-                 ::setenv("HOME", home.c_str(), 1);
+                 set_environment("HOME", home.c_str());
+                 set_environment("XDG_STATE_HOME", nullptr);
                  const RUN named = program(c.with({"--erase-all", "--program", "--verify", c.image.srec}));
-                 return named.result != 0 ? named : program(c.with({"--erase-all", "--program", "--verify", c.image.srec}, home + "/b.board"));
+                 return named.result != 0 ? named
+                                          : program(c.with({"--erase-all", "--program", "--verify", c.image.srec},
+                                                           home + "/b.board"));
              },
              mine));
          EXPECT_EQ(mine.result, 0) << mine.messages;
+         EXPECT_TRUE(fs::exists(home + "/.local/state/torvane/boards/kivo2_cfi_x8.contents"));
+         EXPECT_TRUE(fs::exists(home + "/b.contents"));
      }},
     {"third_users_files",
-     "a superuser's run refuses a board whose contents or lock file a third user put in the owner's folder",
+     "a superuser's run refuses a board in a user's folder whoever owns its contents and lock, and leaves them as they are",
      [](BOARD_CASE& c) {
          if (::geteuid() != 0)
          {
-             GTEST_SKIP() << "not the superuser: no third user's file to meet";
+             GTEST_SKIP() << "not the superuser: no user's files to meet";
          }
-         const std::string shared = c.folder + "/shared";
-         fs::create_directories(shared);
-         ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
+         const std::string shared = users_folder(c.folder + "/shared");
          write_text(shared + "/b.board", c.committed);
-         const RUN first = program(c.with({"--program", c.image.srec}, shared + "/b.board"));
+         RUN first;
+         ASSERT_TRUE(as_another_user([&] { return program(c.with({"--program", c.image.srec}, shared + "/b.board")); },
+                                     first));
          ASSERT_EQ(first.result, 0) << first.messages;
-         for (const std::string& file : {shared + "/b.contents", shared + "/b.contents.lock"})
+         // The user's own files, then a third user's of mode 0666 in their place.
+         for (const uid_t owner : {k_other_user, k_other_user - 1})
          {
-             SCOPED_TRACE(file);
-             const std::string bytes = read_bytes(file);
-             ASSERT_EQ(::unlink(file.c_str()), 0);
-             write_text(file, bytes);
-             ASSERT_EQ(::chown(file.c_str(), 65533, 65533), 0);
-             ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
+             SCOPED_TRACE("files of user " + std::to_string(owner));
+             for (const std::string& file : {shared + "/b.contents", shared + "/b.contents.lock"})
+             {
+                 ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+                 ASSERT_EQ(::chmod(file.c_str(), owner == k_other_user ? 0644 : 0666), 0);
+             }
+             const std::vector<std::string> before = tree(shared);
              const RUN run = program(c.with({"--erase-all", "--program", c.image.srec}, shared + "/b.board"));
              EXPECT_EQ(run.result, 8) << run.messages;
-             EXPECT_TRUE(has(run, "the file " + file + " belongs to user 65533, not to")) << run.messages;
-             struct stat st = {};
-             EXPECT_EQ(::stat(file.c_str(), &st), 0);
-             EXPECT_EQ(st.st_uid, 65533u);
-             ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+             EXPECT_TRUE(has(run, shared)) << "the refusal does not name the user's folder: " << run.messages;
+             EXPECT_EQ(tree(shared), before) << "the run changed the user's folder";
          }
      }},
     {"contents_turned_into_link_or_file",
@@ -1567,6 +1662,226 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          const RUN back = program(c.with({"--read=" + fifo, "--read-area=0+0x100"}));
          EXPECT_EQ(back.result, 4) << back.messages;
          EXPECT_TRUE(has(back, "Can't write S-record file " + fifo + ": it is not a regular file")) << back.messages;
+     }},
+    {"superuser_registry_keeps_to_its_own_folders",
+     "a superuser's run with a user's HOME lists, adds and removes no user flash part through the user's links, "
+     "and makes or rewrites nothing where they lead",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user's links to meet";
+         }
+         const std::string home = users_folder(c.folder + "/home"), system = root_only_folder(c.folder + "/system");
+         const std::string roots_home = c.folder + "/root_home", roots_registry = roots_home + "/.torvane/registry";
+         fs::create_directories(roots_home);
+         FLASH_DEVICE roots_part;
+         roots_part.name = "ROOT_PART";
+         roots_part.manufacid = 0x89;
+         roots_part.devid = 0x7E;
+         roots_part.extid = 0x2201;
+         FLASH_DEVICE users_part = roots_part;
+         users_part.name = "USER_PART";
+         users_part.devid = 0x7F;
+         // Each call in a process of its own, as the superuser with `folder` as its HOME: the
+         // registry's root key is opened once a process.
+         const auto with_home = [](const std::string& folder, const std::function<RUN(PGM_USER_FLASH&)>& call) {
+             RUN out;
+             EXPECT_TRUE(in_a_child(
+                 false,
+                 [&] {
+                     set_environment("HOME", folder.c_str());
+                     set_environment("TORVANE_REGISTRY", nullptr);
+                     MSG_TEST_CAPTURE capture;
+                     ::testing::internal::CaptureStderr();
+                     PGM_USER_FLASH flash;
+                     RUN run = call(flash);
+                     run.messages = joined(capture.messages()) + ::testing::internal::GetCapturedStderr();
+                     return run;
+                 },
+                 out));
+             return out;
+         };
+         const auto listed = [](PGM_USER_FLASH& flash) {
+             std::vector<FLASH_DEVICE> parts;
+             flash.get_user_defined_flash(&parts);
+             return static_cast<int>(parts.size());
+         };
+         // The superuser's own registry, with a part of its own.
+         with_home(roots_home, [&](PGM_USER_FLASH& flash) {
+             flash.add_user_defined_flash(&roots_part);
+             return RUN{listed(flash), ""};
+         });
+         const std::string roots_bytes = read_bytes(roots_registry);
+         ASSERT_NE(roots_bytes.find("ROOT_PART"), std::string::npos) << "the superuser's registry was not made";
+
+         const struct
+         {
+             const char* what;
+             std::string at, target;  // the user's link and where it leads
+         } links[] = {
+             {"~/.torvane a link into a root-only folder", home + "/.torvane", system},
+             {"~/.torvane/registry a link to a missing name in a root-only folder", home + "/.torvane/registry",
+              system + "/registry_of_root"},
+             {"~/.torvane/registry a link to the superuser's own registry", home + "/.torvane/registry", roots_registry},
+         };
+         // What each call answers: the parts it lists, the parts listed after adding one, whether removing the
+         // superuser's part succeeded.
+         const struct
+         {
+             const char* what;
+             std::function<RUN(PGM_USER_FLASH&)> call;
+         } calls[] = {
+             {"list", [&](PGM_USER_FLASH& flash) { return RUN{listed(flash), ""}; }},
+             {"add",
+              [&](PGM_USER_FLASH& flash) {
+                  flash.add_user_defined_flash(&users_part);
+                  return RUN{listed(flash), ""};
+              }},
+             {"remove",
+              [&](PGM_USER_FLASH& flash) {
+                  return RUN{flash.remove_user_defined_flash(0x89, 0x7E, 0x2201) ? 1 : 0, ""};
+              }},
+         };
+         for (const auto& link : links)
+         {
+             SCOPED_TRACE(link.what);
+             fs::remove_all(home + "/.torvane");
+             if (link.at != home + "/.torvane")
+             {
+                 users_folder(home + "/.torvane");
+             }
+             users_link(link.target, link.at);
+             const std::vector<std::string> systems = tree(system), roots = tree(roots_home), users = tree(home);
+             for (const auto& call : calls)
+             {
+                 SCOPED_TRACE(call.what);
+                 const RUN run = with_home(home, call.call);
+                 EXPECT_EQ(run.result, 0) << "the call did not fail: " << run.messages;
+                 EXPECT_TRUE(has(run, home)) << "no message names the user's place: " << run.messages;
+             }
+             EXPECT_EQ(tree(system), systems) << "the root-only folder was written";
+             EXPECT_EQ(tree(roots_home), roots) << "the superuser's registry folder was written";
+             EXPECT_EQ(tree(home), users) << "the user's folder was written";
+             EXPECT_TRUE(read_bytes(roots_registry) == roots_bytes) << "the superuser's registry was rewritten";
+         }
+     }},
+    {"superuser_races_a_users_swaps",
+     "a superuser's runs while the user swaps a folder on their way with a link into a root-owned folder "
+     "make nothing there, and each ends with 8",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user to race";
+         }
+         const std::string home = users_folder(c.folder + "/home");
+         users_folder(home + "/.local");
+         users_folder(home + "/.local/state");
+         users_folder(home + "/boards");
+         write_text(home + "/boards/b.board", c.committed);
+         const std::string roots_state = c.folder + "/roots_state", roots_boards = root_only_folder(c.folder + "/roots_boards");
+         fs::create_directories(roots_state);  // a folder where the superuser may make its state
+         write_text(roots_boards + "/b.board", c.committed);
+         users_link(roots_state, home + "/.local/swap");
+         users_link(roots_boards, home + "/swap");
+         const struct
+         {
+             const char* what;
+             std::string swapped, with, cable, root_owned;
+         } races[] = {
+             {"~/.local/state and a link into a root-owned folder, a board by name", home + "/.local/state",
+              home + "/.local/swap", "kivo2_cfi_x8", roots_state},
+             {"the board's folder and a link into a root-only folder, a board by path", home + "/boards",
+              home + "/swap", home + "/boards/b.board", roots_boards},
+         };
+         set_environment("TORVANE_BOARD_STATE", nullptr);
+         set_environment("XDG_STATE_HOME", nullptr);
+         set_environment("HOME", home.c_str());
+         for (const auto& race : races)
+         {
+             SCOPED_TRACE(race.what);
+             const std::vector<std::string> before = tree(race.root_owned);
+             // The user exchanges the two names for as long as the runs go on.
+             const pid_t swapper = ::fork();
+             if (swapper == 0)
+             {
+                 if (::setgroups(0, nullptr) != 0 || ::setgid(k_other_user) != 0 || ::setuid(k_other_user) != 0)
+                     ::_exit(2);
+                 for (;;)
+                     if (::renameat2(AT_FDCWD, race.swapped.c_str(), AT_FDCWD, race.with.c_str(), RENAME_EXCHANGE) != 0)
+                         ::_exit(3);
+             }
+             ASSERT_GT(swapper, 0);
+             int others = 0;
+             std::string first_other;
+             for (int n = 0; n < 200; ++n)
+             {
+                 const RUN run = program(c.with({"--read=" + c.folder + "/race.srec", "--read-area=0+0x100"}, race.cable));
+                 if (run.result != 8 && others++ == 0)
+                     first_other = "run " + std::to_string(n) + " ended with " + std::to_string(run.result) + ": " +
+                                   run.messages;
+             }
+             int status = 0;
+             const bool swapping = ::waitpid(swapper, &status, WNOHANG) == 0;
+             ::kill(swapper, SIGKILL);
+             ::waitpid(swapper, nullptr, 0);
+             EXPECT_TRUE(swapping) << "the user's swaps stopped, status " << status;
+             EXPECT_EQ(others, 0) << "of 200 runs; the first: " << first_other;
+             EXPECT_EQ(tree(race.root_owned), before) << "a run made something in the root-owned folder";
+         }
+     }},
+    {"users_contents_in_an_open_folder",
+     "an ordinary user's own board whose contents link into a folder anyone may write runs as the kernel allows",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no other user's folder to link into";
+         }
+         const std::string mine = users_folder(c.folder + "/mine"), open = c.folder + "/open";
+         fs::create_directories(open);
+         ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+         write_text(mine + "/b.board", c.committed);
+         users_link(open + "/b.contents", mine + "/b.contents");
+         RUN run;
+         ASSERT_TRUE(as_another_user(
+             [&] {
+                 const RUN programmed = program(c.with({"--program", "--verify", c.image.srec}, mine + "/b.board"));
+                 return programmed.result != 0 ? programmed
+                                               : program(c.with({"--verify", c.image.srec}, mine + "/b.board"));
+             },
+             run));
+         EXPECT_EQ(run.result, 0) << run.messages;
+         struct stat st = {};
+         EXPECT_EQ(::stat((open + "/b.contents").c_str(), &st), 0) << "the contents are not where the link leads";
+         EXPECT_EQ(st.st_uid, k_other_user);
+         EXPECT_TRUE(fs::is_symlink(mine + "/b.contents"));
+     }},
+    {"metadata_change_during_a_run_keeps_its_save",
+     "a change of the contents file's mode, times or links while a run holds the board does not lose its save",
+     [](BOARD_CASE& c) {
+         const std::string kept = c.folder + "/metadata", board = kept + "/b.board", contents = kept + "/b.contents";
+         fs::create_directories(kept);
+         write_text(board, c.committed);
+         const struct
+         {
+             const char* what;
+             std::function<void()> change;
+         } changes[] = {
+             {"chmod 600", [&] { ASSERT_EQ(::chmod(contents.c_str(), 0600), 0); }},
+             {"touch", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, contents.c_str(), nullptr, 0), 0); }},
+             {"a hard link", [&] { ASSERT_EQ(::link(contents.c_str(), (kept + "/b.bak").c_str()), 0); }},
+         };
+         for (const auto& change : changes)
+         {
+             SCOPED_TRACE(change.what);
+             const RUN programmed = program(c.with({"--erase-all", "--program", c.image.srec}, board));
+             ASSERT_EQ(programmed.result, 0) << programmed.messages;
+             // The holder programs a byte at 0x10 and saves it after the change.
+             EXPECT_EQ(held_while(board, true, change.change), '0') << "the holder's save was refused";
+             const std::string bytes = c.flash(board);
+             EXPECT_TRUE(c.holds_image(bytes));
+             EXPECT_EQ(bytes.size() > 0x10 ? bytes[0x10] : 0, '\x5A') << "the holder's byte was lost";
+             ::unlink((kept + "/b.bak").c_str());
+         }
      }},
 };
 
