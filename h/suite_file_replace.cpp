@@ -1,6 +1,7 @@
 #include "suite_file_replace.h"
 
 #include "suite_file_replace_calls.h"
+#include "suite_path_walk.h"
 
 #include <algorithm>
 #include <atomic>
@@ -123,69 +124,13 @@ SUITE_FILE_REPLACE_CALLS& calls()
     return real;
 }
 
-// Links followed before a chain counts as a loop (the kernel's own limit).
-constexpr int MAX_LINKS = 40;
 // One write call hands over at most this much (the kernel moves less than 2 GiB at a time).
 constexpr std::size_t MAX_WRITE = std::size_t(1) << 30;
 
-// The folder part of a path: "." for a bare name, "/" for a name in the root.
+// The last part of a path.
 std::string name_in_folder(const std::string& path)
 {
     return path.substr(path.rfind('/') + 1);
-}
-
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    if (slash == 0)
-        return "/";
-    return path.substr(0, slash);
-}
-
-// Follows the chain of symbolic links that starts at `path`. On success `resolved` is the path
-// of the file at its end and `type` that file's type bits (0 when it does not exist); else the
-// errno of the failure.
-int resolve_links(const std::string& path, std::string& resolved, mode_t& type,
-                  std::vector<std::string>* passed = nullptr)
-{
-    std::string current = path;
-    for (int links = 0;; ++links)
-    {
-        struct stat st;
-        if (::lstat(current.c_str(), &st) != 0)
-        {
-            if (errno != ENOENT)
-                return errno;
-            resolved = current;
-            type = 0;
-            return 0;
-        }
-        if (!S_ISLNK(st.st_mode))
-        {
-            resolved = current;
-            type = st.st_mode & S_IFMT;
-            return 0;
-        }
-        if (links == MAX_LINKS)
-            return ELOOP;
-        if (passed != nullptr)
-            passed->push_back(current);
-        char buffer[4096];
-        const ssize_t length = ::readlink(current.c_str(), buffer, sizeof buffer);
-        if (length < 0)
-            return errno;
-        if (static_cast<std::size_t>(length) >= sizeof buffer)
-            return ENAMETOOLONG;
-        if (length == 0)
-            return ENOENT;
-        const std::string link(buffer, static_cast<std::size_t>(length));
-        if (link[0] == '/' || current.find('/') == std::string::npos)
-            current = link;
-        else
-            current = folder_of(current) + "/" + link;
-    }
 }
 
 // The process's umask. /proc/self/status tells it without changing it; without that, it is
@@ -317,22 +262,23 @@ bool SUITE_FILE_REPLACE::open()
     if (m_target.back() == '/')
         return fail(STEP_CREATE, EISDIR);
 
-    mode_t type = 0;
-    if (const int error = resolve_links(m_target, m_resolved, type); error != 0)
+    // Every later step works in the folder the walk opened: nothing is looked up by its path again.
+    SUITE_PATH_WALK walk;
+    if (const int error = walk.to_file(m_target); error != 0)
+    {
+        m_refused = walk.refused();
         return fail(STEP_CREATE, error);
-    if (type != 0 && !S_ISREG(type))
-        return fail(STEP_CREATE, S_ISDIR(type) ? EISDIR : EEXIST);
-
-    // Every later step works in this folder, opened once: nothing is looked up by its path again.
-    m_folder = ::open(folder_of(m_resolved).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (m_folder < 0)
-        return fail(STEP_CREATE, errno);
+    }
+    m_resolved = walk.path();
+    m_folder = walk.release_folder();
     // What is replaced: the file there now, never a link put in its place later.
     struct stat existing;
     if (::fstatat(m_folder, name_in_folder(m_resolved).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
     {
         if (!S_ISREG(existing.st_mode))
             return fail(STEP_CREATE, S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
+        if (m_refused = suite_path_walk_entry(m_folder, existing, m_resolved); !m_refused.empty())
+            return fail(STEP_CREATE, EACCES);
         m_existing = existing;
         m_replaces = true;
     }
@@ -401,12 +347,8 @@ bool SUITE_FILE_REPLACE::commit()
     if (m_fd < 0)
         return fail(STEP_PERMISSIONS, EBADF);
 
-    // Owner and mode come from the file that open() found there, not from what the path names now.
+    // The mode comes from the file that open() found there, not from what the path names now.
     const bool keep = m_permissions.keep_existing && m_replaces;
-    if (keep)
-        suite_give_owner(m_fd, m_existing);
-    else
-        suite_give_to_folder_owner(m_fd, m_folder);
     const mode_t mode = keep ? (m_existing.st_mode & 0777) : (m_permissions.mode & 07777 & ~current_umask());
     if (calls().set_mode(m_fd, mode) != 0)
         return fail(STEP_PERMISSIONS, errno);
@@ -454,76 +396,10 @@ std::string SUITE_FILE_REPLACE::failure_text() const
 {
     if (m_failed_step == STEP_NONE)
         return std::string();
+    if (!m_refused.empty())
+        return std::string(step_text(m_failed_step)) + ": " + m_refused;
     char buffer[256];
     return std::string(step_text(m_failed_step)) + ": " + ::strerror_r(m_failed_errno, buffer, sizeof buffer);
-}
-
-int suite_resolve_target(const std::string& target, std::string& resolved, std::vector<std::string>* links)
-{
-    mode_t type = 0;
-    return resolve_links(target, resolved, type, links);
-}
-
-bool suite_give_owner(int fd, const struct stat& owner)
-{
-    if (::geteuid() != 0 || (owner.st_uid == 0 && owner.st_gid == ::getegid()))
-        return true;
-    return ::fchown(fd, owner.st_uid, owner.st_gid) == 0;
-}
-
-bool suite_give_to_folder_owner(int fd, int folder)
-{
-    struct stat st;
-    if (::geteuid() != 0)
-        return true;
-    if (::fstat(folder, &st) != 0)
-        return false;
-    return st.st_uid == 0 || suite_give_owner(fd, st);
-}
-
-int suite_make_folders(const std::string& path, mode_t mode, bool* made)
-{
-    if (made != nullptr)
-        *made = false;
-    if (path.empty())
-        return ENOENT;
-    std::size_t at = path.find_first_not_of('/');
-    while (at != std::string::npos && at <= path.size())
-    {
-        const std::size_t end = std::min(path.find('/', at), path.size());
-        const std::string folder = path.substr(0, end);
-        const bool last = path.find_first_not_of('/', end) == std::string::npos;
-        if (::mkdir(folder.c_str(), last ? mode : 0777) == 0)
-        {
-            // Made here: given the owner of the folder it was made in.
-            const int parent = ::open(folder_of(folder).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-            const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (parent >= 0 && fd >= 0)
-                static_cast<void>(suite_give_to_folder_owner(fd, parent));
-            if (fd >= 0)
-                ::close(fd);
-            if (parent >= 0)
-                ::close(parent);
-            if (last && made != nullptr)
-                *made = true;
-        }
-        else if (errno != EEXIST)
-        {
-            return errno;
-        }
-        else
-        {
-            struct stat st;
-            if (::stat(folder.c_str(), &st) != 0)
-                return errno;
-            if (!S_ISDIR(st.st_mode))
-                return ENOTDIR;
-        }
-        if (last)
-            break;
-        at = path.find_first_not_of('/', end);
-    }
-    return 0;
 }
 
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,

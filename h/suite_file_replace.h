@@ -17,23 +17,26 @@
 // can leave one behind, which may be deleted.
 //
 // Permission bits of the written file: with keep_existing, the rwx bits (0777) of the file it
-// replaces (not its set-id bits; its owner and group only when the superuser writes, so that a
-// user's file it replaces stays the user's, where the file system lets the owner be set);
-// otherwise, or when there is no such file, `mode` less the process's umask (never wider than
-// the umask allows), and, when the superuser writes into a folder of another user, that
-// folder's owner and group (suite_give_to_folder_owner).  The file replaced is the one found
-// at open(): its owner and mode are taken then, never from what the path names at commit.
-//
-// The folder: open() follows the target's links once and opens the folder of the file they end
-// at; the temporary is created, renamed and removed relative to that folder (no step looks the
-// path up again), so a folder swapped meanwhile cannot redirect the write.
+// replaces (not its set-id bits); otherwise, or when there is no such file, `mode` less the
+// process's umask (never wider than the umask allows).  The owner is always the writer: a run as
+// the superuser writes only where no other user controls the place (below), so it never
+// creates a file for another user.  The file replaced is the one found at open(): its mode is
+// taken then, never from what the path names at commit.
 // The umask is read from /proc/self/status without changing it; where that is unavailable it
 // is read by setting it to 0777 and back under a lock, so that a file another thread creates
 // meanwhile comes out narrower, never wider.
 //
+// The folder: open() walks the target one step at a time (SUITE_PATH_WALK, suite_path_walk.h),
+// following its links, to the folder of the file they end at, and keeps that folder open; the
+// temporary is created, renamed and removed relative to it (no step looks the path up again),
+// so a folder swapped meanwhile cannot redirect the write.  A run as the superuser keeps the
+// walk's rule: where a folder on the way or a link followed is one another user controls (or
+// the file replaced is another user's in a sticky folder others write), open() refuses before
+// anything is made: STEP_CREATE with EACCES, and refused() names the place.
+//
 // The target: a symbolic link is written through (the file the chain of links ends at is
 // replaced, also when it does not exist yet; the links stay), so that a link to a shared
-// location keeps working.  The chain is resolved when the object is opened.  A target that
+// location keeps working.  The chain is followed when the object is opened.  A target that
 // exists and is not a regular file is never replaced (STEP_CREATE, EISDIR for a folder, EEXIST
 // for anything else), nor is one in a folder that does not exist (STEP_CREATE, ENOENT).
 //
@@ -118,9 +121,14 @@ public:
 
     STEP failed_step() const { return m_failed_step; }
     int failed_errno() const { return m_failed_errno; }
-    // "<step>: <strerror>" of the failure, for the caller's message; "" when nothing failed.
+    // "<step>: <strerror>" of the failure, for the caller's message ("<step>: <why>" for a
+    // refusal of the superuser's rule); "" when nothing failed.
     std::string failure_text() const;
+    // Why open() refused a run as the superuser (the place and whose it is); "" otherwise.
+    const std::string& refused() const { return m_refused; }
     const std::string& target() const { return m_target; }
+    // The file that commit() replaces, as open() reached it (links followed); "" before.
+    const std::string& resolved() const { return m_resolved; }
     // The temporary file while one exists (for the caller's diagnostics); "" otherwise.
     const std::string& temporary() const { return m_temporary; }
     // The folder every step works in, opened once by open() (an O_PATH descriptor; -1 before),
@@ -139,6 +147,7 @@ private:
     std::string m_resolved;  // the target with its symbolic links followed, once opened
     SUITE_FILE_PERMISSIONS m_permissions;
     std::string m_temporary;
+    std::string m_refused;
     int m_folder = -1;       // the target's folder (O_PATH), opened once by open()
     bool m_replaces = false;  // a regular file was at the target when opened: m_existing
     struct stat m_existing = {};
@@ -147,29 +156,6 @@ private:
     STEP m_failed_step = STEP_NONE;
     int m_failed_errno = 0;
 };
-
-// The file a write of `target` replaces: the end of the chain of symbolic links at `target`
-// (a path that does not exist yet stands for itself).  0 with `resolved` set, or the errno of
-// the failure (ELOOP for a chain of more than 40 links).  A caller that guards the target (a
-// lock, a check of what the rename will need) guards this file.
-// `links` (when given) receives each symbolic link passed on the way, in order.
-int suite_resolve_target(const std::string& target, std::string& resolved,
-                         std::vector<std::string>* links = nullptr);
-
-// Who owns what a privileged run writes: where the superuser creates or rewrites a file in a
-// place that belongs to another user, the file gets that place's owner, so that the user can
-// still change and replace it.  suite_give_owner gives `fd` the owner and group of `owner` (a
-// file it replaces); suite_give_to_folder_owner those of the folder `folder` (an open
-// descriptor) unless that is the superuser's.  Nothing for a writer that is not the superuser
-// (its files are its own).  False when the owner could not be set.
-bool suite_give_owner(int fd, const struct stat& owner);
-bool suite_give_to_folder_owner(int fd, int folder);
-
-// Makes the folder `path` and every missing folder above it (the last one with `mode` less the
-// umask); each folder made gets the owner of the folder it is made in, by the policy above.
-// 0, or the errno of the failure (ENOTDIR where a part is no folder); `made` (when given)
-// tells whether the last folder was made.
-int suite_make_folders(const std::string& path, mode_t mode, bool* made = nullptr);
 
 // The whole file in one call.  On failure, *failure (when given) receives the failure text.
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,

@@ -267,50 +267,39 @@ TEST(SuiteFileReplace, PermissionsAreKeptOrDerivedFromTheUmask)
     }
 }
 
-// Who owns what the superuser writes: a user's file it replaces stays the user's (without
-// keep_existing it is the writer's, in a folder of the writer's); a file it creates in a user's
-// folder is that user's; the owner and mode are those of the file open() found, not of what the
-// path names at commit (a link to a third user's file put there meanwhile).
-TEST(SuiteFileReplace, TheSuperuserLeavesAUsersFilesTheUsers)
+// The superuser's write belongs to the superuser: a user's file it replaces in a folder of its own
+// gives its rwx bits, never its owner, to the new file; a link a user puts in its place after
+// open() is replaced, and the file it named is not touched.
+TEST(SuiteFileReplace, TheSuperusersWriteIsItsOwn)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "not the superuser: no file of another user to replace";
     struct ROW
     {
         const char* what;
-        bool existing;
         bool keep;
-        uid_t folder_owner;
         bool relinked;  // the target is turned into a link to a third user's file after open()
-        uid_t expected_owner;
         mode_t expected_mode;
     };
     const ROW rows[] = {
-        {"a user's file, kept", true, true, 0, false, 65534, 0640},
-        {"a user's file, not kept", true, false, 0, false, 0, 0644},
-        {"a new file in a user's folder", false, true, 65534, false, 65534, 0644},
-        {"a new file in the writer's folder", false, true, 0, false, 0, 0644},
-        {"a user's file turned into a link meanwhile", true, true, 0, true, 65534, 0640},
+        {"a user's file, kept", true, false, 0640},
+        {"a user's file, not kept", false, false, 0644},
+        {"a user's file turned into a link meanwhile", true, true, 0640},
     };
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.what);
         TEST_FOLDER folder;
         ASSERT_EQ(::mkdir(folder.file("in").c_str(), 0755), 0);
-        ASSERT_EQ(::chown(folder.file("in").c_str(), row.folder_owner, row.folder_owner), 0);
         const std::string target = folder.file("in/chain.cdf"), third = folder.file("third.cdf");
         ASSERT_TRUE(test_write_file(third, OLD));
         ASSERT_EQ(::chown(third.c_str(), 65533, 65533), 0);
-        ASSERT_EQ(::chmod(third.c_str(), 0604), 0);
-        if (row.existing)
-        {
-            ASSERT_TRUE(test_write_file(target, OLD));
-            ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
-            ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-        }
+        ASSERT_TRUE(test_write_file(target, OLD));
+        ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
         const mode_t saved = ::umask(022);
         REPLACE file(target, {0644, row.keep});
-        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.open()) << file.failure_text();
         if (row.relinked)
         {
             ASSERT_EQ(::unlink(target.c_str()), 0);
@@ -322,8 +311,7 @@ TEST(SuiteFileReplace, TheSuperuserLeavesAUsersFilesTheUsers)
         struct stat st = {};
         ASSERT_EQ(::lstat(target.c_str(), &st), 0);
         EXPECT_TRUE(S_ISREG(st.st_mode));
-        EXPECT_EQ(st.st_uid, row.expected_owner);
-        EXPECT_EQ(st.st_gid, row.expected_owner == 0 ? ::getegid() : row.expected_owner);
+        EXPECT_EQ(st.st_uid, 0u);
         EXPECT_EQ(st.st_mode & 07777, row.expected_mode);
         EXPECT_EQ(test_read_file(third), OLD);
     }

@@ -2,9 +2,10 @@
 // (h/suite_file_replace.h): the text goes to an exclusive temporary file (mode 0600 while
 // written) beside the target, is synced and renamed into place, and the folder is synced after
 // the rename so that the new file survives a crash.  Any failure up to and including the rename
-// removes the temporary file and leaves the target as it was.  The written file keeps the mode
-// (0600 for a new one, less the umask), owner and group of the file it replaces, and a file the
-// superuser creates in another user's folder becomes that user's (the writer's owner policy).
+// removes the temporary file and leaves the target as it was.  The written file keeps the rwx
+// bits of the file it replaces (0600 for a new one, less the umask) and belongs to the writer.
+// A run as the superuser writes only where no other user controls the place (the writer's walk),
+// and the rest is PLATFORM_WRITE_NOT_CREATED.
 // It takes part in what steers that writer (its injected failures): a step that fails before
 // the folder sync is PLATFORM_WRITE_NOT_WRITTEN (PLATFORM_WRITE_NOT_CREATED when no temporary
 // could be made), a failed folder sync PLATFORM_WRITE_NOT_SYNCED.

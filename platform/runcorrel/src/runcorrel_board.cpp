@@ -8,10 +8,10 @@
 #include "msg.h"
 #include "platform_file_lock.h"
 #include "suite_file_replace.h"
+#include "suite_path_walk.h"
 #include "tarrocky_test.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -569,22 +569,23 @@ bool is_flash(RUNCORREL_BOARD_KIND kind)
            kind == RUNCORREL_BOARD_ONCHIP;
 }
 
-// Reads a regular file of at most `limit` bytes whole; a special file is never waited for.
-// `expected` (when not ~0) is the one size accepted.  False with `why`.
+// Reads a regular file of at most `limit` bytes whole, opened through a walk of its path (which
+// a run as the superuser refuses where another user controls the way: `why` then names the
+// place); a special file is never waited for.  `expected` (when not ~0) is the one size
+// accepted.  False with `why`; `st` (when given) receives what was read.
 bool read_regular_file(const std::string& path, std::uint64_t limit, std::uint64_t expected, std::string& bytes,
-                       std::string& why)
+                       std::string& why, struct stat* read = nullptr)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    std::string refused;
+    const int fd = suite_open_regular_file(path, &refused);
     if (fd < 0) {
-        why = std::strerror(errno);
+        why = !refused.empty() ? refused : errno == EEXIST ? "not a regular file" : std::strerror(errno);
         return false;
     }
     struct stat st;
     bool ok = ::fstat(fd, &st) == 0;
     if (!ok)
         why = std::strerror(errno);
-    else if (!S_ISREG(st.st_mode))
-        why = "not a regular file", ok = false;
     else if (static_cast<std::uint64_t>(st.st_size) > limit)
         why = "larger than " + std::to_string(limit) + " bytes", ok = false;
     else if (expected != ~std::uint64_t(0) && static_cast<std::uint64_t>(st.st_size) != expected)
@@ -604,6 +605,8 @@ bool read_regular_file(const std::string& path, std::uint64_t limit, std::uint64
             }
         }
     }
+    if (ok && read != nullptr)
+        *read = st;
     ::close(fd);
     return ok;
 }
@@ -619,66 +622,13 @@ std::string contents_path(const std::string& description)
     return base + ".contents";
 }
 
-std::string folder_of(const std::string& path);
-
-// Every symbolic link met on the way to `path`, in its folders as well as at its end, and on the
-// way to what each link names, belongs to the superuser, to `owner` or (unless that is the
-// superuser) to the user running; false with `why` naming the first that does not.
-bool links_belong(const std::string& path, uid_t owner, const std::string& place, std::string& why, int depth = 0)
-{
-    const uid_t user = ::geteuid();
-    std::string walked = path.compare(0, 1, "/") == 0 ? "" : ".";
-    std::size_t at = 0;
-    while (at < path.size()) {
-        const std::size_t end = std::min(path.find('/', at), path.size());
-        if (end > at) {
-            const std::string step = walked + "/" + path.substr(at, end - at);
-            struct stat st;
-            if (::lstat(step.c_str(), &st) != 0)
-                return true;  // nothing further exists: no link further on
-            if (S_ISLNK(st.st_mode)) {
-                if (st.st_uid != 0 && st.st_uid != owner && (user == 0 || st.st_uid != user)) {
-                    why = "the link " + step + " belongs to another user than the folder " + place +
-                          ": a board is not followed through another user's links";
-                    return false;
-                }
-                char buffer[4096];
-                const ssize_t length = ::readlink(step.c_str(), buffer, sizeof buffer);
-                if (length <= 0 || static_cast<std::size_t>(length) >= sizeof buffer || depth >= 40) {
-                    why = "the link " + step + " cannot be followed";
-                    return false;
-                }
-                const std::string link(buffer, static_cast<std::size_t>(length));
-                if (!links_belong(link[0] == '/' ? link : walked + "/" + link, owner, place, why, depth + 1))
-                    return false;
-            }
-            walked = step;
-        }
-        at = end + 1;
-    }
-    return true;
-}
-
-// The owner of `path`, or of the nearest folder above it that exists (links followed).
-uid_t owner_of_nearest(std::string path)
-{
-    struct stat st;
-    while (::stat(path.c_str(), &st) != 0) {
-        const std::string up = folder_of(path);
-        if (up == path)
-            return 0;
-        path = up;
-    }
-    return st.st_uid;
-}
-
 // The folder where boards chosen by name keep their contents: TORVANE_BOARD_STATE, else
-// "torvane/boards" in $XDG_STATE_HOME or ~/.local/state; made (the last folder 0700) when
-// missing.  "" with `why` when there is none or it cannot be made.
-std::string state_folder(std::string& why)
+// "torvane/boards" in $XDG_STATE_HOME or ~/.local/state; walked and made (the last folder 0700)
+// when missing.  The folder opened, with `folder` its path; -1 with `why` when there is none, it
+// cannot be made, or a run as the superuser meets a place another user controls on its way.
+int state_folder(std::string& folder, std::string& why)
 {
     const auto absolute = [](const char* value) { return value != nullptr && value[0] == '/'; };
-    std::string folder;
     if (const char* named = std::getenv("TORVANE_BOARD_STATE"); named != nullptr && named[0] != '\0') {
         folder = named;
     } else if (const char* xdg = std::getenv("XDG_STATE_HOME"); absolute(xdg)) {
@@ -687,21 +637,20 @@ std::string state_folder(std::string& why)
         folder = std::string(home) + "/.local/state/torvane/boards";
     } else {
         why = "no folder for board state (set TORVANE_BOARD_STATE)";
-        return std::string();
+        return -1;
     }
     if (folder.size() > MAX_CABLE_NAME) {
         why = "the folder for board state is named by more than 4096 characters";
-        return std::string();
+        return -1;
     }
-    // Nothing is made through another user's link (a superuser's run with a user's HOME).
-    if (!links_belong(folder, owner_of_nearest(folder), folder, why))
-        return std::string();
-    // Folders made here by the superuser for a user (HOME of that user) are that user's.
-    if (const int error = suite_make_folders(folder, 0700); error != 0) {
-        why = "folder " + folder + ": " + std::strerror(error);
-        return std::string();
+    SUITE_PATH_WALK walk;
+    if (const int error = walk.to_folder(folder, 0700); error != 0) {
+        why = !walk.refused().empty()
+                  ? walk.refused() + ", or point TORVANE_BOARD_STATE at a folder of the superuser's"
+                  : "folder " + folder + ": " + std::strerror(error);
+        return -1;
     }
-    return folder;
+    return walk.release_folder();
 }
 
 // The description file a cable name names, or "" when it names none; `missing` then tells which
@@ -742,99 +691,48 @@ std::string name_of(const std::string& path)
     return path.substr(path.rfind('/') + 1);
 }
 
-// A user's name for a message, or the number where there is none.
-std::string user_name(uid_t uid)
-{
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    char buffer[1024];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-        return found->pw_name;
-    return "user " + std::to_string(uid);
-}
-
-// For a superuser's run: "" when the file `name` in `folder` is missing or belongs to `owner`,
-// else why a run does not write it (a file another user put in the owner's folder keeps that
-// user's owner and mode when it is replaced).
-std::string foreign_file(int folder, const std::string& name, const std::string& path, uid_t owner)
-{
-    struct stat st;
-    if (::geteuid() != 0 || ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid == owner)
-        return std::string();
-    return "the file " + path + " belongs to " + user_name(st.st_uid) + ", not to " + user_name(owner) +
-           ", the owner of its folder: a board's files are its owner's";
-}
-
-// Takes the board for this process.  The lock guards the contents file that a save replaces, the
-// end of the chain of symbolic links at the board's contents path, so that every path to one
-// contents file meets one lock: "<resolved contents>.lock", kept.  It is opened read-only where
-// it cannot be written (a lock needs no write access), and once locked it must still be the
-// file at its path (one removed or replaced meanwhile is opened again).
-// A run acts for the owner of the folder that holds the contents path (the board's owner): each
-// link on the way to the contents file, and the folder that file lies in, belong to that owner
-// or to the user running (unless that is the superuser), so that no run creates, removes or
-// replaces a file where the owner could not (a superuser's run following a user's link into a
-// folder of the system).  That folder is opened once, checked, and every later step on the
-// board's files works in it.  The save will need to write a temporary file in the contents'
-// folder and rename it over the contents: checked here, before anything is touched.  0; -6 when
-// another process holds the board; -1 with `why` naming the file and the cause.
-int lock_board(RUNCORREL_TARGET& target, std::string& why)
+// Takes the board for this process.  The contents path is walked one step at a time (from the
+// state folder `at` for a board chosen by name), its links followed to the file a save replaces,
+// and the lock guards that file, so that every path to one contents file meets one lock:
+// "<resolved contents>.lock", kept.  It is opened read-only where it cannot be written (a lock
+// needs no write access), and once locked it must still be the file at its name.  The folder the
+// walk opened is kept: the lock, the contents read and the save all work in it.  A run as the
+// superuser is refused where another user controls a folder on the way or a link followed.  The
+// save will need to write a temporary file in the contents' folder and rename it over the
+// contents: checked here, before anything is touched.  0; -6 when another process holds the
+// board; -1 with `why` naming the file and the cause.
+int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::string& why)
 {
     PLATFORM_FILE_LOCK lock;
-    std::string resolved;
-    if (const int error = suite_resolve_target(target.board_contents, resolved); error != 0) {
-        why = std::strerror(error);
+    const int error = at >= 0 ? lock.resolve(name_of(target.board_contents), at, shown)
+                              : lock.resolve(target.board_contents);
+    if (error != 0) {
+        why = lock.refused().empty() ? std::string(std::strerror(error))
+              : at >= 0              ? lock.refused() + ", or point TORVANE_BOARD_STATE at a folder of the superuser's"
+                                     : lock.refused();
         return -1;
     }
-    if (const int error = lock.resolve(resolved); error != 0) {
-        why = std::strerror(error);
-        return -1;
-    }
-    const std::string board_folder = folder_of(target.board_contents);
+    const std::string resolved = lock.guarded();
     const std::string folder = folder_of(resolved);
-    struct stat st;
-    if (::stat(board_folder.c_str(), &st) != 0) {
-        why = "folder " + board_folder + ": " + std::strerror(errno);
-        return -1;
-    }
-    const uid_t owner = st.st_uid;
-    const uid_t user = ::geteuid();
-    const auto allowed = [owner, user](uid_t uid) { return uid == owner || (user != 0 && uid == user); };
-    if (!links_belong(target.board_contents, owner, board_folder, why))
-        return -1;
-    if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    if (::faccessat(lock.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         why = "folder " + folder + ": " + std::strerror(errno);
         return -1;
     }
-    const int opened = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat dir;
-    if (opened < 0 || ::fstat(opened, &dir) != 0) {
+    if (::fstat(lock.folder(), &dir) != 0) {
         why = "folder " + folder + ": " + std::strerror(errno);
-        if (opened >= 0)
-            ::close(opened);
-        return -1;
-    }
-    if (target.board_folder >= 0)
-        ::close(target.board_folder);
-    target.board_folder = opened;
-    if (!allowed(dir.st_uid)) {
-        why = "folder " + folder + " belongs to another user than the folder " + board_folder +
-              ": the board's contents are not kept where its owner cannot write";
         return -1;
     }
     // In a sticky folder only the owner of a file, of the folder or the superuser replaces it.
+    const uid_t user = ::geteuid();
     struct stat kept;
     if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && dir.st_uid != user &&
-        ::fstatat(opened, name_of(resolved).c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 && kept.st_uid != user) {
+        ::fstatat(lock.folder(), lock.name().c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 && kept.st_uid != user) {
         why = (resolved == target.board_contents ? std::string("it") : "the file it leads to, " + resolved + ",") +
               " belongs to another user in the sticky folder " + folder + ": it cannot be replaced";
         return -1;
     }
-    for (const std::string& file : {resolved, resolved + ".lock"})
-        if (why = foreign_file(opened, name_of(file), file, owner); !why.empty())
-            return -1;
-    target.board_owner = owner;
-    switch (lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why, opened)) {
+    switch (lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why)) {
     case PLATFORM_LOCK_TAKEN:
         break;
     case PLATFORM_LOCK_BUSY:
@@ -842,16 +740,25 @@ int lock_board(RUNCORREL_TARGET& target, std::string& why)
     case PLATFORM_LOCK_FAILED:
         return -1;
     }
+    const int opened = ::fcntl(lock.folder(), F_DUPFD_CLOEXEC, 0);
+    if (opened < 0) {
+        why = "folder " + folder + ": " + std::strerror(errno);
+        return -1;
+    }
+    if (target.board_folder >= 0)
+        ::close(target.board_folder);
+    target.board_folder = opened;
     target.board_lock = lock.detach();
     target.board_kept = resolved;
+    target.board_kept_name = lock.name();
     return 0;
 }
 
-// True while the lock file at its path is still the one the board holds: one removed or
+// True while the lock file at its name is still the one the board holds: one removed or
 // replaced meanwhile may have let another process take the board.
 bool holds_lock_file(const RUNCORREL_TARGET& target)
 {
-    return platform_lock_held(target.board_lock, target.board_kept);
+    return platform_lock_held(target.board_lock, target.board_folder, target.board_kept_name + ".lock");
 }
 
 // The header of a contents file that belongs to the board `identity`.
@@ -860,17 +767,12 @@ std::string contents_header(const std::string& identity)
     return CONTENTS_MAGIC + std::string("board ") + std::to_string(identity.size()) + " " + identity + "\n";
 }
 
-std::int64_t changed_ns(const struct stat& st)
+// Keeps `fd` open as the contents file a save may replace (-1: none), letting go of the one kept.
+void remember_kept(RUNCORREL_TARGET& target, int fd)
 {
-    return std::int64_t(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
-}
-
-// Keeps which contents file the board's save may replace: `found`, or none.
-void remember_kept(RUNCORREL_TARGET& target, const struct stat* found)
-{
-    target.board_kept_device = found != nullptr ? found->st_dev : 0;
-    target.board_kept_inode = found != nullptr ? found->st_ino : 0;
-    target.board_kept_changed_ns = found != nullptr ? changed_ns(*found) : 0;
+    if (target.board_kept_file >= 0)
+        ::close(target.board_kept_file);
+    target.board_kept_file = fd;
 }
 
 // True when `path` contains a control character (a line end among them).
@@ -931,8 +833,8 @@ bool contents_start(const std::string& head, std::uint64_t size, const std::stri
     return true;
 }
 
-int open_board(const std::string& cable, const std::string& path, const RUNCORREL_BOARD& board,
-               std::shared_ptr<RUNCORREL_TARGET>& opened);
+int open_board(const std::string& cable, const std::string& path, const struct stat& described,
+               const RUNCORREL_BOARD& board, std::shared_ptr<RUNCORREL_TARGET>& opened);
 
 }  // namespace
 
@@ -972,7 +874,8 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     }
     std::string text;
     std::string why;
-    if (!read_regular_file(path, MAX_DESCRIPTION_BYTES, ~std::uint64_t(0), text, why)) {
+    struct stat described;
+    if (!read_regular_file(path, MAX_DESCRIPTION_BYTES, ~std::uint64_t(0), text, why, &described)) {
         post_board_error("Can't read board description " + path + ": " + why);
         return -1;
     }
@@ -984,7 +887,7 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     // The flash cells and what the board kept take memory in proportion to the flash: running
     // out of it refuses the board (the lock goes with the target).
     try {
-        return open_board(cable, path, board, opened);
+        return open_board(cable, path, described, board, opened);
     } catch (const std::bad_alloc&) {
         post_board_error("Can't open board " + cable + ": there is not enough memory for its flash");
         return -12;
@@ -995,8 +898,8 @@ namespace {
 
 // The rest of runcorrel_open_board, from a description read: the target built and locked, what
 // the board kept loaded.
-int open_board(const std::string& cable, const std::string& path, const RUNCORREL_BOARD& board,
-               std::shared_ptr<RUNCORREL_TARGET>& opened)
+int open_board(const std::string& cable, const std::string& path, const struct stat& described,
+               const RUNCORREL_BOARD& board, std::shared_ptr<RUNCORREL_TARGET>& opened)
 {
     std::shared_ptr<RUNCORREL_TARGET>& current = runcorrel_target();
     std::string why;
@@ -1010,6 +913,8 @@ int open_board(const std::string& cable, const std::string& path, const RUNCORRE
     target->timings = board.timings;
     target->command_latency_us = board.timings.command_us;
     target->board_description = path;
+    target->board_description_device = described.st_dev;
+    target->board_description_inode = described.st_ino;
     std::error_code error;
     target->board_identity = std::filesystem::canonical(path, error).string();
     if (error)
@@ -1021,17 +926,22 @@ int open_board(const std::string& cable, const std::string& path, const RUNCORRE
                          ": its path holds a control character (a line end among them); rename its folder");
         return -1;
     }
+    std::string folder;
+    int state = -1;
     if (cable.find('/') != std::string::npos) {
         target->board_contents = contents_path(path);
     } else {
-        const std::string folder = state_folder(why);
-        if (folder.empty()) {
+        state = state_folder(folder, why);
+        if (state < 0) {
             post_board_error("Can't write board contents for board " + cable + ": " + why);
             return -1;
         }
         target->board_contents = folder + "/" + cable + ".contents";
     }
-    if (const int locked = lock_board(*target, why); locked != 0) {
+    const int locked = lock_board(*target, state, folder, why);
+    if (state >= 0)
+        ::close(state);
+    if (locked != 0) {
         if (locked == -1)
             post_board_error("Can't write board contents " + target->board_contents + ": " + why);
         else
@@ -1079,21 +989,23 @@ int open_board(const std::string& cable, const std::string& path, const RUNCORRE
 
     // What the board kept from earlier sessions, in the file the lock guards (in the folder
     // checked when the board was taken, never through a link put there since).
-    const int fd = ::openat(target->board_folder, name_of(target->board_kept).c_str(),
+    // It stays open until the board is let go: the save replaces this file, or none.
+    const int fd = ::openat(target->board_folder, target->board_kept_name.c_str(),
                             O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     if (fd >= 0 || errno != ENOENT) {
         const auto refuse = [&](const std::string& cause) {
-            if (fd >= 0)
-                ::close(fd);
             post_board_error("Can't read board contents " + target->board_kept + ": " + cause);
             return -1;
         };
         struct stat st;
         if (fd < 0 || ::fstat(fd, &st) != 0)
             return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+        remember_kept(*target, fd);
         if (!S_ISREG(st.st_mode))
             return refuse("not a regular file");
-        remember_kept(*target, &st);
+        if (const std::string refused = suite_path_walk_entry(target->board_folder, st, target->board_kept);
+            !refused.empty())
+            return refuse(refused);
         const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
         std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, MAX_CONTENTS_HEADER)), '\0');
         std::size_t at = 0;
@@ -1108,7 +1020,6 @@ int open_board(const std::string& cable, const std::string& path, const RUNCORRE
             at += bytes.size();
             model.fill(0, bytes);
         }
-        ::close(fd);
     }
 
     if (!board.chain.empty()) {
@@ -1131,22 +1042,22 @@ int open_board(const std::string& cable, const std::string& path, const RUNCORRE
 
 namespace {
 
-// "" while the contents file in the board's folder is the one found when the board was taken, or
-// none, else what became of it.
+// "" while the contents file in the board's folder is the one kept open since the board was
+// taken (or last saved), or none was and none is, else what became of it.  Device and inode say
+// it: the kept file is open, so its inode is not reused, and a change of its metadata (mode,
+// times, links) leaves it the same file.
 std::string kept_changed(const RUNCORREL_TARGET& target)
 {
-    struct stat st;
-    const std::string name = name_of(target.board_kept);
-    if (::fstatat(target.board_folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    struct stat st, kept;
+    if (::fstatat(target.board_folder, target.board_kept_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT ? std::string() : std::string(std::strerror(errno));  // removed: written anew
     }
     if (S_ISLNK(st.st_mode))
         return target.board_kept + " became a symbolic link after this session took the board";
-    if (st.st_dev == target.board_kept_device && st.st_ino == target.board_kept_inode &&
-        changed_ns(st) == target.board_kept_changed_ns)
+    if (target.board_kept_file >= 0 && ::fstat(target.board_kept_file, &kept) == 0 && st.st_dev == kept.st_dev &&
+        st.st_ino == kept.st_ino)
         return std::string();
-    const std::string foreign = foreign_file(target.board_folder, name, target.board_kept, target.board_owner);
-    return !foreign.empty() ? foreign : target.board_kept + " was replaced after this session took the board";
+    return target.board_kept + " was replaced after this session took the board";
 }
 
 }  // namespace
@@ -1155,34 +1066,35 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
 {
     int result = 0;
     if (!target.board_description.empty() && target.flash_operations != target.board_saved_operations) {
-        // The save replaces the file the session locked, never what the contents path leads to
-        // now: a link re-pointed meanwhile leads to a file another process may hold.
-        std::string now;
-        const int resolved = suite_resolve_target(target.board_contents, now);
+        const auto refuse = [&](const std::string& why) {
+            post_board_error("Can't write board contents " + target.board_contents + ": " + why);
+            result = -1;
+        };
+        // The save replaces the file the session locked, in the folder its walk opened, never what
+        // the contents path leads to now: the path is walked again only to find out that it still
+        // leads there (a link re-pointed meanwhile leads to a file another process may hold).
+        SUITE_FILE_REPLACE file(target.board_contents, SUITE_FILE_PERMISSIONS{0644, true});
+        struct stat opened, checked;
         if (!holds_lock_file(target)) {
-            post_board_error("Can't write board contents " + target.board_contents + ": its lock file " +
-                             target.board_kept + ".lock was removed or replaced while this session held the board");
-            result = -1;
+            refuse("its lock file " + target.board_kept +
+                   ".lock was removed or replaced while this session held the board");
         } else if (const std::string changed = kept_changed(target); !changed.empty()) {
-            post_board_error("Can't write board contents " + target.board_contents + ": " + changed);
-            result = -1;
-        } else if (resolved != 0 || now != target.board_kept) {
-            const std::string leads = resolved != 0 ? std::string("its links cannot be followed now (") +
-                                                          std::strerror(resolved) + ")"
-                                                    : "it leads to " + now + " now";
-            post_board_error("Can't write board contents " + target.board_contents + ": " + leads + ", not to " +
-                             target.board_kept + ", the file this session locked");
-            result = -1;
+            refuse(changed);
+        } else if (!file.open()) {
+            refuse(!file.refused().empty()
+                       ? file.refused()
+                       : "its links cannot be followed now (" + std::string(std::strerror(file.failed_errno())) +
+                             "), not to " + target.board_kept + ", the file this session locked");
+        } else if (::fstat(file.folder(), &opened) != 0 || ::fstat(target.board_folder, &checked) != 0 ||
+                   opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino ||
+                   name_of(file.resolved()) != target.board_kept_name) {
+            refuse(file.resolved() != target.board_kept
+                       ? "it leads to " + file.resolved() + " now, not to " + target.board_kept +
+                             ", the file this session locked"
+                       : "its folder " + folder_of(target.board_kept) + " was replaced while this session held the board");
         } else {
-            // Written in the folder checked when the board was taken: one swapped for another
-            // since is refused, not written into.
-            SUITE_FILE_REPLACE file(target.board_kept, SUITE_FILE_PERMISSIONS{0644, true});
-            struct stat opened, checked;
-            const bool same_folder = file.open() && ::fstat(file.folder(), &opened) == 0 &&
-                                     ::fstat(target.board_folder, &checked) == 0 && opened.st_dev == checked.st_dev &&
-                                     opened.st_ino == checked.st_ino;
             const std::string header = contents_header(target.board_identity);
-            bool written = same_folder && file.write(header.data(), header.size());
+            bool written = file.write(header.data(), header.size());
             try {
                 for (std::size_t i = 0; written && i < target.board_flashes.size(); ++i) {
                     const std::vector<std::uint8_t> contents = target.models[target.board_flashes[i]]->contents();
@@ -1190,32 +1102,26 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
                 }
             } catch (const std::bad_alloc&) {
                 file.abandon();
-                post_board_error("Can't write board contents " + target.board_contents +
-                                 ": there is not enough memory to write them");
+                refuse("there is not enough memory to write them");
                 written = false;
-                result = -1;
             }
             // Checked again as late as it can be: the rename replaces the file found, or none.
             if (const std::string changed = written ? kept_changed(target) : std::string(); !changed.empty()) {
                 file.abandon();
-                post_board_error("Can't write board contents " + target.board_contents + ": " + changed);
+                refuse(changed);
                 written = false;
-                result = -1;
             }
-            if (written && file.commit()) {
+            // What is put in place is kept open in turn, for the next save of this session.
+            const int saved = written ? ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+            if (written && saved >= 0 && file.commit()) {
                 target.board_saved_operations = target.flash_operations;
-                struct stat saved;
-                remember_kept(target, ::fstatat(target.board_folder, name_of(target.board_kept).c_str(), &saved,
-                                                AT_SYMLINK_NOFOLLOW) == 0
-                                          ? &saved
-                                          : nullptr);
-            } else if (result == 0) {
-                const std::string failure =
-                    file.failed_step() != SUITE_FILE_REPLACE::STEP_NONE
-                        ? file.failure_text()
-                        : "its folder " + folder_of(target.board_kept) + " was replaced while this session held the board";
-                post_board_error("Can't write board contents " + target.board_contents + ": " + failure);
-                result = -1;
+                remember_kept(target, saved);
+            } else {
+                if (saved >= 0)
+                    ::close(saved);
+                if (result == 0)
+                    refuse(file.failed_step() != SUITE_FILE_REPLACE::STEP_NONE ? file.failure_text()
+                                                                                 : std::string(std::strerror(errno)));
             }
         }
     }
@@ -1231,6 +1137,7 @@ void runcorrel_release_board(RUNCORREL_TARGET& target)
     if (target.board_folder >= 0)
         ::close(target.board_folder);
     target.board_folder = -1;
+    remember_kept(target, -1);
 }
 
 bool runcorrel_board_file(const std::string& path, std::string& which)
@@ -1238,28 +1145,30 @@ bool runcorrel_board_file(const std::string& path, std::string& which)
     const std::shared_ptr<RUNCORREL_TARGET>& target = runcorrel_target();
     if (!target || target->board_description.empty() || target->board_lock < 0)
         return false;
-    // A file that does not exist yet is named by its folder, links followed, and its name.
-    const auto place = [](const std::string& file) {
-        std::string resolved;
-        if (suite_resolve_target(file, resolved) != 0)
-            resolved = file;
-        std::error_code error;
-        const std::string folder = std::filesystem::canonical(folder_of(resolved), error).string();
-        return error ? resolved : folder + "/" + name_of(resolved);
+    // Where `path` leads, walked as a write of it would be: a file that does not exist yet is
+    // known by its folder and its name.  A path the walk cannot follow is written nowhere.
+    SUITE_PATH_WALK walk;
+    struct stat folder, board_folder, st, lock;
+    if (walk.to_file(path) != 0 || ::fstat(walk.folder(), &folder) != 0 ||
+        ::fstat(target->board_folder, &board_folder) != 0)
+        return false;
+    const bool exists = ::fstatat(walk.folder(), walk.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const bool in_board_folder = folder.st_dev == board_folder.st_dev && folder.st_ino == board_folder.st_ino;
+    const auto same = [&](std::uint64_t device, std::uint64_t inode) {
+        return exists && st.st_dev == device && st.st_ino == inode;
     };
-    struct stat st;
-    const bool exists = ::stat(path.c_str(), &st) == 0;
-    const std::string where = place(path);
-    const std::pair<std::string, const char*> files[] = {{target->board_description, "description"},
-                                                         {target->board_kept, "contents file"},
-                                                         {target->board_kept + ".lock", "lock file"}};
-    for (const auto& [file, role] : files) {
-        struct stat other;
-        if ((exists && ::stat(file.c_str(), &other) == 0 && other.st_dev == st.st_dev && other.st_ino == st.st_ino) ||
-            (!exists && place(file) == where)) {
-            which = std::string("it is the board's ") + role + " " + file;
-            return true;
-        }
+    struct stat kept;
+    const bool kept_open = target->board_kept_file >= 0 && ::fstat(target->board_kept_file, &kept) == 0;
+    if (same(target->board_description_device, target->board_description_inode)) {
+        which = "it is the board's description " + target->board_description;
+    } else if ((kept_open && same(kept.st_dev, kept.st_ino)) ||
+               (in_board_folder && walk.name() == target->board_kept_name)) {
+        which = "it is the board's contents file " + target->board_kept;
+    } else if ((::fstat(target->board_lock, &lock) == 0 && same(lock.st_dev, lock.st_ino)) ||
+               (in_board_folder && walk.name() == target->board_kept_name + ".lock")) {
+        which = "it is the board's lock file " + target->board_kept + ".lock";
+    } else {
+        return false;
     }
-    return false;
+    return true;
 }

@@ -311,6 +311,8 @@ RUNCORREL_TARGET::~RUNCORREL_TARGET()
         ::close(board_lock);
     if (board_folder >= 0)
         ::close(board_folder);
+    if (board_kept_file >= 0)
+        ::close(board_kept_file);
 }
 
 std::shared_ptr<RUNCORREL_TARGET>& runcorrel_target()

@@ -246,8 +246,9 @@ public:
     // path, kept with the contents), its flash devices in description order, the flash
     // operations when its contents were last saved, and the open lock file that keeps other
     // processes off the board while a session holds it (-1: not held), beside the file that
-    // holds the contents (the contents path with its symbolic links followed), in the folder
-    // checked and opened once when the board was taken (-1: none).
+    // holds the contents (the contents path walked, its symbolic links followed: shown as
+    // `board_kept`, named `board_kept_name` in `board_folder`), in the folder the walk opened
+    // when the board was taken (-1: none).
     std::string board_description;
     std::string board_identity;
     std::string board_contents;
@@ -256,13 +257,14 @@ public:
     int board_lock = -1;
     int board_folder = -1;
     std::string board_kept;
-    // The owner of the folder holding the contents path, and the contents file found when the
-    // board was taken (its device, inode and change time, so that a new file on a freed inode
-    // is told apart; all 0 when there was none): a save replaces that file or none.
-    unsigned board_owner = 0;
-    std::uint64_t board_kept_device = 0;
-    std::uint64_t board_kept_inode = 0;
-    std::int64_t board_kept_changed_ns = 0;
+    std::string board_kept_name;
+    // The contents file found when the board was taken, or last saved, kept open until the board
+    // is let go (-1: there was none), so that its inode cannot be reused: a save replaces that
+    // file or none, whatever changed its metadata meanwhile.
+    int board_kept_file = -1;
+    // The description as it was read (device and inode), which no output may replace.
+    std::uint64_t board_description_device = 0;
+    std::uint64_t board_description_inode = 0;
 
 private:
     // The port that an access of `bytes` at `address` reaches as one whole bus word, with no

@@ -8,6 +8,16 @@
 // The store is one file: the path in the environment variable TORVANE_REGISTRY when it
 // is set and not empty, else ".torvane/registry" in the user's home folder (the folder is
 // created with mode 0700; without a home folder every call answers ERROR_ACCESS_DENIED).
+// The store path is walked one step at a time from an opened folder, its symbolic links
+// followed, and the lock, the read and the write work in the folder that walk opened.  A run as
+// the superuser uses only a store that no other user controls the way to: every folder on the
+// way belongs to the superuser and no one else may write it (a sticky one such as /tmp: each
+// entry met belongs to the superuser), and every link followed is the superuser's.  Any other
+// store (a user's HOME kept by a run as root, a user's link in it) is refused before anything is
+// made, read or written: every call answers ERROR_ACCESS_DENIED and posts an error naming the
+// place, whose it is, and that the run must be made as its owner or HOME (TORVANE_REGISTRY)
+// pointed at a folder of the superuser's.  A run as any other user is bound by the file
+// system's permissions alone.
 // Each call reads the file under an exclusive lock, waiting while another process holds it.
 // The lock guards the file the store path's symbolic links end at ("<that file>.lock", kept),
 // so that every path to one store meets one lock; a change is refused with ERROR_WRITE_FAULT
@@ -18,6 +28,7 @@
 // it.  A store file that cannot be parsed is never overwritten: calls then answer
 // ERROR_REGISTRY_CORRUPT.
 //
+// Threads: calls are serialised within the process; processes are serialised by the lock.
 // Limits: key name components of at most 255 characters, value names of at most 16383,
 // value data of at most 1 MiB, a store file of at most 64 MiB.
 #ifndef WINREG_H

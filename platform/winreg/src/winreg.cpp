@@ -2,8 +2,10 @@
 #include "winreg.h"
 #include "winreg_test.h"
 
+#include "msg.h"
 #include "platform_file_lock.h"
 #include "platform_file_write.h"
+#include "suite_path_walk.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -53,6 +55,25 @@ struct OPEN_KEY
     std::string path;  // upper-cased full path
     REGSAM access;
 };
+
+enum WINREG_MSG_ID : unsigned int
+{
+    WINREG_MSG_STORE_REFUSED = 294000,
+};
+const unsigned int s_winreg_ids[] = {WINREG_MSG_STORE_REFUSED};
+const MSG_POST_TYPE s_winreg_kinds[] = {MSG_POST_TYPE_ERROR};
+const MSG_ID_REGISTRAR s_winreg_registrar(s_winreg_ids, s_winreg_kinds, 1);
+
+// A store that a run as the superuser may not use: the place, whose it is, and what to do.
+void post_store_refused(const std::string& store, const std::string& why)
+{
+    MSG_E msg;
+    msg.fill_args("%1!s!/EWINREG_STORE_REFUSED",
+                  "Can't use the registry " + store + ": " + why +
+                      ", or point HOME (or TORVANE_REGISTRY) at a folder of the superuser's");
+    msg.set_id(WINREG_MSG_STORE_REFUSED);
+    msg.post();
+}
 
 std::mutex winreg_s_mutex;
 std::string s_store_override;
@@ -211,29 +232,43 @@ bool parse(const std::string& text, STORE* store)
 }
 
 // Takes the store's lock: the lock of the file a write of `store` replaces (its links
-// followed), so that every path to one store meets one lock, waiting while another process
-// holds it.  The folder is made (the default one; an existing one is kept as it is) when the
-// lock cannot be opened without it.  A store named without a folder lives in the current one.
+// followed, the path walked one step at a time), so that every path to one store meets one lock,
+// waiting while another process holds it.  The folder is made (the last one 0700; an existing
+// one is kept as it is) when the lock cannot be opened without it.  A store named without a
+// folder lives in the current one.  A run as the superuser uses only a store no other user
+// controls the way to: any other is refused with a message naming the place.
 bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock)
 {
     std::string why;
-    if (lock.resolve(store) != 0)
+    int error = lock.resolve(store);
+    const std::size_t slash = store.rfind('/');
+    if (error == ENOENT && slash != std::string::npos && slash != 0) {
+        SUITE_PATH_WALK folder;
+        error = folder.to_folder(store.substr(0, slash), 0700);
+        if (error == 0)
+            error = lock.resolve(store);
+        else if (!folder.refused().empty())
+            post_store_refused(store, folder.refused());
+    }
+    if (error == EACCES && !lock.refused().empty())
+        post_store_refused(store, lock.refused());
+    if (error != 0)
         return false;
     if (lock.take(0600, PLATFORM_LOCK_WAIT_FOR_IT, why) == PLATFORM_LOCK_TAKEN)
         return true;
-    const std::size_t slash = lock.guarded().rfind('/');
-    if (lock.error() != ENOENT || slash == std::string::npos || slash == 0)
-        return false;
-    suite_make_folders(lock.guarded().substr(0, slash), 0700);
-    return lock.take(0600, PLATFORM_LOCK_WAIT_FOR_IT, why) == PLATFORM_LOCK_TAKEN;
+    if (lock.error() == EACCES && suite_path_walk_superuser())
+        post_store_refused(store, why);
+    return false;
 }
 
-// Reads the store file's bytes; a missing file has none.
-LONG read_store_text(const std::string& path, std::string* out)
+// Reads the bytes of the store the lock guards, in the folder it holds open; a missing file has
+// none.
+LONG read_store_text(const PLATFORM_FILE_LOCK& lock, std::string* out)
 {
     out->clear();
     // O_NONBLOCK: a FIFO in place of the store must not hold the open until a writer comes.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const int fd =
+        ::openat(lock.folder(), lock.name().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
     if (fd < 0)
         return errno == ENOENT ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
     struct stat st{};
@@ -277,10 +312,11 @@ struct STORE_CACHE
 };
 STORE_CACHE s_cache;
 
-// Makes s_cache the store of the file at `path`; a missing or empty file is an empty store.
-LONG load(const std::string& path)
+// Makes s_cache the store of the file the lock guards; a missing or empty file is an empty store.
+LONG load(const PLATFORM_FILE_LOCK& lock)
 {
-    if (const LONG rc = read_store_text(path, &s_cache.read); rc != ERROR_SUCCESS) {
+    const std::string& path = lock.guarded();
+    if (const LONG rc = read_store_text(lock, &s_cache.read); rc != ERROR_SUCCESS) {
         s_cache.valid = false;
         return rc;
     }
@@ -363,7 +399,7 @@ LONG with_store(bool may_write, OP op)
     if (!lock_store(path, lock))
         return ERROR_ACCESS_DENIED;
     const std::string& store = lock.guarded();
-    if (const LONG rc = load(store); rc != ERROR_SUCCESS)
+    if (const LONG rc = load(lock); rc != ERROR_SUCCESS)
         return rc;
     bool changed = false;
     const LONG rc = op(s_cache.store, changed);

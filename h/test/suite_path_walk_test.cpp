@@ -1,0 +1,250 @@
+#include "suite_path_walk.h"
+
+#include "suite_file_replace.h"
+#include "test_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+constexpr uid_t NOBODY = 65534;
+
+bool exists(const std::string& path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Runs `check` in a child process that is another user (nobody); an expectation that failed
+// there fails the test here.  False when this process cannot make another user's child.
+bool as_another_user(const std::function<void()>& check)
+{
+    if (::geteuid() != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
+            ::_exit(2);
+        check();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the check as another user " << (WIFEXITED(status) && WEXITSTATUS(status) == 2 ? "could not start" : "failed");
+    return true;
+}
+
+// What a walk of `path` to a file reached: "<errno>" or "<folder's inode matches `folder`>:<name>".
+struct REACHED
+{
+    int error;
+    std::string name;
+    std::string path;
+    std::string refused;
+    ino_t folder;
+};
+
+REACHED walk_to_file(const std::string& path)
+{
+    SUITE_PATH_WALK walk;
+    REACHED reached{walk.to_file(path), walk.name(), walk.path(), walk.refused(), 0};
+    struct stat st;
+    if (reached.error == 0 && ::fstat(walk.folder(), &st) == 0)
+        reached.folder = st.st_ino;
+    return reached;
+}
+
+ino_t inode(const std::string& path)
+{
+    struct stat st = {};
+    ::stat(path.c_str(), &st);
+    return st.st_ino;
+}
+}  // namespace
+
+// Any user: the walk follows links on the way and at the end, as the kernel would, and ends at the
+// folder holding the file and its name there.
+TEST(SuitePathWalk, FollowsLinksToTheFileTheyEndAt)
+{
+    TEST_FOLDER folder;
+    const std::string root = folder.path();
+    ASSERT_EQ(::mkdir((root + "/a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/a/b").c_str(), 0755), 0);
+    ASSERT_TRUE(test_write_file(root + "/a/b/file", "x"));
+    ASSERT_EQ(::symlink("a/b", (root + "/rel").c_str()), 0);
+    ASSERT_EQ(::symlink((root + "/a/b/file").c_str(), (root + "/abs").c_str()), 0);
+    ASSERT_EQ(::symlink("b/missing", (root + "/a/dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("loop2", (root + "/loop1").c_str()), 0);
+    ASSERT_EQ(::symlink("loop1", (root + "/loop2").c_str()), 0);
+    const ino_t b = inode(root + "/a/b");
+    struct ROW
+    {
+        std::string path;
+        int error;
+        std::string name;
+        ino_t folder;
+    };
+    const ROW rows[] = {
+        {root + "/a/b/file", 0, "file", b},
+        {root + "/rel/file", 0, "file", b},
+        {root + "/abs", 0, "file", b},
+        {root + "/a/./b/../b//file", 0, "file", b},
+        {root + "/a/dangling", 0, "missing", b},  // a new file where the link points
+        {root + "/a/b/new", 0, "new", b},
+        {root + "/a/b", EISDIR, "", 0},
+        {root + "/rel/", EISDIR, "", 0},
+        {root + "/a/none/file", ENOENT, "", 0},
+        {root + "/a/b/file/x", ENOTDIR, "", 0},
+        {root + "/loop1", ELOOP, "", 0},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.path);
+        const REACHED reached = walk_to_file(row.path);
+        EXPECT_EQ(reached.error, row.error);
+        EXPECT_EQ(reached.name, row.name);
+        EXPECT_EQ(reached.folder, row.folder);
+        EXPECT_TRUE(reached.refused.empty());
+    }
+    EXPECT_EQ(walk_to_file(root + "/rel/file").path, root + "/a/b/file");
+}
+
+// Folders are made one at a time in the folder walked to, the last one with the mode asked for.
+TEST(SuitePathWalk, MakesMissingFoldersInWhatItOpened)
+{
+    TEST_FOLDER folder;
+    const std::string made = folder.file("x/y/z");
+    const mode_t saved = ::umask(022);
+    SUITE_PATH_WALK walk;
+    bool last = false;
+    EXPECT_EQ(walk.to_folder(made, 0700, &last), 0);
+    ::umask(saved);
+    EXPECT_TRUE(last);
+    struct stat st = {}, opened = {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
+    ASSERT_EQ(::fstat(walk.folder(), &opened), 0);
+    EXPECT_EQ(opened.st_ino, st.st_ino);
+    ASSERT_EQ(::stat(folder.file("x").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    SUITE_PATH_WALK again;
+    EXPECT_EQ(again.to_folder(made, 0700, &last), 0);
+    EXPECT_FALSE(last);
+    ASSERT_TRUE(test_write_file(folder.file("file"), "x"));
+    EXPECT_EQ(again.to_folder(folder.file("file/sub"), 0700), ENOTDIR);
+    EXPECT_EQ(again.folder(), -1);
+}
+
+// The superuser goes only where no other user controls the way: each place another user owns or
+// may write is refused by name, before anything is opened beyond it or made.
+TEST(SuitePathWalk, TheSuperuserGoesOnlyWhereNoOtherUserControlsTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: the walk keeps no rule of its own for this user";
+    TEST_FOLDER folder;
+    const std::string root = folder.path();
+    const auto make = [](const std::string& path, mode_t mode, uid_t owner) {
+        ASSERT_EQ(::mkdir(path.c_str(), mode), 0);
+        ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+        ASSERT_EQ(::chown(path.c_str(), owner, owner), 0);
+    };
+    const auto link = [](const std::string& to, const std::string& path, uid_t owner) {
+        ASSERT_EQ(::symlink(to.c_str(), path.c_str()), 0);
+        ASSERT_EQ(::lchown(path.c_str(), owner, owner), 0);
+    };
+    make(root + "/system", 0755, 0);
+    ASSERT_TRUE(test_write_file(root + "/system/registry", "x"));
+    make(root + "/user", 0755, NOBODY);
+    make(root + "/team", 0775, 0);
+    make(root + "/sticky", 01777, 0);
+    make(root + "/sticky/theirs", 0755, NOBODY);
+    ASSERT_TRUE(test_write_file(root + "/sticky/their_file", "x"));
+    ASSERT_EQ(::chown((root + "/sticky/their_file").c_str(), NOBODY, NOBODY), 0);
+    link(root + "/system", root + "/system/own_link", 0);
+    link(root + "/system", root + "/users_link", NOBODY);
+    link(root + "/system/registry", root + "/users_file_link", NOBODY);
+    link(root + "/user", root + "/system/to_user", 0);
+    struct ROW
+    {
+        std::string path;
+        std::string refused;  // "" when allowed
+    };
+    const ROW rows[] = {
+        {root + "/system/registry", ""},
+        {root + "/system/own_link/registry", ""},
+        {root + "/sticky/new", ""},
+        {root + "/users_link/registry", "the symbolic link " + root + "/users_link belongs to"},
+        {root + "/users_file_link", "the symbolic link " + root + "/users_file_link belongs to"},
+        {root + "/user/new", "the folder " + root + "/user belongs to"},
+        {root + "/system/to_user/new", "the folder " + root + "/user belongs to"},
+        {root + "/team/new", "the folder " + root + "/team may be written by other users"},
+        {root + "/sticky/theirs/new", "the folder " + root + "/sticky/theirs belongs to"},
+        {root + "/sticky/their_file", "the file " + root + "/sticky/their_file belongs to"},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.path);
+        const REACHED reached = walk_to_file(row.path);
+        if (row.refused.empty())
+        {
+            EXPECT_EQ(reached.error, 0) << reached.refused;
+            continue;
+        }
+        EXPECT_EQ(reached.error, EACCES);
+        EXPECT_NE(reached.refused.find(row.refused), std::string::npos) << reached.refused;
+        EXPECT_NE(reached.refused.find("run as "), std::string::npos) << reached.refused;
+    }
+    // Nothing is made beyond a refused place, and a relative path is refused where the working
+    // folder or one above it is another user's.
+    SUITE_PATH_WALK walk;
+    EXPECT_EQ(walk.to_folder(root + "/user/state/boards", 0700), EACCES);
+    EXPECT_FALSE(exists(root + "/user/state"));
+    make(root + "/user/inner", 0755, 0);
+    const int back = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::chdir((root + "/user/inner").c_str()), 0);
+    const REACHED relative = walk_to_file("new");
+    ASSERT_EQ(::fchdir(back), 0);
+    ::close(back);
+    EXPECT_EQ(relative.error, EACCES);
+    EXPECT_NE(relative.refused.find("the folder .. belongs to"), std::string::npos) << relative.refused;
+}
+
+// The writer keeps the rule for every whole-file write: a refused write fails at its first step,
+// creates nothing, and names the place; the user's own write there goes ahead.
+TEST(SuitePathWalk, TheWriterRefusesTheSuperuserAnotherUsersPlaceButNotThatUser)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no place of another user to be refused";
+    TEST_FOLDER folder;
+    const std::string user = folder.file("user");
+    ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(user.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    SUITE_FILE_REPLACE file(user + "/out.pof");
+    EXPECT_FALSE(file.open());
+    EXPECT_EQ(file.failed_step(), SUITE_FILE_REPLACE::STEP_CREATE);
+    EXPECT_EQ(file.failed_errno(), EACCES);
+    EXPECT_NE(file.failure_text().find("the folder " + user + " belongs to"), std::string::npos) << file.failure_text();
+    EXPECT_TRUE(std::filesystem::is_empty(user));
+    // The user's own link into a folder everyone may write is no concern of the user's run.
+    const std::string open_to_all = folder.file("open");
+    ASSERT_EQ(::mkdir(open_to_all.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(open_to_all.c_str(), 0777), 0);
+    ASSERT_TRUE(as_another_user([&] {
+        ASSERT_EQ(::symlink(open_to_all.c_str(), (user + "/link").c_str()), 0);
+        std::string failure;
+        EXPECT_TRUE(suite_replace_file(user + "/link/out.pof", "new", 3, {}, &failure)) << failure;
+    }));
+    EXPECT_TRUE(exists(open_to_all + "/out.pof"));
+}
