@@ -900,6 +900,13 @@ std::vector<std::string> tree(const std::string& folder)
     return entries;
 }
 
+// Whether `run` was refused at `place`, a folder of another user's, the refusal saying whose it is
+// and as whom to run instead.
+bool refused_at(const RUN& run, const std::string& place)
+{
+    return has(run, "the folder " + place + " belongs to ") && has(run, "; run as ");
+}
+
 // Sets the environment variable `name` to `value`, or unsets it when `value` is null.
 void set_environment(const char* name, const char* value)
 {
@@ -1378,7 +1385,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              set_environment("TORVANE_BOARD_STATE", way.state.c_str());
              const RUN run = program(c.with({"--program", c.image.srec}, way.cable));
              EXPECT_EQ(run.result, 8) << run.messages;
-             EXPECT_TRUE(has(run, user)) << "the refusal does not name the user's place: " << run.messages;
+             EXPECT_TRUE(refused_at(run, user)) << "no refusal at the user's folder: " << run.messages;
              EXPECT_EQ(tree(system), untouched) << "the run acted in the root-only folder";
          }
          // The user's own run gets the kernel's answer, the path named once.
@@ -1457,7 +1464,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              const std::vector<std::string> users = tree(home), systems = tree(system);
              const RUN run = program(c.with({"--program", c.image.srec}, way.cable));
              EXPECT_EQ(run.result, 8) << run.messages;
-             EXPECT_TRUE(has(run, home)) << "the refusal does not name the user's place: " << run.messages;
+             EXPECT_TRUE(refused_at(run, home)) << "no refusal at the user's folder: " << run.messages;
              EXPECT_EQ(tree(home), users) << "the run made or changed something in the user's folder";
              EXPECT_EQ(tree(system), systems) << "the run made something in the root-owned folder";
          }
@@ -1502,7 +1509,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              const std::vector<std::string> before = tree(shared);
              const RUN run = program(c.with({"--erase-all", "--program", c.image.srec}, shared + "/b.board"));
              EXPECT_EQ(run.result, 8) << run.messages;
-             EXPECT_TRUE(has(run, shared)) << "the refusal does not name the user's folder: " << run.messages;
+             EXPECT_TRUE(refused_at(run, shared)) << "no refusal at the user's folder: " << run.messages;
              EXPECT_EQ(tree(shared), before) << "the run changed the user's folder";
          }
      }},
@@ -1757,7 +1764,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
                  SCOPED_TRACE(call.what);
                  const RUN run = with_home(home, call.call);
                  EXPECT_EQ(run.result, 0) << "the call did not fail: " << run.messages;
-                 EXPECT_TRUE(has(run, home)) << "no message names the user's place: " << run.messages;
+                 EXPECT_TRUE(refused_at(run, home)) << "no refusal at the user's folder: " << run.messages;
              }
              EXPECT_EQ(tree(system), systems) << "the root-only folder was written";
              EXPECT_EQ(tree(roots_home), roots) << "the superuser's registry folder was written";
