@@ -1046,7 +1046,10 @@ void PrintTo(const BOARD_FILES_ROW& row, std::ostream* out)
 }
 
 // One board is one lock and one state however it is reached, a run reads its input whole or
-// refuses it, and every refusal names the file and the cause.
+// refuses it, every refusal names the file and the cause, and a run as the superuser acts only in
+// places no other user controls (its board files, its state, a read-back, the registry of user
+// flash parts), while an ordinary user's run is bound by the kernel's permissions alone.  The
+// superuser's rows make another user's (nobody's) folders, links and runs.
 const BOARD_FILES_ROW k_board_files_rows[] = {
     {"joined_files_as_srec_cat_reads_them",
      "files joined one after the other, each with its end record, are programmed whole, as srec_cat reads them",
@@ -1669,6 +1672,72 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          const RUN back = program(c.with({"--read=" + fifo, "--read-area=0+0x100"}));
          EXPECT_EQ(back.result, 4) << back.messages;
          EXPECT_TRUE(has(back, "Can't write S-record file " + fifo + ": it is not a regular file")) << back.messages;
+     }},
+    {"superuser_in_folders_others_write",
+     "a superuser's run keeps its state in a sticky folder only among entries of its own, and never under a folder "
+     "that others write without the sticky bit",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no other user's entries to meet";
+         }
+         const std::string sticky = c.folder + "/sticky", open = c.folder + "/open";
+         fs::create_directories(sticky);
+         fs::create_directories(open);
+         ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+         ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+         users_folder(sticky + "/users_state");
+         const std::string users_lock = sticky + "/kivo2_cfi_x8.contents.lock";
+         write_text(users_lock, "");
+         ASSERT_EQ(::chown(users_lock.c_str(), k_other_user, k_other_user), 0);
+         const struct
+         {
+             const char* what;
+             std::string state;
+             int result;
+             std::string told;  // what the refusal says of the place
+         } places[] = {
+             {"a folder of the superuser's in a sticky folder", sticky + "/roots_state", 0, ""},
+             {"a user's folder in a sticky folder", sticky + "/users_state/boards", 8,
+              sticky + "/users_state belongs to "},
+             {"a user's lock file in a sticky folder", sticky, 8, users_lock + " belongs to "},
+             {"a folder others write", open + "/state", 8,
+              open + " may be written by other users than the superuser (mode 0777)"},
+         };
+         for (const auto& place : places)
+         {
+             SCOPED_TRACE(place.what);
+             set_environment("TORVANE_BOARD_STATE", place.state.c_str());
+             const std::vector<std::string> before = tree(sticky + "/users_state");
+             const RUN run = program(c.with({"--program", "--verify", c.image.srec}));
+             EXPECT_EQ(run.result, place.result) << run.messages;
+             if (place.result != 0)
+             {
+                 EXPECT_TRUE(has(run, place.told) && has(run, "; run as ")) << run.messages;
+                 EXPECT_FALSE(fs::exists(place.state + "/kivo2_cfi_x8.contents")) << "the refused run made the contents";
+             }
+             EXPECT_EQ(tree(sticky + "/users_state"), before) << "the run changed the user's folder";
+         }
+     }},
+    {"superuser_writes_no_file_for_a_user",
+     "a superuser's read-back into a user's folder, or through a user's link, is refused and makes nothing there",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user's folder to write in";
+         }
+         const std::string user = users_folder(c.folder + "/user"), system = root_only_folder(c.folder + "/system");
+         users_link(system, user + "/lnkD");
+         const std::vector<std::string> users = tree(user), systems = tree(system);
+         for (const std::string& back : {user + "/back.srec", user + "/lnkD/back.srec"})
+         {
+             SCOPED_TRACE(back);
+             const RUN run = program(c.with({"--read=" + back, "--read-area=0+0x100"}));
+             EXPECT_EQ(run.result, 4) << run.messages;
+             EXPECT_TRUE(has(run, "Can't write S-record file " + back) && refused_at(run, user)) << run.messages;
+         }
+         EXPECT_EQ(tree(user), users) << "the run wrote in the user's folder";
+         EXPECT_EQ(tree(system), systems) << "the run wrote in the root-only folder";
      }},
     {"superuser_registry_keeps_to_its_own_folders",
      "a superuser's run with a user's HOME lists, adds and removes no user flash part through the user's links, "
