@@ -188,16 +188,20 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
     else if (at >= 0)
     {
         const int fd = ::fcntl(at, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0 || ::fstat(fd, &m_folder_stat) != 0)
+        if (fd < 0)
             return fail(errno);
         enter(fd, shown);
+        if (::fstat(fd, &m_folder_stat) != 0)
+            return fail(errno);
     }
     else
     {
         const int fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 || ::fstat(fd, &m_folder_stat) != 0)
+        if (fd < 0)
             return fail(errno);
         enter(fd, std::string());
+        if (::fstat(fd, &m_folder_stat) != 0)
+            return fail(errno);
         if (suite_path_walk_superuser())
         {
             // The current folder and each one above it, up to the root.
@@ -264,6 +268,7 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
                 m_name = part;
                 return 0;
             }
+            // A folder removed again each time it is made is given up after a few tries.
             if (make == 0 || made_retries > 8)
                 return fail(ENOENT);
             // Made in the folder the walk stands in; then walked into as if it had been there.
@@ -275,6 +280,7 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
             parts.push_front(part);
             continue;
         }
+        made_retries = 0;
         struct stat st;
         if (::fstat(fd, &st) != 0)
         {

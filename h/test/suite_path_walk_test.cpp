@@ -124,7 +124,7 @@ TEST(SuitePathWalk, FollowsLinksToTheFileTheyEndAt)
 TEST(SuitePathWalk, MakesMissingFoldersInWhatItOpened)
 {
     TEST_FOLDER folder;
-    const std::string made = folder.file("x/y/z");
+    const std::string made = folder.file("x/1/2/3/4/5/6/7/8/9/10/z");  // more than a few made in a row
     const mode_t saved = ::umask(022);
     SUITE_PATH_WALK walk;
     bool last = false;

@@ -28,31 +28,38 @@
 // a session of another process on the board answers -6, as for a processor another client holds,
 // and posts "Board <name> is held by another process: lock file <file> is locked".  The lock file
 // is opened read-only where it cannot be written (one that another user left), and once locked it
-// must still be the file at its path; a save finds out whether it was removed or replaced while
+// must still be the file at its name; a save finds out whether it was removed or replaced while
 // the session held the board (another process may then have taken it), and refuses to write
-// (close answers -1).  A save replaces the file the session locked, not what the contents path
-// leads to when it is made: when the path's links lead to another file by then (a link re-pointed
-// while the session held the board), the save refuses to write as well, naming the path, the file
-// it leads to and the file locked.  A session opens only where the contents can be kept: a folder
-// that cannot be made or written, or a contents file of another user in a sticky folder (which
-// the save could not replace), posts "Can't write board contents ..." naming the file and the
-// cause and answers -1 before anything is touched.  A session acts for the owner of the folder
-// that holds the contents path: a symbolic link anywhere on the way to the contents file or to
-// the state folder (in their folders too, and on the way to what each link names) that belongs
-// to another user than the superuser, that owner or the user running, and the folder the
-// contents file lies in when it belongs to another user (neither that owner nor, unless it is
-// the superuser, the user running), are refused the same way, so that a run as root never
-// follows a user's links into a folder the user cannot write; a run as root refuses as well a
-// contents or lock file that belongs to another user than that owner, naming the file and both
-// owners.  That folder is opened once when the board
-// is taken; the lock, the contents read and the save all work in it, and a save finding another
-// folder in its place refuses to write (close answers -1).  Files and folders a run as root
-// makes or replaces for a user's board (contents, lock file, state folders) are that user's.
+// (close answers -1).
+//
+// Paths are walked, not looked up.  The description, the state folder and the contents path are
+// each walked one step at a time from an opened folder (its links followed), and the folder the
+// contents walk ends in is kept open from the board's open to its close: the lock, the contents
+// read and the save all work in it, never by the path again.  A save replaces the file the session
+// locked: it walks the contents path once more, before it makes anything, and refuses to write
+// (close answers -1, naming the path) when the path leads to another file by then (a link
+// re-pointed, or a link or another folder put in the place of the board's folder), and when a
+// symbolic link or another file is in the place of the contents file.  The contents file found
+// when the board was taken stays open until the session lets the board go, so that a change of its
+// metadata meanwhile (its mode, its times, a second name) leaves it the same file: the save
+// replaces it, keeping its permission bits.  A session opens only where the contents can be kept:
+// a folder that cannot be made or written, or a contents file of another user in a sticky folder
+// (which the save could not replace), posts "Can't write board contents ..." naming the file and
+// the cause and answers -1 before anything is touched.
+//
+// A run as the superuser acts only in places no other user controls: every folder on the way to
+// the description, the contents, the lock file and the state folder belongs to the superuser and
+// no other user may write it (in a sticky folder that others write, each entry met belongs to the
+// superuser), and every symbolic link followed is the superuser's.  Any other board is refused
+// before anything is made, read or written: the session posts "Can't read board description ..."
+// or "Can't write board contents ..." naming the place and whose it is, and saying to run as its
+// owner (for a board chosen by name: or to point TORVANE_BOARD_STATE at a folder of the
+// superuser's), and answers -1.  So a run as root never creates a file for a user, and the files
+// it makes are its own.  A run as any other user is bound by the file system's permissions alone
+// (its own links lead where it may write).
 // A description whose path holds a control character is refused (its path is a line of the
 // contents file).  A session removes no file beside the contents (a temporary file that a save
-// which never finished left stays).  A save replaces the contents file found when the board was
-// taken, or writes one where there was none or it was removed: when a symbolic link or another
-// file is in its place by then, it refuses to write (close answers -1), naming the path.
+// which never finished left stays).
 //
 // Description file: text, at most 64 KiB and 256 characters a line; '#' starts a comment;
 // sections "[board]" (once, first) and one "[<kind> <name>]" per device, each followed by
@@ -95,8 +102,8 @@
 // board's, and the next save names the description where it is now; a file of the earlier form (the line "RUNCORREL BOARD CONTENTS 1" and the bytes,
 // no identity) is read for any board of its size and written in the new form by the next save.
 // Missing: every flash is erased (0xFF).  Any other size is refused.  It is written whole (a
-// temporary file beside it renamed into place, mode 0644 less the umask, or the mode of the file
-// it replaces, and its owner when the superuser saves) when a session that changed a flash
+// temporary file beside it renamed into place, mode 0644 less the umask, or the permission bits
+// of the file it replaces) when a session that changed a flash
 // closes; a failed write posts an error, the board keeps what it had, and close answers -1, so
 // that the run fails.
 //

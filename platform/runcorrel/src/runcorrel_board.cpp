@@ -1071,27 +1071,40 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
             result = -1;
         };
         // The save replaces the file the session locked, in the folder its walk opened, never what
-        // the contents path leads to now: the path is walked again only to find out that it still
-        // leads there (a link re-pointed meanwhile leads to a file another process may hold).
+        // the contents path leads to now (a link re-pointed meanwhile leads to a file another
+        // process may hold): the path is walked again, first without making anything, so that a
+        // folder or link put in its place meanwhile gets not even a temporary file, and the
+        // writer's own walk is checked the same way.
+        SUITE_PATH_WALK now;
         SUITE_FILE_REPLACE file(target.board_contents, SUITE_FILE_PERMISSIONS{0644, true});
-        struct stat opened, checked;
+        const auto elsewhere = [&](int folder, const std::string& resolved) {
+            struct stat opened, checked;
+            if (::fstat(folder, &opened) == 0 && ::fstat(target.board_folder, &checked) == 0 &&
+                opened.st_dev == checked.st_dev && opened.st_ino == checked.st_ino &&
+                name_of(resolved) == target.board_kept_name)
+                return std::string();
+            return resolved != target.board_kept ? "it leads to " + resolved + " now, not to " + target.board_kept +
+                                                       ", the file this session locked"
+                                                 : "its folder " + folder_of(target.board_kept) +
+                                                       " was replaced while this session held the board";
+        };
+        std::string moved;
         if (!holds_lock_file(target)) {
             refuse("its lock file " + target.board_kept +
                    ".lock was removed or replaced while this session held the board");
         } else if (const std::string changed = kept_changed(target); !changed.empty()) {
             refuse(changed);
+        } else if (const int error = now.to_file(target.board_contents); error != 0) {
+            refuse(!now.refused().empty() ? now.refused()
+                                          : "its links cannot be followed now (" + std::string(std::strerror(error)) +
+                                                "), not to " + target.board_kept + ", the file this session locked");
+        } else if (moved = elsewhere(now.folder(), now.path()); !moved.empty()) {
+            refuse(moved);
         } else if (!file.open()) {
-            refuse(!file.refused().empty()
-                       ? file.refused()
-                       : "its links cannot be followed now (" + std::string(std::strerror(file.failed_errno())) +
-                             "), not to " + target.board_kept + ", the file this session locked");
-        } else if (::fstat(file.folder(), &opened) != 0 || ::fstat(target.board_folder, &checked) != 0 ||
-                   opened.st_dev != checked.st_dev || opened.st_ino != checked.st_ino ||
-                   name_of(file.resolved()) != target.board_kept_name) {
-            refuse(file.resolved() != target.board_kept
-                       ? "it leads to " + file.resolved() + " now, not to " + target.board_kept +
-                             ", the file this session locked"
-                       : "its folder " + folder_of(target.board_kept) + " was replaced while this session held the board");
+            refuse(file.failure_text());
+        } else if (moved = elsewhere(file.folder(), file.resolved()); !moved.empty()) {
+            file.abandon();
+            refuse(moved);
         } else {
             const std::string header = contents_header(target.board_identity);
             bool written = file.write(header.data(), header.size());

@@ -8,9 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -57,8 +63,52 @@ protected:
         return out;
     }
 
+    // Programs `value` at `offset` of the x8 board's flash in a session on `board`, runs `before_close`
+    // while the session still holds the board, and closes it (which saves).
+    void program_byte(const std::string& board, std::uint32_t offset, std::uint8_t value,
+                      const std::function<void()>& before_close = {})
+    {
+        KIVO2DEBUG session(board.c_str(), -1, -1);
+        ASSERT_EQ(open(session), std::make_pair(0, 0));
+        ASSERT_EQ(session.reset_and_enter_debug_mode(), 0);
+        for (const auto& [address, byte] : std::vector<std::pair<std::uint32_t, std::uint8_t>>{
+                 {0xAAA, 0xAA}, {0x555, 0x55}, {0xAAA, 0xA0}, {offset, value}})
+            ASSERT_EQ(session.write_memory(0x01000000 + address, &byte, 1, 0), 0);
+        if (before_close)
+            before_close();
+    }
+    std::uint8_t read_byte(const std::string& board, std::uint32_t offset)
+    {
+        KIVO2DEBUG session(board.c_str(), -1, -1);
+        EXPECT_EQ(open(session), std::make_pair(0, 0));
+        EXPECT_EQ(session.reset_and_enter_debug_mode(), 0);
+        std::uint8_t byte = 0;
+        std::uint32_t done = 0;
+        EXPECT_EQ(session.read_memory(0x01000000 + offset, &byte, 1, done, 0), 0);
+        return byte;
+    }
+
     TEST_FOLDER folder{"runcorrel_board_"};
 };
+
+// Runs `check` in a child process of another user (nobody); an expectation that failed there
+// fails the test here.  False when this process is not the superuser.
+bool as_another_user(const std::function<void()>& check)
+{
+    if (::geteuid() != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        check();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the check as another user failed";
+    return true;
+}
 
 TEST_F(RuncorrelBoard, RefusesWhatIsNotABoard)
 {
@@ -251,6 +301,108 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
                                ", contents of the board described by " + identity),
               std::string::npos)
         << errors()[0];
+}
+
+// A change of the contents file's metadata while a session holds the board (its mode, its times, a
+// second name) leaves it the file the session took: the save keeps the new image.
+TEST_F(RuncorrelBoard, ASaveKeepsItsImageWhenTheContentsMetadataChanged)
+{
+    const std::string board = folder.file("x8.board"), contents = folder.file("x8.contents");
+    ASSERT_TRUE(test_write_file(board, X8_BOARD));
+    program_byte(board, 0x10, 0x5A);
+    ASSERT_TRUE(std::filesystem::exists(contents));
+    struct ROW
+    {
+        const char* what;
+        std::function<void()> change;
+    };
+    const ROW rows[] = {
+        {"chmod 600", [&] { ASSERT_EQ(::chmod(contents.c_str(), 0600), 0); }},
+        {"touch", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, contents.c_str(), nullptr, 0), 0); }},
+        {"a second name", [&] { ASSERT_EQ(::link(contents.c_str(), (contents + ".bak").c_str()), 0); }},
+    };
+    std::uint32_t offset = 0x20;
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.what);
+        msg_test_clear_messages();
+        program_byte(board, offset, 0x40, row.change);
+        EXPECT_EQ(errors(), std::vector<std::string>{});
+        EXPECT_EQ(read_byte(board, offset), 0x40);
+        EXPECT_EQ(read_byte(board, 0x10), 0x5A);
+        ++offset;
+    }
+    struct stat st = {};
+    ASSERT_EQ(::stat(contents.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the mode set meanwhile stays";
+}
+
+// The board's folder swapped for a link to another folder after the session took the board: the
+// save refuses, naming where the path leads now, and nothing at all is made where the link leads.
+TEST_F(RuncorrelBoard, AFolderSwappedForALinkAfterTheBoardWasTakenGetsNothing)
+{
+    const std::string kept = folder.file("b"), away = folder.file("away"), other = folder.file("other");
+    ASSERT_EQ(::mkdir(kept.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+    ASSERT_TRUE(test_write_file(kept + "/x8.board", X8_BOARD));
+    program_byte(kept + "/x8.board", 0x10, 0x5A, [&] {
+        ASSERT_EQ(::rename(kept.c_str(), away.c_str()), 0);
+        ASSERT_EQ(::symlink(other.c_str(), kept.c_str()), 0);
+    });
+    ASSERT_EQ(errors().size(), 1u);
+    EXPECT_NE(errors()[0].find("Can't write board contents " + kept + "/x8.contents: it leads to " + other +
+                               "/x8.contents now"),
+              std::string::npos)
+        << errors()[0];
+    EXPECT_TRUE(std::filesystem::is_empty(other));
+    EXPECT_FALSE(std::filesystem::exists(away + "/x8.contents"));
+}
+
+// A run as the superuser takes no board on a way another user controls, and says whose it is; the
+// user's own run on it goes ahead, its contents through its own link into a folder anyone writes.
+TEST_F(RuncorrelBoard, TheSuperuserTakesNoBoardAnotherUserControlsButItsUserDoes)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no board of another user to be refused";
+    const struct passwd* nobody = ::getpwuid(65534);
+    const std::string user = nobody != nullptr ? nobody->pw_name : "user 65534";
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const std::string home = folder.file("home"), shared = folder.file("shared");
+    ASSERT_EQ(::mkdir(home.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::mkdir(shared.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 0777), 0);
+    const std::string board = home + "/x8.board";
+    ASSERT_TRUE(test_write_file(board, X8_BOARD));
+    ASSERT_EQ(::chown(board.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::symlink((shared + "/x8.contents").c_str(), (home + "/x8.contents").c_str()), 0);
+    ASSERT_EQ(::lchown((home + "/x8.contents").c_str(), 65534, 65534), 0);
+
+    ASSERT_TRUE(as_another_user([&] {
+        program_byte(board, 0x10, 0x5A);
+        EXPECT_EQ(errors(), std::vector<std::string>{});
+        EXPECT_EQ(read_byte(board, 0x10), 0x5A);
+    }));
+    ASSERT_TRUE(std::filesystem::exists(shared + "/x8.contents"));
+
+    // By its path, and by name with its state under the user's HOME (as sudo -E leaves it).
+    ::unsetenv("TORVANE_BOARD_STATE");
+    ::unsetenv("XDG_STATE_HOME");
+    ::setenv("HOME", home.c_str(), 1);
+    const std::string database = folder.file("devices");
+    ::setenv("TORVANE_DEVICE_DB", database.c_str(), 1);
+    std::filesystem::create_directories(database + "/boards");
+    ASSERT_TRUE(test_write_file(database + "/boards/x8.board", X8_BOARD));
+    for (const std::string& cable : {board, std::string("x8")}) {
+        SCOPED_TRACE(cable);
+        msg_test_clear_messages();
+        KIVO2DEBUG session(cable.c_str(), -1, -1);
+        EXPECT_EQ(open(session), std::make_pair(-1, KIVO2DEBUG_DETAIL_BOARD_REFUSED));
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_NE(errors()[0].find("the folder " + home + " belongs to " + user), std::string::npos) << errors()[0];
+        EXPECT_NE(errors()[0].find("run as " + user), std::string::npos) << errors()[0];
+    }
+    ::unsetenv("TORVANE_DEVICE_DB");
+    EXPECT_FALSE(std::filesystem::exists(home + "/.local"));
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #include "windows.h"
 #include "winreg_test.h"
+#include "msg_test.h"
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -366,6 +370,115 @@ TEST_F(WinregStore, OneStoreIsOneLockHoweverItIsNamed)
         EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Child"), "child");
         EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Holder"), row.remove_lock ? "<none>" : "holder");
     }
+}
+
+// Runs `check` in a child process of another user (nobody); an expectation that failed there
+// fails the test here.  False when this process is not the superuser.
+bool as_another_user(const std::function<void()>& check)
+{
+    if (::geteuid() != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        check();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the check as another user failed";
+    return true;
+}
+
+// A run as the superuser that keeps a user's HOME (as sudo -E gives) uses no store that user
+// controls the way to: every call is refused with a message naming the place, and nothing is
+// made, read or rewritten where the user's links lead.  The user's own run goes ahead.
+TEST_F(WinregStore, TheSuperuserUsesNoStoreAnotherUserControls)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no store of another user to be refused";
+    const struct passwd* nobody = ::getpwuid(65534);
+    const std::string user = nobody != nullptr ? nobody->pw_name : "user 65534";
+    struct ROW
+    {
+        const char* what;
+        std::function<void(const std::string& home, const std::string& system)> set_up;
+        std::vector<std::string> never_made;  // in the root-only folder
+    };
+    const auto users_link = [](const std::string& to, const std::string& at) {
+        ASSERT_EQ(::symlink(to.c_str(), at.c_str()), 0);
+        ASSERT_EQ(::lchown(at.c_str(), 65534, 65534), 0);
+    };
+    const auto users_folder = [](const std::string& path) {
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+    };
+    const ROW rows[] = {
+        {"~/.torvane, a user's link into a root-only folder",
+         [&](const std::string& home, const std::string& system) { users_link(system, home + "/.torvane"); },
+         {"registry", "registry.lock"}},
+        {"~/.torvane/registry, a user's link to a missing name in a root-only folder",
+         [&](const std::string& home, const std::string& system) {
+             users_folder(home + "/.torvane");
+             users_link(system + "/made", home + "/.torvane/registry");
+         },
+         {"made", "made.lock"}},
+        {"~/.torvane/registry, a user's link naming root's own registry",
+         [&](const std::string& home, const std::string& system) {
+             users_folder(home + "/.torvane");
+             users_link(system + "/own", home + "/.torvane/registry");
+         },
+         {"own.lock"}},
+    };
+    winreg_test_set_store_file("");
+    ::unsetenv("TORVANE_REGISTRY");
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.what);
+        TEST_FOLDER folder{"winreg_root_"};
+        ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+        const std::string home = folder.file("home"), system = folder.file("system");
+        users_folder(home);
+        ASSERT_EQ(::mkdir(system.c_str(), 0700), 0);
+        const std::string own = "torvane-registry 1\nK HKEY_LOCAL_MACHINE\\Root\n";
+        ASSERT_TRUE(test_write_file(system + "/own", own));
+        row.set_up(home, system);
+        ::setenv("HOME", home.c_str(), 1);
+        MSG_TEST_CAPTURE capture;
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_ACCESS_DENIED);
+        const char value[] = "part";
+        EXPECT_EQ(RegSetValueExA(HKEY_LOCAL_MACHINE, "Name", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                 sizeof value),
+                  ERROR_ACCESS_DENIED);
+        const std::vector<MSG_TEST_RECORD> messages = capture.messages();
+        ASSERT_EQ(messages.size(), 2u);
+        EXPECT_EQ(messages[0].kind, MSG_TEST_ERROR);
+        EXPECT_NE(messages[0].text.find("Can't use the registry " + home + "/.torvane/registry: the folder " + home +
+                                        " belongs to " + user),
+                  std::string::npos)
+            << messages[0].text;
+        EXPECT_NE(messages[0].text.find("run as " + user), std::string::npos) << messages[0].text;
+        for (const std::string& name : row.never_made)
+            EXPECT_FALSE(std::filesystem::exists(system + "/" + name)) << name;
+        EXPECT_EQ(test_read_file(system + "/own"), own);
+    }
+    // The user's own run, with a link of the user's to a folder of the user's, keeps its registry there.
+    TEST_FOLDER folder{"winreg_user_"};
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const std::string home = folder.file("home");
+    users_folder(home);
+    users_folder(home + "/elsewhere");
+    users_link(home + "/elsewhere", home + "/.torvane");
+    ASSERT_TRUE(as_another_user([&] {
+        ::setenv("HOME", home.c_str(), 1);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+    }));
+    EXPECT_TRUE(std::filesystem::exists(home + "/elsewhere/registry"));
 }
 
 TEST(WinregKeyPages, LockedWipedAndReleased)
