@@ -1391,11 +1391,27 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              EXPECT_TRUE(refused_at(run, user)) << "no refusal at the user's folder: " << run.messages;
              EXPECT_EQ(tree(system), untouched) << "the run acted in the root-only folder";
          }
+         // Paths relative to a working folder of the user's: that folder is on their way.
+         const fs::path cwd = fs::current_path();
+         fs::current_path(user);
+         for (const auto& [cable, state] : {std::pair<std::string, std::string>{"./b.board", c.folder + "/state"},
+                                           std::pair<std::string, std::string>{"kivo2_cfi_x8", "state"}})
+         {
+             SCOPED_TRACE("relative: " + cable + ", state " + state);
+             set_environment("TORVANE_BOARD_STATE", state.c_str());
+             const std::vector<std::string> users = tree(user);
+             const RUN run = program(c.with({"--program", c.image.srec}, cable));
+             EXPECT_EQ(run.result, 8) << run.messages;
+             EXPECT_TRUE(has(run, " belongs to ") && has(run, "; run as ")) << run.messages;
+             EXPECT_EQ(tree(user), users) << "the run acted in the user's working folder";
+         }
+         fs::current_path(cwd);
          // The user's own run gets the kernel's answer, the path named once.
          ::unlink(contents.c_str());
          users_link(system + "/missing", contents);
          RUN own;
-         ASSERT_TRUE(as_another_user([&] { return program(c.with({"--program", c.image.srec}, user + "/b.board")); }, own));
+         ASSERT_TRUE(
+             as_another_user([&] { return program(c.with({"--program", c.image.srec}, user + "/b.board")); }, own));
          EXPECT_EQ(own.result, 8) << own.messages;
          EXPECT_TRUE(has(own, "Can't write board contents " + contents + ": Permission denied")) << own.messages;
          EXPECT_EQ(tree(system), untouched);
@@ -1488,7 +1504,8 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          EXPECT_TRUE(fs::exists(home + "/b.contents"));
      }},
     {"third_users_files",
-     "a superuser's run refuses a board in a user's folder whoever owns its contents and lock, and leaves them as they are",
+     "a superuser's run refuses a board in a user's folder whoever owns its contents and lock, and leaves them as "
+     "they are",
      [](BOARD_CASE& c) {
          if (::geteuid() != 0)
          {
@@ -1714,7 +1731,8 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              if (place.result != 0)
              {
                  EXPECT_TRUE(has(run, place.told) && has(run, "; run as ")) << run.messages;
-                 EXPECT_FALSE(fs::exists(place.state + "/kivo2_cfi_x8.contents")) << "the refused run made the contents";
+                 EXPECT_FALSE(fs::exists(place.state + "/kivo2_cfi_x8.contents"))
+                     << "the refused run made the contents";
              }
              EXPECT_EQ(tree(sticky + "/users_state"), before) << "the run changed the user's folder";
          }
@@ -1798,7 +1816,8 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              {"~/.torvane a link into a root-only folder", home + "/.torvane", system},
              {"~/.torvane/registry a link to a missing name in a root-only folder", home + "/.torvane/registry",
               system + "/registry_of_root"},
-             {"~/.torvane/registry a link to the superuser's own registry", home + "/.torvane/registry", roots_registry},
+             {"~/.torvane/registry a link to the superuser's own registry", home + "/.torvane/registry",
+              roots_registry},
          };
          // What each call answers: the parts it lists, the parts listed after adding one, whether removing the
          // superuser's part succeeded.
@@ -1854,7 +1873,8 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          users_folder(home + "/.local/state");
          users_folder(home + "/boards");
          write_text(home + "/boards/b.board", c.committed);
-         const std::string roots_state = c.folder + "/roots_state", roots_boards = root_only_folder(c.folder + "/roots_boards");
+         const std::string roots_state = c.folder + "/roots_state";
+         const std::string roots_boards = root_only_folder(c.folder + "/roots_boards");
          fs::create_directories(roots_state);  // a folder where the superuser may make its state
          write_text(roots_boards + "/b.board", c.committed);
          users_link(roots_state, home + "/.local/swap");
@@ -1891,7 +1911,8 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              std::string first_other;
              for (int n = 0; n < 200; ++n)
              {
-                 const RUN run = program(c.with({"--read=" + c.folder + "/race.srec", "--read-area=0+0x100"}, race.cable));
+                 const RUN run =
+                     program(c.with({"--read=" + c.folder + "/race.srec", "--read-area=0+0x100"}, race.cable));
                  if (run.result != 8 && others++ == 0)
                      first_other = "run " + std::to_string(n) + " ended with " + std::to_string(run.result) + ": " +
                                    run.messages;
@@ -1979,5 +2000,7 @@ TEST_P(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, E2eFlashProgrammerBoards, ::testing::ValuesIn(k_board_files_rows),
-                         [](const ::testing::TestParamInfo<BOARD_FILES_ROW>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<BOARD_FILES_ROW>& info) {
+                             return std::string(info.param.name);
+                         });
 }  // namespace
