@@ -13,6 +13,7 @@
 #include "msg_test.h"
 #include "pgm_chain_element.h"
 #include "pgm_pcf_container.h"
+#include "pgm_user_flash.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_ccf.h"
 #include "pgmio_f2p.h"
@@ -803,13 +804,18 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
         row.check();
     }
 }
-// Runs `run` in a child process of another user (nobody) when this process is the superuser; its
-// result and what it posted come back through a pipe, and an expectation that failed in the child
-// (in `run` or in program()) fails the test here.  False when this process cannot be another user.
-bool as_another_user(const std::function<RUN()>& run, RUN& out)
+// The other user whose runs and files the superuser's cases make: nobody.
+constexpr uid_t k_other_user = 65534;
+
+// Runs `run` in a child process of its own, as another user (nobody) with `other_user`, else as
+// this process's user; its result and what it posted come back through a pipe, and an
+// expectation that failed in the child (in `run` or in program()) fails the test here.  False
+// when the child cannot be made, or cannot be another user because this process is not the
+// superuser.
+bool in_a_child(bool other_user, const std::function<RUN()>& run, RUN& out)
 {
     int channel[2];
-    if (::geteuid() != 0 || ::pipe(channel) != 0)
+    if ((other_user && ::geteuid() != 0) || ::pipe(channel) != 0)
         return false;
     const pid_t child = ::fork();
     if (child == 0)
@@ -817,15 +823,22 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
         ::close(channel[0]);
         const bool failed_before = ::testing::Test::HasFailure();
         RUN result;
-        bool became = false;
-        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
-            became = true, result = run();
+        bool became = !other_user;
+        if (other_user && ::setgroups(0, nullptr) == 0 && ::setgid(k_other_user) == 0 && ::setuid(k_other_user) == 0)
+            became = true;
+        if (became)
+            result = run();
         else
             result.messages = "could not become another user";
         send_run(channel[1], result);
         ::_exit(!became ? 2 : !failed_before && ::testing::Test::HasFailure() ? 1 : 0);
     }
     ::close(channel[1]);
+    if (child < 0)
+    {
+        ::close(channel[0]);
+        return false;
+    }
     std::string text;
     char buffer[4096];
     for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
@@ -835,9 +848,72 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
     EXPECT_EQ(::waitpid(child, &status, 0), child);
     out = received_run(text);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the run as another user " << (WIFEXITED(status) ? "failed an expectation" : "did not end normally")
-        << ": " << out.messages;
-    return child > 0;
+        << "the run in a child " << (WIFEXITED(status) ? "failed an expectation" : "did not end normally") << ": "
+        << out.messages;
+    return true;
+}
+
+// Runs `run` in a child process of another user (nobody) when this process is the superuser
+// (see in_a_child); false when this process cannot be another user.
+bool as_another_user(const std::function<RUN()>& run, RUN& out)
+{
+    return in_a_child(true, run, out);
+}
+
+// A folder of the other user's at `path`, made with what leads to it.
+std::string users_folder(const std::string& path)
+{
+    fs::create_directories(path);
+    EXPECT_EQ(::chown(path.c_str(), k_other_user, k_other_user), 0) << path;
+    return path;
+}
+
+// A folder of the superuser's at `path` that only the superuser may enter.
+std::string root_only_folder(const std::string& path)
+{
+    fs::create_directories(path);
+    EXPECT_EQ(::chmod(path.c_str(), 0700), 0) << path;
+    return path;
+}
+
+// A link of the other user's at `at`, naming `target`.
+void users_link(const std::string& target, const std::string& at)
+{
+    EXPECT_EQ(::symlink(target.c_str(), at.c_str()), 0) << at;
+    EXPECT_EQ(::lchown(at.c_str(), k_other_user, k_other_user), 0) << at;
+}
+
+// Everything below `folder`, links not followed: each entry's path, owner, mode and size, so
+// that a file made, given away or rewritten there shows.
+std::vector<std::string> tree(const std::string& folder)
+{
+    std::vector<std::string> entries;
+    std::error_code error;
+    for (fs::recursive_directory_iterator at(folder, error), end; !error && at != end; at.increment(error))
+    {
+        struct stat st = {};
+        ::lstat(at->path().c_str(), &st);
+        entries.push_back(at->path().string() + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_mode) +
+                          " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_nsec));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Whether `run` was refused at `place`, a folder of another user's, the refusal saying whose it is
+// and as whom to run instead.
+bool refused_at(const RUN& run, const std::string& place)
+{
+    return has(run, "the folder " + place + " belongs to ") && has(run, "; run as ");
+}
+
+// Sets the environment variable `name` to `value`, or unsets it when `value` is null.
+void set_environment(const char* name, const char* value)
+{
+    if (value != nullptr)
+        EXPECT_EQ(::setenv(name, value, 1), 0) << name;
+    else
+        EXPECT_EQ(::unsetenv(name), 0) << name;
 }
 
 // A writer that fills the FIFO `path` for ever with what `next` answers, one chunk after the
@@ -895,31 +971,34 @@ std::function<std::string()> rising_records()
     };
 }
 
-// One board is one lock and one state however it is reached, a run reads its input whole or
-// refuses it, and every refusal names the file and the cause; each row on a committed board, its
-// state in a folder of the case.
-TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
+// One case of the board-files table: a folder of its own, the committed x8 board's description,
+// a data image, and the ways its rows address the board.  A row's board is the committed one
+// chosen by name, its state in the case's folder, unless the row says otherwise.
+struct BOARD_CASE
 {
-    const std::string folder = nandrel_case_folder("one_board");
-    const std::string committed = read_bytes(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x8.board");
-    ASSERT_FALSE(committed.empty());
+    static constexpr std::uint32_t flash_size = 0x80000;
+    std::string folder, committed;
     IMAGE image;
-    ASSERT_TRUE(data_image(folder, 0x3000, image));
-    const std::uint32_t flash_size = 0x80000;
-    const std::vector<std::string> base = {"--base=0x01000000"};
-    const auto with = [&base](const std::vector<std::string>& more, const std::string& cable = "kivo2_cfi_x8") {
-        std::vector<std::string> line = {"--cable=" + cable};
-        line.insert(line.end(), base.begin(), base.end());
+
+    // The command line of a run on `cable` (a board's name or its description's path), then `more`.
+    static std::vector<std::string> with(const std::vector<std::string>& more, const std::string& cable = "kivo2_cfi_x8")
+    {
+        std::vector<std::string> line = {"--cable=" + cable, "--base=0x01000000"};
         line.insert(line.end(), more.begin(), more.end());
         return line;
-    };
-    const auto state = [&folder](const std::string& name) {
+    }
+
+    // Boards chosen by name keep their state in the case's folder `name`; its path.
+    std::string state(const std::string& name) const
+    {
         const std::string path = folder + "/" + name;
         EXPECT_EQ(::setenv("TORVANE_BOARD_STATE", path.c_str(), 1), 0);
         return path;
-    };
+    }
+
     // The whole flash, read back through the engine.
-    const auto flash = [&](const std::string& cable = "kivo2_cfi_x8") {
+    std::string flash(const std::string& cable = "kivo2_cfi_x8") const
+    {
         const std::string back = folder + "/flash.srec";
         const RUN read = program(with({"--read=" + back}, cable));
         EXPECT_EQ(read.result, 0) << read.messages;
@@ -929,14 +1008,18 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
         for (const MEMAREA::RUN& r : area)
             bytes.append(reinterpret_cast<const char*>(r.get_data()), r.get_length());
         return bytes;
-    };
-    const auto holds_image = [&](const std::string& bytes) {
+    }
+
+    bool holds_image(const std::string& bytes) const
+    {
         return bytes.size() == flash_size && bytes.compare(image.address, image.bytes.size(), image.bytes) == 0;
-    };
+    }
+
     // A run whose `more` names `fifo`, which a writer fills for ever with what `next` answers, or
     // nobody writes when there is no `next`; given a minute.
-    const auto fed_for_ever = [&](const std::string& fifo, const std::function<std::string()>& next,
-                                  const std::vector<std::string>& more) {
+    static RUN fed_for_ever(const std::string& fifo, const std::function<std::string()>& next,
+                            const std::vector<std::string>& more)
+    {
         const pid_t writer = next ? endless_writer(fifo, next) : ::mkfifo(fifo.c_str(), 0600);
         EXPECT_GE(writer, 0);
         const RUN run = program_within(60, with(more));
@@ -946,590 +1029,978 @@ TEST(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
             ::waitpid(writer, nullptr, 0);
         }
         return run;
-    };
-    const CHECK rows[] = {
-        {"files joined one after the other, each with its end record, are programmed whole, as srec_cat reads them",
-         [&] {
-             if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "joined files are not compared"))
-                 return;
-             const std::string srec_cat = outside_tool_path(OUTSIDE_TOOL::SREC_CAT);
-             state("joined");
-             write_text(folder + "/app.bin", image.bytes);
-             write_text(folder + "/data.bin", std::string(0x800, '\x3C'));
-             for (const char* count : {"counted", "plain"})
+    }
+};
+
+// A row of the board-files table: its name in the test list, what it shows, and its runs.
+struct BOARD_FILES_ROW
+{
+    const char* name;
+    const char* what;
+    void (*check)(BOARD_CASE&);
+};
+
+void PrintTo(const BOARD_FILES_ROW& row, std::ostream* out)
+{
+    *out << row.name;
+}
+
+// One board is one lock and one state however it is reached, a run reads its input whole or
+// refuses it, every refusal names the file and the cause, and a run as the superuser acts only in
+// places no other user controls (its board files, its state, a read-back, the registry of user
+// flash parts), while an ordinary user's run is bound by the kernel's permissions alone.  The
+// superuser's rows make another user's (nobody's) folders, links and runs.
+const BOARD_FILES_ROW k_board_files_rows[] = {
+    {"joined_files_as_srec_cat_reads_them",
+     "files joined one after the other, each with its end record, are programmed whole, as srec_cat reads them",
+     [](BOARD_CASE& c) {
+         if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "joined files are not compared"))
+             return;
+         const std::string srec_cat = outside_tool_path(OUTSIDE_TOOL::SREC_CAT);
+         c.state("joined");
+         write_text(c.folder + "/app.bin", c.image.bytes);
+         write_text(c.folder + "/data.bin", std::string(0x800, '\x3C'));
+         for (const char* count : {"counted", "plain"})
+         {
+             SCOPED_TRACE(count);
+             const std::string app = c.folder + "/app_" + count + ".srec", data = c.folder + "/data_" + count + ".srec",
+                               both = c.folder + "/both_" + count + ".srec";
+             std::vector<std::string> tail = {"-Motorola", "-execution-start-address", "0x100"};
+             if (std::string(count) == "plain")
+                 tail.push_back("-disable=data-count");
+             std::vector<std::string> make_app = {srec_cat, c.folder + "/app.bin", "-Binary", "-offset", "0x100", "-o", app};
+             std::vector<std::string> make_data = {srec_cat, c.folder + "/data.bin", "-Binary", "-offset", "0x8000", "-o", data};
+             make_app.insert(make_app.end(), tail.begin(), tail.end());
+             make_data.insert(make_data.end(), tail.begin(), tail.end());
+             ASSERT_EQ(run(make_app), 0);
+             ASSERT_EQ(run(make_data), 0);
+             write_text(both, read_bytes(app) + read_bytes(data));
+             const int outside = run({srec_cat, both, "-fill", "0xFF", "0", "0x80000", "-o", c.folder + "/both.bin", "-Binary"});
+             const RUN joined = program(c.with({"--erase-all", "--program", "--verify", both}));
+             if (std::string(count) == "counted")
              {
-                 SCOPED_TRACE(count);
-                 const std::string app = folder + "/app_" + count + ".srec", data = folder + "/data_" + count + ".srec",
-                                   both = folder + "/both_" + count + ".srec";
-                 std::vector<std::string> tail = {"-Motorola", "-execution-start-address", "0x100"};
-                 if (std::string(count) == "plain")
-                     tail.push_back("-disable=data-count");
-                 std::vector<std::string> make_app = {srec_cat, folder + "/app.bin", "-Binary", "-offset", "0x100", "-o", app};
-                 std::vector<std::string> make_data = {srec_cat, folder + "/data.bin", "-Binary", "-offset", "0x8000", "-o", data};
-                 make_app.insert(make_app.end(), tail.begin(), tail.end());
-                 make_data.insert(make_data.end(), tail.begin(), tail.end());
-                 ASSERT_EQ(run(make_app), 0);
-                 ASSERT_EQ(run(make_data), 0);
-                 write_text(both, read_bytes(app) + read_bytes(data));
-                 const int outside = run({srec_cat, both, "-fill", "0xFF", "0", "0x80000", "-o", folder + "/both.bin", "-Binary"});
-                 const RUN joined = program(with({"--erase-all", "--program", "--verify", both}));
-                 if (std::string(count) == "counted")
-                 {
-                     // The first part's record count disagrees with the records read: srec_cat and the run refuse.
-                     EXPECT_NE(outside, 0);
-                     EXPECT_EQ(joined.result, 3) << joined.messages;
-                     EXPECT_TRUE(has(joined, "its record count differs from the number of data records")) << joined.messages;
-                     continue;
-                 }
-                 ASSERT_EQ(outside, 0);
-                 EXPECT_EQ(joined.result, 0) << joined.messages;
-                 EXPECT_TRUE(has(joined, "holds data after the end record")) << joined.messages;
-                 EXPECT_TRUE(flash() == read_bytes(folder + "/both.bin")) << "the flash does not hold both parts";
+                 // The first part's record count disagrees with the records read: srec_cat and the run refuse.
+                 EXPECT_NE(outside, 0);
+                 EXPECT_EQ(joined.result, 3) << joined.messages;
+                 EXPECT_TRUE(has(joined, "its record count differs from the number of data records")) << joined.messages;
+                 continue;
              }
-         }},
-        {"inputs that srec_cat reads are programmed as it reads them, and those it refuses are refused",
-         [&] {
-             if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "inputs are not compared"))
-                 return;
-             const std::string srec_cat = outside_tool_path(OUTSIDE_TOOL::SREC_CAT);
-             state("as_srec_cat");
-             const auto record = [](int type, std::uint32_t address, const std::string& data) {
-                 const int address_bytes = type == 1 || type == 9 ? 2 : type == 2 || type == 8 ? 3 : type == 5 ? 2 : 4;
-                 std::string bytes(1, static_cast<char>(address_bytes + data.size() + 1));
-                 for (int shift = 8 * (address_bytes - 1); shift >= 0; shift -= 8)
-                     bytes += static_cast<char>(address >> shift);
-                 bytes += data;
-                 unsigned sum = 0;
-                 for (const char c : bytes)
-                     sum += static_cast<unsigned char>(c);
-                 bytes += static_cast<char>(~sum);
-                 static const char digits[] = "0123456789ABCDEF";
-                 std::string line = "S" + std::to_string(type);
-                 for (const char c : bytes)
-                     line += {digits[static_cast<unsigned char>(c) >> 4], digits[c & 15]};
-                 return line + "\n";
-             };
-             const std::string app = record(1, 0x100, "\x11\x22\x33\x44") + record(9, 0, "");
-             std::string spread;  // 70000 one-byte records: a count past 16 bits
-             for (std::uint32_t i = 0; i < 70000; ++i)
-                 spread += record(2, i, std::string(1, static_cast<char>(i * 7)));
-             std::string lower = record(1, 0x104, "\x55\x66");
-             std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return std::tolower(c); });
-             const struct
+             ASSERT_EQ(outside, 0);
+             EXPECT_EQ(joined.result, 0) << joined.messages;
+             EXPECT_TRUE(has(joined, "holds data after the end record")) << joined.messages;
+             EXPECT_TRUE(c.flash() == read_bytes(c.folder + "/both.bin")) << "the flash does not hold both parts";
+         }
+     }},
+    {"inputs_as_srec_cat_reads_them",
+     "inputs that srec_cat reads are programmed as it reads them, and those it refuses are refused",
+     [](BOARD_CASE& c) {
+         if (!outside_tool_installed(OUTSIDE_TOOL::SREC_CAT, "inputs are not compared"))
+             return;
+         const std::string srec_cat = outside_tool_path(OUTSIDE_TOOL::SREC_CAT);
+         c.state("as_srec_cat");
+         const auto record = [](int type, std::uint32_t address, const std::string& data) {
+             const int address_bytes = type == 1 || type == 9 ? 2 : type == 2 || type == 8 ? 3 : type == 5 ? 2 : 4;
+             std::string bytes(1, static_cast<char>(address_bytes + data.size() + 1));
+             for (int shift = 8 * (address_bytes - 1); shift >= 0; shift -= 8)
+                 bytes += static_cast<char>(address >> shift);
+             bytes += data;
+             unsigned sum = 0;
+             for (const char c : bytes)
+                 sum += static_cast<unsigned char>(c);
+             bytes += static_cast<char>(~sum);
+             static const char digits[] = "0123456789ABCDEF";
+             std::string line = "S" + std::to_string(type);
+             for (const char c : bytes)
+                 line += {digits[static_cast<unsigned char>(c) >> 4], digits[c & 15]};
+             return line + "\n";
+         };
+         const std::string app = record(1, 0x100, "\x11\x22\x33\x44") + record(9, 0, "");
+         std::string spread;  // 70000 one-byte records: a count past 16 bits
+         for (std::uint32_t i = 0; i < 70000; ++i)
+             spread += record(2, i, std::string(1, static_cast<char>(i * 7)));
+         std::string lower = record(1, 0x104, "\x55\x66");
+         std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return std::tolower(c); });
+         const struct
+         {
+             const char* name;
+             std::string text;
+             bool read;
+         } inputs[] = {
+             {"count", spread + record(5, 70000 % 65536, ""), true},
+             {"lower_case", record(1, 0x100, "\x11\x22") + lower, true},
+             {"same_bytes_joined", app + app, true},
+             {"other_bytes_joined", app + record(1, 0x102, "\x33\x45") + record(9, 0, ""), false},
+             {"no_record", lower, false},
+         };
+         for (const auto& input : inputs)
+         {
+             SCOPED_TRACE(input.name);
+             const std::string file = c.folder + "/as_srec_cat_" + input.name + ".srec";
+             const std::string binary = c.folder + "/as_srec_cat_" + input.name + ".bin";
+             write_text(file, input.text);
+             const int outside = run({srec_cat, file, "-fill", "0xFF", "0", "0x80000", "-o", binary, "-Binary"});
+             const RUN ours = program(c.with({"--erase-all", "--program", "--verify", file}));
+             EXPECT_EQ(outside == 0, input.read) << "srec_cat";
+             if (!input.read)
              {
-                 const char* name;
-                 std::string text;
-                 bool read;
-             } inputs[] = {
-                 {"count", spread + record(5, 70000 % 65536, ""), true},
-                 {"lower_case", record(1, 0x100, "\x11\x22") + lower, true},
-                 {"same_bytes_joined", app + app, true},
-                 {"other_bytes_joined", app + record(1, 0x102, "\x33\x45") + record(9, 0, ""), false},
-                 {"no_record", lower, false},
-             };
-             for (const auto& input : inputs)
-             {
-                 SCOPED_TRACE(input.name);
-                 const std::string file = folder + "/as_srec_cat_" + input.name + ".srec";
-                 const std::string binary = folder + "/as_srec_cat_" + input.name + ".bin";
-                 write_text(file, input.text);
-                 const int outside = run({srec_cat, file, "-fill", "0xFF", "0", "0x80000", "-o", binary, "-Binary"});
-                 const RUN ours = program(with({"--erase-all", "--program", "--verify", file}));
-                 EXPECT_EQ(outside == 0, input.read) << "srec_cat";
-                 if (!input.read)
-                 {
-                     EXPECT_EQ(ours.result, 3) << ours.messages;
-                     continue;
-                 }
-                 EXPECT_EQ(ours.result, 0) << ours.messages;
-                 if (ours.result == 0)
-                 {
-                     EXPECT_TRUE(flash() == read_bytes(binary)) << "the flash does not hold what srec_cat read";
-                 }
+                 EXPECT_EQ(ours.result, 3) << ours.messages;
+                 continue;
              }
-         }},
-        {"two board paths whose contents are one file meet one lock",
-         [&] {
-             fs::create_directories(folder + "/one");
-             fs::create_directories(folder + "/two");
-             write_text(folder + "/one/b.board", committed);
-             ASSERT_EQ(::symlink((folder + "/one/b.board").c_str(), (folder + "/two/b.board").c_str()), 0);
-             ASSERT_EQ(::symlink((folder + "/one/b.contents").c_str(), (folder + "/two/b.contents").c_str()), 0);
-             held_while(folder + "/one/b.board", false, [&] {
-                 const RUN run = program(with({"--program", "--verify", image.srec}, folder + "/two/b.board"));
-                 EXPECT_EQ(run.result, 4) << run.messages;
-                 EXPECT_TRUE(has(run, "Another application is using the target processor")) << run.messages;
-                 EXPECT_TRUE(has(run, "lock file " + folder + "/one/b.contents.lock is locked")) << run.messages;
-             });
-         }},
-        {"a run whose lock file was removed while it held the board does not keep its work over another run's",
-         [&] {
-             const std::string folder_state = state("stolen");
-             const char closed = held_while("kivo2_cfi_x8", true, [&] {
-                 ASSERT_EQ(::unlink((folder_state + "/kivo2_cfi_x8.contents.lock").c_str()), 0);
-                 const RUN run = program(with({"--program", "--verify", image.srec}));
-                 EXPECT_EQ(run.result, 0) << run.messages;
-             });
-             EXPECT_EQ(closed, '-') << "the run that lost its lock saved the board";
-             const std::string bytes = flash();
-             EXPECT_TRUE(holds_image(bytes)) << "the image of the run that held the lock was lost";
-             EXPECT_EQ(bytes.size() > 0x10 ? bytes[0x10] : 0, '\xFF');
-         }},
-        {"a board of the same name of another device database does not read this one's state",
-         [&] {
-             state("by_name");
-             for (const char* db : {"db1", "db2"})
+             EXPECT_EQ(ours.result, 0) << ours.messages;
+             if (ours.result == 0)
              {
-                 fs::create_directories(folder + "/" + db + "/boards");
-                 write_text(folder + "/" + db + "/boards/mine.board", committed);
+                 EXPECT_TRUE(c.flash() == read_bytes(binary)) << "the flash does not hold what srec_cat read";
              }
-             ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (folder + "/db1").c_str(), 1), 0);
-             const RUN first = program(with({"--program", "--verify", image.srec}, "mine"));
-             ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (folder + "/db2").c_str(), 1), 0);
-             const RUN other = program(with({"--verify", image.srec}, "mine"));
-             ::unsetenv("TORVANE_DEVICE_DB");
-             EXPECT_EQ(first.result, 0) << first.messages;
-             EXPECT_EQ(other.result, 8) << other.messages;
-             EXPECT_TRUE(has(other, fs::canonical(folder + "/db1/boards/mine.board").string()) &&
-                         has(other, fs::canonical(folder + "/db2/boards/mine.board").string()))
-                 << other.messages;
-         }},
-        {"a file of lines without data is refused at the bound, however short its lines",
-         [&] {
-             state("endless");
-             int n = 0;
-             for (const std::string line : {"\n", "S0030000FC\n", "S5030000FC\n", "s1\n"})
-             {
-                 std::string text;
-                 for (int i = 0; i < 5000; ++i)
-                     text += line;
-                 const std::string file = folder + "/lines_" + std::to_string(n++) + ".srec";
-                 write_text(file, text);
-                 const RUN run = program(with({"--program", file}));
-                 EXPECT_EQ(run.result, 3) << run.messages;
-                 EXPECT_TRUE(has(run, "Line 4097 of S-record file " + file) && has(run, "more lines without data"))
-                     << run.messages;
-             }
-         }},
-        {"a pipe as input or override file is refused at once, whether anyone writes it or not",
-         [&] {
-             state("pipes");
-             for (const bool written : {false, true})
-             {
-                 SCOPED_TRACE(written ? "written for ever" : "written by nobody");
-                 const std::string input = folder + (written ? "/endless_data.srec" : "/quiet.srec");
-                 const RUN run = fed_for_ever(input, written ? rising_records() : nullptr, {"--program", input});
-                 EXPECT_EQ(run.result, 2) << run.messages;
-                 EXPECT_TRUE(has(run, "Can't open S-record file " + input + ": it is not a regular file")) << run.messages;
-                 const std::string ini = folder + (written ? "/endless.ini" : "/quiet.ini");
-                 const RUN override_run =
-                     fed_for_ever(ini, written ? repeated("\n") : nullptr, {"--override=" + ini, "--program", image.srec});
-                 EXPECT_EQ(override_run.result, 4) << override_run.messages;
-                 EXPECT_TRUE(has(override_run, "Unable to open override file \"" + ini + "\"")) << override_run.messages;
-             }
-         }},
-        {"a folder given as the override, an input or the read-back file is refused, named",
-         [&] {
-             state("folders");
-             const std::string named = folder + "/a_folder";
-             fs::create_directories(named);
-             ::testing::internal::CaptureStderr();
-             const RUN override_file = program(with({"--override=" + named, "--program", image.srec}));
-             const std::string errors = ::testing::internal::GetCapturedStderr();
-             EXPECT_EQ(override_file.result, 4) << override_file.messages;
-             EXPECT_NE(errors.find("Unable to open override file \"" + named + "\""), std::string::npos) << errors;
-             const RUN input = program(with({"--program", named}));
-             EXPECT_EQ(input.result, 2) << input.messages;
-             EXPECT_TRUE(has(input, "Can't open S-record file " + named + ": Is a directory")) << input.messages;
-             const RUN back = program(with({"--read=" + named, "--read-area=0+0x100"}));
-             EXPECT_EQ(back.result, 4) << back.messages;
-             EXPECT_TRUE(has(back, "Can't write S-record file " + named + ": it is a folder")) << back.messages;
-         }},
-        {"a save keeps to the file its run locked when the contents link is turned to another board's file",
-         [&] {
-             const std::string boards = folder + "/relinked";
-             fs::create_directories(boards);
-             write_text(boards + "/my.board", committed);
-             ASSERT_EQ(::symlink("my.board", (boards + "/link.board").c_str()), 0);
-             ASSERT_EQ(::symlink("my.board", (boards + "/other.board").c_str()), 0);
-             const RUN mine = program(with({"--program", image.srec}, boards + "/my.board"));
-             ASSERT_EQ(mine.result, 0) << mine.messages;
-             const std::string link = boards + "/link.contents";
-             ASSERT_EQ(::symlink("my.contents", link.c_str()), 0);
-             // The holder locks my.contents through the link and programs a byte; meanwhile the link
-             // is turned to other.contents, which another run programs and saves.
-             const char closed = held_while(boards + "/link.board", true, [&] {
-                 ASSERT_EQ(::unlink(link.c_str()), 0);
-                 ASSERT_EQ(::symlink("other.contents", link.c_str()), 0);
-                 const RUN other = program(with({"--program", "--verify", image.srec}, boards + "/other.board"));
-                 EXPECT_EQ(other.result, 0) << other.messages;
-             });
-             EXPECT_EQ(closed, '-') << "the holder saved into a file whose lock it did not hold";
-             const std::string bytes = flash(boards + "/other.board");
-             EXPECT_TRUE(holds_image(bytes)) << "the other run's image was lost";
-             EXPECT_EQ(bytes.size() > 0x10 ? bytes[0x10] : 0, '\xFF');
-         }},
-        {"another user's run in a sticky folder is refused before anything is touched",
-         [&] {
-             const std::string sticky = state("sticky");
-             fs::create_directories(sticky);
-             ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
-             const RUN mine = program(with({"--program", "--verify", image.srec}));
-             ASSERT_EQ(mine.result, 0) << mine.messages;
-             ::chmod((sticky + "/kivo2_cfi_x8.contents.lock").c_str(), 0666);  // the lock is not what stops it
-             RUN other;
-             if (!as_another_user([&] { return program(with({"--erase-all", "--program", "--verify", image.srec})); },
-                                  other))
-             {
-                 [] { GTEST_SKIP() << "not the superuser: no run of another user in a sticky folder"; }();
-                 return;
-             }
-             EXPECT_EQ(other.result, 8) << other.messages;
-             EXPECT_TRUE(has(other, "sticky folder " + sticky)) << other.messages;
-         }},
-        {"a lock file the user cannot write does not stop a run; one the user cannot open is named",
-         [&] {
-             const std::string users = state("users");
-             fs::create_directories(users);
-             if (::geteuid() == 0)
-             {
-                 ASSERT_EQ(::chown(users.c_str(), 65534, 65534), 0);
-             }
-             const std::string lock = users + "/kivo2_cfi_x8.contents.lock";
-             const RUN first = program(with({"--read=" + folder + "/head.srec", "--read-area=0+0x100"}));
-             ASSERT_EQ(first.result, 0) << first.messages;
-             // The superuser's lock file as a run of the superuser leaves it; for a user, one without write access.
-             ASSERT_EQ(::chmod(lock.c_str(), ::geteuid() == 0 ? 0644 : 0444), 0);
-             const auto as_user = [&](const std::vector<std::string>& line) {
-                 RUN out;
-                 if (!as_another_user([&] { return program(line); }, out))
-                     out = program(line);
-                 return out;
-             };
-             const RUN run = as_user(with({"--program", "--verify", image.srec}));
+         }
+     }},
+    {"two_paths_to_one_contents_meet_one_lock",
+     "two board paths whose contents are one file meet one lock",
+     [](BOARD_CASE& c) {
+         fs::create_directories(c.folder + "/one");
+         fs::create_directories(c.folder + "/two");
+         write_text(c.folder + "/one/b.board", c.committed);
+         ASSERT_EQ(::symlink((c.folder + "/one/b.board").c_str(), (c.folder + "/two/b.board").c_str()), 0);
+         ASSERT_EQ(::symlink((c.folder + "/one/b.contents").c_str(), (c.folder + "/two/b.contents").c_str()), 0);
+         held_while(c.folder + "/one/b.board", false, [&] {
+             const RUN run = program(c.with({"--program", "--verify", c.image.srec}, c.folder + "/two/b.board"));
+             EXPECT_EQ(run.result, 4) << run.messages;
+             EXPECT_TRUE(has(run, "Another application is using the target processor")) << run.messages;
+             EXPECT_TRUE(has(run, "lock file " + c.folder + "/one/b.contents.lock is locked")) << run.messages;
+         });
+     }},
+    {"removed_lock_file_keeps_no_work",
+     "a run whose lock file was removed while it held the board does not keep its work over another run's",
+     [](BOARD_CASE& c) {
+         const std::string folder_state = c.state("stolen");
+         const char closed = held_while("kivo2_cfi_x8", true, [&] {
+             ASSERT_EQ(::unlink((folder_state + "/kivo2_cfi_x8.contents.lock").c_str()), 0);
+             const RUN run = program(c.with({"--program", "--verify", c.image.srec}));
              EXPECT_EQ(run.result, 0) << run.messages;
-             ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
-             const RUN refused = as_user(with({"--program", "--verify", image.srec}));
-             EXPECT_EQ(refused.result, 8) << refused.messages;
-             EXPECT_TRUE(has(refused, "lock file " + lock + ": Permission denied")) << refused.messages;
-         }},
-        {"a run removes no file beside the contents: the user's copies of them stay, whatever their names",
-         [&] {
-             const std::string stale = state("stale");
-             const RUN programmed = program(with({"--program", image.srec}));
-             ASSERT_EQ(programmed.result, 0) << programmed.messages;
-             const std::string contents = read_bytes(stale + "/kivo2_cfi_x8.contents");
-             // Byte copies of the contents under names a save's temporary could have.
-             for (const std::string name : {"backup", "mydata", "Ab12Cd"})
-                 write_text(stale + "/kivo2_cfi_x8.contents.tmp." + name, contents);
-             const RUN run = program(with({"--erase-all", "--program", image.srec}));
-             EXPECT_EQ(run.result, 0) << run.messages;
-             for (const std::string name : {"backup", "mydata", "Ab12Cd"})
-                 EXPECT_TRUE(read_bytes(stale + "/kivo2_cfi_x8.contents.tmp." + name) == contents) << name;
-         }},
-        {"a superuser's run does not follow a user's links into a folder the user cannot write",
-         [&] {
-             if (::geteuid() != 0)
+         });
+         EXPECT_EQ(closed, '-') << "the run that lost its lock saved the board";
+         const std::string bytes = c.flash();
+         EXPECT_TRUE(c.holds_image(bytes)) << "the image of the run that held the lock was lost";
+         EXPECT_EQ(bytes.size() > 0x10 ? bytes[0x10] : 0, '\xFF');
+     }},
+    {"same_name_in_another_database",
+     "a board of the same name of another device database does not read this one's state",
+     [](BOARD_CASE& c) {
+         c.state("by_name");
+         for (const char* db : {"db1", "db2"})
+         {
+             fs::create_directories(c.folder + "/" + db + "/boards");
+             write_text(c.folder + "/" + db + "/boards/mine.board", c.committed);
+         }
+         ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (c.folder + "/db1").c_str(), 1), 0);
+         const RUN first = program(c.with({"--program", "--verify", c.image.srec}, "mine"));
+         ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (c.folder + "/db2").c_str(), 1), 0);
+         const RUN other = program(c.with({"--verify", c.image.srec}, "mine"));
+         ::unsetenv("TORVANE_DEVICE_DB");
+         EXPECT_EQ(first.result, 0) << first.messages;
+         EXPECT_EQ(other.result, 8) << other.messages;
+         EXPECT_TRUE(has(other, fs::canonical(c.folder + "/db1/boards/mine.board").string()) &&
+                     has(other, fs::canonical(c.folder + "/db2/boards/mine.board").string()))
+             << other.messages;
+     }},
+    {"lines_without_data_stop_at_the_bound",
+     "a file of lines without data is refused at the bound, however short its lines",
+     [](BOARD_CASE& c) {
+         c.state("endless");
+         int n = 0;
+         for (const std::string line : {"\n", "S0030000FC\n", "S5030000FC\n", "s1\n"})
+         {
+             std::string text;
+             for (int i = 0; i < 5000; ++i)
+                 text += line;
+             const std::string file = c.folder + "/lines_" + std::to_string(n++) + ".srec";
+             write_text(file, text);
+             const RUN run = program(c.with({"--program", file}));
+             EXPECT_EQ(run.result, 3) << run.messages;
+             EXPECT_TRUE(has(run, "Line 4097 of S-record file " + file) && has(run, "more lines without data"))
+                 << run.messages;
+         }
+     }},
+    {"pipes_refused_at_once",
+     "a pipe as input or override file is refused at once, whether anyone writes it or not",
+     [](BOARD_CASE& c) {
+         c.state("pipes");
+         for (const bool written : {false, true})
+         {
+             SCOPED_TRACE(written ? "written for ever" : "written by nobody");
+             const std::string input = c.folder + (written ? "/endless_data.srec" : "/quiet.srec");
+             const RUN run = c.fed_for_ever(input, written ? rising_records() : nullptr, {"--program", input});
+             EXPECT_EQ(run.result, 2) << run.messages;
+             EXPECT_TRUE(has(run, "Can't open S-record file " + input + ": it is not a regular file")) << run.messages;
+             const std::string ini = c.folder + (written ? "/endless.ini" : "/quiet.ini");
+             const RUN override_run =
+                 c.fed_for_ever(ini, written ? repeated("\n") : nullptr, {"--override=" + ini, "--program", c.image.srec});
+             EXPECT_EQ(override_run.result, 4) << override_run.messages;
+             EXPECT_TRUE(has(override_run, "Unable to open override file \"" + ini + "\"")) << override_run.messages;
+         }
+     }},
+    {"folders_refused_by_name",
+     "a folder given as the override, an input or the read-back file is refused, named",
+     [](BOARD_CASE& c) {
+         c.state("folders");
+         const std::string named = c.folder + "/a_folder";
+         fs::create_directories(named);
+         ::testing::internal::CaptureStderr();
+         const RUN override_file = program(c.with({"--override=" + named, "--program", c.image.srec}));
+         const std::string errors = ::testing::internal::GetCapturedStderr();
+         EXPECT_EQ(override_file.result, 4) << override_file.messages;
+         EXPECT_NE(errors.find("Unable to open override file \"" + named + "\""), std::string::npos) << errors;
+         const RUN input = program(c.with({"--program", named}));
+         EXPECT_EQ(input.result, 2) << input.messages;
+         EXPECT_TRUE(has(input, "Can't open S-record file " + named + ": Is a directory")) << input.messages;
+         const RUN back = program(c.with({"--read=" + named, "--read-area=0+0x100"}));
+         EXPECT_EQ(back.result, 4) << back.messages;
+         EXPECT_TRUE(has(back, "Can't write S-record file " + named + ": it is a folder")) << back.messages;
+     }},
+    {"relinked_contents_save_keeps_its_file",
+     "a save keeps to the file its run locked when the contents link is turned to another board's file",
+     [](BOARD_CASE& c) {
+         const std::string boards = c.folder + "/relinked";
+         fs::create_directories(boards);
+         write_text(boards + "/my.board", c.committed);
+         ASSERT_EQ(::symlink("my.board", (boards + "/link.board").c_str()), 0);
+         ASSERT_EQ(::symlink("my.board", (boards + "/other.board").c_str()), 0);
+         const RUN mine = program(c.with({"--program", c.image.srec}, boards + "/my.board"));
+         ASSERT_EQ(mine.result, 0) << mine.messages;
+         const std::string link = boards + "/link.contents";
+         ASSERT_EQ(::symlink("my.contents", link.c_str()), 0);
+         // The holder locks my.contents through the link and programs a byte; meanwhile the link
+         // is turned to other.contents, which another run programs and saves.
+         const char closed = held_while(boards + "/link.board", true, [&] {
+             ASSERT_EQ(::unlink(link.c_str()), 0);
+             ASSERT_EQ(::symlink("other.contents", link.c_str()), 0);
+             const RUN other = program(c.with({"--program", "--verify", c.image.srec}, boards + "/other.board"));
+             EXPECT_EQ(other.result, 0) << other.messages;
+         });
+         EXPECT_EQ(closed, '-') << "the holder saved into a file whose lock it did not hold";
+         const std::string bytes = c.flash(boards + "/other.board");
+         EXPECT_TRUE(c.holds_image(bytes)) << "the other run's image was lost";
+         EXPECT_EQ(bytes.size() > 0x10 ? bytes[0x10] : 0, '\xFF');
+     }},
+    {"sticky_folder_refuses_another_user",
+     "another user's run in a sticky folder is refused before anything is touched",
+     [](BOARD_CASE& c) {
+         const std::string sticky = c.state("sticky");
+         fs::create_directories(sticky);
+         ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+         const RUN mine = program(c.with({"--program", "--verify", c.image.srec}));
+         ASSERT_EQ(mine.result, 0) << mine.messages;
+         ::chmod((sticky + "/kivo2_cfi_x8.contents.lock").c_str(), 0666);  // the lock is not what stops it
+         RUN other;
+         if (!as_another_user([&] { return program(c.with({"--erase-all", "--program", "--verify", c.image.srec})); },
+                              other))
+         {
+             GTEST_SKIP() << "not the superuser: no run of another user in a sticky folder";
+         }
+         EXPECT_EQ(other.result, 8) << other.messages;
+         EXPECT_TRUE(has(other, "sticky folder " + sticky)) << other.messages;
+     }},
+    {"lock_file_modes",
+     "a lock file the user cannot write does not stop a run; one the user cannot open is named",
+     [](BOARD_CASE& c) {
+         const std::string users = c.state("users");
+         fs::create_directories(users);
+         const bool superuser = ::geteuid() == 0;
+         if (superuser)
+         {
+             users_folder(users);
+         }
+         // The user's runs: another user's when this is the superuser's process.
+         const auto as_user = [&](const std::vector<std::string>& line) {
+             RUN out;
+             if (!as_another_user([&] { return program(line); }, out))
+                 out = program(line);
+             return out;
+         };
+         const std::string lock = users + "/kivo2_cfi_x8.contents.lock";
+         const RUN first = as_user(c.with({"--read=" + users + "/head.srec", "--read-area=0+0x100"}));
+         ASSERT_EQ(first.result, 0) << first.messages;
+         // A lock file the user may read only: the superuser's, as an earlier system's run may have left it.
+         if (superuser)
+         {
+             ASSERT_EQ(::chown(lock.c_str(), 0, 0), 0);
+         }
+         ASSERT_EQ(::chmod(lock.c_str(), superuser ? 0644 : 0444), 0);
+         const RUN run = as_user(c.with({"--program", "--verify", c.image.srec}));
+         EXPECT_EQ(run.result, 0) << run.messages;
+         ASSERT_EQ(::chmod(lock.c_str(), 0), 0);
+         const RUN refused = as_user(c.with({"--program", "--verify", c.image.srec}));
+         EXPECT_EQ(refused.result, 8) << refused.messages;
+         EXPECT_TRUE(has(refused, "lock file " + lock + ": Permission denied")) << refused.messages;
+     }},
+    {"no_file_beside_the_contents_removed",
+     "a run removes no file beside the contents: the user's copies of them stay, whatever their names",
+     [](BOARD_CASE& c) {
+         const std::string stale = c.state("stale");
+         const RUN programmed = program(c.with({"--program", c.image.srec}));
+         ASSERT_EQ(programmed.result, 0) << programmed.messages;
+         const std::string contents = read_bytes(stale + "/kivo2_cfi_x8.contents");
+         // Byte copies of the contents under names a save's temporary could have.
+         for (const std::string name : {"backup", "mydata", "Ab12Cd"})
+             write_text(stale + "/kivo2_cfi_x8.contents.tmp." + name, contents);
+         const RUN run = program(c.with({"--erase-all", "--program", c.image.srec}));
+         EXPECT_EQ(run.result, 0) << run.messages;
+         for (const std::string name : {"backup", "mydata", "Ab12Cd"})
+             EXPECT_TRUE(read_bytes(stale + "/kivo2_cfi_x8.contents.tmp." + name) == contents) << name;
+     }},
+    {"superuser_follows_no_user_link",
+     "a superuser's run refuses a board reached through a user's folder or link, and touches nothing where they lead",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user's board to follow";
+         }
+         const std::string user = users_folder(c.folder + "/user"), system = root_only_folder(c.folder + "/system");
+         const std::string contents = user + "/b.contents";
+         write_text(user + "/b.board", c.committed);
+         write_text(system + "/accounts", "root:x:0:0\n");
+         write_text(system + "/accounts.tmp.Ab12Cd", "the system's own");
+         write_text(system + "/b.board", c.committed);
+         fs::create_directories(system + "/deeper");
+         write_text(system + "/deeper/b.board", c.committed);
+         users_link(system, user + "/lnkD");
+         const std::vector<std::string> untouched = tree(system);
+         const struct
+         {
+             const char* what;
+             std::string contents_link;  // where the user's b.contents leads, if anywhere
+             std::string cable;
+             std::string state;          // TORVANE_BOARD_STATE
+         } ways[] = {
+             {"the contents a link to a missing name", system + "/missing", user + "/b.board", c.folder + "/state"},
+             {"the contents a link to an existing file", system + "/accounts", user + "/b.board", c.folder + "/state"},
+             {"the board's folder a link", "", user + "/lnkD/b.board", c.folder + "/state"},
+             {"a folder on the board's way a link", "", user + "/lnkD/deeper/b.board", c.folder + "/state"},
+             {"a folder on the state's way a link", "", "kivo2_cfi_x8", user + "/lnkD/state/boards"},
+         };
+         for (const auto& way : ways)
+         {
+             SCOPED_TRACE(way.what);
+             ::unlink(contents.c_str());
+             if (!way.contents_link.empty())
              {
-                 [] { GTEST_SKIP() << "not the superuser: no user's board to follow"; }();
-                 return;
+                 users_link(way.contents_link, contents);
              }
-             const std::string user = folder + "/user", system = folder + "/system", contents = user + "/b.contents";
-             fs::create_directories(user);
-             fs::create_directories(system);
-             ASSERT_EQ(::chmod(system.c_str(), 0700), 0);
-             ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
-             write_text(user + "/b.board", committed);
-             write_text(system + "/accounts", "root:x:0:0\n");
-             write_text(system + "/accounts.tmp.Ab12Cd", "the system's own");
-             for (const std::string name : {"missing", "accounts"})
-             {
-                 SCOPED_TRACE(name);
-                 ::unlink(contents.c_str());
-                 ASSERT_EQ(::symlink((system + "/" + name).c_str(), contents.c_str()), 0);
-                 ASSERT_EQ(::lchown(contents.c_str(), 65534, 65534), 0);
-                 const RUN run = program(with({"--program", image.srec}, user + "/b.board"));
-                 EXPECT_EQ(run.result, 8) << run.messages;
-                 EXPECT_TRUE(has(run, "folder " + system + " belongs to another user")) << run.messages;
-                 EXPECT_FALSE(fs::exists(system + "/" + name + ".lock"));
-             }
-             EXPECT_FALSE(fs::exists(system + "/missing"));
-             EXPECT_EQ(read_bytes(system + "/accounts"), "root:x:0:0\n");
-             EXPECT_TRUE(fs::exists(system + "/accounts.tmp.Ab12Cd"));
-             // A user's link anywhere on the way, a folder of the board's path or of the state's.
-             write_text(system + "/b.board", committed);
-             ASSERT_EQ(::symlink(system.c_str(), (user + "/lnkD").c_str()), 0);
-             ASSERT_EQ(::lchown((user + "/lnkD").c_str(), 65534, 65534), 0);
-             const RUN through = program(with({"--program", image.srec}, user + "/lnkD/b.board"));
-             EXPECT_EQ(through.result, 8) << through.messages;
-             EXPECT_TRUE(has(through, "the link " + user + "/lnkD belongs to another user")) << through.messages;
-             const std::string saved_state = ::getenv("TORVANE_BOARD_STATE") != nullptr ? ::getenv("TORVANE_BOARD_STATE") : "";
-             ::setenv("TORVANE_BOARD_STATE", (user + "/lnkD/state/boards").c_str(), 1);
-             const RUN named = program(with({"--program", image.srec}));
-             ::setenv("TORVANE_BOARD_STATE", saved_state.c_str(), 1);
-             EXPECT_EQ(named.result, 8) << named.messages;
-             EXPECT_TRUE(has(named, "the link " + user + "/lnkD belongs to another user")) << named.messages;
-             EXPECT_FALSE(fs::exists(system + "/b.contents"));
-             EXPECT_FALSE(fs::exists(system + "/b.contents.lock"));
-             EXPECT_FALSE(fs::exists(system + "/state"));
-             // The user's own run gets the cause, the path named once.
-             RUN own;
-             ASSERT_TRUE(as_another_user([&] { return program(with({"--program", image.srec}, user + "/b.board")); }, own));
-             EXPECT_EQ(own.result, 8) << own.messages;
-             EXPECT_TRUE(has(own, "Can't write board contents " + contents + ": Permission denied")) << own.messages;
-         }},
-        {"a board whose folder's name holds a line end is refused, and no line of it is written",
-         [&] {
-             const std::string odd = folder + "/odd\nboard 3 /x";
-             fs::create_directories(odd);
-             write_text(odd + "/b.board", committed);
-             const RUN run = program(with({"--program", image.srec}, odd + "/b.board"));
+             set_environment("TORVANE_BOARD_STATE", way.state.c_str());
+             const RUN run = program(c.with({"--program", c.image.srec}, way.cable));
              EXPECT_EQ(run.result, 8) << run.messages;
-             EXPECT_TRUE(has(run, "its path holds a control character")) << run.messages;
-             EXPECT_FALSE(fs::exists(odd + "/b.contents"));
-         }},
-        {"a save keeps to the folder its run checked when another folder is put in its place",
-         [&] {
-             const std::string kept = folder + "/swapped", away = folder + "/swapped_away";
+             EXPECT_TRUE(refused_at(run, user)) << "no refusal at the user's folder: " << run.messages;
+             EXPECT_EQ(tree(system), untouched) << "the run acted in the root-only folder";
+         }
+         // Paths relative to a working folder of the user's: that folder is on their way.
+         const fs::path cwd = fs::current_path();
+         fs::current_path(user);
+         for (const auto& [cable, state] : {std::pair<std::string, std::string>{"./b.board", c.folder + "/state"},
+                                           std::pair<std::string, std::string>{"kivo2_cfi_x8", "state"}})
+         {
+             SCOPED_TRACE("relative: " + cable + ", state " + state);
+             set_environment("TORVANE_BOARD_STATE", state.c_str());
+             const std::vector<std::string> users = tree(user);
+             const RUN run = program(c.with({"--program", c.image.srec}, cable));
+             EXPECT_EQ(run.result, 8) << run.messages;
+             EXPECT_TRUE(has(run, " belongs to ") && has(run, "; run as ")) << run.messages;
+             EXPECT_EQ(tree(user), users) << "the run acted in the user's working folder";
+         }
+         fs::current_path(cwd);
+         // The user's own run gets the kernel's answer, the path named once.
+         ::unlink(contents.c_str());
+         users_link(system + "/missing", contents);
+         RUN own;
+         ASSERT_TRUE(
+             as_another_user([&] { return program(c.with({"--program", c.image.srec}, user + "/b.board")); }, own));
+         EXPECT_EQ(own.result, 8) << own.messages;
+         EXPECT_TRUE(has(own, "Can't write board contents " + contents + ": Permission denied")) << own.messages;
+         EXPECT_EQ(tree(system), untouched);
+     }},
+    {"line_end_in_a_folder_name",
+     "a board whose folder's name holds a line end is refused, and no line of it is written",
+     [](BOARD_CASE& c) {
+         const std::string odd = c.folder + "/odd\nboard 3 /x";
+         fs::create_directories(odd);
+         write_text(odd + "/b.board", c.committed);
+         const RUN run = program(c.with({"--program", c.image.srec}, odd + "/b.board"));
+         EXPECT_EQ(run.result, 8) << run.messages;
+         EXPECT_TRUE(has(run, "its path holds a control character")) << run.messages;
+         EXPECT_FALSE(fs::exists(odd + "/b.contents"));
+     }},
+    {"swapped_folder_save_refused",
+     "a save keeps to the folder its run checked when another folder is put in its place",
+     [](BOARD_CASE& c) {
+         const std::string kept = c.folder + "/swapped", away = c.folder + "/swapped_away";
+         fs::create_directories(kept);
+         write_text(kept + "/b.board", c.committed);
+         const char closed = held_while(kept + "/b.board", true, [&] {
+             // The folder goes; one of another's choice takes its place, holding the same lock file.
+             ASSERT_EQ(::rename(kept.c_str(), away.c_str()), 0);
              fs::create_directories(kept);
-             write_text(kept + "/b.board", committed);
-             const char closed = held_while(kept + "/b.board", true, [&] {
-                 // The folder goes; one of another's choice takes its place, holding the same lock file.
-                 ASSERT_EQ(::rename(kept.c_str(), away.c_str()), 0);
-                 fs::create_directories(kept);
-                 ASSERT_EQ(::link((away + "/b.contents.lock").c_str(), (kept + "/b.contents.lock").c_str()), 0);
-             });
-             EXPECT_EQ(closed, '-') << "the save wrote into the folder put in place of the one it checked";
-             EXPECT_FALSE(fs::exists(kept + "/b.contents"));
-         }},
-        {"a superuser's run leaves a user's board, its state folder and their files the user's",
-         [&] {
-             if (::geteuid() != 0)
+             ASSERT_EQ(::link((away + "/b.contents.lock").c_str(), (kept + "/b.contents.lock").c_str()), 0);
+         });
+         EXPECT_EQ(closed, '-') << "the save wrote into the folder put in place of the one it checked";
+         EXPECT_FALSE(fs::exists(kept + "/b.contents"));
+     }},
+    {"superuser_leaves_a_users_board",
+     "a superuser's run refuses a user's board and a state folder under the user's HOME and makes nothing there; "
+     "the user's own runs work",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user's board to run on";
+         }
+         const std::string home = users_folder(c.folder + "/home"), system = c.folder + "/system";
+         fs::create_directories(system);  // the superuser's, where it may make folders
+         write_text(home + "/b.board", c.committed);
+         ASSERT_EQ(::chown((home + "/b.board").c_str(), k_other_user, k_other_user), 0);
+         users_folder(home + "/.local");
+         users_link(system, home + "/.local/state");
+         const std::string roots = c.folder + "/root_home";
+         fs::create_directories(roots);
+         // The environment as a run that keeps the user's has it: HOME, and maybe XDG_STATE_HOME.
+         const struct
+         {
+             const char* what;
+             std::string cable, home, xdg_state_home;
+         } ways[] = {
+             {"the user's board by its path", home + "/b.board", roots, ""},
+             {"by name, the state under the user's HOME, ~/.local/state a link into a root-owned folder",
+              "kivo2_cfi_x8", home, ""},
+             {"by name, the state under the user's XDG_STATE_HOME", "kivo2_cfi_x8", roots, home + "/state"},
+             {"by name, the state under the user's HOME", "kivo2_cfi_x8", home, ""},
+         };
+         set_environment("TORVANE_BOARD_STATE", nullptr);
+         for (const auto& way : ways)
+         {
+             SCOPED_TRACE(way.what);
+             if (std::string(way.what) == "by name, the state under the user's HOME")
              {
-                 [] { GTEST_SKIP() << "not the superuser: no user's board to run on"; }();
-                 return;
+                 ASSERT_EQ(::unlink((home + "/.local/state").c_str()), 0);
              }
-             const std::string home = folder + "/home";
-             fs::create_directories(home);
-             ASSERT_EQ(::chown(home.c_str(), 65534, 65534), 0);
-             write_text(home + "/b.board", committed);
-             const std::string saved_home = ::getenv("HOME") != nullptr ? ::getenv("HOME") : "";
-             const mode_t old_mask = ::umask(077);
-             const RUN by_path = program(with({"--program", image.srec}, home + "/b.board"));
-             // By name, its state under the user's HOME (as a run keeping the user's environment has it).
-             ::unsetenv("TORVANE_BOARD_STATE");
-             ::unsetenv("XDG_STATE_HOME");
-             ::setenv("HOME", home.c_str(), 1);
-             const RUN by_name = program(with({"--program", image.srec}));
-             ::setenv("HOME", saved_home.c_str(), 1);
-             ::umask(old_mask);
-             EXPECT_EQ(by_path.result, 0) << by_path.messages;
-             EXPECT_EQ(by_name.result, 0) << by_name.messages;
-             const std::string boards = home + "/.local/state/torvane/boards";
-             for (const std::string& file :
-                  {home + "/b.contents", home + "/b.contents.lock", home + "/.local", home + "/.local/state",
-                   boards, boards + "/kivo2_cfi_x8.contents", boards + "/kivo2_cfi_x8.contents.lock"})
-             {
-                 struct stat st = {};
-                 EXPECT_EQ(::stat(file.c_str(), &st), 0) << file;
-                 EXPECT_EQ(st.st_uid, 65534u) << file;
-             }
-             RUN mine;
-             ASSERT_TRUE(as_another_user(
-                 [&] {
-                     ::setenv("HOME", home.c_str(), 1);
-                     const RUN named = program(with({"--erase-all", "--program", "--verify", image.srec}));
-                     return named.result != 0 ? named : program(with({"--erase-all", "--program", "--verify", image.srec}, home + "/b.board"));
-                 },
-                 mine));
-             EXPECT_EQ(mine.result, 0) << mine.messages;
-         }},
-        {"a superuser's run refuses a board whose contents or lock file a third user put in the owner's folder",
-         [&] {
-             if (::geteuid() != 0)
-             {
-                 [] { GTEST_SKIP() << "not the superuser: no third user's file to meet"; }();
-                 return;
-             }
-             const std::string shared = folder + "/shared";
-             fs::create_directories(shared);
-             ASSERT_EQ(::chown(shared.c_str(), 65534, 65534), 0);
-             write_text(shared + "/b.board", committed);
-             const RUN first = program(with({"--program", image.srec}, shared + "/b.board"));
-             ASSERT_EQ(first.result, 0) << first.messages;
+             set_environment("HOME", way.home.c_str());
+             set_environment("XDG_STATE_HOME", way.xdg_state_home.empty() ? nullptr : way.xdg_state_home.c_str());
+             const std::vector<std::string> users = tree(home), systems = tree(system);
+             const RUN run = program(c.with({"--program", c.image.srec}, way.cable));
+             EXPECT_EQ(run.result, 8) << run.messages;
+             EXPECT_TRUE(refused_at(run, home)) << "no refusal at the user's folder: " << run.messages;
+             EXPECT_EQ(tree(home), users) << "the run made or changed something in the user's folder";
+             EXPECT_EQ(tree(system), systems) << "the run made something in the root-owned folder";
+         }
+         // The user's own runs, by name and by path, make their state and work.
+         RUN mine;
+         ASSERT_TRUE(as_another_user(
+             [&] {
+                 set_environment("HOME", home.c_str());
+                 set_environment("XDG_STATE_HOME", nullptr);
+                 const RUN named = program(c.with({"--erase-all", "--program", "--verify", c.image.srec}));
+                 return named.result != 0 ? named
+                                          : program(c.with({"--erase-all", "--program", "--verify", c.image.srec},
+                                                           home + "/b.board"));
+             },
+             mine));
+         EXPECT_EQ(mine.result, 0) << mine.messages;
+         EXPECT_TRUE(fs::exists(home + "/.local/state/torvane/boards/kivo2_cfi_x8.contents"));
+         EXPECT_TRUE(fs::exists(home + "/b.contents"));
+     }},
+    {"third_users_files",
+     "a superuser's run refuses a board in a user's folder whoever owns its contents and lock, and leaves them as "
+     "they are",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user's files to meet";
+         }
+         const std::string shared = users_folder(c.folder + "/shared");
+         write_text(shared + "/b.board", c.committed);
+         RUN first;
+         ASSERT_TRUE(as_another_user([&] { return program(c.with({"--program", c.image.srec}, shared + "/b.board")); },
+                                     first));
+         ASSERT_EQ(first.result, 0) << first.messages;
+         // The user's own files, then a third user's of mode 0666 in their place.
+         for (const uid_t owner : {k_other_user, k_other_user - 1})
+         {
+             SCOPED_TRACE("files of user " + std::to_string(owner));
              for (const std::string& file : {shared + "/b.contents", shared + "/b.contents.lock"})
              {
-                 SCOPED_TRACE(file);
-                 const std::string bytes = read_bytes(file);
-                 ASSERT_EQ(::unlink(file.c_str()), 0);
-                 write_text(file, bytes);
-                 ASSERT_EQ(::chown(file.c_str(), 65533, 65533), 0);
-                 ASSERT_EQ(::chmod(file.c_str(), 0666), 0);
-                 const RUN run = program(with({"--erase-all", "--program", image.srec}, shared + "/b.board"));
-                 EXPECT_EQ(run.result, 8) << run.messages;
-                 EXPECT_TRUE(has(run, "the file " + file + " belongs to user 65533, not to")) << run.messages;
-                 struct stat st = {};
-                 EXPECT_EQ(::stat(file.c_str(), &st), 0);
-                 EXPECT_EQ(st.st_uid, 65533u);
-                 ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0);
+                 ASSERT_EQ(::chown(file.c_str(), owner, owner), 0);
+                 ASSERT_EQ(::chmod(file.c_str(), owner == k_other_user ? 0644 : 0666), 0);
              }
-         }},
-        {"a save refuses a contents path turned into a link or another file while the board was held",
-         [&] {
-             const std::string turned = folder + "/turned";
-             fs::create_directories(turned);
-             write_text(turned + "/b.board", committed);
-             const RUN first = program(with({"--program", image.srec}, turned + "/b.board"));
-             ASSERT_EQ(first.result, 0) << first.messages;
-             const std::string contents = turned + "/b.contents", aside = turned + "/aside";
-             write_text(aside, "kept aside");
-             for (const bool as_link : {true, false})
+             const std::vector<std::string> before = tree(shared);
+             const RUN run = program(c.with({"--erase-all", "--program", c.image.srec}, shared + "/b.board"));
+             EXPECT_EQ(run.result, 8) << run.messages;
+             EXPECT_TRUE(refused_at(run, shared)) << "no refusal at the user's folder: " << run.messages;
+             EXPECT_EQ(tree(shared), before) << "the run changed the user's folder";
+         }
+     }},
+    {"contents_turned_into_link_or_file",
+     "a save refuses a contents path turned into a link or another file while the board was held",
+     [](BOARD_CASE& c) {
+         const std::string turned = c.folder + "/turned";
+         fs::create_directories(turned);
+         write_text(turned + "/b.board", c.committed);
+         const RUN first = program(c.with({"--program", c.image.srec}, turned + "/b.board"));
+         ASSERT_EQ(first.result, 0) << first.messages;
+         const std::string contents = turned + "/b.contents", aside = turned + "/aside";
+         write_text(aside, "kept aside");
+         for (const bool as_link : {true, false})
+         {
+             SCOPED_TRACE(as_link ? "a link" : "another file");
+             const std::string bytes = read_bytes(contents);
+             const char closed = held_while(turned + "/b.board", true, [&] {
+                 ASSERT_EQ(::unlink(contents.c_str()), 0);
+                 if (as_link)
+                     ASSERT_EQ(::symlink("aside", contents.c_str()), 0);
+                 else
+                     write_text(contents, bytes);
+             });
+             EXPECT_EQ(closed, '-') << "the save replaced what was put at the contents path";
+             struct stat st = {};
+             EXPECT_EQ(::lstat(contents.c_str(), &st), 0);
+             EXPECT_EQ(S_ISLNK(st.st_mode), as_link);
+             EXPECT_TRUE(read_bytes(as_link ? aside : contents) == (as_link ? "kept aside" : bytes));
+             ::unlink(contents.c_str());
+             write_text(contents, bytes);
+         }
+     }},
+    {"read_back_onto_board_files",
+     "a read-back onto one of the board's own files is refused, and the board keeps its state",
+     [](BOARD_CASE& c) {
+         const std::string own = c.folder + "/own", fresh = c.folder + "/fresh";
+         fs::create_directories(own);
+         fs::create_directories(fresh);
+         write_text(own + "/b.board", c.committed);
+         write_text(fresh + "/b.board", c.committed);
+         const RUN programmed = program(c.with({"--program", c.image.srec}, own + "/b.board"));
+         ASSERT_EQ(programmed.result, 0) << programmed.messages;
+         ASSERT_EQ(::symlink("b.contents", (own + "/link.srec").c_str()), 0);
+         const std::pair<std::string, std::string> backs[] = {
+             {own + "/b.board", own + "/b.contents"}, {own + "/b.board", own + "/b.board"},
+             {own + "/b.board", own + "/b.contents.lock"}, {own + "/b.board", own + "/link.srec"},
+             {own + "/b.board", c.folder + "/fresh/../own/b.contents"},
+             {fresh + "/b.board", fresh + "/b.contents"}};  // not there yet
+         for (const auto& [board, back] : backs)
+         {
+             SCOPED_TRACE(back);
+             const RUN run = program(c.with({"--read=" + back, "--read-area=0+0x2000"}, board));
+             EXPECT_EQ(run.result, 4) << run.messages;
+             EXPECT_TRUE(has(run, "Can't write S-record file " + back + ": it is the board's")) << run.messages;
+         }
+         EXPECT_EQ(read_bytes(own + "/b.board"), c.committed);
+         EXPECT_TRUE(c.holds_image(c.flash(own + "/b.board")));
+         EXPECT_FALSE(fs::exists(fresh + "/b.contents"));
+     }},
+    {"out_of_memory_at_open",
+     "running out of memory while the board is opened fails the run with a message",
+     [](BOARD_CASE& c) {
+         c.state("memory");
+         const std::string back = c.folder + "/memory.srec";
+         const pid_t child = ::fork();
+         if (child == 0)
+         {
+             // What this process maps now and 16 MiB more: less than the board's 32 MiB of flash.
+             unsigned long pages = 0;
+             if (FILE* statm = std::fopen("/proc/self/statm", "r"))
              {
-                 SCOPED_TRACE(as_link ? "a link" : "another file");
-                 const std::string bytes = read_bytes(contents);
-                 const char closed = held_while(turned + "/b.board", true, [&] {
-                     ASSERT_EQ(::unlink(contents.c_str()), 0);
-                     if (as_link)
-                         ASSERT_EQ(::symlink("aside", contents.c_str()), 0);
-                     else
-                         write_text(contents, bytes);
-                 });
-                 EXPECT_EQ(closed, '-') << "the save replaced what was put at the contents path";
-                 struct stat st = {};
-                 EXPECT_EQ(::lstat(contents.c_str(), &st), 0);
-                 EXPECT_EQ(S_ISLNK(st.st_mode), as_link);
-                 EXPECT_TRUE(read_bytes(as_link ? aside : contents) == (as_link ? "kept aside" : bytes));
-                 ::unlink(contents.c_str());
-                 write_text(contents, bytes);
+                 if (std::fscanf(statm, "%lu", &pages) != 1)
+                     pages = 0;
+                 std::fclose(statm);
              }
-         }},
-        {"a read-back onto one of the board's own files is refused, and the board keeps its state",
-         [&] {
-             const std::string own = folder + "/own", fresh = folder + "/fresh";
-             fs::create_directories(own);
-             fs::create_directories(fresh);
-             write_text(own + "/b.board", committed);
-             write_text(fresh + "/b.board", committed);
-             const RUN programmed = program(with({"--program", image.srec}, own + "/b.board"));
-             ASSERT_EQ(programmed.result, 0) << programmed.messages;
-             ASSERT_EQ(::symlink("b.contents", (own + "/link.srec").c_str()), 0);
-             const std::pair<std::string, std::string> backs[] = {
-                 {own + "/b.board", own + "/b.contents"}, {own + "/b.board", own + "/b.board"},
-                 {own + "/b.board", own + "/b.contents.lock"}, {own + "/b.board", own + "/link.srec"},
-                 {own + "/b.board", folder + "/fresh/../own/b.contents"},
-                 {fresh + "/b.board", fresh + "/b.contents"}};  // not there yet
-             for (const auto& [board, back] : backs)
+             const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t(16) << 20);
+             const struct rlimit bound = {limit, limit};
+             if (pages == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0)
+                 ::_exit(2);
+             const RUN run = program({"--cable=kivo2_zpds32", "--zpds", "--base=0x00030000", "--read=" + back,
+                                      "--read-area=0+0x100"});
+             ::_exit(run.result == 4 && has(run, "not enough memory") ? 0 : 1);
+         }
+         int status = 0;
+         ASSERT_EQ(::waitpid(child, &status, 0), child);
+         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+             << (WIFSIGNALED(status) ? "the run was ended by signal " + std::to_string(WTERMSIG(status))
+                                     : "exit status " + std::to_string(WEXITSTATUS(status)));
+     }},
+    {"moved_folder_keeps_state",
+     "a board folder moved as a whole keeps its state",
+     [](BOARD_CASE& c) {
+         const std::string before = c.folder + "/project", after = c.folder + "/project_moved";
+         fs::create_directories(before);
+         write_text(before + "/b.board", c.committed);
+         const RUN programmed = program(c.with({"--program", c.image.srec}, before + "/b.board"));
+         ASSERT_EQ(programmed.result, 0) << programmed.messages;
+         fs::rename(before, after);
+         const RUN verify = program(c.with({"--verify", c.image.srec}, after + "/b.board"));
+         EXPECT_EQ(verify.result, 0) << verify.messages;
+         EXPECT_TRUE(c.holds_image(c.flash(after + "/b.board")));
+     }},
+    {"same_name_other_size_other_database",
+     "a board of the same name and another size of another device database is refused naming both",
+     [](BOARD_CASE& c) {
+         c.state("by_name_sizes");
+         fs::create_directories(c.folder + "/db3/boards");
+         fs::create_directories(c.folder + "/db4/boards");
+         // The larger board's state met by the smaller one: whose it is is told before its size.
+         write_text(c.folder + "/db3/boards/mine.board", read_bytes(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x16.board"));
+         write_text(c.folder + "/db4/boards/mine.board", c.committed);
+         ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (c.folder + "/db3").c_str(), 1), 0);
+         const RUN first = program(c.with({"--program", c.image.srec}, "mine"));
+         ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (c.folder + "/db4").c_str(), 1), 0);
+         const RUN other = program(c.with({"--read=" + c.folder + "/mine.srec", "--read-area=0+0x100"}, "mine"));
+         ::unsetenv("TORVANE_DEVICE_DB");
+         EXPECT_EQ(first.result, 0) << first.messages;
+         EXPECT_EQ(other.result, 8) << other.messages;
+         EXPECT_TRUE(has(other, fs::canonical(c.folder + "/db3/boards/mine.board").string()) &&
+                     has(other, fs::canonical(c.folder + "/db4/boards/mine.board").string()))
+             << other.messages;
+     }},
+    {"refusals_name_file_and_cause",
+     "each refusal names the file and the cause",
+     [](BOARD_CASE& c) {
+         const std::string linked = c.state("linked");
+         fs::create_directories(linked);
+         ASSERT_EQ(::symlink((c.folder + "/elsewhere").c_str(), (linked + "/kivo2_cfi_x8.contents.lock").c_str()), 0);
+         const RUN link = program(c.with({"--program", c.image.srec}));
+         EXPECT_EQ(link.result, 8) << link.messages;
+         EXPECT_TRUE(has(link, "lock file " + linked + "/kivo2_cfi_x8.contents.lock: it is a symbolic link"))
+             << link.messages;
+
+         write_text(c.folder + "/plain_file", "");
+         c.state("plain_file/state");
+         const RUN not_folder = program(c.with({"--program", c.image.srec}));
+         EXPECT_EQ(not_folder.result, 8) << not_folder.messages;
+         EXPECT_TRUE(has(not_folder, "folder " + c.folder + "/plain_file/state: Not a directory")) << not_folder.messages;
+
+         c.state("messages");
+         const std::string none = c.folder + "/none.board";
+         const RUN missing = program(c.with({"--read=" + c.folder + "/x.srec"}, none));
+         EXPECT_EQ(missing.result, 8) << missing.messages;
+         EXPECT_TRUE(has(missing, none + ": No such file or directory")) << missing.messages;
+
+         write_text(c.folder + "/here.board", c.committed);
+         const fs::path cwd = fs::current_path();
+         fs::current_path(c.folder);
+         const RUN here = program(c.with({"--read=" + c.folder + "/x.srec"}, "here.board"));
+         fs::current_path(cwd);
+         EXPECT_EQ(here.result, 8) << here.messages;
+         EXPECT_TRUE(has(here, "as ./here.board")) << here.messages;
+
+         const std::string fifo = c.folder + "/back.fifo";
+         ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+         const RUN back = program(c.with({"--read=" + fifo, "--read-area=0+0x100"}));
+         EXPECT_EQ(back.result, 4) << back.messages;
+         EXPECT_TRUE(has(back, "Can't write S-record file " + fifo + ": it is not a regular file")) << back.messages;
+     }},
+    {"superuser_in_folders_others_write",
+     "a superuser's run keeps its state in a sticky folder only among entries of its own, and never under a folder "
+     "that others write without the sticky bit",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no other user's entries to meet";
+         }
+         const std::string sticky = c.folder + "/sticky", open = c.folder + "/open";
+         fs::create_directories(sticky);
+         fs::create_directories(open);
+         ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+         ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+         users_folder(sticky + "/users_state");
+         const std::string users_lock = sticky + "/kivo2_cfi_x8.contents.lock";
+         write_text(users_lock, "");
+         ASSERT_EQ(::chown(users_lock.c_str(), k_other_user, k_other_user), 0);
+         const struct
+         {
+             const char* what;
+             std::string state;
+             int result;
+             std::string told;  // what the refusal says of the place
+         } places[] = {
+             {"a folder of the superuser's in a sticky folder", sticky + "/roots_state", 0, ""},
+             {"a user's folder in a sticky folder", sticky + "/users_state/boards", 8,
+              sticky + "/users_state belongs to "},
+             {"a user's lock file in a sticky folder", sticky, 8, users_lock + " belongs to "},
+             {"a folder others write", open + "/state", 8,
+              open + " may be written by other users than the superuser (mode 0777)"},
+         };
+         for (const auto& place : places)
+         {
+             SCOPED_TRACE(place.what);
+             set_environment("TORVANE_BOARD_STATE", place.state.c_str());
+             const std::vector<std::string> before = tree(sticky + "/users_state");
+             const RUN run = program(c.with({"--program", "--verify", c.image.srec}));
+             EXPECT_EQ(run.result, place.result) << run.messages;
+             if (place.result != 0)
              {
-                 SCOPED_TRACE(back);
-                 const RUN run = program(with({"--read=" + back, "--read-area=0+0x2000"}, board));
-                 EXPECT_EQ(run.result, 4) << run.messages;
-                 EXPECT_TRUE(has(run, "Can't write S-record file " + back + ": it is the board's")) << run.messages;
+                 EXPECT_TRUE(has(run, place.told) && has(run, "; run as ")) << run.messages;
+                 EXPECT_FALSE(fs::exists(place.state + "/kivo2_cfi_x8.contents"))
+                     << "the refused run made the contents";
              }
-             EXPECT_EQ(read_bytes(own + "/b.board"), committed);
-             EXPECT_TRUE(holds_image(flash(own + "/b.board")));
-             EXPECT_FALSE(fs::exists(fresh + "/b.contents"));
-         }},
-        {"running out of memory while the board is opened fails the run with a message",
-         [&] {
-             state("memory");
-             const std::string back = folder + "/memory.srec";
-             const pid_t child = ::fork();
-             if (child == 0)
+             EXPECT_EQ(tree(sticky + "/users_state"), before) << "the run changed the user's folder";
+         }
+     }},
+    {"superuser_writes_no_file_for_a_user",
+     "a superuser's read-back into a user's folder, or through a user's link, is refused and makes nothing there",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user's folder to write in";
+         }
+         const std::string user = users_folder(c.folder + "/user"), system = root_only_folder(c.folder + "/system");
+         users_link(system, user + "/lnkD");
+         const std::vector<std::string> users = tree(user), systems = tree(system);
+         for (const std::string& back : {user + "/back.srec", user + "/lnkD/back.srec"})
+         {
+             SCOPED_TRACE(back);
+             const RUN run = program(c.with({"--read=" + back, "--read-area=0+0x100"}));
+             EXPECT_EQ(run.result, 4) << run.messages;
+             EXPECT_TRUE(has(run, "Can't write S-record file " + back) && refused_at(run, user)) << run.messages;
+         }
+         EXPECT_EQ(tree(user), users) << "the run wrote in the user's folder";
+         EXPECT_EQ(tree(system), systems) << "the run wrote in the root-only folder";
+     }},
+    {"superuser_registry_keeps_to_its_own_folders",
+     "a superuser's run with a user's HOME lists, adds and removes no user flash part through the user's links, "
+     "and makes or rewrites nothing where they lead",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user's links to meet";
+         }
+         const std::string home = users_folder(c.folder + "/home"), system = root_only_folder(c.folder + "/system");
+         const std::string roots_home = c.folder + "/root_home", roots_registry = roots_home + "/.torvane/registry";
+         fs::create_directories(roots_home);
+         FLASH_DEVICE roots_part;
+         roots_part.name = "ROOT_PART";
+         roots_part.manufacid = 0x89;
+         roots_part.devid = 0x7E;
+         roots_part.extid = 0x2201;
+         FLASH_DEVICE users_part = roots_part;
+         users_part.name = "USER_PART";
+         users_part.devid = 0x7F;
+         // Each call in a process of its own, as the superuser with `folder` as its HOME: the
+         // registry's root key is opened once a process.
+         const auto with_home = [](const std::string& folder, const std::function<RUN(PGM_USER_FLASH&)>& call) {
+             RUN out;
+             EXPECT_TRUE(in_a_child(
+                 false,
+                 [&] {
+                     set_environment("HOME", folder.c_str());
+                     set_environment("TORVANE_REGISTRY", nullptr);
+                     MSG_TEST_CAPTURE capture;
+                     ::testing::internal::CaptureStderr();
+                     PGM_USER_FLASH flash;
+                     RUN run = call(flash);
+                     run.messages = joined(capture.messages()) + ::testing::internal::GetCapturedStderr();
+                     return run;
+                 },
+                 out));
+             return out;
+         };
+         const auto listed = [](PGM_USER_FLASH& flash) {
+             std::vector<FLASH_DEVICE> parts;
+             flash.get_user_defined_flash(&parts);
+             return static_cast<int>(parts.size());
+         };
+         // The superuser's own registry, with a part of its own.
+         with_home(roots_home, [&](PGM_USER_FLASH& flash) {
+             flash.add_user_defined_flash(&roots_part);
+             return RUN{listed(flash), ""};
+         });
+         const std::string roots_bytes = read_bytes(roots_registry);
+         ASSERT_NE(roots_bytes.find("ROOT_PART"), std::string::npos) << "the superuser's registry was not made";
+
+         const struct
+         {
+             const char* what;
+             std::string at, target;  // the user's link and where it leads
+         } links[] = {
+             {"~/.torvane a link into a root-only folder", home + "/.torvane", system},
+             {"~/.torvane/registry a link to a missing name in a root-only folder", home + "/.torvane/registry",
+              system + "/registry_of_root"},
+             {"~/.torvane/registry a link to the superuser's own registry", home + "/.torvane/registry",
+              roots_registry},
+         };
+         // What each call answers: the parts it lists, the parts listed after adding one, whether removing the
+         // superuser's part succeeded.
+         const struct
+         {
+             const char* what;
+             std::function<RUN(PGM_USER_FLASH&)> call;
+         } calls[] = {
+             {"list", [&](PGM_USER_FLASH& flash) { return RUN{listed(flash), ""}; }},
+             {"add",
+              [&](PGM_USER_FLASH& flash) {
+                  flash.add_user_defined_flash(&users_part);
+                  return RUN{listed(flash), ""};
+              }},
+             {"remove",
+              [&](PGM_USER_FLASH& flash) {
+                  return RUN{flash.remove_user_defined_flash(0x89, 0x7E, 0x2201) ? 1 : 0, ""};
+              }},
+         };
+         for (const auto& link : links)
+         {
+             SCOPED_TRACE(link.what);
+             fs::remove_all(home + "/.torvane");
+             if (link.at != home + "/.torvane")
              {
-                 // What this process maps now and 16 MiB more: less than the board's 32 MiB of flash.
-                 unsigned long pages = 0;
-                 if (FILE* statm = std::fopen("/proc/self/statm", "r"))
-                 {
-                     if (std::fscanf(statm, "%lu", &pages) != 1)
-                         pages = 0;
-                     std::fclose(statm);
-                 }
-                 const rlim_t limit = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (rlim_t(16) << 20);
-                 const struct rlimit bound = {limit, limit};
-                 if (pages == 0 || ::setrlimit(RLIMIT_AS, &bound) != 0)
+                 users_folder(home + "/.torvane");
+             }
+             users_link(link.target, link.at);
+             const std::vector<std::string> systems = tree(system), roots = tree(roots_home), users = tree(home);
+             for (const auto& call : calls)
+             {
+                 SCOPED_TRACE(call.what);
+                 const RUN run = with_home(home, call.call);
+                 EXPECT_EQ(run.result, 0) << "the call did not fail: " << run.messages;
+                 EXPECT_TRUE(refused_at(run, home)) << "no refusal at the user's folder: " << run.messages;
+             }
+             EXPECT_EQ(tree(system), systems) << "the root-only folder was written";
+             EXPECT_EQ(tree(roots_home), roots) << "the superuser's registry folder was written";
+             EXPECT_EQ(tree(home), users) << "the user's folder was written";
+             EXPECT_TRUE(read_bytes(roots_registry) == roots_bytes) << "the superuser's registry was rewritten";
+         }
+     }},
+    {"superuser_races_a_users_swaps",
+     "a superuser's runs while the user swaps a folder on their way with a link into a root-owned folder "
+     "make nothing there, and each ends with 8",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user to race";
+         }
+         const std::string home = users_folder(c.folder + "/home");
+         users_folder(home + "/.local");
+         users_folder(home + "/.local/state");
+         users_folder(home + "/boards");
+         write_text(home + "/boards/b.board", c.committed);
+         const std::string roots_state = c.folder + "/roots_state";
+         const std::string roots_boards = root_only_folder(c.folder + "/roots_boards");
+         fs::create_directories(roots_state);  // a folder where the superuser may make its state
+         write_text(roots_boards + "/b.board", c.committed);
+         users_link(roots_state, home + "/.local/swap");
+         users_link(roots_boards, home + "/swap");
+         const struct
+         {
+             const char* what;
+             std::string swapped, with, cable, root_owned;
+         } races[] = {
+             {"~/.local/state and a link into a root-owned folder, a board by name", home + "/.local/state",
+              home + "/.local/swap", "kivo2_cfi_x8", roots_state},
+             {"the board's folder and a link into a root-only folder, a board by path", home + "/boards",
+              home + "/swap", home + "/boards/b.board", roots_boards},
+         };
+         set_environment("TORVANE_BOARD_STATE", nullptr);
+         set_environment("XDG_STATE_HOME", nullptr);
+         set_environment("HOME", home.c_str());
+         for (const auto& race : races)
+         {
+             SCOPED_TRACE(race.what);
+             const std::vector<std::string> before = tree(race.root_owned);
+             // The user exchanges the two names for as long as the runs go on.
+             const pid_t swapper = ::fork();
+             if (swapper == 0)
+             {
+                 if (::setgroups(0, nullptr) != 0 || ::setgid(k_other_user) != 0 || ::setuid(k_other_user) != 0)
                      ::_exit(2);
-                 const RUN run = program({"--cable=kivo2_zpds32", "--zpds", "--base=0x00030000", "--read=" + back,
-                                          "--read-area=0+0x100"});
-                 ::_exit(run.result == 4 && has(run, "not enough memory") ? 0 : 1);
+                 for (;;)
+                     if (::renameat2(AT_FDCWD, race.swapped.c_str(), AT_FDCWD, race.with.c_str(), RENAME_EXCHANGE) != 0)
+                         ::_exit(3);
+             }
+             ASSERT_GT(swapper, 0);
+             int others = 0;
+             std::string first_other;
+             for (int n = 0; n < 200; ++n)
+             {
+                 const RUN run =
+                     program(c.with({"--read=" + c.folder + "/race.srec", "--read-area=0+0x100"}, race.cable));
+                 if (run.result != 8 && others++ == 0)
+                     first_other = "run " + std::to_string(n) + " ended with " + std::to_string(run.result) + ": " +
+                                   run.messages;
              }
              int status = 0;
-             ASSERT_EQ(::waitpid(child, &status, 0), child);
-             EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-                 << (WIFSIGNALED(status) ? "the run was ended by signal " + std::to_string(WTERMSIG(status))
-                                         : "exit status " + std::to_string(WEXITSTATUS(status)));
-         }},
-        {"a board folder moved as a whole keeps its state",
-         [&] {
-             const std::string before = folder + "/project", after = folder + "/project_moved";
-             fs::create_directories(before);
-             write_text(before + "/b.board", committed);
-             const RUN programmed = program(with({"--program", image.srec}, before + "/b.board"));
+             const bool swapping = ::waitpid(swapper, &status, WNOHANG) == 0;
+             ::kill(swapper, SIGKILL);
+             ::waitpid(swapper, nullptr, 0);
+             EXPECT_TRUE(swapping) << "the user's swaps stopped, status " << status;
+             EXPECT_EQ(others, 0) << "of 200 runs; the first: " << first_other;
+             EXPECT_EQ(tree(race.root_owned), before) << "a run made something in the root-owned folder";
+         }
+     }},
+    {"users_contents_in_an_open_folder",
+     "an ordinary user's own board whose contents link into a folder anyone may write runs as the kernel allows",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no other user's folder to link into";
+         }
+         const std::string mine = users_folder(c.folder + "/mine"), open = c.folder + "/open";
+         fs::create_directories(open);
+         ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+         write_text(mine + "/b.board", c.committed);
+         users_link(open + "/b.contents", mine + "/b.contents");
+         RUN run;
+         ASSERT_TRUE(as_another_user(
+             [&] {
+                 const RUN programmed = program(c.with({"--program", "--verify", c.image.srec}, mine + "/b.board"));
+                 return programmed.result != 0 ? programmed
+                                               : program(c.with({"--verify", c.image.srec}, mine + "/b.board"));
+             },
+             run));
+         EXPECT_EQ(run.result, 0) << run.messages;
+         struct stat st = {};
+         EXPECT_EQ(::stat((open + "/b.contents").c_str(), &st), 0) << "the contents are not where the link leads";
+         EXPECT_EQ(st.st_uid, k_other_user);
+         EXPECT_TRUE(fs::is_symlink(mine + "/b.contents"));
+     }},
+    {"metadata_change_during_a_run_keeps_its_save",
+     "a change of the contents file's mode, times or links while a run holds the board does not lose its save",
+     [](BOARD_CASE& c) {
+         const std::string kept = c.folder + "/metadata", board = kept + "/b.board", contents = kept + "/b.contents";
+         fs::create_directories(kept);
+         write_text(board, c.committed);
+         const struct
+         {
+             const char* what;
+             std::function<void()> change;
+         } changes[] = {
+             {"chmod 600", [&] { ASSERT_EQ(::chmod(contents.c_str(), 0600), 0); }},
+             {"touch", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, contents.c_str(), nullptr, 0), 0); }},
+             {"a hard link", [&] { ASSERT_EQ(::link(contents.c_str(), (kept + "/b.bak").c_str()), 0); }},
+         };
+         for (const auto& change : changes)
+         {
+             SCOPED_TRACE(change.what);
+             const RUN programmed = program(c.with({"--erase-all", "--program", c.image.srec}, board));
              ASSERT_EQ(programmed.result, 0) << programmed.messages;
-             fs::rename(before, after);
-             const RUN verify = program(with({"--verify", image.srec}, after + "/b.board"));
-             EXPECT_EQ(verify.result, 0) << verify.messages;
-             EXPECT_TRUE(holds_image(flash(after + "/b.board")));
-         }},
-        {"a board of the same name and another size of another device database is refused naming both",
-         [&] {
-             state("by_name_sizes");
-             fs::create_directories(folder + "/db3/boards");
-             fs::create_directories(folder + "/db4/boards");
-             // The larger board's state met by the smaller one: whose it is is told before its size.
-             write_text(folder + "/db3/boards/mine.board", read_bytes(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x16.board"));
-             write_text(folder + "/db4/boards/mine.board", committed);
-             ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (folder + "/db3").c_str(), 1), 0);
-             const RUN first = program(with({"--program", image.srec}, "mine"));
-             ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", (folder + "/db4").c_str(), 1), 0);
-             const RUN other = program(with({"--read=" + folder + "/mine.srec", "--read-area=0+0x100"}, "mine"));
-             ::unsetenv("TORVANE_DEVICE_DB");
-             EXPECT_EQ(first.result, 0) << first.messages;
-             EXPECT_EQ(other.result, 8) << other.messages;
-             EXPECT_TRUE(has(other, fs::canonical(folder + "/db3/boards/mine.board").string()) &&
-                         has(other, fs::canonical(folder + "/db4/boards/mine.board").string()))
-                 << other.messages;
-         }},
-        {"each refusal names the file and the cause",
-         [&] {
-             const std::string linked = state("linked");
-             fs::create_directories(linked);
-             ASSERT_EQ(::symlink((folder + "/elsewhere").c_str(), (linked + "/kivo2_cfi_x8.contents.lock").c_str()), 0);
-             const RUN link = program(with({"--program", image.srec}));
-             EXPECT_EQ(link.result, 8) << link.messages;
-             EXPECT_TRUE(has(link, "lock file " + linked + "/kivo2_cfi_x8.contents.lock: it is a symbolic link"))
-                 << link.messages;
+             // The holder programs a byte at 0x10 and saves it after the change.
+             EXPECT_EQ(held_while(board, true, change.change), '0') << "the holder's save was refused";
+             const std::string bytes = c.flash(board);
+             EXPECT_TRUE(c.holds_image(bytes));
+             EXPECT_EQ(bytes.size() > 0x10 ? bytes[0x10] : 0, '\x5A') << "the holder's byte was lost";
+             ::unlink((kept + "/b.bak").c_str());
+         }
+     }},
+};
 
-             write_text(folder + "/plain_file", "");
-             state("plain_file/state");
-             const RUN not_folder = program(with({"--program", image.srec}));
-             EXPECT_EQ(not_folder.result, 8) << not_folder.messages;
-             EXPECT_TRUE(has(not_folder, "folder " + folder + "/plain_file/state: Not a directory")) << not_folder.messages;
+class E2eFlashProgrammerBoards : public ::testing::TestWithParam<BOARD_FILES_ROW>
+{
+};
 
-             state("messages");
-             const std::string none = folder + "/none.board";
-             const RUN missing = program(with({"--read=" + folder + "/x.srec"}, none));
-             EXPECT_EQ(missing.result, 8) << missing.messages;
-             EXPECT_TRUE(has(missing, none + ": No such file or directory")) << missing.messages;
-
-             write_text(folder + "/here.board", committed);
-             const fs::path cwd = fs::current_path();
-             fs::current_path(folder);
-             const RUN here = program(with({"--read=" + folder + "/x.srec"}, "here.board"));
-             fs::current_path(cwd);
-             EXPECT_EQ(here.result, 8) << here.messages;
-             EXPECT_TRUE(has(here, "as ./here.board")) << here.messages;
-
-             const std::string fifo = folder + "/back.fifo";
-             ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-             const RUN back = program(with({"--read=" + fifo, "--read-area=0+0x100"}));
-             EXPECT_EQ(back.result, 4) << back.messages;
-             EXPECT_TRUE(has(back, "Can't write S-record file " + fifo + ": it is not a regular file")) << back.messages;
-         }},
-    };
-    for (const CHECK& row : rows)
-    {
-        SCOPED_TRACE(row.what);
-        row.check();
-    }
+TEST_P(E2eFlashProgrammerBoards, OneBoardOneLockOneStateWholeInput)
+{
+    const BOARD_FILES_ROW& row = GetParam();
+    SCOPED_TRACE(row.what);
+    BOARD_CASE c;
+    c.folder = nandrel_case_folder(std::string("one_board_") + row.name);
+    c.committed = read_bytes(std::string(E2E_BOARD_DIR) + "/kivo2_cfi_x8.board");
+    ASSERT_FALSE(c.committed.empty()) << "the build did not place board kivo2_cfi_x8";
+    ASSERT_TRUE(data_image(c.folder, 0x3000, c.image));
+    c.state("state");
+    row.check(c);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, E2eFlashProgrammerBoards, ::testing::ValuesIn(k_board_files_rows),
+                         [](const ::testing::TestParamInfo<BOARD_FILES_ROW>& info) {
+                             return std::string(info.param.name);
+                         });
 }  // namespace
