@@ -34,7 +34,8 @@
 // (298001) or whose site cannot hold the atom (298002).
 // The placement refuses, with an error naming the atom and the location, a location the device
 // does not have (one with a negative coordinate or a sub-location below -1, a partial location
-// or region with no location of the device inside: 298001), one where the atom's type (in its
+// or region with no location of the device inside: 298001; only a region's bounds of -1 are
+// open, so one whose upper bound is another negative number has none inside), one where the atom's type (in its
 // mode) is not legal (a partial location or region none of whose locations can take it:
 // 298002), one that another atom takes (every location inside that could take it: 298003), and
 // one where a member of the atom's unit finds no free location that can take it (298004, naming
@@ -109,6 +110,11 @@ public:
     // from the user location of another atom (as along a carry chain): warning 298005 about the
     // atom then names that atom and its location.  It holds until the next fit starts.
     void note_user_location_carried_from(int atom_id, int origin_atom_id);
+    // Sets the atom's whole constraint as given.  Outside a fit the user's assignment follows it
+    // as it follows add_atom_location_constraint: a locked constraint of the user's source is the
+    // atom's user location assignment, added now (it leads its unit as one added through
+    // add_atom_location_constraint does), and a constraint without one removes the atom's user
+    // assignment from every later fit.
     void set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint);
     // When the atom's constraint last changed: an atom changed later answers more (0: never).
     std::uint64_t get_atom_location_constraint_serial(int atom_id) const;

@@ -120,6 +120,29 @@ bool FITCC_DESIGN::add_atom_location_constraint(int atom_id, const FMAIN_LOCATIO
 
 void FITCC_DESIGN::set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint)
 {
+    // Outside a fit the user's assignment follows the constraint set, as it does through
+    // add_atom_location_constraint: a user location is recorded as added now, and one that the
+    // constraint no longer has is gone from every later fit.
+    const FMAIN_LOCKED_CONSTRAINT* user =
+        constraint.get_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+    if (!m_in_fit) {
+        const auto recorded = m_user_locations.find(atom_id);
+        if (user == nullptr) {
+            if (recorded != m_user_locations.end()) {
+                m_user_locations.erase(recorded);
+                m_carried_from.erase(atom_id);
+            }
+        } else if (get_cdb_atom_node(atom_id) != nullptr &&
+                   (recorded == m_user_locations.end() || recorded->second.second != *user)) {
+            m_user_locations.insert_or_assign(atom_id, std::make_pair(m_serial + 1, *user));
+            if (m_carrying != atom_id)
+                m_carried_from.erase(atom_id);
+            m_carrying = -1;
+            stamp(atom_id);
+            m_constraints[atom_id] = constraint;
+            return;
+        }
+    }
     const auto found = m_constraints.find(atom_id);
     if (constraint.is_floating()) {
         if (found != m_constraints.end()) {
