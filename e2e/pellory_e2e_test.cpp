@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,9 +149,10 @@ int pellory_e2e_atom(const DESIGN_GEN_FIT& design, const std::string& name)
     return -1;
 }
 
-// A LAB of plain logic-element sites that no atom's constraint or location names, with `below`
-// LABs under it as free: its X and Y.
-std::pair<int, int> pellory_e2e_free_lab(const DESIGN_GEN_FIT& design, int below)
+// A LAB of plain logic-element sites (or, with `top`, of any register sites, as the ring's LABs
+// near the I/O have) that no atom's constraint or location names, with `below` LABs under it as
+// free, in row `top` or the highest row below it: its X and Y.
+std::pair<int, int> pellory_e2e_free_lab(const DESIGN_GEN_FIT& design, int below, int top = INT_MAX)
 {
     const FITCC_DESIGN* fit = design.env()->get_design();
     const FITCC_DEVICE* device = design.env()->get_device();
@@ -164,10 +166,11 @@ std::pair<int, int> pellory_e2e_free_lab(const DESIGN_GEN_FIT& design, int below
     }
     const auto free_lab = [&](int x, int y) {
         return static_cast<int>(device->get_sub_location_type(x, y, 0)) == 516 &&
-               static_cast<int>(device->get_sub_location_type(x, y, 1)) == 517 && named.count({x, y}) == 0;
+               (top != INT_MAX || static_cast<int>(device->get_sub_location_type(x, y, 1)) == 517) &&
+               named.count({x, y}) == 0;
     };
     for (int x = device->get_nx() - 1; x >= 0; --x)
-        for (int y = device->get_ny() - 1; y >= below; --y) {
+        for (int y = std::min(device->get_ny() - 1, top); y >= below; --y) {
             bool all = true;
             for (int b = 0; b <= below && all; ++b)
                 all = free_lab(x, y - b);
@@ -337,6 +340,10 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         void (*assign)(const DESIGN_GEN_FIT& design, int x, int y);
         void (*check)(const DESIGN_GEN_FIT& design, int x, int y);
         std::string (*error)(const DESIGN_GEN_FIT& design, int x, int y) = nullptr;
+        int chain_length = 4;
+        int below = 1;    // free LABs needed under the one at (x, y)
+        int top = INT_MAX;  // the highest row (x, y) may be in
+        std::string error_name = "EFITCC_LOCATION_BREAKS_UNIT";
     };
 
     const CASE cases[] = {
@@ -411,6 +418,73 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                     ": it must stay with node \"top|pack|0~reg\" of its logic element or carry chain, which is "
                     "placed at location " + FMAIN_LOCKED_CONSTRAINT(x, y, 9).get_descriptive_string();
          }},
+        // Locations of two cells of a chain as the chain's layout puts them hold together,
+        // across LABs and within one; one that breaks the layout fails the propagation.
+        {"chain_start_and_cell_16_a_lab_below_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+             pellory_e2e_assign(d, d.carry_chain()[16], FMAIN_LOCKED_CONSTRAINT(x, y - 1, 0));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain()[16], x, y - 1, 0);
+             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 2, 14);
+         },
+         nullptr, 40, 2},
+        {"chain_start_at_n30_and_the_next_cell_a_lab_below_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 30));
+             pellory_e2e_assign(d, d.carry_chain()[1], FMAIN_LOCKED_CONSTRAINT(x, y - 1, 0));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 2, 4); },
+         nullptr, 20, 2},
+        {"chain_start_and_cell_5_in_one_lab_47", 47,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+             pellory_e2e_assign(d, d.carry_chain()[5], FMAIN_LOCKED_CONSTRAINT(x, y, 10));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain()[20], x, y - 1, 8); },
+         nullptr, 40, 2},
+        {"chain_cell_16_off_the_layout_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+             pellory_e2e_assign(d, d.carry_chain()[16], FMAIN_LOCKED_CONSTRAINT(x, y - 1, 2));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             return "Carry chain atom " + d.name_of(d.carry_chain()[16]) + " has a location assignment, " +
+                    FMAIN_LOCKED_CONSTRAINT(x, y - 1, 2).get_descriptive_string() +
+                    ", that differs from the rest of its chain (" + FMAIN_LOCKED_CONSTRAINT(x, y, 0).get_descriptive_string() +
+                    " of atom " + d.name_of(d.carry_chain().front()) + ")";
+         },
+         40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
+        // A chain that runs off the bottom LAB row: the first cell without a site is named.
+        {"chain_off_the_bottom_row_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             return "Can't place node \"" + d.name_of(d.carry_chain().front()) + "\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT(x, y, 0).get_descriptive_string() + ": node \"" +
+                    d.name_of(d.carry_chain()[32]) +
+                    "\", which must stay with it in its logic element or carry chain, finds no free location there "
+                    "that can take it";
+         },
+         40, 1, 2},
+        // A user location set as the atom's whole constraint leads its unit as an added one does.
+        {"lut_moved_through_its_whole_constraint_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             const int lut = pellory_e2e_atom(d, "top|pack|0~lut");
+             FITCC_DESIGN* fit = d.env()->get_design();
+             FMAIN_LOCATION_CONSTRAINT constraint = *fit->get_atom_location_constraint(lut);
+             constraint.set_locked_constraint(FMAIN_LOCKED_CONSTRAINT(x, y, 4),
+                                              FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+             fit->set_atom_location_constraint(lut, constraint);
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~lut"), x, y, 4);
+             pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~reg"), x, y, 5);
+         }},
     };
     // A chain cell's register away from its cell, in every family.
     std::vector<CASE> rows(std::begin(cases), std::end(cases));
@@ -439,11 +513,11 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_REQUEST request;
         request.family = c.family;
-        request.carry_chain_length = 4;
+        request.carry_chain_length = c.chain_length;
         E2E_FIT_DESIGN fitted(request);
         std::pair<int, int> lab(-1, -1);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name, [&](DESIGN_GEN_FIT& design) {
-            lab = pellory_e2e_free_lab(design, 1);
+            lab = pellory_e2e_free_lab(design, c.below, c.top);
             if (lab.first >= 0)
                 c.assign(design, lab.first, lab.second);
         })) << fitted.error();
@@ -452,7 +526,7 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         if (c.error != nullptr) {
             EXPECT_FALSE(fitted.run().result);
             EXPECT_EQ(pellory_e2e_errors(capture),
-                      std::vector<std::string>{"EFITCC_LOCATION_BREAKS_UNIT: " + c.error(fitted.design(), lab.first, lab.second)});
+                      std::vector<std::string>{c.error_name + ": " + c.error(fitted.design(), lab.first, lab.second)});
             continue;
         }
         EXPECT_TRUE(fitted.run().result) << fitted.run().error;
