@@ -546,11 +546,16 @@ TEST(PelloryE2e, AUserLocationAddedBetweenFitsCountsInTheRefit)
         const char* name;
         int family;
         bool legal;  // a LUT to a free LAB; else the clock pin to X999 Y999 N0
+        // Then fitted, and the location removed through the design before a third fit, which
+        // must not see it.
+        bool removed = false;
     };
     const CASE cases[] = {{"refit_nowhere_14", 14, false},
                           {"refit_nowhere_61", 61, false},
                           {"refit_lut_moved_14", 14, true},
-                          {"refit_lut_moved_61", 61, true}};
+                          {"refit_lut_moved_61", 61, true},
+                          {"refit_nowhere_removed_14", 14, false, true},
+                          {"refit_lut_moved_removed_61", 61, true, true}};
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         DESIGN_GEN_FIT_REQUEST request;
@@ -565,10 +570,32 @@ TEST(PelloryE2e, AUserLocationAddedBetweenFitsCountsInTheRefit)
         const std::pair<int, int> lab = pellory_e2e_free_lab(design, 0);
         ASSERT_GE(lab.first, 0);
         const int lut = pellory_e2e_atom(design, "top|pack|0~lut");
-        if (c.legal)
-            pellory_e2e_assign(design, lut, FMAIN_LOCKED_CONSTRAINT(lab.first, lab.second, 4));
-        else
-            pellory_e2e_assign(design, pellory_e2e_atom(design, "top|clk"), FMAIN_LOCKED_CONSTRAINT(999, 999, 0));
+        const int moved = c.legal ? lut : pellory_e2e_atom(design, "top|clk");
+        const FMAIN_LOCKED_CONSTRAINT to =
+            c.legal ? FMAIN_LOCKED_CONSTRAINT(lab.first, lab.second, 4) : FMAIN_LOCKED_CONSTRAINT(999, 999, 0);
+        pellory_e2e_assign(design, moved, to);
+        if (c.removed) {
+            {
+                MSG_TEST_CAPTURE capture;
+                ASSERT_TRUE(fitted.refit(pellory_e2e_out + c.name + "_placed")) << fitted.error();
+                ASSERT_EQ(fitted.run().result, c.legal) << fitted.run().error;
+            }
+            // The only removal the design offers: the constraint without the user's location.
+            FITCC_DESIGN* fit = design.env()->get_design();
+            FMAIN_LOCATION_CONSTRAINT without = *fit->get_atom_location_constraint(moved);
+            without.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+            fit->set_atom_location_constraint(moved, without);
+            MSG_TEST_CAPTURE capture;
+            ASSERT_TRUE(fitted.refit(pellory_e2e_out + c.name + "_again")) << fitted.error();
+            EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+            EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+            const DESIGN_GEN_FIT_LOCATION at = design.location_of(moved);
+            EXPECT_FALSE(at.x == to.get_x() && at.y == to.get_y() && at.z == to.get_sub_location());
+            EXPECT_EQ(fit->get_atom_location_constraint(moved)->get_locked_constraint(
+                          FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT)),
+                      nullptr);
+            continue;
+        }
         MSG_TEST_CAPTURE capture;
         ASSERT_TRUE(fitted.refit(pellory_e2e_out + c.name + "_again")) << fitted.error();
         EXPECT_EQ(fitted.run().result, c.legal) << fitted.run().error;
