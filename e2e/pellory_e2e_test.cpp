@@ -471,6 +471,28 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                     "that can take it";
          },
          40, 1, 2},
+        // Only -1 bounds leave a region open: a region of other negative bounds holds no location.
+        {"region_of_negative_bounds_14", 14,
+         [](const DESIGN_GEN_FIT& d, int, int) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|5~lut"), FMAIN_LOCKED_CONSTRAINT::make_region(-5, -5, -2, -2));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT&, int, int) {
+             return std::string("Can't place node \"top|pack|5~lut\" at location X-5_Y-5_TO_X-2_Y-2, which does not "
+                                "exist in the device");
+         },
+         4, 1, INT_MAX, "EFITCC_LOCATION_DOES_NOT_EXIST"},
+        {"region_from_a_lab_to_negative_bounds_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|5~lut"), FMAIN_LOCKED_CONSTRAINT::make_region(x, y, -5, -5));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT&, int x, int y) {
+             return "Can't place node \"top|pack|5~lut\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT::make_region(x, y, -5, -5).get_descriptive_string() +
+                    ", which does not exist in the device";
+         },
+         4, 1, INT_MAX, "EFITCC_LOCATION_DOES_NOT_EXIST"},
         // A user location set as the atom's whole constraint leads its unit as an added one does.
         {"lut_moved_through_its_whole_constraint_14", 14,
          [](const DESIGN_GEN_FIT& d, int x, int y) {
