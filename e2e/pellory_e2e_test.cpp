@@ -493,6 +493,19 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                     ", which does not exist in the device";
          },
          4, 1, INT_MAX, "EFITCC_LOCATION_DOES_NOT_EXIST"},
+        // The grid's last column is its edge, beside the last column of LABs: no logic site.
+        {"lut_on_the_grid_edge_14", 14,
+         [](const DESIGN_GEN_FIT& d, int, int y) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"),
+                                FMAIN_LOCKED_CONSTRAINT(d.env()->get_device()->get_nx() - 1, y, 4));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int, int y) {
+             return "Can't place node \"top|pack|0~lut\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT(d.env()->get_device()->get_nx() - 1, y, 4).get_descriptive_string() +
+                    ", which does not exist in the device";
+         },
+         4, 1, INT_MAX, "EFITCC_LOCATION_DOES_NOT_EXIST"},
         // A user location set as the atom's whole constraint leads its unit as an added one does.
         {"lut_moved_through_its_whole_constraint_14", 14,
          [](const DESIGN_GEN_FIT& d, int x, int y) {

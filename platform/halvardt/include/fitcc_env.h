@@ -186,6 +186,8 @@ public:
     DEV_ELEMENT_ENUM get_element_enum(CDB_ATOM_TYPE type) const;
     // The coordinate (a DEV_LOCATION_ENUM value) that numbers sub-locations; 15 unless set.
     int get_third_coordinate_enum() const { return m_third_coordinate; }
+    // The placement grid's width and height: the die's grid when the builder gave it
+    // (set_grid), and always beyond every location added.
     int get_nx() const { return m_nx; }
     int get_ny() const { return m_ny; }
     int get_num_sub_locations(int x, int y) const;
@@ -202,6 +204,10 @@ public:
     void allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z);
     void set_element_of_type(CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element) { m_elements[type] = element; }
     void set_third_coordinate_enum(int coordinate) { m_third_coordinate = coordinate; }
+    // The die's placement grid (x 0 .. nx - 1, y 0 .. ny - 1), whose edge columns and rows may
+    // hold no location; false, changing nothing, for a size below 1 or beyond the grid's limit
+    // of 2^18.
+    bool set_grid(int nx, int ny);
 
 private:
     std::vector<FITCC_DEVICE_LOCATION> m_locations;

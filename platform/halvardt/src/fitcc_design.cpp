@@ -333,6 +333,15 @@ int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
     return index;
 }
 
+bool FITCC_DEVICE::set_grid(int nx, int ny)
+{
+    if (nx < 1 || ny < 1 || nx > FITCC_COORDINATE_LIMIT || ny > FITCC_COORDINATE_LIMIT)
+        return false;
+    m_nx = std::max(m_nx, nx);
+    m_ny = std::max(m_ny, ny);
+    return true;
+}
+
 void FITCC_DEVICE::allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z)
 {
     HALVARDT_ASSERT(static_cast<int>(type) >= 0 && static_cast<int>(type) < FITCC_TYPE_LIMIT);
