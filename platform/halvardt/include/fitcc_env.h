@@ -9,8 +9,8 @@
 // slot 1 and the placement succeeded.  The default flow starts from the user's location
 // assignments, not from the last fit's placement: every fit of the environment, a refit too,
 // works from what the user assigned (the builder's assignments and the user-source locations
-// added through the design outside a fit; the constraints of the last fit's placements are
-// dropped).  Placement applies the director's constraints, places every atom whose constraint
+// added or set through the design outside a fit, less those a constraint set since removed; the
+// constraints of the last fit's placements are dropped).  Placement applies the director's constraints, places every atom whose constraint
 // names one location, then every atom whose constraint is a partial location (x and y, any
 // sub-location) or a region at the first free location inside it (in location index order)
 // where its type is legal, the atoms with the fewest such locations first, then every other
