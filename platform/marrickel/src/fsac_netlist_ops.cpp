@@ -80,6 +80,9 @@ FSAC_CHAIN_LOC_PROPAGATE_OP::lay_out_chain(const std::vector<CDB_ATOM_NODE*>& ch
     const FITCC_DEVICE* device = m_env->get_device();
     std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> positions(chain.size());
     positions[from] = at;
+    // A location the device lacks lays nothing out (the fit refuses it).
+    if (device->get_location_index(at.get_x(), at.get_y(), at.get_sub_location()) < 0)
+        return positions;
     // The sub-location of the element in column (x, column_y) after `after` (forward) or before
     // `before` (backward); -1 when there is none.
     const auto next_in = [device](DEV_ELEMENT_ENUM element, int x, int column_y, int after) {
