@@ -110,7 +110,9 @@ public:
     // from the user location of another atom (as along a carry chain): warning 298005 about the
     // atom then names that atom and its location.  It holds until the next fit starts.
     void note_user_location_carried_from(int atom_id, int origin_atom_id);
-    // Sets the atom's whole constraint as given.  Outside a fit the user's assignment follows it
+    // Sets the atom's whole constraint as given, less the locations of other sources that lie
+    // outside its locked constraint of the user's source: those are dropped with warning 298005
+    // each, as add_atom_location_constraint drops them.  Outside a fit the user's assignment follows it
     // as it follows add_atom_location_constraint: a locked constraint of the user's source is the
     // atom's user location assignment, added now (it leads its unit as one added through
     // add_atom_location_constraint does), and a constraint without one removes the atom's user

@@ -118,13 +118,27 @@ bool FITCC_DESIGN::add_atom_location_constraint(int atom_id, const FMAIN_LOCATIO
     return true;
 }
 
-void FITCC_DESIGN::set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint)
+void FITCC_DESIGN::set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& given)
 {
+    const FMAIN_CONSTRAINT_SOURCE user_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    // The locations of other sources that the user's does not allow give way to it, as they do
+    // through add_atom_location_constraint.
+    FMAIN_LOCATION_CONSTRAINT constraint = given;
+    const FMAIN_LOCKED_CONSTRAINT* user = constraint.get_locked_constraint(user_source);
+    if (user != nullptr && get_cdb_atom_node(atom_id) != nullptr) {
+        const FMAIN_LOCKED_CONSTRAINT kept_user = *user;
+        for (const FMAIN_CONSTRAINT_SOURCE& other : constraint.get_sources()) {
+            const FMAIN_LOCKED_CONSTRAINT* at = constraint.get_locked_constraint(other);
+            if (other == user_source || at == nullptr || kept_user.contains(*at))
+                continue;
+            post_user_location_kept(atom_id, *at, other, kept_user);
+            constraint.remove_locked_constraint(other);
+        }
+        user = constraint.get_locked_constraint(user_source);
+    }
     // Outside a fit the user's assignment follows the constraint set, as it does through
     // add_atom_location_constraint: a user location is recorded as added now, and one that the
     // constraint no longer has is gone from every later fit.
-    const FMAIN_LOCKED_CONSTRAINT* user =
-        constraint.get_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
     if (!m_in_fit) {
         const auto recorded = m_user_locations.find(atom_id);
         if (user == nullptr) {

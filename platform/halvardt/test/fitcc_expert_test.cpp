@@ -318,8 +318,11 @@ TEST(FitccPlacement, AUserLocationIsNeverReplacedByAnotherSources)
 {
     const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
     const FMAIN_CONSTRAINT_SOURCE other(0x1);
-    for (const bool user_first : {true, false}) {
-        SCOPED_TRACE(user_first ? "user first" : "user last");
+    // Through add_atom_location_constraint, the user's first or last, or both in one constraint
+    // through set_atom_location_constraint: the other source's location is dropped either way.
+    enum WAY { USER_FIRST, USER_LAST, SET_BOTH };
+    for (const WAY way : {USER_FIRST, USER_LAST, SET_BOTH}) {
+        SCOPED_TRACE(way == USER_FIRST ? "user first" : way == USER_LAST ? "user last" : "set both");
         FITCC_PLACEMENT_FIT fit;
         ASSERT_NE(fit.env.install(), nullptr);
         FITCC_FAMILY_EXPERT expert;
@@ -328,13 +331,18 @@ TEST(FitccPlacement, AUserLocationIsNeverReplacedByAnotherSources)
         const FMAIN_LOCATION_CONSTRAINT users(FMAIN_LOCKED_CONSTRAINT(0, 0, 0), user);
         const FMAIN_LOCATION_CONSTRAINT others(FMAIN_LOCKED_CONSTRAINT(1, 0, 0), other);
         MSG_TEST_CAPTURE capture;
-        if (user_first) {
+        if (way == USER_FIRST) {
             EXPECT_TRUE(design->add_atom_location_constraint(0, &users, &user));
             EXPECT_FALSE(design->add_atom_location_constraint(0, &others, &other));
-        } else {
+        } else if (way == USER_LAST) {
             EXPECT_TRUE(design->add_atom_location_constraint(0, &others, &other));
             EXPECT_TRUE(design->add_atom_location_constraint(0, &users, &user));
+        } else {
+            FMAIN_LOCATION_CONSTRAINT both = others;
+            both.set_locked_constraint(FMAIN_LOCKED_CONSTRAINT(0, 0, 0), user);
+            design->set_atom_location_constraint(0, both);
         }
+        EXPECT_EQ(design->get_atom_location_constraint(0)->get_locked_constraint(other), nullptr);
         std::vector<std::pair<unsigned, std::string>> warnings;
         for (const MSG_TEST_RECORD& record : capture.messages())
             warnings.emplace_back(record.id, record.text);
