@@ -457,6 +457,52 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                     " of atom " + d.name_of(d.carry_chain().front()) + ")";
          },
          40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
+        // Without an exact location the chain goes where its layout holds every user location:
+        // a start in a LAB runs on into the LABs below, a region on a later cell places the chain
+        // around it; locations no layout holds fail the propagation.
+        {"chain_start_in_a_lab_longer_than_a_lab_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 0);
+             pellory_e2e_expect_at(d, d.carry_chain()[16], x, y - 1, 0);
+             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 2, 14);
+         },
+         nullptr, 40, 2},
+        {"region_on_cell_16_a_lab_below_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             // The chain's only location: the start's is removed.
+             FITCC_DESIGN* fit = d.env()->get_design();
+             FMAIN_LOCATION_CONSTRAINT without = *fit->get_atom_location_constraint(d.carry_chain().front());
+             without.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+             fit->set_atom_location_constraint(d.carry_chain().front(), without);
+             pellory_e2e_assign(d, d.carry_chain()[16], FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y - 1));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 0);
+             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 2, 14);
+         },
+         nullptr, 40, 2},
+        {"chain_start_in_a_lab_and_a_region_around_it_on_cell_3_47", 47,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+             pellory_e2e_assign(d, d.carry_chain()[3], FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y + 1));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain()[3], x, y, 6); }},
+        {"chain_start_and_cell_20_in_one_lab_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+             pellory_e2e_assign(d, d.carry_chain()[20], FMAIN_LOCKED_CONSTRAINT(x, y));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
+             return "Carry chain atom " + d.name_of(d.carry_chain()[20]) + " has a location assignment, " + lab +
+                    ", that differs from the rest of its chain (" + lab + " of atom " +
+                    d.name_of(d.carry_chain().front()) + ")";
+         },
+         40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
         // A chain that runs off the bottom LAB row: the first cell without a site is named.
         {"chain_off_the_bottom_row_14", 14,
          [](const DESIGN_GEN_FIT& d, int x, int y) {

@@ -414,6 +414,15 @@ private:
                                                                       std::size_t from,
                                                                       const FMAIN_LOCKED_CONSTRAINT& at) const;
 
+    // The layout of a chain without an exact user location: true, with `positions`, for the
+    // first that lays every atom out on the device with each user location holding its atom's
+    // position (the anchor's sites tried in location order); false otherwise, with `positions`
+    // the layout that holds the longest run of the user locations from the chain's first (none
+    // when no column holds the chain or no site lies in the anchor's location).
+    bool find_layout(const std::vector<CDB_ATOM_NODE*>& chain, std::size_t anchor_index,
+                     const std::vector<const FMAIN_LOCKED_CONSTRAINT*>& assigned,
+                     std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>>& positions) const;
+
     FMAIN_LIVE_OBJECT m_live{"FSAC_CHAIN_LOC_PROPAGATE_OP"};
 };
 

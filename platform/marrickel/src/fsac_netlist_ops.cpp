@@ -132,6 +132,62 @@ FSAC_CHAIN_LOC_PROPAGATE_OP::lay_out_chain(const std::vector<CDB_ATOM_NODE*>& ch
     return positions;
 }
 
+bool FSAC_CHAIN_LOC_PROPAGATE_OP::find_layout(const std::vector<CDB_ATOM_NODE*>& chain, std::size_t anchor_index,
+                                              const std::vector<const FMAIN_LOCKED_CONSTRAINT*>& assigned,
+                                              std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>>& positions) const
+{
+    const FITCC_DEVICE* device = m_env->get_device();
+    const DEV_ELEMENT_ENUM element = device->get_element_enum(chain[anchor_index]->get_atom_type());
+    if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+        return false;
+    // No column holds a chain longer than its sites of the element: then no layout fits whole.
+    std::map<int, std::size_t> column_sites;
+    std::size_t most = 0;
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    for (std::size_t index = 0; index < device->get_location_count(); ++index)
+        if (device->get_location(static_cast<int>(index), x, y, z) && device->get_sub_location_type(x, y, z) == element)
+            most = std::max(most, ++column_sites[x]);
+    if (chain.size() > most)
+        return false;
+    // Each site of the anchor's location in turn puts the anchor there; the first layout that
+    // fits whole and holds every user location wins, else the one that holds the longest run of
+    // them from the chain's first (so that the ones it does not hold are the ones named).
+    std::size_t best_held = 0;
+    bool best_whole = false;
+    for (std::size_t index = 0; index < device->get_location_count(); ++index) {
+        if (!device->get_location(static_cast<int>(index), x, y, z) || device->get_sub_location_type(x, y, z) != element)
+            continue;
+        const FMAIN_LOCKED_CONSTRAINT at(x, y, z);
+        if (!assigned[anchor_index]->contains(at))
+            continue;
+        std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> layout = lay_out_chain(chain, anchor_index, at);
+        const bool whole = std::all_of(layout.begin(), layout.end(), [](const auto& p) { return p.has_value(); });
+        std::size_t held = 0;
+        bool all = true;
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            if (assigned[i] == nullptr)
+                continue;
+            if (!layout[i].has_value() || !assigned[i]->contains(*layout[i])) {
+                all = false;
+                break;
+            }
+            ++held;
+        }
+        if (all && whole) {
+            positions = std::move(layout);
+            return true;
+        }
+        if (held > best_held || (held == best_held && whole && !best_whole)) {
+            best_held = held;
+            best_whole = whole;
+            positions = std::move(layout);
+        }
+    }
+    return false;
+}
+
 bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
 {
     FMAIN_CALL_RECORDER::record_void("FSAC_CHAIN_LOC_PROPAGATE_OP", "work", "");
@@ -169,6 +225,9 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
         const FMAIN_LOCKED_CONSTRAINT anchor = *assigned[anchor_index];
         const CDB_ATOM_NODE* anchor_atom = chain[anchor_index];
         std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> positions(chain.size());
+        // Without an exact location the layout is the one that the chain's user locations allow:
+        // every atom laid out on the device, each location holding its atom's position.
+        const bool laid_out_whole = !anchor.is_specified_exactly() && find_layout(chain, anchor_index, assigned, positions);
         if (anchor.is_specified_exactly())
             positions = lay_out_chain(chain, anchor_index, anchor);
 
@@ -201,7 +260,13 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
         for (std::size_t i = 0; i < chain.size(); ++i) {
             if (assigned[i] != nullptr)
                 continue;
-            const FMAIN_LOCATION_CONSTRAINT constraint(positions[i].value_or(spread), user);
+            // A layout found from partial locations and regions gives each atom its LAB, so that
+            // the placer may still move a chain that fits inside one.
+            const FMAIN_LOCKED_CONSTRAINT position =
+                !positions[i].has_value() ? spread
+                : laid_out_whole          ? FMAIN_LOCKED_CONSTRAINT(positions[i]->get_x(), positions[i]->get_y())
+                                          : *positions[i];
+            const FMAIN_LOCATION_CONSTRAINT constraint(position, user);
             design->note_user_location_carried_from(chain[i]->get_id(), anchor_atom->get_id());
             design->add_atom_location_constraint(chain[i]->get_id(), &constraint, &user);
         }
