@@ -388,10 +388,15 @@ private:
 // holds the atom's element, then on at the first such sub-location of the LAB below (Y - 1),
 // and each atom before it likewise backwards (the last such sub-location of the LAB above);
 // every atom without an assignment gets its position, and one past the end of the device (or on
-// a device that lacks its element) the LAB (x, y) of that exact location.  Otherwise the first
-// assigned atom gives every atom without an assignment its LAB (x, y), or its region.  Another
-// atom's assignment must hold the position the layout gives it (past the layout's end, or without
-// an exact one: name the same LAB); one that does not fails the operation (an error each).
+// a device that lacks its element) the LAB (x, y) of that exact location.  Otherwise (partial
+// locations and regions only) the layout is the first, the first assigned atom's sites tried in
+// location order, that lays the whole chain out on the device with every assignment holding its
+// atom's position, and every atom without an assignment gets the LAB (x, y) of its position;
+// when none does, the one that holds the longest run of assignments from the chain's first is
+// the layout the others are held against.  Another atom's assignment must hold the position the
+// layout gives it (past the layout's end, or without any layout: name the first assigned atom's
+// LAB, which the atoms without an assignment then get, or its region); one that does not fails
+// the operation (an error each).
 class MARRICKEL_EXPORT FSAC_CHAIN_LOC_PROPAGATE_OP
 {
 public:
