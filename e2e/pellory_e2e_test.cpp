@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,9 +149,10 @@ int pellory_e2e_atom(const DESIGN_GEN_FIT& design, const std::string& name)
     return -1;
 }
 
-// A LAB of plain logic-element sites that no atom's constraint or location names, with `below`
-// LABs under it as free: its X and Y.
-std::pair<int, int> pellory_e2e_free_lab(const DESIGN_GEN_FIT& design, int below)
+// A LAB of plain logic-element sites (or, with `top`, of any register sites, as the ring's LABs
+// near the I/O have) that no atom's constraint or location names, with `below` LABs under it as
+// free, in row `top` or the highest row below it: its X and Y.
+std::pair<int, int> pellory_e2e_free_lab(const DESIGN_GEN_FIT& design, int below, int top = INT_MAX)
 {
     const FITCC_DESIGN* fit = design.env()->get_design();
     const FITCC_DEVICE* device = design.env()->get_device();
@@ -164,10 +166,11 @@ std::pair<int, int> pellory_e2e_free_lab(const DESIGN_GEN_FIT& design, int below
     }
     const auto free_lab = [&](int x, int y) {
         return static_cast<int>(device->get_sub_location_type(x, y, 0)) == 516 &&
-               static_cast<int>(device->get_sub_location_type(x, y, 1)) == 517 && named.count({x, y}) == 0;
+               (top != INT_MAX || static_cast<int>(device->get_sub_location_type(x, y, 1)) == 517) &&
+               named.count({x, y}) == 0;
     };
     for (int x = device->get_nx() - 1; x >= 0; --x)
-        for (int y = device->get_ny() - 1; y >= below; --y) {
+        for (int y = std::min(device->get_ny() - 1, top); y >= below; --y) {
             bool all = true;
             for (int b = 0; b <= below && all; ++b)
                 all = free_lab(x, y - b);
@@ -337,6 +340,10 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         void (*assign)(const DESIGN_GEN_FIT& design, int x, int y);
         void (*check)(const DESIGN_GEN_FIT& design, int x, int y);
         std::string (*error)(const DESIGN_GEN_FIT& design, int x, int y) = nullptr;
+        int chain_length = 4;
+        int below = 1;    // free LABs needed under the one at (x, y)
+        int top = INT_MAX;  // the highest row (x, y) may be in
+        std::string error_name = "EFITCC_LOCATION_BREAKS_UNIT";
     };
 
     const CASE cases[] = {
@@ -411,6 +418,154 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                     ": it must stay with node \"top|pack|0~reg\" of its logic element or carry chain, which is "
                     "placed at location " + FMAIN_LOCKED_CONSTRAINT(x, y, 9).get_descriptive_string();
          }},
+        // Locations of two cells of a chain as the chain's layout puts them hold together,
+        // across LABs and within one; one that breaks the layout fails the propagation.
+        {"chain_start_and_cell_16_a_lab_below_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+             pellory_e2e_assign(d, d.carry_chain()[16], FMAIN_LOCKED_CONSTRAINT(x, y - 1, 0));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain()[16], x, y - 1, 0);
+             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 2, 14);
+         },
+         nullptr, 40, 2},
+        {"chain_start_at_n30_and_the_next_cell_a_lab_below_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 30));
+             pellory_e2e_assign(d, d.carry_chain()[1], FMAIN_LOCKED_CONSTRAINT(x, y - 1, 0));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 2, 4); },
+         nullptr, 20, 2},
+        {"chain_start_and_cell_5_in_one_lab_47", 47,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+             pellory_e2e_assign(d, d.carry_chain()[5], FMAIN_LOCKED_CONSTRAINT(x, y, 10));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain()[20], x, y - 1, 8); },
+         nullptr, 40, 2},
+        {"chain_cell_16_off_the_layout_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+             pellory_e2e_assign(d, d.carry_chain()[16], FMAIN_LOCKED_CONSTRAINT(x, y - 1, 2));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             return "Carry chain atom " + d.name_of(d.carry_chain()[16]) + " has a location assignment, " +
+                    FMAIN_LOCKED_CONSTRAINT(x, y - 1, 2).get_descriptive_string() +
+                    ", that differs from the rest of its chain (" + FMAIN_LOCKED_CONSTRAINT(x, y, 0).get_descriptive_string() +
+                    " of atom " + d.name_of(d.carry_chain().front()) + ")";
+         },
+         40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
+        // Without an exact location the chain goes where its layout holds every user location:
+        // a start in a LAB runs on into the LABs below, a region on a later cell places the chain
+        // around it; locations no layout holds fail the propagation.
+        {"chain_start_in_a_lab_longer_than_a_lab_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 0);
+             pellory_e2e_expect_at(d, d.carry_chain()[16], x, y - 1, 0);
+             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 2, 14);
+         },
+         nullptr, 40, 2},
+        {"region_on_cell_16_a_lab_below_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             // The chain's only location: the start's is removed.
+             FITCC_DESIGN* fit = d.env()->get_design();
+             FMAIN_LOCATION_CONSTRAINT without = *fit->get_atom_location_constraint(d.carry_chain().front());
+             without.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+             fit->set_atom_location_constraint(d.carry_chain().front(), without);
+             pellory_e2e_assign(d, d.carry_chain()[16], FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y - 1));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 0);
+             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 2, 14);
+         },
+         nullptr, 40, 2},
+        {"chain_start_in_a_lab_and_a_region_around_it_on_cell_3_47", 47,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+             pellory_e2e_assign(d, d.carry_chain()[3], FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y + 1));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain()[3], x, y, 6); }},
+        {"chain_start_and_cell_20_in_one_lab_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+             pellory_e2e_assign(d, d.carry_chain()[20], FMAIN_LOCKED_CONSTRAINT(x, y));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
+             return "Carry chain atom " + d.name_of(d.carry_chain()[20]) + " has a location assignment, " + lab +
+                    ", that differs from the rest of its chain (" + lab + " of atom " +
+                    d.name_of(d.carry_chain().front()) + ")";
+         },
+         40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
+        // A chain that runs off the bottom LAB row: the first cell without a site is named.
+        {"chain_off_the_bottom_row_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             return "Can't place node \"" + d.name_of(d.carry_chain().front()) + "\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT(x, y, 0).get_descriptive_string() + ": node \"" +
+                    d.name_of(d.carry_chain()[32]) +
+                    "\", which must stay with it in its logic element or carry chain, finds no free location there "
+                    "that can take it";
+         },
+         40, 1, 2},
+        // Only -1 bounds leave a region open: a region of other negative bounds holds no location.
+        {"region_of_negative_bounds_14", 14,
+         [](const DESIGN_GEN_FIT& d, int, int) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|5~lut"), FMAIN_LOCKED_CONSTRAINT::make_region(-5, -5, -2, -2));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT&, int, int) {
+             return std::string("Can't place node \"top|pack|5~lut\" at location X-5_Y-5_TO_X-2_Y-2, which does not "
+                                "exist in the device");
+         },
+         4, 1, INT_MAX, "EFITCC_LOCATION_DOES_NOT_EXIST"},
+        {"region_from_a_lab_to_negative_bounds_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|5~lut"), FMAIN_LOCKED_CONSTRAINT::make_region(x, y, -5, -5));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT&, int x, int y) {
+             return "Can't place node \"top|pack|5~lut\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT::make_region(x, y, -5, -5).get_descriptive_string() +
+                    ", which does not exist in the device";
+         },
+         4, 1, INT_MAX, "EFITCC_LOCATION_DOES_NOT_EXIST"},
+        // The grid's last column is its edge, beside the last column of LABs: no logic site.
+        {"lut_on_the_grid_edge_14", 14,
+         [](const DESIGN_GEN_FIT& d, int, int y) {
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"),
+                                FMAIN_LOCKED_CONSTRAINT(d.env()->get_device()->get_nx() - 1, y, 4));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int, int y) {
+             return "Can't place node \"top|pack|0~lut\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT(d.env()->get_device()->get_nx() - 1, y, 4).get_descriptive_string() +
+                    ", which does not exist in the device";
+         },
+         4, 1, INT_MAX, "EFITCC_LOCATION_DOES_NOT_EXIST"},
+        // A user location set as the atom's whole constraint leads its unit as an added one does.
+        {"lut_moved_through_its_whole_constraint_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             const int lut = pellory_e2e_atom(d, "top|pack|0~lut");
+             FITCC_DESIGN* fit = d.env()->get_design();
+             FMAIN_LOCATION_CONSTRAINT constraint = *fit->get_atom_location_constraint(lut);
+             constraint.set_locked_constraint(FMAIN_LOCKED_CONSTRAINT(x, y, 4),
+                                              FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+             fit->set_atom_location_constraint(lut, constraint);
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~lut"), x, y, 4);
+             pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~reg"), x, y, 5);
+         }},
     };
     // A chain cell's register away from its cell, in every family.
     std::vector<CASE> rows(std::begin(cases), std::end(cases));
@@ -439,11 +594,11 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_REQUEST request;
         request.family = c.family;
-        request.carry_chain_length = 4;
+        request.carry_chain_length = c.chain_length;
         E2E_FIT_DESIGN fitted(request);
         std::pair<int, int> lab(-1, -1);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name, [&](DESIGN_GEN_FIT& design) {
-            lab = pellory_e2e_free_lab(design, 1);
+            lab = pellory_e2e_free_lab(design, c.below, c.top);
             if (lab.first >= 0)
                 c.assign(design, lab.first, lab.second);
         })) << fitted.error();
@@ -452,7 +607,7 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         if (c.error != nullptr) {
             EXPECT_FALSE(fitted.run().result);
             EXPECT_EQ(pellory_e2e_errors(capture),
-                      std::vector<std::string>{"EFITCC_LOCATION_BREAKS_UNIT: " + c.error(fitted.design(), lab.first, lab.second)});
+                      std::vector<std::string>{c.error_name + ": " + c.error(fitted.design(), lab.first, lab.second)});
             continue;
         }
         EXPECT_TRUE(fitted.run().result) << fitted.run().error;
@@ -472,11 +627,16 @@ TEST(PelloryE2e, AUserLocationAddedBetweenFitsCountsInTheRefit)
         const char* name;
         int family;
         bool legal;  // a LUT to a free LAB; else the clock pin to X999 Y999 N0
+        // Then fitted, and the location removed through the design before a third fit, which
+        // must not see it.
+        bool removed = false;
     };
     const CASE cases[] = {{"refit_nowhere_14", 14, false},
                           {"refit_nowhere_61", 61, false},
                           {"refit_lut_moved_14", 14, true},
-                          {"refit_lut_moved_61", 61, true}};
+                          {"refit_lut_moved_61", 61, true},
+                          {"refit_nowhere_removed_14", 14, false, true},
+                          {"refit_lut_moved_removed_61", 61, true, true}};
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         DESIGN_GEN_FIT_REQUEST request;
@@ -491,10 +651,32 @@ TEST(PelloryE2e, AUserLocationAddedBetweenFitsCountsInTheRefit)
         const std::pair<int, int> lab = pellory_e2e_free_lab(design, 0);
         ASSERT_GE(lab.first, 0);
         const int lut = pellory_e2e_atom(design, "top|pack|0~lut");
-        if (c.legal)
-            pellory_e2e_assign(design, lut, FMAIN_LOCKED_CONSTRAINT(lab.first, lab.second, 4));
-        else
-            pellory_e2e_assign(design, pellory_e2e_atom(design, "top|clk"), FMAIN_LOCKED_CONSTRAINT(999, 999, 0));
+        const int moved = c.legal ? lut : pellory_e2e_atom(design, "top|clk");
+        const FMAIN_LOCKED_CONSTRAINT to =
+            c.legal ? FMAIN_LOCKED_CONSTRAINT(lab.first, lab.second, 4) : FMAIN_LOCKED_CONSTRAINT(999, 999, 0);
+        pellory_e2e_assign(design, moved, to);
+        if (c.removed) {
+            {
+                MSG_TEST_CAPTURE capture;
+                ASSERT_TRUE(fitted.refit(pellory_e2e_out + c.name + "_placed")) << fitted.error();
+                ASSERT_EQ(fitted.run().result, c.legal) << fitted.run().error;
+            }
+            // The only removal the design offers: the constraint without the user's location.
+            FITCC_DESIGN* fit = design.env()->get_design();
+            FMAIN_LOCATION_CONSTRAINT without = *fit->get_atom_location_constraint(moved);
+            without.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+            fit->set_atom_location_constraint(moved, without);
+            MSG_TEST_CAPTURE capture;
+            ASSERT_TRUE(fitted.refit(pellory_e2e_out + c.name + "_again")) << fitted.error();
+            EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+            EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+            const DESIGN_GEN_FIT_LOCATION at = design.location_of(moved);
+            EXPECT_FALSE(at.x == to.get_x() && at.y == to.get_y() && at.z == to.get_sub_location());
+            EXPECT_EQ(fit->get_atom_location_constraint(moved)->get_locked_constraint(
+                          FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT)),
+                      nullptr);
+            continue;
+        }
         MSG_TEST_CAPTURE capture;
         ASSERT_TRUE(fitted.refit(pellory_e2e_out + c.name + "_again")) << fitted.error();
         EXPECT_EQ(fitted.run().result, c.legal) << fitted.run().error;

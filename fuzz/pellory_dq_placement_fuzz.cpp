@@ -27,6 +27,23 @@
 //   O <register> <value>    the obsolete DDIO output flag
 // and bit 0 the clock-region checker.
 //
+// Bit 7 set (bit 4 clear): whole fits of the plug-in (preparation with the carry-chain location
+// propagation, the framework's placement, the post operations and the post-fit checks) of the
+// pre-fit flow's design with three more columns of LABs below each other, a carry chain of twenty
+// cells "c0" .. "c19" each feeding a register "q0" .. "q19", four LUTs "l0" .. "l3" each feeding a
+// register "r0" .. "r3", and a lone LUT "lone", under user locations and other sources' from lines
+//   B <atom> <x> <y> [z]            the builder's user location (exact with z, else partial)
+//   U <atom> <x> <y> [z]            a user location added through the design
+//   R <atom> <x0> <y0> <x1> <y1>    a user region added through the design
+//   W <atom> <x> <y> [z]            a user location set as the atom's whole constraint
+//   X <atom>                        the atom's user location removed (its whole constraint set
+//                                   without it)
+//   S <atom> <source> <x> <y> [z]   a location of another source (a number) added
+//   F                               a fit; the lines after it change the design before the next
+// Numbers are read as written, negative ones included; one fit follows the last line.  The
+// world's LABs have plain register sites, so the DDIO placement is switched off.  A fit that
+// fails has posted an error.
+//
 // Then, for the placements, lines of one item each; a value is the rest of the line, unknown
 // pins and lines are left out.  Both placements:
 //   G <dqs> <pin> <value>   DQ group (the DQ pin's group value, from the DQS pin)
@@ -58,9 +75,12 @@
 #include "msg_test.h"
 #include "pemberlyn_test.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstddef>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -301,6 +321,119 @@ void run_prefit(const std::uint8_t* data, std::size_t size)
     fitcc_test_set_invoke_script({});
 }
 
+// Whole fits of a design of logic units under the user's locations (see the top).
+void run_fits(const std::string& text)
+{
+    drop_dq_world();
+    FHULM_FLOW_TEST_FIT flow;
+    // The world's LABs have plain register sites only: no DDIO placement.
+    cfg_set_on("fhulm_ddio_place_op_skip");
+    FHULM_TEST_FIT& fit = flow.fit();
+    FITCC_DEVICE& grid = fit.env_builder().device();
+    grid.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, FHULM_TEST_FIT::LE_COMB);
+    grid.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, FHULM_TEST_FIT::LE_FF);
+    for (const int x : {2, 3, 4})
+        for (const int y : {3, 2, 1})
+            fit.add_lab(x, y, 32);
+    std::map<std::string, CDB_ATOM_NODE*> atoms;
+    CDB_ATOM_NODE* previous = nullptr;
+    for (int i = 0; i < 20; ++i) {
+        CDB_ATOM_NODE* cell = atoms["c" + std::to_string(i)] = fit.add_comb("c" + std::to_string(i), 0x96E8);
+        CDB_ATOM_NODE* reg = atoms["q" + std::to_string(i)] = fit.add_ff("q" + std::to_string(i));
+        FHULM_TEST_FIT::connect(cell, 9, reg, 20);
+        if (previous != nullptr)
+            FHULM_TEST_FIT::connect(previous, 0, cell, 2);
+        previous = cell;
+    }
+    for (int i = 0; i < 4; ++i) {
+        CDB_ATOM_NODE* lut = atoms["l" + std::to_string(i)] = fit.add_comb("l" + std::to_string(i));
+        CDB_ATOM_NODE* reg = atoms["r" + std::to_string(i)] = fit.add_ff("r" + std::to_string(i));
+        FHULM_TEST_FIT::connect(lut, 9, reg, 20);
+    }
+    atoms["lone"] = fit.add_comb("lone");
+
+    // One item a line: its kind, its atom and up to five numbers.
+    struct ITEM
+    {
+        char kind;
+        CDB_ATOM_NODE* atom;
+        std::vector<long long> numbers;
+    };
+    std::vector<ITEM> items;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string kind;
+        std::string name;
+        fields >> kind >> name;
+        const auto found = atoms.find(name);
+        if (kind.size() != 1 || (kind != "F" && found == atoms.end()))
+            continue;
+        ITEM item{kind[0], kind == "F" ? nullptr : found->second, {}};
+        long long number = 0;
+        while (item.numbers.size() < 5 && fields >> number)
+            item.numbers.push_back(number);
+        if (kind == "F")
+            item.numbers.clear();
+        items.push_back(std::move(item));
+    }
+    // A number as a coordinate; beyond an int it is no coordinate of anything.
+    const auto coordinate = [](long long value) { return static_cast<int>(std::clamp<long long>(value, INT_MIN, INT_MAX)); };
+    const auto location = [&](const std::vector<long long>& n, std::size_t from) {
+        return n.size() > from + 2 ? FMAIN_LOCKED_CONSTRAINT(coordinate(n[from]), coordinate(n[from + 1]), coordinate(n[from + 2]))
+                                   : FMAIN_LOCKED_CONSTRAINT(coordinate(n[from]), coordinate(n[from + 1]));
+    };
+    for (const ITEM& item : items)
+        if (item.kind == 'B' && item.numbers.size() >= 2)
+            fit.env_builder().assign_location(item.atom->get_id(), location(item.numbers, 0));
+    FITCC_ENV* env = flow.install();
+    if (env == nullptr)
+        return;
+    FITCC_DESIGN* design = env->get_design();
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    const auto fit_once = [&] {
+        const std::size_t before = fit.capture().messages().size();
+        if (fhulm_execute(flow.facade()))
+            return;
+        const std::vector<MSG_TEST_RECORD> messages = fit.capture().messages();
+        for (std::size_t i = before; i < messages.size(); ++i)
+            if (messages[i].kind == MSG_TEST_ERROR)
+                return;
+        __builtin_trap();  // a fit failed without saying why
+    };
+    for (const ITEM& item : items) {
+        const int id = item.atom == nullptr ? -1 : item.atom->get_id();
+        const std::vector<long long>& n = item.numbers;
+        if (item.kind == 'F') {
+            fit_once();
+        } else if ((item.kind == 'U' || item.kind == 'W') && n.size() >= 2) {
+            if (item.kind == 'U') {
+                const FMAIN_LOCATION_CONSTRAINT constraint(location(n, 0), user);
+                design->add_atom_location_constraint(id, &constraint, &user);
+            } else {
+                FMAIN_LOCATION_CONSTRAINT constraint = *design->get_atom_location_constraint(id);
+                constraint.set_locked_constraint(location(n, 0), user);
+                design->set_atom_location_constraint(id, constraint);
+            }
+        } else if (item.kind == 'R' && n.size() >= 4) {
+            const FMAIN_LOCATION_CONSTRAINT constraint(
+                FMAIN_LOCKED_CONSTRAINT::make_region(coordinate(n[0]), coordinate(n[1]), coordinate(n[2]), coordinate(n[3])),
+                user);
+            design->add_atom_location_constraint(id, &constraint, &user);
+        } else if (item.kind == 'X') {
+            FMAIN_LOCATION_CONSTRAINT constraint = *design->get_atom_location_constraint(id);
+            constraint.remove_locked_constraint(user);
+            design->set_atom_location_constraint(id, constraint);
+        } else if (item.kind == 'S' && n.size() >= 3) {
+            const FMAIN_CONSTRAINT_SOURCE source(static_cast<unsigned>(n[0]));
+            const FMAIN_LOCATION_CONSTRAINT constraint(location(n, 1), source);
+            design->add_atom_location_constraint(id, &constraint, &source);
+        }
+    }
+    fit_once();
+}
+
 // The main families' device and design: two DQ groups of the device, a lone pad, the pins.
 void build_dq_world(FhulmDqPlaceFit& fit)
 {
@@ -408,6 +541,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
         if (data[0] & 0x10)
             run_prefit(data, size);
+        else if (data[0] & 0x80)
+            run_fits(text);
         else if (data[0] & 0x40)
             run_ddio(text, data[0]);
         else if (data[0] & 8)

@@ -482,12 +482,12 @@ std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_RE
         s.add_site(0, y, 0, DGF_PAD);
         s.add_site(0, y, 1, DGF_IBUF);
     }
-    // LABs: registers of the two rings inside the grid's edge are DDIO register sites (the
-    // grid's last column and row hold LABs, so its edge is at nx - 2 and ny - 2).
+    // LABs: registers of the two rings of LABs inside the grid's edge (x 0 and nx - 1, y 0 and
+    // ny - 1) are DDIO register sites; the last LAB is at (max_x, max_y).
     const int max_x = s.nx - 2;
     const int max_y = s.ny - 2;
     auto in_ring = [&](int x, int y) {
-        return x <= 2 || x >= max_x - 2 || y <= 2 || y >= max_y - 2;
+        return x <= 2 || x >= max_x - 1 || y <= 2 || y >= max_y - 1;
     };
     for (int x = 1; x <= s.nx - 2; ++x)
         for (int y = 1; y <= s.ny - 2; ++y)
@@ -793,6 +793,7 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     DYGR_DIE_BUILDER die;
     die.set_grid(s.nx, s.ny);
     FITCC_DEVICE& grid = s.env_builder.device();
+    grid.set_grid(s.nx, s.ny);
     grid.set_element_of_type(CDB_ATOM_HULM_IO_PAD_ENUM, DGF_PAD);
     grid.set_element_of_type(CDB_ATOM_HULM_IO_IBUF_ENUM, DGF_IBUF);
     grid.set_element_of_type(DGF_UNVM_TYPE, DGF_UNVM);

@@ -9,8 +9,8 @@
 // slot 1 and the placement succeeded.  The default flow starts from the user's location
 // assignments, not from the last fit's placement: every fit of the environment, a refit too,
 // works from what the user assigned (the builder's assignments and the user-source locations
-// added through the design outside a fit; the constraints of the last fit's placements are
-// dropped).  Placement applies the director's constraints, places every atom whose constraint
+// added or set through the design outside a fit, less those a constraint set since removed; the
+// constraints of the last fit's placements are dropped).  Placement applies the director's constraints, places every atom whose constraint
 // names one location, then every atom whose constraint is a partial location (x and y, any
 // sub-location) or a region at the first free location inside it (in location index order)
 // where its type is legal, the atoms with the fewest such locations first, then every other
@@ -34,7 +34,8 @@
 // (298001) or whose site cannot hold the atom (298002).
 // The placement refuses, with an error naming the atom and the location, a location the device
 // does not have (one with a negative coordinate or a sub-location below -1, a partial location
-// or region with no location of the device inside: 298001), one where the atom's type (in its
+// or region with no location of the device inside: 298001; only a region's bounds of -1 are
+// open, so one whose upper bound is another negative number has none inside), one where the atom's type (in its
 // mode) is not legal (a partial location or region none of whose locations can take it:
 // 298002), one that another atom takes (every location inside that could take it: 298003), and
 // one where a member of the atom's unit finds no free location that can take it (298004, naming
@@ -109,6 +110,13 @@ public:
     // from the user location of another atom (as along a carry chain): warning 298005 about the
     // atom then names that atom and its location.  It holds until the next fit starts.
     void note_user_location_carried_from(int atom_id, int origin_atom_id);
+    // Sets the atom's whole constraint as given, less the locations of other sources that lie
+    // outside its locked constraint of the user's source: those are dropped with warning 298005
+    // each, as add_atom_location_constraint drops them.  Outside a fit the user's assignment follows it
+    // as it follows add_atom_location_constraint: a locked constraint of the user's source is the
+    // atom's user location assignment, added now (it leads its unit as one added through
+    // add_atom_location_constraint does), and a constraint without one removes the atom's user
+    // assignment from every later fit.
     void set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint);
     // When the atom's constraint last changed: an atom changed later answers more (0: never).
     std::uint64_t get_atom_location_constraint_serial(int atom_id) const;
@@ -180,6 +188,8 @@ public:
     DEV_ELEMENT_ENUM get_element_enum(CDB_ATOM_TYPE type) const;
     // The coordinate (a DEV_LOCATION_ENUM value) that numbers sub-locations; 15 unless set.
     int get_third_coordinate_enum() const { return m_third_coordinate; }
+    // The placement grid's width and height: the die's grid when the builder gave it
+    // (set_grid), and always beyond every location added.
     int get_nx() const { return m_nx; }
     int get_ny() const { return m_ny; }
     int get_num_sub_locations(int x, int y) const;
@@ -196,6 +206,10 @@ public:
     void allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z);
     void set_element_of_type(CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element) { m_elements[type] = element; }
     void set_third_coordinate_enum(int coordinate) { m_third_coordinate = coordinate; }
+    // The die's placement grid (x 0 .. nx - 1, y 0 .. ny - 1), whose edge columns and rows may
+    // hold no location; false, changing nothing, for a size below 1 or beyond the grid's limit
+    // of 2^18.
+    bool set_grid(int nx, int ny);
 
 private:
     std::vector<FITCC_DEVICE_LOCATION> m_locations;

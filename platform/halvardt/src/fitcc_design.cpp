@@ -118,8 +118,45 @@ bool FITCC_DESIGN::add_atom_location_constraint(int atom_id, const FMAIN_LOCATIO
     return true;
 }
 
-void FITCC_DESIGN::set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint)
+void FITCC_DESIGN::set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& given)
 {
+    const FMAIN_CONSTRAINT_SOURCE user_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    // The locations of other sources that the user's does not allow give way to it, as they do
+    // through add_atom_location_constraint.
+    FMAIN_LOCATION_CONSTRAINT constraint = given;
+    const FMAIN_LOCKED_CONSTRAINT* user = constraint.get_locked_constraint(user_source);
+    if (user != nullptr && get_cdb_atom_node(atom_id) != nullptr) {
+        const FMAIN_LOCKED_CONSTRAINT kept_user = *user;
+        for (const FMAIN_CONSTRAINT_SOURCE& other : constraint.get_sources()) {
+            const FMAIN_LOCKED_CONSTRAINT* at = constraint.get_locked_constraint(other);
+            if (other == user_source || at == nullptr || kept_user.contains(*at))
+                continue;
+            post_user_location_kept(atom_id, *at, other, kept_user);
+            constraint.remove_locked_constraint(other);
+        }
+        user = constraint.get_locked_constraint(user_source);
+    }
+    // Outside a fit the user's assignment follows the constraint set, as it does through
+    // add_atom_location_constraint: a user location is recorded as added now, and one that the
+    // constraint no longer has is gone from every later fit.
+    if (!m_in_fit) {
+        const auto recorded = m_user_locations.find(atom_id);
+        if (user == nullptr) {
+            if (recorded != m_user_locations.end()) {
+                m_user_locations.erase(recorded);
+                m_carried_from.erase(atom_id);
+            }
+        } else if (get_cdb_atom_node(atom_id) != nullptr &&
+                   (recorded == m_user_locations.end() || recorded->second.second != *user)) {
+            m_user_locations.insert_or_assign(atom_id, std::make_pair(m_serial + 1, *user));
+            if (m_carrying != atom_id)
+                m_carried_from.erase(atom_id);
+            m_carrying = -1;
+            stamp(atom_id);
+            m_constraints[atom_id] = constraint;
+            return;
+        }
+    }
     const auto found = m_constraints.find(atom_id);
     if (constraint.is_floating()) {
         if (found != m_constraints.end()) {
@@ -308,6 +345,15 @@ int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
     m_nx = std::max(m_nx, x + 1);
     m_ny = std::max(m_ny, y + 1);
     return index;
+}
+
+bool FITCC_DEVICE::set_grid(int nx, int ny)
+{
+    if (nx < 1 || ny < 1 || nx > FITCC_COORDINATE_LIMIT || ny > FITCC_COORDINATE_LIMIT)
+        return false;
+    m_nx = std::max(m_nx, nx);
+    m_ny = std::max(m_ny, ny);
+    return true;
 }
 
 void FITCC_DEVICE::allow(CDB_ATOM_TYPE type, int mode, int x, int y, int z)

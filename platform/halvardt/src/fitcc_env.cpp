@@ -632,17 +632,22 @@ public:
         }
         std::sort(m_by_column.begin(), m_by_column.end());
     }
-    // Calls `visit(index, x, y, z)` for each location inside `locked` (a region's negative bound
-    // is open, as FMAIN_LOCKED_CONSTRAINT::contains has it), in location index order.
+    // Calls `visit(index, x, y, z)` for each location inside `locked`, in location index order.
+    // A region's bound of -1 is open; any other bound holds, so a region whose upper bound is
+    // below 0 (or below its lower one) has no location inside.
     template <class VISIT>
     void for_each_inside(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
     {
         if (m_by_column.empty())
             return;
-        const int x_low = locked.get_x_min() < 0 ? 0 : locked.get_x_min();
-        const int x_high = locked.get_x_max() < 0 ? device.get_nx() - 1 : std::min(locked.get_x_max(), device.get_nx() - 1);
-        const int y_low = locked.get_y_min() < 0 ? 0 : locked.get_y_min();
-        const int y_high = locked.get_y_max() < 0 ? device.get_ny() - 1 : std::min(locked.get_y_max(), device.get_ny() - 1);
+        const auto low = [](int bound) { return std::max(bound, 0); };
+        const auto high = [](int bound, int count) { return bound == -1 ? count - 1 : std::min(bound, count - 1); };
+        const int x_low = low(locked.get_x_min());
+        const int x_high = high(locked.get_x_max(), device.get_nx());
+        const int y_low = low(locked.get_y_min());
+        const int y_high = high(locked.get_y_max(), device.get_ny());
+        if (x_high < x_low || y_high < y_low)
+            return;
         std::vector<int> inside;
         for (int x = x_low; x <= x_high; ++x)
             for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, y_low, INT_MIN});

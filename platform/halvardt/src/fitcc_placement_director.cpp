@@ -240,11 +240,12 @@ bool FITCC_PLACEMENT_DIRECTOR::check(const char* operation, int atom_id, const F
     if (!current->check_constraint(*constraint, *source, fail_reason, msgr))
         return refuse(FITCC_FAIL_REASON_CONTRADICTS_USER_ASSIGNMENT, fail_reason);
     // A later placement does not move an atom away from the one location an earlier placement
-    // (of another source) gave it.
+    // (of another source) gave it; one that keeps it there (that location, or a partial location
+    // or region around it) may be added.
     const FMAIN_LOCKED_CONSTRAINT* placed = current->get_effective_locked_constraint();
     if (placed != nullptr && placed->is_specified_exactly() && current->get_source() != *source &&
         !current->get_source().is_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT) &&
-        wanted != nullptr && !placed->contains(*wanted))
+        wanted != nullptr && !wanted->contains(*placed))
         return refuse(FITCC_FAIL_REASON_ILLEGAL_LOCATION, fail_reason);
     for (FITCC_PLACEMENT_MANAGER* manager : m_managers) {
         FITCC_FAIL_REASON_ENUM reason = FITCC_FAIL_REASON_NONE;

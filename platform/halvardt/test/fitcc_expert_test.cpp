@@ -204,6 +204,11 @@ TEST(FitccPlacement, AnIllegalOrSharedUserLocationFailsTheFitNamingThePinAndTheL
          "Can't place node \"pin_b\" at location X-3_Y-4_N0, which does not exist in the device"},
         {"region outside the device", FMAIN_LOCKED_CONSTRAINT::make_region(5, 5, 8, 8), 298001,
          "Can't place node \"pin_b\" at location X5_Y5_TO_X8_Y8, which does not exist in the device"},
+        // Only bounds of -1 are open: a region of other negative bounds has no location inside.
+        {"region of negative bounds", FMAIN_LOCKED_CONSTRAINT::make_region(-5, -5, -2, -2), 298001,
+         "Can't place node \"pin_b\" at location X-5_Y-5_TO_X-2_Y-2, which does not exist in the device"},
+        {"region from a pad to negative bounds", FMAIN_LOCKED_CONSTRAINT::make_region(1, 0, -5, -5), 298001,
+         "Can't place node \"pin_b\" at location X1_Y0_TO_X-5_Y-5, which does not exist in the device"},
         {"partial location of logic-cell sites", FMAIN_LOCKED_CONSTRAINT(1, 1), 298002,
          "Can't place node \"pin_b\" at location X1_Y1, which cannot hold a node of its kind"},
         {"region of logic-cell sites", FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 1), 298002,
@@ -313,8 +318,11 @@ TEST(FitccPlacement, AUserLocationIsNeverReplacedByAnotherSources)
 {
     const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
     const FMAIN_CONSTRAINT_SOURCE other(0x1);
-    for (const bool user_first : {true, false}) {
-        SCOPED_TRACE(user_first ? "user first" : "user last");
+    // Through add_atom_location_constraint, the user's first or last, or both in one constraint
+    // through set_atom_location_constraint: the other source's location is dropped either way.
+    enum WAY { USER_FIRST, USER_LAST, SET_BOTH };
+    for (const WAY way : {USER_FIRST, USER_LAST, SET_BOTH}) {
+        SCOPED_TRACE(way == USER_FIRST ? "user first" : way == USER_LAST ? "user last" : "set both");
         FITCC_PLACEMENT_FIT fit;
         ASSERT_NE(fit.env.install(), nullptr);
         FITCC_FAMILY_EXPERT expert;
@@ -323,13 +331,18 @@ TEST(FitccPlacement, AUserLocationIsNeverReplacedByAnotherSources)
         const FMAIN_LOCATION_CONSTRAINT users(FMAIN_LOCKED_CONSTRAINT(0, 0, 0), user);
         const FMAIN_LOCATION_CONSTRAINT others(FMAIN_LOCKED_CONSTRAINT(1, 0, 0), other);
         MSG_TEST_CAPTURE capture;
-        if (user_first) {
+        if (way == USER_FIRST) {
             EXPECT_TRUE(design->add_atom_location_constraint(0, &users, &user));
             EXPECT_FALSE(design->add_atom_location_constraint(0, &others, &other));
-        } else {
+        } else if (way == USER_LAST) {
             EXPECT_TRUE(design->add_atom_location_constraint(0, &others, &other));
             EXPECT_TRUE(design->add_atom_location_constraint(0, &users, &user));
+        } else {
+            FMAIN_LOCATION_CONSTRAINT both = others;
+            both.set_locked_constraint(FMAIN_LOCKED_CONSTRAINT(0, 0, 0), user);
+            design->set_atom_location_constraint(0, both);
         }
+        EXPECT_EQ(design->get_atom_location_constraint(0)->get_locked_constraint(other), nullptr);
         std::vector<std::pair<unsigned, std::string>> warnings;
         for (const MSG_TEST_RECORD& record : capture.messages())
             warnings.emplace_back(record.id, record.text);
@@ -408,6 +421,10 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         std::string error;                    // or the one error
         // Then added through the design, with their sources.
         std::vector<std::tuple<int, FMAIN_LOCKED_CONSTRAINT, unsigned>> later = {};
+        // Then set through the design as user locations.
+        std::vector<std::pair<int, FMAIN_LOCKED_CONSTRAINT>> set_later = {};
+        // Fitted once first, then these atoms' user locations removed through the design.
+        std::vector<int> removed_after_a_fit = {};
     };
     constexpr unsigned USER = FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT;
     const CASE cases[] = {
@@ -444,6 +461,11 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         {"a chain off the bottom of the column", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 0, 2)}}, {},
          "Can't place node \"c0\" at location X0_Y0_N2: node \"c1\", which must stay with it in its logic "
          "element or carry chain, finds no free location there that can take it"},
+        {"a cell moved through the whole constraint leads its register",
+         {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}},
+         {{CELL, "X0_Y1_N2"}, {REG, "X0_Y1_N3"}}, "", {}, {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}}},
+        {"a user location removed between fits is gone from the refit", {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 3)}},
+         {}, "", {}, {}, {REG}},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -451,13 +473,31 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         for (const auto& [atom, locked] : c.assignments)
             fit.env.assign_location(atom, locked);
         ASSERT_NE(fit.env.install(), nullptr);
+        FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+        const FMAIN_CONSTRAINT_SOURCE user(USER);
         for (const auto& [atom, locked, kind] : c.later) {
             const FMAIN_CONSTRAINT_SOURCE source(kind);
             const FMAIN_LOCATION_CONSTRAINT constraint(locked, source);
-            EXPECT_TRUE(FITCC_ENV::get_env()->get_design()->add_atom_location_constraint(atom, &constraint, &source));
+            EXPECT_TRUE(design->add_atom_location_constraint(atom, &constraint, &source));
+        }
+        for (const auto& [atom, locked] : c.set_later) {
+            FMAIN_LOCATION_CONSTRAINT constraint = *design->get_atom_location_constraint(atom);
+            constraint.set_locked_constraint(locked, user);
+            design->set_atom_location_constraint(atom, constraint);
         }
         FITCC_FAMILY_EXPERT expert;
         FITCC_ENV::set_family_expert(&expert);
+        std::map<int, std::string> first_fit;
+        if (!c.removed_after_a_fit.empty()) {
+            EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+            for (const int atom : c.removed_after_a_fit) {
+                first_fit[atom] = fit.where(atom);
+                FMAIN_LOCATION_CONSTRAINT constraint = *design->get_atom_location_constraint(atom);
+                constraint.remove_locked_constraint(user);
+                design->set_atom_location_constraint(atom, constraint);
+                EXPECT_EQ(design->get_atom_location_constraint(atom)->get_descriptive_location_string(), "FLOATING");
+            }
+        }
         MSG_TEST_CAPTURE capture;
         EXPECT_EQ(FITCC_EXPERT(nullptr, 0).invoke_fitter(), c.error.empty());
         std::vector<std::string> errors;
@@ -466,6 +506,12 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{"298004 " + c.error});
         for (const auto& [atom, where] : c.expected)
             EXPECT_EQ(fit.where(atom), where) << atom;
+        // A removed location is gone from the refit: the atom went elsewhere, and the design
+        // does not report the location again.
+        for (const auto& [atom, where] : first_fit) {
+            EXPECT_NE(fit.where(atom), where) << atom;
+            EXPECT_EQ(design->get_atom_location_constraint(atom)->get_locked_constraint(user), nullptr) << atom;
+        }
         if (c.error.empty()) {
             // Whatever had no location went whole too.
             EXPECT_EQ(fit.where(REG).substr(0, 7), fit.where(CELL).substr(0, 7));

@@ -110,6 +110,39 @@ TEST_F(FitccPlacementDirector, EachRefusalNamesItsCauseAndChangesNothing)
     EXPECT_STREQ(fitcc_get_fail_reason_string(static_cast<FITCC_FAIL_REASON_ENUM>(99)), "unknown reason");
 }
 
+// An exact location one placement gave an atom stays: another source may keep the atom there
+// (the same location, a partial location or a region around it) but not move it; the source
+// that placed it may.
+TEST_F(FitccPlacementDirector, AnotherSourceDoesNotMoveAnAtomFromItsExactLocation)
+{
+    const FMAIN_CONSTRAINT_SOURCE other(0x100000);
+    ASSERT_TRUE(add(0, at(2, 2, 0)));
+    struct CASE
+    {
+        const char* name;
+        FMAIN_LOCKED_CONSTRAINT wanted;
+        const FMAIN_CONSTRAINT_SOURCE* source;
+        bool accepted;
+    };
+    const CASE cases[] = {
+        {"the same location", FMAIN_LOCKED_CONSTRAINT(2, 2, 0), &other, true},
+        {"a partial location around it", FMAIN_LOCKED_CONSTRAINT(2, 2), &other, true},
+        {"a region around it", FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 3, 3), &other, true},
+        {"an unbounded region", FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), &other, true},
+        {"another sub-location", FMAIN_LOCKED_CONSTRAINT(2, 2, 1), &other, false},
+        {"a region beside it", FMAIN_LOCKED_CONSTRAINT::make_region(3, 3, 4, 4), &other, false},
+        {"another location by the source that placed it", FMAIN_LOCKED_CONSTRAINT(4, 4, 0), &PLACER, true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FMAIN_LOCATION_CONSTRAINT constraint(c.wanted, *c.source);
+        FITCC_FAIL_REASON_ENUM reason = FITCC_FAIL_REASON_NONE;
+        EXPECT_EQ(m_director->may_add_location_constraint(0, &constraint, c.source, &reason, nullptr), c.accepted);
+        EXPECT_EQ(reason, c.accepted ? FITCC_FAIL_REASON_NONE : FITCC_FAIL_REASON_ILLEGAL_LOCATION);
+    }
+    EXPECT_EQ(m_director->get_location_constraint(0)->get_descriptive_location_string(), "X2_Y2_N0");
+}
+
 TEST_F(FitccPlacementDirector, ScriptedAddRefusalAddsItsMessages)
 {
     fmain_test_script_results("FITCC_PLACEMENT_DIRECTOR", "add_location_constraint", {FITCC_FAIL_REASON_LOCATION_TAKEN});

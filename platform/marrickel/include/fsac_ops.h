@@ -17,6 +17,7 @@
 #include "fmain_env.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -380,14 +381,22 @@ private:
 
 // Carry-chain location propagation.  Slot 0 tells a chain's first atom, slot 1 the atom after
 // a given one.  work() walks every chain (a walk ends at a null atom, at an atom it visited
-// before, or after as many steps as the netlist has atoms) and gives every atom of a chain
-// without a user assignment the user's LAB (x, y) of the chain's first assigned atom.  Two
-// atoms of one chain assigned to different LABs fail the operation (an error message each).
-// When the chain's first atom alone is assigned, to one exact location, the chain is laid out
-// from there as the device's logic array runs a chain: every further atom at the next
-// sub-location of the LAB that holds the atom's element, then on at the first such
-// sub-location of the LAB below (Y - 1); a chain that runs off the device keeps the LAB of the
-// start for the rest.
+// before, or after as many steps as the netlist has atoms) and carries the user's location
+// assignments of a chain to its atoms without one.  When an atom of the chain is assigned one
+// exact location (the first such atom along the chain), the chain is laid out from there as the
+// device's logic array runs a chain: each atom after it at the next sub-location of the LAB that
+// holds the atom's element, then on at the first such sub-location of the LAB below (Y - 1),
+// and each atom before it likewise backwards (the last such sub-location of the LAB above);
+// every atom without an assignment gets its position, and one past the end of the device (or on
+// a device that lacks its element) the LAB (x, y) of that exact location.  Otherwise (partial
+// locations and regions only) the layout is the first, the first assigned atom's sites tried in
+// location order, that lays the whole chain out on the device with every assignment holding its
+// atom's position, and every atom without an assignment gets the LAB (x, y) of its position;
+// when none does, the one that holds the longest run of assignments from the chain's first is
+// the layout the others are held against.  Another atom's assignment must hold the position the
+// layout gives it (past the layout's end, or without any layout: name the first assigned atom's
+// LAB, which the atoms without an assignment then get, or its region); one that does not fails
+// the operation (an error each).
 class MARRICKEL_EXPORT FSAC_CHAIN_LOC_PROPAGATE_OP
 {
 public:
@@ -404,9 +413,20 @@ protected:
     FITCC_ENV* m_env;
 
 private:
-    // Lays the chain out from its first atom's exact location; false, changing nothing, when
-    // another atom of it is assigned too or the chain runs off the device.
-    bool lay_out_chain(const std::vector<CDB_ATOM_NODE*>& chain, const FMAIN_LOCKED_CONSTRAINT& start);
+    // The position of each atom of the chain when the atom `from` is at the exact location
+    // `at`; none for atoms past the device's end of the layout.
+    std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> lay_out_chain(const std::vector<CDB_ATOM_NODE*>& chain,
+                                                                      std::size_t from,
+                                                                      const FMAIN_LOCKED_CONSTRAINT& at) const;
+
+    // The layout of a chain without an exact user location: true, with `positions`, for the
+    // first that lays every atom out on the device with each user location holding its atom's
+    // position (the anchor's sites tried in location order); false otherwise, with `positions`
+    // the layout that holds the longest run of the user locations from the chain's first (none
+    // when no column holds the chain or no site lies in the anchor's location).
+    bool find_layout(const std::vector<CDB_ATOM_NODE*>& chain, std::size_t anchor_index,
+                     const std::vector<const FMAIN_LOCKED_CONSTRAINT*>& assigned,
+                     std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>>& positions) const;
 
     FMAIN_LIVE_OBJECT m_live{"FSAC_CHAIN_LOC_PROPAGATE_OP"};
 };

@@ -2,6 +2,8 @@
 #include "marrickel_internal_error.h"
 
 #include <algorithm>
+#include <climits>
+#include <optional>
 #include <unordered_set>
 
 namespace {
@@ -71,48 +73,119 @@ FSAC_CHAIN_LOC_PROPAGATE_OP::FSAC_CHAIN_LOC_PROPAGATE_OP(FITCC_ENV* env) : m_env
 
 FSAC_CHAIN_LOC_PROPAGATE_OP::~FSAC_CHAIN_LOC_PROPAGATE_OP() = default;
 
-bool FSAC_CHAIN_LOC_PROPAGATE_OP::lay_out_chain(const std::vector<CDB_ATOM_NODE*>& chain,
-                                                 const FMAIN_LOCKED_CONSTRAINT& start)
+std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>>
+FSAC_CHAIN_LOC_PROPAGATE_OP::lay_out_chain(const std::vector<CDB_ATOM_NODE*>& chain, std::size_t from,
+                                           const FMAIN_LOCKED_CONSTRAINT& at) const
 {
-    FITCC_DESIGN* design = m_env->get_design();
     const FITCC_DEVICE* device = m_env->get_device();
-    for (std::size_t i = 1; i < chain.size(); ++i)
-        if (design->get_atom_location_constraint(chain[i]->get_id())->get_locked_constraint(
-                FMAIN_CONSTRAINT_SOURCE(USER_ASSIGNMENT)) != nullptr)
-            return false;
-    // The positions first, so that a chain that does not fit changes nothing.
-    std::vector<FMAIN_LOCKED_CONSTRAINT> positions;
-    int x = start.get_x();
-    int y = start.get_y();
-    int z = start.get_sub_location();
-    for (std::size_t i = 1; i < chain.size(); ++i) {
+    std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> positions(chain.size());
+    positions[from] = at;
+    // A location the device lacks lays nothing out (the fit refuses it).
+    if (device->get_location_index(at.get_x(), at.get_y(), at.get_sub_location()) < 0)
+        return positions;
+    // The sub-location of the element in column (x, column_y) after `after` (forward) or before
+    // `before` (backward); -1 when there is none.
+    const auto next_in = [device](DEV_ELEMENT_ENUM element, int x, int column_y, int after) {
+        const int count = device->get_num_sub_locations(x, column_y);
+        for (int candidate = after + 1; candidate < count; ++candidate)
+            if (device->get_sub_location_type(x, column_y, candidate) == element)
+                return candidate;
+        return -1;
+    };
+    const auto previous_in = [device](DEV_ELEMENT_ENUM element, int x, int column_y, int before) {
+        for (int candidate = std::min(before, device->get_num_sub_locations(x, column_y)) - 1; candidate >= 0; --candidate)
+            if (device->get_sub_location_type(x, column_y, candidate) == element)
+                return candidate;
+        return -1;
+    };
+    const int x = at.get_x();
+    // On down the chain: the next sub-location of the LAB, then the first of the LAB below.
+    for (std::size_t i = from + 1, y = at.get_y(), z = at.get_sub_location(); i < chain.size(); ++i) {
         const DEV_ELEMENT_ENUM element = device->get_element_enum(chain[i]->get_atom_type());
-        auto next_in = [&](int column_y, int from) {
-            const int count = device->get_num_sub_locations(x, column_y);
-            for (int candidate = from; candidate < count; ++candidate)
-                if (device->get_sub_location_type(x, column_y, candidate) == element)
-                    return candidate;
-            return -1;
-        };
-        const bool known = element != static_cast<DEV_ELEMENT_ENUM>(0);
-        int next = known ? next_in(y, z + 1) : -1;
-        if (next < 0 && known && y > 0) {
-            next = next_in(y - 1, 0);
-            if (next >= 0)
-                --y;
+        if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+            break;
+        int next = next_in(element, x, static_cast<int>(y), static_cast<int>(z));
+        if (next < 0 && y > 0) {
+            next = next_in(element, x, static_cast<int>(y) - 1, -1);
+            y -= next >= 0 ? 1 : 0;
         }
         if (next < 0)
-            return false;
-        z = next;
-        positions.emplace_back(x, y, z);
+            break;
+        z = static_cast<std::size_t>(next);
+        positions[i] = FMAIN_LOCKED_CONSTRAINT(x, static_cast<int>(y), next);
     }
-    const FMAIN_CONSTRAINT_SOURCE user(USER_ASSIGNMENT);
-    for (std::size_t i = 1; i < chain.size(); ++i) {
-        const FMAIN_LOCATION_CONSTRAINT constraint(positions[i - 1], user);
-        design->note_user_location_carried_from(chain[i]->get_id(), chain.front()->get_id());
-        design->add_atom_location_constraint(chain[i]->get_id(), &constraint, &user);
+    // Back up the chain: the sub-location before in the LAB, then the last of the LAB above.
+    for (std::size_t i = from, y = at.get_y(), z = at.get_sub_location(); i-- > 0;) {
+        const DEV_ELEMENT_ENUM element = device->get_element_enum(chain[i]->get_atom_type());
+        if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+            break;
+        int previous = previous_in(element, x, static_cast<int>(y), static_cast<int>(z));
+        if (previous < 0) {
+            previous = previous_in(element, x, static_cast<int>(y) + 1, INT_MAX);
+            y += previous >= 0 ? 1 : 0;
+        }
+        if (previous < 0)
+            break;
+        z = static_cast<std::size_t>(previous);
+        positions[i] = FMAIN_LOCKED_CONSTRAINT(x, static_cast<int>(y), previous);
     }
-    return true;
+    return positions;
+}
+
+bool FSAC_CHAIN_LOC_PROPAGATE_OP::find_layout(const std::vector<CDB_ATOM_NODE*>& chain, std::size_t anchor_index,
+                                              const std::vector<const FMAIN_LOCKED_CONSTRAINT*>& assigned,
+                                              std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>>& positions) const
+{
+    const FITCC_DEVICE* device = m_env->get_device();
+    const DEV_ELEMENT_ENUM element = device->get_element_enum(chain[anchor_index]->get_atom_type());
+    if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+        return false;
+    // No column holds a chain longer than its sites of the element: then no layout fits whole.
+    std::map<int, std::size_t> column_sites;
+    std::size_t most = 0;
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    for (std::size_t index = 0; index < device->get_location_count(); ++index)
+        if (device->get_location(static_cast<int>(index), x, y, z) && device->get_sub_location_type(x, y, z) == element)
+            most = std::max(most, ++column_sites[x]);
+    if (chain.size() > most)
+        return false;
+    // Each site of the anchor's location in turn puts the anchor there; the first layout that
+    // fits whole and holds every user location wins, else the one that holds the longest run of
+    // them from the chain's first (so that the ones it does not hold are the ones named).
+    std::size_t best_held = 0;
+    bool best_whole = false;
+    for (std::size_t index = 0; index < device->get_location_count(); ++index) {
+        if (!device->get_location(static_cast<int>(index), x, y, z) || device->get_sub_location_type(x, y, z) != element)
+            continue;
+        const FMAIN_LOCKED_CONSTRAINT at(x, y, z);
+        if (!assigned[anchor_index]->contains(at))
+            continue;
+        std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> layout = lay_out_chain(chain, anchor_index, at);
+        const bool whole = std::all_of(layout.begin(), layout.end(), [](const auto& p) { return p.has_value(); });
+        std::size_t held = 0;
+        bool all = true;
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            if (assigned[i] == nullptr)
+                continue;
+            if (!layout[i].has_value() || !assigned[i]->contains(*layout[i])) {
+                all = false;
+                break;
+            }
+            ++held;
+        }
+        if (all && whole) {
+            positions = std::move(layout);
+            return true;
+        }
+        if (held > best_held || (held == best_held && whole && !best_whole)) {
+            best_held = held;
+            best_whole = whole;
+            positions = std::move(layout);
+        }
+    }
+    return false;
 }
 
 bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
@@ -135,45 +208,68 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
             chain.push_back(atom);
         }
 
-        const FMAIN_LOCKED_CONSTRAINT* anchor = nullptr;
-        const CDB_ATOM_NODE* anchor_atom = nullptr;
+        // The user's locations along the chain; the first exact one, when there is one, lays the
+        // chain out, else the first one gives the chain its LAB.
+        std::vector<const FMAIN_LOCKED_CONSTRAINT*> assigned(chain.size(), nullptr);
+        std::size_t anchor_index = chain.size();
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            assigned[i] = design->get_atom_location_constraint(chain[i]->get_id())->get_locked_constraint(user);
+            if (assigned[i] != nullptr &&
+                (anchor_index == chain.size() ||
+                 (assigned[i]->is_specified_exactly() && !assigned[anchor_index]->is_specified_exactly())))
+                anchor_index = i;
+        }
+        if (anchor_index == chain.size())
+            continue;
+        // Copies: adding locations below may move the design's constraints.
+        const FMAIN_LOCKED_CONSTRAINT anchor = *assigned[anchor_index];
+        const CDB_ATOM_NODE* anchor_atom = chain[anchor_index];
+        std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> positions(chain.size());
+        // Without an exact location the layout is the one that the chain's user locations allow:
+        // every atom laid out on the device, each location holding its atom's position.
+        const bool laid_out_whole = !anchor.is_specified_exactly() && find_layout(chain, anchor_index, assigned, positions);
+        if (anchor.is_specified_exactly())
+            positions = lay_out_chain(chain, anchor_index, anchor);
+
+        // Another user location of the chain must hold the position the layout gives its atom;
+        // past the layout's end (or without one), it must name the anchor's LAB.
         bool conflict = false;
-        for (const CDB_ATOM_NODE* atom : chain) {
-            const FMAIN_LOCKED_CONSTRAINT* locked =
-                design->get_atom_location_constraint(atom->get_id())->get_locked_constraint(user);
-            if (locked == nullptr)
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            const FMAIN_LOCKED_CONSTRAINT* locked = assigned[i];
+            if (locked == nullptr || i == anchor_index)
                 continue;
-            if (anchor == nullptr) {
-                anchor = locked;
-                anchor_atom = atom;
-            } else if (locked->get_x() != anchor->get_x() || locked->get_y() != anchor->get_y() ||
-                     locked->is_region() != anchor->is_region()) {
-                post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
-                           "Carry chain atom %1!s! has a location assignment, %2!s!, that differs from the rest "
-                           "of its chain (%3!s! of atom %4!s!)/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
-                           design->get_atom_name(atom), locked->get_descriptive_string(),
-                           anchor->get_descriptive_string(), design->get_atom_name(anchor_atom));
-                conflict = true;
-            }
+            const bool holds = positions[i].has_value()
+                                   ? locked->contains(*positions[i])
+                                   : locked->get_x() == anchor.get_x() && locked->get_y() == anchor.get_y() &&
+                                         locked->is_region() == anchor.is_region();
+            if (holds)
+                continue;
+            post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
+                       "Carry chain atom %1!s! has a location assignment, %2!s!, that differs from the rest "
+                       "of its chain (%3!s! of atom %4!s!)/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
+                       design->get_atom_name(chain[i]), locked->get_descriptive_string(),
+                       anchor.get_descriptive_string(), design->get_atom_name(anchor_atom));
+            conflict = true;
         }
         if (conflict) {
             ok = false;
             continue;
         }
-        if (anchor == nullptr)
-            continue;
-        if (anchor->is_specified_exactly() && chain.size() > 1 &&
-            design->get_atom_location_constraint(chain.front()->get_id())->get_locked_constraint(user) == anchor &&
-            lay_out_chain(chain, *anchor))
-            continue;
         const FMAIN_LOCKED_CONSTRAINT spread =
-            anchor->is_region() ? *anchor : FMAIN_LOCKED_CONSTRAINT(anchor->get_x(), anchor->get_y());
-        const FMAIN_LOCATION_CONSTRAINT constraint(spread, user);
-        for (const CDB_ATOM_NODE* atom : chain)
-            if (!design->get_atom_location_constraint(atom->get_id())->has_locked_constraint(user)) {
-                design->note_user_location_carried_from(atom->get_id(), anchor_atom->get_id());
-                design->add_atom_location_constraint(atom->get_id(), &constraint, &user);
-            }
+            anchor.is_region() ? anchor : FMAIN_LOCKED_CONSTRAINT(anchor.get_x(), anchor.get_y());
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            if (assigned[i] != nullptr)
+                continue;
+            // A layout found from partial locations and regions gives each atom its LAB, so that
+            // the placer may still move a chain that fits inside one.
+            const FMAIN_LOCKED_CONSTRAINT position =
+                !positions[i].has_value() ? spread
+                : laid_out_whole          ? FMAIN_LOCKED_CONSTRAINT(positions[i]->get_x(), positions[i]->get_y())
+                                          : *positions[i];
+            const FMAIN_LOCATION_CONSTRAINT constraint(position, user);
+            design->note_user_location_carried_from(chain[i]->get_id(), anchor_atom->get_id());
+            design->add_atom_location_constraint(chain[i]->get_id(), &constraint, &user);
+        }
     }
     return ok;
 }

@@ -35,6 +35,9 @@ TEST(FmainLockedConstraint, DescribesAndContainsLocations)
     EXPECT_FALSE(FMAIN_LOCKED_CONSTRAINT(3, 7, 1).contains(region));
     // An open region (bounds of -1) takes any location.
     EXPECT_TRUE(FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1).contains(FMAIN_LOCKED_CONSTRAINT(9, 9, 9)));
+    // Other negative bounds hold: such a region takes no location of a grid.
+    EXPECT_FALSE(FMAIN_LOCKED_CONSTRAINT::make_region(3, 3, -5, -5).contains(FMAIN_LOCKED_CONSTRAINT(4, 4, 0)));
+    EXPECT_FALSE(FMAIN_LOCKED_CONSTRAINT(-3, -4, 0).contains(FMAIN_LOCKED_CONSTRAINT(9, 9, 0)));
 }
 
 TEST(FmainLocationConstraint, LastLockedConstraintIsEffective)

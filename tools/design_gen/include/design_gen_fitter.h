@@ -59,7 +59,9 @@
 // column (family 61: each memory pad's I/O block at Z + 4 of its pad, its DQS clock line at
 // Z + 8); then the LABs at
 // X 1 .. nx - 2, Y 1 .. ny - 2, each 32 sub-locations (even Z the combinational halves, odd Z
-// the registers).  Last, on the left edge above its pads and input buffers (Z 2 and up), one
+// the registers; those of the two rings of LABs inside the grid's edge, X 1, 2, nx - 3, nx - 2
+// or Y 1, 2, ny - 3, ny - 2, are DDIO register sites).  nx and ny are the die's placement grid,
+// which the fitter's device answers too (FITCC_DEVICE::get_nx, get_ny).  Last, on the left edge above its pads and input buffers (Z 2 and up), one
 // I/O cell site for each input buffer, output buffer, DDIO input and output register and DQS
 // delay chain of the design, where the fit places them; every I/O site (pads included) holds
 // its atom in the element's default physical implementation.  The device's pads have the ids
