@@ -3,6 +3,7 @@
 
 #include "pgmio_msg.h"
 #include "pgmio_pdb_checks.h"
+#include "pgmio_debug_print.h"
 #include "pgmio_pdb_root.h"
 #include "vessick_internal_error.h"
 
@@ -334,7 +335,7 @@ bool PGMIO_ADAPTER_DATA_SERVER::init_adapter()
     bool read = false;
     try
     {
-        read = pgmio_pdb_read_root(s_adapter_entry, s_adapter_db.get(), "");
+        read = pgmio_pdb_read_root(s_adapter_entry, s_adapter_db.get(), "", PGMIO_MAX_DATA_ARCHIVE_SIZE);
     }
     catch (const PDB_OLD_VERSION&)
     {
@@ -342,8 +343,9 @@ bool PGMIO_ADAPTER_DATA_SERVER::init_adapter()
         pgmio_post_crc_error(path);
         return false;
     }
-    catch (const PDB_DATABASE_EXCEPTION&)
+    catch (const PDB_DATABASE_EXCEPTION& e)
     {
+        pgmio_debug_print("%s", e.what());
         s_adapter_entry = nullptr;
         pgmio_post_crc_error(path);
         return false;

@@ -6,6 +6,7 @@
 #include "pgmio_pcf_entry.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pdb_checks.h"
+#include "pgmio_debug_print.h"
 #include "pgmio_pdb_root.h"
 #include "vessick_internal_error.h"
 
@@ -260,7 +261,7 @@ bool PGMIO_PCF_DATA_SERVER::init_pcf(const std::string& name, PGMIO_PCF_ENTRY** 
     bool read = false;
     try
     {
-        read = pgmio_pdb_read_root(*entry, s_pcf_db.get(), "");
+        read = pgmio_pdb_read_root(*entry, s_pcf_db.get(), "", PGMIO_MAX_DATA_ARCHIVE_SIZE);
     }
     catch (const PDB_OLD_VERSION&)
     {
@@ -268,8 +269,9 @@ bool PGMIO_PCF_DATA_SERVER::init_pcf(const std::string& name, PGMIO_PCF_ENTRY** 
         pgmio_post_crc_error(path);
         return false;
     }
-    catch (const PDB_DATABASE_EXCEPTION&)
+    catch (const PDB_DATABASE_EXCEPTION& e)
     {
+        pgmio_debug_print("%s", e.what());
         *entry = new PGMIO_PCF_ENTRY();
         pgmio_post_crc_error(path);
         return false;

@@ -9,6 +9,7 @@
 
 #include "pdb.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -36,17 +37,24 @@ void pgmio_pdb_root(PDB_BASE_SEGMENT& seg, void*& root)
     root = p;
 }
 
+// The largest contents of a constant set or adapter archive: the build's largest constant set
+// is under 100 KB (99,244 bytes), and 4 MiB is forty times that.
+constexpr std::uint64_t PGMIO_MAX_DATA_ARCHIVE_SIZE = std::uint64_t(4) << 20;
+
 // Frees what `root` holds, then reads the archive's root into it.  True when a root was
 // read; false when the archive holds none.  Throws the framework's exceptions for an old or
-// damaged archive, and then leaves `root` null.
+// damaged archive, and for one whose contents (inflated, when it is compressed) are longer than
+// `max_contents` bytes (refused before they are read); then leaves `root` null.
 template <class T>
-bool pgmio_pdb_read_root(T*& root, PDB_ARCHIVE* archive, const char* name)
+bool pgmio_pdb_read_root(T*& root, PDB_ARCHIVE* archive, const char* name, std::uint64_t max_contents)
 {
     delete root;
     root = nullptr;
     void* p = nullptr;
+    PDB_FILE_OPTIONS options;
+    options.max_payload_size = max_contents;
     const bool ok = pdb_read_ptr(archive, name, PDB_DDB_SEG_BASE::extension(), &pgmio_pdb_root<T>, &p, nullptr,
-                                 __FILE__, __LINE__, PGMIO_MODULE_TAG);
+                                 __FILE__, __LINE__, PGMIO_MODULE_TAG, &options);
     root = static_cast<T*>(p);
     return ok && root != nullptr;
 }

@@ -433,6 +433,11 @@ int PGMIO_SENSITIVITY_DEFINITION_NPCF::get_end_bdata(const PGMIO_SENSITIVITY_REC
 
 namespace
 {
+// The largest contents of a definition archive.  The catalogue's largest CRAM has 21,184 frames
+// of at most 4,776 bits: a definition of it holds some 300 KB of frame and bit tables and 19 KB
+// for each offset map, so the bound holds over six hundred offset maps of such frames.
+constexpr std::uint64_t PGMIO_SENSITIVITY_MAX_DEFINITION_SIZE = std::uint64_t(12) << 20;
+
 template <class T>
 T* load_sensitivity_definition(const ZUR_UROICE* device)
 {
@@ -449,10 +454,11 @@ T* load_sensitivity_definition(const ZUR_UROICE* device)
     bool read = false;
     try
     {
-        read = pgmio_pdb_read_root(def, &archive, ".seu");
+        read = pgmio_pdb_read_root(def, &archive, ".seu", PGMIO_SENSITIVITY_MAX_DEFINITION_SIZE);
     }
-    catch (const PDB_DATABASE_EXCEPTION&)
+    catch (const PDB_DATABASE_EXCEPTION& e)
     {
+        pgmio_debug_print("ASD: %s", e.what());
         archive.close();
         post_invalid_definition(path);
         return nullptr;

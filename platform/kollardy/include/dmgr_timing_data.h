@@ -6,7 +6,9 @@
 // Default data: when no tree is installed for a model, load_timing_info_for_model reads the
 // family's tree of the model from the device database folder (gen_get_device_db_fullpath:
 // TORVANE_DEVICE_DB, else "<installation>/devices"), the archive dmgr_timing_data_path names;
-// the build writes these archives (tools/design_gen) and installs them.
+// the build writes these archives (tools/design_gen) and installs them.  An archive whose file
+// or contents (inflated, when it is compressed) are larger than 8 MiB is refused, and so is a
+// damaged one: the framework's message names the file and why, and nothing is loaded.
 //
 // The manager owns every tree handed to it.  Threads: as DMGR_UTILITY; each call takes the
 // manager's lock.

@@ -28,6 +28,10 @@ constexpr unsigned int EDMGR_DEVICE_DATA_NOT_INSTALLED_ID = 240002;
 constexpr unsigned int EDMGR_NO_TIMING_CORNER_ID = 240003;
 constexpr unsigned int EDMGR_TIMING_DATA_NOT_INSTALLED_ID = 240004;
 constexpr unsigned int EDMGR_NO_TIMING_MODEL_STRING_ID = 240005;
+// A family's default timing tree, as the build writes it, is at most some 0.6 MB (609,719 bytes
+// for the largest families); a tree file and its contents are bounded at 8 MiB, over thirteen
+// times that.
+constexpr std::uint64_t DMGR_MAX_TIMING_DATA_SIZE = std::uint64_t(8) << 20;
 
 const unsigned int s_msg_ids[] = {EDMGR_ILLEGAL_PART_ID, EDMGR_DEVICE_DATA_NOT_INSTALLED_ID, EDMGR_NO_TIMING_CORNER_ID,
                                   EDMGR_TIMING_DATA_NOT_INSTALLED_ID, EDMGR_NO_TIMING_MODEL_STRING_ID};
@@ -128,10 +132,13 @@ DTM_NODE* read_default_timing_data(dat_timing_models timing_model)
         return nullptr;
     void* root = nullptr;
     PDB_ARCHIVE archive(base.c_str());
+    PDB_FILE_OPTIONS options;
+    options.max_file_size = DMGR_MAX_TIMING_DATA_SIZE;
+    options.max_payload_size = DMGR_MAX_TIMING_DATA_SIZE;
     try
     {
         if (!pdb_read_ptr(&archive, "", PDB_DDB_SEG_BASE::extension(), &timing_data_root, &root, nullptr, __FILE__,
-                          __LINE__, "DMGR"))
+                          __LINE__, "DMGR", &options))
             root = nullptr;
     }
     catch (const PDB_DATABASE_EXCEPTION& e)

@@ -251,3 +251,58 @@ TEST(DmgrUtility, SpeedGradeAndTimingModelString)
     }
     EXPECT_EQ(capture.messages().at(0).name, "EDMGR_NO_TIMING_MODEL_STRING");
 }
+
+#include "dmgr_timing_data.h"
+#include "gen.h"
+#include "pdb_test_util.h"
+
+#include <cstdlib>
+#include <filesystem>
+
+// The family's default tree is read from the device database folder: a tree within the bound
+// loads; a small compressed file whose contents inflate past the bound is refused by the
+// framework's message, naming the file and the bound, and nothing loads.
+TEST(DmgrUtility, DefaultTimingDataIsBoundedByWhatATreeCanBe)
+{
+    char folder_template[] = "/tmp/dmgrtestXXXXXX";
+    ASSERT_NE(mkdtemp(folder_template), nullptr);
+    const std::string folder = folder_template;
+    gen_set_device_db_fullpath(folder);
+    dmgr_test_set_current_device(host_device());
+    const std::string file =
+        dmgr_timing_data_path(folder, DEV_FAMILY_HULM, FAST) + PDB_DDB_SEG_BASE::extension();
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(dmgr_write_timing_data(folder, DEV_FAMILY_HULM, FAST, DTM_TEST_TREE_BUILDER(2).take()));
+    const std::vector<unsigned char> zeros(std::size_t(12) << 20, 0);  // some 12 KB compressed
+    struct CASE
+    {
+        const char* label;
+        bool overwrite;
+        const char* refusal;  // in the posted message; null when the tree loads
+    };
+    const CASE cases[] = {
+        {"tree written by the build's writer", false, nullptr},
+        {"contents inflating past the bound", true,
+         "its contents are 12582912 bytes, more than the 8388608 bytes that a file of its kind holds"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        if (c.overwrite)
+            test_write_bytes(file, test_segment_file(zeros, true));
+        MSG_TEST_CAPTURE capture;
+        const bool loaded = DMGR_UTILITY::load_timing_info_for_model(FAST);
+        EXPECT_EQ(loaded, c.refusal == nullptr);
+        EXPECT_EQ(DMGR_UTILITY::retrieve_dtm_root_node_for_model(FAST) != nullptr, c.refusal == nullptr);
+        if (c.refusal != nullptr)
+        {
+            bool named = false;
+            for (const auto& m : capture.messages())
+                named = named || (m.text.find(file) != std::string::npos && m.text.find(c.refusal) != std::string::npos);
+            EXPECT_TRUE(named) << "no message names " << file << " and the bound";
+        }
+        dmgr_unload_timing_info(FAST);
+    }
+    dmgr_test_reset();
+    std::filesystem::remove_all(folder);
+}

@@ -1089,11 +1089,12 @@ struct PDB_FILE_OPTIONS
     // it) before any of it is taken in memory.  The caller sets what a file of its kind holds.
     std::uint64_t max_file_size = UINT64_MAX;
     // Reading: a file whose payload (the graph's bytes, inflated when the file is compressed) is
-    // longer than this many bytes is refused (PDB_DATABASE_EXCEPTION naming it) by the length its
-    // header gives, before the rest of the file is read.  The caller sets what the object it
-    // reads can make.  With a bound, a compressed payload is inflated into one buffer of the
-    // header's length (a stream that yields more or less is refused as damaged); without one,
-    // the buffer grows with what the stream yields.
+    // longer than this many bytes is refused (PDB_DATABASE_EXCEPTION naming it and the bound)
+    // by the length its header gives, before the rest of the file is read.  The caller sets what
+    // the object it reads can make.  Left at UINT64_MAX, the bound is sixteen times the file's
+    // size, or 16 MiB when that is more, so that a small compressed file cannot take memory
+    // far beyond its size.  A compressed payload is inflated into one buffer of the header's
+    // length; a stream that yields more or less is refused as damaged.
     std::uint64_t max_payload_size = UINT64_MAX;
     // Given the file's bytes in order, in pieces: reading, the bytes that were read (before the
     // graph is built from them); writing, the bytes of the written temporary file, read back

@@ -46,6 +46,11 @@ constexpr std::size_t HEADER_SIZE = 40;
 // deflate never shrinks data by more than this.
 constexpr std::uint64_t MAX_ZLIB_RATIO = 1032;
 constexpr std::size_t IO_CHUNK = 1 << 20;
+// Without a caller's bound, a payload is at most this many times its file's size, or this many
+// bytes when that is more: a compressed file whose contents inflate far beyond it (deflate allows
+// MAX_ZLIB_RATIO) takes no more memory than that.
+constexpr std::uint64_t DEFAULT_PAYLOAD_RATIO = 16;
+constexpr std::uint64_t DEFAULT_PAYLOAD_FLOOR = std::uint64_t(16) << 20;
 
 thread_local PDB_IO_SEGMENT* t_active_segment = nullptr;
 std::atomic<bool> g_writes_fail{false};
@@ -385,6 +390,17 @@ void check_header(const std::string& path, const unsigned char* h, std::uint64_t
         fail(path, "the file holds bytes after its end");
 }
 
+// The bound on a file's payload: the caller's, or without one DEFAULT_PAYLOAD_RATIO times the
+// file's size, and never less than DEFAULT_PAYLOAD_FLOOR.
+std::uint64_t payload_bound(const PDB_FILE_OPTIONS* options, std::uint64_t file_size)
+{
+    if (options != nullptr && options->max_payload_size != UINT64_MAX)
+        return options->max_payload_size;
+    return std::max(DEFAULT_PAYLOAD_FLOOR, file_size > UINT64_MAX / DEFAULT_PAYLOAD_RATIO
+                                               ? UINT64_MAX
+                                               : file_size * DEFAULT_PAYLOAD_RATIO);
+}
+
 // Refuses a payload longer than the reader's bound.
 void check_payload_length(const std::string& path, std::uint64_t payload_length, std::uint64_t max_payload)
 {
@@ -394,9 +410,9 @@ void check_payload_length(const std::string& path, std::uint64_t payload_length,
 }
 
 // False when the file does not exist.  A file larger than max_size, or whose header does not
-// describe a file of its size or gives a payload longer than max_payload, is refused before its
+// describe a file of its size or gives a payload longer than its bound, is refused before its
 // size is taken in memory.
-bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_size, std::uint64_t max_payload)
+bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_size, const PDB_FILE_OPTIONS* options)
 {
     // Not blocking: a FIFO or a device under the segment's name must not stop the
     // open; it is refused below as not a file.
@@ -422,7 +438,7 @@ bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_siz
                        " bytes that a file of its kind holds");
     unsigned char header[HEADER_SIZE];
     check_header(path, header, read_some(path, fd, header, HEADER_SIZE) < HEADER_SIZE ? 0 : file_size);
-    check_payload_length(path, get64(header + 16), max_payload);
+    check_payload_length(path, get64(header + 16), payload_bound(options, file_size));
     if (file_size > SIZE_MAX)
         throw std::bad_alloc();
     const std::size_t size = static_cast<std::size_t>(file_size);
@@ -444,9 +460,9 @@ bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_siz
 }
 
 // Checks the header and the checksums; returns the payload (inside `bytes`, or
-// inflated into `inflated`).  A payload longer than max_payload is refused by its header.
+// inflated into `inflated`).  A payload longer than its bound is refused by its header.
 std::pair<const unsigned char*, std::size_t> open_payload(const std::string& path, const FILE_BYTES& bytes,
-                                                         FILE_BYTES& inflated, std::uint64_t max_payload)
+                                                         FILE_BYTES& inflated, const PDB_FILE_OPTIONS* options)
 {
     // Again with the bytes that were read: the file may have changed size meanwhile.
     check_header(path, bytes.data.get(), bytes.size);
@@ -465,20 +481,16 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
     } else if (payload_length > stored_length * MAX_ZLIB_RATIO + 64) {
         fail(path, "the header is damaged");
     }
-    check_payload_length(path, payload_length, max_payload);
+    check_payload_length(path, payload_length, payload_bound(options, bytes.size));
     if ((flags & FLAG_ZLIB) == 0)
         return {stored, present};
     if (payload_length > SIZE_MAX)
         throw std::bad_alloc();
-    // With the caller's bound, which keeps the header's length in proportion to what the object
-    // read can hold, the payload is inflated into one buffer of that length.  Without one, the
-    // buffer grows with what the stream really yields, so that a length the header only claims
-    // takes no memory.
+    // The bound keeps the header's length in proportion to what the object read can make (or,
+    // without the caller's bound, to the file): the payload is inflated into one buffer of that
+    // length, and a stream that yields more or less is refused as damaged.
     const std::size_t full = static_cast<std::size_t>(payload_length);
-    std::size_t capacity = max_payload != UINT64_MAX
-                               ? full
-                               : std::min<std::size_t>(full, std::max<std::size_t>(4 * present, IO_CHUNK));
-    inflated.data = std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(capacity, 1));
+    inflated.data = std::make_unique_for_overwrite<unsigned char[]>(std::max<std::size_t>(full, 1));
     inflated.size = 0;
     z_stream zs{};
     if (inflateInit(&zs) != Z_OK)
@@ -492,14 +504,8 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
     zs.next_in = const_cast<Bytef*>(stored);
     int rc = Z_OK;
     while (rc != Z_STREAM_END) {
-        if (inflated.size == capacity && capacity < full) {
-            capacity = capacity > full / 2 ? full : 2 * capacity;
-            auto larger = std::make_unique_for_overwrite<unsigned char[]>(capacity);
-            std::memcpy(larger.get(), inflated.data.get(), inflated.size);
-            inflated.data = std::move(larger);
-        }
         const std::size_t in_step = std::min(in_left, IO_CHUNK);
-        const std::size_t out_step = std::min(capacity - inflated.size, IO_CHUNK);
+        const std::size_t out_step = std::min(full - inflated.size, IO_CHUNK);
         zs.avail_in = static_cast<uInt>(in_step);
         zs.next_out = inflated.data.get() + inflated.size;
         zs.avail_out = static_cast<uInt>(out_step);
@@ -641,16 +647,14 @@ bool pdb_read_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension,
     const std::string path = PDB_BASE_SEGMENT::filename(*archive, name, extension);
     try {
         FILE_BYTES bytes;
-        if (!read_file(path, bytes, options != nullptr ? options->max_file_size : UINT64_MAX,
-                       options != nullptr ? options->max_payload_size : UINT64_MAX))
+        if (!read_file(path, bytes, options != nullptr ? options->max_file_size : UINT64_MAX, options))
             return false;
         if (g_after_file)
             g_after_file(path, true);
         if (options != nullptr && options->file_bytes)
             options->file_bytes(bytes.data.get(), bytes.size);
         FILE_BYTES inflated;
-        const auto payload =
-            open_payload(path, bytes, inflated, options != nullptr ? options->max_payload_size : UINT64_MAX);
+        const auto payload = open_payload(path, bytes, inflated, options);
         PDB_IO_SEGMENT seg(path, true);
         ACTIVE_SEGMENT active(&seg);
         void* object = seg.read_graph(payload.first, payload.second, name, extension, root, alloc);

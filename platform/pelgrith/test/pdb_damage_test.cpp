@@ -98,6 +98,8 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
     };
     // Zeros that inflate to 64 KiB from under a kilobyte.
     const std::vector<unsigned char> zeros(std::size_t(64) << 10, 0);
+    // Zeros that inflate to 32 MiB from some 32 KB: past what a read without a bound takes.
+    const std::vector<unsigned char> more_zeros(std::size_t(32) << 20, 0);
     const CASE cases[] = {
         {"other magic", DAMAGED, [&] { auto f = plain; f[3] = 'X'; return f; }},
         {"byte flipped in the data", DAMAGED, [&] { auto f = plain; f[f.size() / 2] ^= 0x10; return f; }},
@@ -136,6 +138,9 @@ TEST(PdbDamage, FileCorruptionsAreRefused)
          "its contents are 65536 bytes, more than the 65535 bytes that a file of its kind holds", 65535},
         {"plain payload over the reader's bound", DAMAGED, [&] { return test_segment_file(zeros, false); }, 0,
          "its contents are 65536 bytes, more than the 65535 bytes that a file of its kind holds", 65535},
+        {"compressed payload far beyond its file, no bound given", DAMAGED,
+         [&] { return test_segment_file(more_zeros, true); }, 0,
+         "its contents are 33554432 bytes, more than the 16777216 bytes that a file of its kind holds"},
     };
     TEST_FOLDER dir("pdbtest");
     for (const CASE& c : cases) {
@@ -205,7 +210,10 @@ TEST(PdbDamage, ClaimedPayloadLengthTakesNoMemory)
         read_file_as<TEST_BITS>(dir.file("db"));
         ADD_FAILURE() << "read without an exception";
     } catch (const PDB_DATABASE_EXCEPTION& e) {
-        EXPECT_NE(e.get_detail().find("compressed data is damaged"), std::string::npos) << e.what();
+        // Refused by the bound that a read without one takes from the file's size.
+        EXPECT_NE(e.get_detail().find("its contents are 4194304000 bytes, more than the 67109504 bytes"),
+                  std::string::npos)
+            << e.what();
     } catch (const std::bad_alloc&) {
         ADD_FAILURE() << "the claimed length was allocated";
     }

@@ -6,11 +6,13 @@
 
 #include "fio.h"
 #include "msg_test.h"
+#include "pdb_test_util.h"
 #include "test_outside_tool_skip.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <cstdlib>
 #include <sstream>
 
@@ -352,6 +354,55 @@ TEST(PgmioAdapterDatabase, MissingOrDamagedDatabaseAnswersNull)
         EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, missing ? 210006 : 210026), 1u);
         manager->end();
         PGMIO_ADAPTER_MANAGER::delete_instance();
+    }
+}
+
+// A small compressed archive whose contents inflate past what a data server's archive can hold
+// is refused by its header before it is inflated: the server's own message names the file, the
+// trace names the bound.
+TEST(PgmioAdapterDatabase, ArchivesInflatingPastTheBoundAreRefused)
+{
+    const std::vector<unsigned char> zeros(std::size_t(6) << 20, 0);  // some 6 KB compressed
+    struct CASE
+    {
+        const char* label;
+        const char* archive;  // in the programmer folder
+        std::function<bool()> read;
+    };
+    const CASE cases[] = {
+        {"adapter database", "adapter_db",
+         [] {
+             PGMIO_ADAPTER_DATA_SERVER::begin_read();
+             return PGMIO_ADAPTER_DATA_SERVER::init_adapter();
+         }},
+        {"constant set", "zdev_pcf",
+         [] {
+             PGMIO_PCF_ENTRY* entry = nullptr;
+             const bool read = PGMIO_PCF_DATA_SERVER::init_pcf("zdev", &entry);
+             delete entry;
+             return read;
+         }},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        PCF_DB_FOLDER db;
+        const std::string path = db.programmer(c.archive);
+        test_write_bytes(path, test_segment_file(zeros, true));
+        MSG_TEST_CAPTURE capture;
+        msg_test_set_debug_level(2);
+        EXPECT_FALSE(c.read());
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210026), 1u);
+        EXPECT_NE(capture.messages().at(0).text.find(path), std::string::npos);
+        bool bound_named = false;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            bound_named = bound_named ||
+                          (m.kind == MSG_TEST_DEBUG && m.text.find(path) != std::string::npos &&
+                           m.text.find("its contents are 6291456 bytes, more than the 4194304 bytes") != std::string::npos);
+        EXPECT_TRUE(bound_named);
+        msg_test_set_debug_level(0);
+        PGMIO_ADAPTER_DATA_SERVER::end_read();
+        PGMIO_PCF_DATA_SERVER::end_read();
     }
 }
 

@@ -21,6 +21,7 @@
 #include "fio.h"
 #include "gen.h"
 #include "msg_test.h"
+#include "pdb_test_util.h"
 #include "npcf.h"
 
 #include <gtest/gtest.h>
@@ -550,6 +551,26 @@ TEST(PgmioSensitivityArchive, DamagedDefinitionsAreRefused)
         EXPECT_EQ(read, nullptr);
         EXPECT_EQ(count_named("EPGMIO_INVALID_FILE"), 1u);
         EXPECT_NE(text_of("EPGMIO_INVALID_FILE").find("SEU sensitivity definition"), std::string::npos);
+    }
+    // A small compressed archive whose contents inflate past what a definition can be is refused
+    // by its header, before it is inflated; the trace names the bound.
+    {
+        SEU_WORLD world;
+        const std::vector<unsigned char> zeros(std::size_t(14) << 20, 0);  // some 14 KB compressed
+        test_write_bytes(world.archive_file("tinyp"), test_segment_file(zeros, true));
+        msg_test_set_debug_level(2);
+        std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION_PCF> read(
+            PGMIO_SENSITIVITY_DEFINITION_PCF::load_definition(world.device(DEV_FAMILY_JEBROIIGZ, "tinyp")));
+        msg_test_set_debug_level(0);
+        EXPECT_EQ(read, nullptr);
+        EXPECT_EQ(count_named("EPGMIO_INVALID_FILE"), 1u);
+        bool bound_named = false;
+        for (const MSG_TEST_RECORD& m : msg_test_get_messages())
+            bound_named = bound_named ||
+                          (m.kind == MSG_TEST_DEBUG && m.text.find(world.archive_file("tinyp")) != std::string::npos &&
+                           m.text.find("its contents are 14680064 bytes, more than the 12582912 bytes") !=
+                               std::string::npos);
+        EXPECT_TRUE(bound_named) << "inflating past the bound";
     }
     // Offset map 255 is fine for the 6-byte entries of an option-bit definition.
     SEU_WORLD world;
