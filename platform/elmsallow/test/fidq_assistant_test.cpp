@@ -56,6 +56,40 @@ TEST(ElmsallowFidq, LoadsAndTranslatesTheUpperCaseFile)
     EXPECT_EQ(FIDQ_ASSISTANT("../fid/abc", nullptr, 0, false, 0).get_fid(), nullptr);
 }
 
+// A run as the superuser writes no file where another user controls the way to the device
+// folder: through a user's link into a folder only the superuser writes, or in a user's folder,
+// nothing is made.
+TEST(ElmsallowFidq, TheSuperuserWritesNoFileWhereAnotherUserControlsTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no folder of another user to be refused";
+    TEST_FOLDER folder("elmsallow_root_");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const std::string user = folder.file("user"), system = folder.file("system"), link = folder.file("link");
+    ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::mkdir(system.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(system.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    const struct
+    {
+        const char* what;
+        std::string device_db;
+        std::string never_made;
+    } rows[] = {
+        {"through a user's link", link, system + "/programmer"},
+        {"in a user's folder", user, user + "/programmer"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        gen_set_device_db_fullpath(row.device_db);
+        EXPECT_FALSE(elmsallow_test_write_fid("ABC", sample()));
+        struct stat st;
+        EXPECT_NE(::lstat(row.never_made.c_str(), &st), 0);
+    }
+}
+
 TEST(ElmsallowFidq, DamagedFilesLoadNothing)
 {
     const std::string good = elmsallow_test_fid_bytes(sample());

@@ -241,6 +241,42 @@ void check_records(FIO_BIN_IFILE& in)
     EXPECT_TRUE(in.eof());
 }
 
+// A run as the superuser makes no folder where another user controls the way: through a user's
+// link into a folder only the superuser writes, or in a user's folder, nothing is made; in its
+// own folders it makes them as before.
+TEST(FioFileSystemSuperuser, MakesNoFolderWhereAnotherUserControlsTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no folder of another user to be refused";
+    TEST_FOLDER folder("fio_root_");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const std::string user = folder.file("user"), system = folder.file("system"), link = folder.file("link");
+    ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::mkdir(system.c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(system.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    const struct
+    {
+        const char* what;
+        std::string path;
+        bool parents;
+        std::string made;  // where the folder would land
+        bool allowed;
+    } rows[] = {
+        {"through a user's link, with parents", link + "/new/deeper", true, system + "/new", false},
+        {"through a user's link, the last folder only", link + "/new", false, system + "/new", false},
+        {"in a user's folder", user + "/new", false, user + "/new", false},
+        {"in the superuser's own folder", system + "/own/deeper", true, system + "/own/deeper", true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(FIO_FILE_SYSTEM::make_directory(row.path, row.parents), row.allowed);
+        EXPECT_EQ(FIO_FILE_SYSTEM::is_directory(row.made), row.allowed);
+    }
+}
+
 TEST_F(FioDirTest, RecordFilesRoundTripPlainAndGzip)
 {
     for (bool gzip : {false, true}) {
