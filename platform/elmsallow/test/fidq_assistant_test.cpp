@@ -3,8 +3,12 @@
 #include "gen.h"
 
 #include "test_folder.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,14 +67,9 @@ TEST(ElmsallowFidq, TheSuperuserWritesNoFileWhereAnotherUserControlsTheWay)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "not the superuser: no folder of another user to be refused";
-    TEST_FOLDER folder("elmsallow_root_");
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
-    const std::string user = folder.file("user"), system = folder.file("system"), link = folder.file("link");
-    ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
-    ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::mkdir(system.c_str(), 0700), 0);
-    ASSERT_EQ(::symlink(system.c_str(), link.c_str()), 0);
-    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    TEST_SUPERUSER_PLACES places("elmsallow_root_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const std::string &user = places.user, &system = places.system, &link = places.link;
     const struct
     {
         const char* what;

@@ -1,6 +1,7 @@
 #include "fio.h"
 #include "qtl.h"
 #include "test_folder.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -248,14 +251,9 @@ TEST(FioFileSystemSuperuser, MakesNoFolderWhereAnotherUserControlsTheWay)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "not the superuser: no folder of another user to be refused";
-    TEST_FOLDER folder("fio_root_");
-    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
-    const std::string user = folder.file("user"), system = folder.file("system"), link = folder.file("link");
-    ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
-    ASSERT_EQ(::chown(user.c_str(), 65534, 65534), 0);
-    ASSERT_EQ(::mkdir(system.c_str(), 0700), 0);
-    ASSERT_EQ(::symlink(system.c_str(), link.c_str()), 0);
-    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    TEST_SUPERUSER_PLACES places("fio_root_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const std::string &user = places.user, &system = places.system, &link = places.link;
     const struct
     {
         const char* what;

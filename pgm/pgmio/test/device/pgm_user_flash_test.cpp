@@ -3,12 +3,14 @@
 
 #include "msg_test.h"
 #include "test_folder.h"
+#include "test_superuser_places.h"
 #include "winreg.h"
 #include "winreg_test.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -174,10 +176,9 @@ TEST_F(PgmUserFlash, ARefusedAddIsReportedOnce)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "not the superuser: no store of another user to be refused";
-    ASSERT_EQ(::chmod(m_folder.path().c_str(), 0755), 0);
-    const std::string users = m_folder.file("user");
-    ASSERT_EQ(::mkdir(users.c_str(), 0755), 0);
-    ASSERT_EQ(::chown(users.c_str(), 65534, 65534), 0);
+    TEST_SUPERUSER_PLACES places("pgm_user_flash_root_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const std::string& users = places.user;
     winreg_test_set_store_file(users + "/registry");
 
     FLASH_DEVICE part;
