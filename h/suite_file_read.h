@@ -21,6 +21,15 @@
 // its own message, the one it gives a missing file where it gives one.  Thread-safe; nothing
 // is allocated but the stdio stream of suite_file_fopen_read.
 //
+// suite_file_openat_read(folder, name, info, extra_flags): the same for `name` relative to the
+// open folder `folder` (openat; AT_FDCWD for the current folder), for a caller that works
+// relative to a folder it opened once.
+//
+// suite_file_openat_regular(folder, name, flags, info, mode): the same open with the caller's
+// access mode and flags (O_RDWR | O_CREAT, for one, and `mode` for a file it makes): what is
+// not a regular file is refused at once whatever the flags, and the answer is as above.
+// suite_file_open_read and suite_file_openat_read are this open with O_RDONLY.
+//
 // suite_file_fopen_read(path, info, extra_flags): the same, handed over as a stdio stream
 // opened "rb" (fclose closes the descriptor); null with errno on any refusal.
 //
@@ -40,16 +49,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-inline int suite_file_open_read(const char* path, struct stat* info = nullptr, int extra_flags = 0)
+inline int suite_file_openat_regular(int folder, const char* name, int flags, struct stat* info = nullptr,
+                                     mode_t mode = 0)
 {
-    if (path == nullptr)
+    if (name == nullptr)
     {
         errno = EINVAL;
         return -1;
     }
     int fd = -1;
     do
-        fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | extra_flags);
+        fd = ::openat(folder, name, flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
     while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
@@ -63,8 +73,8 @@ inline int suite_file_open_read(const char* path, struct stat* info = nullptr, i
         error = EINVAL;
     else
     {
-        const int flags = ::fcntl(fd, F_GETFL);
-        if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
+        const int now = ::fcntl(fd, F_GETFL);
+        if (now == -1 || ::fcntl(fd, F_SETFL, now & ~O_NONBLOCK) != 0)
             error = errno;
     }
     if (error != 0)
@@ -76,6 +86,16 @@ inline int suite_file_open_read(const char* path, struct stat* info = nullptr, i
     if (info != nullptr)
         *info = st;
     return fd;
+}
+
+inline int suite_file_openat_read(int folder, const char* name, struct stat* info = nullptr, int extra_flags = 0)
+{
+    return suite_file_openat_regular(folder, name, O_RDONLY | extra_flags, info);
+}
+
+inline int suite_file_open_read(const char* path, struct stat* info = nullptr, int extra_flags = 0)
+{
+    return suite_file_openat_read(AT_FDCWD, path, info, extra_flags);
 }
 
 inline std::FILE* suite_file_fopen_read(const char* path, struct stat* info = nullptr, int extra_flags = 0)

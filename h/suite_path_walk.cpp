@@ -1,5 +1,7 @@
 #include "suite_path_walk.h"
 
+#include "suite_file_read.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -346,28 +348,20 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
     return 0;
 }
 
-int suite_open_regular_file(const std::string& path, std::string* refused)
+int suite_open_regular_file(const std::string& path, std::string* refused, struct stat* info)
 {
     SUITE_PATH_WALK walk;
     if (const int error = walk.to_file(path); error != 0)
     {
         if (refused != nullptr)
             *refused = walk.refused();
-        errno = error == EISDIR ? EEXIST : error;
-        return -1;
-    }
-    const int fd = ::openat(walk.folder(), walk.name().c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return -1;
-    struct stat st;
-    const bool stated = ::fstat(fd, &st) == 0;
-    if (!stated || !S_ISREG(st.st_mode))
-    {
-        const int error = stated ? EEXIST : errno;
-        ::close(fd);
         errno = error;
         return -1;
     }
+    struct stat st;
+    const int fd = suite_file_openat_read(walk.folder(), walk.name().c_str(), &st, O_NOFOLLOW);
+    if (fd < 0)
+        return -1;
     // What was opened is checked too: the file may have been swapped since the walk looked.
     if (std::string why = suite_path_walk_entry(walk.folder(), st, walk.path()); !why.empty())
     {
@@ -377,5 +371,7 @@ int suite_open_regular_file(const std::string& path, std::string* refused)
         errno = EACCES;
         return -1;
     }
+    if (info != nullptr)
+        *info = st;
     return fd;
 }

@@ -81,7 +81,10 @@ bool suite_path_walk_superuser();
 // user.
 std::string suite_path_walk_entry(int folder, const struct stat& st, const std::string& place);
 
-// Opens the regular file `path` for reading through a walk (O_RDONLY | O_NONBLOCK | O_NOFOLLOW |
-// O_CLOEXEC, so that a FIFO in its place never blocks): the descriptor, or -1 with errno set
-// (EEXIST for what is no regular file, EACCES with *refused set for a refusal).
-int suite_open_regular_file(const std::string& path, std::string* refused = nullptr);
+// Opens the regular file `path` for reading through a walk, relative to the folder the walk
+// opened (suite_file_openat_read with O_NOFOLLOW: what is no regular file is refused at once,
+// a FIFO never waited for): the descriptor, with `info` (when given) filled from it, or -1 with
+// errno set as suite_file_openat_read sets it (EISDIR for a folder, EINVAL for a FIFO or device,
+// ELOOP for a link put in the file's place after the walk) or EACCES with *refused set for a
+// refusal.
+int suite_open_regular_file(const std::string& path, std::string* refused = nullptr, struct stat* info = nullptr);

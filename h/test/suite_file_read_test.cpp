@@ -16,7 +16,8 @@
 namespace
 {
 // What is not a regular file is refused at once, with an errno the caller can tell apart from a
-// missing file; a regular file is handed over readable and blocking.
+// missing file; a regular file is handed over readable and blocking.  The same by a name relative
+// to an opened folder.
 TEST(SuiteFileRead, OnlyRegularFilesAreOpenedAndNothingWaits)
 {
     TEST_FOLDER folder("suite_file_read_");
@@ -32,6 +33,7 @@ TEST(SuiteFileRead, OnlyRegularFilesAreOpenedAndNothingWaits)
         std::string path;
         int extra_flags;
         int error;  // 0: opened
+        bool in_folder = false;  // `path` is a name in the opened folder
     } rows[] = {
         {"regular file", file, 0, 0},
         {"link to a regular file", link, 0, 0},
@@ -40,14 +42,21 @@ TEST(SuiteFileRead, OnlyRegularFilesAreOpenedAndNothingWaits)
         {"folder", folder.path(), 0, EISDIR},
         {"FIFO nobody writes", fifo, 0, EINVAL},
         {"character device", "/dev/null", 0, EINVAL},
+        {"regular file in an opened folder", "plain.txt", 0, 0, true},
+        {"link in an opened folder, not followed", "link", O_NOFOLLOW, ELOOP, true},
+        {"FIFO nobody writes in an opened folder", "fifo", 0, EINVAL, true},
+        {"the opened folder itself", ".", 0, EISDIR, true},
     };
+    const int opened = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(opened, 0);
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.what);
         struct stat info{};
         ::alarm(10);  // an open that waits for a writer ends the test here
         errno = 0;
-        const int fd = suite_file_open_read(row.path.c_str(), &info, row.extra_flags);
+        const int fd = row.in_folder ? suite_file_openat_read(opened, row.path.c_str(), &info, row.extra_flags)
+                                     : suite_file_open_read(row.path.c_str(), &info, row.extra_flags);
         ::alarm(0);
         if (row.error != 0)
         {
@@ -64,6 +73,7 @@ TEST(SuiteFileRead, OnlyRegularFilesAreOpenedAndNothingWaits)
         EXPECT_STREQ(text, "abc");
         ::close(fd);
     }
+    ::close(opened);
 
     // The stdio form: the same refusals, and a stream that reads the file.
     ::alarm(10);

@@ -26,6 +26,7 @@
 // process exclude each other as two processes do.
 #pragma once
 
+#include "suite_file_read.h"
 #include "suite_path_walk.h"
 
 #include <cerrno>
@@ -103,23 +104,21 @@ public:
         }
         const int how = wait == PLATFORM_LOCK_WAIT_FOR_IT ? LOCK_EX : LOCK_EX | LOCK_NB;
         for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
-            // O_NONBLOCK: a FIFO in its place must not hold the open until a writer comes.
-            const int flags = O_CLOEXEC | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK;
-            int fd = ::openat(in, name.c_str(), O_RDWR | O_CREAT | O_EXCL | flags, mode);
+            // A FIFO in its place is refused at once, never waited on for a writer.
+            struct stat st;
+            int fd = suite_file_openat_regular(in, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, &st, mode);
             if (fd < 0 && errno == EEXIST)
-                fd = ::openat(in, name.c_str(), O_RDWR | flags);
+                fd = suite_file_openat_regular(in, name.c_str(), O_RDWR | O_NOFOLLOW, &st);
             if (fd < 0 && errno == EACCES)
-                fd = ::openat(in, name.c_str(), O_RDONLY | flags);
+                fd = suite_file_openat_regular(in, name.c_str(), O_RDONLY | O_NOFOLLOW, &st);
+            if (fd < 0 && (errno == EISDIR || errno == EINVAL)) {
+                m_error = EEXIST;
+                why = "lock file " + lock + ": not a regular file";
+                return PLATFORM_LOCK_FAILED;
+            }
             if (fd < 0) {
                 m_error = errno;
                 why = "lock file " + lock + ": " + (m_error == ELOOP ? "it is a symbolic link" : std::strerror(m_error));
-                return PLATFORM_LOCK_FAILED;
-            }
-            struct stat st;
-            if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-                m_error = EEXIST;
-                why = "lock file " + lock + ": not a regular file";
-                ::close(fd);
                 return PLATFORM_LOCK_FAILED;
             }
             if (const std::string refused = suite_path_walk_entry(in, st, lock); !refused.empty()) {

@@ -211,7 +211,10 @@ void PGM_USER_FLASH::add_user_defined_flash(FLASH_DEVICE* part)
     if (part == nullptr)
         return;
     const std::string prefix = subkey_name(unsigned(part->manufacid), unsigned(part->devid), unsigned(part->extid)) + "\\";
-    set_value((prefix + "Name").c_str(), part->name.c_str());
+    // The first write the registry refuses ends the add: the part is not whole without it, and
+    // each later write would only meet (and report) the same refusal again.
+    if (!set_value((prefix + "Name").c_str(), part->name.c_str()))
+        return;
     const struct
     {
         const char* value;
@@ -223,7 +226,8 @@ void PGM_USER_FLASH::add_user_defined_flash(FLASH_DEVICE* part)
         {"Typbuffptime", part->typbuffptime}, {"Maxbuffptime", part->maxbuffptime},
     };
     for (const auto& n : numbers)
-        set_value((prefix + n.value).c_str(), std::to_string(n.number).c_str());
+        if (!set_value((prefix + n.value).c_str(), std::to_string(n.number).c_str()))
+            return;
 }
 
 bool PGM_USER_FLASH::remove_user_defined_flash(unsigned manufacturer_id, unsigned device_id, unsigned extended_id)

@@ -3,12 +3,13 @@
 
 #include "gen.h"
 #include "suite_file_read.h"
+#include "suite_file_replace.h"
+#include "suite_path_walk.h"
 
 #include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 
 namespace
@@ -248,12 +249,13 @@ bool elmsallow_test_write_fid(const std::string& pcf_name, const ELMSALLOW_TEST_
     const std::string path = FIDQ_ASSISTANT::fid_path(pcf_name);
     if (path.empty())
         return false;
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    // Its folders made through a walk of the path and the file written by the whole-file writer:
+    // a run as the superuser makes and writes nothing where another user controls the way.
+    SUITE_PATH_WALK folder;
+    if (folder.to_folder(std::filesystem::path(path).parent_path().string(), 0777) != 0)
+        return false;
     const std::string bytes = elmsallow_test_fid_bytes(fid);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
+    return suite_replace_file(path, bytes.data(), bytes.size(), SUITE_FILE_PERMISSIONS{0666, true});
 }
 
 std::string elmsallow_test_smh_text(std::uint32_t id)

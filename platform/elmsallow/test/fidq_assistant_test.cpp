@@ -3,8 +3,12 @@
 #include "gen.h"
 
 #include "test_folder.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +58,35 @@ TEST(ElmsallowFidq, LoadsAndTranslatesTheUpperCaseFile)
     // A name that would leave the folder is never looked up.
     EXPECT_EQ(FIDQ_ASSISTANT::fid_path("../abc"), "");
     EXPECT_EQ(FIDQ_ASSISTANT("../fid/abc", nullptr, 0, false, 0).get_fid(), nullptr);
+}
+
+// A run as the superuser writes no file where another user controls the way to the device
+// folder: through a user's link into a folder only the superuser writes, or in a user's folder,
+// nothing is made.
+TEST(ElmsallowFidq, TheSuperuserWritesNoFileWhereAnotherUserControlsTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no folder of another user to be refused";
+    TEST_SUPERUSER_PLACES places("elmsallow_root_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const std::string &user = places.user, &system = places.system, &link = places.link;
+    const struct
+    {
+        const char* what;
+        std::string device_db;
+        std::string never_made;
+    } rows[] = {
+        {"through a user's link", link, system + "/programmer"},
+        {"in a user's folder", user, user + "/programmer"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        gen_set_device_db_fullpath(row.device_db);
+        EXPECT_FALSE(elmsallow_test_write_fid("ABC", sample()));
+        struct stat st;
+        EXPECT_NE(::lstat(row.never_made.c_str(), &st), 0);
+    }
 }
 
 TEST(ElmsallowFidq, DamagedFilesLoadNothing)

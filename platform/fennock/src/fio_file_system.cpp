@@ -1,6 +1,7 @@
 // File-system operations.
 #include "fio.h"
 #include "suite_file_read.h"
+#include "suite_path_walk.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -159,22 +160,30 @@ bool FIO_FILE_SYSTEM::make_directory(const char* path, bool parents)
     if (!valid(path)) {
         return false;
     }
-    if (is_directory(path)) {
+    // Made through a walk of the path, each folder in the one opened before it: a run as the
+    // superuser makes none where another user controls the way (the walk refuses it).
+    SUITE_PATH_WALK walk;
+    if (parents) {
+        return walk.to_folder(path, 0777) == 0;
+    }
+    if (walk.to_folder(path) == 0) {
         return true;
     }
-    if (!parents) {
-        return ::mkdir(path, 0777) == 0 || is_directory(path);
+    // Only the last folder is made: its parent must be there already.
+    std::string whole(path);
+    while (whole.size() > 1 && whole.back() == '/') {
+        whole.pop_back();
     }
-    const std::string whole(path);
-    for (std::size_t i = 1; i <= whole.size(); ++i) {
-        if (i == whole.size() || whole[i] == '/') {
-            const std::string part = whole.substr(0, i);
-            if (!is_directory(part.c_str()) && ::mkdir(part.c_str(), 0777) != 0 && !is_directory(part.c_str())) {
-                return false;
-            }
-        }
+    const std::size_t slash = whole.rfind('/');
+    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
+    const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
+    if (walk.to_folder(parent) != 0) {
+        return false;
     }
-    return is_directory(path);
+    if (::mkdirat(walk.folder(), name.c_str(), 0777) == 0) {
+        return true;
+    }
+    return errno == EEXIST && walk.to_folder(path) == 0;
 }
 
 bool FIO_FILE_SYSTEM::list_directory(const char* path, std::vector<std::string>& names)

@@ -1,6 +1,7 @@
 #include "fio.h"
 #include "qtl.h"
 #include "test_folder.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,9 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cerrno>
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -239,6 +242,37 @@ void check_records(FIO_BIN_IFILE& in)
     EXPECT_EQ(u32, 0u);
     EXPECT_FALSE(in.good());
     EXPECT_TRUE(in.eof());
+}
+
+// A run as the superuser makes no folder where another user controls the way: through a user's
+// link into a folder only the superuser writes, or in a user's folder, nothing is made; in its
+// own folders it makes them as before.
+TEST(FioFileSystemSuperuser, MakesNoFolderWhereAnotherUserControlsTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no folder of another user to be refused";
+    TEST_SUPERUSER_PLACES places("fio_root_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const std::string &user = places.user, &system = places.system, &link = places.link;
+    const struct
+    {
+        const char* what;
+        std::string path;
+        bool parents;
+        std::string made;  // where the folder would land
+        bool allowed;
+    } rows[] = {
+        {"through a user's link, with parents", link + "/new/deeper", true, system + "/new", false},
+        {"through a user's link, the last folder only", link + "/new", false, system + "/new", false},
+        {"in a user's folder", user + "/new", false, user + "/new", false},
+        {"in the superuser's own folder", system + "/own/deeper", true, system + "/own/deeper", true},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(FIO_FILE_SYSTEM::make_directory(row.path, row.parents), row.allowed);
+        EXPECT_EQ(FIO_FILE_SYSTEM::is_directory(row.made), row.allowed);
+    }
 }
 
 TEST_F(FioDirTest, RecordFilesRoundTripPlainAndGzip)

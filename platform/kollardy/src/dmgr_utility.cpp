@@ -8,6 +8,7 @@
 #include "dstr_enums.h"
 #include "dtm.h"
 #include "msg.h"
+#include "suite_path_walk.h"
 
 #include <atomic>
 #include <cctype>
@@ -469,8 +470,13 @@ bool dmgr_write_timing_data(const std::string& folder, DEV_FAMILY_ENUM family, d
     bool ok = !base.empty() && root != nullptr;
     if (ok)
     {
-        mkdir(folder.c_str(), 0755);
-        mkdir((folder + "/timing").c_str(), 0755);
+        // Made through walks of the path: a run as the superuser makes no folder where another
+        // user controls the way.
+        SUITE_PATH_WALK made;
+        ok = made.to_folder(folder, 0755) == 0 && made.to_folder(folder + "/timing", 0755) == 0;
+    }
+    if (ok)
+    {
         PDB_ARCHIVE archive(base.c_str());
         void* object = root;
         try

@@ -4,10 +4,19 @@
 #include "dev_part_manager.h"
 #include "dev_test.h"
 #include "msg_test.h"
+#include "dmgr_timing_data.h"
+#include "dtm_test.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -305,4 +314,36 @@ TEST(DmgrUtility, DefaultTimingDataIsBoundedByWhatATreeCanBe)
     }
     dmgr_test_reset();
     std::filesystem::remove_all(folder);
+}
+
+// A run as the superuser writes no timing data where another user controls the way to the
+// folder: through a user's link into a folder only the superuser writes, or in a user's folder,
+// no folder is made and an error is posted; in its own folder the data is written.
+TEST(DmgrUtility, TheSuperuserWritesNoTimingDataWhereAnotherUserControlsTheWay)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no folder of another user to be refused";
+    TEST_SUPERUSER_PLACES places("kollardy_root_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const struct
+    {
+        const char* what;
+        std::string folder;
+        std::string made;  // where the timing folder would land
+        bool allowed;
+    } rows[] = {
+        {"through a user's link", places.link + "/devices", places.system + "/devices", false},
+        {"in a user's folder", places.user + "/devices", places.user + "/devices", false},
+        {"in the superuser's own folder", places.system + "/own", places.system + "/own/timing", true},
+    };
+    const std::unique_ptr<DTM_NODE> root(DTM_TEST_TREE_BUILDER(1).take());
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.what);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_EQ(dmgr_write_timing_data(row.folder, DEV_FAMILY_ASC, DAT_TIMING_MODEL_SLOW, root.get()), row.allowed);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), row.allowed ? 0u : 1u);
+        struct stat st;
+        EXPECT_EQ(::lstat(row.made.c_str(), &st) == 0, row.allowed);
+    }
 }

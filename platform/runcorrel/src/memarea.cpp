@@ -4,6 +4,7 @@
 #include "msg.h"
 #include "runcorrel_board.h"
 #include "runcorrel_target.h"
+#include "suite_file_read.h"
 #include "suite_file_replace.h"
 
 #include <fcntl.h>
@@ -95,18 +96,11 @@ struct MEMAREA::SREC_READER
     {
         // Opened without waiting for a writer (a pipe nobody writes would hang the run), and read
         // only when it is a regular file.
-        const int fd = ::open(m_path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat info;
-        const char* refused = fd < 0 || ::fstat(fd, &info) != 0 ? std::strerror(errno)
-                            : S_ISDIR(info.st_mode)            ? std::strerror(EISDIR)
-                            : !S_ISREG(info.st_mode)           ? "it is not a regular file (a pipe or a device)"
-                            : ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0 ? std::strerror(errno)
-                                                                                        : nullptr;
-        if (refused != nullptr) {
+        const int fd = suite_file_open_read(m_path, &info);
+        if (fd < 0) {
             post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!: %2!s!/ERUNCORREL_FILE_OPEN_ERROR",
-                       m_path, refused);
-            if (fd >= 0)
-                ::close(fd);
+                       m_path, errno == EINVAL ? "it is not a regular file (a pipe or a device)" : std::strerror(errno));
             return 2;
         }
         m_unread = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;

@@ -8,6 +8,7 @@
 #include "msg.h"
 #include "platform_file_lock.h"
 #include "suite_file_replace.h"
+#include "suite_file_read.h"
 #include "suite_path_walk.h"
 #include "tarrocky_test.h"
 
@@ -577,16 +578,16 @@ bool read_regular_file(const std::string& path, std::uint64_t limit, std::uint64
                        std::string& why, struct stat* read = nullptr)
 {
     std::string refused;
-    const int fd = suite_open_regular_file(path, &refused);
+    struct stat st;
+    const int fd = suite_open_regular_file(path, &refused, &st);
     if (fd < 0) {
-        why = !refused.empty() ? refused : errno == EEXIST ? "not a regular file" : std::strerror(errno);
+        why = !refused.empty()                     ? refused
+              : errno == EISDIR || errno == EINVAL ? "not a regular file"
+                                                   : std::strerror(errno);
         return false;
     }
-    struct stat st;
-    bool ok = ::fstat(fd, &st) == 0;
-    if (!ok)
-        why = std::strerror(errno);
-    else if (static_cast<std::uint64_t>(st.st_size) > limit)
+    bool ok = true;
+    if (static_cast<std::uint64_t>(st.st_size) > limit)
         why = "larger than " + std::to_string(limit) + " bytes", ok = false;
     else if (expected != ~std::uint64_t(0) && static_cast<std::uint64_t>(st.st_size) != expected)
         why = std::to_string(st.st_size) + " bytes where the board holds " + std::to_string(expected), ok = false;
@@ -990,19 +991,18 @@ int open_board(const std::string& cable, const std::string& path, const struct s
     // What the board kept from earlier sessions, in the file the lock guards (in the folder
     // checked when the board was taken, never through a link put there since).
     // It stays open until the board is let go: the save replaces this file, or none.
-    const int fd = ::openat(target->board_folder, target->board_kept_name.c_str(),
-                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    struct stat st;
+    const int fd = suite_file_openat_read(target->board_folder, target->board_kept_name.c_str(), &st, O_NOFOLLOW);
     if (fd >= 0 || errno != ENOENT) {
         const auto refuse = [&](const std::string& cause) {
             post_board_error("Can't read board contents " + target->board_kept + ": " + cause);
             return -1;
         };
-        struct stat st;
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-            return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
+        if (fd < 0)
+            return refuse(errno == ELOOP                       ? "it is a symbolic link"
+                          : errno == EISDIR || errno == EINVAL ? "not a regular file"
+                                                               : std::strerror(errno));
         remember_kept(*target, fd);
-        if (!S_ISREG(st.st_mode))
-            return refuse("not a regular file");
         if (const std::string refused = suite_path_walk_entry(target->board_folder, st, target->board_kept);
             !refused.empty())
             return refuse(refused);

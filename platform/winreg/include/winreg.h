@@ -18,7 +18,8 @@
 // place, whose it is, and that the run must be made as its owner or HOME (TORVANE_REGISTRY)
 // pointed at a folder of the superuser's.  A run as any other user is bound by the file
 // system's permissions alone.
-// Each call reads the file under an exclusive lock, waiting while another process holds it.
+// Each call reads the file under an exclusive lock, waiting while another process holds it;
+// a call that has to wait first posts an info (294001) naming the store and its lock file.
 // The lock guards the file the store path's symbolic links end at ("<that file>.lock", kept),
 // so that every path to one store meets one lock; a change is refused with ERROR_WRITE_FAULT
 // when the lock file was removed or replaced while the call held it (another process may then

@@ -5,6 +5,7 @@
 #include "msg.h"
 #include "platform_file_lock.h"
 #include "platform_file_write.h"
+#include "suite_file_read.h"
 #include "suite_path_walk.h"
 
 #include <fcntl.h>
@@ -59,10 +60,11 @@ struct OPEN_KEY
 enum WINREG_MSG_ID : unsigned int
 {
     WINREG_MSG_STORE_REFUSED = 294000,
+    WINREG_MSG_STORE_LOCKED = 294001,
 };
-const unsigned int s_winreg_ids[] = {WINREG_MSG_STORE_REFUSED};
-const MSG_POST_TYPE s_winreg_kinds[] = {MSG_POST_TYPE_ERROR};
-const MSG_ID_REGISTRAR s_winreg_registrar(s_winreg_ids, s_winreg_kinds, 1);
+const unsigned int s_winreg_ids[] = {WINREG_MSG_STORE_REFUSED, WINREG_MSG_STORE_LOCKED};
+const MSG_POST_TYPE s_winreg_kinds[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO};
+const MSG_ID_REGISTRAR s_winreg_registrar(s_winreg_ids, s_winreg_kinds, 2);
 
 // A store that a run as the superuser may not use: the place, whose it is, and what to do.
 void post_store_refused(const std::string& store, const std::string& why)
@@ -72,6 +74,17 @@ void post_store_refused(const std::string& store, const std::string& why)
                   "Can't use the registry " + store + ": " + why +
                       ", or point HOME (or TORVANE_REGISTRY) at a folder of the superuser's");
     msg.set_id(WINREG_MSG_STORE_REFUSED);
+    msg.post();
+}
+
+// A store whose lock another process holds: said before waiting for it, so that a call that
+// waits long is not taken for a hang.
+void post_store_locked(const std::string& store, const std::string& lock)
+{
+    MSG_I msg;
+    msg.fill_args("%1!s!/IWINREG_STORE_LOCKED", "Registry " + store +
+                                                     " is being used by another process: waiting for its lock " + lock);
+    msg.set_id(WINREG_MSG_STORE_LOCKED);
     msg.post();
 }
 
@@ -233,7 +246,7 @@ bool parse(const std::string& text, STORE* store)
 
 // Takes the store's lock: the lock of the file a write of `store` replaces (its links
 // followed, the path walked one step at a time), so that every path to one store meets one lock,
-// waiting while another process holds it.  The folder is made (the last one 0700; an existing
+// waiting while another process holds it (saying so first, info 294001).  The folder is made (the last one 0700; an existing
 // one is kept as it is) when the lock cannot be opened without it.  A store named without a
 // folder lives in the current one.  A run as the superuser uses only a store no other user
 // controls the way to: any other is refused with a message naming the place.
@@ -254,7 +267,12 @@ bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock)
         post_store_refused(store, lock.refused());
     if (error != 0)
         return false;
-    if (lock.take(0600, PLATFORM_LOCK_WAIT_FOR_IT, why) == PLATFORM_LOCK_TAKEN)
+    PLATFORM_LOCK_RESULT taken = lock.take(0600, PLATFORM_LOCK_DO_NOT_WAIT, why);
+    if (taken == PLATFORM_LOCK_BUSY) {
+        post_store_locked(lock.guarded(), lock.path());
+        taken = lock.take(0600, PLATFORM_LOCK_WAIT_FOR_IT, why);
+    }
+    if (taken == PLATFORM_LOCK_TAKEN)
         return true;
     if (lock.error() == EACCES && suite_path_walk_superuser())
         post_store_refused(store, why);
@@ -266,13 +284,14 @@ bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock)
 LONG read_store_text(const PLATFORM_FILE_LOCK& lock, std::string* out)
 {
     out->clear();
-    // O_NONBLOCK: a FIFO in place of the store must not hold the open until a writer comes.
-    const int fd =
-        ::openat(lock.folder(), lock.name().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT ? ERROR_SUCCESS : ERROR_ACCESS_DENIED;
+    // A FIFO in place of the store is refused at once, never waited on for a writer.
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uint64_t>(st.st_size) > MAX_STORE_BYTES) {
+    const int fd = suite_file_openat_read(lock.folder(), lock.name().c_str(), &st, O_NOFOLLOW);
+    if (fd < 0)
+        return errno == ENOENT                       ? ERROR_SUCCESS
+               : errno == EISDIR || errno == EINVAL ? ERROR_REGISTRY_CORRUPT
+                                                    : ERROR_ACCESS_DENIED;
+    if (static_cast<std::uint64_t>(st.st_size) > MAX_STORE_BYTES) {
         ::close(fd);
         return ERROR_REGISTRY_CORRUPT;
     }

@@ -227,7 +227,9 @@ TEST_F(WinregStore, AFifoInPlaceOfTheStoreIsRefusedWithoutWaiting)
 }
 
 // A process that sets the value "Child" of HKEY_LOCAL_MACHINE in the store at `store` once it
-// is told to go; it exits 0 when the call succeeded.
+// is told to go; it exits 0 when the call succeeded, having said once (info 294001) that it
+// waited for the store's lock, 1 when the call failed, 3 when it waited without a word (or said
+// so more than once, or of another store).
 class STORE_WRITER
 {
 public:
@@ -243,10 +245,14 @@ public:
             const bool told = ::read(go[0], &byte, 1) == 1;
             winreg_test_set_store_file(store);
             const char value[] = "child";
-            ::_exit(told && RegSetValueExA(HKEY_LOCAL_MACHINE, "Child", 0, REG_SZ,
-                                           reinterpret_cast<const BYTE*>(value), sizeof value) == ERROR_SUCCESS
-                        ? 0
-                        : 1);
+            MSG_TEST_CAPTURE capture;
+            if (!told || RegSetValueExA(HKEY_LOCAL_MACHINE, "Child", 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
+                                        sizeof value) != ERROR_SUCCESS)
+                ::_exit(1);
+            int said = 0;
+            for (const MSG_TEST_RECORD& m : capture.messages())
+                said += m.id == 294001 && m.kind == MSG_TEST_INFO && m.text.find(lock_of(store)) != std::string::npos;
+            ::_exit(said == 1 ? 0 : 3);
         }
         ::close(go[0]);
         m_go = go[1];
@@ -281,15 +287,23 @@ public:
         ADD_FAILURE() << "the writer neither finished nor waited for " << lock;
         return false;
     }
-    // True when the writer ran to its end and its call succeeded.
-    bool succeeded()
+    // The writer's exit code once it has ended (see above), -1 when it did not end by itself.
+    int result()
     {
         if (!m_exited && ::waitpid(m_pid, &m_status, 0) == m_pid)
             m_exited = true;
-        return m_exited && WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0;
+        return m_exited && WIFEXITED(m_status) ? WEXITSTATUS(m_status) : -1;
     }
 
 private:
+    // The lock file of the store `path` names: the file at the end of its links, "<file>.lock".
+    static std::string lock_of(const std::string& path)
+    {
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+        return (error ? path : resolved.string()) + ".lock";
+    }
+
     // Whether the writer is shown in /proc/locks as waiting ("->") for a lock of inode `inode`:
     // "N: -> FLOCK ADVISORY WRITE <pid> <major>:<minor>:<inode> 0 EOF".
     bool waiting_on(ino_t inode) const
@@ -314,7 +328,7 @@ private:
 
 // One store is one lock, however it is named: a writer through another path to it waits while
 // a call holds it, and a lock file removed meanwhile lets no writer write over the holder's
-// change nor in beside the one that locked the new lock file.  Each row's holder is a call of
+// change nor in beside the one that locked the new lock file; a writer that waits says so, once.  Each row's holder is a call of
 // this process that sets "Holder", its `during` running while it holds the store; the other
 // writer, a child, sets "Child" through the row's path.
 TEST_F(WinregStore, OneStoreIsOneLockHoweverItIsNamed)
@@ -365,7 +379,7 @@ TEST_F(WinregStore, OneStoreIsOneLockHoweverItIsNamed)
         } else {
             EXPECT_EQ(held, ERROR_SUCCESS);
         }
-        EXPECT_TRUE(writer.succeeded());
+        EXPECT_EQ(writer.result(), 0) << "1: the writer's call failed; 3: it waited for the lock without saying so";
         winreg_test_set_store_file(m_store);
         EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Child"), "child");
         EXPECT_EQ(query(HKEY_LOCAL_MACHINE, "Holder"), row.remove_lock ? "<none>" : "holder");

@@ -1,16 +1,23 @@
 // User-defined flash parts in a registry store of the test's own.
 #include "pgm_user_flash.h"
 
+#include "msg_test.h"
 #include "test_folder.h"
+#include "test_superuser_places.h"
 #include "winreg.h"
 #include "winreg_test.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -161,4 +168,29 @@ TEST_F(PgmUserFlash, UnreadablePartsAreSkippedAndTheOthersStillRead)
     EXPECT_EQ(part.name, "FlashPart-2_name");
     EXPECT_EQ(part.typwordptime, 50);
     EXPECT_EQ(part.typbuffptime, 0);
+}
+
+// An add that the registry refuses stops at the refusal: the superuser with a store in a folder
+// of another user's is told once, not once for each of the part's values, and nothing is made.
+TEST_F(PgmUserFlash, ARefusedAddIsReportedOnce)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no store of another user to be refused";
+    TEST_SUPERUSER_PLACES places("pgm_user_flash_root_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const std::string& users = places.user;
+    winreg_test_set_store_file(users + "/registry");
+
+    FLASH_DEVICE part;
+    part.name = "MY_FLASH";
+    part.manufacid = 0x89;
+    part.devid = 0x7E;
+    MSG_TEST_CAPTURE capture;
+    PGM_USER_FLASH().add_user_defined_flash(&part);
+    const std::vector<MSG_TEST_RECORD> messages = capture.messages();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].id, 294000u);
+    EXPECT_NE(messages[0].text.find(users), std::string::npos) << messages[0].text;
+    EXPECT_FALSE(std::filesystem::exists(users + "/registry"));
+    EXPECT_FALSE(std::filesystem::exists(users + "/registry.lock"));
 }
