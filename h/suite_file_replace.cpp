@@ -1,4 +1,5 @@
 #include "suite_file_replace.h"
+#include "suite_file_read.h"
 
 #include "suite_file_replace_calls.h"
 #include "suite_path_walk.h"
@@ -327,16 +328,12 @@ bool SUITE_FILE_REPLACE::take_temporary()
         return false;
     if (m_fd < 0)
         return fail(STEP_WRITE, EBADF);
-    const int fd = ::openat(m_folder, name_in_folder(m_temporary).c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    // What the other writer left there must be a regular file: anything else is refused at once.
+    const int fd = suite_file_openat_regular(m_folder, name_in_folder(m_temporary).c_str(), O_RDWR | O_NOFOLLOW);
     if (fd < 0)
-        return fail(STEP_WRITE, errno);
+        return fail(STEP_WRITE, errno == EINVAL ? EEXIST : errno);
     ::close(m_fd);
     m_fd = fd;
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        return fail(STEP_WRITE, errno);
-    if (!S_ISREG(st.st_mode))
-        return fail(STEP_WRITE, EEXIST);
     return true;
 }
 

@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "asherbyl_crc.h"
+#include "suite_file_read.h"
 #include "msg.h"
 #include "pdb.h"
 #include "pdb_internal.h"
@@ -139,9 +140,17 @@ public:
     explicit TEMP_FILE(const std::string& target)
         : m_target(target), m_replace(target, SUITE_FILE_PERMISSIONS{0666, true})
     {
-        if (!m_replace.open())
+        if (!m_replace.open()) {
+            // Say what is wrong with the place itself before blaming the temporary file.
+            if (!m_replace.refused().empty())
+                fail(m_target, m_replace.refused());
+            if (m_replace.failed_errno() == EEXIST || m_replace.failed_errno() == EISDIR)
+                fail(m_target, m_replace.failed_errno() == EISDIR ? "it is a folder, not a file"
+                                                                  : "it is not a regular file");
             fail_step(m_replace, "cannot create a temporary file beside it");
-        m_fd = ::open(m_replace.temporary().c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        }
+        // The temporary just made, by its descriptor: never opened again by its name.
+        m_fd = ::fcntl(m_replace.descriptor(), F_DUPFD_CLOEXEC, 0);
         if (m_fd < 0)
             fail_errno(m_target, "cannot create a temporary file beside it", errno);
     }
@@ -414,12 +423,14 @@ void check_payload_length(const std::string& path, std::uint64_t payload_length,
 // size is taken in memory.
 bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_size, const PDB_FILE_OPTIONS* options)
 {
-    // Not blocking: a FIFO or a device under the segment's name must not stop the
-    // open; it is refused below as not a file.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // A FIFO or a device under the segment's name is refused at once as not a file.
+    struct stat st;
+    const int fd = suite_file_open_read(path.c_str(), &st);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false;
+        if (errno == EISDIR || errno == EINVAL)
+            fail(path, "it is not a file");
         fail_errno(path, "cannot open", errno);
     }
     struct CLOSE
@@ -427,11 +438,6 @@ bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_siz
         int fd;
         ~CLOSE() { ::close(fd); }
     } closer{fd};
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-        fail_errno(path, "cannot read", errno);
-    if (!S_ISREG(st.st_mode))
-        fail(path, "is not a file");
     const std::uint64_t file_size = static_cast<std::uint64_t>(st.st_size);
     if (file_size > max_size)
         fail(path, "the file is " + std::to_string(file_size) + " bytes, more than the " + std::to_string(max_size) +

@@ -546,7 +546,9 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
         std::string why;
         const int unresolved = list.empty() ? 0 : lock.resolve(list);
         if (unresolved != 0)
-            met = {list, std::string("its folder cannot be reached: ") + std::strerror(unresolved)};
+            met = {list, !lock.refused().empty() ? lock.refused()
+                         : unresolved == EISDIR     ? std::string("it is a folder, not a file")
+                                                    : std::string("its folder cannot be reached: ") + std::strerror(unresolved)};
         else if (!list.empty() && !take_list_lock(lock, why))
             met = {list, why};
         else

@@ -941,6 +941,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         FOLDER_IS_A_FILE,
         WRITES_FAIL,
         WRITE_ALLOCATION_FAILS,
+        STORE_IS_A_FIFO,   // a FIFO where the store is saved
+        LIST_IS_A_FOLDER,  // a folder where the list is saved
         LIST_UNREADABLE,
         STORE_TRUNCATED,
         LIST_ENTRY_OF_NO_STORE,    // the list also holds an entry of corner 125: that entry alone is lost
@@ -967,6 +969,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {"writes fail", WRITES_FAIL, 337009, " is not saved: ", false},
         {"allocation fails while written", WRITE_ALLOCATION_FAILS, 337009,
          ".tis_db_list cannot be used: there is not enough memory to write it", false},
+        {"store is a FIFO", STORE_IS_A_FIFO, 337009, ".tiscmp.slow_nominal cannot be used: it is not a regular file", false},
+        {"list is a folder", LIST_IS_A_FOLDER, 337009, ".tis_db_list cannot be used: it is a folder, not a file", false},
         {"list unreadable", LIST_UNREADABLE, 337012, " is not read: ", false},
         {"store truncated", STORE_TRUNCATED, 337010, " is not read: ", false},
         {"list entry of no store", LIST_ENTRY_OF_NO_STORE, 337021,
@@ -1009,7 +1013,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             std::ofstream(folder) << "a file where the project folder should be";
         }
         gen_set_project_dir_path(folder);
-        const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL || row.kind == WRITE_ALLOCATION_FAILS;
+        const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL || row.kind == WRITE_ALLOCATION_FAILS ||
+                           row.kind == STORE_IS_A_FIFO || row.kind == LIST_IS_A_FOLDER;
         // A design of one atom, named as given, open in the revision "rev".
         CDB_TEST_NETLIST_BUILDER design(static_cast<DEV_FAMILY_ENUM>(7));
         auto open_design = [&](const char* atom) {
@@ -1124,6 +1129,14 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             ASSERT_EQ(::chmod(folder.c_str(), 0), 0);
         }
 
+        if (row.kind == STORE_IS_A_FIFO)
+        {
+            ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
+        }
+        if (row.kind == LIST_IS_A_FOLDER)
+        {
+            ASSERT_TRUE(std::filesystem::create_directory(list));
+        }
         MSG_TEST_CAPTURE capture;
         pdb_test_fail_writes(row.kind == WRITES_FAIL);
         pdb_test_fail_write_allocation(row.kind == WRITE_ALLOCATION_FAILS);
@@ -1178,6 +1191,9 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case WRITE_ALLOCATION_FAILS:
             EXPECT_EQ(text.find("Timing store " + store + " is not saved: " + list + " cannot be used: "), 0u) << text;
             EXPECT_FALSE(std::filesystem::exists(store));
+            [[fallthrough]];
+        case STORE_IS_A_FIFO:
+        case LIST_IS_A_FOLDER:
             if (row.kind != FOLDER_IS_A_FILE)
             {
                 for (const auto& file : std::filesystem::directory_iterator(folder))
