@@ -4,7 +4,8 @@
 // side object.  A read may fail with a message and nothing handed out; one that succeeds hands
 // out an image in file order: the device file reader's image of the same file, mirrored back,
 // with the tainted flag clear.  PMSF files also go to the PR front end (read_pmsf_file) as the
-// input of a setup; bits 6 and 7 of the first byte are its compression switches.
+// input of a setup, which it takes as its one element or fails; bits 6 and 7 of the first byte
+// are its compression switches.
 #include "fio.h"
 #include "msg_test.h"
 #include "pgmio_assembler_scribe.h"
@@ -97,10 +98,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         PGMIO_FILE_OPTIONS options;
         PGMIO_CCF setup(FIO_PATH(folder + "/out.rbf"), "", &options, 1, 1);
         FIO_PATH file(path);
-        if (!PGMIO_PR_INTERFACE::read_pmsf_file(&setup, file, (data[0] & 0x80) != 0, (data[0] & 0x40) != 0))
-            std::abort();
+        // True exactly when the file became the setup's one element.
+        const bool read =
+            PGMIO_PR_INTERFACE::read_pmsf_file(&setup, file, (data[0] & 0x80) != 0, (data[0] & 0x40) != 0);
         const std::size_t elements = setup.get_device_chain(0, 0).size();
-        if (elements > 1 || (!ok && elements != 0))
+        if (elements != (read ? 1u : 0u) || (!ok && elements != 0))
             std::abort();
     }
 

@@ -111,10 +111,16 @@ bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes)
     return true;
 }
 
-void post_error(const char* text, const std::string& arg1, const std::string& arg2 = std::string())
+// The suite's id of "Can't save or open file": the programming tools post the same message.
+constexpr unsigned int FANDLE_FILE_IO_ERROR_ID = 210006;
+
+void post_error(const char* text, const std::string& arg1, const std::string& arg2 = std::string(),
+                unsigned int id = 0)
 {
     MSG_E msg;
     msg.fill_args(text, arg1, arg2);
+    if (id != 0)
+        msg.set_id(id);
     msg.post();
 }
 }  // namespace
@@ -275,7 +281,8 @@ bool FANDLE_FLASH_INI::write_flash_ini_data(FANDLE_FLASH_INI_ENUM section, unsig
     // readable by every user of the library (it holds no secret), less the umask.
     if (!suite_replace_file(path, file.data(), file.size(), SUITE_FILE_PERMISSIONS{0644, true}))
     {
-        post_error("Can't save or open file %1!s!/EFANDLE_FLASH_INI_FILE_IO_ERROR", path);
+        post_error("Can't save or open file %1!s!/EFANDLE_FLASH_INI_FILE_IO_ERROR", path, std::string(),
+                   FANDLE_FILE_IO_ERROR_ID);
         return false;
     }
     return true;

@@ -484,11 +484,12 @@ public:
 
     // ---- IPS and HPS I/O files
     // Writes the register as an I/O pin state file (through a temporary file); false with
-    // EPGMIO_FILE_IO_ERROR when it cannot be written.
+    // EPGMIO_FILE_IO_ERROR when it cannot be written, or when the device has no register.
     bool write_ips_file(const FIO_PATH& path);
     // Reads an I/O pin state file into the register (no DTD, no external entity); false with a
     // message for an unreadable or malformed file or another device.  Cells set before an error
-    // keep their new settings.
+    // keep their new settings.  A device without a register takes no settings, but its file is
+    // read and refused the same way.
     bool read_ips_file(const FIO_PATH& path);
     bool support_hps_iocsr(bool report, bool* single_segment, bool require_segments);
     bool write_hps_iocsr_file();

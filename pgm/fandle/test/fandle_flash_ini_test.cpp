@@ -4,8 +4,10 @@
 #include "msg_test.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <limits>
 
 namespace
@@ -153,18 +155,39 @@ TEST_F(FlashIniFile, SpecialFilesAreNotRead)
 
 TEST_F(FlashIniFile, FailedWriteReportsAndLeavesNothingBehind)
 {
-    MSG_TEST_CAPTURE capture;
-    // A folder in the file's place cannot be replaced.
-    std::filesystem::create_directory(ini_path());
-    EXPECT_FALSE(write_section(FANDLE_FLASH_INI_HPS_SPI, TEN));
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
-    EXPECT_TRUE(std::filesystem::is_directory(ini_path()));
-    EXPECT_EQ(m_folder.names(), std::vector<std::string>{"pgm_flash.ini"});
-
-    // No folder at all.
-    gen_test_set_module_path(m_folder.file("missing"));
-    EXPECT_FALSE(write_section(FANDLE_FLASH_INI_HPS_SPI, TEN));
-    EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 2u);
+    // What stands in the file's place cannot be replaced; no folder at all neither.  Each
+    // failure is the suite's "Can't save or open file" with its id.
+    struct CASE
+    {
+        const char* what;
+        std::function<void()> make;
+        bool stays;
+    };
+    const std::string path = ini_path();
+    const CASE cases[] = {
+        {"folder", [&] { std::filesystem::create_directory(path); }, true},
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); }, true},
+        {"no folder", [&] { gen_test_set_module_path(m_folder.file("missing")); }, false},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path);
+        c.make();
+        MSG_TEST_CAPTURE capture;
+        ::alarm(20);
+        EXPECT_FALSE(write_section(FANDLE_FLASH_INI_HPS_SPI, TEN));
+        ::alarm(0);
+        const std::vector<MSG_TEST_RECORD> posted = capture.messages();
+        ASSERT_EQ(posted.size(), 1u);
+        EXPECT_EQ(posted[0].id, 210006u);
+        EXPECT_NE(posted[0].text.find("Can't save or open file "), std::string::npos);
+        if (c.stays)
+        {
+            EXPECT_EQ(m_folder.names(), std::vector<std::string>{"pgm_flash.ini"});
+            EXPECT_FALSE(std::filesystem::is_regular_file(path));
+        }
+    }
 }
 
 TEST_F(FlashIniFile, WriterRejectsBadSectionAndMismatchedData)

@@ -148,8 +148,12 @@ bool write_whole_file(const FIO_PATH& path, const void* data, std::size_t size)
 
 bool PGM_CHAIN_ELEMENT::write_ips_file(const FIO_PATH& path)
 {
-    if (m_jtag_bsr == nullptr)
-        PGMIO_INTERNAL_ERROR("BSR array is not initailized");
+    // A device without a boundary-scan register has no pin states to write.
+    if (get_jtag_bsr() == nullptr)
+    {
+        post_file_error(path);
+        return false;
+    }
     std::string text = "<?xml version=\"1.0\" encoding=\"US-ASCII\" standalone=\"yes\"?>\n";
     const char default_setting[2] = {m_jtag_bsr->get_default_bsr_setting(), 0};
     text += "<ips version=\"2.0\" default_value=\"" + escape_xml(default_setting) + "\">\n";
@@ -172,9 +176,9 @@ bool PGM_CHAIN_ELEMENT::read_ips_file(const FIO_PATH& path)
 {
     if (m_device == nullptr)
         PGMIO_INTERNAL_ERROR("m_device != NULL");
+    // A device without a boundary-scan register takes no pin states, but its file is still read
+    // and refused as any other when it is unreadable, malformed or made for another device.
     PGM_JTAG_BSR* bsr = get_jtag_bsr();
-    if (bsr == nullptr)
-        return true;
     // What is not a readable regular file (a FIFO nobody writes, too) is refused at once, as a
     // missing file is; the parse opens it the same way.
     const int fd = path.fullpath().empty() ? -1 : suite_file_open_read(path.fullpath().c_str());

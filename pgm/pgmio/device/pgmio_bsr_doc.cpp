@@ -45,8 +45,6 @@ PGMIO_BSR_DOC::PGMIO_BSR_DOC(PGM_JTAG_BSR* jtag_bsr, FIO_PATH path)
       m_user_name(XMLString::transcode("user_name")), m_value(XMLString::transcode("value")),
       m_locked(XMLString::transcode("locked")), m_name(XMLString::transcode("name"))
 {
-    if (jtag_bsr == nullptr)
-        PGMIO_INTERNAL_ERROR_NON_FATAL("jtag_bsr != NULL");
 }
 
 PGMIO_BSR_DOC::~PGMIO_BSR_DOC()

@@ -19,7 +19,8 @@ class ZUR_UROICE;
 class PGMIO_BSR_DOC final : public xercesc::DefaultHandler
 {
 public:
-    // The register is not owned; a null one is reported as a non-fatal internal error.
+    // The register is not owned; with none (a device without boundary-scan cells) the file is
+    // checked as usual and its cells are applied nowhere.
     PGMIO_BSR_DOC(PGM_JTAG_BSR* jtag_bsr, FIO_PATH path);
     ~PGMIO_BSR_DOC() override;
     PGMIO_BSR_DOC(const PGMIO_BSR_DOC&) = delete;

@@ -282,26 +282,23 @@ bool PGMIO_JBI_DATA::load_jam_file(std::string path, long long* time, PGMIO_BITF
     m_checked = false;
     m_jam_checksum = 0;
 
-    FIO_STAT status;
-    if (!FIO_FILE_SYSTEM::status(path, &status))
+    // Opened once and asked what it is: what is not a regular file (a pipe could block, a
+    // folder has no bytes) is refused as a missing file is.
+    struct stat status;
+    FILE* file = suite_file_fopen_read(path.c_str(), &status);
+    if (file == nullptr)
     {
         post_file_io_error(path);
         return false;
     }
-    // Only a regular file is read (a pipe could block, a folder has no bytes).
-    if (!status.is_regular || status.size >= JBI_MAX_FILE_BYTES)
+    if (status.st_size < 0 || static_cast<unsigned long long>(status.st_size) >= JBI_MAX_FILE_BYTES)
     {
+        std::fclose(file);
         post_invalid_file(path);
         return false;
     }
-    const unsigned long size = static_cast<unsigned long>(status.size);
+    const unsigned long size = static_cast<unsigned long>(status.st_size);
     std::unique_ptr<PGMIO_BITFIELD> bitfield(new PGMIO_BITFIELD("JAM", size * 8));
-    FILE* file = suite_file_fopen_read(path.c_str());
-    if (file == nullptr)
-    {
-        post_invalid_file(path);
-        return false;
-    }
     const std::size_t read = size == 0 ? 0 : std::fread(bitfield->get_jam_buffer(), 1, size, file);
     std::fclose(file);
     if (read != size)
@@ -323,7 +320,7 @@ bool PGMIO_JBI_DATA::load_jam_file(std::string path, long long* time, PGMIO_BITF
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (extension == FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_JBC_EXT))
-            *time = status.mtime;
+            *time = static_cast<long long>(status.st_mtime);
     }
 
     if (check_jam_file(path, result))

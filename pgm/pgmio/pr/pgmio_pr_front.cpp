@@ -219,7 +219,9 @@ bool PGMIO_PR_INTERFACE::read_pmsf_file(PGMIO_CCF* setup, FIO_PATH& file, bool c
 {
     if (setup == nullptr)
         PGMIO_INTERNAL_ERROR("ccf_options != 0");
-    setup->add_sof_file(&file, 0, 0, 0);
+    // A file that cannot be read as the image posted its message; the setup gains nothing.
+    if (!setup->add_sof_file(&file, 0, 0, 0))
+        return false;
     const bool enforce = cfg_is_on("pgmio_enforce_pr_bitstream_compression", false);
     if (enforce)
         pgmio_debug_print("PGMIO_PR_INTERFACE: Using INI to enforce PR bitstream compression!");

@@ -304,8 +304,11 @@ bool PGMIO_CDF::read_usr_parts(const FIO_PATH& path)
     // device (a flash or configuration-device name), and a device that existed before keeps its
     // place on failure.
     std::vector<const ZUR_UROICE*> created;
-    auto fail = [&]() {
-        pgmio_cdf_post(msg_EPGMIO_SYNTAX_ERROR(static_cast<int>(in.line_count() + 1), path.fullpath()));
+    // The error names the line being read, or the given one.
+    auto fail = [&](unsigned line = 0) {
+        if (line == 0)
+            line = in.line_count() + 1;
+        pgmio_cdf_post(msg_EPGMIO_SYNTAX_ERROR(static_cast<int>(line), path.fullpath()));
         for (const ZUR_UROICE* device : created)
         {
             if (const PGM_JTAG_INFO* jtag = device->jtag_info())
@@ -332,6 +335,9 @@ bool PGMIO_CDF::read_usr_parts(const FIO_PATH& path)
     {
         if (in.next() != "actioncode" || in.next() != "ign" || in.next() != "device")
             return fail();
+        // A part the JTAG server refuses is reported at its device statement, not where the
+        // reading stopped after it.
+        const unsigned device_line = in.line_count() + 1;
         tok = in.next();
         if (!pgmio_cdf_read_mfr(in, tok, default_mfr))
             return fail();
@@ -376,7 +382,7 @@ bool PGMIO_CDF::read_usr_parts(const FIO_PATH& path)
         if (!ZUR_UROICE_INDEX_STORE::instance()->add_user_jtag_device(
                 &upper, static_cast<unsigned char>(ir_length), static_cast<unsigned>(idcodes.size()),
                 idcodes.empty() ? nullptr : idcodes.data(), masks.empty() ? nullptr : masks.data(), &added))
-            return fail();
+            return fail(device_line);
         if (added != nullptr)
             created.push_back(added);
     }

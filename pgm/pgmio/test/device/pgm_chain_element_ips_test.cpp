@@ -72,8 +72,9 @@ TEST(PgmChainElementIps, WrittenFilesReadBackIntoEveryCell)
         const char* back = read->get_user_name(i);
         EXPECT_EQ(std::string(back != nullptr ? back : ""), std::string(written != nullptr ? written : ""));
     }
-    EXPECT_FATAL_INTERNAL_ERROR(PGM_CHAIN_ELEMENT(fixture.device).write_ips_file(path), "BSR array is not initailized",
-                                "PGMIO");
+    // A fresh element builds its register, as a read does, and writes it.
+    ASSERT_TRUE(PGM_CHAIN_ELEMENT(fixture.device).write_ips_file(path));
+    EXPECT_NE(test_read_file(path.fullpath()).find("<bsr_cell pin_name=\"A1\" user_name=\"\""), std::string::npos);
 }
 
 TEST(PgmChainElementIps, AFileThatCannotBeWrittenIsReported)
@@ -179,9 +180,61 @@ TEST(PgmChainElementIps, AnotherDeviceAndMissingFilesAreRefused)
         ::alarm(0);
         EXPECT_EQ(chain_test_count("EPGMIO_FILE_IO_ERROR"), ++refused);
     }
-    // A device without a register reads nothing and succeeds.
-    EXPECT_TRUE(PGM_CHAIN_ELEMENT(fixture.world.add("BARE", 7)).read_ips_file(path));
     EXPECT_FATAL_INTERNAL_ERROR(PGM_CHAIN_ELEMENT().read_ips_file(path), "m_device != NULL", "PGMIO");
+}
+
+// A device without boundary-scan cells takes no pin states, yet its file is refused as any
+// other when it cannot be read or is not a pin state file of that device; nothing can be written.
+TEST(PgmChainElementIps, DeviceWithoutRegisterStillChecksItsFile)
+{
+    IPS_FIXTURE fixture;
+    PGM_CHAIN_ELEMENT element(fixture.world.add("BARE", 7));
+    ASSERT_EQ(element.get_jtag_bsr(), nullptr);
+    const std::string fifo = fixture.folder.file("fifo.ips");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct CASE
+    {
+        std::string path;
+        bool ok;
+        const char* message;
+    };
+    const CASE cases[] = {
+        {fixture.write("good.ips", std::string(HEAD) + "<ips version=\"2.0\"><device name=\"BARE\"/>"
+                                                      "<bsr_cell pin_name=\"A1\" value=\"1\"/></ips>").fullpath(),
+         true, ""},
+        {fixture.write("v1.ips", std::string(HEAD) + "<ips version=\"1\"/>").fullpath(), true, ""},
+        {fixture.write("garbage.ips", "garbage").fullpath(), false, "EPGMIO_PGMIO_BSR_UNKNOWN_ERROR"},
+        {fixture.write("other.ips", std::string(HEAD) + "<ips version=\"2.0\"><device name=\"TK4ZGX150\"/></ips>")
+             .fullpath(),
+         false, "EPGMIO_IPS_DEVICE_MISMATCH"},
+        {fixture.folder.file("none.ips"), false, "EPGMIO_FILE_IO_ERROR"},
+        {fifo, false, "EPGMIO_FILE_IO_ERROR"},
+        {fixture.folder.path(), false, "EPGMIO_FILE_IO_ERROR"},
+        {"/dev/zero", false, "EPGMIO_FILE_IO_ERROR"},
+    };
+    for (const CASE& c : cases)
+    {
+        SCOPED_TRACE(c.path);
+        msg_test_clear_messages();
+        ::alarm(10);
+        EXPECT_EQ(element.read_ips_file(FIO_PATH(c.path)), c.ok);
+        ::alarm(0);
+        if (*c.message != '\0')
+        {
+            EXPECT_EQ(chain_test_count(c.message), 1u);
+        }
+        else
+        {
+            EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+        }
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+    }
+
+    msg_test_clear_messages();
+    const std::string out = fixture.folder.file("out.ips");
+    EXPECT_FALSE(element.write_ips_file(FIO_PATH(out)));
+    EXPECT_EQ(chain_test_count("EPGMIO_FILE_IO_ERROR"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(out));
 }
 
 namespace

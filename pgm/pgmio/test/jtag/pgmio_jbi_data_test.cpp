@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -381,20 +384,24 @@ TEST_F(PgmioJbiCheck, Loading)
 {
     PGMIO_BITFIELD* image = nullptr;
     {
-        PGMIO_JBI_DATA data;
-        EXPECT_FALSE(data.load_jam_file(m_folder.file("missing.jbc"), nullptr, &image));
-        EXPECT_EQ(image, nullptr);
-        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
-        EXPECT_EQ(invalid_files(), 0u);  // the file-I/O error
-    }
-    {
-        // A folder has a status but cannot be read.
+        // What is not a regular file is refused at once, as a missing file is: with the
+        // file-I/O error, not as content.
+        const std::string fifo = m_folder.file("fifo.jam");
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
         std::filesystem::create_directories(m_folder.file("folder.jbc"));
-        PGMIO_JBI_DATA data;
-        msg_test_clear_messages();
-        EXPECT_FALSE(data.load_jam_file(m_folder.file("folder.jbc"), nullptr, &image));
-        EXPECT_EQ(image, nullptr);
-        EXPECT_EQ(invalid_files(), 1u);
+        for (const std::string& path : {m_folder.file("missing.jbc"), m_folder.file("folder.jbc"), fifo,
+                                        std::string("/dev/null")})
+        {
+            SCOPED_TRACE(path);
+            PGMIO_JBI_DATA data;
+            msg_test_clear_messages();
+            ::alarm(20);
+            EXPECT_FALSE(data.load_jam_file(path, nullptr, &image));
+            ::alarm(0);
+            EXPECT_EQ(image, nullptr);
+            EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+            EXPECT_EQ(invalid_files(), 0u);
+        }
     }
     {
         // 512 MiB would not fit the image's bit count (a sparse file: nothing is written).

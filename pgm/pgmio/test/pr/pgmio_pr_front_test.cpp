@@ -13,6 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -188,13 +191,45 @@ TEST(PgmioPrFront, HpsDataWithoutHeaderGoesThroughTheToolUnchanged)
 TEST(PgmioPrFront, PmsfInputSetsCompression)
 {
     PR_FIXTURE fx(8);
-    ASSERT_TRUE(fx.ccf->add_chain_element(fx.element.release(), 0, 0, 0));
+    CHAIN_TEST_READER reader;
+    CHAIN_TEST_READER::SCRIPT script;
+    script.image = [] { return new PGMIO_BITFIELD("t", 64); };
+    script.device = fx.device;
+    script.device_name = "PRDEV";
+    reader.script("/tmp/in/persona.pmsf", script);
     cfg_set_on("pgmio_enforce_pr_bitstream_compression");
-    FIO_PATH missing("/nonexistent/persona.pmsf");
-    EXPECT_TRUE(PGMIO_PR_INTERFACE::read_pmsf_file(fx.ccf.get(), missing, false, true));
+    FIO_PATH file("/tmp/in/persona.pmsf");
+    EXPECT_TRUE(PGMIO_PR_INTERFACE::read_pmsf_file(fx.ccf.get(), file, false, true));
+    EXPECT_EQ(fx.ccf->get_n_sof_files(0, 0), 1u);
     EXPECT_TRUE(fx.ccf->is_bitstream_cmp_enabled(0, 0, 0));
     EXPECT_TRUE(fx.ccf->get_dynamic_cmp());
     cfg_test_clear_overrides();
+}
+
+// A file that cannot be read as the image fails the request with the reader's error, and the
+// setup gains no element.
+TEST(PgmioPrFront, UnreadablePmsfFailsWithItsMessage)
+{
+    TEST_FOLDER dir("pr_pmsf_");
+    const std::string fifo = dir.file("fifo.pmsf");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_TRUE(test_write_file(dir.file("garbage.pmsf"), "garbage"));
+    std::filesystem::create_directories(dir.file("folder.pmsf"));
+    const std::vector<std::string> cases = {fifo, dir.file("folder.pmsf"), "/dev/zero", dir.file("missing.pmsf"),
+                                            dir.file("garbage.pmsf")};
+    for (const std::string& path : cases)
+    {
+        SCOPED_TRACE(path);
+        PGMIO_FILE_OPTIONS options;
+        PGMIO_CCF ccf(FIO_PATH(dir.file("x.pof")), "NONE", &options, 1, 1);
+        MSG_TEST_CAPTURE capture;
+        FIO_PATH file(path);
+        ::alarm(20);
+        EXPECT_FALSE(PGMIO_PR_INTERFACE::read_pmsf_file(&ccf, file, true, true));
+        ::alarm(0);
+        EXPECT_FALSE(posted_names(capture).empty());
+        EXPECT_EQ(ccf.get_n_sof_files(0, 0), 0u);
+    }
 }
 
 TEST(PgmioPrFront, JostlemarWithKeyGoesThroughTheTool)

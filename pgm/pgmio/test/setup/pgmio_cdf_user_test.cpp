@@ -412,11 +412,12 @@ TEST_F(CdfCatalogue, FailedUserPartsReadLeavesTheJtagServerAsItWas)
     {
         const char* what;
         std::string text;
+        const char* line;  // the device statement's own line
     };
     const CASE cases[] = {
-        {"second pair the same as the first", head + alpha("11111111") + tail},
-        {"second pair a device's defined before the read", head + alpha("0c0000dd") + tail},
-        {"after a part read whole", head + fresh + alpha("11111111") + tail},
+        {"second pair the same as the first", head + alpha("11111111") + tail, "Line 2 of"},
+        {"second pair a device's defined before the read", head + alpha("0c0000dd") + "\n\n" + tail, "Line 2 of"},
+        {"after a part read whole", head + fresh + alpha("11111111") + "\n" + tail, "Line 3 of"},
     };
     const FIO_PATH path(m_folder.file("user_parts.cdf"));
     for (const CASE& c : cases)
@@ -429,6 +430,7 @@ TEST_F(CdfCatalogue, FailedUserPartsReadLeavesTheJtagServerAsItWas)
         EXPECT_FALSE(PGMIO_CDF::read_usr_parts(path));
         EXPECT_EQ(count(MSG_TEST_PROMPT, "internal error code 21"), 1u);
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_SYNTAX_ERROR"), 1u);
+        EXPECT_EQ(count(MSG_TEST_ERROR, c.line), 1u);
         EXPECT_EQ(server(), defined);
         EXPECT_EQ(ZUR_UROICE_INDEX::get_device_list().size(), devices);
         EXPECT_EQ(named("ALPHA"), nullptr);
