@@ -227,8 +227,12 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
         std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> positions(chain.size());
         if (anchor.is_specified_exactly()) {
             positions = lay_out_chain(chain, anchor_index, anchor);
-            // A location from which the chain cannot start on the device: no layout holds it.
-            if (!positions.front().has_value()) {
+            // A location of the device from which the chain cannot start on it: no layout holds
+            // it.  (A location the device lacks is refused by the fit.)
+            const FITCC_DEVICE* device = m_env->get_device();
+            if (!positions.front().has_value() &&
+                device->get_location_index(anchor.get_x(), anchor.get_y(), anchor.get_sub_location()) >= 0 &&
+                device->get_element_enum(chain.front()->get_atom_type()) != static_cast<DEV_ELEMENT_ENUM>(0)) {
                 post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
                            "Carry chain atom %1!s! has a location assignment, %2!s!, that leaves no location on the "
                            "device for atom %3!s!, which starts its chain/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
