@@ -517,6 +517,51 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                     "that can take it";
          },
          40, 1, 2},
+        // A chain that cannot run on from a start its first cell's location allows names the
+        // first cell without a site; a location from which the chain cannot start is refused
+        // before the placement, naming the cell that has it.
+        {"chain_start_in_a_lab_too_low_for_the_chain_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             return "Can't place node \"" + d.name_of(d.carry_chain().front()) + "\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string() + ": node \"" + d.name_of(d.carry_chain()[32]) +
+                    "\", which must stay with it in its logic element or carry chain, finds no free location there "
+                    "that can take it";
+         },
+         40, 1, 2},
+        {"chain_start_in_a_region_too_low_for_the_chain_47", 47,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             return "Can't place node \"" + d.name_of(d.carry_chain().front()) + "\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y).get_descriptive_string() + ": node \"" +
+                    d.name_of(d.carry_chain()[32]) +
+                    "\", which must stay with it in its logic element or carry chain, finds no free location there "
+                    "that can take it";
+         },
+         40, 1, 2},
+        {"chain_end_where_the_chain_would_start_above_the_top_row_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int) {
+             FITCC_DESIGN* fit = d.env()->get_design();
+             FMAIN_LOCATION_CONSTRAINT without = *fit->get_atom_location_constraint(d.carry_chain().front());
+             without.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+             fit->set_atom_location_constraint(d.carry_chain().front(), without);
+             pellory_e2e_assign(d, d.carry_chain().back(),
+                                FMAIN_LOCKED_CONSTRAINT(x, d.env()->get_device()->get_ny() - 2, 14));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int) {
+             return "Carry chain atom " + d.name_of(d.carry_chain().back()) + " has a location assignment, " +
+                    FMAIN_LOCKED_CONSTRAINT(x, d.env()->get_device()->get_ny() - 2, 14).get_descriptive_string() +
+                    ", that leaves no location on the device for atom " + d.name_of(d.carry_chain().front()) +
+                    ", which starts its chain";
+         },
+         40, 1, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
         // Only -1 bounds leave a region open: a region of other negative bounds holds no location.
         {"region_of_negative_bounds_14", 14,
          [](const DESIGN_GEN_FIT& d, int, int) {
@@ -615,6 +660,78 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         c.check(fitted.design(), lab.first, lab.second);
         pellory_e2e_expect_logic_elements_whole(fitted.design());
         pellory_e2e_expect_chain_in_order(fitted.design());
+    }
+}
+
+// A region on a logic cell holds the locations inside its bounds, -1 bounds open: the cell (a
+// chain's first with its chain) goes wherever inside it its unit fits among what else is placed
+// (a region over the DDIO registers' LABs included); a region with another negative bound holds
+// no location.
+TEST(PelloryE2e, ARegionOnALogicCellHoldsWhatItsBoundsSay)
+{
+    constexpr int GRID_EDGE = INT_MIN;  // the grid's last column or row
+    struct CASE
+    {
+        const char* name;
+        int family;
+        bool chain_start;  // else the LUT of a LUT/register pair
+        int x_min, y_min, x_max, y_max;
+        int ddio_inputs = 2;
+        bool refused = false;  // 298001
+    };
+    const CASE cases[] = {
+        {"open_region_on_the_chain_start_14", 14, true, -1, -1, -1, -1},
+        {"open_region_on_the_chain_start_47", 47, true, -1, -1, -1, -1},
+        {"open_region_on_the_chain_start_61", 61, true, -1, -1, -1, -1},
+        {"whole_grid_on_the_chain_start_14", 14, true, 0, 0, GRID_EDGE, GRID_EDGE},
+        {"region_over_the_ddio_labs_on_the_chain_start_14", 14, true, 1, 1, 5, 5},
+        {"region_over_the_ddio_labs_on_the_chain_start_47", 47, true, 1, 1, 5, 5},
+        {"region_over_the_ddio_labs_on_the_chain_start_61", 61, true, 1, 1, 5, 5},
+        {"region_open_below_on_the_chain_start_14", 14, true, -1, -1, 5, 5},
+        {"column_above_the_ddio_labs_on_the_chain_start_61", 61, true, 1, 4, 1, 8},
+        {"negative_y_min_on_a_lut_14", 14, false, -1, -5, -1, -1, 2, true},
+        {"negative_lower_bounds_on_a_lut_47", 47, false, -2, -2, 5, 5, 2, true},
+        {"negative_x_min_in_a_row_on_a_lut_61", 61, false, -2, 3, -1, 3, 2, true},
+        {"negative_y_min_in_a_column_on_a_lut_14", 14, false, 3, -2, 3, 5, 2, true},
+        {"negative_lower_bounds_on_the_chain_start_14", 14, true, -2, -2, 5, 5, 0, true},
+        {"negative_x_min_on_the_chain_start_47", 47, true, -3, 2, 8, 8, 0, true},
+        {"negative_y_min_on_the_chain_start_61", 61, true, 5, -4, 8, 8, 0, true},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_TEST_CAPTURE capture;
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = c.family;
+        request.ddio_inputs = c.ddio_inputs;
+        E2E_FIT_DESIGN fitted(request);
+        int atom = -1;
+        FMAIN_LOCKED_CONSTRAINT region = FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name, [&](DESIGN_GEN_FIT& design) {
+            const FITCC_DEVICE* device = design.env()->get_device();
+            const auto bound = [](int value, int edge) { return value == GRID_EDGE ? edge : value; };
+            region = FMAIN_LOCKED_CONSTRAINT::make_region(c.x_min, c.y_min, bound(c.x_max, device->get_nx() - 1),
+                                                          bound(c.y_max, device->get_ny() - 1));
+            atom = c.chain_start ? design.carry_chain().front() : pellory_e2e_atom(design, "top|pack|5~lut");
+            pellory_e2e_assign(design, atom, region);
+        })) << fitted.error();
+        EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
+        const DESIGN_GEN_FIT& d = fitted.design();
+        if (c.refused) {
+            EXPECT_FALSE(fitted.run().result);
+            EXPECT_EQ(pellory_e2e_errors(capture),
+                      std::vector<std::string>{"EFITCC_LOCATION_DOES_NOT_EXIST: Can't place node \"" + d.name_of(atom) +
+                                               "\" at location " + region.get_descriptive_string() +
+                                               ", which does not exist in the device"});
+            continue;
+        }
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        const DESIGN_GEN_FIT_LOCATION at = d.location_of(atom);
+        EXPECT_TRUE(at.gid >= 0 && region.contains(FMAIN_LOCKED_CONSTRAINT(at.x, at.y, at.z)))
+            << "at " << at.x << "," << at.y << "," << at.z;
+        pellory_e2e_expect_logic_elements_whole(d);
+        pellory_e2e_expect_chain_in_order(d);
+        pellory_e2e_expect_ddio_beside_pins(d);
     }
 }
 

@@ -265,8 +265,10 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::get_location_gids(const CDB_ATOM_NODE* atom, st
         if (gid != DEV_ILLEGAL_GLOBAL_ID)
             out.push_back(gid);
     }
-    else if (locked->get_x_min() != -1 && locked->get_y_min() != -1)
+    else if (locked->get_x_min() != -1 && locked->get_y_min() != -1 &&
+             std::min({locked->get_x_min(), locked->get_y_min(), locked->get_x_max(), locked->get_y_max()}) >= -1)
     {
+    // Only a bound of -1 is open: a region with another negative bound holds no block.
         for (int x = locked->get_x_min(); x <= locked->get_x_max(); ++x)
         {
             for (int y = locked->get_y_min(); y <= locked->get_y_max(); ++y)

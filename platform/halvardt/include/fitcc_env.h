@@ -24,7 +24,7 @@
 // element down the column and on from the first position of the column below, each with its
 // register beside it (a register of a chain cell follows its cell: it never leads).  The other
 // members follow the lead: another source's location of a member gives way, and so does a
-// member's user location given by the builder when the lead's user location was added later;
+// member's user location given by the builder when a user location of another member was added later;
 // any other user location of a member must hold where the unit goes.  A chain without a
 // constraint goes wherever it fits whole, its members' user locations kept.
 // A user location with a negative coordinate or a sub-location below -1 is refused (298001,
@@ -35,11 +35,12 @@
 // The placement refuses, with an error naming the atom and the location, a location the device
 // does not have (one with a negative coordinate or a sub-location below -1, a partial location
 // or region with no location of the device inside: 298001; only a region's bounds of -1 are
-// open, so one whose upper bound is another negative number has none inside), one where the atom's type (in its
+// open, so one with any other negative bound has none inside), one where the atom's type (in its
 // mode) is not legal (a partial location or region none of whose locations can take it:
 // 298002), one that another atom takes (every location inside that could take it: 298003), and
 // one where a member of the atom's unit finds no free location that can take it (298004, naming
-// that member too), and a member's user location that its unit cannot keep (298004, naming the
+// that member too: of a partial location or region, the one that breaks the layout that places
+// the most members), and a member's user location that its unit cannot keep (298004, naming the
 // member, its location and the lead with where it goes); a refused placement places nothing
 // and fails the fit.
 //

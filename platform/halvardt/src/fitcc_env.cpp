@@ -361,8 +361,11 @@ public:
             m_units.push_back(std::move(unit));
         }
         for (std::size_t u = 0; u < m_units.size(); ++u)
-            for (const int member : m_units[u].members)
+            for (const int member : m_units[u].members) {
                 m_unit_of[static_cast<std::size_t>(member)] = static_cast<int>(u);
+                m_units[u].later_user_location = m_units[u].later_user_location ||
+                                                 (user_location(member) != nullptr && !design.has_installed_user_location(member));
+            }
     }
 
     // The unit's index, -1 for an atom of none.
@@ -439,12 +442,12 @@ public:
     }
 
     // Whether a member's user location follows its unit's lead: one the environment was
-    // installed with, when the lead's user location was added later.
+    // installed with, when a user location of another member (the lead's, or along a chain any
+    // cell's) was added later.
     bool gives_way(int unit, int member) const
     {
-        const int lead = m_units[static_cast<std::size_t>(unit)].lead;
-        return member != lead && m_design.has_installed_user_location(member) && user_location(lead) != nullptr &&
-               !m_design.has_installed_user_location(lead);
+        const UNIT& u = m_units[static_cast<std::size_t>(unit)];
+        return member != u.lead && m_design.has_installed_user_location(member) && u.later_user_location;
     }
     // The atom's user location (source 0x2000), null when it has none.
     const FMAIN_LOCKED_CONSTRAINT* user_location(int atom_id) const
@@ -459,6 +462,7 @@ private:
         std::vector<int> members;  // a chain: each cell, then its register
         int lead = -1;
         bool chain = false;
+        bool later_user_location = false;  // a member's user location was added since installation
     };
 
     int partner(int atom_id) const { return m_partner[static_cast<std::size_t>(atom_id)]; }
@@ -633,13 +637,16 @@ public:
         std::sort(m_by_column.begin(), m_by_column.end());
     }
     // Calls `visit(index, x, y, z)` for each location inside `locked`, in location index order.
-    // A region's bound of -1 is open; any other bound holds, so a region whose upper bound is
-    // below 0 (or below its lower one) has no location inside.
+    // A region's bound of -1 is open; any other bound holds, so a region with another negative
+    // bound (or an upper bound below its lower one) has no location inside.
     template <class VISIT>
     void for_each_inside(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
     {
         if (m_by_column.empty())
             return;
+        for (const int bound : {locked.get_x_min(), locked.get_y_min(), locked.get_x_max(), locked.get_y_max()})
+            if (bound < -1)
+                return;
         const auto low = [](int bound) { return std::max(bound, 0); };
         const auto high = [](int bound, int count) { return bound == -1 ? count - 1 : std::min(bound, count - 1); };
         const int x_low = low(locked.get_x_min());
@@ -818,6 +825,7 @@ bool place_design(FITCC_ENV* env)
             bool chosen = false;
             const CDB_ATOM_NODE* taker = nullptr;
             int breaker = -1;
+            std::size_t breaker_after = 0;  // members the breaker's layout placed before it
             int against = -1;  // a member whose user location the unit could not keep
             areas.for_each_inside(*device, area.locked, [&](int index, int x, int y, int z) {
                 if (chosen || !fitcc_atom_legal_at(*device, *area.atom, x, y, z))
@@ -832,8 +840,14 @@ bool place_design(FITCC_ENV* env)
                 if (unit < 0)
                     sites.assign(1, {area.atom, index});
                 else if (!units.lay_out(unit, index, sites, member, against_user, is_free)) {
-                    int& first = against_user ? against : breaker;
-                    first = first < 0 ? member : first;
+                    // The member named is the first whose user location no layout keeps, else
+                    // the one that breaks the layout that places the most members.
+                    if (against_user)
+                        against = against < 0 ? member : against;
+                    else if (breaker < 0 || sites.size() > breaker_after) {
+                        breaker = member;
+                        breaker_after = sites.size();
+                    }
                     return;
                 }
                 chosen = true;

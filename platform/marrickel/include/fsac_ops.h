@@ -388,15 +388,18 @@ private:
 // holds the atom's element, then on at the first such sub-location of the LAB below (Y - 1),
 // and each atom before it likewise backwards (the last such sub-location of the LAB above);
 // every atom without an assignment gets its position, and one past the end of the device (or on
-// a device that lacks its element) the LAB (x, y) of that exact location.  Otherwise (partial
-// locations and regions only) the layout is the first, the first assigned atom's sites tried in
-// location order, that lays the whole chain out on the device with every assignment holding its
-// atom's position, and every atom without an assignment gets the LAB (x, y) of its position;
-// when none does, the one that holds the longest run of assignments from the chain's first is
-// the layout the others are held against.  Another atom's assignment must hold the position the
-// layout gives it (past the layout's end, or without any layout: name the first assigned atom's
-// LAB, which the atoms without an assignment then get, or its region); one that does not fails
-// the operation (an error each).
+// a device that lacks its element) the LAB (x, y) of that exact location, so that the placement
+// names the first atom without a site.  A layout that leaves the chain's first atom no position
+// (the chain would have to start beyond the device) fails the operation, naming the atom of the
+// exact location.  Otherwise (partial locations and regions only) nothing is carried: the
+// placement lays the chain out where it fits among what else is placed, each user location
+// holding its atom's position; the assignments are only checked against the first layout, the
+// first assigned atom's sites tried in location order, that lays the whole chain out on the
+// device with every assignment holding its atom's position, or, when none does, the one that
+// holds the longest run of assignments from the chain's first.  Another atom's assignment must
+// hold the position the layout gives it (past the layout's end, or without any layout: name the
+// first assigned atom's LAB, or its region); one that does not fails the operation (an error
+// each).
 class MARRICKEL_EXPORT FSAC_CHAIN_LOC_PROPAGATE_OP
 {
 public:

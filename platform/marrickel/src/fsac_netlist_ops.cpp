@@ -225,11 +225,27 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
         const FMAIN_LOCKED_CONSTRAINT anchor = *assigned[anchor_index];
         const CDB_ATOM_NODE* anchor_atom = chain[anchor_index];
         std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> positions(chain.size());
-        // Without an exact location the layout is the one that the chain's user locations allow:
-        // every atom laid out on the device, each location holding its atom's position.
-        const bool laid_out_whole = !anchor.is_specified_exactly() && find_layout(chain, anchor_index, assigned, positions);
-        if (anchor.is_specified_exactly())
+        if (anchor.is_specified_exactly()) {
             positions = lay_out_chain(chain, anchor_index, anchor);
+            // A location of the device from which the chain cannot start on it: no layout holds
+            // it.  (A location the device lacks is refused by the fit.)
+            const FITCC_DEVICE* device = m_env->get_device();
+            if (!positions.front().has_value() &&
+                device->get_location_index(anchor.get_x(), anchor.get_y(), anchor.get_sub_location()) >= 0 &&
+                device->get_element_enum(chain.front()->get_atom_type()) != static_cast<DEV_ELEMENT_ENUM>(0)) {
+                post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
+                           "Carry chain atom %1!s! has a location assignment, %2!s!, that leaves no location on the "
+                           "device for atom %3!s!, which starts its chain/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
+                           design->get_atom_name(anchor_atom), anchor.get_descriptive_string(),
+                           design->get_atom_name(chain.front()));
+                ok = false;
+                continue;
+            }
+        } else {
+            // Without an exact location the user's locations must be held by one layout; which
+            // of those the chain takes is the placement's choice, where it knows what is free.
+            find_layout(chain, anchor_index, assigned, positions);
+        }
 
         // Another user location of the chain must hold the position the layout gives its atom;
         // past the layout's end (or without one), it must name the anchor's LAB.
@@ -255,18 +271,13 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
             ok = false;
             continue;
         }
-        const FMAIN_LOCKED_CONSTRAINT spread =
-            anchor.is_region() ? anchor : FMAIN_LOCKED_CONSTRAINT(anchor.get_x(), anchor.get_y());
+        if (!anchor.is_specified_exactly())
+            continue;
+        const FMAIN_LOCKED_CONSTRAINT lab(anchor.get_x(), anchor.get_y());
         for (std::size_t i = 0; i < chain.size(); ++i) {
             if (assigned[i] != nullptr)
                 continue;
-            // A layout found from partial locations and regions gives each atom its LAB, so that
-            // the placer may still move a chain that fits inside one.
-            const FMAIN_LOCKED_CONSTRAINT position =
-                !positions[i].has_value() ? spread
-                : laid_out_whole          ? FMAIN_LOCKED_CONSTRAINT(positions[i]->get_x(), positions[i]->get_y())
-                                          : *positions[i];
-            const FMAIN_LOCATION_CONSTRAINT constraint(position, user);
+            const FMAIN_LOCATION_CONSTRAINT constraint(positions[i].value_or(lab), user);
             design->note_user_location_carried_from(chain[i]->get_id(), anchor_atom->get_id());
             design->add_atom_location_constraint(chain[i]->get_id(), &constraint, &user);
         }

@@ -9,7 +9,9 @@ constexpr int FAIL_REASON_CONTRADICTS_USER_ASSIGNMENT = 2;
 
 bool covers(int low, int high, int value_low, int value_high)
 {
-    // A bound of -1 is open; any other bound holds.
+    // A bound of -1 is open; any other bound holds, so another negative one holds nothing.
+    if (low < -1 || high < -1)
+        return false;
     return (low == -1 || (value_low >= 0 && value_low >= low)) &&
            (high == -1 || (value_high >= 0 && value_high <= high));
 }

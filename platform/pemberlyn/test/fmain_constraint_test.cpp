@@ -38,6 +38,8 @@ TEST(FmainLockedConstraint, DescribesAndContainsLocations)
     // Other negative bounds hold: such a region takes no location of a grid.
     EXPECT_FALSE(FMAIN_LOCKED_CONSTRAINT::make_region(3, 3, -5, -5).contains(FMAIN_LOCKED_CONSTRAINT(4, 4, 0)));
     EXPECT_FALSE(FMAIN_LOCKED_CONSTRAINT(-3, -4, 0).contains(FMAIN_LOCKED_CONSTRAINT(9, 9, 0)));
+    EXPECT_FALSE(FMAIN_LOCKED_CONSTRAINT::make_region(-2, -2, 5, 5).contains(FMAIN_LOCKED_CONSTRAINT(1, 1, 4)));
+    EXPECT_FALSE(FMAIN_LOCKED_CONSTRAINT::make_region(-1, -5, -1, -1).contains(FMAIN_LOCKED_CONSTRAINT(1, 1, 4)));
 }
 
 TEST(FmainLocationConstraint, LastLockedConstraintIsEffective)

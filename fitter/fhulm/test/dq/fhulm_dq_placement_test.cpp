@@ -42,7 +42,9 @@ TEST(FhulmDqPlacement, CandidateLocationsFollowTheCurrentConstraint)
         {"location without a sub-location", true, FMAIN_LOCKED_CONSTRAINT(21, 1), {21}},
         {"region from -1", true, FMAIN_LOCKED_CONSTRAINT::make_region(-1, 0, 22, 2), {}},
         {"region past the die", true, FMAIN_LOCKED_CONSTRAINT::make_region(158, 1, 100000000, 100000000), {158, 159}},
-        {"region before the die", true, FMAIN_LOCKED_CONSTRAINT::make_region(-2000000000, -2000000000, 1, 1), {0, 1}},
+        // Only -1 bounds are open: a region with another negative bound holds no block.
+        {"region from far before the die", true, FMAIN_LOCKED_CONSTRAINT::make_region(-2000000000, -2000000000, 1, 1), {}},
+        {"region from -2", true, FMAIN_LOCKED_CONSTRAINT::make_region(-2, 0, 22, 2), {}},
     };
     for (const auto& c : cases)
     {

@@ -227,6 +227,8 @@ TEST(FhulmQxDqDevice, LocationGidsOfExactAndRegionConstraints)
         {"region", 5, 6, 9, 8, -1, 0x20000000, {0, 1, 2}, false},
         {"region_one_column", 7, 0, 7, 9, -1, 0x2000, {1}, true},
         {"none", -1, -1, -1, -1, -1, 0, {}, false},
+        // Only -1 bounds are open: a region with another negative bound holds no block.
+        {"region_from_a_negative_row", 5, -3, 9, 8, -1, 0x2000, {}, true},
     };
     std::vector<CDB_ATOM_NODE*> pads;
     for (const auto& c : cases)
