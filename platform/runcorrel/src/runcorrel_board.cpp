@@ -3,6 +3,7 @@
 
 #include "runcorrel_internal_error.h"
 #include "runcorrel_target.h"
+#include "runcorrel_test.h"
 
 #include "gen.h"
 #include "msg.h"
@@ -21,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -1062,6 +1064,21 @@ std::string kept_changed(const RUNCORREL_TARGET& target)
 
 }  // namespace
 
+namespace {
+
+std::function<void()>& save_hook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void runcorrel_test_save_hook(std::function<void()> hook)
+{
+    save_hook() = std::move(hook);
+}
+
 int runcorrel_close_board(RUNCORREL_TARGET& target)
 {
     int result = 0;
@@ -1117,6 +1134,11 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
                 file.abandon();
                 refuse("there is not enough memory to write them");
                 written = false;
+            }
+            if (written && save_hook()) {
+                const std::function<void()> hook = std::move(save_hook());
+                save_hook() = nullptr;
+                hook();
             }
             // Checked again as late as it can be: the rename replaces the file found, or none.
             if (const std::string changed = written ? kept_changed(target) : std::string(); !changed.empty()) {

@@ -304,7 +304,8 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
 }
 
 // A change of the contents file's metadata while a session holds the board (its mode, its times, a
-// second name) leaves it the file the session took: the save keeps the new image.
+// second name) leaves it the file the session took: the save keeps the new image, and the mode
+// the file has when the new one is put in place, also one set while the save was writing.
 TEST_F(RuncorrelBoard, ASaveKeepsItsImageWhenTheContentsMetadataChanged)
 {
     const std::string board = folder.file("x8.board"), contents = folder.file("x8.contents");
@@ -315,11 +316,14 @@ TEST_F(RuncorrelBoard, ASaveKeepsItsImageWhenTheContentsMetadataChanged)
     {
         const char* what;
         std::function<void()> change;
+        mode_t mode;  // of the contents after the save
     };
     const ROW rows[] = {
-        {"chmod 600", [&] { ASSERT_EQ(::chmod(contents.c_str(), 0600), 0); }},
-        {"touch", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, contents.c_str(), nullptr, 0), 0); }},
-        {"a second name", [&] { ASSERT_EQ(::link(contents.c_str(), (contents + ".bak").c_str()), 0); }},
+        {"chmod 600", [&] { ASSERT_EQ(::chmod(contents.c_str(), 0600), 0); }, 0600},
+        {"touch", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, contents.c_str(), nullptr, 0), 0); }, 0600},
+        {"a second name", [&] { ASSERT_EQ(::link(contents.c_str(), (contents + ".bak").c_str()), 0); }, 0600},
+        {"chmod 640 while the save writes",
+         [&] { runcorrel_test_save_hook([&] { ASSERT_EQ(::chmod(contents.c_str(), 0640), 0); }); }, 0640},
     };
     std::uint32_t offset = 0x20;
     for (const ROW& row : rows) {
@@ -329,11 +333,11 @@ TEST_F(RuncorrelBoard, ASaveKeepsItsImageWhenTheContentsMetadataChanged)
         EXPECT_EQ(errors(), std::vector<std::string>{});
         EXPECT_EQ(read_byte(board, offset), 0x40);
         EXPECT_EQ(read_byte(board, 0x10), 0x5A);
+        struct stat st = {};
+        ASSERT_EQ(::stat(contents.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, row.mode) << "the mode set meanwhile stays";
         ++offset;
     }
-    struct stat st = {};
-    ASSERT_EQ(::stat(contents.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the mode set meanwhile stays";
 }
 
 // The board's folder swapped for a link to another folder after the session took the board: the
