@@ -1029,8 +1029,7 @@ int open_board(const std::string& cable, const std::string& path, const struct s
         };
         struct stat st;
         if (fd < 0 || ::fstat(fd, &st) != 0)
-            return refuse(errno == ELOOP ? "it became a symbolic link after the board was taken: run again"
-                                         : std::strerror(errno));
+            return refuse(errno == ELOOP ? "it is a symbolic link" : std::strerror(errno));
         remember_kept(*target, fd);
         if (!S_ISREG(st.st_mode))
             return refuse("not a regular file");
