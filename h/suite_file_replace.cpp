@@ -219,6 +219,8 @@ SUITE_FILE_REPLACE::~SUITE_FILE_REPLACE()
     remove_temporary();
     if (m_folder >= 0)
         ::close(m_folder);
+    if (m_existing_fd >= 0)
+        ::close(m_existing_fd);
 }
 
 bool SUITE_FILE_REPLACE::fail(STEP step, int error)
@@ -272,10 +274,19 @@ bool SUITE_FILE_REPLACE::open()
     }
     m_resolved = walk.path();
     m_folder = walk.release_folder();
-    // What is replaced: the file there now, never a link put in its place later.
+    // What is replaced: the file there now, never a link put in its place later.  It is kept open
+    // (O_PATH) until commit, which reads its mode then.
     struct stat existing;
-    if (::fstatat(m_folder, name_in_folder(m_resolved).c_str(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
+    const int found = ::openat(m_folder, name_in_folder(m_resolved).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (found >= 0 && ::fstat(found, &existing) != 0)
     {
+        const int error = errno;
+        ::close(found);
+        return fail(STEP_CREATE, error);
+    }
+    if (found >= 0)
+    {
+        m_existing_fd = found;
         if (!S_ISREG(existing.st_mode))
             return fail(STEP_CREATE, S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
         if (m_refused = suite_path_walk_entry(m_folder, existing, m_resolved); !m_refused.empty())
@@ -344,9 +355,18 @@ bool SUITE_FILE_REPLACE::commit()
     if (m_fd < 0)
         return fail(STEP_PERMISSIONS, EBADF);
 
-    // The mode comes from the file that open() found there, not from what the path names now.
+    // The mode comes from the file that open() found there, as it is now (a change made to it
+    // while this was written is kept), never from another file the path names now.
     const bool keep = m_permissions.keep_existing && m_replaces;
-    const mode_t mode = keep ? (m_existing.st_mode & 0777) : (m_permissions.mode & 07777 & ~current_umask());
+    mode_t mode = m_permissions.mode & 07777 & ~current_umask();
+    if (keep)
+    {
+        struct stat now;
+        mode = (m_existing_fd >= 0 && ::fstat(m_existing_fd, &now) == 0 ? now.st_mode : m_existing.st_mode) & 0777;
+    }
+    if (m_existing_fd >= 0)
+        ::close(m_existing_fd);
+    m_existing_fd = -1;
     if (calls().set_mode(m_fd, mode) != 0)
         return fail(STEP_PERMISSIONS, errno);
     if (calls().sync_file(m_fd) != 0)

@@ -20,8 +20,9 @@
 // replaces (not its set-id bits); otherwise, or when there is no such file, `mode` less the
 // process's umask (never wider than the umask allows).  The owner is always the writer: a run as
 // the superuser writes only where no other user controls the place (below), so it never
-// creates a file for another user.  The file replaced is the one found at open(): its mode is
-// taken then, never from what the path names at commit.
+// creates a file for another user.  The file replaced is the one found at open(), which is held
+// open from then on: its mode is read from it at commit (a chmod made while the new one was
+// written is kept), never from another file the path names by then.
 // The umask is read from /proc/self/status without changing it; where that is unavailable it
 // is read by setting it to 0777 and back under a lock, so that a file another thread creates
 // meanwhile comes out narrower, never wider.
@@ -151,6 +152,7 @@ private:
     int m_folder = -1;       // the target's folder (O_PATH), opened once by open()
     bool m_replaces = false;  // a regular file was at the target when opened: m_existing
     struct stat m_existing = {};
+    int m_existing_fd = -1;  // that file, held (O_PATH) from open() to the end
     int m_fd = -1;
     bool m_opened = false;
     STEP m_failed_step = STEP_NONE;

@@ -10,6 +10,7 @@
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -61,6 +62,50 @@ std::string refusal(const struct stat& st, const std::string& place, const std::
            (st.st_uid != 0 ? user_name(st.st_uid) : std::string("the folder's users")) + " instead";
 }
 
+// `path` with "." and empty parts dropped and each ".." taking away the part before it, as far
+// as there is one ("/" for the root itself).
+std::string lexically_normal(const std::string& path)
+{
+    std::vector<std::string> kept;
+    std::size_t at = 0;
+    while (at <= path.size())
+    {
+        const std::size_t end = std::min(path.find('/', at), path.size());
+        const std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && !kept.empty() && kept.back() != "..")
+            kept.pop_back();
+        else if (part != ".." || path[0] != '/')
+            kept.push_back(part);
+    }
+    std::string text = path[0] == '/' ? "/" : "";
+    for (std::size_t i = 0; i < kept.size(); ++i)
+        text += (i == 0 ? "" : "/") + kept[i];
+    return text.empty() ? "." : text;
+}
+
+// Folders still to be made: from the first missing one on, nothing on the way exists yet but
+// what the walk makes, so a ".." there only leads back up what it made.  The parts with each
+// such pair taken away, so that a path that climbs out of folders it would make (new/../x)
+// makes none of them; what is left starts with the ".." parts (if any) that climb above the
+// folder the walk stands in, and the rest only goes down.
+void cancel_climbs(std::deque<std::string>& parts)
+{
+    std::deque<std::string> kept;
+    for (const std::string& part : parts)
+    {
+        if (part.empty() || part == ".")
+            continue;
+        if (part == ".." && !kept.empty() && kept.back() != "..")
+            kept.pop_back();
+        else
+            kept.push_back(part);
+    }
+    parts.swap(kept);
+}
+
 // Every part of `text` in order ("" for each '/' in a row).
 void push_parts(std::deque<std::string>& parts, const std::string& text)
 {
@@ -98,6 +143,13 @@ std::string suite_path_walk_entry(int folder, const struct stat& st, const std::
 SUITE_PATH_WALK::~SUITE_PATH_WALK()
 {
     reset();
+}
+
+std::string SUITE_PATH_WALK::for_message(const std::string& place) const
+{
+    if (m_base.empty() || (!place.empty() && place[0] == '/'))
+        return place;
+    return lexically_normal(joined(m_base, place));
 }
 
 void SUITE_PATH_WALK::reset()
@@ -141,7 +193,7 @@ bool SUITE_PATH_WALK::allowed(const struct stat& st, const std::string& place)
     const std::string why = controlled_by(st);
     if (why.empty())
         return true;
-    m_refused = refusal(st, place, why);
+    m_refused = refusal(st, for_message(place), why);
     return false;
 }
 
@@ -150,6 +202,7 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
 {
     reset();
     m_refused.clear();
+    m_base.clear();
     if (made != nullptr)
         *made = false;
     if (path.empty())
@@ -206,6 +259,10 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
             return fail(errno);
         if (suite_path_walk_superuser())
         {
+            // Where the walk starts, for messages only: "." and ".." say nothing to the reader.
+            char here[4096];
+            if (::getcwd(here, sizeof here) != nullptr)
+                m_base = here;
             // The current folder and each one above it, up to the root.
             std::string place = ".";
             int up = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -215,7 +272,7 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
                 const std::string why = controlled_by(st);
                 if (!why.empty())
                 {
-                    m_refused = refusal(st, place, why);
+                    m_refused = refusal(st, for_message(place), why);
                     ::close(up);
                     return fail(EACCES);
                 }
@@ -245,6 +302,8 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
     push_parts(parts, path);
     int links = 0;
     int made_retries = 0;
+    // The folder this walk made last, in the folder it stands in, while it has not been entered.
+    bool just_made = false;
     for (std::size_t steps = 0; !parts.empty(); ++steps)
     {
         if (steps >= MAX_STEPS)
@@ -273,11 +332,28 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
             // A folder removed again each time it is made is given up after a few tries.
             if (make == 0 || made_retries > 8)
                 return fail(ENOENT);
-            // Made in the folder the walk stands in; then walked into as if it had been there.
-            if (::mkdirat(m_folder, part.c_str(), last ? make : 0777) != 0 && errno != EEXIST)
+            // Nothing is made for a part that a later ".." climbs out of again: whatever the
+            // walk would then meet exists already, and is checked before anything is made.
+            parts.push_front(part);
+            cancel_climbs(parts);
+            if (parts.empty() || parts.front() != part)
+            {
+                if (parts.empty() && to_file)
+                    return fail(EISDIR);
+                continue;
+            }
+            parts.pop_front();
+            const bool last_made = parts.empty();
+            // Made in the folder the walk stands in, then walked into as if it had been there.
+            // Never open to others' writes, whatever the umask: a folder of the superuser's is
+            // then one the rule lets it use, and any user's way to its files (a state folder
+            // among them) is not left for others to rename or fill.
+            const bool ours = ::mkdirat(m_folder, part.c_str(), last_made ? (make & ~mode_t(022)) : 0755) == 0;
+            if (!ours && errno != EEXIST)
                 return fail(errno);
-            if (last && made != nullptr)
+            if (last_made && made != nullptr)
                 *made = true;
+            just_made = ours;
             ++made_retries;
             parts.push_front(part);
             continue;
@@ -325,8 +401,13 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
             if (!allowed(st, place))
             {
                 ::close(fd);
+                // A folder this walk made and may not use (a file system that gives it to
+                // another owner) is not left behind.
+                if (just_made)
+                    ::unlinkat(m_folder, part.c_str(), AT_REMOVEDIR);
                 return fail(EACCES);
             }
+            just_made = false;
             enter(fd, place);
             m_folder_stat = st;
             continue;
@@ -335,7 +416,7 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
         ::close(fd);
         if (!last || !to_file)
             return fail(ENOTDIR);
-        if (std::string why = suite_path_walk_entry(m_folder, st, place); !why.empty())
+        if (std::string why = suite_path_walk_entry(m_folder, st, for_message(place)); !why.empty())
         {
             m_refused = why;
             return fail(EACCES);

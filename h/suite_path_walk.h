@@ -15,8 +15,8 @@
 // checked one by one (each folder, link or file of it the walk meets belongs to uid 0); a link
 // owned by uid 0.  A relative path walked from the current folder checks that folder and each
 // folder above it too.  A walk that meets another place refuses before anything is opened
-// further or made: EACCES, with refused() naming the place, whose it is and that the run must
-// be made as its owner.  A run as any other user has no rule of its own: the kernel's
+// further or made: EACCES, with refused() naming the place (from the root, also for a relative
+// path), whose it is and that the run must be made as its owner.  A run as any other user has no rule of its own: the kernel's
 // permissions decide, as they do for a path opened whole.
 //
 // Invariants: a walk that answers 0 holds an open folder (O_PATH | O_DIRECTORY) that passed the
@@ -47,8 +47,12 @@ public:
     // current folder.
     int to_file(const std::string& path, int at = -1, const std::string& shown = std::string());
     // The folder `path` names, links followed; folder() is that folder and name() is empty.
-    // With `make` (not 0) each missing folder is made (mkdirat, 0777 above the last, `make`
-    // for the last, both less the umask), and *made tells whether the last one was.
+    // With `make` (not 0) each missing folder is made (mkdirat, 0755 above the last, `make`
+    // less group and other write for the last, both less the umask): a folder a walk makes is
+    // never one other users may write, for any user, so the superuser's rule holds for it and no
+    // one else gets a hold on the way.  A part that a later ".." climbs out of again is not made,
+    // so what the walk then meets is checked before anything is made.  *made tells whether the
+    // last one was.
     int to_folder(const std::string& path, mode_t make = 0, bool* made = nullptr);
 
     int folder() const { return m_folder; }
@@ -63,12 +67,15 @@ public:
 private:
     int walk(const std::string& path, int at, const std::string& shown, bool to_file, mode_t make, bool* made);
     bool allowed(const struct stat& st, const std::string& place);
+    // `place` for a message: a place relative to the current folder is named from the root.
+    std::string for_message(const std::string& place) const;
     void reset();
 
     int m_folder = -1;
     std::string m_shown;  // the folder's path for messages
     std::string m_name;
     std::string m_refused;
+    std::string m_base;  // the current folder's path, for messages of a walk that starts in it
     struct stat m_folder_stat = {};  // of the folder the walk stands in
 };
 

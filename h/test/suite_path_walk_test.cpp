@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <filesystem>
 #include <functional>
 #include <grp.h>
 #include <string>
@@ -120,24 +121,46 @@ TEST(SuitePathWalk, FollowsLinksToTheFileTheyEndAt)
     EXPECT_EQ(walk_to_file(root + "/rel/file").path, root + "/a/b/file");
 }
 
-// Folders are made one at a time in the folder walked to, the last one with the mode asked for.
+// Folders are made one at a time in the folder walked to, the last one with the mode asked for;
+// whatever the umask, none is left for other users to write (or rename the next one away), and
+// none is made for a part that a later ".." climbs out of.
 TEST(SuitePathWalk, MakesMissingFoldersInWhatItOpened)
 {
     TEST_FOLDER folder;
+    struct ROW
+    {
+        mode_t umask;
+        mode_t make;
+        mode_t last;
+    };
+    const ROW rows[] = {{022, 0700, 0700}, {002, 0700, 0700}, {000, 0700, 0700}, {000, 0777, 0755}};
     const std::string made = folder.file("x/1/2/3/4/5/6/7/8/9/10/z");  // more than a few made in a row
-    const mode_t saved = ::umask(022);
-    SUITE_PATH_WALK walk;
-    bool last = false;
-    EXPECT_EQ(walk.to_folder(made, 0700, &last), 0);
-    ::umask(saved);
-    EXPECT_TRUE(last);
     struct stat st = {}, opened = {};
-    ASSERT_EQ(::stat(made.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0700u);
-    ASSERT_EQ(::fstat(walk.folder(), &opened), 0);
-    EXPECT_EQ(opened.st_ino, st.st_ino);
-    ASSERT_EQ(::stat(folder.file("x").c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE("umask " + std::to_string(row.umask) + ", last folder " + std::to_string(row.make));
+        std::filesystem::remove_all(folder.file("x"));
+        const mode_t saved = ::umask(row.umask);
+        SUITE_PATH_WALK walk;
+        bool last = false;
+        EXPECT_EQ(walk.to_folder(made, row.make, &last), 0);
+        ::umask(saved);
+        EXPECT_TRUE(last);
+        ASSERT_EQ(::stat(made.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, row.last);
+        ASSERT_EQ(::fstat(walk.folder(), &opened), 0);
+        EXPECT_EQ(opened.st_ino, st.st_ino);
+        for (const char* above : {"x", "x/1/2/3/4/5/6/7/8/9/10"})
+        {
+            ASSERT_EQ(::stat(folder.file(above).c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, 0755u) << above;
+        }
+    }
+    SUITE_PATH_WALK climbed;
+    EXPECT_EQ(climbed.to_folder(folder.file("x/new/deeper/../../y/z"), 0700), 0);
+    EXPECT_FALSE(exists(folder.file("x/new")));
+    EXPECT_TRUE(exists(folder.file("x/y/z")));
+    bool last = false;
     SUITE_PATH_WALK again;
     EXPECT_EQ(again.to_folder(made, 0700, &last), 0);
     EXPECT_FALSE(last);
@@ -205,19 +228,39 @@ TEST(SuitePathWalk, TheSuperuserGoesOnlyWhereNoOtherUserControlsTheWay)
         EXPECT_NE(reached.refused.find(row.refused), std::string::npos) << reached.refused;
         EXPECT_NE(reached.refused.find("run as "), std::string::npos) << reached.refused;
     }
-    // Nothing is made beyond a refused place, and a relative path is refused where the working
-    // folder or one above it is another user's.
+    // Nothing is made beyond a refused place, nor on the way to one; folders the walk makes are
+    // ones the rule lets it use, whatever the umask.  A relative path is refused where the working
+    // folder or one above it is another user's, and the refusal names it from the root.
     SUITE_PATH_WALK walk;
     EXPECT_EQ(walk.to_folder(root + "/user/state/boards", 0700), EACCES);
     EXPECT_FALSE(exists(root + "/user/state"));
+    EXPECT_EQ(walk.to_folder(root + "/system/new/deeper/../../../user/state", 0700), EACCES);
+    EXPECT_FALSE(exists(root + "/system/new"));
+    for (const mode_t mask : {000, 002})
+    {
+        SCOPED_TRACE("umask " + std::to_string(mask));
+        std::filesystem::remove_all(root + "/system/state");
+        const mode_t saved = ::umask(mask);
+        EXPECT_EQ(walk.to_folder(root + "/system/state/torvane/boards", 0700), 0) << walk.refused();
+        SUITE_PATH_WALK again;
+        EXPECT_EQ(again.to_folder(root + "/system/state/torvane/boards", 0700), 0) << again.refused();
+        ::umask(saved);
+    }
     make(root + "/user/inner", 0755, 0);
     const int back = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
     ASSERT_EQ(::chdir((root + "/user/inner").c_str()), 0);
     const REACHED relative = walk_to_file("new");
+    ASSERT_EQ(::chdir(root.c_str()), 0);
+    const REACHED below = walk_to_file("system/../user/new");
+    ASSERT_EQ(::chdir((root + "/user").c_str()), 0);
+    const REACHED here = walk_to_file("new");
     ASSERT_EQ(::fchdir(back), 0);
     ::close(back);
-    EXPECT_EQ(relative.error, EACCES);
-    EXPECT_NE(relative.refused.find("the folder .. belongs to"), std::string::npos) << relative.refused;
+    for (const REACHED& reached : {relative, below, here})
+    {
+        EXPECT_EQ(reached.error, EACCES);
+        EXPECT_NE(reached.refused.find("the folder " + root + "/user belongs to"), std::string::npos) << reached.refused;
+    }
 }
 
 // The writer keeps the rule for every whole-file write: a refused write fails at its first step,

@@ -118,7 +118,10 @@ public:
             }
             if (fd < 0) {
                 m_error = errno;
-                why = "lock file " + lock + ": " + (m_error == ELOOP ? "it is a symbolic link" : std::strerror(m_error));
+                why = "lock file " + lock + ": " +
+                      (m_error == ELOOP ? "it is a symbolic link, which is never followed to a lock: remove the link "
+                                          "(the lock file is made anew)"
+                                        : std::strerror(m_error));
                 return PLATFORM_LOCK_FAILED;
             }
             if (const std::string refused = suite_path_walk_entry(in, st, lock); !refused.empty()) {
@@ -148,7 +151,8 @@ public:
             ::close(fd);
         }
         m_error = ESTALE;
-        why = "lock file " + lock + ": it is removed or replaced again and again";
+        why = "lock file " + lock +
+              ": it is removed or replaced again and again; stop whatever removes it, then run again";
         return PLATFORM_LOCK_FAILED;
     }
     int error() const { return m_error; }

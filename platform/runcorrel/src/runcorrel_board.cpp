@@ -3,6 +3,7 @@
 
 #include "runcorrel_internal_error.h"
 #include "runcorrel_target.h"
+#include "runcorrel_test.h"
 
 #include "gen.h"
 #include "msg.h"
@@ -13,6 +14,7 @@
 #include "tarrocky_test.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -679,11 +682,34 @@ std::string board_path(const std::string& cable, std::string& missing)
     return std::string();
 }
 
+// The name of the user `uid`, for a message.
+std::string user_name(uid_t uid)
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user " + std::to_string(uid);
+}
+
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string folder_of(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+// `path` for a message: a relative one named from the root ("." and ".." say nothing).
+std::string shown_path(const std::string& path)
+{
+    char here[4096];
+    if (path.empty() || path[0] == '/' || ::getcwd(here, sizeof here) == nullptr)
+        return path;
+    std::string shown = std::filesystem::path(std::string(here) + "/" + path).lexically_normal().string();
+    if (shown.size() > 1 && shown.back() == '/')
+        shown.pop_back();
+    return shown;
 }
 
 // The last part of a path.
@@ -714,7 +740,7 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
         return -1;
     }
     const std::string resolved = lock.guarded();
-    const std::string folder = folder_of(resolved);
+    const std::string folder = shown_path(folder_of(resolved));
     if (::faccessat(lock.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         why = "folder " + folder + ": " + std::strerror(errno);
         return -1;
@@ -729,8 +755,12 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
     struct stat kept;
     if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && dir.st_uid != user &&
         ::fstatat(lock.folder(), lock.name().c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 && kept.st_uid != user) {
+        const std::string owner = user_name(kept.st_uid);
         why = (resolved == target.board_contents ? std::string("it") : "the file it leads to, " + resolved + ",") +
-              " belongs to another user in the sticky folder " + folder + ": it cannot be replaced";
+              " belongs to " + owner + " in the sticky folder " + folder +
+              ", where only its owner may replace it: run as " + owner + ", or " +
+              (at >= 0 ? "point TORVANE_BOARD_STATE at a folder of your own"
+                       : "copy the board's description to a folder of your own and name that copy");
         return -1;
     }
     switch (lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why)) {
@@ -1042,6 +1072,10 @@ int open_board(const std::string& cable, const std::string& path, const struct s
 
 namespace {
 
+// What a save that refuses leaves to do.
+constexpr const char* NOT_SAVED =
+    ": what this session programmed is not saved; once no other process uses the board, program it again";
+
 // "" while the contents file in the board's folder is the one kept open since the board was
 // taken (or last saved), or none was and none is, else what became of it.  Device and inode say
 // it: the kept file is open, so its inode is not reused, and a change of its metadata (mode,
@@ -1053,14 +1087,29 @@ std::string kept_changed(const RUNCORREL_TARGET& target)
         return errno == ENOENT ? std::string() : std::string(std::strerror(errno));  // removed: written anew
     }
     if (S_ISLNK(st.st_mode))
-        return target.board_kept + " became a symbolic link after this session took the board";
+        return target.board_kept + " became a symbolic link after this session took the board" + NOT_SAVED;
     if (target.board_kept_file >= 0 && ::fstat(target.board_kept_file, &kept) == 0 && st.st_dev == kept.st_dev &&
         st.st_ino == kept.st_ino)
         return std::string();
-    return target.board_kept + " was replaced after this session took the board";
+    return target.board_kept + " was replaced after this session took the board" + NOT_SAVED;
 }
 
 }  // namespace
+
+namespace {
+
+std::function<void()>& save_hook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+}  // namespace
+
+void runcorrel_test_save_hook(std::function<void()> hook)
+{
+    save_hook() = std::move(hook);
+}
 
 int runcorrel_close_board(RUNCORREL_TARGET& target)
 {
@@ -1085,13 +1134,15 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
                 return std::string();
             return resolved != target.board_kept ? "it leads to " + resolved + " now, not to " + target.board_kept +
                                                        ", the file this session locked"
-                                                 : "its folder " + folder_of(target.board_kept) +
+                                                 : "its folder " + shown_path(folder_of(target.board_kept)) +
                                                        " was replaced while this session held the board";
         };
         std::string moved;
         if (!holds_lock_file(target)) {
             refuse("its lock file " + target.board_kept +
-                   ".lock was removed or replaced while this session held the board");
+                   ".lock was removed or replaced while this session held the board, so another process may "
+                   "have taken the board meanwhile" +
+                   NOT_SAVED);
         } else if (const std::string changed = kept_changed(target); !changed.empty()) {
             refuse(changed);
         } else if (const int error = now.to_file(target.board_contents); error != 0) {
@@ -1117,6 +1168,11 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
                 file.abandon();
                 refuse("there is not enough memory to write them");
                 written = false;
+            }
+            if (written && save_hook()) {
+                const std::function<void()> hook = std::move(save_hook());
+                save_hook() = nullptr;
+                hook();
             }
             // Checked again as late as it can be: the rename replaces the file found, or none.
             if (const std::string changed = written ? kept_changed(target) : std::string(); !changed.empty()) {

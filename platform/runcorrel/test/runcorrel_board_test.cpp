@@ -304,7 +304,8 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
 }
 
 // A change of the contents file's metadata while a session holds the board (its mode, its times, a
-// second name) leaves it the file the session took: the save keeps the new image.
+// second name) leaves it the file the session took: the save keeps the new image, and the mode
+// the file has when the new one is put in place, also one set while the save was writing.
 TEST_F(RuncorrelBoard, ASaveKeepsItsImageWhenTheContentsMetadataChanged)
 {
     const std::string board = folder.file("x8.board"), contents = folder.file("x8.contents");
@@ -315,11 +316,14 @@ TEST_F(RuncorrelBoard, ASaveKeepsItsImageWhenTheContentsMetadataChanged)
     {
         const char* what;
         std::function<void()> change;
+        mode_t mode;  // of the contents after the save
     };
     const ROW rows[] = {
-        {"chmod 600", [&] { ASSERT_EQ(::chmod(contents.c_str(), 0600), 0); }},
-        {"touch", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, contents.c_str(), nullptr, 0), 0); }},
-        {"a second name", [&] { ASSERT_EQ(::link(contents.c_str(), (contents + ".bak").c_str()), 0); }},
+        {"chmod 600", [&] { ASSERT_EQ(::chmod(contents.c_str(), 0600), 0); }, 0600},
+        {"touch", [&] { ASSERT_EQ(::utimensat(AT_FDCWD, contents.c_str(), nullptr, 0), 0); }, 0600},
+        {"a second name", [&] { ASSERT_EQ(::link(contents.c_str(), (contents + ".bak").c_str()), 0); }, 0600},
+        {"chmod 640 while the save writes",
+         [&] { runcorrel_test_save_hook([&] { ASSERT_EQ(::chmod(contents.c_str(), 0640), 0); }); }, 0640},
     };
     std::uint32_t offset = 0x20;
     for (const ROW& row : rows) {
@@ -329,11 +333,11 @@ TEST_F(RuncorrelBoard, ASaveKeepsItsImageWhenTheContentsMetadataChanged)
         EXPECT_EQ(errors(), std::vector<std::string>{});
         EXPECT_EQ(read_byte(board, offset), 0x40);
         EXPECT_EQ(read_byte(board, 0x10), 0x5A);
+        struct stat st = {};
+        ASSERT_EQ(::stat(contents.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, row.mode) << "the mode set meanwhile stays";
         ++offset;
     }
-    struct stat st = {};
-    ASSERT_EQ(::stat(contents.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u) << "the mode set meanwhile stays";
 }
 
 // The board's folder swapped for a link to another folder after the session took the board: the
@@ -392,17 +396,60 @@ TEST_F(RuncorrelBoard, TheSuperuserTakesNoBoardAnotherUserControlsButItsUserDoes
     ::setenv("TORVANE_DEVICE_DB", database.c_str(), 1);
     std::filesystem::create_directories(database + "/boards");
     ASSERT_TRUE(test_write_file(database + "/boards/x8.board", X8_BOARD));
-    for (const std::string& cable : {board, std::string("x8")}) {
-        SCOPED_TRACE(cable);
+    // Relative paths too (from the working folder, or a relative state folder), the place named
+    // from the root.
+    struct ROW
+    {
+        std::string cable;
+        const char* state;  // TORVANE_BOARD_STATE, or none
+        std::string working;
+    };
+    const std::string here = std::filesystem::current_path().string();
+    const ROW rows[] = {
+        {board, nullptr, here},
+        {"x8", nullptr, here},
+        {"./x8.board", nullptr, home},
+        {"../home/x8.board", nullptr, database},
+        {"x8", "state", home},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.cable + " in " + row.working);
         msg_test_clear_messages();
-        KIVO2DEBUG session(cable.c_str(), -1, -1);
-        EXPECT_EQ(open(session), std::make_pair(-1, KIVO2DEBUG_DETAIL_BOARD_REFUSED));
+        if (row.state != nullptr)
+            ::setenv("TORVANE_BOARD_STATE", row.state, 1);
+        ASSERT_EQ(::chdir(row.working.c_str()), 0);
+        KIVO2DEBUG session(row.cable.c_str(), -1, -1);
+        const std::pair<int, int> opened = open(session);
+        ASSERT_EQ(::chdir(here.c_str()), 0);
+        ::unsetenv("TORVANE_BOARD_STATE");
+        EXPECT_EQ(opened, std::make_pair(-1, KIVO2DEBUG_DETAIL_BOARD_REFUSED));
         ASSERT_EQ(errors().size(), 1u);
         EXPECT_NE(errors()[0].find("the folder " + home + " belongs to " + user), std::string::npos) << errors()[0];
         EXPECT_NE(errors()[0].find("run as " + user), std::string::npos) << errors()[0];
     }
     ::unsetenv("TORVANE_DEVICE_DB");
     EXPECT_FALSE(std::filesystem::exists(home + "/.local"));
+    EXPECT_FALSE(std::filesystem::exists(home + "/state"));
+
+    // Another user's board in a sticky folder: the user is told whose its contents are and what
+    // to do.
+    const std::string sticky = folder.file("sticky");
+    ASSERT_EQ(::mkdir(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    ASSERT_TRUE(test_write_file(sticky + "/x8.board", X8_BOARD));
+    program_byte(sticky + "/x8.board", 0x10, 0x5A);
+    ASSERT_EQ(::chmod((sticky + "/x8.contents").c_str(), 0666), 0);
+    ASSERT_TRUE(as_another_user([&] {
+        msg_test_clear_messages();
+        KIVO2DEBUG session((sticky + "/x8.board").c_str(), -1, -1);
+        EXPECT_EQ(open(session), std::make_pair(-1, KIVO2DEBUG_DETAIL_BOARD_REFUSED));
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_NE(errors()[0].find("it belongs to root in the sticky folder " + sticky +
+                                   ", where only its owner may replace it: run as root, or copy the board's "
+                                   "description to a folder of your own"),
+                  std::string::npos)
+            << errors()[0];
+    }));
 }
 
 }  // namespace
