@@ -19,16 +19,6 @@ constexpr int MAX_LINKS = 40;
 // Parts met in one walk, links' parts included, before it is given up.
 constexpr std::size_t MAX_STEPS = 4096;
 
-std::string user_name(uid_t uid)
-{
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    char buffer[1024];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-        return found->pw_name;
-    return "user " + std::to_string(uid);
-}
-
 std::string joined(const std::string& folder, const std::string& name)
 {
     if (folder.empty())
@@ -40,7 +30,7 @@ std::string joined(const std::string& folder, const std::string& name)
 std::string controlled_by(const struct stat& st)
 {
     if (st.st_uid != 0)
-        return "belongs to " + user_name(st.st_uid);
+        return "belongs to " + suite_user_name(st.st_uid);
     if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) == 0 && (st.st_mode & 022) != 0)
     {
         char mode[8];
@@ -59,7 +49,7 @@ std::string refusal(const struct stat& st, const std::string& place, const std::
 {
     return kind_of(st) + place + " " + why +
            ": a run as the superuser acts only in places no other user controls; run as " +
-           (st.st_uid != 0 ? user_name(st.st_uid) : std::string("the folder's users")) + " instead";
+           (st.st_uid != 0 ? suite_user_name(st.st_uid) : std::string("the folder's users")) + " instead";
 }
 
 // `path` with "." and empty parts dropped and each ".." taking away the part before it, as far
@@ -137,7 +127,7 @@ std::string suite_path_walk_entry(int folder, const struct stat& st, const std::
     // elsewhere the folder's owner (the superuser) decides what stays in it.
     if ((in.st_mode & S_ISVTX) == 0 || (in.st_mode & 022) == 0)
         return std::string();
-    return refusal(st, place, "belongs to " + user_name(st.st_uid) + " in a folder that others write");
+    return refusal(st, place, "belongs to " + suite_user_name(st.st_uid) + " in a folder that others write");
 }
 
 SUITE_PATH_WALK::~SUITE_PATH_WALK()
@@ -455,4 +445,14 @@ int suite_open_regular_file(const std::string& path, std::string* refused, struc
     if (info != nullptr)
         *info = st;
     return fd;
+}
+
+std::string suite_user_name(uid_t uid)
+{
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
+        return found->pw_name;
+    return "user " + std::to_string(uid);
 }

@@ -79,6 +79,9 @@ private:
     struct stat m_folder_stat = {};  // of the folder the walk stands in
 };
 
+// The name of the user `uid` for a message ("user <uid>" when the system knows no name).
+std::string suite_user_name(uid_t uid);
+
 // True when the process runs as the superuser, and so keeps the rule above.
 bool suite_path_walk_superuser();
 

@@ -2,6 +2,7 @@
 
 #include "suite_file_replace.h"
 #include "test_folder.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
@@ -25,26 +26,6 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-// Runs `check` in a child process that is another user (nobody); an expectation that failed
-// there fails the test here.  False when this process cannot make another user's child.
-bool as_another_user(const std::function<void()>& check)
-{
-    if (::geteuid() != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child == 0)
-    {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
-            ::_exit(2);
-        check();
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        << "the check as another user " << (WIFEXITED(status) && WEXITSTATUS(status) == 2 ? "could not start" : "failed");
-    return true;
-}
 
 // What a walk of `path` to a file reached: "<errno>" or "<folder's inode matches `folder`>:<name>".
 struct REACHED

@@ -6,9 +6,14 @@
 
 #include "test_folder.h"
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 struct TEST_SUPERUSER_PLACES
@@ -28,3 +33,25 @@ struct TEST_SUPERUSER_PLACES
     const std::string system = folder.file("system");
     const std::string link = folder.file("link");
 };
+
+// Runs `check` in a child process of another user (nobody, uid and gid 65534); an expectation
+// that failed there fails the test here.  False when this process is not the superuser and so
+// cannot make another user's child (the caller then skips visibly).
+inline bool as_another_user(const std::function<void()>& check)
+{
+    if (::geteuid() != 0)
+        return false;
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(2);
+        check();
+        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+    }
+    int status = 0;
+    EXPECT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << "the check as another user " << (WIFEXITED(status) && WEXITSTATUS(status) == 2 ? "could not start" : "failed");
+    return true;
+}

@@ -682,17 +682,6 @@ std::string board_path(const std::string& cable, std::string& missing)
     return std::string();
 }
 
-// The name of the user `uid`, for a message.
-std::string user_name(uid_t uid)
-{
-    struct passwd entry;
-    struct passwd* found = nullptr;
-    char buffer[1024];
-    if (::getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-        return found->pw_name;
-    return "user " + std::to_string(uid);
-}
-
 // The folder part of a path: "." for a bare name, "/" for a name in the root.
 std::string folder_of(const std::string& path)
 {
@@ -755,7 +744,7 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
     struct stat kept;
     if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && dir.st_uid != user &&
         ::fstatat(lock.folder(), lock.name().c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 && kept.st_uid != user) {
-        const std::string owner = user_name(kept.st_uid);
+        const std::string owner = suite_user_name(kept.st_uid);
         why = (resolved == target.board_contents ? std::string("it") : "the file it leads to, " + resolved + ",") +
               " belongs to " + owner + " in the sticky folder " + folder +
               ", where only its owner may replace it: run as " + owner + ", or " +

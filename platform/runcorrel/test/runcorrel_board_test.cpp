@@ -5,6 +5,7 @@
 #include "runcorrel_board.h"
 #include "runcorrel_test.h"
 #include "test_folder.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
@@ -91,24 +92,6 @@ protected:
     TEST_FOLDER folder{"runcorrel_board_"};
 };
 
-// Runs `check` in a child process of another user (nobody); an expectation that failed there
-// fails the test here.  False when this process is not the superuser.
-bool as_another_user(const std::function<void()>& check)
-{
-    if (::geteuid() != 0)
-        return false;
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
-            ::_exit(2);
-        check();
-        ::_exit(::testing::Test::HasFailure() ? 1 : 0);
-    }
-    int status = 0;
-    EXPECT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the check as another user failed";
-    return true;
-}
 
 TEST_F(RuncorrelBoard, RefusesWhatIsNotABoard)
 {

@@ -1133,10 +1133,6 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {
             ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
         }
-        if (row.kind == LIST_IS_A_FOLDER)
-        {
-            ASSERT_TRUE(std::filesystem::create_directory(list));
-        }
         MSG_TEST_CAPTURE capture;
         pdb_test_fail_writes(row.kind == WRITES_FAIL);
         pdb_test_fail_write_allocation(row.kind == WRITE_ALLOCATION_FAILS);
@@ -1145,6 +1141,11 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             db().create_tis_manager(1, SLOW);
             fill(db().get_tis_manager(SLOW), CORNER_A);
             db().set_valid_in_memory(SLOW, CORNER_A);
+            // After the list was looked for: only the save meets the folder.
+            if (row.kind == LIST_IS_A_FOLDER)
+            {
+                ASSERT_TRUE(std::filesystem::create_directory(list));
+            }
             db().write_tis_manager(SLOW);
             EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
         }
