@@ -90,34 +90,52 @@ TEST_F(ZurUroiceCatalogue, PartsRecordFillsEveryFieldOfTheDevice)
 
 TEST_F(ZurUroiceCatalogue, RecordThatDoesNotReadWholeEndsTheFileKeepingEarlierDevices)
 {
+    // The bad record is line 2; the message names that line and its first bad field, and what
+    // follows is not read.
     const struct
     {
         const char* label;
         std::string record;
+        const char* field;
+        std::string after = GOOD_B;
     } cases[] = {
-        {"text for a number", "BAD x 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n"},
-        {"negative number", "BAD 21 44 44 -1 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n"},
-        {"die 0", "BAD 0 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n"},
-        {"die past the enumeration", "BAD 732 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n"},
-        {"family past the enumeration", "BAD 21 63 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n"},
-        {"IR length 256", "BAD 21 44 44 0 0 NONE 0 0 256 0 0 0 1/3 0 0x00000000000000000000\n"},
-        {"IDCODE of nine digits", "BAD 21 44 44 0 0 NONE 0 0 10 0 1 0x123456789 0xF 0 1/3 0 0x00000000000000000000\n"},
-        {"server flags not a number", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 zz 1/3 0 0x00000000000000000000\n"},
-        {"non-hexadecimal IR capture", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1G/3 0 0x00000000000000000000\n"},
-        {"information of 18 digits", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x000000000000000000\n"},
-        {"information of 22 digits", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000000\n"},
-        {"information without 0x", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 00000000000000000000\n"},
-        {"IDCODE count beyond the file", "BAD 21 44 44 0 0 NONE 0 0 10 0 4000000000 0x1 0x1\n"},
-        {"SWID count beyond the file", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 99 1 2\n"},
-        {"record cut short", "BAD 21 44\n"},
+        {"text for a number", "BAD x 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n", "die"},
+        {"negative number", "BAD 21 44 44 -1 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n", "package"},
+        {"die 0", "BAD 0 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n", "die"},
+        {"die past the enumeration", "BAD 732 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n", "die"},
+        {"family past the enumeration", "BAD 21 63 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n",
+         "family"},
+        {"IR length 256", "BAD 21 44 44 0 0 NONE 0 0 256 0 0 0 1/3 0 0x00000000000000000000\n", "IR length"},
+        {"IDCODE of nine digits", "BAD 21 44 44 0 0 NONE 0 0 10 0 1 0x123456789 0xF 0 1/3 0 0x00000000000000000000\n",
+         "IDCODE"},
+        {"mask of nine digits", "BAD 21 44 44 0 0 NONE 0 0 10 0 1 0x1 0x0FFFFFFFF 0 1/3 0 0x00000000000000000000\n",
+         "IDCODE mask"},
+        {"server flags not a number", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 zz 1/3 0 0x00000000000000000000\n",
+         "server flags"},
+        {"non-hexadecimal IR capture", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1G/3 0 0x00000000000000000000\n",
+         "IR capture"},
+        {"information of 18 digits", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x000000000000000000\n",
+         "information"},
+        {"information of 22 digits", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000000\n",
+         "information"},
+        {"information without 0x", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 00000000000000000000\n", "information"},
+        {"IDCODE count beyond the line", "BAD 21 44 44 0 0 NONE 0 0 10 0 4000000000 0x1 0x1\n", "IDCODE"},
+        {"SWID count beyond the line", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 99 1 2\n", "SWID"},
+        {"record cut short", "BAD 21 44\n", "user family"},
+        {"line cut before the IR length", "BAD 21 44 44 0 0 NONE 0 0\n", "IR length"},
+        {"last line cut short", "BAD 21 44 44 0 0 NONE 0 0\n", "IR length", ""},
+        {"last line cut short without its line end", "BAD 21 44 44 0 0 NONE 0 0", "IR length", ""},
+        {"field after the information", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000 extra\n",
+         "extra fields"},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
         msg_test_clear_messages();
-        const auto& list = catalogue(GOOD + c.record + GOOD_B);
+        const auto& list = catalogue(GOOD + c.record + c.after);
         EXPECT_EQ(names_of(list), std::vector<std::string>{"DEV_A"});
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_CRC_ERROR"), 1u);
+        EXPECT_EQ(count(MSG_TEST_ERROR, std::string(", line 2 (") + c.field + ") is corrupted"), 1u);
         EXPECT_EQ(count(MSG_TEST_INTERNAL_ERROR), 0u);
     }
 }
@@ -128,14 +146,39 @@ TEST_F(ZurUroiceCatalogue, CommentsOfAnyLengthAndMissingFiles)
     const std::string long_comment = "# " + std::string(5000, 'c') + " DEV_X 21\n";
     EXPECT_EQ(names_of(catalogue(GOOD + long_comment + GOOD_B)), (std::vector<std::string>{"DEV_A", "DEV_B"}));
     EXPECT_TRUE(catalogue("# only\n#comments\n").empty());
+    // Empty lines, and a comment after a record's last field, are nothing.
+    std::string commented = GOOD;
+    commented.insert(commented.size() - 1, "  # a note");
+    EXPECT_EQ(names_of(catalogue("\n  \n" + commented + "\r\n" + GOOD_B)),
+              (std::vector<std::string>{"DEV_A", "DEV_B"}));
     EXPECT_EQ(count(MSG_TEST_ERROR), 0u);
 
-    // A missing parts file leaves an empty catalogue behind a file error.
-    std::filesystem::remove(m_folder.file("pgm_parts.txt"));
-    ZUR_UROICE_INDEX_STORE::delete_instance();
-    EXPECT_TRUE(ZUR_UROICE_INDEX::get_device_list().empty());
-    EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_FILE_IO_ERROR"), 1u);
-    EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device("DEV_A"), nullptr);
+    // A parts file that is missing, or is not a regular file, leaves an empty catalogue behind
+    // the one file error.
+    const std::string parts = m_folder.file("pgm_parts.txt");
+    const struct
+    {
+        const char* label;
+        bool (*make)(const std::string&);
+    } unread[] = {
+        {"missing", [](const std::string&) { return true; }},
+        {"FIFO", [](const std::string& path) { return ::mkfifo(path.c_str(), 0600) == 0; }},
+        {"folder", [](const std::string& path) { return std::filesystem::create_directory(path); }},
+    };
+    for (const auto& c : unread)
+    {
+        SCOPED_TRACE(c.label);
+        std::filesystem::remove(parts);
+        ASSERT_TRUE(c.make(parts));
+        msg_test_clear_messages();
+        ZUR_UROICE_INDEX_STORE::delete_instance();
+        ::alarm(10);  // a reader that waits for a writer ends the test here
+        EXPECT_TRUE(ZUR_UROICE_INDEX::get_device_list().empty());
+        ::alarm(0);
+        EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_FILE_IO_ERROR"), 1u);
+        EXPECT_EQ(count(MSG_TEST_ERROR), 1u);
+        EXPECT_EQ(ZUR_UROICE_INDEX::lookup_device("DEV_A"), nullptr);
+    }
 }
 
 TEST_F(ZurUroiceCatalogue, MissingOrDamagedDeviceInformationLeavesAnEmptyCatalogue)
@@ -260,6 +303,7 @@ TEST_F(ZurUroiceCatalogue, UserDeviceFileAddsGenericDevicesUntilABadRecord)
     const auto& list = catalogue(GOOD);
     EXPECT_EQ(names_of(list), (std::vector<std::string>{"DEV_A", "MY_DEV", "NOPAIR"}));
     EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_CRC_ERROR"), 1u);
+    EXPECT_EQ(count(MSG_TEST_ERROR, ", line 3 (IDCODE) is corrupted"), 1u);
 
     const ZUR_UROICE* mine = list[1];
     EXPECT_EQ(mine->get_family_type(), DEV_FAMILY_GENERIC);
@@ -289,6 +333,28 @@ TEST_F(ZurUroiceCatalogue, UserDeviceFileAddsGenericDevicesUntilABadRecord)
         EXPECT_EQ(catalogue(GOOD).size(), 1u);
         ::alarm(0);
         EXPECT_EQ(count(MSG_TEST_ERROR), 0u);
+    }
+
+    // A record is one line: the bad line is named, and the records before it stay.
+    const struct
+    {
+        const char* label;
+        const char* text;
+        const char* where;
+        std::size_t devices;  // DEV_A and the user devices before the bad line
+    } bad_lines[] = {
+        {"field after the pairs", "one 4 1 1 0x1 0xF extra\ntwo 4 1 0\n", ", line 1 (extra fields)", 1},
+        {"mask of nine digits", "one 4 1 0\n\ntwo 4 1 1 0x1 0x0FFFFFFFF\n", ", line 3 (IDCODE mask)", 2},
+        {"last line cut short", "one 4 1 0\ntwo 4 1\n", ", line 2 (IDCODE count)", 2},
+    };
+    cfg_set_value("user_defined_device_file", m_folder.file("user.txt").c_str());
+    for (const auto& c : bad_lines)
+    {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(test_write_file(m_folder.file("user.txt"), c.text));
+        msg_test_clear_messages();
+        EXPECT_EQ(catalogue(GOOD).size(), c.devices);
+        EXPECT_EQ(count(MSG_TEST_ERROR, std::string(c.where) + " is corrupted"), 1u);
     }
 }
 
