@@ -65,60 +65,43 @@ void post_file_io_error(const std::string& path)
     message->post();
 }
 
-// The lines of a text, one at a time, and the whitespace-separated tokens of the current line.
-// A record is one line: a field is never looked for on the next line, so a short or long line
-// is blamed on itself and takes no other line with it.
-class ZUR_UROICE_LINES
+// Whitespace-separated tokens of a text, with the line of the last token read. Line ends
+// separate tokens like any other white space: a record may span lines.
+class ZUR_UROICE_TOKENS
 {
 public:
-    ZUR_UROICE_LINES(const char* begin, const char* end) : m_next(begin), m_end(end) {}
+    ZUR_UROICE_TOKENS(const char* begin, const char* end) : m_pos(begin), m_end(end) {}
 
-    // Moves to the next line; false after the last.
-    bool next_line()
-    {
-        if (m_done)
-            return false;
-        m_pos = m_next;
-        const void* nl = std::memchr(m_pos, '\n', static_cast<std::size_t>(m_end - m_pos));
-        m_line_end = nl != nullptr ? static_cast<const char*>(nl) : m_end;
-        if (nl != nullptr)
-            m_next = m_line_end + 1;
-        else
-            m_done = true;
-        ++m_line;
-        return true;
-    }
-
-    // The next token of the current line; false when the line has no more.
     bool next(std::string& token)
     {
-        while (m_pos < m_line_end && std::isspace(static_cast<unsigned char>(*m_pos)))
+        while (m_pos < m_end && std::isspace(static_cast<unsigned char>(*m_pos)))
+        {
+            if (*m_pos == '\n')
+                ++m_line;
             ++m_pos;
-        if (m_pos == m_line_end)
+        }
+        if (m_pos == m_end)
             return false;
         const char* start = m_pos;
-        while (m_pos < m_line_end && !std::isspace(static_cast<unsigned char>(*m_pos)))
+        while (m_pos < m_end && !std::isspace(static_cast<unsigned char>(*m_pos)))
             ++m_pos;
         token.assign(start, m_pos);
         return true;
     }
 
-    // Whether the current line holds nothing after the tokens read, or only a comment.
-    bool rest_is_empty()
+    // Skips the rest of the current line, whatever its length.
+    void skip_line()
     {
-        std::string token;
-        return !next(token) || token[0] == '#';
+        const void* nl = std::memchr(m_pos, '\n', static_cast<std::size_t>(m_end - m_pos));
+        m_pos = nl != nullptr ? static_cast<const char*>(nl) : m_end;
     }
 
     unsigned line() const { return m_line; }
 
 private:
-    const char* m_next;
+    const char* m_pos;
     const char* m_end;
-    const char* m_pos = nullptr;
-    const char* m_line_end = nullptr;
-    bool m_done = false;
-    unsigned m_line = 0;
+    unsigned m_line = 1;
 };
 
 // An unsigned decimal number of 32 bits, nothing else.
@@ -263,7 +246,7 @@ void ZUR_UROICE_INDEX_STORE::read_parts_file(const FIO_PATH& path)
         return;
     }
     const char* text = reinterpret_cast<const char*>(buffer.get());
-    ZUR_UROICE_LINES lines(text, text + size);
+    ZUR_UROICE_TOKENS tokens(text, text + size);
     PGMIO_DEV_INFO_MANAGER info_manager(false, 0);
     // A missing or unreadable device-information database has had its message from the
     // manager; without it no device can be described, so the catalogue stays empty.
@@ -275,20 +258,23 @@ void ZUR_UROICE_INDEX_STORE::read_parts_file(const FIO_PATH& path)
     static const bool s_boolean5 = ASHERBYL_INI::get_boolean(5, false);
 
     std::string name;
-    while (lines.next_line())
+    while (tokens.next(name))
     {
-        // Empty lines and comments are skipped.
-        if (!lines.next(name) || name[0] == '#')
+        if (name[0] == '#')
+        {
+            tokens.skip_line();
             continue;
-        // Every field must be on the record's line and read whole, and nothing but a comment may
-        // follow the last; the first that does not ends the file.
+        }
+        // Every field must be there and read whole; the first that does not ends the file. The
+        // message names the line where the record starts, which is where its name stands.
+        const unsigned record_line = tokens.line();
         std::string token;
         const char* failure = nullptr;
         auto bad = [&](const char* what) -> bool {
             failure = what;
             return false;
         };
-        auto field = [&](const char* what) -> bool { return lines.next(token) || bad(what); };
+        auto field = [&](const char* what) -> bool { return tokens.next(token) || bad(what); };
         auto number = [&](const char* what, std::uint32_t& value, std::uint32_t max) -> bool {
             if (!field(what))
                 return false;
@@ -368,11 +354,9 @@ void ZUR_UROICE_INDEX_STORE::read_parts_file(const FIO_PATH& path)
                     failure = "information";
             }
         }
-        if (ok && !lines.rest_is_empty())
-            ok = bad("extra fields");
         if (!ok)
         {
-            post_crc_error(full, lines.line(), failure != nullptr ? failure : "record");
+            post_crc_error(full, record_line, failure != nullptr ? failure : "record");
             return;
         }
 
@@ -454,36 +438,32 @@ void ZUR_UROICE_INDEX_STORE::read_user_device_file(const std::string& path)
             post_file_io_error(path);
         return;
     }
-    // One record a line; empty lines are skipped.
-    ZUR_UROICE_LINES lines(text.data(), text.data() + text.size());
+    ZUR_UROICE_TOKENS tokens(text.data(), text.data() + text.size());
     std::string name, token;
-    while (lines.next_line())
+    while (tokens.next(name))
     {
-        if (!lines.next(name))
-            continue;
+        const unsigned record_line = tokens.line();
         std::uint32_t ir_length = 0, allow_none = 1, count = 0;
         const char* failure = nullptr;
-        if (!lines.next(token) || !pgmio_decimal(token, ir_length) || ir_length > ZUR_UROICE_IR_LENGTH_MAX)
+        if (!tokens.next(token) || !pgmio_decimal(token, ir_length) || ir_length > ZUR_UROICE_IR_LENGTH_MAX)
             failure = "IR length";
-        else if (!lines.next(token) || !pgmio_decimal(token, allow_none))
+        else if (!tokens.next(token) || !pgmio_decimal(token, allow_none))
             failure = "allow none";
-        else if (!lines.next(token) || !pgmio_decimal(token, count))
+        else if (!tokens.next(token) || !pgmio_decimal(token, count))
             failure = "IDCODE count";
         std::vector<std::pair<std::uint32_t, std::uint32_t>> pairs;
         for (std::uint32_t i = 0; failure == nullptr && i < count; ++i)
         {
             std::uint32_t idcode = 0, mask = 0;
-            if (!lines.next(token) || !zur_uroice_hex32(token, idcode))
+            if (!tokens.next(token) || !zur_uroice_hex32(token, idcode))
                 failure = "IDCODE";
-            else if (!lines.next(token) || !zur_uroice_hex32(token, mask))
+            else if (!tokens.next(token) || !zur_uroice_hex32(token, mask))
                 failure = "IDCODE mask";
             pairs.emplace_back(idcode, mask);
         }
-        if (failure == nullptr && lines.next(token))
-            failure = "extra fields";
         if (failure != nullptr)
         {
-            post_crc_error(path, lines.line(), failure);
+            post_crc_error(path, record_line, failure);
             return;
         }
         auto* jtag_info = new PGM_JTAG_INFO(ir_length, allow_none != 0, 0, 0, 0);

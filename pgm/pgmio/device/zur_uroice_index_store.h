@@ -3,19 +3,19 @@
 // description files and the BSDL reader reach it directly.
 //
 // Inputs are outside input and are read with distrust:
-//  - the parts file "pgm_parts.txt" beside the library: one record a line, of 18
-//    whitespace-separated fields (name, die, family, user family, package, pin count,
-//    "PCF[:FAMILY_PCF]", microprocessor, flags, IR length, allow none, IDCODE count, count
-//    hexadecimal IDCODE/mask pairs, server flags, "CAPTURE[/MASK]", SWID count, count SWIDs,
-//    "0x" and 20 hexadecimal digits of the information word), optionally followed by a
-//    comment; empty lines and lines that begin with '#' are skipped.  A missing file, one that
-//    is not a regular file (a folder, a FIFO, a device), or a missing or unreadable
-//    device-information database, posts its one file message and leaves the catalogue empty;
-//    a line that does not read whole (a field missing or malformed, or more fields than its
-//    counts call for) posts EPGMIO_CRC_ERROR naming that line and its first bad field, and
-//    ends the reading (the devices read so far stay);
-//  - the user-defined device file: one record a line of name, IR length, allow none, IDCODE
-//    count and the pairs, under the same rule (no comments); a missing file is silently
+//  - the parts file "pgm_parts.txt" beside the library: whitespace-separated tokens, where line
+//    ends matter only for comments (a token read as a name that begins with '#' skips the rest
+//    of its line), so a record may span lines. Records of 18 fields (name, die, family, user
+//    family, package, pin count, "PCF[:FAMILY_PCF]", microprocessor, flags, IR length, allow
+//    none, IDCODE count, count hexadecimal IDCODE/mask pairs, server flags, "CAPTURE[/MASK]",
+//    SWID count, count SWIDs, "0x" and 20 hexadecimal digits of the information word).
+//    A missing file, one that is not a regular file (a folder, a FIFO, a device), or a missing
+//    or unreadable device-information database, posts its one file message and leaves the
+//    catalogue empty; a record that does not read whole posts EPGMIO_CRC_ERROR naming the line
+//    where the record starts and its first bad field, and ends the reading (the devices read
+//    so far stay);
+//  - the user-defined device file: tokens, no comments, records of name, IR length, allow
+//    none, IDCODE count and the pairs, under the same rule; a missing file is silently
 //    nothing;
 //  - the JTAG server's user devices: counts above its table and null or over-long names are
 //    refused.

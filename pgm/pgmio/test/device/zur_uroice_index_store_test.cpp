@@ -90,14 +90,15 @@ TEST_F(ZurUroiceCatalogue, PartsRecordFillsEveryFieldOfTheDevice)
 
 TEST_F(ZurUroiceCatalogue, RecordThatDoesNotReadWholeEndsTheFileKeepingEarlierDevices)
 {
-    // The bad record is line 2; the message names that line and its first bad field, and what
-    // follows is not read.
+    // The bad record starts on line 2; the message names that line and its first bad field, even
+    // where the field looked for lies on a later line, and what follows is not read.
     const struct
     {
         const char* label;
         std::string record;
         const char* field;
         std::string after = GOOD_B;
+        std::vector<std::string> kept = {"DEV_A"};
     } cases[] = {
         {"text for a number", "BAD x 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n", "die"},
         {"negative number", "BAD 21 44 44 -1 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000\n", "package"},
@@ -125,15 +126,16 @@ TEST_F(ZurUroiceCatalogue, RecordThatDoesNotReadWholeEndsTheFileKeepingEarlierDe
         {"line cut before the IR length", "BAD 21 44 44 0 0 NONE 0 0\n", "IR length"},
         {"last line cut short", "BAD 21 44 44 0 0 NONE 0 0\n", "IR length", ""},
         {"last line cut short without its line end", "BAD 21 44 44 0 0 NONE 0 0", "IR length", ""},
+        // The extra token is the name of a record that starts on line 2; BAD itself is whole.
         {"field after the information", "BAD 21 44 44 0 0 NONE 0 0 10 0 0 0 1/3 0 0x00000000000000000000 extra\n",
-         "extra fields"},
+         "die", GOOD_B, {"DEV_A", "BAD"}},
     };
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.label);
         msg_test_clear_messages();
         const auto& list = catalogue(GOOD + c.record + c.after);
-        EXPECT_EQ(names_of(list), std::vector<std::string>{"DEV_A"});
+        EXPECT_EQ(names_of(list), c.kept);
         EXPECT_EQ(count(MSG_TEST_ERROR, "EPGMIO_CRC_ERROR"), 1u);
         EXPECT_EQ(count(MSG_TEST_ERROR, std::string(", line 2 (") + c.field + ") is corrupted"), 1u);
         EXPECT_EQ(count(MSG_TEST_INTERNAL_ERROR), 0u);
@@ -151,7 +153,14 @@ TEST_F(ZurUroiceCatalogue, CommentsOfAnyLengthAndMissingFiles)
     commented.insert(commented.size() - 1, "  # a note");
     EXPECT_EQ(names_of(catalogue("\n  \n" + commented + "\r\n" + GOOD_B)),
               (std::vector<std::string>{"DEV_A", "DEV_B"}));
+    // A record may span lines; a later bad record is named by the line it starts on.
+    std::string spanning = GOOD;
+    spanning[spanning.find(" NONE ")] = '\n';
+    EXPECT_EQ(names_of(catalogue(spanning + GOOD_B)), (std::vector<std::string>{"DEV_A", "DEV_B"}));
     EXPECT_EQ(count(MSG_TEST_ERROR), 0u);
+    EXPECT_EQ(names_of(catalogue(spanning + "BAD 21\n44 x\n")), std::vector<std::string>{"DEV_A"});
+    EXPECT_EQ(count(MSG_TEST_ERROR, ", line 3 (user family) is corrupted"), 1u);
+    msg_test_clear_messages();
 
     // A parts file that is missing, or is not a regular file, leaves an empty catalogue behind
     // the one file error.
@@ -335,17 +344,21 @@ TEST_F(ZurUroiceCatalogue, UserDeviceFileAddsGenericDevicesUntilABadRecord)
         EXPECT_EQ(count(MSG_TEST_ERROR), 0u);
     }
 
-    // A record is one line: the bad line is named, and the records before it stay.
+    // The message names the line where the bad record starts, and the records before it stay;
+    // a record may span lines.
     const struct
     {
         const char* label;
         const char* text;
-        const char* where;
-        std::size_t devices;  // DEV_A and the user devices before the bad line
+        const char* where;    // null: no message
+        std::size_t devices;  // DEV_A and the user devices before the bad record
     } bad_lines[] = {
-        {"field after the pairs", "one 4 1 1 0x1 0xF extra\ntwo 4 1 0\n", ", line 1 (extra fields)", 1},
+        {"field after the pairs", "one 4 1 1 0x1 0xF extra\ntwo 4 1 0\n", ", line 1 (IR length)", 2},
         {"mask of nine digits", "one 4 1 0\n\ntwo 4 1 1 0x1 0x0FFFFFFFF\n", ", line 3 (IDCODE mask)", 2},
         {"last line cut short", "one 4 1 0\ntwo 4 1\n", ", line 2 (IDCODE count)", 2},
+        {"last line cut short without its line end", "one 4 1 0\ntwo 4 1", ", line 2 (IDCODE count)", 2},
+        {"records spanning lines", "one 4\n1 0 two\n4 1 1\n0x1\n0xF\n", nullptr, 3},
+        {"bad record after one spanning lines", "one 4\n1 0\ntwo 4 1 1 0x1\nx\n", ", line 3 (IDCODE mask)", 2},
     };
     cfg_set_value("user_defined_device_file", m_folder.file("user.txt").c_str());
     for (const auto& c : bad_lines)
@@ -354,7 +367,10 @@ TEST_F(ZurUroiceCatalogue, UserDeviceFileAddsGenericDevicesUntilABadRecord)
         ASSERT_TRUE(test_write_file(m_folder.file("user.txt"), c.text));
         msg_test_clear_messages();
         EXPECT_EQ(catalogue(GOOD).size(), c.devices);
-        EXPECT_EQ(count(MSG_TEST_ERROR, std::string(c.where) + " is corrupted"), 1u);
+        if (c.where == nullptr)
+            EXPECT_EQ(count(MSG_TEST_ERROR), 0u);
+        else
+            EXPECT_EQ(count(MSG_TEST_ERROR, std::string(c.where) + " is corrupted"), 1u);
     }
 }
 
