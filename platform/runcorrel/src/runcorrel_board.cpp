@@ -649,9 +649,9 @@ int state_folder(std::string& folder, std::string& why)
     }
     SUITE_PATH_WALK walk;
     if (const int error = walk.to_folder(folder, 0700); error != 0) {
-        why = !walk.refused().empty()
-                  ? walk.refused() + ", or point TORVANE_BOARD_STATE at a folder of the superuser's"
-                  : "folder " + folder + ": " + std::strerror(error);
+        why = walk.refused().empty() ? "folder " + folder + ": " + std::strerror(error)
+              : error == EACCES      ? walk.refused() + ", or point TORVANE_BOARD_STATE at a folder of the superuser's"
+                                     : "folder " + folder + ": " + walk.refused();
         return -1;
     }
     return walk.release_folder();
