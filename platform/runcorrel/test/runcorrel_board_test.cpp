@@ -307,6 +307,8 @@ TEST_F(RuncorrelBoard, ASaveKeepsItsImageWhenTheContentsMetadataChanged)
         {"a second name", [&] { ASSERT_EQ(::link(contents.c_str(), (contents + ".bak").c_str()), 0); }, 0600},
         {"chmod 640 while the save writes",
          [&] { runcorrel_test_save_hook([&] { ASSERT_EQ(::chmod(contents.c_str(), 0640), 0); }); }, 0640},
+        {"chmod 604 while the save syncs",
+         [&] { runcorrel_test_save_sync_hook([&] { ASSERT_EQ(::chmod(contents.c_str(), 0604), 0); }); }, 0604},
     };
     std::uint32_t offset = 0x20;
     for (const ROW& row : rows) {
