@@ -654,7 +654,7 @@ int state_folder(std::string& folder, std::string& why)
     if (const int error = walk.to_folder(folder, 0700); error != 0) {
         why = walk.refused().empty() ? "folder " + folder + ": " + std::strerror(error)
               : error == EACCES      ? walk.refused() + ", or point TORVANE_BOARD_STATE at a folder of the superuser's"
-                                     : "folder " + folder + ": " + walk.refused();
+                                     : walk.refused();
         return -1;
     }
     return walk.release_folder();
