@@ -355,51 +355,95 @@ bool SUITE_FILE_REPLACE::commit()
     if (m_fd < 0)
         return fail(STEP_PERMISSIONS, EBADF);
 
-    // The mode comes from the file that open() found there, as it is now (a change made to it
-    // while this was written is kept), never from another file the path names now.
+    // The mode comes from the file that open() found there (held open since), never from another
+    // file the path names now: read when the temporary is made ready, again after its sync, right
+    // before the rename, and once more after it, so that a chmod of the replaced file made while
+    // this was written, synced or renamed is the new file's mode.
     const bool keep = m_permissions.keep_existing && m_replaces;
-    mode_t mode = m_permissions.mode & 07777 & ~current_umask();
-    if (keep)
-    {
+    const auto existing_mode = [this]() {
         struct stat now;
-        mode = (m_existing_fd >= 0 && ::fstat(m_existing_fd, &now) == 0 ? now.st_mode : m_existing.st_mode) & 0777;
-    }
-    if (m_existing_fd >= 0)
-        ::close(m_existing_fd);
-    m_existing_fd = -1;
+        return (m_existing_fd >= 0 && ::fstat(m_existing_fd, &now) == 0 ? now.st_mode : m_existing.st_mode) & 0777;
+    };
+    mode_t mode = keep ? existing_mode() : m_permissions.mode & 07777 & ~current_umask();
     if (calls().set_mode(m_fd, mode) != 0)
         return fail(STEP_PERMISSIONS, errno);
     if (calls().sync_file(m_fd) != 0)
         return fail(STEP_SYNC_FILE, errno);
+    // Kept open past the close, which reports what the file system could not write, to give the
+    // new file a mode changed after this point.
+    const int placed = keep ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
     // The descriptor is gone whatever close answers.
     const int fd = m_fd;
     m_fd = -1;
+    const auto done = [this, placed]() {
+        if (placed >= 0)
+            ::close(placed);
+        if (m_existing_fd >= 0)
+            ::close(m_existing_fd);
+        m_existing_fd = -1;
+    };
     if (calls().close(fd) != 0)
-        return fail(STEP_CLOSE, errno);
+    {
+        const int error = errno;
+        done();
+        return fail(STEP_CLOSE, error);
+    }
+    // A mode changed since it was read, given to the new file; false when it cannot be.
+    const auto follow_mode = [&]() {
+        if (!keep || placed < 0 || existing_mode() == mode)
+            return true;
+        mode = existing_mode();
+        return calls().set_mode(placed, mode) == 0;
+    };
+    if (keep && placed < 0)
+    {
+        const int error = errno;
+        done();
+        return fail(STEP_PERMISSIONS, error);
+    }
+    if (!follow_mode())
+    {
+        const int error = errno;
+        done();
+        return fail(STEP_PERMISSIONS, error);
+    }
 
     // The folder is opened first, so that one that cannot be synced fails before anything is
     // replaced.
     const int folder = calls().open_folder(m_folder);
     if (folder < 0)
-        return fail(STEP_SYNC_FOLDER, errno);
+    {
+        const int error = errno;
+        done();
+        return fail(STEP_SYNC_FOLDER, error);
+    }
     if (SUITE_FILE_REPLACE_BATCH* batch = SUITE_FILE_REPLACE_BATCH::s_open; batch != nullptr)
     {
         // Held back: the batch renames it with the others, in the same folder.
         ::close(folder);
         const int held = ::fcntl(m_folder, F_DUPFD_CLOEXEC, 0);
         if (held < 0)
-            return fail(STEP_SYNC_FOLDER, errno);
+        {
+            const int error = errno;
+            done();
+            return fail(STEP_SYNC_FOLDER, error);
+        }
         batch->hold(m_target, m_resolved, m_temporary, held);
         m_temporary.clear();
+        done();
         return true;
     }
     if (calls().rename(m_folder, name_in_folder(m_temporary).c_str(), name_in_folder(m_resolved).c_str()) != 0)
     {
         const int error = errno;
         ::close(folder);
+        done();
         return fail(STEP_RENAME, error);
     }
     m_temporary.clear();
+    // The file is in place; a mode it fails to follow now leaves it with the one read last.
+    follow_mode();
+    done();
     const int synced = calls().sync_folder(folder);
     const int error = errno;
     ::close(folder);

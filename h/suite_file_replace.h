@@ -21,8 +21,13 @@
 // process's umask (never wider than the umask allows).  The owner is always the writer: a run as
 // the superuser writes only where no other user controls the place (below), so it never
 // creates a file for another user.  The file replaced is the one found at open(), which is held
-// open from then on: its mode is read from it at commit (a chmod made while the new one was
-// written is kept), never from another file the path names by then.
+// open from then on: its mode is read from it, never from another file the path names by then,
+// at commit before the sync, again after the sync right before the rename, and once more right
+// after the rename.  A chmod of the replaced file made while the new one was written, synced or
+// renamed is kept: the new file gets it (a later one goes to the new file itself).  A mode given
+// after the sync is as durable as the file system makes metadata without a sync.  In a batch
+// the rename comes later: a chmod made after this commit and before the batch's rename is not
+// followed.
 // The umask is read from /proc/self/status without changing it; where that is unavailable it
 // is read by setting it to 0777 and back under a lock, so that a file another thread creates
 // meanwhile comes out narrower, never wider.

@@ -76,26 +76,6 @@ std::string lexically_normal(const std::string& path)
     return text.empty() ? "." : text;
 }
 
-// Folders still to be made: from the first missing one on, nothing on the way exists yet but
-// what the walk makes, so a ".." there only leads back up what it made.  The parts with each
-// such pair taken away, so that a path that climbs out of folders it would make (new/../x)
-// makes none of them; what is left starts with the ".." parts (if any) that climb above the
-// folder the walk stands in, and the rest only goes down.
-void cancel_climbs(std::deque<std::string>& parts)
-{
-    std::deque<std::string> kept;
-    for (const std::string& part : parts)
-    {
-        if (part.empty() || part == ".")
-            continue;
-        if (part == ".." && !kept.empty() && kept.back() != "..")
-            kept.pop_back();
-        else
-            kept.push_back(part);
-    }
-    parts.swap(kept);
-}
-
 // Every part of `text` in order ("" for each '/' in a row).
 void push_parts(std::deque<std::string>& parts, const std::string& text)
 {
@@ -307,7 +287,9 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
                 return fail(EISDIR);
             continue;
         }
-        const std::string place = part == ".." ? joined(m_shown.empty() ? "." : m_shown, "..") : joined(m_shown, part);
+        // A folder's place as reached: ".." names the folder above, never "<folder>/..".
+        const std::string place =
+            part == ".." ? lexically_normal(joined(m_shown.empty() ? "." : m_shown, "..")) : joined(m_shown, part);
         const int fd = ::openat(m_folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
         {
@@ -322,17 +304,15 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
             // A folder removed again each time it is made is given up after a few tries.
             if (make == 0 || made_retries > 8)
                 return fail(ENOENT);
-            // Nothing is made for a part that a later ".." climbs out of again: whatever the
-            // walk would then meet exists already, and is checked before anything is made.
-            parts.push_front(part);
-            cancel_climbs(parts);
-            if (parts.empty() || parts.front() != part)
+            // A ".." after a folder that does not exist would climb out of a folder this walk
+            // makes, while any later walk of the same path finds the folder missing: the path
+            // would name one place now and none later.  Refused before anything is made.
+            if (std::find(parts.begin(), parts.end(), std::string("..")) != parts.end())
             {
-                if (parts.empty() && to_file)
-                    return fail(EISDIR);
-                continue;
+                m_refused = "the path " + for_message(path) + " climbs with \"..\" out of the folder " +
+                            for_message(place) + ", which does not exist";
+                return fail(ENOENT);
             }
-            parts.pop_front();
             const bool last_made = parts.empty();
             // Made in the folder the walk stands in, then walked into as if it had been there.
             // Never open to others' writes, whatever the umask: a folder of the superuser's is

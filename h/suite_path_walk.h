@@ -50,8 +50,9 @@ public:
     // With `make` (not 0) each missing folder is made (mkdirat, 0755 above the last, `make`
     // less group and other write for the last, both less the umask): a folder a walk makes is
     // never one other users may write, for any user, so the superuser's rule holds for it and no
-    // one else gets a hold on the way.  A part that a later ".." climbs out of again is not made,
-    // so what the walk then meets is checked before anything is made.  *made tells whether the
+    // one else gets a hold on the way.  A path in which ".." follows a folder that does not exist
+    // is refused before anything is made (ENOENT, refused() naming the path and that folder): a
+    // later walk of it without making would find the folder missing.  *made tells whether the
     // last one was.
     int to_folder(const std::string& path, mode_t make = 0, bool* made = nullptr);
 
@@ -59,7 +60,9 @@ public:
     const std::string& name() const { return m_name; }
     // What was reached, as a path for messages: the folders and links walked, "<folder>/<name>".
     std::string path() const;
-    // Why a walk was refused; "" otherwise.
+    // Why a walk was refused (EACCES), or why a path is not one to make folders for (ENOENT for
+    // a ".." after a missing folder); "" otherwise.  Places in it are named as reached, from the
+    // root, with no "." or ".." left.
     const std::string& refused() const { return m_refused; }
     // Hands the folder to the caller, who closes it.
     int release_folder();

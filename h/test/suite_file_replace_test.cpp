@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -38,6 +40,8 @@ public:
     // Writes hand over at most this many bytes, and every other one is interrupted first.
     std::size_t short_writes = 0;
     std::vector<std::string> log;
+    // Run as the step named is entered, before its call is made.
+    std::function<void(const std::string&)> entering;
 
     int create_temporary(int folder, char* name) override
     {
@@ -68,6 +72,8 @@ public:
     int sync_file(int fd) override
     {
         log.push_back("sync_file");
+        if (entering)
+            entering("sync_file");
         return fails(REPLACE::STEP_SYNC_FILE) ? -1 : SUITE_FILE_REPLACE_CALLS::sync_file(fd);
     }
     int close(int fd) override
@@ -89,6 +95,8 @@ public:
     int rename(int folder, const char* from, const char* to) override
     {
         log.push_back("rename");
+        if (entering)
+            entering("rename");
         if (renames_before_failure > 0)
         {
             --renames_before_failure;
@@ -264,6 +272,30 @@ TEST(SuiteFileReplace, PermissionsAreKeptOrDerivedFromTheUmask)
         ASSERT_TRUE(replaced);
         EXPECT_EQ(test_read_file(target), NEW);
         EXPECT_EQ(mode_of(target), row.expected);
+    }
+}
+
+// A chmod of the replaced file while the new one is synced, or just before the rename puts it in
+// place, is the new file's mode.
+TEST(SuiteFileReplace, AModeChangedDuringTheSyncOrRenameIsKept)
+{
+    for (const char* step : {"sync_file", "rename"})
+    {
+        SCOPED_TRACE(step);
+        TEST_FOLDER folder;
+        const std::string target = folder.file("chain.cdf");
+        ASSERT_TRUE(test_write_file(target, OLD));
+        ASSERT_EQ(::chmod(target.c_str(), 0600), 0);
+        STEERED_CALLS calls;
+        calls.entering = [&](const std::string& entered) {
+            if (entered == step)
+            {
+                EXPECT_EQ(::chmod(target.c_str(), 0640), 0);
+            }
+        };
+        ASSERT_TRUE(suite_replace_file(target, NEW.data(), NEW.size(), {}));
+        EXPECT_EQ(test_read_file(target), NEW);
+        EXPECT_EQ(mode_of(target), 0640u);
     }
 }
 

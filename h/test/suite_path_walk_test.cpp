@@ -137,10 +137,19 @@ TEST(SuitePathWalk, MakesMissingFoldersInWhatItOpened)
             EXPECT_EQ(st.st_mode & 07777, 0755u) << above;
         }
     }
-    SUITE_PATH_WALK climbed;
-    EXPECT_EQ(climbed.to_folder(folder.file("x/new/deeper/../../y/z"), 0700), 0);
-    EXPECT_FALSE(exists(folder.file("x/new")));
-    EXPECT_TRUE(exists(folder.file("x/y/z")));
+    // A ".." after a missing folder: the path would name one place while folders are made and
+    // none once they are not, so it is refused by name before anything is made.
+    for (const char* path : {"x/new/deeper/../../y/z", "x/new/..", "x/y/new/../z"})
+    {
+        SCOPED_TRACE(path);
+        SUITE_PATH_WALK climbed;
+        EXPECT_EQ(climbed.to_folder(folder.file(path), 0700), ENOENT);
+        EXPECT_EQ(climbed.folder(), -1);
+        EXPECT_NE(climbed.refused().find(folder.file(path)), std::string::npos) << climbed.refused();
+        EXPECT_NE(climbed.refused().find("does not exist"), std::string::npos) << climbed.refused();
+        EXPECT_FALSE(exists(folder.file("x/new")));
+        EXPECT_FALSE(exists(folder.file("x/y")));
+    }
     bool last = false;
     SUITE_PATH_WALK again;
     EXPECT_EQ(again.to_folder(made, 0700, &last), 0);
@@ -192,6 +201,7 @@ TEST(SuitePathWalk, TheSuperuserGoesOnlyWhereNoOtherUserControlsTheWay)
         {root + "/users_file_link", "the symbolic link " + root + "/users_file_link belongs to"},
         {root + "/user/new", "the folder " + root + "/user belongs to"},
         {root + "/system/to_user/new", "the folder " + root + "/user belongs to"},
+        {root + "/system/../user/new", "the folder " + root + "/user belongs to"},
         {root + "/team/new", "the folder " + root + "/team may be written by other users"},
         {root + "/sticky/theirs/new", "the folder " + root + "/sticky/theirs belongs to"},
         {root + "/sticky/their_file", "the file " + root + "/sticky/their_file belongs to"},
@@ -215,7 +225,7 @@ TEST(SuitePathWalk, TheSuperuserGoesOnlyWhereNoOtherUserControlsTheWay)
     SUITE_PATH_WALK walk;
     EXPECT_EQ(walk.to_folder(root + "/user/state/boards", 0700), EACCES);
     EXPECT_FALSE(exists(root + "/user/state"));
-    EXPECT_EQ(walk.to_folder(root + "/system/new/deeper/../../../user/state", 0700), EACCES);
+    EXPECT_EQ(walk.to_folder(root + "/system/new/deeper/../../../user/state", 0700), ENOENT);
     EXPECT_FALSE(exists(root + "/system/new"));
     for (const mode_t mask : {000, 002})
     {

@@ -135,6 +135,9 @@ RUNCORREL_EXPORT unsigned runcorrel_test_flash_operations();
 // Called once, when the next save of a board's contents has written its temporary file and not
 // yet put it in place.
 RUNCORREL_EXPORT void runcorrel_test_save_hook(std::function<void()> hook);
+// Called once, when the next save of a board's contents syncs its temporary file, which is then
+// put in place.
+RUNCORREL_EXPORT void runcorrel_test_save_sync_hook(std::function<void()> hook);
 // Scripted answers: every answer read from the target from now on (the bytes of a read_memory,
 // a completed read of debug memory) takes the script's next byte: 0 leaves it as the target
 // gave it; otherwise bits 4 to 7 pick a word of the answer (modulo its length) and bits 0 to 3

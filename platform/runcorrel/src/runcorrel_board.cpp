@@ -9,6 +9,7 @@
 #include "msg.h"
 #include "platform_file_lock.h"
 #include "suite_file_replace.h"
+#include "suite_file_replace_calls.h"
 #include "suite_file_read.h"
 #include "suite_path_walk.h"
 #include "tarrocky_test.h"
@@ -26,7 +27,9 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
+#include <utility>
 
 namespace {
 
@@ -649,9 +652,9 @@ int state_folder(std::string& folder, std::string& why)
     }
     SUITE_PATH_WALK walk;
     if (const int error = walk.to_folder(folder, 0700); error != 0) {
-        why = !walk.refused().empty()
-                  ? walk.refused() + ", or point TORVANE_BOARD_STATE at a folder of the superuser's"
-                  : "folder " + folder + ": " + std::strerror(error);
+        why = walk.refused().empty() ? "folder " + folder + ": " + std::strerror(error)
+              : error == EACCES      ? walk.refused() + ", or point TORVANE_BOARD_STATE at a folder of the superuser's"
+                                     : walk.refused();
         return -1;
     }
     return walk.release_folder();
@@ -705,6 +708,24 @@ std::string shown_path(const std::string& path)
 std::string name_of(const std::string& path)
 {
     return path.substr(path.rfind('/') + 1);
+}
+
+// Why the contents file, found a symbolic link when it is read, is not read through it: whose
+// link it is and what to do, as for any link refused on the way to a board's files.
+std::string link_in_place(const RUNCORREL_TARGET& target)
+{
+    struct stat st;
+    if (::fstatat(target.board_folder, target.board_kept_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISLNK(st.st_mode))
+        return "it is a symbolic link";
+    if (std::string refused = suite_path_walk_entry(target.board_folder, st, target.board_kept); !refused.empty())
+        return refused;
+    if (st.st_uid == ::geteuid())
+        return "it is a symbolic link, put in its place after this session took the board: name the file it "
+               "leads to instead";
+    const std::string owner = suite_user_name(st.st_uid);
+    return "it is a symbolic link of " + owner + ", put in its place after this session took the board: run as " +
+           owner + ", or keep the board's files in a folder of your own";
 }
 
 // Takes the board for this process.  The contents path is walked one step at a time (from the
@@ -1017,10 +1038,10 @@ int open_board(const std::string& cable, const std::string& path, const struct s
             post_board_error("Can't read board contents " + target->board_kept + ": " + cause);
             return -1;
         };
+        if (fd < 0 && errno == ELOOP)
+            return refuse(link_in_place(*target));
         if (fd < 0)
-            return refuse(errno == ELOOP                       ? "it is a symbolic link"
-                          : errno == EISDIR || errno == EINVAL ? "not a regular file"
-                                                               : std::strerror(errno));
+            return refuse(errno == EISDIR || errno == EINVAL ? "not a regular file" : std::strerror(errno));
         remember_kept(*target, fd);
         if (const std::string refused = suite_path_walk_entry(target->board_folder, st, target->board_kept);
             !refused.empty())
@@ -1093,11 +1114,42 @@ std::function<void()>& save_hook()
     return hook;
 }
 
+// The writer's calls for a save with a hook at the sync of its temporary file.
+class SYNC_HOOK_CALLS : public SUITE_FILE_REPLACE_CALLS
+{
+public:
+    explicit SYNC_HOOK_CALLS(std::function<void()> hook) : m_hook(std::move(hook))
+    {
+        suite_file_replace_set_calls(this);
+    }
+    ~SYNC_HOOK_CALLS() override { suite_file_replace_set_calls(nullptr); }
+    int sync_file(int fd) override
+    {
+        if (m_hook)
+            std::exchange(m_hook, nullptr)();
+        return SUITE_FILE_REPLACE_CALLS::sync_file(fd);
+    }
+
+private:
+    std::function<void()> m_hook;
+};
+
+std::function<void()>& save_sync_hook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 }  // namespace
 
 void runcorrel_test_save_hook(std::function<void()> hook)
 {
     save_hook() = std::move(hook);
+}
+
+void runcorrel_test_save_sync_hook(std::function<void()> hook)
+{
+    save_sync_hook() = std::move(hook);
 }
 
 int runcorrel_close_board(RUNCORREL_TARGET& target)
@@ -1171,6 +1223,9 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
             }
             // What is put in place is kept open in turn, for the next save of this session.
             const int saved = written ? ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+            std::unique_ptr<SYNC_HOOK_CALLS> sync_hook;
+            if (written && save_sync_hook())
+                sync_hook = std::make_unique<SYNC_HOOK_CALLS>(std::exchange(save_sync_hook(), nullptr));
             if (written && saved >= 0 && file.commit()) {
                 target.board_saved_operations = target.flash_operations;
                 remember_kept(target, saved);

@@ -234,6 +234,31 @@ TEST_F(RuncorrelBoard, CableNamesThatNameNoBoard)
     ::unsetenv("TORVANE_DEVICE_DB");
 }
 
+// A state folder whose path climbs with ".." out of a folder that does not exist would be made
+// at one place and saved at none: refused when the board is taken, nothing made.
+TEST_F(RuncorrelBoard, AStateFolderClimbingOutOfAMissingFolderIsRefused)
+{
+    ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", folder.path().c_str(), 1), 0);
+    const std::string state = folder.file("new/../state");
+    ASSERT_EQ(::setenv("TORVANE_BOARD_STATE", state.c_str(), 1), 0);
+    std::filesystem::create_directories(folder.file("boards"));
+    ASSERT_TRUE(test_write_file(folder.file("boards/mine.board"), X8_BOARD));
+    msg_test_clear_messages();
+    {
+        KIVO2DEBUG session("mine", -1, -1);
+        EXPECT_EQ(open(session), std::make_pair(-1, KIVO2DEBUG_DETAIL_BOARD_REFUSED));
+    }
+    ::unsetenv("TORVANE_BOARD_STATE");
+    ::unsetenv("TORVANE_DEVICE_DB");
+    const std::vector<std::string> lines = errors();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("the path " + state), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("the folder " + folder.file("new") + ", which does not exist"), std::string::npos)
+        << lines[0];
+    EXPECT_FALSE(std::filesystem::exists(folder.file("state")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("new")));
+}
+
 // A byte programmed through the link (command set 2, x8) is there in the next session; contents
 // of another size are refused; a failed write leaves what was kept.
 TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
@@ -307,6 +332,8 @@ TEST_F(RuncorrelBoard, ASaveKeepsItsImageWhenTheContentsMetadataChanged)
         {"a second name", [&] { ASSERT_EQ(::link(contents.c_str(), (contents + ".bak").c_str()), 0); }, 0600},
         {"chmod 640 while the save writes",
          [&] { runcorrel_test_save_hook([&] { ASSERT_EQ(::chmod(contents.c_str(), 0640), 0); }); }, 0640},
+        {"chmod 604 while the save syncs",
+         [&] { runcorrel_test_save_sync_hook([&] { ASSERT_EQ(::chmod(contents.c_str(), 0604), 0); }); }, 0604},
     };
     std::uint32_t offset = 0x20;
     for (const ROW& row : rows) {

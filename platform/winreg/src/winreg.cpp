@@ -61,10 +61,11 @@ enum WINREG_MSG_ID : unsigned int
 {
     WINREG_MSG_STORE_REFUSED = 294000,
     WINREG_MSG_STORE_LOCKED = 294001,
+    WINREG_MSG_STORE_FAILED = 294002,
 };
-const unsigned int s_winreg_ids[] = {WINREG_MSG_STORE_REFUSED, WINREG_MSG_STORE_LOCKED};
-const MSG_POST_TYPE s_winreg_kinds[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO};
-const MSG_ID_REGISTRAR s_winreg_registrar(s_winreg_ids, s_winreg_kinds, 2);
+const unsigned int s_winreg_ids[] = {WINREG_MSG_STORE_REFUSED, WINREG_MSG_STORE_LOCKED, WINREG_MSG_STORE_FAILED};
+const MSG_POST_TYPE s_winreg_kinds[] = {MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO, MSG_POST_TYPE_ERROR};
+const MSG_ID_REGISTRAR s_winreg_registrar(s_winreg_ids, s_winreg_kinds, 3);
 
 // A store that a run as the superuser may not use: the place, whose it is, and what to do.
 void post_store_refused(const std::string& store, const std::string& why)
@@ -74,6 +75,16 @@ void post_store_refused(const std::string& store, const std::string& why)
                   "Can't use the registry " + store + ": " + why +
                       ", or point HOME (or TORVANE_REGISTRY) at a folder of the superuser's");
     msg.set_id(WINREG_MSG_STORE_REFUSED);
+    msg.post();
+}
+
+// A store that could not be read, locked or written: said once for the call that failed, so
+// that a failure is never taken for an empty store.
+void post_store_failed(const std::string& store, const std::string& why)
+{
+    MSG_E msg;
+    msg.fill_args("%1!s!/EWINREG_STORE_FAILED", "Can't use the registry " + store + ": " + why);
+    msg.set_id(WINREG_MSG_STORE_FAILED);
     msg.post();
 }
 
@@ -122,11 +133,11 @@ std::string store_path()
     if (const char* env = std::getenv("TORVANE_REGISTRY"); env != nullptr && *env != '\0')
         return env;
     std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && *env == '/')
-        home = env;
+    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0')
+        home = env;  // a relative one is no folder for the registry, as for board state
     else if (const struct passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
         home = pw->pw_dir;
-    if (home.empty() || home[0] != '/')
+    if (home.empty())
         return {};  // no home folder: the registry is not available
     return home + "/.torvane/registry";
 }
@@ -249,24 +260,34 @@ bool parse(const std::string& text, STORE* store)
 // waiting while another process holds it (saying so first, info 294001).  The folder is made (the last one 0700; an existing
 // one is kept as it is) when the lock cannot be opened without it.  A store named without a
 // folder lives in the current one.  A run as the superuser uses only a store no other user
-// controls the way to: any other is refused with a message naming the place.
+// controls the way to: any other is refused with a message naming the place.  Every failure
+// posts one message naming the store and the cause.
 bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock)
 {
     std::string why;
     int error = lock.resolve(store);
+    std::string refused = lock.refused();
     const std::size_t slash = store.rfind('/');
     if (error == ENOENT && slash != std::string::npos && slash != 0) {
         SUITE_PATH_WALK folder;
         error = folder.to_folder(store.substr(0, slash), 0700);
-        if (error == 0)
+        refused = folder.refused();
+        if (error == 0) {
             error = lock.resolve(store);
-        else if (!folder.refused().empty())
-            post_store_refused(store, folder.refused());
+            refused = lock.refused();
+        }
     }
-    if (error == EACCES && !lock.refused().empty())
-        post_store_refused(store, lock.refused());
-    if (error != 0)
+    if (error == EACCES && !refused.empty()) {
+        post_store_refused(store, refused);
         return false;
+    }
+    if (error != 0) {
+        post_store_failed(store, !refused.empty()                     ? refused
+                                 : error == ELOOP                     ? "its lock is a symbolic link"
+                                 : error == EISDIR                    ? "it is a folder"
+                                                                      : std::string(std::strerror(error)));
+        return false;
+    }
     PLATFORM_LOCK_RESULT taken = lock.take(0600, PLATFORM_LOCK_DO_NOT_WAIT, why);
     if (taken == PLATFORM_LOCK_BUSY) {
         post_store_locked(lock.guarded(), lock.path());
@@ -276,21 +297,29 @@ bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock)
         return true;
     if (lock.error() == EACCES && suite_path_walk_superuser())
         post_store_refused(store, why);
+    else
+        post_store_failed(store, why.empty() ? std::string(std::strerror(lock.error())) : why);
     return false;
 }
 
 // Reads the bytes of the store the lock guards, in the folder it holds open; a missing file has
 // none.
-LONG read_store_text(const PLATFORM_FILE_LOCK& lock, std::string* out)
+LONG read_store_text(const PLATFORM_FILE_LOCK& lock, std::string* out, std::string* why)
 {
     out->clear();
     // A FIFO in place of the store is refused at once, never waited on for a writer.
     struct stat st{};
     const int fd = suite_file_openat_read(lock.folder(), lock.name().c_str(), &st, O_NOFOLLOW);
-    if (fd < 0)
+    if (fd < 0) {
+        *why = errno == EISDIR ? "it is a folder"
+               : errno == EINVAL ? "it is no regular file"
+               : errno == ELOOP  ? "it is a symbolic link put there after its lock was taken"
+                                 : std::strerror(errno);
         return errno == ENOENT                       ? ERROR_SUCCESS
                : errno == EISDIR || errno == EINVAL ? ERROR_REGISTRY_CORRUPT
                                                     : ERROR_ACCESS_DENIED;
+    }
+    *why = "it is larger than a registry file may be";
     if (static_cast<std::uint64_t>(st.st_size) > MAX_STORE_BYTES) {
         ::close(fd);
         return ERROR_REGISTRY_CORRUPT;
@@ -303,6 +332,7 @@ LONG read_store_text(const PLATFORM_FILE_LOCK& lock, std::string* out)
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
+            *why = std::strerror(errno);
             ::close(fd);
             return ERROR_ACCESS_DENIED;
         }
@@ -332,10 +362,10 @@ struct STORE_CACHE
 STORE_CACHE s_cache;
 
 // Makes s_cache the store of the file the lock guards; a missing or empty file is an empty store.
-LONG load(const PLATFORM_FILE_LOCK& lock)
+LONG load(const PLATFORM_FILE_LOCK& lock, std::string* why)
 {
     const std::string& path = lock.guarded();
-    if (const LONG rc = read_store_text(lock, &s_cache.read); rc != ERROR_SUCCESS) {
+    if (const LONG rc = read_store_text(lock, &s_cache.read, why); rc != ERROR_SUCCESS) {
         s_cache.valid = false;
         return rc;
     }
@@ -343,8 +373,10 @@ LONG load(const PLATFORM_FILE_LOCK& lock)
         return ERROR_SUCCESS;
     s_cache.valid = false;
     s_cache.store.clear();
-    if (!s_cache.read.empty() && !parse(s_cache.read, &s_cache.store))
+    if (!s_cache.read.empty() && !parse(s_cache.read, &s_cache.store)) {
+        *why = "it is no registry file";
         return ERROR_REGISTRY_CORRUPT;
+    }
     s_cache.path = path;
     s_cache.text.swap(s_cache.read);
     s_cache.valid = true;
@@ -412,14 +444,25 @@ template <class OP>
 LONG with_store(bool may_write, OP op)
 {
     const std::string path = store_path();
-    if (path.empty())
+    if (path.empty()) {
+        post_store_failed("~/.torvane/registry", "no home folder (set TORVANE_REGISTRY)");
         return ERROR_ACCESS_DENIED;
+    }
+    // A relative HOME names no folder for the registry, as it names none for board state.
+    if (path[0] != '/' && path == std::string(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "") +
+                                      "/.torvane/registry") {
+        post_store_failed(path, "no folder for the registry: HOME is not an absolute path (set TORVANE_REGISTRY)");
+        return ERROR_ACCESS_DENIED;
+    }
     PLATFORM_FILE_LOCK lock;
     if (!lock_store(path, lock))
         return ERROR_ACCESS_DENIED;
     const std::string& store = lock.guarded();
-    if (const LONG rc = load(lock); rc != ERROR_SUCCESS)
+    std::string why;
+    if (const LONG rc = load(lock, &why); rc != ERROR_SUCCESS) {
+        post_store_failed(store, why);
         return rc;
+    }
     bool changed = false;
     const LONG rc = op(s_cache.store, changed);
     if (!changed)
@@ -432,13 +475,17 @@ LONG with_store(bool may_write, OP op)
         s_before_save();
     // A lock file removed or replaced while this call held it may have let another process
     // in: its change must not be written over.
-    if (!lock.still_held())
+    if (!lock.still_held()) {
+        post_store_failed(store, "its lock " + lock.path() + " was removed or replaced during the change, not written");
         return ERROR_WRITE_FAULT;
+    }
     std::string text = serialise(s_cache.store);
     const LONG saved = save(store, text);
     if (saved == ERROR_SUCCESS) {
         s_cache.text = std::move(text);
         s_cache.valid = true;
+    } else {
+        post_store_failed(store, "the change could not be written");
     }
     return saved;
 }

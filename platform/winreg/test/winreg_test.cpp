@@ -227,6 +227,74 @@ TEST_F(WinregStore, AFifoInPlaceOfTheStoreIsRefusedWithoutWaiting)
     EXPECT_EQ(key, nullptr);
 }
 
+// Every failure of the store is said once, naming the store and the cause, whatever the call:
+// none is taken for an empty store.
+TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
+{
+    const std::string lock = m_store + ".lock";
+    struct ROW
+    {
+        const char* name;
+        std::function<bool()> make;
+        std::string store;  // as named in the message
+        const char* cause;
+        bool for_superuser = true;
+    };
+    const std::string climbing = m_folder.file("new/../registry");
+    const ROW rows[] = {
+        {"no registry file", [&] { return test_write_file(m_store, "not a store\n"); }, m_store, "no registry file"},
+        {"a FIFO for the store", [&] { return ::mkfifo(m_store.c_str(), 0600) == 0; }, m_store, "no regular file"},
+        {"a folder for the store", [&] { return ::mkdir(m_store.c_str(), 0700) == 0; }, m_store, "a folder"},
+        {"a store no one may read",
+         [&] { return test_write_file(m_store, "torvane-registry 1\n") && ::chmod(m_store.c_str(), 0) == 0; }, m_store,
+         "Permission denied", false},
+        {"the lock a link", [&] { return test_write_file(m_folder.file("x"), "") && ::symlink("x", lock.c_str()) == 0; },
+         m_store, ".lock: it is a symbolic link"},
+        {"the lock a FIFO", [&] { return ::mkfifo(lock.c_str(), 0600) == 0; }, m_store, ".lock: not a regular file"},
+        {"the lock a folder", [&] { return ::mkdir(lock.c_str(), 0700) == 0; }, m_store, ".lock: not a regular file"},
+        {"\"..\" after a missing folder", [&] { winreg_test_set_store_file(climbing); return true; }, climbing,
+         "does not exist"},
+        {"a relative HOME",
+         [&] {
+             winreg_test_set_store_file("");
+             ::unsetenv("TORVANE_REGISTRY");
+             return ::setenv("HOME", ".", 1) == 0;
+         },
+         "./.torvane/registry", "HOME is not an absolute path"},
+    };
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home != nullptr ? home : "";
+    const char* named = std::getenv("TORVANE_REGISTRY");
+    const std::string saved_named = named != nullptr ? named : "";
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        if (!row.for_superuser && ::geteuid() == 0)
+            continue;  // the superuser reads any file
+        std::filesystem::remove_all(m_folder.path());
+        std::filesystem::create_directories(m_folder.path());
+        winreg_test_set_store_file(m_store);
+        ASSERT_TRUE(row.make()) << std::strerror(errno);
+        MSG_TEST_CAPTURE capture;
+        HKEY key = nullptr;
+        EXPECT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(key, nullptr);
+        const std::vector<MSG_TEST_RECORD> messages = capture.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].id, 294002u);
+        EXPECT_EQ(messages[0].kind, MSG_TEST_ERROR);
+        EXPECT_NE(messages[0].text.find("Can't use the registry " + row.store + ": "), std::string::npos)
+            << messages[0].text;
+        EXPECT_NE(messages[0].text.find(row.cause), std::string::npos) << messages[0].text;
+        EXPECT_FALSE(std::filesystem::exists(m_folder.file("new")));
+    }
+    ::setenv("HOME", saved_home.c_str(), 1);
+    if (named != nullptr)
+        ::setenv("TORVANE_REGISTRY", saved_named.c_str(), 1);
+    ::chmod(m_store.c_str(), 0600);
+}
+
 // A process that sets the value "Child" of HKEY_LOCAL_MACHINE in the store at `store` once it
 // is told to go; it exits 0 when the call succeeded, having said once (info 294001) that it
 // waited for the store's lock, 1 when the call failed, 3 when it waited without a word (or said

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -193,4 +194,42 @@ TEST_F(PgmUserFlash, ARefusedAddIsReportedOnce)
     EXPECT_NE(messages[0].text.find(users), std::string::npos) << messages[0].text;
     EXPECT_FALSE(std::filesystem::exists(users + "/registry"));
     EXPECT_FALSE(std::filesystem::exists(users + "/registry.lock"));
+}
+
+// A store that cannot be used is told once for each add or list, naming the store: a list of no
+// parts is then never all the caller hears of parts the file holds.
+TEST_F(PgmUserFlash, AFailedAddOrListTellsOnce)
+{
+    const std::string store = m_folder.file("registry");
+    FLASH_DEVICE part;
+    part.name = "MY_FLASH";
+    part.manufacid = 0x89;
+    put_part("FlashPart-1");
+    const std::string held = test_read_file(store);
+    const struct
+    {
+        const char* name;
+        std::function<void()> call;
+    } calls[] = {
+        {"add", [&] { PGM_USER_FLASH().add_user_defined_flash(&part); }},
+        {"list",
+         [&] {
+             std::vector<FLASH_DEVICE> parts;
+             PGM_USER_FLASH().get_user_defined_flash(&parts);
+             EXPECT_TRUE(parts.empty());
+         }},
+    };
+    for (const auto& call : calls)
+    {
+        SCOPED_TRACE(call.name);
+        // The parts' file made unreadable as a store: its first line no longer the store's own.
+        ASSERT_TRUE(test_write_file(store, "#" + held));
+        MSG_TEST_CAPTURE capture;
+        call.call();
+        const std::vector<MSG_TEST_RECORD> messages = capture.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, MSG_TEST_ERROR);
+        EXPECT_NE(messages[0].text.find(store), std::string::npos) << messages[0].text;
+        EXPECT_EQ(test_read_file(store), "#" + held);
+    }
 }
