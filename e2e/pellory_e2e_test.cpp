@@ -621,13 +621,14 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
              pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~reg"), x, y, 5);
          }},
         // Another source's location of a chain's first cell gives way to the user location of
-        // another member, as on any other member.
+        // another member (a register, which the chain's layout does not carry), as on any other
+        // member.
         {"another_sources_location_on_the_chain_start_gives_way_14", 14,
          [](const DESIGN_GEN_FIT& d, int x, int y) {
              d.env()->get_design()->set_atom_location_constraint(
                  d.carry_chain().front(),
                  FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(x, y - 1, 0), FMAIN_CONSTRAINT_SOURCE(0x40)));
-             pellory_e2e_assign(d, d.carry_chain()[1], FMAIN_LOCKED_CONSTRAINT(x, y, 2));
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|adder|q1"), FMAIN_LOCKED_CONSTRAINT(x, y, 3));
          },
          [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 0); }},
         // The user's location removed, another source's at the same place stays behind.
