@@ -189,6 +189,15 @@ void pellory_e2e_assign(const DESIGN_GEN_FIT& design, int atom, const FMAIN_LOCK
     ASSERT_TRUE(design.env()->get_design()->add_atom_location_constraint(atom, &constraint, &source)) << atom;
 }
 
+// Removes an atom's user location the way the design offers: its constraint set without it.
+void pellory_e2e_remove_user_location(const DESIGN_GEN_FIT& design, int atom)
+{
+    FITCC_DESIGN* fit = design.env()->get_design();
+    FMAIN_LOCATION_CONSTRAINT without = *fit->get_atom_location_constraint(atom);
+    without.remove_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+    fit->set_atom_location_constraint(atom, without);
+}
+
 // Every register fed by a logic cell sits beside it: same LAB, the next sub-location.
 void pellory_e2e_expect_logic_elements_whole(const DESIGN_GEN_FIT& design)
 {
@@ -611,6 +620,74 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
              pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~lut"), x, y, 4);
              pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~reg"), x, y, 5);
          }},
+        // Another source's location of a chain's first cell gives way to the user location of
+        // another member (a register, which the chain's layout does not carry), as on any other
+        // member.
+        {"another_sources_location_on_the_chain_start_gives_way_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             d.env()->get_design()->set_atom_location_constraint(
+                 d.carry_chain().front(),
+                 FMAIN_LOCATION_CONSTRAINT(FMAIN_LOCKED_CONSTRAINT(x, y - 1, 0), FMAIN_CONSTRAINT_SOURCE(0x40)));
+             pellory_e2e_assign(d, pellory_e2e_atom(d, "top|adder|q1"), FMAIN_LOCKED_CONSTRAINT(x, y, 3));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 0); }},
+        // The user's location removed, another source's at the same place stays behind.
+        {"another_sources_location_on_the_chain_start_gives_way_to_the_builders_61", 61,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             FMAIN_LOCATION_CONSTRAINT both;
+             both.set_locked_constraint(FMAIN_LOCKED_CONSTRAINT(x, y, 0), FMAIN_CONSTRAINT_SOURCE(0x40));
+             both.set_locked_constraint(FMAIN_LOCKED_CONSTRAINT(x, y, 0),
+                                        FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+             d.env()->get_design()->set_atom_location_constraint(d.carry_chain().front(), both);
+             pellory_e2e_remove_user_location(d, d.carry_chain().front());
+         },
+         [](const DESIGN_GEN_FIT& d, int, int) {
+             const DESIGN_GEN_FIT_LOCATION q0 = d.location_of(pellory_e2e_atom(d, "top|adder|q0"));
+             const FMAIN_LOCKED_CONSTRAINT* builders =
+                 d.env()->get_design()->get_atom_location_constraint(pellory_e2e_atom(d, "top|adder|q0"))->get_locked_constraint(
+                     FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+             ASSERT_NE(builders, nullptr);
+             EXPECT_TRUE(builders->contains(FMAIN_LOCKED_CONSTRAINT(q0.x, q0.y, q0.z)));
+         }},
+        // A partial location or a region on a later cell that runs the chain off the bottom row
+        // names the cell that breaks the layout placing the most cells, as an exact one does.
+        {"partial_location_on_cell_5_running_off_the_bottom_row_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_remove_user_location(d, d.carry_chain().front());
+             pellory_e2e_assign(d, d.carry_chain()[5], FMAIN_LOCKED_CONSTRAINT(x, y - 1));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             return "Can't place node \"top|adder|sum5\" at location " + FMAIN_LOCKED_CONSTRAINT(x, y - 1).get_descriptive_string() +
+                    ": node \"top|adder|sum21\", which must stay with it in its logic element or carry chain, finds no "
+                    "free location there that can take it";
+         },
+         40, 1, 2},
+        {"region_on_cell_5_running_off_the_bottom_row_47", 47,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_remove_user_location(d, d.carry_chain().front());
+             pellory_e2e_assign(d, d.carry_chain()[5], FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y - 1));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             return "Can't place node \"top|adder|sum5\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y - 1).get_descriptive_string() +
+                    ": node \"top|adder|sum21\", which must stay with it in its logic element or carry chain, finds no "
+                    "free location there that can take it";
+         },
+         40, 1, 2},
+        // A location with no location of the device is refused on a later chain cell as on any atom.
+        {"partial_location_right_of_the_grid_on_cell_3_61", 61,
+         [](const DESIGN_GEN_FIT& d, int, int y) {
+             pellory_e2e_assign(d, d.carry_chain()[3], FMAIN_LOCKED_CONSTRAINT(d.env()->get_device()->get_nx() + 1, y));
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int, int y) {
+             return "Can't place node \"top|adder|sum3\" at location " +
+                    FMAIN_LOCKED_CONSTRAINT(d.env()->get_device()->get_nx() + 1, y).get_descriptive_string() +
+                    ", which does not exist in the device";
+         },
+         4, 1, INT_MAX, "EFITCC_LOCATION_DOES_NOT_EXIST"},
     };
     // A chain cell's register away from its cell, in every family.
     std::vector<CASE> rows(std::begin(cases), std::end(cases));
@@ -678,6 +755,7 @@ TEST(PelloryE2e, ARegionOnALogicCellHoldsWhatItsBoundsSay)
         int x_min, y_min, x_max, y_max;
         int ddio_inputs = 2;
         bool refused = false;  // 298001
+        const char* node = nullptr;  // the atom the region is on, when neither of the above
     };
     const CASE cases[] = {
         {"open_region_on_the_chain_start_14", 14, true, -1, -1, -1, -1},
@@ -696,6 +774,11 @@ TEST(PelloryE2e, ARegionOnALogicCellHoldsWhatItsBoundsSay)
         {"negative_lower_bounds_on_the_chain_start_14", 14, true, -2, -2, 5, 5, 0, true},
         {"negative_x_min_on_the_chain_start_47", 47, true, -3, 2, 8, 8, 0, true},
         {"negative_y_min_on_the_chain_start_61", 61, true, 5, -4, 8, 8, 0, true},
+        // The same on any other member of a chain.
+        {"negative_y_min_in_a_column_on_a_chain_register_14", 14, false, 3, -2, 3, 5, 2, true, "top|adder|q0"},
+        {"reversed_region_on_a_later_chain_register_14", 14, false, 10, 7, 5, 3, 2, true, "top|adder|q5"},
+        {"region_above_the_grid_on_a_later_chain_cell_47", 47, false, 3, 400, 3, 405, 2, true, "top|adder|sum5"},
+        {"negative_x_min_on_a_later_chain_cell_61", 61, false, -2, 3, 5, 5, 2, true, "top|adder|sum5"},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -711,7 +794,9 @@ TEST(PelloryE2e, ARegionOnALogicCellHoldsWhatItsBoundsSay)
             const auto bound = [](int value, int edge) { return value == GRID_EDGE ? edge : value; };
             region = FMAIN_LOCKED_CONSTRAINT::make_region(c.x_min, c.y_min, bound(c.x_max, device->get_nx() - 1),
                                                           bound(c.y_max, device->get_ny() - 1));
-            atom = c.chain_start ? design.carry_chain().front() : pellory_e2e_atom(design, "top|pack|5~lut");
+            atom = c.node != nullptr ? pellory_e2e_atom(design, c.node)
+                   : c.chain_start   ? design.carry_chain().front()
+                                     : pellory_e2e_atom(design, "top|pack|5~lut");
             pellory_e2e_assign(design, atom, region);
         })) << fitted.error();
         EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;

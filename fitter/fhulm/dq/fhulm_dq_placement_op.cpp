@@ -1056,16 +1056,16 @@ bool FHULM_DQ_PLACEMENT_OP::get_candidate_gids(int atom_id, std::vector<int>* gi
             gids->push_back(gid);
     }
     else if (locked != nullptr && (locked->is_region() || locked->get_sub_location() == -1) &&
-             locked->get_x_min() != -1 && locked->get_y_min() != -1 &&
              std::min({locked->get_x_min(), locked->get_y_min(), locked->get_x_max(), locked->get_y_max()}) >= -1)
     {
-        // Only a bound of -1 is open: a region with another negative bound holds no block.
-        // A location without a sub-location is its column's region.  The die has no blocks
-        // beyond its grid: a region reaching past it is walked to its edges.
+        // A bound of -1 is open; a region with another negative bound holds no block.  A
+        // location without a sub-location is its column's region.  The die has no blocks beyond
+        // its grid: a region reaching past it is walked to its edges.
+        const auto high = [](int bound, int count) { return bound == -1 ? count - 1 : std::min(bound, count - 1); };
         const int x_min = std::max(locked->get_x_min(), 0);
         const int y_min = std::max(locked->get_y_min(), 0);
-        const int x_max = std::min(locked->get_x_max(), place_info->get_nx() - 1);
-        const int y_max = std::min(locked->get_y_max(), place_info->get_ny() - 1);
+        const int x_max = high(locked->get_x_max(), place_info->get_nx());
+        const int y_max = high(locked->get_y_max(), place_info->get_ny());
         for (int x = x_min; x <= x_max; ++x)
             for (int y = y_min; y <= y_max; ++y)
             {

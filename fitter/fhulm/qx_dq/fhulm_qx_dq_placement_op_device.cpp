@@ -265,13 +265,16 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::get_location_gids(const CDB_ATOM_NODE* atom, st
         if (gid != DEV_ILLEGAL_GLOBAL_ID)
             out.push_back(gid);
     }
-    else if (locked->get_x_min() != -1 && locked->get_y_min() != -1 &&
-             std::min({locked->get_x_min(), locked->get_y_min(), locked->get_x_max(), locked->get_y_max()}) >= -1)
+    else if (std::min({locked->get_x_min(), locked->get_y_min(), locked->get_x_max(), locked->get_y_max()}) >= -1)
     {
-    // Only a bound of -1 is open: a region with another negative bound holds no block.
-        for (int x = locked->get_x_min(); x <= locked->get_x_max(); ++x)
+        // A bound of -1 is open; a region with another negative bound holds no block.  The die
+        // has no blocks beyond its grid: a region reaching past it is walked to its edges.
+        const auto high = [](int bound, int count) { return bound == -1 ? count - 1 : std::min(bound, count - 1); };
+        const int x_max = high(locked->get_x_max(), handles.place_info->get_nx());
+        const int y_max = high(locked->get_y_max(), handles.place_info->get_ny());
+        for (int x = std::max(locked->get_x_min(), 0); x <= x_max; ++x)
         {
-            for (int y = locked->get_y_min(); y <= locked->get_y_max(); ++y)
+            for (int y = std::max(locked->get_y_min(), 0); y <= y_max; ++y)
             {
                 const std::pair<int, int> blocks = handles.place_info->get_blocks_at_coordinate(element, x, y);
                 if (blocks.first == -1)

@@ -23,7 +23,8 @@
 // carry in, port 2), led by its first cell, its cells in consecutive positions of the lead's
 // element down the column and on from the first position of the column below, each with its
 // register beside it (a register of a chain cell follows its cell: it never leads).  The other
-// members follow the lead: another source's location of a member gives way, and so does a
+// members follow the lead: another source's location of a member gives way (the lead's too,
+// when it has no user location and another member has one that does not give way), and so does a
 // member's user location given by the builder when a user location of another member was added later;
 // any other user location of a member must hold where the unit goes.  A chain without a
 // constraint goes wherever it fits whole, its members' user locations kept.
@@ -31,7 +32,8 @@
 // naming the atom, the location and the sub-location) before the family's flow runs, so that no
 // placement takes it for the partial location it resembles; so is an exact user location of an
 // atom other than a pin (the family's I/O placements check the pins') that the device lacks
-// (298001) or whose site cannot hold the atom (298002).
+// (298001) or whose site cannot hold the atom (298002), and a partial location or region of any
+// atom with no location of the device inside (298001).
 // The placement refuses, with an error naming the atom and the location, a location the device
 // does not have (one with a negative coordinate or a sub-location below -1, a partial location
 // or region with no location of the device inside: 298001; only a region's bounds of -1 are
@@ -40,8 +42,9 @@
 // 298002), one that another atom takes (every location inside that could take it: 298003), and
 // one where a member of the atom's unit finds no free location that can take it (298004, naming
 // that member too: of a partial location or region, the one that breaks the layout that places
-// the most members), and a member's user location that its unit cannot keep (298004, naming the
-// member, its location and the lead with where it goes); a refused placement places nothing
+// the most members, with the atom and the location that led the unit there, a member's user
+// location when the lead's own constraint gave way), and a member's user location that its unit
+// cannot keep (298004, naming the member, its location and the lead with where it goes); a refused placement places nothing
 // and fails the fit.
 //
 // Operations that only have to be called are recorded (pemberlyn_test.h) under their class.

@@ -449,6 +449,18 @@ public:
         const UNIT& u = m_units[static_cast<std::size_t>(unit)];
         return member != u.lead && m_design.has_installed_user_location(member) && u.later_user_location;
     }
+    // The first member whose user location the unit must keep (the lead's first), -1 when none
+    // has one.
+    int held_member(int unit) const
+    {
+        const UNIT& u = m_units[static_cast<std::size_t>(unit)];
+        if (user_location(u.lead) != nullptr)
+            return u.lead;
+        for (const int member : u.members)
+            if (user_location(member) != nullptr && !gives_way(unit, member))
+                return member;
+        return -1;
+    }
     // The atom's user location (source 0x2000), null when it has none.
     const FMAIN_LOCKED_CONSTRAINT* user_location(int atom_id) const
     {
@@ -531,6 +543,24 @@ void post_location_illegal(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom
                          design.get_atom_name(&atom), locked.get_descriptive_string());
 }
 
+// Whether a partial location or a region holds a location of the device: a region's bound of -1
+// is open, any other negative bound leaves it none.
+bool holds_a_device_location(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    if (locked.is_region())
+        for (const int bound : {locked.get_x_min(), locked.get_y_min(), locked.get_x_max(), locked.get_y_max()})
+            if (bound < -1)
+                return false;
+    for (int index = 0; index < static_cast<int>(device.get_location_count()); ++index) {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        if (device.get_location(index, x, y, z) && locked.contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
+            return true;
+    }
+    return false;
+}
+
 // A location with a negative coordinate or a sub-location below -1 is none of any device's:
 // every user location of that form is refused (298001) before the fit starts, so that no
 // placement takes it for the partial location it resembles; so is an exact one of an atom
@@ -545,8 +575,15 @@ bool user_locations_have_their_form(const FITCC_DESIGN& design, const FITCC_DEVI
         const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(id);
         const FMAIN_LOCKED_CONSTRAINT* locked =
             atom == nullptr ? nullptr : design.get_atom_location_constraint(id)->get_locked_constraint(user);
-        if (locked == nullptr || locked->is_region())
+        if (locked == nullptr)
             continue;
+        if (locked->is_region()) {
+            if (!holds_a_device_location(device, *locked)) {
+                post_location_missing(design, *atom, *locked);
+                all = false;
+            }
+            continue;
+        }
         if (locked->is_specified_exactly() && !atom->is_pin()) {
             const FITCC_LOCATION_FIT fit = fitcc_location_fit(device, *atom, *locked);
             if (fit == FITCC_LOCATION_MISSING)
@@ -557,7 +594,8 @@ bool user_locations_have_their_form(const FITCC_DESIGN& design, const FITCC_DEVI
             continue;
         }
         if (locked->is_specified_exactly() ||
-            (locked->get_x() >= 0 && locked->get_y() >= 0 && locked->get_sub_location() >= -1))
+            (locked->get_x() >= 0 && locked->get_y() >= 0 && locked->get_sub_location() >= -1 &&
+             holds_a_device_location(device, *locked)))
             continue;
         post_location_missing(design, *atom, *locked);
         all = false;
@@ -706,6 +744,7 @@ bool place_design(FITCC_ENV* env)
         CDB_ATOM_NODE* atom;
         FMAIN_LOCKED_CONSTRAINT locked;
         int sites;
+        bool own = true;  // the lead's own constraint, else open for its members' user locations
     };
     std::vector<AREA_ATOM> area_atoms;
     bool legal = true;
@@ -760,10 +799,13 @@ bool place_design(FITCC_ENV* env)
         if (atom == nullptr || (unit >= 0 && units.lead(unit) != id))
             continue;
         const FMAIN_LOCKED_CONSTRAINT* locked = design->get_atom_location_constraint(id)->get_effective_locked_constraint();
-        if (locked == nullptr) {
+        // Another source's location of a lead gives way to its members' user locations, as it
+        // does on any other member: the unit goes where they hold.
+        const int held = unit >= 0 && locked != nullptr && units.user_location(id) == nullptr ? units.held_member(unit) : -1;
+        if (locked == nullptr || held >= 0) {
             // A chain goes wherever it fits as a whole, before the general placer runs.
-            if (unit >= 0 && units.is_chain(unit))
-                area_atoms.push_back({atom, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), 0});
+            if (unit >= 0 && (units.is_chain(unit) || held >= 0))
+                area_atoms.push_back({atom, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), 0, false});
             continue;
         }
         if (!locked->is_specified_exactly()) {
@@ -824,9 +866,11 @@ bool place_design(FITCC_ENV* env)
             const int unit = units.unit_of(area.atom->get_id());
             bool chosen = false;
             const CDB_ATOM_NODE* taker = nullptr;
+            // The member that breaks the layout placing the most members, and whether it is
+            // one whose user location that layout does not keep.
             int breaker = -1;
-            std::size_t breaker_after = 0;  // members the breaker's layout placed before it
-            int against = -1;  // a member whose user location the unit could not keep
+            std::size_t breaker_after = 0;
+            bool against = false;
             areas.for_each_inside(*device, area.locked, [&](int index, int x, int y, int z) {
                 if (chosen || !fitcc_atom_legal_at(*device, *area.atom, x, y, z))
                     return;
@@ -840,24 +884,27 @@ bool place_design(FITCC_ENV* env)
                 if (unit < 0)
                     sites.assign(1, {area.atom, index});
                 else if (!units.lay_out(unit, index, sites, member, against_user, is_free)) {
-                    // The member named is the first whose user location no layout keeps, else
-                    // the one that breaks the layout that places the most members.
-                    if (against_user)
-                        against = against < 0 ? member : against;
-                    else if (breaker < 0 || sites.size() > breaker_after) {
+                    if (breaker < 0 || sites.size() > breaker_after) {
                         breaker = member;
                         breaker_after = sites.size();
+                        against = against_user;
                     }
                     return;
                 }
                 chosen = true;
             });
             const FMAIN_LOCKED_CONSTRAINT* lead_at =
-                design->get_atom_location_constraint(area.atom->get_id())->get_effective_locked_constraint();
+                area.own ? design->get_atom_location_constraint(area.atom->get_id())->get_effective_locked_constraint()
+                         : nullptr;
+            // A unit led by its members' user locations is named by the first of them.
+            const int held = area.own || unit < 0 ? -1 : units.held_member(unit);
             if (chosen)
                 take(sites);
-            else if (against >= 0)
-                refuse_member(against, area.atom, lead_at);
+            else if (breaker >= 0 && against)
+                refuse_member(breaker, area.atom, lead_at);
+            else if (breaker >= 0 && held >= 0)
+                refuse(FITCC_LOCATION_BREAKS_UNIT_ID, design->get_cdb_atom_node(held), *units.user_location(held),
+                       design->get_cdb_atom_node(breaker));
             else if (breaker >= 0)
                 refuse(FITCC_LOCATION_BREAKS_UNIT_ID, area.atom, area.locked, design->get_cdb_atom_node(breaker));
             else

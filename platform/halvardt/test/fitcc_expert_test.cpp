@@ -451,9 +451,13 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
          "carry chain, which is placed at location X0_Y1_N0"},
         {"a chain register's user location places a chain without one", {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}},
          {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, ""},
+        // The layout that keeps it places the most members: the cell it breaks at is named.
         {"a chain register's user location no layout of its chain keeps", {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 3)}},
-         {}, "Can't place node \"q0\" at location X0_Y0_N3: it must stay with node \"c0\" of its logic element or "
-             "carry chain, which cannot be placed to keep it there"},
+         {}, "Can't place node \"q0\" at location X0_Y0_N3: node \"c1\", which must stay with it in its logic "
+             "element or carry chain, finds no free location there that can take it"},
+        {"another source's location on the chain's first cell gives way to its register's user location",
+         {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}}, {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, "",
+         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}}},
         {"a chain goes on in the LAB below", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}},
          {{C0, "X0_Y1_N2"}, {C1, "X0_Y0_N0"}}, ""},
         {"a region places the chain's first cell", {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1)}},

@@ -40,7 +40,10 @@ TEST(FhulmDqPlacement, CandidateLocationsFollowTheCurrentConstraint)
         {"exact off the die", true, FMAIN_LOCKED_CONSTRAINT(21, 2, 0), {}},
         {"region", true, FMAIN_LOCKED_CONSTRAINT::make_region(20, 0, 22, 2), {20, 21, 22}},
         {"location without a sub-location", true, FMAIN_LOCKED_CONSTRAINT(21, 1), {21}},
-        {"region from -1", true, FMAIN_LOCKED_CONSTRAINT::make_region(-1, 0, 22, 2), {}},
+        // A bound of -1 is open.
+        {"region from -1", true, FMAIN_LOCKED_CONSTRAINT::make_region(-1, 0, 3, 2), {0, 1, 2, 3}},
+        {"region open but for its right bound", true, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, 3, -1), {0, 1, 2, 3}},
+        {"region open to the right", true, FMAIN_LOCKED_CONSTRAINT::make_region(156, 0, -1, -1), {156, 157, 158, 159}},
         {"region past the die", true, FMAIN_LOCKED_CONSTRAINT::make_region(158, 1, 100000000, 100000000), {158, 159}},
         // Only -1 bounds are open: a region with another negative bound holds no block.
         {"region from far before the die", true, FMAIN_LOCKED_CONSTRAINT::make_region(-2000000000, -2000000000, 1, 1), {}},

@@ -217,7 +217,7 @@ TEST(FhulmQxDqDevice, LocationGidsOfExactAndRegionConstraints)
     struct
     {
         const char* name;
-        int x_min, y_min, x_max, y_max, sub;  // x_min -1: no constraint
+        int x_min, y_min, x_max, y_max, sub;  // source 0: no constraint
         unsigned source;
         std::vector<int> expected;  // indexes into io_at
         bool user;
@@ -229,12 +229,15 @@ TEST(FhulmQxDqDevice, LocationGidsOfExactAndRegionConstraints)
         {"none", -1, -1, -1, -1, -1, 0, {}, false},
         // Only -1 bounds are open: a region with another negative bound holds no block.
         {"region_from_a_negative_row", 5, -3, 9, 8, -1, 0x2000, {}, true},
+        // A bound of -1 is open.
+        {"open_region", -1, -1, -1, -1, -1, 0x2000, {0, 1, 2}, true},
+        {"region_open_to_the_left_and_top", -1, 6, 8, -1, -1, 0x2000, {0, 1}, true},
     };
     std::vector<CDB_ATOM_NODE*> pads;
     for (const auto& c : cases)
     {
         pads.push_back(routing.fit().add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, c.name));
-        if (c.x_min < 0)
+        if (c.source == 0)
             continue;
         const FMAIN_LOCKED_CONSTRAINT locked =
             c.sub >= 0 ? FMAIN_LOCKED_CONSTRAINT(c.x_min, c.y_min, c.sub)
