@@ -657,7 +657,7 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
              pellory_e2e_assign(d, d.carry_chain()[5], FMAIN_LOCKED_CONSTRAINT(x, y - 1));
          },
          nullptr,
-         [](const DESIGN_GEN_FIT& d, int x, int y) {
+         [](const DESIGN_GEN_FIT&, int x, int y) {
              return "Can't place node \"top|adder|sum5\" at location " + FMAIN_LOCKED_CONSTRAINT(x, y - 1).get_descriptive_string() +
                     ": node \"top|adder|sum21\", which must stay with it in its logic element or carry chain, finds no "
                     "free location there that can take it";
@@ -669,7 +669,7 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
              pellory_e2e_assign(d, d.carry_chain()[5], FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y - 1));
          },
          nullptr,
-         [](const DESIGN_GEN_FIT& d, int x, int y) {
+         [](const DESIGN_GEN_FIT&, int x, int y) {
              return "Can't place node \"top|adder|sum5\" at location " +
                     FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y - 1).get_descriptive_string() +
                     ": node \"top|adder|sum21\", which must stay with it in its logic element or carry chain, finds no "
