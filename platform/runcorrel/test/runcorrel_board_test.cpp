@@ -265,27 +265,10 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
 {
     const std::string board = folder.file("x8.board");
     ASSERT_TRUE(test_write_file(board, X8_BOARD));
-    const auto program_byte = [&](std::uint32_t offset, std::uint8_t value) {
-        KIVO2DEBUG session(board.c_str(), -1, -1);
-        ASSERT_EQ(open(session), std::make_pair(0, 0));
-        ASSERT_EQ(session.reset_and_enter_debug_mode(), 0);
-        for (const auto& [address, byte] : std::vector<std::pair<std::uint32_t, std::uint8_t>>{
-                 {0xAAA, 0xAA}, {0x555, 0x55}, {0xAAA, 0xA0}, {offset, value}})
-            ASSERT_EQ(session.write_memory(0x01000000 + address, &byte, 1, 0), 0);
-    };
-    const auto read_byte = [&](std::uint32_t offset) {
-        KIVO2DEBUG session(board.c_str(), -1, -1);
-        EXPECT_EQ(open(session), std::make_pair(0, 0));
-        EXPECT_EQ(session.reset_and_enter_debug_mode(), 0);
-        std::uint8_t byte = 0;
-        std::uint32_t done = 0;
-        EXPECT_EQ(session.read_memory(0x01000000 + offset, &byte, 1, done, 0), 0);
-        return byte;
-    };
-    EXPECT_EQ(read_byte(0x10), 0xFF);
+    EXPECT_EQ(read_byte(board, 0x10), 0xFF);
     EXPECT_FALSE(std::filesystem::exists(folder.file("x8.contents"))) << "nothing changed, nothing written";
-    program_byte(0x10, 0x5A);
-    EXPECT_EQ(read_byte(0x10), 0x5A);
+    program_byte(board, 0x10, 0x5A);
+    EXPECT_EQ(read_byte(board, 0x10), 0x5A);
     // The header names the board the contents belong to.
     const std::string identity = std::filesystem::canonical(board).string();
     const std::string header =
@@ -293,12 +276,12 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
     EXPECT_EQ(std::filesystem::file_size(folder.file("x8.contents")), header.size() + 4 * 4096);
 
     ASSERT_EQ(::setenv("TORVANE_FILE_REPLACE_FAIL", "rename", 1), 0);
-    program_byte(0x11, 0x33);
+    program_byte(board, 0x11, 0x33);
     ::unsetenv("TORVANE_FILE_REPLACE_FAIL");
     ASSERT_EQ(errors().size(), 1u);
     EXPECT_NE(errors()[0].find("Can't write board contents " + folder.file("x8.contents")), std::string::npos);
-    EXPECT_EQ(read_byte(0x11), 0xFF);
-    EXPECT_EQ(read_byte(0x10), 0x5A);
+    EXPECT_EQ(read_byte(board, 0x11), 0xFF);
+    EXPECT_EQ(read_byte(board, 0x10), 0x5A);
 
     msg_test_clear_messages();
     std::filesystem::resize_file(folder.file("x8.contents"), 27 + 4096);
