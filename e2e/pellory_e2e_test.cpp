@@ -649,6 +649,19 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
              ASSERT_NE(builders, nullptr);
              EXPECT_TRUE(builders->contains(FMAIN_LOCKED_CONSTRAINT(q0.x, q0.y, q0.z)));
          }},
+        // Another source's location kept inside the start's user region gives way, inside the
+        // region, to a later cell's user location that needs the chain elsewhere there.
+        {"another_sources_location_inside_the_chain_starts_region_gives_way_14", 14,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y));
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 4), 0x40);
+             pellory_e2e_assign(d, d.carry_chain()[34], FMAIN_LOCKED_CONSTRAINT(x, y - 2, 6));
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 2);
+             pellory_e2e_expect_at(d, d.carry_chain()[34], x, y - 2, 6);
+         },
+         nullptr, 40, 2},
         // A partial location or a region on a later cell that runs the chain off the bottom row
         // names the cell that breaks the layout placing the most cells, as an exact one does.
         {"partial_location_on_cell_5_running_off_the_bottom_row_14", 14,

@@ -24,7 +24,9 @@
 // element down the column and on from the first position of the column below, each with its
 // register beside it (a register of a chain cell follows its cell: it never leads).  The other
 // members follow the lead: another source's location of a member gives way (the lead's too,
-// when it has no user location and another member has one that does not give way), and so does a
+// when it has no user location and another member has one that does not give way, and when it
+// lies inside the lead's user location but the members' user locations need the unit elsewhere
+// there), and so does a
 // member's user location given by the builder when a user location of another member was added later;
 // any other user location of a member must hold where the unit goes.  A chain without a
 // constraint goes wherever it fits whole, its members' user locations kept.

@@ -746,7 +746,6 @@ bool place_design(FITCC_ENV* env)
         int sites;
         bool own = true;  // the lead's own constraint, else open for its members' user locations
     };
-    std::vector<AREA_ATOM> area_atoms;
     bool legal = true;
     const auto refuse = [&](FITCC_PLACEMENT_MSG_ID id, const CDB_ATOM_NODE* atom, const FMAIN_LOCKED_CONSTRAINT& locked,
                             const CDB_ATOM_NODE* other) {
@@ -786,28 +785,46 @@ bool place_design(FITCC_ENV* env)
                                  design->get_atom_name(atom), where, design->get_atom_name(lead));
         legal = false;
     };
-    const auto take = [&](const std::vector<std::pair<CDB_ATOM_NODE*, int>>& sites) {
+    // By location index: whether a user location (an atom's own, or its unit's members') placed
+    // the atom there.  Another source's exact location that one of these takes gives way.
+    std::vector<char> user_placed(device->get_location_count(), 0);
+    const auto take = [&](const std::vector<std::pair<CDB_ATOM_NODE*, int>>& sites, bool by_user) {
         for (const auto& [member, index] : sites) {
             holder[static_cast<std::size_t>(index)] = member;
+            user_placed[static_cast<std::size_t>(index)] = by_user ? 1 : 0;
             placed.emplace_back(member, index);
         }
     };
     std::vector<std::pair<CDB_ATOM_NODE*, int>> sites;
+    const FMAIN_CONSTRAINT_SOURCE user_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    // The user's locations go first (`users`), then those of other sources, which give way to
+    // the user's when these take their sites: an atom of its own goes to the general placer, a
+    // unit wherever it fits whole inside its lead's user location, if any.
+    const auto place_exact = [&](bool users, std::vector<AREA_ATOM>& area_atoms) {
     for (int id = 0; id <= design->get_max_atom_id(false); ++id) {
         CDB_ATOM_NODE* atom = design->get_cdb_atom_node(id);
         const int unit = units.unit_of(id);
         if (atom == nullptr || (unit >= 0 && units.lead(unit) != id))
             continue;
         const FMAIN_LOCKED_CONSTRAINT* locked = design->get_atom_location_constraint(id)->get_effective_locked_constraint();
+        const bool from_user = locked == nullptr || design->get_atom_location_constraint(id)->get_source() == user_source;
         // Another source's location of a lead gives way to its members' user locations, as it
         // does on any other member: the unit goes where they hold.
         const int held = unit >= 0 && locked != nullptr && units.user_location(id) == nullptr ? units.held_member(unit) : -1;
+        // Another source's location of a lead kept inside the lead's own user location gives way
+        // to it when the members' user locations need the unit elsewhere inside.
+        const FMAIN_LOCKED_CONSTRAINT* own_user = unit >= 0 && locked != nullptr ? units.user_location(id) : nullptr;
+        const bool other_source = own_user != nullptr && design->get_atom_location_constraint(id)->get_source() !=
+                                                              FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
         if (locked == nullptr || held >= 0) {
-            // A chain goes wherever it fits as a whole, before the general placer runs.
-            if (unit >= 0 && (units.is_chain(unit) || held >= 0))
+            // A chain goes wherever it fits as a whole, before the general placer runs; a unit
+            // its members' user locations hold, with the user's.
+            if (unit >= 0 && (held >= 0 ? users : locked == nullptr && !users && units.is_chain(unit)))
                 area_atoms.push_back({atom, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), 0, false});
             continue;
         }
+        if (from_user != users)
+            continue;
         if (!locked->is_specified_exactly()) {
             // A location with a negative coordinate, or a sub-location below -1, is none of
             // the device's; a partial location or a region is placed after the exact ones.
@@ -828,8 +845,19 @@ bool place_design(FITCC_ENV* env)
             break;
         }
         const int index = device->get_location_index(locked->get_x(), locked->get_y(), locked->get_sub_location());
+        const auto give_way = [&]() {
+            if (unit >= 0)
+                area_atoms.push_back({atom,
+                                      own_user != nullptr ? *own_user : FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1),
+                                      0, own_user != nullptr});
+            else if (const FMAIN_LOCKED_CONSTRAINT* user = units.user_location(id); user != nullptr)
+                area_atoms.push_back({atom, *user, 0});
+        };
         if (const CDB_ATOM_NODE* first = holder[static_cast<std::size_t>(index)]) {
-            refuse(FITCC_LOCATION_ASSIGNED_TWICE_ID, atom, *locked, first);
+            if (!users && user_placed[static_cast<std::size_t>(index)] != 0)
+                give_way();
+            else
+                refuse(FITCC_LOCATION_ASSIGNED_TWICE_ID, atom, *locked, first);
             continue;
         }
         int breaker = -1;
@@ -837,14 +865,25 @@ bool place_design(FITCC_ENV* env)
         if (unit < 0)
             sites.assign(1, {atom, index});
         else if (!units.lay_out(unit, index, sites, breaker, against_user, is_free)) {
+            // Whether only sites the user's locations took break the layout.
+            const auto free_but_for_users = [&](int at) { return is_free(at) || user_placed[static_cast<std::size_t>(at)] != 0; };
+            int ignored = -1;
+            bool ignored_user = false;
+            if (other_source ||
+                (!users && !against_user && units.lay_out(unit, index, sites, ignored, ignored_user, free_but_for_users))) {
+                give_way();
+                continue;
+            }
             if (against_user)
                 refuse_member(breaker, atom, locked);
             else
                 refuse(FITCC_LOCATION_BREAKS_UNIT_ID, atom, *locked, design->get_cdb_atom_node(breaker));
             continue;
         }
-        take(sites);
+        take(sites, users);
     }
+    };
+    const auto place_areas = [&](std::vector<AREA_ATOM>& area_atoms, bool users) {
     if (!area_atoms.empty()) {
         const FITCC_GRID_AREAS areas(*device);
         for (AREA_ATOM& area : area_atoms) {
@@ -893,13 +932,11 @@ bool place_design(FITCC_ENV* env)
                 }
                 chosen = true;
             });
-            const FMAIN_LOCKED_CONSTRAINT* lead_at =
-                area.own ? design->get_atom_location_constraint(area.atom->get_id())->get_effective_locked_constraint()
-                         : nullptr;
+            const FMAIN_LOCKED_CONSTRAINT* lead_at = area.own ? &area.locked : nullptr;
             // A unit led by its members' user locations is named by the first of them.
             const int held = area.own || unit < 0 ? -1 : units.held_member(unit);
             if (chosen)
-                take(sites);
+                take(sites, users);
             else if (breaker >= 0 && against)
                 refuse_member(breaker, area.atom, lead_at);
             else if (breaker >= 0 && held >= 0)
@@ -911,6 +948,13 @@ bool place_design(FITCC_ENV* env)
                 refuse(FITCC_LOCATION_ASSIGNED_TWICE_ID, area.atom, area.locked, taker);
         }
     }
+    };
+    std::vector<AREA_ATOM> user_areas;
+    place_exact(true, user_areas);
+    place_areas(user_areas, true);
+    std::vector<AREA_ATOM> other_areas;
+    place_exact(false, other_areas);
+    place_areas(other_areas, false);
     if (!legal)
         return false;
     for (const auto& [atom, index] : placed) {
