@@ -662,6 +662,29 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
              pellory_e2e_expect_at(d, d.carry_chain()[34], x, y - 2, 6);
          },
          nullptr, 40, 2},
+        // A chain whose user location lays it over the DDIO registers' LAB beside their pins
+        // takes it: the registers go elsewhere in the core.
+        {"chain_start_over_the_ddio_registers_14", 14,
+         [](const DESIGN_GEN_FIT& d, int, int) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(1, 2, 20));
+         },
+         [](const DESIGN_GEN_FIT& d, int, int) {
+             pellory_e2e_expect_at(d, d.carry_chain().front(), 1, 2, 20);
+             for (const auto& [reg, pin] : d.ddio_registers())
+                 EXPECT_GE(d.location_of(reg).gid, 0) << d.name_of(reg);
+         },
+         nullptr, 17},
+        {"chain_start_region_above_the_ddio_registers_47", 47,
+         [](const DESIGN_GEN_FIT& d, int, int) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT::make_region(1, 3, 1, 3));
+         },
+         [](const DESIGN_GEN_FIT& d, int, int) {
+             const DESIGN_GEN_FIT_LOCATION start = d.location_of(d.carry_chain().front());
+             EXPECT_EQ(std::make_pair(start.x, start.y), std::make_pair(1, 3));
+             for (const auto& [reg, pin] : d.ddio_registers())
+                 EXPECT_GE(d.location_of(reg).gid, 0) << d.name_of(reg);
+         },
+         nullptr, 40},
         // A partial location or a region on a later cell that runs the chain off the bottom row
         // names the cell that breaks the layout placing the most cells, as an exact one does.
         {"partial_location_on_cell_5_running_off_the_bottom_row_14", 14,

@@ -745,6 +745,7 @@ bool place_design(FITCC_ENV* env)
         FMAIN_LOCKED_CONSTRAINT locked;
         int sites;
         bool own = true;  // the lead's own constraint, else open for its members' user locations
+        bool user = true;  // placed for a user location (the atom's own or its unit members')
     };
     bool legal = true;
     const auto refuse = [&](FITCC_PLACEMENT_MSG_ID id, const CDB_ATOM_NODE* atom, const FMAIN_LOCKED_CONSTRAINT& locked,
@@ -820,7 +821,7 @@ bool place_design(FITCC_ENV* env)
             // A chain goes wherever it fits as a whole, before the general placer runs; a unit
             // its members' user locations hold, with the user's.
             if (unit >= 0 && (held >= 0 ? users : locked == nullptr && !users && units.is_chain(unit)))
-                area_atoms.push_back({atom, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), 0, false});
+                area_atoms.push_back({atom, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), 0, false, held >= 0});
             continue;
         }
         if (from_user != users)
@@ -831,7 +832,7 @@ bool place_design(FITCC_ENV* env)
             if (!locked->is_region() && (locked->get_x() < 0 || locked->get_y() < 0 || locked->get_sub_location() < -1))
                 refuse(FITCC_LOCATION_DOES_NOT_EXIST_ID, atom, *locked, nullptr);
             else
-                area_atoms.push_back({atom, *locked, 0});
+                area_atoms.push_back({atom, *locked, 0, true, from_user});
             continue;
         }
         switch (fitcc_location_fit(*device, *atom, *locked)) {
@@ -849,7 +850,7 @@ bool place_design(FITCC_ENV* env)
             if (unit >= 0)
                 area_atoms.push_back({atom,
                                       own_user != nullptr ? *own_user : FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1),
-                                      0, own_user != nullptr});
+                                      0, own_user != nullptr, own_user != nullptr});
             else if (const FMAIN_LOCKED_CONSTRAINT* user = units.user_location(id); user != nullptr)
                 area_atoms.push_back({atom, *user, 0});
         };
@@ -883,7 +884,7 @@ bool place_design(FITCC_ENV* env)
         take(sites, users);
     }
     };
-    const auto place_areas = [&](std::vector<AREA_ATOM>& area_atoms, bool users) {
+    const auto place_areas = [&](std::vector<AREA_ATOM>& area_atoms) {
     if (!area_atoms.empty()) {
         const FITCC_GRID_AREAS areas(*device);
         for (AREA_ATOM& area : area_atoms) {
@@ -910,33 +911,56 @@ bool place_design(FITCC_ENV* env)
             int breaker = -1;
             std::size_t breaker_after = 0;
             bool against = false;
-            areas.for_each_inside(*device, area.locked, [&](int index, int x, int y, int z) {
-                if (chosen || !fitcc_atom_legal_at(*device, *area.atom, x, y, z))
-                    return;
-                const CDB_ATOM_NODE* at = holder[static_cast<std::size_t>(index)];
-                if (at != nullptr) {
-                    taker = taker == nullptr ? at : taker;
-                    return;
-                }
-                int member = -1;
-                bool against_user = false;
-                if (unit < 0)
-                    sites.assign(1, {area.atom, index});
-                else if (!units.lay_out(unit, index, sites, member, against_user, is_free)) {
-                    if (breaker < 0 || sites.size() > breaker_after) {
-                        breaker = member;
-                        breaker_after = sites.size();
-                        against = against_user;
+            const auto search = [&](const auto& free) {
+                areas.for_each_inside(*device, area.locked, [&](int index, int x, int y, int z) {
+                    if (chosen || !fitcc_atom_legal_at(*device, *area.atom, x, y, z))
+                        return;
+                    if (!free(index)) {
+                        const CDB_ATOM_NODE* at = holder[static_cast<std::size_t>(index)];
+                        taker = taker == nullptr ? at : taker;
+                        return;
                     }
-                    return;
-                }
-                chosen = true;
-            });
+                    int member = -1;
+                    bool against_user = false;
+                    if (unit < 0)
+                        sites.assign(1, {area.atom, index});
+                    else if (!units.lay_out(unit, index, sites, member, against_user, free)) {
+                        if (breaker < 0 || sites.size() > breaker_after) {
+                            breaker = member;
+                            breaker_after = sites.size();
+                            against = against_user;
+                        }
+                        return;
+                    }
+                    chosen = true;
+                });
+            };
+            search(is_free);
+            // A user location no free layout keeps moves atoms that other sources' exact
+            // locations placed on their own: the general placer places them elsewhere.
+            const auto movable = [&](int index) {
+                const CDB_ATOM_NODE* at = holder[static_cast<std::size_t>(index)];
+                return at == nullptr || (user_placed[static_cast<std::size_t>(index)] == 0 &&
+                                         units.unit_of(at->get_id()) < 0 && units.user_location(at->get_id()) == nullptr);
+            };
+            if (!chosen && area.user) {
+                taker = nullptr;
+                breaker = -1;
+                breaker_after = 0;
+                against = false;
+                search(movable);
+                if (chosen)
+                    for (const auto& [member, index] : sites)
+                        if (const CDB_ATOM_NODE* moved = holder[static_cast<std::size_t>(index)]) {
+                            holder[static_cast<std::size_t>(index)] = nullptr;
+                            std::erase_if(placed, [&](const auto& entry) { return entry.first == moved; });
+                        }
+            }
             const FMAIN_LOCKED_CONSTRAINT* lead_at = area.own ? &area.locked : nullptr;
             // A unit led by its members' user locations is named by the first of them.
             const int held = area.own || unit < 0 ? -1 : units.held_member(unit);
             if (chosen)
-                take(sites, users);
+                take(sites, area.user);
             else if (breaker >= 0 && against)
                 refuse_member(breaker, area.atom, lead_at);
             else if (breaker >= 0 && held >= 0)
@@ -949,12 +973,10 @@ bool place_design(FITCC_ENV* env)
         }
     }
     };
-    std::vector<AREA_ATOM> user_areas;
-    place_exact(true, user_areas);
-    place_areas(user_areas, true);
-    std::vector<AREA_ATOM> other_areas;
-    place_exact(false, other_areas);
-    place_areas(other_areas, false);
+    std::vector<AREA_ATOM> area_atoms;
+    place_exact(true, area_atoms);
+    place_exact(false, area_atoms);
+    place_areas(area_atoms);
     if (!legal)
         return false;
     for (const auto& [atom, index] : placed) {
