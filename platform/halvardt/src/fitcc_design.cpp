@@ -44,33 +44,41 @@ constexpr unsigned FITCC_USER_LOCATION_KEPT_ID = 298005;
 
 }  // namespace
 
+void fitcc_post_location_ignored(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom, const FMAIN_LOCKED_CONSTRAINT& other,
+                                 const FMAIN_CONSTRAINT_SOURCE& source, const CDB_ATOM_NODE* origin,
+                                 const FMAIN_LOCKED_CONSTRAINT& origin_user, const FMAIN_LOCKED_CONSTRAINT& at)
+{
+    char kind[16];
+    std::snprintf(kind, sizeof kind, "0x%x", source.get_kind());
+    const std::string name = design.get_atom_name(&atom);
+    MSG_W message;
+    if (origin != nullptr && origin != &atom)
+        message.fill_args("Location %1!s! of source %2!s! for node \"%3!s!\" is ignored: the user assigned node "
+                          "\"%4!s!\" location %5!s!, which puts the node at %6!s!/WFITCC_USER_LOCATION_KEPT",
+                          other.get_descriptive_string(), std::string(kind), name, design.get_atom_name(origin),
+                          origin_user.get_descriptive_string(), at.get_descriptive_string());
+    else
+        message.fill_args("Location %1!s! of source %2!s! for node \"%3!s!\" is ignored: the user assigned the node "
+                          "location %4!s!/WFITCC_USER_LOCATION_KEPT",
+                          other.get_descriptive_string(), std::string(kind), name, at.get_descriptive_string());
+    message.set_id(FITCC_USER_LOCATION_KEPT_ID);
+    message.post();
+}
+
 // A location of another source gives way to the user's location of the atom: the user's own
 // assignment, or the one the fit carried to it from another atom's.
 void FITCC_DESIGN::post_user_location_kept(int atom_id, const FMAIN_LOCKED_CONSTRAINT& other,
                                            const FMAIN_CONSTRAINT_SOURCE& source,
                                            const FMAIN_LOCKED_CONSTRAINT& user) const
 {
-    char kind[16];
-    std::snprintf(kind, sizeof kind, "0x%x", source.get_kind());
-    const std::string atom = get_atom_name(get_cdb_atom_node(atom_id));
-    MSG_W message;
     const auto carried = m_carried_from.find(atom_id);
     const CDB_ATOM_NODE* origin = carried == m_carried_from.end() ? nullptr : get_cdb_atom_node(carried->second);
     const FMAIN_LOCKED_CONSTRAINT* origin_user =
         origin == nullptr ? nullptr
                           : get_atom_location_constraint(origin->get_id())
                                 ->get_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
-    if (origin_user != nullptr)
-        message.fill_args("Location %1!s! of source %2!s! for node \"%3!s!\" is ignored: the user assigned node "
-                          "\"%4!s!\" location %5!s!, which puts the node at %6!s!/WFITCC_USER_LOCATION_KEPT",
-                          other.get_descriptive_string(), std::string(kind), atom, get_atom_name(origin),
-                          origin_user->get_descriptive_string(), user.get_descriptive_string());
-    else
-        message.fill_args("Location %1!s! of source %2!s! for node \"%3!s!\" is ignored: the user assigned the node "
-                          "location %4!s!/WFITCC_USER_LOCATION_KEPT",
-                          other.get_descriptive_string(), std::string(kind), atom, user.get_descriptive_string());
-    message.set_id(FITCC_USER_LOCATION_KEPT_ID);
-    message.post();
+    fitcc_post_location_ignored(*this, *get_cdb_atom_node(atom_id), other, source, origin_user == nullptr ? nullptr : origin,
+                                origin_user == nullptr ? user : *origin_user, user);
 }
 
 void FITCC_DESIGN::note_user_location_carried_from(int atom_id, int origin_atom_id)

@@ -746,6 +746,8 @@ bool place_design(FITCC_ENV* env)
         int sites;
         bool own = true;  // the lead's own constraint, else open for its members' user locations
         bool user = true;  // placed for a user location (the atom's own or its unit members')
+        // The member whose user location the lead's location of another source gave way to.
+        int origin = -1;
     };
     bool legal = true;
     const auto refuse = [&](FITCC_PLACEMENT_MSG_ID id, const CDB_ATOM_NODE* atom, const FMAIN_LOCKED_CONSTRAINT& locked,
@@ -821,7 +823,7 @@ bool place_design(FITCC_ENV* env)
             // A chain goes wherever it fits as a whole, before the general placer runs; a unit
             // its members' user locations hold, with the user's.
             if (unit >= 0 && (held >= 0 ? users : locked == nullptr && !users && units.is_chain(unit)))
-                area_atoms.push_back({atom, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), 0, false, held >= 0});
+                area_atoms.push_back({atom, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), 0, false, held >= 0, held});
             continue;
         }
         if (from_user != users)
@@ -870,8 +872,11 @@ bool place_design(FITCC_ENV* env)
             const auto free_but_for_users = [&](int at) { return is_free(at) || user_placed[static_cast<std::size_t>(at)] != 0; };
             int ignored = -1;
             bool ignored_user = false;
-            if (other_source ||
-                (!users && !against_user && units.lay_out(unit, index, sites, ignored, ignored_user, free_but_for_users))) {
+            if (other_source) {
+                area_atoms.push_back({atom, *own_user, 0, true, true, against_user ? breaker : id});
+                continue;
+            }
+            if (!users && !against_user && units.lay_out(unit, index, sites, ignored, ignored_user, free_but_for_users)) {
                 give_way();
                 continue;
             }
@@ -959,6 +964,22 @@ bool place_design(FITCC_ENV* env)
             const FMAIN_LOCKED_CONSTRAINT* lead_at = area.own ? &area.locked : nullptr;
             // A unit led by its members' user locations is named by the first of them.
             const int held = area.own || unit < 0 ? -1 : units.held_member(unit);
+            if (chosen && area.origin >= 0) {
+                // The lead's location of another source is ignored, as where the user's
+                // location of a member holds it.
+                const FMAIN_LOCATION_CONSTRAINT* lead_constraint = design->get_atom_location_constraint(area.atom->get_id());
+                const CDB_ATOM_NODE* origin = design->get_cdb_atom_node(area.origin);
+                for (const auto& [member, index] : sites) {
+                    int x = 0;
+                    int y = 0;
+                    int z = 0;
+                    if (member != area.atom || !device->get_location(index, x, y, z))
+                        continue;
+                    fitcc_post_location_ignored(*design, *area.atom, *lead_constraint->get_effective_locked_constraint(),
+                                                lead_constraint->get_source(), origin, *units.user_location(area.origin),
+                                                FMAIN_LOCKED_CONSTRAINT(x, y, z));
+                }
+            }
             if (chosen)
                 take(sites, area.user);
             else if (breaker >= 0 && against)

@@ -22,3 +22,9 @@ FITCC_LOCATION_FIT fitcc_location_fit(const FITCC_DEVICE& device, const CDB_ATOM
 // caller posts it or hands it on.
 MSG_E* fitcc_location_taken_message(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom,
                                     const FMAIN_LOCKED_CONSTRAINT& locked, const CDB_ATOM_NODE& taker);
+
+// Posts warning 298005: the atom's location `other` of `source` is ignored, since the user's
+// location `origin_user` of atom `origin` (the atom itself or another) puts it at `at`.
+void fitcc_post_location_ignored(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom, const FMAIN_LOCKED_CONSTRAINT& other,
+                                 const FMAIN_CONSTRAINT_SOURCE& source, const CDB_ATOM_NODE* origin,
+                                 const FMAIN_LOCKED_CONSTRAINT& origin_user, const FMAIN_LOCKED_CONSTRAINT& at);

@@ -429,6 +429,7 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         std::vector<std::pair<int, FMAIN_LOCKED_CONSTRAINT>> set_later = {};
         // Fitted once first, then these atoms' user locations removed through the design.
         std::vector<int> removed_after_a_fit = {};
+        std::string warning = "";  // the one warning 298005, posted before any error
     };
     constexpr unsigned USER = FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT;
     const CASE cases[] = {
@@ -457,10 +458,14 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
              "element or carry chain, finds no free location there that can take it"},
         {"another source's location on the chain's first cell gives way to its register's user location",
          {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}}, {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, "",
-         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}}},
+         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}}, {}, {},
+         "Location X0_Y1_N0 of source 0x40 for node \"c0\" is ignored: the user assigned node \"q0\" location "
+         "X0_Y0_N1, which puts the node at X0_Y0_N0"},
         {"another source's location inside the chain start's user region gives way to its register's user location",
          {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1)}, {Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}},
-         {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, "", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}}},
+         {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, "", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}}, {}, {},
+         "Location X0_Y1_N0 of source 0x40 for node \"c0\" is ignored: the user assigned node \"q0\" location "
+         "X0_Y0_N1, which puts the node at X0_Y0_N0"},
         {"another source's location that a chain's user location takes gives way",
          {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0)}}, {{C0, "X0_Y1_N0"}, {C1, "X0_Y1_N2"}, {LONE, "X0_Y0_N0"}}, "",
          {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2), 0x40}}},
@@ -517,7 +522,12 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         std::vector<std::string> errors;
         for (const MSG_TEST_RECORD& record : capture.messages())
             errors.push_back(std::to_string(record.id) + " " + record.text);
-        EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{"298004 " + c.error});
+        std::vector<std::string> expected_messages;
+        if (!c.warning.empty())
+            expected_messages.push_back("298005 " + c.warning);
+        if (!c.error.empty())
+            expected_messages.push_back("298004 " + c.error);
+        EXPECT_EQ(errors, expected_messages);
         for (const auto& [atom, where] : c.expected)
             EXPECT_EQ(fit.where(atom), where) << atom;
         // A removed location is gone from the refit: the atom went elsewhere, and the design
