@@ -1167,6 +1167,62 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              EXPECT_TRUE(has(run, "Another application is using the target processor")) << run.messages;
              EXPECT_TRUE(has(run, "lock file " + c.folder + "/one/b.contents.lock is locked")) << run.messages;
          });
+         // A link to the description beside it is the same board: its state, not one of its own.
+         ASSERT_EQ(::symlink("b.board", (c.folder + "/one/lnk.board").c_str()), 0);
+         held_while(c.folder + "/one/lnk.board", false, [&] {
+             const RUN run = program(c.with({"--program", "--verify", c.image.srec}, c.folder + "/one/b.board"));
+             EXPECT_EQ(run.result, 4) << run.messages;
+             EXPECT_TRUE(has(run, "lock file " + c.folder + "/one/b.contents.lock is locked")) << run.messages;
+         });
+         const RUN mine = program(c.with({"--program", "--verify", c.image.srec}, c.folder + "/one/b.board"));
+         ASSERT_EQ(mine.result, 0) << mine.messages;
+         EXPECT_TRUE(c.holds_image(c.flash(c.folder + "/one/lnk.board"))) << "the link read another state";
+         EXPECT_FALSE(fs::exists(c.folder + "/one/lnk.contents"));
+         EXPECT_FALSE(fs::exists(c.folder + "/one/lnk.contents.lock"));
+     }},
+    {"contents_no_regular_file_leaves_no_lock",
+     "a board whose contents path is a FIFO is refused before its lock file is made",
+     [](BOARD_CASE& c) {
+         const std::string boards = c.folder + "/fifo";
+         fs::create_directories(boards);
+         write_text(boards + "/b.board", c.committed);
+         ASSERT_EQ(::mkfifo((boards + "/b.contents").c_str(), 0600), 0);
+         const RUN run = program(c.with({"--program", c.image.srec}, boards + "/b.board"));
+         EXPECT_EQ(run.result, 8) << run.messages;
+         EXPECT_TRUE(has(run, "Can't read board contents " + boards + "/b.contents: not a regular file")) << run.messages;
+         EXPECT_FALSE(fs::exists(boards + "/b.contents.lock"));
+     }},
+    {"superuser_reads_no_input_through_a_user_link",
+     "a superuser's run reads no input image nor override file through a user's link, and tells nothing of them",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no user's link to refuse";
+         }
+         c.state("inputs");
+         const std::string user = users_folder(c.folder + "/user_inputs");
+         const std::string system = root_only_folder(c.folder + "/system_inputs");
+         write_text(system + "/secret.srec", "root:x:0:0\nS1050000AA55FB\n");
+         write_text(system + "/secret.ini", "[S]\nkey = 1\n");
+         // The links lie in a sticky folder anyone writes, as /tmp is.
+         const std::string shared = c.folder + "/shared_inputs";
+         fs::create_directories(shared);
+         ASSERT_EQ(::chmod(shared.c_str(), 01777), 0);
+         users_link(system + "/secret.srec", shared + "/link.srec");
+         users_link(system + "/secret.ini", shared + "/link.ini");
+         users_link(system, user + "/lnkD");
+         for (const std::string& input : {shared + "/link.srec", user + "/lnkD/secret.srec"})
+         {
+             SCOPED_TRACE(input);
+             const RUN run = program(c.with({"--program", input}));
+             EXPECT_NE(run.result, 0) << run.messages;
+             EXPECT_TRUE(has(run, "Can't open S-record file " + input + ": ")) << run.messages;
+             EXPECT_TRUE(has(run, " belongs to ") && has(run, "; run as ")) << run.messages;
+             EXPECT_FALSE(has(run, "Line ")) << run.messages;
+         }
+         const RUN overridden = program(c.with({"--override=" + shared + "/link.ini", "--program", c.image.srec}));
+         EXPECT_EQ(overridden.result, 4) << overridden.messages;
+         EXPECT_FALSE(c.holds_image(c.flash())) << "the run went on without its override file";
      }},
     {"removed_lock_file_keeps_no_work",
      "a run whose lock file was removed while it held the board does not keep its work over another run's",
@@ -1262,15 +1318,15 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          const std::string boards = c.folder + "/relinked";
          fs::create_directories(boards);
          write_text(boards + "/my.board", c.committed);
-         ASSERT_EQ(::symlink("my.board", (boards + "/link.board").c_str()), 0);
          ASSERT_EQ(::symlink("my.board", (boards + "/other.board").c_str()), 0);
          const RUN mine = program(c.with({"--program", c.image.srec}, boards + "/my.board"));
          ASSERT_EQ(mine.result, 0) << mine.messages;
-         const std::string link = boards + "/link.contents";
-         ASSERT_EQ(::symlink("my.contents", link.c_str()), 0);
-         // The holder locks my.contents through the link and programs a byte; meanwhile the link
+         const std::string link = boards + "/my.contents";
+         ASSERT_EQ(::rename(link.c_str(), (boards + "/kept.contents").c_str()), 0);
+         ASSERT_EQ(::symlink("kept.contents", link.c_str()), 0);
+         // The holder locks kept.contents through the link and programs a byte; meanwhile the link
          // is turned to other.contents, which another run programs and saves.
-         const char closed = held_while(boards + "/link.board", true, [&] {
+         const char closed = held_while(boards + "/my.board", true, [&] {
              ASSERT_EQ(::unlink(link.c_str()), 0);
              ASSERT_EQ(::symlink("other.contents", link.c_str()), 0);
              const RUN other = program(c.with({"--program", "--verify", c.image.srec}, boards + "/other.board"));

@@ -399,7 +399,7 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
     return 0;
 }
 
-int suite_open_regular_file(const std::string& path, std::string* refused, struct stat* info)
+int suite_open_regular_file(const std::string& path, std::string* refused, struct stat* info, std::string* reached)
 {
     SUITE_PATH_WALK walk;
     if (const int error = walk.to_file(path); error != 0)
@@ -424,6 +424,8 @@ int suite_open_regular_file(const std::string& path, std::string* refused, struc
     }
     if (info != nullptr)
         *info = st;
+    if (reached != nullptr)
+        *reached = walk.path();
     return fd;
 }
 

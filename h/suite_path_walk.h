@@ -99,5 +99,8 @@ std::string suite_path_walk_entry(int folder, const struct stat& st, const std::
 // a FIFO never waited for): the descriptor, with `info` (when given) filled from it, or -1 with
 // errno set as suite_file_openat_read sets it (EISDIR for a folder, EINVAL for a FIFO or device,
 // ELOOP for a link put in the file's place after the walk) or EACCES with *refused set for a
-// refusal.
-int suite_open_regular_file(const std::string& path, std::string* refused = nullptr, struct stat* info = nullptr);
+// refusal.  `reached` (when given) receives the path of the file opened as the walk reached it
+// (SUITE_PATH_WALK::path(): its links followed), so that what follows from the file's name
+// follows from the file itself and not from one of the names that lead to it.
+int suite_open_regular_file(const std::string& path, std::string* refused = nullptr, struct stat* info = nullptr,
+                            std::string* reached = nullptr);

@@ -5,7 +5,13 @@
 //
 // Registry values are outside input: a part whose values are missing, not strings, too long
 // (a name of 32 or more characters, a number of 16 or more) or not 32-bit decimal numbers is
-// unreadable and skipped.  No failure posts a message; the answers tell.
+// unreadable and skipped, without a message.  The store itself speaks for its failures: a store
+// that cannot be read, locked or written posts error 294002 ("Can't use the registry", the store
+// and the cause named), one a run as the superuser may not use (another user controls the way to
+// it) posts error 294000, both once for the call that failed; a call that waits for another
+// process's lock on the store says so first (info 294001).  get_user_defined_flash and
+// add_user_defined_flash answer nothing: an empty or shorter list of parts, or a part not
+// written, is told by that message; load_flash_data and remove_user_defined_flash answer false.
 //
 // Every value read or written through an object is kept in the object's map, and the texts
 // that get_registry_value answers point into it: they stay valid while the object lives and

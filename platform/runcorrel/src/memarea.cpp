@@ -6,6 +6,7 @@
 #include "runcorrel_target.h"
 #include "suite_file_read.h"
 #include "suite_file_replace.h"
+#include "suite_path_walk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -94,13 +95,18 @@ struct MEMAREA::SREC_READER
     // 0, 2 or 3.
     int read()
     {
-        // Opened without waiting for a writer (a pipe nobody writes would hang the run), and read
-        // only when it is a regular file.
+        // Opened through a walk of its path (a run as the superuser reads nothing through a place
+        // another user controls), without waiting for a writer (a pipe nobody writes would hang
+        // the run), and read only when it is a regular file.
         struct stat info;
-        const int fd = suite_file_open_read(m_path, &info);
+        std::string refused;
+        const int fd = suite_open_regular_file(m_path, &refused, &info);
         if (fd < 0) {
             post_error(RUNCORREL_MSG_FILE_OPEN_ERROR, "Can't open S-record file %1!s!: %2!s!/ERUNCORREL_FILE_OPEN_ERROR",
-                       m_path, errno == EINVAL ? "it is not a regular file (a pipe or a device)" : std::strerror(errno));
+                       m_path,
+                       !refused.empty()  ? refused.c_str()
+                       : errno == EINVAL ? "it is not a regular file (a pipe or a device)"
+                                         : std::strerror(errno));
             return 2;
         }
         m_unread = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;

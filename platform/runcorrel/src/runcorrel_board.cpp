@@ -579,13 +579,14 @@ bool is_flash(RUNCORREL_BOARD_KIND kind)
 // Reads a regular file of at most `limit` bytes whole, opened through a walk of its path (which
 // a run as the superuser refuses where another user controls the way: `why` then names the
 // place); a special file is never waited for.  `expected` (when not ~0) is the one size
-// accepted.  False with `why`; `st` (when given) receives what was read.
+// accepted.  False with `why`; `st` (when given) receives what was read, `reached` (when given)
+// the path the walk reached it by, its links followed.
 bool read_regular_file(const std::string& path, std::uint64_t limit, std::uint64_t expected, std::string& bytes,
-                       std::string& why, struct stat* read = nullptr)
+                       std::string& why, struct stat* read = nullptr, std::string* reached = nullptr)
 {
     std::string refused;
     struct stat st;
-    const int fd = suite_open_regular_file(path, &refused, &st);
+    const int fd = suite_open_regular_file(path, &refused, &st, reached);
     if (fd < 0) {
         why = !refused.empty()                     ? refused
               : errno == EISDIR || errno == EINVAL ? "not a regular file"
@@ -737,7 +738,8 @@ std::string link_in_place(const RUNCORREL_TARGET& target)
 // superuser is refused where another user controls a folder on the way or a link followed.  The
 // save will need to write a temporary file in the contents' folder and rename it over the
 // contents: checked here, before anything is touched.  0; -6 when another process holds the
-// board; -1 with `why` naming the file and the cause.
+// board; -7 when the contents are no regular file (board_kept names them); -1 with `why` naming
+// the file and the cause.
 int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::string& why)
 {
     PLATFORM_FILE_LOCK lock;
@@ -772,6 +774,15 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
               (at >= 0 ? "point TORVANE_BOARD_STATE at a folder of your own"
                        : "copy the board's description to a folder of your own and name that copy");
         return -1;
+    }
+    // What is at the name is looked at before the lock file beside it is made: a board whose
+    // contents are no regular file is refused with nothing left behind.
+    struct stat at_name;
+    if (::fstatat(lock.folder(), lock.name().c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(at_name.st_mode) && !S_ISLNK(at_name.st_mode)) {
+        why = "not a regular file";
+        target.board_kept = resolved;
+        return -7;
     }
     switch (lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why)) {
     case PLATFORM_LOCK_TAKEN:
@@ -874,8 +885,8 @@ bool contents_start(const std::string& head, std::uint64_t size, const std::stri
     return true;
 }
 
-int open_board(const std::string& cable, const std::string& path, const struct stat& described,
-               const RUNCORREL_BOARD& board, std::shared_ptr<RUNCORREL_TARGET>& opened);
+int open_board(const std::string& cable, const std::string& path, const std::string& reached,
+               const struct stat& described, const RUNCORREL_BOARD& board, std::shared_ptr<RUNCORREL_TARGET>& opened);
 
 }  // namespace
 
@@ -916,7 +927,8 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     std::string text;
     std::string why;
     struct stat described;
-    if (!read_regular_file(path, MAX_DESCRIPTION_BYTES, ~std::uint64_t(0), text, why, &described)) {
+    std::string reached;
+    if (!read_regular_file(path, MAX_DESCRIPTION_BYTES, ~std::uint64_t(0), text, why, &described, &reached)) {
         post_board_error("Can't read board description " + path + ": " + why);
         return -1;
     }
@@ -928,7 +940,7 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     // The flash cells and what the board kept take memory in proportion to the flash: running
     // out of it refuses the board (the lock goes with the target).
     try {
-        return open_board(cable, path, described, board, opened);
+        return open_board(cable, path, reached, described, board, opened);
     } catch (const std::bad_alloc&) {
         post_board_error("Can't open board " + cable + ": there is not enough memory for its flash");
         return -12;
@@ -937,10 +949,10 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
 
 namespace {
 
-// The rest of runcorrel_open_board, from a description read: the target built and locked, what
-// the board kept loaded.
-int open_board(const std::string& cable, const std::string& path, const struct stat& described,
-               const RUNCORREL_BOARD& board, std::shared_ptr<RUNCORREL_TARGET>& opened)
+// The rest of runcorrel_open_board, from a description read (`reached`: the path the walk read it
+// by, its links followed): the target built and locked, what the board kept loaded.
+int open_board(const std::string& cable, const std::string& path, const std::string& reached,
+               const struct stat& described, const RUNCORREL_BOARD& board, std::shared_ptr<RUNCORREL_TARGET>& opened)
 {
     std::shared_ptr<RUNCORREL_TARGET>& current = runcorrel_target();
     std::string why;
@@ -970,7 +982,9 @@ int open_board(const std::string& cable, const std::string& path, const struct s
     std::string folder;
     int state = -1;
     if (cable.find('/') != std::string::npos) {
-        target->board_contents = contents_path(path);
+        // Named after the description itself, not after the name given for it: every path to
+        // one board (a link to its description among them) meets one contents file and one lock.
+        target->board_contents = contents_path(reached.empty() ? path : reached);
     } else {
         state = state_folder(folder, why);
         if (state < 0) {
@@ -983,11 +997,13 @@ int open_board(const std::string& cable, const std::string& path, const struct s
     if (state >= 0)
         ::close(state);
     if (locked != 0) {
-        if (locked == -1)
+        if (locked == -7)
+            post_board_error("Can't read board contents " + target->board_kept + ": " + why);
+        else if (locked == -1)
             post_board_error("Can't write board contents " + target->board_contents + ": " + why);
         else
             post_board_error("Board " + cable + " is held by another process: " + why);
-        return locked;
+        return locked == -7 ? -1 : locked;
     }
     const std::vector<std::uint64_t> flash_sizes = runcorrel_board_flash_sizes(board);
     std::uint64_t flash_total = 0;

@@ -4,6 +4,7 @@
 #include "msg_test.h"
 #include "test_folder.h"
 #include "test_outside_tool_skip.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -219,6 +221,39 @@ TEST_F(MemareaFiles, MalformedFilesAreRefusedWithTheirLine)
     ::alarm(0);
     EXPECT_NE(capture.messages().back().text.find(pipe + ": it is not a regular file"), std::string::npos)
         << capture.messages().back().text;
+}
+
+// A run as the superuser reads no image through another user's link (nor in another user's
+// folder): the read fails saying why, and nothing of the file is read or told.
+TEST_F(MemareaFiles, TheSuperuserReadsNoImageThroughAnotherUsersPlaces)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no place of another user to be refused";
+    TEST_SUPERUSER_PLACES places("memarea_places_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    ASSERT_TRUE(test_write_file(places.system + "/secret.srec", "not a record\nS1050000AA55FB\n"));
+    ASSERT_TRUE(test_write_file(places.user + "/theirs.srec", "S1050000AA55FB\n"));
+    struct ROW
+    {
+        std::string path;
+        std::string place;  // named in the refusal
+    } rows[] = {
+        {places.link + "/secret.srec", places.link},
+        {places.user + "/theirs.srec", places.user},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.path);
+        MSG_TEST_CAPTURE capture;
+        MEMAREA image;
+        EXPECT_EQ(image.read_file(row.path.c_str()), 2);
+        EXPECT_TRUE(runs(image).empty());
+        const std::vector<MSG_TEST_RECORD> messages = capture.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_NE(messages[0].text.find("Can't open S-record file " + row.path + ": "), std::string::npos)
+            << messages[0].text;
+        EXPECT_NE(messages[0].text.find(row.place + " belongs to"), std::string::npos) << messages[0].text;
+        EXPECT_EQ(messages[0].text.find("Line"), std::string::npos) << messages[0].text;
+    }
 }
 
 TEST_F(MemareaFiles, ALaterFileMayNotRepeatAnAddressOfAnEarlierOne)

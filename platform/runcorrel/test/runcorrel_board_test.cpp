@@ -202,6 +202,8 @@ TEST_F(RuncorrelBoard, CableNamesThatNameNoBoard)
     ASSERT_TRUE(test_write_file(folder.file("boards/mine.board"), X8_BOARD));
     std::filesystem::create_directories(folder.file("folder.board"));
     ASSERT_EQ(::mkfifo(folder.file("pipe.board").c_str(), 0600), 0);
+    ASSERT_TRUE(test_write_file(folder.file("fifo.board"), X8_BOARD));
+    ASSERT_EQ(::mkfifo(folder.file("fifo.contents").c_str(), 0600), 0);
     struct ROW
     {
         std::string cable;
@@ -217,6 +219,7 @@ TEST_F(RuncorrelBoard, CableNamesThatNameNoBoard)
         {folder.file("none.board"), -10, 37, "none.board: No such file or directory"},
         {folder.file("folder.board"), -1, KIVO2DEBUG_DETAIL_BOARD_REFUSED, "not a regular file"},
         {folder.file("pipe.board"), -1, KIVO2DEBUG_DETAIL_BOARD_REFUSED, "not a regular file"},
+        {folder.file("fifo.board"), -1, KIVO2DEBUG_DETAIL_BOARD_REFUSED, "fifo.contents: not a regular file"},
     };
     for (const ROW& row : rows) {
         SCOPED_TRACE(row.cable);
@@ -231,6 +234,7 @@ TEST_F(RuncorrelBoard, CableNamesThatNameNoBoard)
             EXPECT_NE(lines[0].find(row.error), std::string::npos) << lines[0];
         }
     }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("fifo.contents.lock"))) << "refused before the lock was made";
     ::unsetenv("TORVANE_DEVICE_DB");
 }
 
@@ -269,6 +273,14 @@ TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)
     EXPECT_FALSE(std::filesystem::exists(folder.file("x8.contents"))) << "nothing changed, nothing written";
     program_byte(board, 0x10, 0x5A);
     EXPECT_EQ(read_byte(board, 0x10), 0x5A);
+    // A link to the description is the same board: its contents and their lock, not ones of its own.
+    const std::string link = folder.file("lnk.board");
+    ASSERT_EQ(::symlink("x8.board", link.c_str()), 0);
+    EXPECT_EQ(read_byte(link, 0x10), 0x5A);
+    program_byte(link, 0x12, 0x21);
+    EXPECT_EQ(read_byte(board, 0x12), 0x21);
+    EXPECT_FALSE(std::filesystem::exists(folder.file("lnk.contents")));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("lnk.contents.lock")));
     // The header names the board the contents belong to.
     const std::string identity = std::filesystem::canonical(board).string();
     const std::string header =

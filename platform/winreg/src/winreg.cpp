@@ -261,9 +261,12 @@ bool parse(const std::string& text, STORE* store)
 // one is kept as it is) when the lock cannot be opened without it.  A store named without a
 // folder lives in the current one.  A run as the superuser uses only a store no other user
 // controls the way to: any other is refused with a message naming the place.  Every failure
-// posts one message naming the store and the cause.
-bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock)
+// posts one message naming the store and the cause; `rc` receives the answer for the caller.
+// What is at the store's name is looked at before its lock file is made: a store that is no
+// regular file is refused (ERROR_REGISTRY_CORRUPT) with nothing left behind.
+bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock, LONG& rc)
 {
+    rc = ERROR_ACCESS_DENIED;
     std::string why;
     int error = lock.resolve(store);
     std::string refused = lock.refused();
@@ -286,6 +289,13 @@ bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock)
                                  : error == ELOOP                     ? "its lock is a symbolic link"
                                  : error == EISDIR                    ? "it is a folder"
                                                                       : std::string(std::strerror(error)));
+        return false;
+    }
+    struct stat at_name;
+    if (::fstatat(lock.folder(), lock.name().c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISREG(at_name.st_mode) && !S_ISLNK(at_name.st_mode)) {
+        post_store_failed(lock.guarded(), S_ISDIR(at_name.st_mode) ? "it is a folder" : "it is no regular file");
+        rc = ERROR_REGISTRY_CORRUPT;
         return false;
     }
     PLATFORM_LOCK_RESULT taken = lock.take(0600, PLATFORM_LOCK_DO_NOT_WAIT, why);
@@ -455,8 +465,8 @@ LONG with_store(bool may_write, OP op)
         return ERROR_ACCESS_DENIED;
     }
     PLATFORM_FILE_LOCK lock;
-    if (!lock_store(path, lock))
-        return ERROR_ACCESS_DENIED;
+    if (LONG refused = ERROR_SUCCESS; !lock_store(path, lock, refused))
+        return refused;
     const std::string& store = lock.guarded();
     std::string why;
     if (const LONG rc = load(lock, &why); rc != ERROR_SUCCESS) {

@@ -239,12 +239,15 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
         std::string store;  // as named in the message
         const char* cause;
         bool for_superuser = true;
+        bool leaves_no_lock = false;  // refused before its lock file is made
     };
     const std::string climbing = m_folder.file("new/../registry");
     const ROW rows[] = {
         {"no registry file", [&] { return test_write_file(m_store, "not a store\n"); }, m_store, "no registry file"},
-        {"a FIFO for the store", [&] { return ::mkfifo(m_store.c_str(), 0600) == 0; }, m_store, "no regular file"},
-        {"a folder for the store", [&] { return ::mkdir(m_store.c_str(), 0700) == 0; }, m_store, "a folder"},
+        {"a FIFO for the store", [&] { return ::mkfifo(m_store.c_str(), 0600) == 0; }, m_store, "no regular file", true,
+         true},
+        {"a folder for the store", [&] { return ::mkdir(m_store.c_str(), 0700) == 0; }, m_store, "a folder", true,
+         true},
         {"a store no one may read",
          [&] { return test_write_file(m_store, "torvane-registry 1\n") && ::chmod(m_store.c_str(), 0) == 0; }, m_store,
          "Permission denied", false},
@@ -288,6 +291,9 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
             << messages[0].text;
         EXPECT_NE(messages[0].text.find(row.cause), std::string::npos) << messages[0].text;
         EXPECT_FALSE(std::filesystem::exists(m_folder.file("new")));
+        if (row.leaves_no_lock) {
+            EXPECT_FALSE(std::filesystem::exists(lock));
+        }
     }
     ::setenv("HOME", saved_home.c_str(), 1);
     if (named != nullptr)

@@ -5,6 +5,7 @@
 #include "mem.h"
 #include "nandrel_internal_error.h"
 #include "suite_file_read.h"
+#include "suite_path_walk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -148,19 +149,31 @@ bool apply_line(std::string line, const std::shared_ptr<const std::string>& sour
     return true;
 }
 
-bool unable_to_open(const char* path)
+// `why` (when not empty) says why a walk to it was refused.
+bool unable_to_open(const char* path, const std::string& why = std::string())
 {
     std::fprintf(stderr, "Unable to open override file \"%s\"\n", path != nullptr ? path : "");
+    if (!why.empty())
+        std::fprintf(stderr, "%s\n", why.c_str());
     return false;
 }
 }  // namespace
 
 bool read_override_file(const char* path)
 {
-    // Read only when it is a regular file: a pipe nobody writes is refused at once.
-    std::FILE* file = suite_file_fopen_read(path);
-    if (file == nullptr)
+    // Opened through a walk of its path (a run as the superuser reads nothing through a place
+    // another user controls), and read only when it is a regular file: a pipe nobody writes is
+    // refused at once.
+    if (path == nullptr)
         return unable_to_open(path);
+    std::string refused;
+    const int fd = suite_open_regular_file(path, &refused);
+    std::FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (file == nullptr) {
+        if (fd >= 0)
+            ::close(fd);
+        return unable_to_open(path, refused);
+    }
     // Read through a buffer of our own (the file is closed before it goes) rather than one
     // the stream allocates for every file.
     char buffer[4096];

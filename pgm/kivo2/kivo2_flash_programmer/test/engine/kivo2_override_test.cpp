@@ -2,6 +2,7 @@
 #include "kivo2_override.h"
 
 #include "test_folder.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 namespace
@@ -104,6 +107,25 @@ TEST(Kivo2Override, SyntaxErrorsNameTheirLine)
         ::alarm(0);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "Unable to open override file \"" + unreadable + "\"\n");
     }
+}
+
+// A run as the superuser reads no override file through another user's link: it says why, and
+// what the file holds stays unread.
+TEST(Kivo2Override, TheSuperuserReadsNoOverrideThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no link of another user to be refused";
+    TEST_SUPERUSER_PLACES places("kivo2_override_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    write(places.folder, "system/secret.ini", "[S]\nkey = 1\n");
+    const std::string through = places.link + "/secret.ini";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(read_override_file(through.c_str()));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said.rfind("Unable to open override file \"" + through + "\"\n", 0), 0u) << said;
+    EXPECT_NE(said.find(places.link), said.find('\n')) << said;
+    EXPECT_NE(said.find("belongs to"), std::string::npos) << said;
+    EXPECT_TRUE(read_override_file((places.system + "/secret.ini").c_str())) << "the file itself is the superuser's";
 }
 
 TEST(Kivo2Override, LongLinesAreReadWholeUpTo64KiB)
