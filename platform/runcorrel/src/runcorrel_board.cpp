@@ -762,12 +762,13 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
         why = "folder " + folder + ": " + std::strerror(errno);
         return -1;
     }
+    // What is at the name, looked at once for both checks below.
+    struct stat at_name;
+    const bool exists = ::fstatat(lock.folder(), lock.name().c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0;
     // In a sticky folder only the owner of a file, of the folder or the superuser replaces it.
     const uid_t user = ::geteuid();
-    struct stat kept;
-    if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && dir.st_uid != user &&
-        ::fstatat(lock.folder(), lock.name().c_str(), &kept, AT_SYMLINK_NOFOLLOW) == 0 && kept.st_uid != user) {
-        const std::string owner = suite_user_name(kept.st_uid);
+    if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && dir.st_uid != user && exists && at_name.st_uid != user) {
+        const std::string owner = suite_user_name(at_name.st_uid);
         why = (resolved == target.board_contents ? std::string("it") : "the file it leads to, " + resolved + ",") +
               " belongs to " + owner + " in the sticky folder " + folder +
               ", where only its owner may replace it: run as " + owner + ", or " +
@@ -777,9 +778,7 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
     }
     // What is at the name is looked at before the lock file beside it is made: a board whose
     // contents are no regular file is refused with nothing left behind.
-    struct stat at_name;
-    if (::fstatat(lock.folder(), lock.name().c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0 &&
-        !S_ISREG(at_name.st_mode) && !S_ISLNK(at_name.st_mode)) {
+    if (exists && !S_ISREG(at_name.st_mode) && !S_ISLNK(at_name.st_mode)) {
         why = "not a regular file";
         target.board_kept = resolved;
         return -7;
