@@ -1119,10 +1119,6 @@ std::string kept_changed(const RUNCORREL_TARGET& target)
     return target.board_kept + " was replaced after this session took the board" + NOT_SAVED;
 }
 
-}  // namespace
-
-namespace {
-
 std::function<void()>& save_hook()
 {
     static std::function<void()> hook;
@@ -1225,11 +1221,8 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
                 refuse("there is not enough memory to write them");
                 written = false;
             }
-            if (written && save_hook()) {
-                const std::function<void()> hook = std::move(save_hook());
-                save_hook() = nullptr;
-                hook();
-            }
+            if (written && save_hook())
+                std::exchange(save_hook(), nullptr)();
             // Checked again as late as it can be: the rename replaces the file found, or none.
             if (const std::string changed = written ? kept_changed(target) : std::string(); !changed.empty()) {
                 file.abandon();
