@@ -15,7 +15,6 @@
 #include "tarrocky_test.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
