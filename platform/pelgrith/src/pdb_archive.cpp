@@ -466,9 +466,10 @@ bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_siz
 }
 
 // Checks the header and the checksums; returns the payload (inside `bytes`, or
-// inflated into `inflated`).  A payload longer than its bound is refused by its header.
+// inflated into `inflated`).  Its length is within its bound: read_file refused the same
+// header otherwise, for a file of the same size (the header checked again here says so).
 std::pair<const unsigned char*, std::size_t> open_payload(const std::string& path, const FILE_BYTES& bytes,
-                                                         FILE_BYTES& inflated, const PDB_FILE_OPTIONS* options)
+                                                         FILE_BYTES& inflated)
 {
     // Again with the bytes that were read: the file may have changed size meanwhile.
     check_header(path, bytes.data.get(), bytes.size);
@@ -484,12 +485,10 @@ std::pair<const unsigned char*, std::size_t> open_payload(const std::string& pat
     if ((flags & FLAG_ZLIB) == 0) {
         if (payload_length != stored_length)
             fail(path, "the header is damaged");
-    } else if (payload_length > stored_length * MAX_ZLIB_RATIO + 64) {
-        fail(path, "the header is damaged");
-    }
-    check_payload_length(path, payload_length, payload_bound(options, bytes.size));
-    if ((flags & FLAG_ZLIB) == 0)
         return {stored, present};
+    }
+    if (payload_length > stored_length * MAX_ZLIB_RATIO + 64)
+        fail(path, "the header is damaged");
     if (payload_length > SIZE_MAX)
         throw std::bad_alloc();
     // The bound keeps the header's length in proportion to what the object read can make (or,
@@ -660,7 +659,7 @@ bool pdb_read_ptr(PDB_ARCHIVE* archive, const char* name, const char* extension,
         if (options != nullptr && options->file_bytes)
             options->file_bytes(bytes.data.get(), bytes.size);
         FILE_BYTES inflated;
-        const auto payload = open_payload(path, bytes, inflated, options);
+        const auto payload = open_payload(path, bytes, inflated);
         PDB_IO_SEGMENT seg(path, true);
         ACTIVE_SEGMENT active(&seg);
         void* object = seg.read_graph(payload.first, payload.second, name, extension, root, alloc);

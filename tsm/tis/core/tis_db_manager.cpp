@@ -178,6 +178,14 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
     return ok;
 }
 
+// Reads the list of saved stores at `list`; null when there is none, or when it cannot be read
+// (`failure` then says why).
+TIS_DB_MANAGER_PERSISTENT_INFO* tis_read_list(const std::string& list, TIS_ARCHIVE_FAILURE& failure)
+{
+    return static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(
+        tis_read_archive(list, &tis_root_list, failure, {TIS_MAX_LIST_FILE_SIZE, TIS_MAX_LIST_FILE_SIZE}));
+}
+
 // A store's record holds the digest of the store's bytes when the store was declared valid, and
 // that digest with every bit inverted when it was not: the record vouches for those bytes alone.
 void tis_store_digest_not_valid(std::uint64_t (&digest)[2])
@@ -450,13 +458,12 @@ std::int64_t TIS_DB_MANAGER_IMPL::file_time_stamp(dat_timing_models model, DEV_T
 void TIS_DB_MANAGER_IMPL::read_list_file()
 {
     TIS_ARCHIVE_FAILURE failure;
-    void* object =
-        tis_read_archive(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), &tis_root_list, failure,
-                         {TIS_MAX_LIST_FILE_SIZE, TIS_MAX_LIST_FILE_SIZE});
-    if (object != nullptr)
+    TIS_DB_MANAGER_PERSISTENT_INFO* read =
+        tis_read_list(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), failure);
+    if (read != nullptr)
     {
         delete m_persistent_info;
-        m_persistent_info = static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(object);
+        m_persistent_info = read;
         // No store of this process is in memory yet, whatever the process that wrote the list had.
         for (auto& item : m_persistent_info->m_manager_map)
             item.second.m_is_valid_in_memory = false;
@@ -483,8 +490,7 @@ void TIS_DB_MANAGER_IMPL::merge_list_on_disk(const std::string& list)
     // The list as it is on disk now stands for every pair this process did not change; a list
     // that is not there or cannot be read vouches for none of them.
     TIS_ARCHIVE_FAILURE not_read;
-    std::unique_ptr<TIS_DB_MANAGER_PERSISTENT_INFO> on_disk(static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(
-        tis_read_archive(list, &tis_root_list, not_read, {TIS_MAX_LIST_FILE_SIZE, TIS_MAX_LIST_FILE_SIZE})));
+    std::unique_ptr<TIS_DB_MANAGER_PERSISTENT_INFO> on_disk(tis_read_list(list, not_read));
     const decltype(m_persistent_info->m_manager_map) none;
     const auto& disk = on_disk != nullptr ? on_disk->m_manager_map : none;
     auto& mine = m_persistent_info->m_manager_map;
