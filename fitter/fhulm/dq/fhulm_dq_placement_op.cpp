@@ -22,6 +22,7 @@
 #include "fhulm_main_msg.h"
 #include "fitcc_msgr.h"
 #include "fitcc_env.h"
+#include "fitcc_grid_span.h"
 #include "pellory_internal_error.h"
 
 namespace
@@ -1055,19 +1056,12 @@ bool FHULM_DQ_PLACEMENT_OP::get_candidate_gids(int atom_id, std::vector<int>* gi
         if (gid != DEV_ILLEGAL_GLOBAL_ID)
             gids->push_back(gid);
     }
-    else if (locked != nullptr && (locked->is_region() || locked->get_sub_location() == -1) &&
-             std::min({locked->get_x_min(), locked->get_y_min(), locked->get_x_max(), locked->get_y_max()}) >= -1)
+    else if (FITCC_GRID_SPAN span{}; locked != nullptr && (locked->is_region() || locked->get_sub_location() == -1) &&
+                                     fitcc_grid_span(*locked, place_info->get_nx(), place_info->get_ny(), span))
     {
-        // A bound of -1 is open; a region with another negative bound holds no block.  A
-        // location without a sub-location is its column's region.  The die has no blocks beyond
-        // its grid: a region reaching past it is walked to its edges.
-        const auto high = [](int bound, int count) { return bound == -1 ? count - 1 : std::min(bound, count - 1); };
-        const int x_min = std::max(locked->get_x_min(), 0);
-        const int y_min = std::max(locked->get_y_min(), 0);
-        const int x_max = high(locked->get_x_max(), place_info->get_nx());
-        const int y_max = high(locked->get_y_max(), place_info->get_ny());
-        for (int x = x_min; x <= x_max; ++x)
-            for (int y = y_min; y <= y_max; ++y)
+        // A location without a sub-location is its column's region.
+        for (int x = span.x_min; x <= span.x_max; ++x)
+            for (int y = span.y_min; y <= span.y_max; ++y)
             {
                 const std::pair<int, int> blocks = place_info->get_blocks_at_coordinate(element, x, y);
                 if (blocks.first == DEV_ILLEGAL_GLOBAL_ID)

@@ -14,6 +14,7 @@
 #include "cdb_atom_netlist.h"
 #include "dygr.h"
 #include "fitcc_env.h"
+#include "fitcc_grid_span.h"
 #include "fhulm_qx_dq_placement_op.h"
 #include "fitcc_placement_director.h"
 #include "fhulm_main_module.h"
@@ -265,16 +266,11 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::get_location_gids(const CDB_ATOM_NODE* atom, st
         if (gid != DEV_ILLEGAL_GLOBAL_ID)
             out.push_back(gid);
     }
-    else if (std::min({locked->get_x_min(), locked->get_y_min(), locked->get_x_max(), locked->get_y_max()}) >= -1)
+    else if (FITCC_GRID_SPAN span{}; fitcc_grid_span(*locked, handles.place_info->get_nx(), handles.place_info->get_ny(), span))
     {
-        // A bound of -1 is open; a region with another negative bound holds no block.  The die
-        // has no blocks beyond its grid: a region reaching past it is walked to its edges.
-        const auto high = [](int bound, int count) { return bound == -1 ? count - 1 : std::min(bound, count - 1); };
-        const int x_max = high(locked->get_x_max(), handles.place_info->get_nx());
-        const int y_max = high(locked->get_y_max(), handles.place_info->get_ny());
-        for (int x = std::max(locked->get_x_min(), 0); x <= x_max; ++x)
+        for (int x = span.x_min; x <= span.x_max; ++x)
         {
-            for (int y = std::max(locked->get_y_min(), 0); y <= y_max; ++y)
+            for (int y = span.y_min; y <= span.y_max; ++y)
             {
                 const std::pair<int, int> blocks = handles.place_info->get_blocks_at_coordinate(element, x, y);
                 if (blocks.first == -1)

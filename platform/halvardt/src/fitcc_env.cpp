@@ -1,5 +1,6 @@
 #include "fitcc_env.h"
 #include "fitcc_env_builder.h"
+#include "fitcc_grid_span.h"
 #include "fitcc_location_check.h"
 #include "halvardt_internal_error.h"
 #include "halvardt_state.h"
@@ -680,23 +681,13 @@ public:
     template <class VISIT>
     void for_each_inside(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
     {
-        if (m_by_column.empty())
-            return;
-        for (const int bound : {locked.get_x_min(), locked.get_y_min(), locked.get_x_max(), locked.get_y_max()})
-            if (bound < -1)
-                return;
-        const auto low = [](int bound) { return std::max(bound, 0); };
-        const auto high = [](int bound, int count) { return bound == -1 ? count - 1 : std::min(bound, count - 1); };
-        const int x_low = low(locked.get_x_min());
-        const int x_high = high(locked.get_x_max(), device.get_nx());
-        const int y_low = low(locked.get_y_min());
-        const int y_high = high(locked.get_y_max(), device.get_ny());
-        if (x_high < x_low || y_high < y_low)
+        FITCC_GRID_SPAN span{};
+        if (m_by_column.empty() || !fitcc_grid_span(locked, device.get_nx(), device.get_ny(), span))
             return;
         std::vector<int> inside;
-        for (int x = x_low; x <= x_high; ++x)
-            for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, y_low, INT_MIN});
-                 at != m_by_column.end() && at->x == x && at->y <= y_high; ++at)
+        for (int x = span.x_min; x <= span.x_max; ++x)
+            for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, span.y_min, INT_MIN});
+                 at != m_by_column.end() && at->x == x && at->y <= span.y_max; ++at)
                 inside.push_back(at->index);
         std::sort(inside.begin(), inside.end());
         for (const int index : inside) {
