@@ -398,13 +398,7 @@ bool SUITE_FILE_REPLACE::commit()
         mode = now;
         return calls().set_mode(placed, mode) == 0;
     };
-    if (keep && placed < 0)
-    {
-        const int error = errno;
-        done();
-        return fail(STEP_PERMISSIONS, error);
-    }
-    if (!follow_mode())
+    if ((keep && placed < 0) || !follow_mode())
     {
         const int error = errno;
         done();
