@@ -390,18 +390,15 @@ bool SUITE_FILE_REPLACE::commit()
     }
     // A mode changed since it was read, given to the new file; false when it cannot be.
     const auto follow_mode = [&]() {
-        if (!keep || placed < 0 || existing_mode() == mode)
+        if (!keep || placed < 0)
             return true;
-        mode = existing_mode();
+        const mode_t now = existing_mode();
+        if (now == mode)
+            return true;
+        mode = now;
         return calls().set_mode(placed, mode) == 0;
     };
-    if (keep && placed < 0)
-    {
-        const int error = errno;
-        done();
-        return fail(STEP_PERMISSIONS, error);
-    }
-    if (!follow_mode())
+    if ((keep && placed < 0) || !follow_mode())
     {
         const int error = errno;
         done();

@@ -201,7 +201,6 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
         enter(fd, "/");
         if (!allowed(st, "/"))
             return EACCES;
-        m_folder_stat = st;
         return 0;
     };
 
@@ -216,8 +215,6 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
         if (fd < 0)
             return fail(errno);
         enter(fd, shown);
-        if (::fstat(fd, &m_folder_stat) != 0)
-            return fail(errno);
     }
     else
     {
@@ -225,7 +222,8 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
         if (fd < 0)
             return fail(errno);
         enter(fd, std::string());
-        if (::fstat(fd, &m_folder_stat) != 0)
+        struct stat st;
+        if (::fstat(fd, &st) != 0)
             return fail(errno);
         if (suite_path_walk_superuser())
         {
@@ -236,7 +234,6 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
             // The current folder and each one above it, up to the root.
             std::string place = ".";
             int up = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-            struct stat st = m_folder_stat;
             for (std::size_t steps = 0; up >= 0 && steps < MAX_STEPS; ++steps)
             {
                 const std::string why = controlled_by(st);
@@ -379,7 +376,6 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
             }
             just_made = false;
             enter(fd, place);
-            m_folder_stat = st;
             continue;
         }
         // Anything else ends the walk: only as its last part, and only for a file.

@@ -79,7 +79,6 @@ private:
     std::string m_name;
     std::string m_refused;
     std::string m_base;  // the current folder's path, for messages of a walk that starts in it
-    struct stat m_folder_stat = {};  // of the folder the walk stands in
 };
 
 // The name of the user `uid` for a message ("user <uid>" when the system knows no name).
