@@ -75,14 +75,6 @@ void put_le(unsigned char* p, std::uint64_t value, unsigned size)
 // a plausible size. Never blocks on a special file.
 bool read_whole_file(const std::string& path, std::vector<unsigned char>& bytes)
 {
-    if (!FIO_FILE_SYSTEM::exists(path))
-        return false;
-    FIO_STAT stat_info;
-    if (!FIO_FILE_SYSTEM::status(path, &stat_info))
-        return false;
-    if (!stat_info.is_regular)
-        return false;
-
     struct stat st;
     const int fd = suite_file_open_read(path.c_str(), &st);
     if (fd < 0)

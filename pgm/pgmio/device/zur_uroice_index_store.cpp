@@ -173,6 +173,19 @@ bool zur_uroice_is_none(const std::string& text)
 {
     return gen_stricmp(text.c_str(), "NONE") == 0;
 }
+
+// Moves `device` from where it is in `from` to the end of `to`; false when `from`
+// does not hold it.
+template <typename FROM, typename TO>
+bool zur_uroice_move_device(FROM& from, TO& to, const ZUR_UROICE* device)
+{
+    const auto it = std::find(from.begin(), from.end(), device);
+    if (it == from.end())
+        return false;
+    from.erase(it);
+    to.push_back(device);
+    return true;
+}
 }  // namespace
 
 std::string zur_uroice_upper(std::string text)
@@ -603,12 +616,9 @@ ZUR_UROICE* ZUR_UROICE_INDEX_STORE::create_asc_device(const std::string& name) c
 
 bool ZUR_UROICE_INDEX_STORE::retire(const ZUR_UROICE* device)
 {
-    const auto it = std::find(m_devices.begin(), m_devices.end(), device);
-    if (it == m_devices.end())
+    if (!zur_uroice_move_device(m_devices, m_retired, device))
         return false;
-    m_devices.erase(it);
     m_no_pof.erase(device);
-    m_retired.push_back(device);
     return true;
 }
 
@@ -637,12 +647,7 @@ void ZUR_UROICE_INDEX_STORE::remove_user_device(const ZUR_UROICE* device)
 
 bool ZUR_UROICE_INDEX_STORE::restore_user_device(const ZUR_UROICE* device)
 {
-    const auto it = std::find(m_retired.begin(), m_retired.end(), device);
-    if (it == m_retired.end())
-        return false;
-    m_retired.erase(it);
-    m_devices.push_back(device);
-    return true;
+    return zur_uroice_move_device(m_retired, m_devices, device);
 }
 
 // ---------------------------------------------------------------------------

@@ -253,14 +253,14 @@ bool pgmio_read_hps_iocsr_file(const FIO_PATH& path, std::vector<HPS_IOCSR_INFO*
 {
     const std::string& full = path.fullpath();
     const bool print = segments == nullptr && device_name == nullptr && info_word == nullptr;
-    FIO_STAT status;
-    if (!FIO_FILE_SYSTEM::status(full, &status) || !status.is_regular || status.size < MIN_FILE_SIZE)
+    struct stat status{};
+    SUITE_FILE_ISTREAM stream(full, &status);
+    if (!stream.is_open() || static_cast<std::uint64_t>(status.st_size) < MIN_FILE_SIZE)
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(full));
         return false;
     }
-    const std::uint64_t size = status.size;
-    SUITE_FILE_ISTREAM stream(full);
+    const std::uint64_t size = static_cast<std::uint64_t>(status.st_size);
     FIO_BIN_IFILE file(stream);
     PGMIO_CRC_IFILE in(file);
     std::string kind;

@@ -863,9 +863,6 @@ bool write_temporary(const std::string& path, const std::string& text)
 // Reads a whole file of at most `limit` bytes into `out`.
 bool read_bounded(const std::string& path, std::vector<unsigned char>& out, std::size_t limit)
 {
-    FIO_STAT info;
-    if (!FIO_FILE_SYSTEM::status(path, &info))
-        return false;
     struct stat st;
     const int fd = suite_file_open_read(path.c_str(), &st);
     if (fd < 0)

@@ -728,7 +728,7 @@ bool PGMIO_CDF::read_jcf_file(const FIO_PATH& path, PGM_PROGRAMMING_MODE& mode,
                             }
                         };
                         int error = 0;
-                        for (; jtag != nullptr && undefined < jtag->n_idcodes() && error == 0; ++undefined)
+                        for (; jtag != nullptr && undefined < jtag->n_idcodes(); ++undefined)
                         {
                             const PGM_IDCODE id = jtag->idcode(static_cast<unsigned>(undefined));
                             error = jsrv_undefine_device(id.m_idcode, ~id.m_mask);

@@ -25,8 +25,7 @@ PGMIO_CDF_IFILE::PGMIO_CDF_IFILE(const FIO_PATH& path, int kind) : m_kind(kind)
         ::close(m_fd);
         m_fd = -1;
     }
-    m_open = m_fd >= 0;
-    if (!m_open)
+    if (m_fd < 0)
     {
         m_end = true;
         return;

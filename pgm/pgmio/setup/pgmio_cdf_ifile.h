@@ -38,7 +38,7 @@ public:
     PGMIO_CDF_IFILE(const PGMIO_CDF_IFILE&) = delete;
     PGMIO_CDF_IFILE& operator=(const PGMIO_CDF_IFILE&) = delete;
 
-    bool is_open() const { return m_open; }
+    bool is_open() const { return m_fd >= 0; }
     // Whether a reader that did not open found no file at all (rather than one it refused).
     bool missing() const { return m_missing; }
     // True once a read found no more input.
@@ -68,7 +68,6 @@ private:
     std::size_t m_held = 0;
     std::uint64_t m_total = 0;
     unsigned m_line_count = 0;
-    bool m_open = false;
     bool m_missing = false;
     bool m_end = false;
     bool m_in_comment = false;
