@@ -53,20 +53,12 @@ int main(int argc, char** argv)
     std::fprintf(g_report, "annotated\n");
 
     CDB_ATOM_NETLIST* netlist = g_design->get_atom_netlist();
-    CDB_ATOM_NODE* moved = nullptr;
-    std::vector<std::int64_t> changed;
-    for (int id = 0; id <= netlist->get_max_atom_id() && moved == nullptr; ++id)
-    {
-        CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-        if (atom != nullptr && atom->is_lcell_comb() && !g_design->get_nets_of(atom).empty() &&
-            g_design->move_atom(atom, &changed, &error))
-            moved = atom;
-    }
-    if (moved == nullptr)
-        return fail(argv[0], "no logic cell could be moved");
+    std::vector<CDB_ATOM_NODE*> moved;
+    if (!ombrel_e2e_move_logic_cells(*g_design, 1, &moved, nullptr, &error))
+        return fail(argv[0], error);
     std::fprintf(g_report, "moved\n");
     for (dat_timing_models model : ombrel_e2e_models())
-        if (!ombrel_e2e_reannotate(*g_design, model, {moved}, false, &error))
+        if (!ombrel_e2e_reannotate(*g_design, model, moved, false, &error))
             return fail(argv[0], error);
     std::fprintf(g_report, "annotated again\n");
 

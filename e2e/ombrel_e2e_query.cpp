@@ -3,60 +3,122 @@
 // digest of what each store answers about the design (ombrel_e2e_digest.h) to
 // <output folder>/answers.md5, as the end-to-end test digests its answers before saving.
 //
-//   ombrel_e2e_query <part> <atoms> <project folder> <output folder>
+//   ombrel_e2e_query <part> <atoms> <project folder> <output folder> [move | invalidate]
+//
+// move: two logic cells are moved (ombrel_e2e_move_logic_cells) and the design installed again
+// before the stores are read, as by a caller whose design changed since the stores were saved;
+// a store that is not read is computed (ombrel_e2e_annotate) and answers in its place.
+// invalidate: once every store is read, invalidate_all_tis_managers, and the process kills
+// itself (SIGKILL) at once, as a caller killed right after it invalidated the stores.
+// What the process is told (errors, warnings and infos) goes to <output folder>/told.txt, a line
+// each.
 //
 // Exit status 0 when every store was read and answered and the digests were written, 1
 // otherwise (with the reason on the standard error), 2 for wrong arguments.
 #include "dmgr_utility.h"
 #include "gen.h"
 #include "msg.h"
+#include "msg_test.h"
 #include "ombrel_e2e_digest.h"
 #include "ombrel_e2e_run.h"
 #include "tis_db_manager.h"
 #include "tis_manager.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+namespace
+{
+// The captured messages, a line each: "error 337010: <text>".
+std::string told_lines(const MSG_TEST_CAPTURE& capture)
+{
+    std::string lines;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_WARNING || m.kind == MSG_TEST_INFO)
+            lines += std::string(m.kind == MSG_TEST_ERROR ? "error " : m.kind == MSG_TEST_WARNING ? "warning " : "info ") +
+                     std::to_string(m.id) + ": " + m.text + "\n";
+    return lines;
+}
+}  // namespace
 
 int main(int argc, char** argv)
 {
+    const std::string mode = argc == 6 ? argv[5] : "";
     int part = 0;
     std::int64_t atoms = 0;
-    if (!ombrel_e2e_design_arguments(argc, argv, "<output folder>", &part, &atoms))
+    if (!ombrel_e2e_design_arguments(argc == 6 ? 5 : argc, argv, "<output folder> [move | invalidate]", &part, &atoms))
         return 2;
+    if (!mode.empty() && mode != "move" && mode != "invalidate")
+    {
+        std::fprintf(stderr, "%s: the last argument is move or invalidate, not %s\n", argv[0], mode.c_str());
+        return 2;
+    }
     OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, atoms);
-    if (made.design == nullptr)
+    std::string error;
+    std::vector<CDB_ATOM_NODE*> moved;
+    if (made.design != nullptr && mode == "move" &&
+        !(ombrel_e2e_move_logic_cells(*made.design, 2, &moved, nullptr, &error) && made.design->install(&error)))
+        made.error = error;
+    if (made.design == nullptr || !made.error.empty())
     {
         std::fprintf(stderr, "%s: %s\n", argv[0], made.error.c_str());
         return 1;
     }
     gen_set_project_dir_path(argv[3]);
+    const std::string output = argv[4];
     static const char* const names[] = {"slow", "fast", "fastest_slow", "typical"};
     std::string digests;
+    std::string failure;
+    int computed = 0;
+    MSG_TEST_CAPTURE capture;
     try
     {
         TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
         for (dat_timing_models model : ombrel_e2e_models())
         {
-            if (!db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model)) || db->get_tis_manager(model) == nullptr)
+            if (!db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model)) ||
+                db->get_tis_manager(model) == nullptr)
             {
-                std::fprintf(stderr, "%s: no saved store of the %s model in %s\n", argv[0], names[model], argv[3]);
-                return 1;
+                if (mode != "move")
+                {
+                    failure = std::string("no saved store of the ") + names[model] + " model in " + argv[3];
+                    break;
+                }
+                ++computed;
+                if (!ombrel_e2e_annotate(*made.design, model, false, &error))
+                {
+                    failure = std::string("the ") + names[model] + " model cannot be computed: " + error;
+                    break;
+                }
             }
             digests += ombrel_e2e_answer_digest(names[model], ombrel_e2e_dump(*made.design, db->get_tis_manager(model)));
+        }
+        if (failure.empty() && mode == "invalidate")
+        {
+            db->invalidate_all_tis_managers();
+            ombrel_e2e_write_file(output + "/told.txt", told_lines(capture));
+            ::kill(::getpid(), SIGKILL);
         }
     }
     catch (const MSG_FATAL_INTERNAL_ERROR& e)
     {
-        std::fprintf(stderr, "%s: internal error %s\n", argv[0], e.text().c_str());
-        return 1;
+        failure = "internal error " + e.text();
     }
-    const std::string path = std::string(argv[4]) + "/answers.md5";
-    if (!ombrel_e2e_write_file(path, digests))
-    {
-        std::fprintf(stderr, "%s: cannot write %s\n", argv[0], path.c_str());
-        return 1;
-    }
-    return 0;
+    const std::string told = output + "/told.txt";
+    if (!ombrel_e2e_write_file(told, told_lines(capture)))
+        failure = "cannot write " + told;
+    const std::string path = output + "/answers.md5";
+    if (failure.empty() && !ombrel_e2e_write_file(path, digests))
+        failure = "cannot write " + path;
+    if (failure.empty() && computed != 0)
+        failure = std::to_string(computed) + " stores were not read but computed";
+    if (failure.empty())
+        return 0;
+    std::fprintf(stderr, "%s: %s\n", argv[0], failure.c_str());
+    return 1;
 }

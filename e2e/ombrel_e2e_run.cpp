@@ -302,6 +302,25 @@ bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, c
     }
 }
 
+bool ombrel_e2e_move_logic_cells(DESIGN_GEN_DESIGN& design, std::size_t count, std::vector<CDB_ATOM_NODE*>* moved,
+                                 std::vector<std::int64_t>* changed, std::string* error)
+{
+    moved->clear();
+    CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+    for (int id = 0; id <= netlist->get_max_atom_id() && moved->size() < count; ++id)
+    {
+        CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+        std::string refused;
+        if (atom != nullptr && atom->is_lcell_comb() && !design.get_nets_of(atom).empty() &&
+            design.move_atom(atom, changed, &refused))
+            moved->push_back(atom);
+    }
+    if (moved->size() == count)
+        return true;
+    *error = "only " + std::to_string(moved->size()) + " of " + std::to_string(count) + " logic cells could be moved";
+    return false;
+}
+
 bool ombrel_e2e_annotate_all(DESIGN_GEN_DESIGN& design, bool serial, bool save, std::string* error,
                              int factory_family)
 {

@@ -51,6 +51,13 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
 bool ombrel_e2e_reannotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, const std::vector<CDB_ATOM_NODE*>& moved,
                            bool serial, std::string* error);
 
+// Moves the first `count` logic cells with connections that the generator moves, in atom id
+// order (every process moves the same cells of the same design); `moved` receives them and
+// `changed`, when given, the indexes of the nets routed again.  The design is not installed
+// again.  False, with `error`, when fewer could be moved.
+bool ombrel_e2e_move_logic_cells(DESIGN_GEN_DESIGN& design, std::size_t count, std::vector<CDB_ATOM_NODE*>* moved,
+                                 std::vector<std::int64_t>* changed, std::string* error);
+
 // Every model of the device annotated and, with `save`, saved (false: the first failure).
 bool ombrel_e2e_annotate_all(DESIGN_GEN_DESIGN& design, bool serial, bool save, std::string* error,
                              int factory_family = -1);

@@ -588,28 +588,18 @@ TEST_P(OmbrelE2e, MovingOneAtomChangesOnlyTheDelaysOfItsConnections)
     for (dat_timing_models model : m_models)
         before[model] = connection_delays(*m_design, ombrel_e2e_store(model));
     // A logic cell with connections: the first atom of the netlist that the generator moves.
-    CDB_ATOM_NETLIST* netlist = m_design->get_atom_netlist();
     std::vector<std::int64_t> changed;
-    CDB_ATOM_NODE* moved = nullptr;
-    for (int id = 0; id <= netlist->get_max_atom_id() && moved == nullptr; ++id)
-    {
-        CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
-        std::string error;
-        if (atom != nullptr && atom->is_lcell_comb() && !m_design->get_nets_of(atom).empty() &&
-            m_design->move_atom(atom, &changed, &error))
-            moved = atom;
-    }
-    ASSERT_NE(moved, nullptr);
+    std::vector<CDB_ATOM_NODE*> moved;
+    std::string error;
+    ASSERT_TRUE(ombrel_e2e_move_logic_cells(*m_design, 1, &moved, &changed, &error)) << error;
     // Not installed again: an install replaces the timing data that the stores and the kept
     // delay trees were computed from; the moved atom's routing elements are the new netlist's.
-    std::string error;
-    const std::vector<std::int64_t> nets = m_design->get_nets_of(moved);
     const std::set<std::int64_t> touched(changed.begin(), changed.end());
     for (dat_timing_models model : m_models)
     {
         SCOPED_TRACE(model_name(model));
         MSG_TEST_CAPTURE capture;
-        ASSERT_TRUE(ombrel_e2e_reannotate(*m_design, model, {moved}, false, &error)) << error;
+        ASSERT_TRUE(ombrel_e2e_reannotate(*m_design, model, moved, false, &error)) << error;
         EXPECT_EQ(refusals(capture), "");
         const std::vector<int> after = connection_delays(*m_design, ombrel_e2e_store(model));
         ASSERT_EQ(after.size(), before[model].size());
@@ -745,7 +735,10 @@ namespace
 {
 // Bad input, each row on a fresh design of group B's device: one clear error message (a refused
 // object used again: one more for each use), no internal error, no store file written (a saved
-// store stays as it was).
+// store stays as it was).  Saved stores that are no longer current are not read by a fresh
+// process, which is told why: the stores a process invalidated right before it was killed, and
+// those kept over a change of the design, which answer as the changed design's own full run
+// once the process computed them again.
 TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
 {
     enum KIND
@@ -762,6 +755,9 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         OUTSIDE_FAMILY,     // the run's factory is of a family value outside the enumeration
         STALE_STORE,        // the stores saved for a 3,000-atom design of the part, read with the row's open
         SWAPPED_FILES,      // the saved slow and fast stores' files swapped, then read
+        KILLED_AFTER_INVALIDATING,  // a process read the stores, invalidated them, was killed; another reads
+        KEPT_OVER_A_MOVE,   // the stores read, two cells moved, the slow store alone computed again, all
+                            // saved; a process of the moved design reads them
     };
     struct ROW
     {
@@ -786,6 +782,9 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {SAVE_OUT_OF_MEMORY, "save_out_of_memory", "there is not enough memory to write it"},
         {STALE_STORE, "stale_store", "is not read: it was computed for another design or routing than the open one"},
         {SWAPPED_FILES, "swapped_files", "is not read: it holds the store of timing model fast at corner "},
+        // Read by another process, which is told.
+        {KILLED_AFTER_INVALIDATING, "killed_after_invalidating", "", 0},
+        {KEPT_OVER_A_MOVE, "kept_over_a_move", "", 0},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -822,8 +821,12 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         }
         std::map<std::string, std::string> kept;
         const bool reads = row.kind == TRUNCATED_STORE || row.kind == STALE_STORE || row.kind == SWAPPED_FILES;
-        const bool over_saved =
-            reads || row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS || row.kind == SAVE_OUT_OF_MEMORY;
+        const bool another_reads = row.kind == KILLED_AFTER_INVALIDATING || row.kind == KEPT_OVER_A_MOVE;
+        const bool over_saved = reads || another_reads || row.kind == SAVE_SYNC_FAILS ||
+                                row.kind == SAVE_RENAME_FAILS || row.kind == SAVE_OUT_OF_MEMORY;
+        // The reading process's arguments, and its folder for what it writes.
+        const std::string reader = folder + "/reader";
+        std::vector<std::string> query = {E2E_QUERY_PROGRAM, std::to_string(part), "500", folder, reader};
         if (over_saved)
         {
             gen_set_project_dir_path(folder);
@@ -854,6 +857,31 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                         write_text(folder + "/" + other, bytes);
                     }
             }
+            if (row.kind == KILLED_AFTER_INVALIDATING)
+            {
+                const std::string invalidator = folder + "/invalidator";
+                fs::create_directories(invalidator);
+                EXPECT_EQ(run({E2E_QUERY_PROGRAM, std::to_string(part), "500", folder, invalidator, "invalidate"}), -1)
+                    << "not killed: " << read_bytes(invalidator + "/told.txt");
+            }
+            if (row.kind == KEPT_OVER_A_MOVE)
+            {
+                // Read as saved, then the design changes and only the slow store is computed
+                // again: every store in memory is saved.
+                TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+                for (dat_timing_models model : ombrel_e2e_models())
+                {
+                    db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model));
+                    ASSERT_NE(db->get_tis_manager(model), nullptr) << model_name(model);
+                }
+                std::vector<CDB_ATOM_NODE*> moved;
+                ASSERT_TRUE(ombrel_e2e_move_logic_cells(design, 2, &moved, nullptr, &error)) << error;
+                ASSERT_TRUE(design.install(&error)) << error;
+                ASSERT_TRUE(ombrel_e2e_annotate(design, DAT_TIMING_MODEL_SLOW, false, &error)) << error;
+                db->write_tis_manager(static_cast<dat_timing_models>(5));
+                query.push_back("move");
+            }
             kept = folder_contents(folder);
             if (row.kind == SWAPPED_FILES)
             {
@@ -876,6 +904,31 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             catch (const MSG_FATAL_INTERNAL_ERROR& e)
             {
                 ADD_FAILURE() << "internal error " << e.text();
+            }
+        }
+        else if (another_reads)
+        {
+            fs::create_directories(reader);
+            done = run(query) == 0;
+            const std::string told = read_bytes(reader + "/told.txt");
+            // Why each store is not read.
+            const std::string why = row.kind == KILLED_AFTER_INVALIDATING
+                                        ? "is not read: it was saved before the store was marked valid, or "
+                                          "invalidated since"
+                                        : "is not read: it was computed for another design or routing than the open one";
+            std::size_t said = 0;
+            for (std::size_t at = told.find(why); at != std::string::npos; at = told.find(why, at + 1))
+                ++said;
+            // The first store not read stops the reader of the invalidated stores.
+            EXPECT_EQ(said, row.kind == KILLED_AFTER_INVALIDATING ? 1u : ombrel_e2e_models().size() - 1) << told;
+            if (row.kind == KEPT_OVER_A_MOVE)
+            {
+                // The moved design's own full run answers as the reader did.
+                std::string full;
+                ASSERT_TRUE(ombrel_e2e_annotate_all(design, false, false, &error)) << error;
+                for (dat_timing_models model : ombrel_e2e_models())
+                    full += ombrel_e2e_answer_digest(model_name(model), ombrel_e2e_dump(design, ombrel_e2e_store(model)));
+                EXPECT_EQ(read_bytes(reader + "/answers.md5"), full);
             }
         }
         else if (row.kind == REFUSED_HOLDER)

@@ -4,22 +4,28 @@
 // Files.  Each (model, corner) pair has its own store file in the project folder, named from
 // the revision name; a list file "tis_db_list" records per pair whether a file exists and
 // whether it is valid.  Beside each store file, the file of the same name ending in ".design"
-// records the design it was computed for (a digest of the part, the atoms, their placement and
-// connections, and the routing of the open revision's chip entry; the atoms' configuration
-// settings are not part of it), the store file it was saved with, and whether the store had been
-// marked valid (set_valid_in_memory) when it was saved: the record vouches for those bytes
-// alone, so a store saved before it was marked valid is not read as valid whatever the list
-// says (another process's list write that came last, say).  Files are outside input:
+// records the design the store was computed for (a digest of the part, the atoms, their placement
+// and connections, and the routing of the open revision's chip entry; the atoms' configuration
+// settings are not part of it), the store file it was saved with, and whether the store was
+// saved as valid: the record vouches for those bytes alone, so a store saved before it was
+// marked valid is not read as valid whatever the list says (another process's list write that
+// came last, say).  The design is the one the store in memory was read for (the one its record
+// names) or created for (create_tis_manager, with the design open then), never the one open when
+// it is saved: a store read or created for a design that has changed since (atoms moved, nets
+// routed again) is saved as not valid, and a reader of the changed design is told that it was
+// computed for another design.  Files are outside input:
 // a damaged or truncated file, a file that holds the store of another pair (the slow and fast
 // files swapped), a store file that is not the one its record was saved with, a store whose
 // record names another design than the one open now, or a store file whose contents (inflated,
 // when it is compressed) are more than a store of the open design holds (16 MiB and 16 KiB per
 // atom of its netlist, at most 8 GiB; refused by the length its header gives, before they are
-// inflated), counts as nothing read, with an error
-// (337010) that names the file and the cause, and the caller creates the store.  A store saved
+// inflated), or a folder, FIFO or other non-file at a store's name, counts as nothing read, with an
+// error (337010) that names the file and the cause, and the caller creates the store.  A store saved
 // without a record (by an earlier version), or while no design was open, is read as before: it
 // is the caller's to invalidate (invalidate_all_tis_managers) when its design's configuration
-// settings change, or when its stores may come from elsewhere.  Files are written whole
+// settings change, or when its stores may come from elsewhere.  The invalidation is written into
+// the list at once, so that a process that ends before the database does (killed, or ended by
+// a fatal error) leaves no list vouching for the stores it invalidated.  Files are written whole
 // through a temporary name, so a failed write leaves the old file.  A store or list that
 // cannot be saved or read is told by one error message (ids 337009 to 337012) that names it
 // and why; a list entry whose pair names no store (a model outside 0 to 3 or a corner that is
@@ -67,7 +73,9 @@ public:
 
     // Without a store of the model in memory: false, and nothing read, when the list does not
     // record the pair's file as valid (never saved, or saved before the store was marked valid,
-    // or invalidated since: an info message names a saved file that it does not read);
+    // or invalidated since: an info message names a saved file that it does not read; an error
+    // names it instead when the record beside it names another design than the open one, or when
+    // a folder or FIFO is at its name);
     // otherwise load_tis_manager.  The second form takes the model's default corner.
     //
     // True does not mean that a store was read: load_tis_manager answers true also when the
@@ -84,9 +92,10 @@ public:
     virtual bool load_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual bool load_tis_manager(dat_timing_models model) = 0;
     // Saves the model's store (every store in memory for model 5) in its file, with the record of
-    // the open design beside it, and records it in the list.  The list records the file as valid only when the store was marked valid in
-    // memory (set_valid_in_memory) before the save: a store saved earlier is written whole but
-    // is not valid on disk, so read_tis_manager does not read it back.  Answers true in either
+    // the design it was read or created for beside it, and records it in the list.  The list
+    // records the file as valid only when the store was marked valid in memory
+    // (set_valid_in_memory) before the save, and its design is the open one: another store is
+    // written whole but is not valid on disk, so read_tis_manager does not read it back.  Answers true in either
     // case, and also when the write failed (which leaves the file not valid on disk): ask
     // is_tis_manager_valid_on_disk to learn whether the saved store will be read.  A store whose
     // timing corner is 0 (none set) names no file: it is not saved, with one error naming it, and
@@ -104,6 +113,8 @@ public:
     virtual TIS_MANAGER* get_tis_manager(dat_timing_models model) = 0;
     virtual TIS_MANAGER_IMPL* get_tis_manager_impl(dat_timing_models model) = 0;
     virtual void set_rev_name(const std::string& rev_name) = 0;
+    // Every pair's file and store in memory stops being valid; the list is written at once
+    // (unless in no-file mode).
     virtual void invalidate_all_tis_managers() = 0;
     // Marks the pair's store in memory as complete.  Call it before write_tis_manager: only a
     // store marked valid is saved as valid and read back.  Deleting the store from memory and

@@ -1,6 +1,8 @@
 // The timing store database: stores in memory, their files and the list of saved stores.
 #include "tis_db_manager_impl.h"
 
+#include <sys/stat.h>
+
 #include <cinttypes>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,8 @@ const char* const TIS_NO_REV = "no_rev";
 const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
 // The segment of a store's archive that holds TIS_STORE_DESIGN_INFO: the file beside the store's.
 const char* const TIS_DESIGN_SEGMENT = ".design";
+// Why a store whose record names another design than the open one is not read.
+const char* const TIS_OTHER_DESIGN = "it was computed for another design or routing than the open one";
 // A route is followed back from an atom input through at most this many elements.
 constexpr int TIS_MAX_ROUTE_STEPS = 4096;
 // The largest files of each kind that are read; a larger one is refused, with an error naming
@@ -192,6 +196,20 @@ void tis_store_digest_not_valid(std::uint64_t (&digest)[2])
 {
     digest[0] = ~digest[0];
     digest[1] = ~digest[1];
+}
+
+// What is at a store's name when something other than a file is there, as the cause that a save
+// or a read of the store gives; empty when a file or nothing is there.
+std::string tis_not_a_file(const std::string& file)
+{
+    struct stat st;
+    if (file.empty() || ::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return std::string();
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device";
+    return std::string("it is ") + what + ", not a file";
 }
 
 void tis_post_store_not_saved(const std::string& store, const TIS_ARCHIVE_FAILURE& failure)
@@ -354,7 +372,7 @@ TIS_DB_MANAGER* TIS_DB_MANAGER::get_instance(const char* rev)
 
 TIS_DB_MANAGER_IMPL::TIS_DB_MANAGER_IMPL(const std::string& rev_name)
     : m_tis_manager{nullptr, nullptr, nullptr, nullptr}, m_segment(MEM_MANAGER::get_default_segment()),
-      m_rev_name(rev_name), m_time_stamps{0, 0, 0, 0}, m_persistent_info(nullptr)
+      m_rev_name(rev_name), m_time_stamps{0, 0, 0, 0}, m_design_digests{}, m_persistent_info(nullptr)
 {
     if (!is_no_file_mode())
         read_list_file();
@@ -583,19 +601,27 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
     return false;
 }
 
-bool TIS_DB_MANAGER_IMPL::write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner, bool declared_valid,
+bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid,
                                            TIS_ARCHIVE_FAILURE& failure)
 {
-    const std::string type_name = get_tis_manager_type_name(manager->get_timing_model(), corner);
+    const std::string type_name = get_tis_manager_type_name(model, corner);
     const std::string archive = gen_generate_pdb_filename(m_rev_name, type_name, "");
-    // Beside the store: the design it was computed for and the digest of the bytes written as
-    // its file (not of what is under its name afterwards: another save may have replaced it).
-    TIS_STORE_DESIGN_INFO info;
-    if (!tis_write_archive(archive, &tis_root_manager, manager, failure, "", &info.m_store_digest))
+    const std::string file = segment_file_name(type_name);
+    const std::string not_a_file = tis_not_a_file(file);
+    if (!not_a_file.empty())
+    {
+        failure = {file, not_a_file};
         return false;
-    if (!declared_valid)
+    }
+    // Beside the store: the design it was read or created for and the digest of the bytes
+    // written as its file (not of what is under its name afterwards: another save may have
+    // replaced it).
+    TIS_STORE_DESIGN_INFO info;
+    if (!tis_write_archive(archive, &tis_root_manager, m_tis_manager[model], failure, "", &info.m_store_digest))
+        return false;
+    if (!saved_valid)
         tis_store_digest_not_valid(info.m_store_digest);
-    current_design_digest(info.m_design_digest);
+    std::memcpy(info.m_design_digest, m_design_digests[model], sizeof(info.m_design_digest));
     return tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT);
 }
 
@@ -608,10 +634,18 @@ bool TIS_DB_MANAGER_IMPL::current_design_digest(std::uint64_t (&digest)[2]) cons
     return found;
 }
 
+bool TIS_DB_MANAGER_IMPL::is_open_design(const std::uint64_t (&design)[2]) const
+{
+    std::uint64_t open[2] = {0, 0};
+    return (design[0] == 0 && design[1] == 0) || !current_design_digest(open) ||
+           (open[0] == design[0] && open[1] == design[1]);
+}
+
 std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
-                                               TIS_STORE_VOUCHED& vouched) const
+                                               TIS_STORE_VOUCHED& vouched, std::uint64_t (&design)[2]) const
 {
     vouched = TIS_STORE_VOUCHED::NO_RECORD;
+    design[0] = design[1] = 0;
     TIS_ARCHIVE_FAILURE failure;
     auto* info = static_cast<TIS_STORE_DESIGN_INFO*>(
         tis_read_archive(archive, &tis_root_design, failure, {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE},
@@ -633,12 +667,31 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
         vouched = TIS_STORE_VOUCHED::NOT_VALID;
     else
         return "it is not the file that the record of its design beside it was saved with";
-    std::uint64_t design[2] = {0, 0};
-    const bool saved_known = saved.m_design_digest[0] != 0 || saved.m_design_digest[1] != 0;
-    if (saved_known && current_design_digest(design) &&
-        (design[0] != saved.m_design_digest[0] || design[1] != saved.m_design_digest[1]))
-        return "it was computed for another design or routing than the open one";
+    if (!is_open_design(saved.m_design_digest))
+        return TIS_OTHER_DESIGN;
+    std::memcpy(design, saved.m_design_digest, sizeof(design));
     return std::string();
+}
+
+void TIS_DB_MANAGER_IMPL::post_not_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) const
+{
+    const std::string type_name = get_tis_manager_type_name(model, corner);
+    const std::string store_file = segment_file_name(type_name);
+    std::string why = tis_not_a_file(store_file);
+    if (why.empty())
+    {
+        // The record alone: the store is not read.
+        TIS_ARCHIVE_FAILURE failure;
+        std::unique_ptr<TIS_STORE_DESIGN_INFO> info(static_cast<TIS_STORE_DESIGN_INFO*>(
+            tis_read_archive(gen_generate_pdb_filename(m_rev_name, type_name, ""), &tis_root_design, failure,
+                             {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE}, TIS_DESIGN_SEGMENT)));
+        if (info != nullptr && !is_open_design(info->m_design_digest))
+            why = TIS_OTHER_DESIGN;
+    }
+    if (why.empty())
+        tis_post_msg(tis_create_store_not_valid_on_disk_msg(store_file));
+    else
+        tis_post_msg(tis_create_store_not_read_msg(store_file, why));
 }
 
 std::uint64_t TIS_DB_MANAGER_IMPL::max_store_size() const
@@ -657,6 +710,13 @@ std::uint64_t TIS_DB_MANAGER_IMPL::max_store_size() const
 bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool valid_only)
 {
     const std::string archive = gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(model, corner), "");
+    const std::string store_file = segment_file_name(get_tis_manager_type_name(model, corner));
+    const std::string not_a_file = tis_not_a_file(store_file);
+    if (!not_a_file.empty())
+    {
+        tis_post_msg(tis_create_store_not_read_msg(store_file, not_a_file));
+        return false;
+    }
     TIS_ARCHIVE_FAILURE failure;
     // The digest of the bytes the store was read from, for its record to vouch for.
     std::uint64_t store_digest[2] = {0, 0};
@@ -671,7 +731,6 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     }
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
     const TIS_MANAGER_IMPL* impl = manager->get_tis_manager_impl();
-    const std::string store_file = segment_file_name(get_tis_manager_type_name(model, corner));
     if (impl == nullptr || impl->get_timing_model() != model || impl->get_timing_corner() != corner)
     {
         // A copy left by another run, or the file of another pair put in this one's place.
@@ -684,7 +743,8 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
         return false;
     }
     TIS_STORE_VOUCHED vouched = TIS_STORE_VOUCHED::NO_RECORD;
-    const std::string stale = refuse_design(archive, store_digest, vouched);
+    std::uint64_t design[2] = {0, 0};
+    const std::string stale = refuse_design(archive, store_digest, vouched, design);
     if (!stale.empty())
     {
         tis_post_msg(tis_create_store_not_read_msg(store_file, stale));
@@ -712,6 +772,11 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     }
     entry.m_is_valid_in_memory = entry.m_is_valid_on_disk;
     m_tis_manager[model] = manager;
+    // The design it was read for: the one its record names, else the open one.
+    if (design[0] != 0 || design[1] != 0)
+        std::memcpy(m_design_digests[model], design, sizeof(design));
+    else
+        current_design_digest(m_design_digests[model]);
     return true;
 }
 
@@ -744,12 +809,7 @@ bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model, DEV_TIMING_M
     if (m_tis_manager[model] == nullptr && !entry.m_is_valid_on_disk)
     {
         if (entry.m_exists_on_disk)
-        {
-            MSG_I* msg = tis_create_store_not_valid_on_disk_msg(
-                segment_file_name(get_tis_manager_type_name(model, corner)));
-            msg->post();
-            delete msg;
-        }
+            post_not_valid_on_disk(model, corner);
         delete_tis_manager(model);
         return false;
     }
@@ -885,7 +945,12 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
     }
-    if (!write_store_file(manager, corner, m_persistent_info->entry(model, corner).m_is_valid_in_memory, failure))
+    // Saved as valid only for the design it was read or created for.
+    const bool saved_valid =
+        m_persistent_info->entry(model, corner).m_is_valid_in_memory && is_open_design(m_design_digests[model]);
+    if (!saved_valid && m_persistent_info->entry(model, corner).m_is_valid_in_memory)
+        tis_debug_printf("TIS_DB_MANAGER: saving a store of another design than the open one as not valid\n");
+    if (!write_store_file(model, corner, saved_valid, failure))
     {
         tis_debug_printf("An error occurred while writing the database.\n");
         tis_debug_printf("TIS_DB_MANAGER: PDB write not successful\n");
@@ -894,7 +959,7 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     }
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = changed_entry(model, corner);
     entry.m_exists_on_disk = true;
-    entry.m_is_valid_on_disk = entry.m_is_valid_in_memory;
+    entry.m_is_valid_on_disk = saved_valid;
     write_list_file();
     return true;
 }
@@ -918,6 +983,7 @@ void TIS_DB_MANAGER_IMPL::delete_tis_manager(dat_timing_models model)
     delete manager;
     m_tis_manager[model] = nullptr;
     m_time_stamps[model] = 0;
+    m_design_digests[model][0] = m_design_digests[model][1] = 0;
     if (tis_is_timing_corner(corner))
         m_persistent_info->entry(model, corner).m_is_valid_in_memory = false;
 }
@@ -967,6 +1033,7 @@ void TIS_DB_MANAGER_IMPL::create_tis_manager(short size, dat_timing_models model
     tis_debug_printf("TIS_DB_MANAGER: Creating TIS_MANAGER\n");
     m_tis_manager[model] = new TIS_MANAGER(size, m_segment);
     m_tis_manager[model]->set_timing_model(model);
+    current_design_digest(m_design_digests[model]);
 }
 
 TIS_MANAGER* TIS_DB_MANAGER_IMPL::create_detached_tis_manager(short size, dat_timing_models model)
@@ -1015,6 +1082,10 @@ void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
         entry.m_is_valid_on_disk = false;
         entry.m_is_valid_in_memory = false;
     }
+    // On disk now: a process that ends before the database does leaves no list that vouches for
+    // the stores invalidated.
+    if (!is_no_file_mode())
+        write_list_file();
 }
 
 void TIS_DB_MANAGER_IMPL::set_valid_in_memory(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)

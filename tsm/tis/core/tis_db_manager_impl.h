@@ -144,18 +144,27 @@ private:
     bool load_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool valid_only);
     // The most that a store read for the open design may hold: a store of that many atoms.
     std::uint64_t max_store_size() const;
-    // Writes the store's file and, beside it, the record of the design it was computed for and of
-    // whether it was declared valid.
-    bool write_store_file(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner, bool declared_valid,
+    // Writes the model's store's file and, beside it, the record of the design the store was read
+    // or created for (m_design_digests) and of whether it is saved as valid.
+    bool write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid,
                           TIS_ARCHIVE_FAILURE& failure);
     // The digest of the open design (tis_design_digest); false, and zero, when none is open.
     bool current_design_digest(std::uint64_t (&digest)[2]) const;
+    // Whether a store of the design of digest `design` is one of the open design: also when
+    // either is not known (all zero: no design was open when the store was made, or none is open
+    // now).
+    bool is_open_design(const std::uint64_t (&design)[2]) const;
     // Why the store read from `archive`, from bytes of digest `store`, is not used: they are not
     // the bytes that the record beside it was saved with, or that record names another design
     // than the open one.  Empty when it is used (also when there is no record: a store saved
-    // before records were kept); `vouched` then says what the record says of those bytes.
+    // before records were kept); `vouched` then says what the record says of those bytes, and
+    // `design` the design it names (zero without one).
     std::string refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
-                              TIS_STORE_VOUCHED& vouched) const;
+                              TIS_STORE_VOUCHED& vouched, std::uint64_t (&design)[2]) const;
+    // Tells why the saved file of a pair that the list does not record as valid is not read: what
+    // is at its name when that is no file, the design its record names when that is not the open
+    // one, else that it was saved before it was marked valid, or invalidated since.
+    void post_not_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) const;
     // Takes the list's lock; when another process holds it, an info message says that the write
     // waits for it.  False, with `why`, when it cannot be taken.
     bool take_list_lock(PLATFORM_FILE_LOCK& lock, std::string& why) const;
@@ -179,6 +188,10 @@ private:
     MEM_SEGMENT* m_segment;
     std::string m_rev_name;
     std::int64_t m_time_stamps[4];
+    // Per model, the digest of the design its store in memory was read or created for: the one
+    // its record names, else the one open when it was read or created (zero when none was open).
+    // Saved in the store's record; never taken anew at the save.
+    std::uint64_t m_design_digests[4][2];
     TIS_DB_MANAGER_PERSISTENT_INFO* m_persistent_info;
     // The pairs whose entries this process changed since it last wrote the list.
     std::set<TIS_DB_MANAGER_PERSISTENT_INFO::KEY> m_changed_entries;

@@ -933,7 +933,9 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
 // that were written and read: another save's file put in place between a store's rename and
 // its record, or between the read of a store and that of its record, is not taken.  A list,
 // store or record larger than a file of its kind holds (a sparse 100 GB file) is named and
-// refused before it is read.
+// refused before it is read.  A FIFO or folder at a store's name is named at the save and at the
+// next read.  A store read for a design that changed since is saved as not valid, and its reader
+// is told that it was computed for another design.
 TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
 {
     enum CASE
@@ -956,6 +958,9 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         RECORD_OVERSIZED,
         LIST_INFLATES_PAST_ITS_KIND,     // a compressed list whose contents are over 64 KiB
         STORE_INFLATES_PAST_ITS_DESIGN,  // a compressed store of 24 MiB, read for a design of one atom
+        STORE_KEPT_OVER_A_DESIGN_CHANGE,  // read, the design changed, the fast store alone computed again, all saved
+        FIFO_AT_A_SAVED_STORE,            // a FIFO put at a saved store's name, which the next save meets
+        FOLDER_AT_A_SAVED_STORE,          // the same with a folder
     };
     const struct ROW
     {
@@ -969,7 +974,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {"writes fail", WRITES_FAIL, 337009, " is not saved: ", false},
         {"allocation fails while written", WRITE_ALLOCATION_FAILS, 337009,
          ".tis_db_list cannot be used: there is not enough memory to write it", false},
-        {"store is a FIFO", STORE_IS_A_FIFO, 337009, ".tiscmp.slow_nominal cannot be used: it is not a regular file", false},
+        {"store is a FIFO", STORE_IS_A_FIFO, 337009, ".tiscmp.slow_nominal cannot be used: it is a FIFO, not a file", false},
         {"list is a folder", LIST_IS_A_FOLDER, 337009, ".tis_db_list cannot be used: it is a folder, not a file", false},
         {"list unreadable", LIST_UNREADABLE, 337012, " is not read: ", false},
         {"store truncated", STORE_TRUNCATED, 337010, " is not read: ", false},
@@ -1001,6 +1006,11 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {"store inflating past what its design makes", STORE_INFLATES_PAST_ITS_DESIGN, 337010,
          " is not read: its contents are 25165824 bytes, more than the 16793600 bytes that a file of its kind holds",
          false},
+        {"store kept over a design change", STORE_KEPT_OVER_A_DESIGN_CHANGE, 337010,
+         " is not read: it was computed for another design or routing than the open one", false},
+        {"FIFO at a saved store's name", FIFO_AT_A_SAVED_STORE, 337010, " is not read: it is a FIFO, not a file", false},
+        {"folder at a saved store's name", FOLDER_AT_A_SAVED_STORE, 337010, " is not read: it is a folder, not a file",
+         false},
     };
     for (const ROW& row : rows)
     {
@@ -1025,7 +1035,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             chip.atom_netlist = design.get_netlist();
             cdb_test_set_chip_entry(chip);
         };
-        if (row.kind == STORE_OF_ANOTHER_DESIGN)
+        if (row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
             open_design("saved");
         const std::string list = folder + "/rev.tis_db_list";
         const std::string store = folder + "/rev.tiscmp.slow_nominal";
@@ -1068,6 +1078,28 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             }
             if (row.kind == LIST_ENTRY_OF_NO_STORE)
                 db().delete_tis_manager_from_disk(FAST, CORNER_B);
+            if (row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
+            {
+                tis_release_db_manager_instance();
+                for (dat_timing_models model : {SLOW, FAST})
+                {
+                    db().read_tis_manager(model, CORNER_A);
+                    ASSERT_NE(db().get_tis_manager(model), nullptr);
+                }
+                open_design("moved");
+                db().create_tis_manager(1, FAST);
+                fill(db().get_tis_manager(FAST), CORNER_A);
+                db().set_valid_in_memory(FAST, CORNER_A);
+                db().write_tis_manager(static_cast<dat_timing_models>(5));
+                EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+            }
+            if (row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE)
+            {
+                std::filesystem::remove(store);
+                ASSERT_EQ(row.kind == FIFO_AT_A_SAVED_STORE ? ::mkfifo(store.c_str(), 0600) : ::mkdir(store.c_str(), 0700),
+                          0);
+                db().write_tis_manager(SLOW);
+            }
             tis_release_db_manager_instance();
         }
         std::string list_before;
@@ -1160,10 +1192,19 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                         put_as_another_save(record, earlier_record);
                     }
                 });
-            // Only a read that found a store's file answers true, whether it read it or not.
+            // Only a read that found a store's file listed as valid answers true, whether it read it
+            // or not.
             const bool list_refused =
                 row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED || row.kind == LIST_INFLATES_PAST_ITS_KIND;
-            EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused);
+            const bool listed_not_valid = row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE ||
+                                          row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE;
+            EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused && !listed_not_valid);
+            // The store computed again after the design changed is read.
+            if (row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
+            {
+                db().read_tis_manager(FAST, CORNER_A);
+                EXPECT_NE(db().get_tis_manager(FAST), nullptr);
+            }
             EXPECT_EQ(db().get_tis_manager(SLOW) != nullptr, row.read);
             pdb_test_after_file({});
             EXPECT_EQ(replaced, row.kind == STORE_REPLACED_WHILE_READ || row.kind == STORE_REPLACED_AFTER_ITS_RENAME);
@@ -1231,6 +1272,9 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case STORE_OVERSIZED:
         case RECORD_OVERSIZED:
         case STORE_INFLATES_PAST_ITS_DESIGN:
+        case STORE_KEPT_OVER_A_DESIGN_CHANGE:
+        case FIFO_AT_A_SAVED_STORE:
+        case FOLDER_AT_A_SAVED_STORE:
             EXPECT_EQ(text.find("Timing store " + store + " is not read: "), 0u) << text;
             break;
         case LIST_ENTRY_OF_NO_STORE:
