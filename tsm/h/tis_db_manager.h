@@ -95,7 +95,9 @@ public:
     // the design it was read or created for beside it, and records it in the list.  The list
     // records the file as valid only when the store was marked valid in memory
     // (set_valid_in_memory) before the save, and its design is the open one: another store is
-    // written whole but is not valid on disk, so read_tis_manager does not read it back.  Answers true in either
+    // written whole but is not valid on disk, so read_tis_manager does not read it back (a store
+    // read from its file and brought up to date after the design changed is such a store: one
+    // created anew after the change is saved as valid).  Answers true in either
     // case, and also when the write failed (which leaves the file not valid on disk): ask
     // is_tis_manager_valid_on_disk to learn whether the saved store will be read.  A store whose
     // timing corner is 0 (none set) names no file: it is not saved, with one error naming it, and
