@@ -115,7 +115,8 @@ private:
 RUNCORREL_EXPORT void runcorrel_test_reset();
 
 // A query table for the part: QRY, the algorithm (1 for set 1, 2 for set 2), the interface
-// code and size of `part_bits`, the timeouts, the write buffer, the erase regions of `blocks`
+// code and size of `part_bits`, the timeouts stated from the part's own program and erase times
+// (`timing`), the write buffer, the erase regions of `blocks`
 // (in reverse for a top-boot set-2 part) and a primary extended table at 0x40 whose byte 15
 // is 3 for `top_boot`, else 2.
 RUNCORREL_EXPORT std::vector<std::uint8_t> runcorrel_test_cfi_table(const RUNCORREL_CFI& flash, bool top_boot = false);
