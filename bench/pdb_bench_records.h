@@ -11,27 +11,31 @@
 #include "pdb.h"
 #include "pdb_test_classes.h"
 
-struct PDB_BENCH_POINTERS
+// Records of class RECORD, each its own object behind a pointer, as one object of class ID.
+template <class RECORD, unsigned ID>
+struct PDB_BENCH_RECORD_LIST
 {
-    std::vector<TEST_POINT*> m_records;
+    std::vector<RECORD*> m_records;
 
-    PDB_BENCH_POINTERS() = default;
-    PDB_BENCH_POINTERS(const PDB_BENCH_POINTERS&) = delete;
-    PDB_BENCH_POINTERS& operator=(const PDB_BENCH_POINTERS&) = delete;
-    ~PDB_BENCH_POINTERS()
+    PDB_BENCH_RECORD_LIST() = default;
+    PDB_BENCH_RECORD_LIST(const PDB_BENCH_RECORD_LIST&) = delete;
+    PDB_BENCH_RECORD_LIST& operator=(const PDB_BENCH_RECORD_LIST&) = delete;
+    ~PDB_BENCH_RECORD_LIST()
     {
-        for (TEST_POINT* p : m_records)
+        for (RECORD* p : m_records)
             delete p;
     }
     void operator<<(TEST_SEG& seg)
     {
         seg.begin_object(&s_thunk, this);
         seg.m_member_name = "m_records";
-        test_vector(seg, m_records, [](TEST_SEG& s, TEST_POINT*& p) { s.object_pointer(p, &TEST_POINT::s_thunk); });
+        test_vector(seg, m_records, [](TEST_SEG& s, RECORD*& p) { s.object_pointer(p, &RECORD::s_thunk); });
         seg.end_object();
     }
-    static inline PDB_CLASS_THUNK<PDB_BENCH_POINTERS> s_thunk{0x5BE0C002, "BENCH", "pdb_bench_records", 1};
+    static inline PDB_CLASS_THUNK<PDB_BENCH_RECORD_LIST> s_thunk{ID, "BENCH", "pdb_bench_records", 1};
 };
+
+using PDB_BENCH_POINTERS = PDB_BENCH_RECORD_LIST<TEST_POINT, 0x5BE0C002>;
 
 // The test record's three members and a list of 32-bit words, its own object behind a pointer.
 struct PDB_BENCH_WORDS_POINT
@@ -61,25 +65,4 @@ struct PDB_BENCH_WORDS_POINT
     static inline PDB_CLASS_THUNK<PDB_BENCH_WORDS_POINT> s_thunk{0x5BE0C003, "BENCH", "pdb_bench_records", 1};
 };
 
-struct PDB_BENCH_WORDS_POINTERS
-{
-    std::vector<PDB_BENCH_WORDS_POINT*> m_records;
-
-    PDB_BENCH_WORDS_POINTERS() = default;
-    PDB_BENCH_WORDS_POINTERS(const PDB_BENCH_WORDS_POINTERS&) = delete;
-    PDB_BENCH_WORDS_POINTERS& operator=(const PDB_BENCH_WORDS_POINTERS&) = delete;
-    ~PDB_BENCH_WORDS_POINTERS()
-    {
-        for (PDB_BENCH_WORDS_POINT* p : m_records)
-            delete p;
-    }
-    void operator<<(TEST_SEG& seg)
-    {
-        seg.begin_object(&s_thunk, this);
-        seg.m_member_name = "m_records";
-        test_vector(seg, m_records,
-                    [](TEST_SEG& s, PDB_BENCH_WORDS_POINT*& p) { s.object_pointer(p, &PDB_BENCH_WORDS_POINT::s_thunk); });
-        seg.end_object();
-    }
-    static inline PDB_CLASS_THUNK<PDB_BENCH_WORDS_POINTERS> s_thunk{0x5BE0C004, "BENCH", "pdb_bench_records", 1};
-};
+using PDB_BENCH_WORDS_POINTERS = PDB_BENCH_RECORD_LIST<PDB_BENCH_WORDS_POINT, 0x5BE0C004>;
