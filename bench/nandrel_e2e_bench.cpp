@@ -5,14 +5,30 @@
 //
 // Time is the board's: the simulated clock of the debug link, which moves by every link
 // transfer and every flash operation as the board models them (nothing sleeps).  Beside each
-// board, BM_Bound/<board> is its own lower bound for the same bytes, from the timings of its
-// committed description: the flash's busy time (every sector or page the image touches erased
-// once, every page programmed once), plus moving the image to the flash once to program it and
-// back once for the verification, where the flash cannot be busy: over the link (the board's
-// word_us a word) or, for the serial flash, through the SPI controller (the monitor shifts a
-// byte a microsecond), whichever is slower.  The goals: first within 1.5x of the bound, unchanged at least
-// 10x faster than first.  The host's own time of each run (the simulation and the engine) is
-// the counter host_s.
+// run, BM_Floor/<board>/<run> is its own lower bound for the same bytes, from the timings of the
+// board's committed description.
+//
+// The serial flash's floor is what the programmer's protocol must spend on it, each step at the
+// board's cost: the serial driver cannot checksum on the target, so the first and the unchanged
+// run both read the whole image back to compare it (in pieces of 512 bytes: the read command
+// into the monitor's buffer, the monitor command, its latency, the command and the piece
+// shifted through the SPI controller at a byte a microsecond, the piece back over the link);
+// the first run then erases every sector (the command, write enable, the sector erase and one
+// status read that sees it done), programs every 256-byte page (the page into the buffer, the
+// monitor command, its latency, write enable and the page shifted, each page's program time
+// overlapping only the next page's transfer and latency; a closing status command a block) and
+// reads the image again to verify it.  The unchanged run finds the image in place by that
+// first read and stops.  "spi_read_s" is the bare shifting of the image's bytes through the
+// controller, the bus's own limit that no protocol over this link reaches.
+//
+// The on-chip flash's floor: the flash's busy time (every page the image touches erased once,
+// every word programmed once), plus moving the image over the link to program it and back once
+// for the verification (the board's word_us a word), where the flash cannot be busy.
+//
+// Goals: the serial flash's first run within 1.2x of its floor, its unchanged run within 1.2x of
+// its read; the on-chip flash's first run within 1.5x of its floor, unchanged at least 10x faster
+// than first.  The counter "x_floor" is a run's board time over its floor; the host's own time of
+// each run (the simulation and the engine) is the counter host_s.
 #include "kivo2_programmer_engine.h"
 #include "memarea.h"
 #include "msg_test.h"
@@ -23,6 +39,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -47,20 +64,20 @@ const BOARD k_boards[] = {
     {"kivo2_onchip", false, 64u << 10},
 };
 
-// What the bound takes from the board's description: the link's time a word, the flash's unit
-// of erasing (a sector of the serial flash, a page of the on-chip flash) and its times.  The
-// unit of programming is the flash model's: a 256-byte page of the serial flash, a 32-bit word
-// of the on-chip flash; the monitor behind the older SPI controller shifts a byte a
-// microsecond.
+// What the floors take from the board's description: the link's costs, the flash's unit of
+// erasing (a sector of the serial flash, a page of the on-chip flash) and its times.  The unit
+// of programming is the flash model's: a 256-byte page of the serial flash, a 32-bit word of
+// the on-chip flash.
 struct TIMINGS
 {
     bool ok = false;
+    double access_us = 0;
     double word_us = 0;
+    double command_us = 0;
     std::uint32_t program_bytes = 0;
     std::uint32_t erase_bytes = 0;
     double program_us = 0;
     double erase_us = 0;
-    double spi_byte_us = 0;  // 0: the flash is in the processor's address space
 };
 
 TIMINGS board_timings(const BOARD& b)
@@ -78,22 +95,78 @@ TIMINGS board_timings(const BOARD& b)
     if (flash == board.devices.end())
         return t;
     const RUNCORREL_FLASH_TIMING& timing = b.zpds ? flash->serial.timing : flash->onchip.timing;
+    t.access_us = static_cast<double>(board.timings.access_us);
     t.word_us = static_cast<double>(board.timings.word_us);
+    t.command_us = static_cast<double>(board.timings.command_us);
     t.program_bytes = b.zpds ? 256 : 4;
     t.erase_bytes = b.zpds ? flash->serial.sector_bytes : flash->onchip.page_bytes;
     t.program_us = static_cast<double>(timing.program_us);
     t.erase_us = static_cast<double>(timing.erase_us);
-    t.spi_byte_us = b.zpds ? 1 : 0;
-    t.ok = t.erase_bytes != 0;
+    t.ok = t.erase_bytes != 0 && (!b.zpds || std::uint64_t(flash->serial.sector_bytes) * flash->serial.sector_count <=
+                                                  (std::uint64_t(1) << 24));  // 3-byte addresses
     return t;
 }
 
-// The board's lower bound in seconds.
-double bound_seconds(const BOARD& b, const TIMINGS& t)
+// The serial flash's protocol, step by step, in microseconds (3-byte addresses).
+namespace serial
 {
-    const double move = std::max(b.image_bytes / 4.0 * t.word_us, b.image_bytes * t.spi_byte_us);
-    const double flash =
-        (b.image_bytes / t.erase_bytes) * t.erase_us + (b.image_bytes / t.program_bytes) * t.program_us;
+constexpr double SPI_BYTE_US = 1;  // the monitor shifts a byte a microsecond
+constexpr double READ_PIECE = 512;
+constexpr double PAGE = 256;
+constexpr double HEADER = 4;  // the command byte and a 3-byte address
+
+// One SPI transfer through the monitor: the bytes to send into its buffer (one link call of
+// whole words), the command (one link call of the register address and the command word), the
+// monitor's latency and the bytes shifted, and what it received back (one link call).
+double transfer_link_us(const TIMINGS& t, double sent, double received)
+{
+    const double words_out = std::ceil(sent / 4);
+    double us = t.access_us + words_out * t.word_us + t.access_us + 2 * t.word_us + t.command_us;
+    if (received > 0)
+        us += t.access_us + std::ceil(received / 4) * t.word_us;
+    return us;
+}
+
+double read_us(const TIMINGS& t, double bytes)
+{
+    const double pieces = std::ceil(bytes / READ_PIECE);
+    return pieces * transfer_link_us(t, HEADER, READ_PIECE) + (pieces * HEADER + bytes) * SPI_BYTE_US;
+}
+
+double erase_us(const TIMINGS& t, double bytes)
+{
+    const double sectors = std::ceil(bytes / t.erase_bytes);
+    // Write enable, the erase command, one status read (command and answer) once it is done.
+    return sectors * (transfer_link_us(t, HEADER, 0) + (1 + HEADER + 2) * SPI_BYTE_US + t.erase_us);
+}
+
+double program_us(const TIMINGS& t, double bytes)
+{
+    const double pages = std::ceil(bytes / PAGE);
+    const double blocks = std::ceil(bytes / t.erase_bytes);
+    // A page's program time can hide behind the next page's transfer and the monitor's latency,
+    // not behind its shifting, which needs the flash idle.
+    const double link = transfer_link_us(t, HEADER + PAGE, 0);
+    const double page = (1 + HEADER + PAGE) * SPI_BYTE_US + std::max(link, t.program_us);
+    return pages * page + blocks * (transfer_link_us(t, 1, 0) + SPI_BYTE_US);
+}
+}  // namespace serial
+
+// The run's floor in seconds.
+double floor_seconds(const BOARD& b, const TIMINGS& t, bool unchanged)
+{
+    const double bytes = b.image_bytes;
+    if (b.zpds)
+    {
+        const double read = serial::read_us(t, bytes);
+        if (unchanged)
+            return read / 1e6;
+        return (read + serial::erase_us(t, bytes) + serial::program_us(t, bytes) + read) / 1e6;
+    }
+    if (unchanged)
+        return 0;  // the on-chip flash checksums on the target: its goal is against the first run
+    const double move = bytes / 4.0 * t.word_us;
+    const double flash = (bytes / t.erase_bytes) * t.erase_us + (bytes / t.program_bytes) * t.program_us;
     return (flash + 2 * move) / 1e6;
 }
 
@@ -187,12 +260,16 @@ void BM_Program(benchmark::State& state, const BOARD& b, bool unchanged)
         host_total += host_s;
     }
     state.counters["host_s"] = benchmark::Counter(host_total, benchmark::Counter::kAvgIterations);
-    state.counters["x_bound"] = board_s / bound_seconds(b, timings);
+    const double floor = floor_seconds(b, timings, unchanged);
+    if (floor > 0)
+        state.counters["x_floor"] = board_s / floor;
+    if (b.zpds)
+        state.counters["spi_read_s"] = b.image_bytes * serial::SPI_BYTE_US / 1e6;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * b.image_bytes);
     msg_test_stop_capture();
 }
 
-void BM_Bound(benchmark::State& state, const BOARD& b)
+void BM_Floor(benchmark::State& state, const BOARD& b, bool unchanged)
 {
     const TIMINGS timings = board_timings(b);
     if (!timings.ok)
@@ -201,26 +278,25 @@ void BM_Bound(benchmark::State& state, const BOARD& b)
         return;
     }
     for (auto _ : state)
-        state.SetIterationTime(bound_seconds(b, timings));
+        state.SetIterationTime(floor_seconds(b, timings, unchanged));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * b.image_bytes);
 }
 
 const int k_registered = [] {
     for (const BOARD& b : k_boards)
-    {
-        benchmark::RegisterBenchmark((std::string("BM_Bound/") + b.name).c_str(), BM_Bound, b)
-            ->UseManualTime()
-            ->Unit(benchmark::kSecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark((std::string("BM_Program/") + b.name + "/first").c_str(), BM_Program, b, false)
-            ->UseManualTime()
-            ->Unit(benchmark::kSecond)
-            ->Iterations(1);
-        benchmark::RegisterBenchmark((std::string("BM_Program/") + b.name + "/unchanged").c_str(), BM_Program, b, true)
-            ->UseManualTime()
-            ->Unit(benchmark::kSecond)
-            ->Iterations(1);
-    }
+        for (const bool unchanged : {false, true})
+        {
+            const std::string run = b.name + std::string(unchanged ? "/unchanged" : "/first");
+            if (b.zpds || !unchanged)
+                benchmark::RegisterBenchmark(("BM_Floor/" + run).c_str(), BM_Floor, b, unchanged)
+                    ->UseManualTime()
+                    ->Unit(benchmark::kSecond)
+                    ->Iterations(1);
+            benchmark::RegisterBenchmark(("BM_Program/" + run).c_str(), BM_Program, b, unchanged)
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond)
+                ->Iterations(1);
+        }
     return 0;
 }();
 }  // namespace

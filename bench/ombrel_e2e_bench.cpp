@@ -45,6 +45,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_repetitions.h"
+
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -57,6 +59,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <algorithm>
 #include <map>
 #include <sstream>
 #include <string>
@@ -136,6 +139,16 @@ void remove_bench_folder(const std::string& folder)
     std::error_code ignored;
     if (!folder.empty())
         fs::remove_all(folder, ignored);
+}
+
+// The median of runs' values (the mean of the middle two of an even count); 0 for none.
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const std::size_t mid = values.size() / 2;
+    return values.size() % 2 != 0 ? values[mid] : (values[mid - 1] + values[mid]) / 2.0;
 }
 
 // Processor seconds of every thread of the process so far.
@@ -242,7 +255,6 @@ void BM_Annotate(benchmark::State& state)
         }
         state.SetIterationTime(last.seconds);
     }
-    remove_bench_folder(folder);
     const double ns_per_atom = last.seconds * 1e9 / static_cast<double>(atoms);
     // The threads the library had: its budget as it read it in the run's process (the
     // process's affinity mask and CPU quota), not the machine's processors.
@@ -256,25 +268,30 @@ void BM_Annotate(benchmark::State& state)
     // The threads that were busy on average: on a loaded machine the speed-up stays below it.
     state.counters["busy_threads"] = last.cpu / last.seconds;
     // The 10,000-atom runs of as many threads, and the one-thread runs of this size, come first;
-    // each repetition of theirs adds to the sums that the later rows take the mean of.
-    struct SUM
+    // each repetition of theirs adds a run that the later rows take the median of, as the
+    // report's aggregates do: one slow run among the repetitions moves a mean, not a median.
+    static std::map<int, std::vector<double>> small;  // threads -> ns/atom at 10,000
+    struct ONE_THREAD
     {
-        double value = 0.0;
-        double share = 0.0;
-        int count = 0;
-        void add(double v, double s = 0.0)
-        {
-            value += v;
-            share += s;
-            ++count;
-        }
+        std::vector<double> seconds, share;
     };
-    static std::map<int, SUM> small;            // threads -> ns/atom at 10,000
-    static std::map<std::int64_t, SUM> serial;  // atoms -> one-thread seconds, serial share
+    static std::map<std::int64_t, ONE_THREAD> serial;  // atoms -> one-thread seconds, serial share
     if (atoms == 10000)
-        small[threads].add(ns_per_atom);
-    if (small.count(threads) != 0)
-        state.counters["vs_10k"] = ns_per_atom / (small[threads].value / small[threads].count);
+        small[threads].push_back(ns_per_atom);
+    else if (small.count(threads) == 0)
+    {
+        // A larger row run without its reference (a filter that leaves the 10,000-atom rows
+        // out) makes the reference's runs itself, in this process, as many as the row's
+        // repetitions would be by default.
+        for (int k = 0; k < 3; ++k)
+        {
+            const CHILD_RESULT reference = annotate_in_child(part, 10000, threads, folder);
+            if (reference.seconds >= 0.0)
+                small[threads].push_back(reference.seconds * 1e9 / 10000.0);
+        }
+    }
+    if (!small[threads].empty())
+        state.counters["vs_10k"] = ns_per_atom / median(small[threads]);
     // The RC simulation's work per atom, and the run's time per unit of it: where the time per
     // atom grows while the time per node step stays flat, the design's nets grew.
     const NLSPC_TEST_WORK& work = last.work;
@@ -297,35 +314,39 @@ void BM_Annotate(benchmark::State& state)
     const double all_steps = one_thread_steps + steps.trees + steps.engine + steps.hard_blocks;
     if (threads == 1 && all_steps > 0.0)
     {
-        serial[atoms].add(last.seconds, one_thread_steps / all_steps);
+        serial[atoms].seconds.push_back(last.seconds);
+        serial[atoms].share.push_back(one_thread_steps / all_steps);
         state.counters["serial_share"] = one_thread_steps / all_steps;
     }
     if (threads == 0 && serial.count(atoms) != 0)
     {
-        const SUM& one_thread = serial[atoms];
-        const double share = one_thread.share / one_thread.count;
+        const ONE_THREAD& one_thread = serial[atoms];
+        const double share = median(one_thread.share);
         const double limit = 1.0 / (share + (1.0 - share) / granted);
-        state.counters["speed_up"] = one_thread.value / one_thread.count / last.seconds;
+        state.counters["speed_up"] = median(one_thread.seconds) / last.seconds;
         state.counters["amdahl_limit"] = limit;
         state.counters["goal_speed_up"] = 0.8 * limit;
     }
+    remove_bench_folder(folder);
 }
 // Each row's time is the annotation's wall time in its child process (manual time), one run a
 // repetition, each row repeated and reported with its mean, median and spread; the larger
-// designs are repeated less (on this machine a one-thread run of 10,000 atoms takes about 40 s,
-// of 100,000 about 8 minutes and of 1,000,000 over an hour: pick rows with
-// --benchmark_filter).  The CPU column is this process's, which only waits, and means nothing:
+// designs are repeated less unless the run asks for a count with --benchmark_repetitions (on
+// this machine a one-thread run of 10,000 atoms takes about 40 s, of 100,000 about 8 minutes
+// and of 1,000,000 over an hour: pick rows with --benchmark_filter; a larger row whose
+// 10,000-atom rows the filter leaves out runs three 10,000-atom annotations of its own for
+// "vs_10k").  "speed_up" and "vs_10k" take the median of the runs they compare with.  The CPU column is this process's, which only waits, and means nothing:
 // "cpu_ns/atom" is the child's processor time, all threads.
 const bool annotate_rows_registered = [] {
     for (const auto& [atoms, repetitions] : {std::pair{10000, 5}, std::pair{100000, 3}, std::pair{1000000, 2}})
-        benchmark::RegisterBenchmark("BM_Annotate", BM_Annotate)
-            ->Args({atoms, 1})
-            ->Args({atoms, 0})
-            ->Repetitions(repetitions)
-            ->ArgNames({"atoms", "threads"})
-            ->UseManualTime()
-            ->Iterations(1)
-            ->Unit(benchmark::kMillisecond);
+        bench_default_repetitions(benchmark::RegisterBenchmark("BM_Annotate", BM_Annotate)
+                                      ->Args({atoms, 1})
+                                      ->Args({atoms, 0})
+                                      ->ArgNames({"atoms", "threads"})
+                                      ->UseManualTime()
+                                      ->Iterations(1)
+                                      ->Unit(benchmark::kMillisecond),
+                                  repetitions);
     return true;
 }();
 
@@ -409,6 +430,7 @@ void BM_RcSimulation(benchmark::State& state)
     circuit.set_engine(engine);
     NLSPC_WAVE_POINT_LIST input, free;
     std::size_t nets = 0;
+    const auto start = CLOCK::now();
     for (auto _ : state)
         for (const E2E_RC_CIRCUIT& c : circuits)
         {
@@ -417,9 +439,11 @@ void BM_RcSimulation(benchmark::State& state)
             benchmark::DoNotOptimize(engine->simulate(20.0, 200.0, 0.1, &free, &circuit, false));
             ++nets;
         }
+    const double seconds = std::chrono::duration<double>(CLOCK::now() - start).count();
     state.counters["nets"] = static_cast<double>(circuits.size());
-    state.counters["us/net"] =
-        benchmark::Counter(static_cast<double>(nets) / 1e6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    // A plain number of microseconds: a rate counter would print its value with a unit of its own.
+    if (nets > 0)
+        state.counters["us/net"] = 1e6 * seconds / static_cast<double>(nets);
 }
 // Wall time of the calling thread, the only one the simulator runs on here, over as many
 // iterations as fill Google Benchmark's minimum time.
@@ -636,13 +660,15 @@ void BM_Ngspice(benchmark::State& state)
 // average about 20; the median of 3 repetitions): 206x at 1.67 % (250 points), 548x at 0.79 %
 // (1,000) and 989x at 0.80 % (2,000: a finer step no longer brings ngspice closer, the rest of
 // the disagreement is the simulator's).
+// Every row runs five sessions a repetition: at 1,000 and 2,000 points one session outlasts the
+// minimum time, so a minimum time would leave those rows a single session each.
 BENCHMARK(BM_Ngspice)
     ->Arg(250)
     ->Arg(1000)
     ->Arg(2000)
     ->ArgName("points")
     ->UseManualTime()
-    ->MinTime(1.0)
-    ->Repetitions(3)
+    ->Iterations(5)
+    ->Apply(bench_repetitions<3>)
     ->Unit(benchmark::kMillisecond);
 }  // namespace

@@ -50,6 +50,8 @@
 // The run keeps up with what a run of its shape gets here; neither comes near the former goal.
 #include <benchmark/benchmark.h>
 
+#include "bench_repetitions.h"
+
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -619,7 +621,7 @@ void BM_hard_block_synthetic_baseline(benchmark::State& state)
 // The parallel rows' time is wall time (their work runs on the job service's helpers; the CPU
 // column is the calling thread's alone, "cpu_cost" the whole process's), each row repeated: a
 // run of 20 ms is one scheduler hiccup from another figure.
-BENCHMARK(BM_hard_block_annotation_all_cores)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+BENCHMARK(BM_hard_block_annotation_all_cores)->Unit(benchmark::kMillisecond)->UseRealTime()->Apply(bench_repetitions<5>);
 BENCHMARK(BM_hard_block_synthetic_baseline)
     ->Arg(0)
     ->Arg(512)
@@ -627,7 +629,7 @@ BENCHMARK(BM_hard_block_synthetic_baseline)
     ->Arg(8192)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->Repetitions(5);
+    ->Apply(bench_repetitions<5>);
 // The lookups run on the calling thread alone: processor time.
 BENCHMARK(BM_delay_cache_get_cell_delay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_unordered_map_of_arc_vectors)->Unit(benchmark::kMillisecond);

@@ -1,13 +1,17 @@
 // Saving and loading a timing store's util registry and delay trees: a group-B device holding
 // 100,000 utils of all its classes and a netlist of 100,000 delay-tree nodes, beside the
-// persistence framework's test record (three members) stored as the same number of objects,
-// each behind its own pointer, in as many archives (goal: within 1.5x).  Each load row reads and frees its objects
-// inside the timing; "faults" counts the page faults of a load.
+// persistence framework's test record (three members and a list of words) stored as the same
+// number of objects, each behind its own pointer, in as many archives of the same bytes: each
+// baseline archive is as long as the store's archive it stands beside, its records' word lists
+// filling what the store's objects hold beyond three members (goal: within 1.5x).  Each load row
+// reads and frees its objects inside the timing; "faults" counts the page faults of a load,
+// "bytes" what a save writes (the baseline's within a few bytes of the store's).
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -54,8 +58,10 @@ struct STORE_BENCH_FIXTURE
     std::unique_ptr<TIS_GORSE_DEVICE> device = std::make_unique<TIS_GORSE_DEVICE>(1);
     std::unique_ptr<TIS_RE_DELAY_TREE_NETLIST> netlist = std::make_unique<TIS_RE_DELAY_TREE_NETLIST>(true);
     // The points as two archives, as the store is saved as two (the device with its utils, the
-    // trees): same number of files, opens and syncs.
-    PDB_BENCH_POINTERS points[2];
+    // trees): same number of files, opens, syncs and bytes.
+    PDB_BENCH_WORDS_POINTERS points[2];
+    std::uintmax_t store_bytes = 0;
+    std::uintmax_t points_bytes = 0;
 
     STORE_BENCH_FIXTURE()
     {
@@ -98,10 +104,18 @@ struct STORE_BENCH_FIXTURE
             x ^= x << 13;
             x ^= x >> 17;
             x ^= x << 5;
-            points[i < STORE_UTILS ? 0 : 1].m_records.push_back(new TEST_POINT{static_cast<int>(x % 100000), static_cast<short>(x >> 20),
-                                                      static_cast<float>(x & 0xFFF) * 0.25f});
+            auto* point = new PDB_BENCH_WORDS_POINT;
+            point->m_point = TEST_POINT{static_cast<int>(x % 100000), static_cast<short>(x >> 20),
+                                        static_cast<float>(x & 0xFFF) * 0.25f};
+            point->m_words.push_back(static_cast<int>(x));
+            points[i < STORE_UTILS ? 0 : 1].m_records.push_back(point);
         }
+        fill_points();
     }
+    // Gives each half's records as many words as make its archive as long as the store's
+    // archive beside it: the bytes one more word a record adds, measured, spread over the
+    // records.
+    void fill_points();
     ~STORE_BENCH_FIXTURE()
     {
         std::error_code ec;
@@ -125,6 +139,47 @@ void store_bench_write(const std::string& path, T* root, void (*root_fn)(PDB_BAS
         std::abort();
 }
 
+std::uintmax_t store_bench_file_bytes(const std::string& path)
+{
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    if (ec)
+        std::abort();
+    return bytes;
+}
+
+void STORE_BENCH_FIXTURE::fill_points()
+{
+    const auto points_archive = [this](int half) {
+        const std::string file = path(half == 0 ? "points0" : "points1");
+        store_bench_write<PDB_BENCH_WORDS_POINTERS, PDB_BENCH_WORDS_POINTERS>(
+            file, &points[half], &store_bench_root<PDB_BENCH_WORDS_POINTERS>);
+        return store_bench_file_bytes(file);
+    };
+    store_bench_write<TIS_GORSE_DEVICE, TIS_DEVICE>(path("device"), device.get(), &store_bench_root<TIS_DEVICE>);
+    store_bench_write<TIS_RE_DELAY_TREE_NETLIST, TIS_RE_DELAY_TREE_NETLIST>(
+        path("trees"), netlist.get(), &store_bench_root<TIS_RE_DELAY_TREE_NETLIST>);
+    store_bytes = 0;
+    points_bytes = 0;
+    for (int half = 0; half < 2; ++half)
+    {
+        const std::uintmax_t target = store_bench_file_bytes(path(half == 0 ? "device" : "trees"));
+        std::vector<PDB_BENCH_WORDS_POINT*>& records = points[half].m_records;
+        const std::uintmax_t one = points_archive(half);
+        records.front()->m_words.push_back(0x5A5A5A5A);
+        const std::uintmax_t word = points_archive(half) - one;
+        records.front()->m_words.pop_back();
+        if (target > one && word > 0)
+        {
+            std::uintmax_t words = (target - one) / word;
+            for (std::size_t i = 0; words > 0; i = (i + 1) % records.size(), --words)
+                records[i]->m_words.push_back(0x5A5A5A5A);
+        }
+        store_bytes += target;
+        points_bytes += points_archive(half);
+    }
+}
+
 void* store_bench_read(const std::string& path, void (*root_fn)(PDB_BASE_SEGMENT&, void*&))
 {
     PDB_ARCHIVE archive(path.c_str());
@@ -134,9 +189,10 @@ void* store_bench_read(const std::string& path, void (*root_fn)(PDB_BASE_SEGMENT
     return p;
 }
 
-void store_bench_items(benchmark::State& state)
+void store_bench_items(benchmark::State& state, std::uintmax_t bytes)
 {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * (STORE_UTILS + STORE_NODES)));
+    state.counters["bytes"] = static_cast<double>(bytes);
 }
 
 void BM_tis_store_save(benchmark::State& state)
@@ -149,7 +205,7 @@ void BM_tis_store_save(benchmark::State& state)
         store_bench_write<TIS_RE_DELAY_TREE_NETLIST, TIS_RE_DELAY_TREE_NETLIST>(
             f.path("trees"), f.netlist.get(), &store_bench_root<TIS_RE_DELAY_TREE_NETLIST>);
     }
-    store_bench_items(state);
+    store_bench_items(state, f.store_bytes);
 }
 
 void BM_tis_store_load(benchmark::State& state)
@@ -168,7 +224,7 @@ void BM_tis_store_load(benchmark::State& state)
         benchmark::DoNotOptimize(netlist->get_num_trees());
     }
     bench_count_faults(state, faults);
-    store_bench_items(state);
+    store_bench_items(state, f.store_bytes);
 }
 
 void BM_test_points_save_same_count(benchmark::State& state)
@@ -176,32 +232,32 @@ void BM_test_points_save_same_count(benchmark::State& state)
     STORE_BENCH_FIXTURE& f = store_bench_fixture();
     for (auto _ : state)
     {
-        store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path("points0"), &f.points[0],
-                                                                  &store_bench_root<PDB_BENCH_POINTERS>);
-        store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path("points1"), &f.points[1],
-                                                                  &store_bench_root<PDB_BENCH_POINTERS>);
+        store_bench_write<PDB_BENCH_WORDS_POINTERS, PDB_BENCH_WORDS_POINTERS>(f.path("points0"), &f.points[0],
+                                                                  &store_bench_root<PDB_BENCH_WORDS_POINTERS>);
+        store_bench_write<PDB_BENCH_WORDS_POINTERS, PDB_BENCH_WORDS_POINTERS>(f.path("points1"), &f.points[1],
+                                                                  &store_bench_root<PDB_BENCH_WORDS_POINTERS>);
     }
-    store_bench_items(state);
+    store_bench_items(state, f.points_bytes);
 }
 
 void BM_test_points_load_same_count(benchmark::State& state)
 {
     STORE_BENCH_FIXTURE& f = store_bench_fixture();
     for (int half = 0; half < 2; ++half)
-        store_bench_write<PDB_BENCH_POINTERS, PDB_BENCH_POINTERS>(f.path(half == 0 ? "points0" : "points1"),
-                                                                  &f.points[half], &store_bench_root<PDB_BENCH_POINTERS>);
+        store_bench_write<PDB_BENCH_WORDS_POINTERS, PDB_BENCH_WORDS_POINTERS>(f.path(half == 0 ? "points0" : "points1"),
+                                                                  &f.points[half], &store_bench_root<PDB_BENCH_WORDS_POINTERS>);
     const long faults = bench_page_faults();
     for (auto _ : state)
     {
-        std::unique_ptr<PDB_BENCH_POINTERS> first(static_cast<PDB_BENCH_POINTERS*>(
-            store_bench_read(f.path("points0"), &store_bench_root<PDB_BENCH_POINTERS>)));
-        std::unique_ptr<PDB_BENCH_POINTERS> second(static_cast<PDB_BENCH_POINTERS*>(
-            store_bench_read(f.path("points1"), &store_bench_root<PDB_BENCH_POINTERS>)));
+        std::unique_ptr<PDB_BENCH_WORDS_POINTERS> first(static_cast<PDB_BENCH_WORDS_POINTERS*>(
+            store_bench_read(f.path("points0"), &store_bench_root<PDB_BENCH_WORDS_POINTERS>)));
+        std::unique_ptr<PDB_BENCH_WORDS_POINTERS> second(static_cast<PDB_BENCH_WORDS_POINTERS*>(
+            store_bench_read(f.path("points1"), &store_bench_root<PDB_BENCH_WORDS_POINTERS>)));
         benchmark::DoNotOptimize(first->m_records.data());
         benchmark::DoNotOptimize(second->m_records.data());
     }
     bench_count_faults(state, faults);
-    store_bench_items(state);
+    store_bench_items(state, f.points_bytes);
 }
 }  // namespace
 

@@ -16,9 +16,12 @@
 // Both rows are timed by the wall clock (Time and ns/atom), since the fit runs on the job
 // service's threads besides the calling one; the calling thread's processor time (CPU) is not
 // the fit's.  Each row runs five repetitions and reports their mean, median, spread and
-// coefficient of variation; a fit row runs three fits in each repetition (a fresh design each),
-// so that every size's figure, the largest's too, rests on fifteen fits.
+// coefficient of variation (unless the run asks for another count with --benchmark_repetitions);
+// a fit row runs 30 fits of 1 k atoms, 10 of 10 k or 3 of 100 k in each repetition (a fresh design
+// each), so that every size's figure, the largest's too, rests on at least fifteen fits.
 #include <benchmark/benchmark.h>
+
+#include "bench_repetitions.h"
 
 #include <fcntl.h>
 #include <malloc.h>
@@ -29,6 +32,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "cdb_atom_netlist.h"
 #include "design_gen_fitter.h"
@@ -182,20 +186,25 @@ void BM_AtomPass(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Fit)
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(100000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+// The smaller the design, the more fits a repetition makes: a 1 k fit takes a few milliseconds,
+// which a scheduler's hiccup on a shared machine doubles, so three of them spread their
+// repetitions by half their time; thirty spread them little.
+const bool pellory_e2e_fit_rows = [] {
+    for (const auto& [atoms, fits] : {std::pair{1000, 30}, std::pair{10000, 10}, std::pair{100000, 3}})
+        benchmark::RegisterBenchmark("BM_Fit", BM_Fit)
+            ->Arg(atoms)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(fits)
+            ->Apply(bench_repetitions<5>)
+            ->ReportAggregatesOnly(true);
+    return true;
+}();
 BENCHMARK(BM_AtomPass)
     ->Arg(1000)
     ->Arg(10000)
     ->Arg(100000)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
-    ->Repetitions(5)
+    ->Apply(bench_repetitions<5>)
     ->ReportAggregatesOnly(true);

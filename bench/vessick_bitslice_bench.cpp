@@ -1,11 +1,12 @@
 // Page images: pgmio_create_bitslice_page_data on one lane of 1, 4, 16, 64 and 256 MB (so that
-// a step away from linear shows) beside memcpy of the same bytes into a fresh buffer (the floor
-// of a new page image), and on eight lanes of 16 MB each beside memcpy of 128 MB into a reused
-// buffer, in the same run: floors (the bytes moved once, no reordering), not peers.  "faults"
-// counts the page faults per call of the one-lane rows and their floors.  memcpy of each size
-// into a reused buffer is the linearity reference of the one-lane rows: linear is a "ms/MB"
-// that rises over the sizes no more than this copy's own (the caches and memory), with no fault
-// step.
+// a step away from linear shows) and on eight lanes of 16 MB each, each beside memcpy of the
+// same bytes into a buffer reused across iterations, in the same run: the floor (the bytes moved
+// once, no reordering, no page to fault in), not a peer.  The library makes each page image in
+// memory it keeps from call to call, as the reused buffer is kept; a floor that faulted in a
+// fresh buffer each time would be one the library runs far under.  "faults" counts the page
+// faults per call of the one-lane rows and their floors.  The floor of each size is also the
+// linearity reference of the one-lane rows: linear is a "ms/MB" that rises over the sizes no
+// more than this copy's own (the caches and memory), with no fault step.
 #include "bench_page_faults.h"
 #include "pgmio_bit_vector.h"
 #include "pgmio_ccf.h"
@@ -81,15 +82,7 @@ void bitslice_sizes(benchmark::internal::Benchmark* b)
     b->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 }
 
-// The floor of a new page image: a fresh buffer, its pages faulted in by the copy.
-void BM_fresh_buffer_memcpy(benchmark::State& state)
-{
-    const std::size_t bytes = std::size_t(state.range(0)) * MB;
-    const std::vector<unsigned char> src(bytes, 0x5A);
-    bench_fresh_buffer_memcpy(state, src.data(), bytes);
-}
-
-// The linearity reference: memcpy into a buffer reused across iterations.
+// The floor and the linearity reference: memcpy into a buffer reused across iterations.
 void BM_reused_buffer_memcpy(benchmark::State& state)
 {
     const std::size_t bytes = std::size_t(state.range(0)) * MB;
@@ -106,5 +99,4 @@ void BM_memcpy_128mb(benchmark::State& state) { copy(state, 128 * MB); }
 BENCHMARK(BM_bitslice_one_lane)->Apply(bitslice_sizes);
 BENCHMARK(BM_bitslice_eight_lanes_16mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
 BENCHMARK(BM_memcpy_128mb)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.3);
-BENCHMARK(BM_fresh_buffer_memcpy)->Apply(bitslice_sizes);
 BENCHMARK(BM_reused_buffer_memcpy)->Apply(bitslice_sizes);

@@ -50,6 +50,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_repetitions.h"
+
 #include <chrono>
 #include <deque>
 #include <fstream>
@@ -261,8 +263,8 @@ bool ready(benchmark::State& state, const DESIGN& d, int outputs)
 // Every row: wall-clock time, a warm-up run, five repetitions reported by their statistics.
 void bench_rows(benchmark::internal::Benchmark* b)
 {
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1)->MinTime(0.5)->Repetitions(5)
-        ->ReportAggregatesOnly(true);
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->MinWarmUpTime(0.1)->MinTime(0.5)->ReportAggregatesOnly(true);
+    bench_default_repetitions(b, 5);
 }
 
 // The write-and-sync floor of `outputs`: the SOF's bytes read (with `with_sof`) and each

@@ -2036,6 +2036,21 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              ::unlink((kept + "/b.bak").c_str());
          }
      }},
+    {"slow_cfi_part_states_its_program_time",
+     "a CFI part slower to program than the committed one states its own time in its query table, so a run "
+     "programs and verifies it",
+     [](BOARD_CASE& c) {
+         std::string text = c.committed;
+         const std::string from = "program_us = 10\n";
+         ASSERT_NE(text.find(from), std::string::npos) << "the committed board's program time moved";
+         text.replace(text.find(from), from.size(), "program_us = 500\n");
+         const std::string board = c.folder + "/slow/b.board";
+         fs::create_directories(c.folder + "/slow");
+         write_text(board, text);
+         const RUN run = program(c.with({"--program", "--verify", c.image.srec}, board));
+         EXPECT_EQ(run.result, 0) << run.messages;
+         EXPECT_TRUE(c.holds_image(c.flash(board)));
+     }},
 };
 
 class E2eFlashProgrammerBoards : public ::testing::TestWithParam<BOARD_FILES_ROW>

@@ -32,9 +32,11 @@
 //                    (word sum, blank flag) pairs there; 12 with count n: compare n words at the
 //                    buffer start with memory from the parameter address, answer at the buffer
 //                    start (0 equal, 1 different, 2 unreadable).
-//   SPI transfer     (sent << 22) | (received << 12) | 0x800 (write enable first) | 0x400 (wait
-//                    until ready); sent bytes in the last whole words of the buffer, received
-//                    bytes to the buffer start, both in memory order.
+//   SPI transfer     (sent << 22) | (received << 12) | 0x800 (write enable first, once the
+//                    flash is no longer busy) | 0x400 (wait until ready); sent bytes in the last
+//                    whole words of the buffer, received bytes to the buffer start, both in
+//                    memory order.  The status command 0x05 sent alone with nothing to receive
+//                    waits until the flash is ready.
 //   calibration      12 counts loops until the stop word; then the count is the result word.
 //   the stop word (command word 4 alone) ends a hanging command (its status becomes failed).
 // A command the monitor cannot run (unknown role or code, a count past its buffer, a wrong
@@ -113,7 +115,8 @@ private:
 RUNCORREL_EXPORT void runcorrel_test_reset();
 
 // A query table for the part: QRY, the algorithm (1 for set 1, 2 for set 2), the interface
-// code and size of `part_bits`, the timeouts, the write buffer, the erase regions of `blocks`
+// code and size of `part_bits`, the timeouts stated from the part's own program and erase times
+// (`timing`), the write buffer, the erase regions of `blocks`
 // (in reverse for a top-boot set-2 part) and a primary extended table at 0x40 whose byte 15
 // is 3 for `top_boot`, else 2.
 RUNCORREL_EXPORT std::vector<std::uint8_t> runcorrel_test_cfi_table(const RUNCORREL_CFI& flash, bool top_boot = false);

@@ -559,9 +559,20 @@ std::vector<std::uint8_t> runcorrel_test_cfi_table(const RUNCORREL_CFI& flash, b
     put16(t, 0x15, 0x40);
     t[0x1B] = 0x27;
     t[0x1C] = 0x36;
-    t[0x1F] = 4;                                    // word program 16 us
-    t[0x20] = flash.write_buffer_bytes ? 7 : 0;     // buffer program 128 us
-    t[0x21] = 10;                                   // block erase 1 s
+    // The part states its own times, as a real part does, in powers of two: the typical time
+    // is the largest at or below the part's (but no less than 16 us a word, 128 us a buffer,
+    // 1 s a block) and the most 16 times it (a buffer, a block: 8 times), so that every limit
+    // stated is over 4 times what the part takes.
+    const auto typical = [](std::uint64_t time, unsigned least) {
+        unsigned log2 = least;
+        while (log2 < 63 && (std::uint64_t(2) << log2) <= time)
+            ++log2;
+        return static_cast<std::uint8_t>(log2);
+    };
+    const std::uint64_t program_us = flash.timing.program_us;
+    t[0x1F] = typical(program_us, 4);                                   // word program, us
+    t[0x20] = flash.write_buffer_bytes ? typical(program_us, 7) : 0;    // buffer program, us
+    t[0x21] = typical(flash.timing.erase_us / 1000, 10);                // block erase, ms
     t[0x23] = 4;
     t[0x24] = flash.write_buffer_bytes ? 3 : 0;
     t[0x25] = 3;

@@ -409,7 +409,22 @@ STEP spi(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint32_t 
         return m.st(reg(3), 0, 4);
     };
 
+    // Reads the status until the flash is no longer busy.
+    const auto until_idle = [&]() -> STEP {
+        for (;;) {
+            const std::uint8_t read_status = 0x05;
+            std::uint8_t status = 0;
+            STEP_OR_RETURN(transfer(&read_status, 1, 1, &status));
+            if (!(status & 1))
+                return OK;
+            STEP_OR_RETURN(m.ready(reg(0), UNLIMITED));
+        }
+    };
+
+    // A busy flash ignores a write enable: the one asked for waits until the operation before
+    // it (the previous page of a multi-page program) has ended.
     if (command & 0x800) {
+        STEP_OR_RETURN(until_idle());
         const std::uint8_t write_enable = 0x06;
         STEP_OR_RETURN(transfer(&write_enable, 1, 0, nullptr));
     }
@@ -420,16 +435,11 @@ STEP spi(MONITOR& m, const std::uint32_t* params, unsigned count, std::uint32_t 
     STEP_OR_RETURN(transfer(out, sent, received, in));
     for (unsigned k = 0; k < received; ++k)
         m.target.set_oci_byte(m.info.buffer_first * 4 + k, in[k]);
-    if (command & 0x400) {
-        for (;;) {
-            const std::uint8_t read_status = 0x05;
-            std::uint8_t status = 0;
-            STEP_OR_RETURN(transfer(&read_status, 1, 1, &status));
-            if (!(status & 1))
-                break;
-            STEP_OR_RETURN(m.ready(reg(0), UNLIMITED));
-        }
-    }
+    // The status command that ends a multi-page program (the byte 0x05 alone, nothing asked
+    // back) waits for its last page, so that what follows finds the flash idle.
+    const bool closing_status = sent == 1 && received == 0 && out[0] == 0x05;
+    if ((command & 0x400) || closing_status)
+        STEP_OR_RETURN(until_idle());
     m.result(0);
     return OK;
 }

@@ -261,13 +261,17 @@ int FLASHPROG_ZPDS::program(std::uint32_t /*block_offset*/, std::uint32_t offset
         return 0;
     int result = 0;
     std::uint8_t send[5 + PAGE];
+    // The monitor waits for the flash before each write enable, and the closing status command
+    // for the last page, so a call of several pages waits for none of them.  Where the host
+    // enables writes itself (single accesses) it waits for every page: a busy flash would
+    // ignore the next write enable, and the page after it would be lost.
+    const bool wait_each = length <= PAGE || m_session->m_single_access;
     for (std::uint32_t done = 0; done < length;) {
         const std::uint32_t at = offset + done;
         const std::uint32_t n = std::min(length - done, PAGE - at % PAGE);
         const unsigned header = command(send, PAGE_PROGRAM, at);
         std::copy(data + done, data + done + n, send + header);
-        // Every page is waited for: a busy flash ignores the next write enable and page.
-        if (spi_transfer(m_session, m_registers, send, header + n, nullptr, 0, true, true) != 0) {
+        if (spi_transfer(m_session, m_registers, send, header + n, nullptr, 0, true, wait_each) != 0) {
             result = -1;
             break;
         }

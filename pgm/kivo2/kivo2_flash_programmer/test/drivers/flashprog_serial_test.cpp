@@ -200,7 +200,9 @@ TEST_F(SerialFlash, ZpdsProgramsReadsAndErasesInEitherAddressMode)
     }
 }
 
-TEST_F(SerialFlash, ZpdsWaitsForEveryPageOfAFlashThatStaysBusy)
+// Every page of a flash that stays busy long after its page is sent reaches the flash, and
+// the flash is idle again when the call returns: a read straight after finds the data.
+TEST_F(SerialFlash, ZpdsProgramsEveryPageOfAFlashThatStaysBusy)
 {
     RUNCORREL_SERIAL_FLASH slow = serial(0x202015, 0x14, 32);
     slow.timing.program_us = 5000;
@@ -211,17 +213,18 @@ TEST_F(SerialFlash, ZpdsWaitsForEveryPageOfAFlashThatStaysBusy)
         runcorrel_test_clear_access_log();
         const std::vector<std::uint8_t> data = serial_pattern(300, 9);
         EXPECT_EQ(zpds->program(0, 0xF0, data.data(), 300), 300);
-        const std::vector<std::uint8_t> contents = runcorrel_test_contents("spi");
-        EXPECT_TRUE(std::equal(data.begin(), data.end(), contents.begin() + 0xF0));
         const std::vector<std::uint32_t> commands = spi_commands();
+        std::vector<std::uint8_t> back(300);
+        EXPECT_EQ(zpds->read(0xF0, back.data(), 300), 300);
+        EXPECT_EQ(back, data);
         ASSERT_FALSE(commands.empty());
         EXPECT_EQ(commands.back(), 1u << 22);  // the final status command, nothing awaited
         if (single)
             continue;
         // Pieces of 16, 256 and 28 bytes after the command and its address, each with
-        // write-enable and the wait.
-        EXPECT_EQ(commands, (std::vector<std::uint32_t>{(20u << 22) | 0xC00, (260u << 22) | 0xC00,
-                                                        (32u << 22) | 0xC00, 1u << 22}));
+        // write-enable and none waited for by itself.
+        EXPECT_EQ(commands, (std::vector<std::uint32_t>{(20u << 22) | 0x800, (260u << 22) | 0x800,
+                                                        (32u << 22) | 0x800, 1u << 22}));
     }
 }
 
