@@ -168,6 +168,17 @@ public:
         build_units();
         read_constraints();
         m_holder.assign(static_cast<std::size_t>(m_locations), -1);
+        // The sites the other units' exact preferences name: a constrained unit takes them last.
+        m_wanted.assign(static_cast<std::size_t>(m_locations), 0);
+        for (const FITCC_UNIT& unit : m_units)
+            for (const int member : unit.members) {
+                const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
+                if (unit.pivot >= 0 || preference == nullptr || !preference->is_specified_exactly())
+                    continue;
+                const int index = m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
+                if (index >= 0)
+                    m_wanted[static_cast<std::size_t>(index)] = 1;
+            }
         bool legal = true;
         std::vector<int> constrained;
         for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
@@ -595,7 +606,7 @@ private:
         bool any_legal = false;
         FITCC_LAYOUT_FAILURE worst;  // of the layout that places the most members
         bool failed = false;
-        std::vector<std::pair<int, int>> ranked;  // (-rank, anchor)
+        std::vector<std::tuple<int, int, int>> ranked;  // (-rank, sites other units prefer, anchor)
         std::vector<char> seen;
         FITCC_SITES sites;
         for_each_inside(binding, [&](int index) {
@@ -627,7 +638,10 @@ private:
             const bool fits = unit.kind == FITCC_UNIT_GROUP ? lay_out_group(unit, anchor, false, sites, &failure)
                                                             : lay_out_fixed(unit, anchor, sites, &failure);
             if (fits) {
-                ranked.emplace_back(-rank(sites), anchor);
+                int wanted = 0;
+                for (const auto& site : sites)
+                    wanted += m_wanted[static_cast<std::size_t>(site.second)];
+                ranked.emplace_back(-rank(sites), wanted, anchor);
             } else if (!failed || failure.placed > worst.placed) {
                 worst = failure;
                 failed = true;
@@ -635,7 +649,7 @@ private:
         });
         if (!ranked.empty()) {
             std::sort(ranked.begin(), ranked.end());
-            for (const auto& [score, anchor] : ranked)
+            for (const auto& [score, wanted, anchor] : ranked)
                 unit.candidates.push_back(anchor);
             return true;
         }
@@ -691,9 +705,7 @@ private:
             std::vector<int> regs;
             for (const int reg : unit.regs)
                 regs.push_back(reg >= 0 ? 1 : 0);
-            std::vector<int> sorted = unit.candidates;
-            std::sort(sorted.begin(), sorted.end());
-            return std::make_tuple(static_cast<int>(unit.kind), unit.cells.size(), regs, sorted);
+            return std::make_tuple(static_cast<int>(unit.kind), unit.cells.size(), regs, unit.candidates);
         };
         std::vector<int> order = constrained;
         std::vector<decltype(shape(0))> shapes(m_units.size());
@@ -720,12 +732,6 @@ private:
         for (std::size_t i = n; i-- > 0;)
             if (i + 1 < n && class_previous[i + 1] == static_cast<int>(i))
                 class_remaining[i] = class_remaining[i + 1] + 1;
-        for (std::size_t i = 0; i < n; ++i)
-            if (class_previous[i] >= 0 || class_remaining[i] > 1) {
-                // A class takes its candidates in index order.
-                std::vector<int>& candidates = m_units[static_cast<std::size_t>(order[i])].candidates;
-                std::sort(candidates.begin(), candidates.end());
-            }
 
         std::vector<int> level_of(m_units.size(), -1);
         std::vector<std::size_t> next_value(n, 0);
@@ -1050,6 +1056,7 @@ private:
     std::vector<const FMAIN_LOCKED_CONSTRAINT*> m_preference;    // by atom id
     std::vector<int> m_preference_weight;                        // by atom id: 2 the user's source, 1 another
     std::vector<int> m_holder;                                   // by location index: the unit there, -1 none
+    std::vector<char> m_wanted;                                  // by location index: a free unit prefers it
     std::vector<char> m_done;                                    // by unit: placed by a free pass
     FITCC_SITES m_placed;
     std::unique_ptr<FITCC_GRID_AREAS> m_areas;

@@ -22,9 +22,10 @@
 // mode) inside its binding location, if any.
 //
 // Search.  The units with a binding location are placed first by one complete search: the one
-// with the fewest candidates first, its candidates in the order of their rank (then location
-// index), going back to the latest unit that took a place another unit needed when a unit finds
-// none free (units of the same shape and candidates take their candidates in index order, so
+// with the fewest candidates first, its candidates in the order of their rank (then those
+// taking fewer sites that the other units' preferences name, then location index), going back
+// to the latest unit that took a place another unit needed when a unit finds none free (units
+// of the same shape and candidates take their candidates in that order one after the other, so
 // that no two orders of them are tried).  What it finds depends on the set of constraints only
 // (units are numbered by their atoms), never on the order they were given.  Then every other
 // unit goes to its best-ranked free place among those its preferences name or in their columns
