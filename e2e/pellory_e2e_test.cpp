@@ -124,6 +124,21 @@ void pellory_e2e_expect_ddio_beside_pins(const DESIGN_GEN_FIT& design)
     }
 }
 
+// The LAB beside the last DDIO input pin where a fit placed it, where the DDIO placement puts
+// the pin's registers.
+std::pair<int, int> pellory_e2e_ddio_lab(const DESIGN_GEN_FIT& design)
+{
+    const DESIGN_GEN_FIT_LOCATION pin = design.location_of(design.ddio_registers().back().second);
+    const int nx = design.env()->get_device()->get_nx();
+    if (pin.x == 0)
+        return {1, pin.y};
+    if (pin.y == 0)
+        return {pin.x, 1};
+    if (pin.x == nx - 1)
+        return {pin.x - 1, pin.y};
+    return {pin.x, pin.y - 1};
+}
+
 // Each DDIO register beside its pin, the registers of one pin in one LAB.
 void pellory_e2e_expect_ddio_groups_whole_beside_their_pins(const DESIGN_GEN_FIT& design)
 {
@@ -349,9 +364,10 @@ TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)
 // register with its LUT, a carry chain from its first cell on, the chain's first cell inside a
 // region; a region of one LAB for sixteen LUTs fills it, and a region without bounds takes the
 // pair anywhere.  The fit is legal by the plug-in's own check and by the rules read here.  A
-// user location the unit cannot keep (a chain cell's register away from its cell, a LUT and its
-// register apart) fails the fit naming both nodes; another source's location on a register
-// does not move its LUT away from its user location.
+// user location on a chain cell's register moves the chain (the builder's location of its first
+// cell gives way); user locations the unit cannot keep (a LUT and its register apart) fail the
+// fit naming both nodes; another source's location on a register does not move its LUT away
+// from its user location.
 TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
 {
     struct CASE
@@ -768,37 +784,6 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 4);
                             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y, 10);
                         }});
-    // A user pair, or a chain, in the LAB beside a DDIO input pin, where the DDIO placement puts
-    // the pin's registers: each group of registers stays whole in that LAB, which has room.
-    const std::pair<const char*, int> ddio_rows[] = {
-        {"user_pair_beside_a_ddio_pin_14", 14}, {"user_pair_beside_a_ddio_pin_15", 15},
-        {"user_pair_beside_a_ddio_pin_17", 17}, {"user_pair_beside_a_ddio_pin_47", 47},
-        {"user_pair_beside_a_ddio_pin_53", 53}, {"user_pair_beside_a_ddio_pin_61", 61}};
-    for (const auto& [name, family] : ddio_rows)
-        rows.push_back({name, family,
-                        [](const DESIGN_GEN_FIT& d, int, int) {
-                            pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"), FMAIN_LOCKED_CONSTRAINT(1, 1, 0));
-                            pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~reg"), FMAIN_LOCKED_CONSTRAINT(1, 1, 1));
-                        },
-                        [](const DESIGN_GEN_FIT& d, int, int) {
-                            pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~reg"), 1, 1, 1);
-                            pellory_e2e_expect_ddio_groups_whole_beside_their_pins(d);
-                        }});
-    rows.push_back({"chain_beside_a_ddio_pin_at_n0_14", 14,
-                    [](const DESIGN_GEN_FIT& d, int, int) {
-                        pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(1, 1, 0));
-                    },
-                    [](const DESIGN_GEN_FIT& d, int, int) { pellory_e2e_expect_ddio_groups_whole_beside_their_pins(d); },
-                    nullptr, 2});
-    rows.push_back({"chain_beside_a_ddio_pin_at_n30_61", 61,
-                    [](const DESIGN_GEN_FIT& d, int, int) {
-                        pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(1, 2, 30));
-                    },
-                    [](const DESIGN_GEN_FIT& d, int, int) {
-                        pellory_e2e_expect_at(d, d.carry_chain()[1], 1, 1, 0);
-                        pellory_e2e_expect_ddio_groups_whole_beside_their_pins(d);
-                    },
-                    nullptr, 2});
     for (const CASE& c : rows) {
         SCOPED_TRACE(c.name);
         MSG_TEST_CAPTURE capture;
@@ -825,6 +810,58 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         c.check(fitted.design(), lab.first, lab.second);
         pellory_e2e_expect_logic_elements_whole(fitted.design());
         pellory_e2e_expect_chain_in_order(fitted.design());
+    }
+    // A user pair, or a short chain, added between two fits in the LAB beside a DDIO input pin,
+    // where the DDIO placement puts the pin's registers: each group of registers stays whole in
+    // that LAB, which keeps room for it.
+    struct DDIO_CASE
+    {
+        const char* name;
+        int family;
+        int chain_length;
+        void (*assign)(const DESIGN_GEN_FIT& design, int x, int y);
+    };
+    // The LUT's location only: its register goes beside it, where the DDIO placement, which sees
+    // the LUT's location alone, would put the group's first register.
+    const auto pair = [](const DESIGN_GEN_FIT& d, int x, int y) {
+        pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+    };
+    const DDIO_CASE ddio_cases[] = {
+        {"user_pair_beside_a_ddio_pin_14", 14, 4, pair},
+        {"user_pair_beside_a_ddio_pin_15", 15, 4, pair},
+        {"user_pair_beside_a_ddio_pin_17", 17, 4, pair},
+        {"user_pair_beside_a_ddio_pin_47", 47, 4, pair},
+        {"user_pair_beside_a_ddio_pin_53", 53, 4, pair},
+        {"user_pair_beside_a_ddio_pin_61", 61, 4, pair},
+        {"chain_beside_a_ddio_pin_at_n0_14", 14, 2,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+         }},
+        {"chain_beside_a_ddio_pin_at_n30_61", 61, 2,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y + 1, 30));
+         }},
+    };
+    for (const DDIO_CASE& c : ddio_cases) {
+        SCOPED_TRACE(c.name);
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = c.family;
+        request.carry_chain_length = c.chain_length;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
+        ASSERT_TRUE(fitted.run().result) << fitted.run().error;
+        const auto [x, y] = pellory_e2e_ddio_lab(fitted.design());
+        c.assign(fitted.design(), x, y);
+        MSG_TEST_CAPTURE capture;
+        ASSERT_TRUE(fitted.refit(pellory_e2e_out + c.name + "_again")) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        const DESIGN_GEN_FIT& d = fitted.design();
+        if (c.chain_length == 4)
+            pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~reg"), x, y, 1);
+        pellory_e2e_expect_ddio_groups_whole_beside_their_pins(d);
+        pellory_e2e_expect_logic_elements_whole(d);
+        pellory_e2e_expect_chain_in_order(d);
     }
 }
 
