@@ -360,6 +360,23 @@ TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)
     }
 }
 
+// The chain's first cell and cell CELL with a partial location on one LAB, which no layout of a
+// chain holds (a LAB has sixteen logic elements), and the error that names that conflict.
+template <int CELL>
+void pellory_e2e_start_and_cell_in_one_lab(const DESIGN_GEN_FIT& d, int x, int y)
+{
+    pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+    pellory_e2e_assign(d, d.carry_chain()[CELL], FMAIN_LOCKED_CONSTRAINT(x, y));
+}
+template <int CELL>
+std::string pellory_e2e_start_and_cell_in_one_lab_error(const DESIGN_GEN_FIT& d, int x, int y)
+{
+    const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
+    return "Carry chain atom " + d.name_of(d.carry_chain()[CELL]) + " has a location assignment, " + lab +
+           ", that no layout of its chain holds together with location " + lab + " of atom " +
+           d.name_of(d.carry_chain().front());
+}
+
 // A legal user location on a logic cell moves its whole unit there: a LUT with its register, a
 // register with its LUT, a carry chain from its first cell on, the chain's first cell inside a
 // region; a region of one LAB for sixteen LUTs fills it, and a region without bounds takes the
@@ -529,32 +546,10 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
              pellory_e2e_assign(d, d.carry_chain()[3], FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y + 1));
          },
          [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain()[3], x, y, 6); }},
-        {"chain_start_and_cell_20_in_one_lab_14", 14,
-         [](const DESIGN_GEN_FIT& d, int x, int y) {
-             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
-             pellory_e2e_assign(d, d.carry_chain()[20], FMAIN_LOCKED_CONSTRAINT(x, y));
-         },
-         nullptr,
-         [](const DESIGN_GEN_FIT& d, int x, int y) {
-             const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
-             return "Carry chain atom " + d.name_of(d.carry_chain()[20]) + " has a location assignment, " + lab +
-                    ", that no layout of its chain holds together with location " + lab + " of atom " +
-                    d.name_of(d.carry_chain().front());
-         },
-         40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
-        {"chain_cells_0_and_16_in_one_lab_61", 61,
-         [](const DESIGN_GEN_FIT& d, int x, int y) {
-             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
-             pellory_e2e_assign(d, d.carry_chain()[16], FMAIN_LOCKED_CONSTRAINT(x, y));
-         },
-         nullptr,
-         [](const DESIGN_GEN_FIT& d, int x, int y) {
-             const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
-             return "Carry chain atom " + d.name_of(d.carry_chain()[16]) + " has a location assignment, " + lab +
-                    ", that no layout of its chain holds together with location " + lab + " of atom " +
-                    d.name_of(d.carry_chain().front());
-         },
-         40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
+        {"chain_start_and_cell_20_in_one_lab_14", 14, pellory_e2e_start_and_cell_in_one_lab<20>, nullptr,
+         pellory_e2e_start_and_cell_in_one_lab_error<20>, 40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
+        {"chain_cells_0_and_16_in_one_lab_61", 61, pellory_e2e_start_and_cell_in_one_lab<16>, nullptr,
+         pellory_e2e_start_and_cell_in_one_lab_error<16>, 40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
         // A chain that runs off the bottom LAB row: the first cell without a site is named.
         {"chain_off_the_bottom_row_14", 14,
          [](const DESIGN_GEN_FIT& d, int x, int y) {

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -607,7 +608,7 @@ private:
         FITCC_LAYOUT_FAILURE worst;  // of the layout that places the most members
         bool failed = false;
         std::vector<std::tuple<int, int, int>> ranked;  // (-rank, sites other units prefer, anchor)
-        std::vector<char> seen;
+        std::unordered_set<int> seen;
         FITCC_SITES sites;
         for_each_inside(binding, [&](int index) {
             any = true;
@@ -630,11 +631,8 @@ private:
                 failed = true;
                 return;
             }
-            if (seen.empty())
-                seen.assign(static_cast<std::size_t>(m_locations), 0);
-            if (seen[static_cast<std::size_t>(anchor)] != 0)
+            if (!seen.insert(anchor).second)
                 return;
-            seen[static_cast<std::size_t>(anchor)] = 1;
             const bool fits = unit.kind == FITCC_UNIT_GROUP ? lay_out_group(unit, anchor, false, sites, &failure)
                                                             : lay_out_fixed(unit, anchor, sites, &failure);
             if (fits) {
@@ -1062,25 +1060,19 @@ private:
     std::unique_ptr<FITCC_GRID_AREAS> m_areas;
 };
 
-// Whether a partial location or a region holds a location of the device.
-bool holds_a_device_location(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked)
-{
-    if (names_no_location(locked))
-        return false;
-    for (int index = 0; index < static_cast<int>(device.get_location_count()); ++index) {
-        int x = 0;
-        int y = 0;
-        int z = 0;
-        if (device.get_location(index, x, y, z) && locked.contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
-            return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITCC_DEVICE& device)
 {
+    std::unique_ptr<FITCC_GRID_AREAS> areas;
+    // Whether a partial location or a region holds a location of the device.
+    const auto holds_a_device_location = [&](const FMAIN_LOCKED_CONSTRAINT& locked) {
+        if (areas == nullptr)
+            areas.reset(new FITCC_GRID_AREAS(device));
+        bool holds = false;
+        areas->for_each_inside(device, locked, [&](int) { holds = true; });
+        return holds;
+    };
     bool all = true;
     for (int id = 0; id <= design.get_max_atom_id(false); ++id) {
         const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(id);
@@ -1099,7 +1091,7 @@ bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITC
             all = all && fit == FITCC_LOCATION_FITS;
             continue;
         }
-        if (!locked->is_specified_exactly() && holds_a_device_location(device, *locked))
+        if (!locked->is_specified_exactly() && holds_a_device_location(*locked))
             continue;
         post_location_missing(design, *atom, *locked);
         all = false;
