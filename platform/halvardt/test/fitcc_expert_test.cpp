@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -779,6 +780,92 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
                 }
                 EXPECT_EQ(fit.at(fit.ddio[0]).get_y(), fit.at(fit.ddio[1]).get_y());
             }
+}
+
+// The placement fits a set of user locations exactly when some layout holds them all, as a
+// search of every layout tells (the plain reference): a three-cell chain and three LUT/register
+// pairs on two LABs of four logic elements (X1_Y2 above X1_Y1), under every set of the
+// locations below.
+TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
+{
+    constexpr int ELEMENTS = 4;  // per LAB
+    // Logic element e: LAB Y2 for e < 4, then Y1; its cell at Z 2 (e % 4), its register beside it.
+    const auto site = [](int element) { return FMAIN_LOCKED_CONSTRAINT(1, 2 - element / ELEMENTS, element % ELEMENTS * 2); };
+    const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> first_cell = {
+        std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 2), FMAIN_LOCKED_CONSTRAINT(1, 1), FMAIN_LOCKED_CONSTRAINT(1, 2, 4)};
+    const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> last_cell = {std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 1),
+                                                                           FMAIN_LOCKED_CONSTRAINT(1, 1, 0)};
+    const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> lut = {std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 2),
+                                                                     FMAIN_LOCKED_CONSTRAINT(1, 1)};
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    int fitted = 0;
+    int refused = 0;
+    for (std::size_t a = 0; a < first_cell.size(); ++a)
+        for (std::size_t b = 0; b < last_cell.size(); ++b)
+            for (std::size_t p = 0; p < lut.size() * lut.size() * lut.size(); ++p) {
+                // The locations of the chain's first and last cells and of the three LUTs.
+                const std::optional<FMAIN_LOCKED_CONSTRAINT> wanted[5] = {
+                    first_cell[a], last_cell[b], lut[p % 3], lut[p / 3 % 3], lut[p / 9]};
+                // The reference: every chain start and every choice of elements for the pairs.
+                const auto holds = [&](int unit, int element) {
+                    return !wanted[unit].has_value() || wanted[unit]->contains(site(element));
+                };
+                bool some_layout = false;
+                for (int start = 0; start + 2 < 2 * ELEMENTS && !some_layout; ++start)
+                    for (int e0 = 0; e0 < 2 * ELEMENTS && !some_layout; ++e0)
+                        for (int e1 = 0; e1 < 2 * ELEMENTS && !some_layout; ++e1)
+                            for (int e2 = 0; e2 < 2 * ELEMENTS && !some_layout; ++e2) {
+                                const std::set<int> used = {start, start + 1, start + 2, e0, e1, e2};
+                                some_layout = used.size() == 6 && holds(0, start) && holds(1, start + 2) && holds(2, e0) &&
+                                              holds(3, e1) && holds(4, e2);
+                            }
+                SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(p));
+                fmain_test_reset();
+                CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+                std::vector<int> cells;
+                for (int i = 0; i < 6; ++i) {
+                    CDB_ATOM_NODE* cell = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "l" + std::to_string(i));
+                    CDB_ATOM_NODE* reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "r" + std::to_string(i));
+                    CDB_ATOM_NETLIST_BUILDER::connect(cell, static_cast<DB_OUTPUT_PORT_TYPE>(9), reg,
+                                                      static_cast<DB_INPUT_PORT_TYPE>(20));
+                    if (i == 1 || i == 2)
+                        CDB_ATOM_NETLIST_BUILDER::connect(netlist.get_netlist()->get_atom_node(cells.back()),
+                                                          static_cast<DB_OUTPUT_PORT_TYPE>(0), cell,
+                                                          static_cast<DB_INPUT_PORT_TYPE>(2));
+                    cells.push_back(cell->get_id());
+                }
+                FITCC_TEST_ENV_BUILDER env;
+                for (int element = 0; element < 2 * ELEMENTS; ++element)
+                    for (const int half : {0, 1}) {
+                        const FMAIN_LOCKED_CONSTRAINT at = site(element);
+                        env.device().add_location(1, at.get_y(), at.get_sub_location() + half,
+                                                  static_cast<DEV_ELEMENT_ENUM>(half == 0 ? 516 : 517));
+                        env.device().allow(half == 0 ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 1,
+                                           at.get_y(), at.get_sub_location() + half);
+                    }
+                env.device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+                env.device().set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
+                ASSERT_NE(env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14)).install(), nullptr);
+                FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+                const int located[5] = {cells[0], cells[2], cells[3], cells[4], cells[5]};
+                for (int unit = 0; unit < 5; ++unit)
+                    if (wanted[unit].has_value()) {
+                        const FMAIN_LOCATION_CONSTRAINT constraint(*wanted[unit], user);
+                        EXPECT_TRUE(design->add_atom_location_constraint(located[unit], &constraint, &user));
+                    }
+                FITCC_FAMILY_EXPERT expert;
+                FITCC_ENV::set_family_expert(&expert);
+                MSG_TEST_CAPTURE capture;
+                const bool fits = FITCC_EXPERT(nullptr, 0).invoke_fitter();
+                EXPECT_EQ(fits, some_layout);
+                EXPECT_EQ(capture.messages().size(), fits ? 0u : 1u);
+                FITCC_ENV::set_family_expert(nullptr);
+                (fits ? fitted : refused) += 1;
+            }
+    fmain_test_reset();
+    // Both answers were asked for.
+    EXPECT_GT(fitted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(FitccMsgr, QueuesTakesCombinesAndPostsInOrder)
