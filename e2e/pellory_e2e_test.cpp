@@ -963,6 +963,12 @@ TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
             located.emplace_back("top|pack|" + std::to_string(i) + "~lut", where);
         return located;
     };
+    // `count` pairs' LUTs and the chain's first cell, all at `where`.
+    static const auto pairs_and_start = [](int count, const FMAIN_LOCKED_CONSTRAINT& where) {
+        LOCATIONS located = pairs(count, where);
+        located.emplace_back("top|adder|sum0", where);
+        return located;
+    };
     static const auto in_lab = [](const DESIGN_GEN_FIT& d, const std::string& name, int x, int y) {
         const DESIGN_GEN_FIT_LOCATION at = d.location_of(pellory_e2e_atom(d, name));
         EXPECT_TRUE(at.x == x && at.y == y) << name << " at " << at.x << "," << at.y << "," << at.z;
@@ -990,11 +996,7 @@ TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
          }},
         // The pairs take seven logic elements of the LAB, the chain runs on into the LAB below.
         {"seven_pairs_and_a_chain_start_in_one_lab", 10, 1,
-         [](int x, int y) {
-             LOCATIONS located = pairs(7, FMAIN_LOCKED_CONSTRAINT(x, y));
-             located.emplace_back("top|adder|sum0", FMAIN_LOCKED_CONSTRAINT(x, y));
-             return located;
-         },
+         [](int x, int y) { return pairs_and_start(7, FMAIN_LOCKED_CONSTRAINT(x, y)); },
          [](const DESIGN_GEN_FIT& d, int x, int y) {
              for (int i = 0; i < 7; ++i)
                  in_lab(d, "top|pack|" + std::to_string(i) + "~lut", x, y);
@@ -1003,18 +1005,10 @@ TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
          },
          nullptr, true},
         {"seven_pairs_and_a_chain_start_in_a_one_lab_region", 10, 1,
-         [](int x, int y) {
-             LOCATIONS located = pairs(7, FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y));
-             located.emplace_back("top|adder|sum0", FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y));
-             return located;
-         },
+         [](int x, int y) { return pairs_and_start(7, FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y)); },
          [](const DESIGN_GEN_FIT& d, int x, int y) { in_lab(d, "top|adder|sum9", x, y - 1); }},
         {"fifteen_pairs_and_a_two_cell_chain_in_one_lab", 2, 1,
-         [](int x, int y) {
-             LOCATIONS located = pairs(15, FMAIN_LOCKED_CONSTRAINT(x, y));
-             located.emplace_back("top|adder|sum0", FMAIN_LOCKED_CONSTRAINT(x, y));
-             return located;
-         },
+         [](int x, int y) { return pairs_and_start(15, FMAIN_LOCKED_CONSTRAINT(x, y)); },
          [](const DESIGN_GEN_FIT& d, int x, int y) {
              pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 30);
              pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 1, 0);
@@ -1022,8 +1016,7 @@ TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
         // The chain's last cell too in the LAB: it and eight pairs need more than the LAB has.
         {"a_chain_and_eight_pairs_in_one_lab", 10, 1,
          [](int x, int y) {
-             LOCATIONS located = pairs(8, FMAIN_LOCKED_CONSTRAINT(x, y));
-             located.emplace_back("top|adder|sum0", FMAIN_LOCKED_CONSTRAINT(x, y));
+             LOCATIONS located = pairs_and_start(8, FMAIN_LOCKED_CONSTRAINT(x, y));
              located.emplace_back("top|adder|sum9", FMAIN_LOCKED_CONSTRAINT(x, y));
              return located;
          },
