@@ -23,3 +23,12 @@ if(TARGET pellory_objects)
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_dq_bench.cpp
     LINK pellory_objects)
 endif()
+
+# pellory_placement: the fitter framework's placement, one whole fit per iteration, of 100,000
+# logic atoms without locations, with the builder's locations, and with 600 units constrained by
+# the user's locations on top, beside one plain pass over the same atoms.
+if(TARGET halvardt)
+  suite_bench(pellory_placement_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_placement_bench.cpp
+    LINK halvardt pemberlyn ardwynne kelmarsk moltarn)
+endif()

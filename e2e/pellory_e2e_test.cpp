@@ -18,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <regex>
 #include <set>
 #include <string>
@@ -121,6 +122,34 @@ void pellory_e2e_expect_ddio_beside_pins(const DESIGN_GEN_FIT& design)
         ASSERT_GE(p.gid, 0) << design.name_of(pin);
         EXPECT_EQ(std::abs(r.x - p.x) + std::abs(r.y - p.y), 1) << design.name_of(reg);
     }
+}
+
+// The LAB beside the last DDIO input pin where a fit placed it, where the DDIO placement puts
+// the pin's registers.
+std::pair<int, int> pellory_e2e_ddio_lab(const DESIGN_GEN_FIT& design)
+{
+    const DESIGN_GEN_FIT_LOCATION pin = design.location_of(design.ddio_registers().back().second);
+    const int nx = design.env()->get_device()->get_nx();
+    if (pin.x == 0)
+        return {1, pin.y};
+    if (pin.y == 0)
+        return {pin.x, 1};
+    if (pin.x == nx - 1)
+        return {pin.x - 1, pin.y};
+    return {pin.x, pin.y - 1};
+}
+
+// Each DDIO register beside its pin, the registers of one pin in one LAB.
+void pellory_e2e_expect_ddio_groups_whole_beside_their_pins(const DESIGN_GEN_FIT& design)
+{
+    pellory_e2e_expect_ddio_beside_pins(design);
+    std::map<int, std::set<std::pair<int, int>>> labs;  // by pin
+    for (const auto& [reg, pin] : design.ddio_registers()) {
+        const DESIGN_GEN_FIT_LOCATION r = design.location_of(reg);
+        labs[pin].insert({r.x, r.y});
+    }
+    for (const auto& [pin, used] : labs)
+        EXPECT_EQ(used.size(), 1u) << design.name_of(pin);
 }
 
 // Each RAM's enables became clock enables: logic named after the RAM feeds it, all placed.
@@ -331,13 +360,31 @@ TEST(PelloryE2e, ADqPinItsDqsPinAssignsTwiceFits)
     }
 }
 
+// The chain's first cell and cell CELL with a partial location on one LAB, which no layout of a
+// chain holds (a LAB has sixteen logic elements), and the error that names that conflict.
+template <int CELL>
+void pellory_e2e_start_and_cell_in_one_lab(const DESIGN_GEN_FIT& d, int x, int y)
+{
+    pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+    pellory_e2e_assign(d, d.carry_chain()[CELL], FMAIN_LOCKED_CONSTRAINT(x, y));
+}
+template <int CELL>
+std::string pellory_e2e_start_and_cell_in_one_lab_error(const DESIGN_GEN_FIT& d, int x, int y)
+{
+    const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
+    return "Carry chain atom " + d.name_of(d.carry_chain()[CELL]) + " has a location assignment, " + lab +
+           ", that no layout of its chain holds together with location " + lab + " of atom " +
+           d.name_of(d.carry_chain().front());
+}
+
 // A legal user location on a logic cell moves its whole unit there: a LUT with its register, a
 // register with its LUT, a carry chain from its first cell on, the chain's first cell inside a
 // region; a region of one LAB for sixteen LUTs fills it, and a region without bounds takes the
 // pair anywhere.  The fit is legal by the plug-in's own check and by the rules read here.  A
-// user location the unit cannot keep (a chain cell's register away from its cell, a LUT and its
-// register apart) fails the fit naming both nodes; another source's location on a register
-// does not move its LUT away from its user location.
+// user location on a chain cell's register moves the chain (the builder's location of its first
+// cell gives way); user locations the unit cannot keep (a LUT and its register apart) fail the
+// fit naming both nodes; another source's location on a register does not move its LUT away
+// from its user location.
 TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
 {
     struct CASE
@@ -423,9 +470,9 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
          },
          nullptr,
          [](const DESIGN_GEN_FIT&, int x, int y) {
-             return "Can't place node \"top|pack|0~lut\" at location " + FMAIN_LOCKED_CONSTRAINT(x, y, 4).get_descriptive_string() +
-                    ": it must stay with node \"top|pack|0~reg\" of its logic element or carry chain, which is "
-                    "placed at location " + FMAIN_LOCKED_CONSTRAINT(x, y, 9).get_descriptive_string();
+             return "Can't place node \"top|pack|0~reg\" at location " + FMAIN_LOCKED_CONSTRAINT(x, y, 9).get_descriptive_string() +
+                    ": it must stay with node \"top|pack|0~lut\" of its logic element or carry chain, which is "
+                    "placed at location " + FMAIN_LOCKED_CONSTRAINT(x, y, 4).get_descriptive_string();
          }},
         // Locations of two cells of a chain as the chain's layout puts them hold together,
         // across LABs and within one; one that breaks the layout fails the propagation.
@@ -499,19 +546,10 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
              pellory_e2e_assign(d, d.carry_chain()[3], FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y + 1));
          },
          [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain()[3], x, y, 6); }},
-        {"chain_start_and_cell_20_in_one_lab_14", 14,
-         [](const DESIGN_GEN_FIT& d, int x, int y) {
-             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
-             pellory_e2e_assign(d, d.carry_chain()[20], FMAIN_LOCKED_CONSTRAINT(x, y));
-         },
-         nullptr,
-         [](const DESIGN_GEN_FIT& d, int x, int y) {
-             const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
-             return "Carry chain atom " + d.name_of(d.carry_chain()[20]) + " has a location assignment, " + lab +
-                    ", that differs from the rest of its chain (" + lab + " of atom " +
-                    d.name_of(d.carry_chain().front()) + ")";
-         },
-         40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
+        {"chain_start_and_cell_20_in_one_lab_14", 14, pellory_e2e_start_and_cell_in_one_lab<20>, nullptr,
+         pellory_e2e_start_and_cell_in_one_lab_error<20>, 40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
+        {"chain_cells_0_and_16_in_one_lab_61", 61, pellory_e2e_start_and_cell_in_one_lab<16>, nullptr,
+         pellory_e2e_start_and_cell_in_one_lab_error<16>, 40, 2, INT_MAX, "EFSAC_CARRY_CHAIN_LOCATION_CONFLICT"},
         // A chain that runs off the bottom LAB row: the first cell without a site is named.
         {"chain_off_the_bottom_row_14", 14,
          [](const DESIGN_GEN_FIT& d, int x, int y) {
@@ -725,27 +763,21 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
          },
          4, 1, INT_MAX, "EFITCC_LOCATION_DOES_NOT_EXIST"},
     };
-    // A chain cell's register away from its cell, in every family.
+    // The register of a chain's first cell moves the chain there, the builder's location of the
+    // first cell giving way, in every family.
     std::vector<CASE> rows(std::begin(cases), std::end(cases));
     const std::pair<const char*, int> chain_rows[] = {
-        {"chain_register_off_its_cell_14", 14}, {"chain_register_off_its_cell_15", 15},
-        {"chain_register_off_its_cell_17", 17}, {"chain_register_off_its_cell_47", 47},
-        {"chain_register_off_its_cell_53", 53}, {"chain_register_off_its_cell_61", 61}};
+        {"chain_register_moves_its_chain_14", 14}, {"chain_register_moves_its_chain_15", 15},
+        {"chain_register_moves_its_chain_17", 17}, {"chain_register_moves_its_chain_47", 47},
+        {"chain_register_moves_its_chain_53", 53}, {"chain_register_moves_its_chain_61", 61}};
     for (const auto& [name, family] : chain_rows)
         rows.push_back({name, family,
                         [](const DESIGN_GEN_FIT& d, int x, int y) {
-                            pellory_e2e_assign(d, pellory_e2e_atom(d, "top|adder|q0"), FMAIN_LOCKED_CONSTRAINT(x, y, 1));
+                            pellory_e2e_assign(d, pellory_e2e_atom(d, "top|adder|q0"), FMAIN_LOCKED_CONSTRAINT(x, y, 5));
                         },
-                        nullptr,
                         [](const DESIGN_GEN_FIT& d, int x, int y) {
-                            const FMAIN_LOCKED_CONSTRAINT* start =
-                                d.env()->get_design()->get_atom_location_constraint(d.carry_chain().front())->get_locked_constraint(
-                                    FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
-                            return "Can't place node \"top|adder|q0\" at location " +
-                                   FMAIN_LOCKED_CONSTRAINT(x, y, 1).get_descriptive_string() +
-                                   ": it must stay with node \"top|adder|sum0\" of its logic element or carry chain, "
-                                   "which is placed at location " +
-                                   (start == nullptr ? std::string("?") : start->get_descriptive_string());
+                            pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 4);
+                            pellory_e2e_expect_at(d, d.carry_chain().back(), x, y, 10);
                         }});
     for (const CASE& c : rows) {
         SCOPED_TRACE(c.name);
@@ -773,6 +805,58 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         c.check(fitted.design(), lab.first, lab.second);
         pellory_e2e_expect_logic_elements_whole(fitted.design());
         pellory_e2e_expect_chain_in_order(fitted.design());
+    }
+    // A user pair, or a short chain, added between two fits in the LAB beside a DDIO input pin,
+    // where the DDIO placement puts the pin's registers: each group of registers stays whole in
+    // that LAB, which keeps room for it.
+    struct DDIO_CASE
+    {
+        const char* name;
+        int family;
+        int chain_length;
+        void (*assign)(const DESIGN_GEN_FIT& design, int x, int y);
+    };
+    // The LUT's location only: its register goes beside it, where the DDIO placement, which sees
+    // the LUT's location alone, would put the group's first register.
+    const auto pair = [](const DESIGN_GEN_FIT& d, int x, int y) {
+        pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+    };
+    const DDIO_CASE ddio_cases[] = {
+        {"user_pair_beside_a_ddio_pin_14", 14, 4, pair},
+        {"user_pair_beside_a_ddio_pin_15", 15, 4, pair},
+        {"user_pair_beside_a_ddio_pin_17", 17, 4, pair},
+        {"user_pair_beside_a_ddio_pin_47", 47, 4, pair},
+        {"user_pair_beside_a_ddio_pin_53", 53, 4, pair},
+        {"user_pair_beside_a_ddio_pin_61", 61, 4, pair},
+        {"chain_beside_a_ddio_pin_at_n0_14", 14, 2,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+         }},
+        {"chain_beside_a_ddio_pin_at_n30_61", 61, 2,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y + 1, 30));
+         }},
+    };
+    for (const DDIO_CASE& c : ddio_cases) {
+        SCOPED_TRACE(c.name);
+        DESIGN_GEN_FIT_REQUEST request;
+        request.family = c.family;
+        request.carry_chain_length = c.chain_length;
+        E2E_FIT_DESIGN fitted(request);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name)) << fitted.error();
+        ASSERT_TRUE(fitted.run().result) << fitted.run().error;
+        const auto [x, y] = pellory_e2e_ddio_lab(fitted.design());
+        c.assign(fitted.design(), x, y);
+        MSG_TEST_CAPTURE capture;
+        ASSERT_TRUE(fitted.refit(pellory_e2e_out + c.name + "_again")) << fitted.error();
+        EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        const DESIGN_GEN_FIT& d = fitted.design();
+        if (c.chain_length == 4)
+            pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|0~reg"), x, y, 1);
+        pellory_e2e_expect_ddio_groups_whole_beside_their_pins(d);
+        pellory_e2e_expect_logic_elements_whole(d);
+        pellory_e2e_expect_chain_in_order(d);
     }
 }
 
@@ -854,6 +938,175 @@ TEST(PelloryE2e, ARegionOnALogicCellHoldsWhatItsBoundsSay)
         pellory_e2e_expect_chain_in_order(d);
         pellory_e2e_expect_ddio_beside_pins(d);
     }
+}
+
+// Any set of user locations on logic cells that some layout holds fits, however the design's
+// builder placed the units and whichever order the locations come in: given, reversed, split
+// across a refit, or set as the atoms' whole constraints; a set no layout holds is refused naming
+// the unit left without a place and the nodes whose units need its LAB.
+TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
+{
+    using LOCATIONS = std::vector<std::pair<std::string, FMAIN_LOCKED_CONSTRAINT>>;
+    struct CASE
+    {
+        const char* name;
+        int chain_length;
+        int below;  // free LABs needed under the one at (x, y)
+        LOCATIONS (*locations)(int x, int y);
+        void (*check)(const DESIGN_GEN_FIT& design, int x, int y);
+        std::string (*error)(const DESIGN_GEN_FIT& design, int x, int y) = nullptr;
+        bool every_order = false;
+    };
+    static const auto pairs = [](int count, const FMAIN_LOCKED_CONSTRAINT& where) {
+        LOCATIONS located;
+        for (int i = 0; i < count; ++i)
+            located.emplace_back("top|pack|" + std::to_string(i) + "~lut", where);
+        return located;
+    };
+    // `count` pairs' LUTs and the chain's first cell, all at `where`.
+    static const auto pairs_and_start = [](int count, const FMAIN_LOCKED_CONSTRAINT& where) {
+        LOCATIONS located = pairs(count, where);
+        located.emplace_back("top|adder|sum0", where);
+        return located;
+    };
+    static const auto in_lab = [](const DESIGN_GEN_FIT& d, const std::string& name, int x, int y) {
+        const DESIGN_GEN_FIT_LOCATION at = d.location_of(pellory_e2e_atom(d, name));
+        EXPECT_TRUE(at.x == x && at.y == y) << name << " at " << at.x << "," << at.y << "," << at.z;
+    };
+    const CASE cases[] = {
+        {"chain_cell_3_at_an_exact_location", 10, 1,
+         [](int x, int y) { return LOCATIONS{{"top|adder|sum3", FMAIN_LOCKED_CONSTRAINT(x, y, 6)}}; },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 0); },
+         nullptr, true},
+        {"chain_cell_20_at_an_exact_location", 40, 2,
+         [](int x, int y) { return LOCATIONS{{"top|adder|sum20", FMAIN_LOCKED_CONSTRAINT(x, y - 1, 8)}}; },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 0);
+             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 2, 14);
+         }},
+        {"partial_locations_on_chain_cells_3_5_and_30", 40, 2,
+         [](int x, int y) {
+             return LOCATIONS{{"top|adder|sum3", FMAIN_LOCKED_CONSTRAINT(x, y)},
+                              {"top|adder|sum5", FMAIN_LOCKED_CONSTRAINT(x, y)},
+                              {"top|adder|sum30", FMAIN_LOCKED_CONSTRAINT(x, y - 1)}};
+         },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             in_lab(d, "top|adder|sum5", x, y);
+             in_lab(d, "top|adder|sum30", x, y - 1);
+         }},
+        // The pairs take seven logic elements of the LAB, the chain runs on into the LAB below.
+        {"seven_pairs_and_a_chain_start_in_one_lab", 10, 1,
+         [](int x, int y) { return pairs_and_start(7, FMAIN_LOCKED_CONSTRAINT(x, y)); },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             for (int i = 0; i < 7; ++i)
+                 in_lab(d, "top|pack|" + std::to_string(i) + "~lut", x, y);
+             in_lab(d, "top|adder|sum0", x, y);
+             in_lab(d, "top|adder|sum9", x, y - 1);
+         },
+         nullptr, true},
+        {"seven_pairs_and_a_chain_start_in_a_one_lab_region", 10, 1,
+         [](int x, int y) { return pairs_and_start(7, FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y)); },
+         [](const DESIGN_GEN_FIT& d, int x, int y) { in_lab(d, "top|adder|sum9", x, y - 1); }},
+        {"fifteen_pairs_and_a_two_cell_chain_in_one_lab", 2, 1,
+         [](int x, int y) { return pairs_and_start(15, FMAIN_LOCKED_CONSTRAINT(x, y)); },
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 30);
+             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y - 1, 0);
+         }},
+        // The chain's last cell too in the LAB: it and eight pairs need more than the LAB has.
+        {"a_chain_and_eight_pairs_in_one_lab", 10, 1,
+         [](int x, int y) {
+             LOCATIONS located = pairs_and_start(8, FMAIN_LOCKED_CONSTRAINT(x, y));
+             located.emplace_back("top|adder|sum9", FMAIN_LOCKED_CONSTRAINT(x, y));
+             return located;
+         },
+         nullptr,
+         [](const DESIGN_GEN_FIT& d, int x, int y) {
+             // The last of the eight pairs is left without a place; the chain and the others are
+             // named in the order of their atoms.
+             const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
+             std::vector<std::pair<int, std::string>> takers{{d.carry_chain().front(), "top|adder|sum0"}};
+             for (int i = 0; i < 7; ++i) {
+                 const std::string name = "top|pack|" + std::to_string(i) + "~lut";
+                 takers.emplace_back(pellory_e2e_atom(d, name), name);
+             }
+             std::sort(takers.begin(), takers.end());
+             std::string nodes;
+             for (std::size_t i = 0; i < takers.size(); ++i)
+                 nodes += std::string(i == 0 ? "" : i + 1 == takers.size() ? " and " : ", ") + "\"" + takers[i].second +
+                          "\" at " + lab;
+             return "Can't place node \"top|pack|7~lut\" at location " + lab + ", which nodes " + nodes + " take";
+         }},
+    };
+    enum WAY { GIVEN, REVERSED, SPLIT_ACROSS_A_REFIT, SET_WHOLE };
+    const char* const way_names[] = {"given", "reversed", "split_across_a_refit", "set_whole"};
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    for (const CASE& c : cases)
+        for (const int family : {14, 61})
+            for (const WAY way : {GIVEN, REVERSED, SPLIT_ACROSS_A_REFIT, SET_WHOLE}) {
+                if (way != GIVEN && !c.every_order)
+                    continue;
+                const std::string name = std::string(c.name) + "_" + way_names[way] + "_" + std::to_string(family);
+                SCOPED_TRACE(name);
+                auto capture = std::make_unique<MSG_TEST_CAPTURE>();
+                DESIGN_GEN_FIT_REQUEST request;
+                request.family = family;
+                request.carry_chain_length = c.chain_length;
+                E2E_FIT_DESIGN fitted(request);
+                std::pair<int, int> lab(-1, -1);
+                LOCATIONS later;
+                const auto add = [&](DESIGN_GEN_FIT& design, const LOCATIONS& located) {
+                    FITCC_DESIGN* fit = design.env()->get_design();
+                    for (const auto& [atom_name, locked] : located) {
+                        const int atom = pellory_e2e_atom(design, atom_name);
+                        if (way == SET_WHOLE) {
+                            FMAIN_LOCATION_CONSTRAINT whole = *fit->get_atom_location_constraint(atom);
+                            whole.set_locked_constraint(locked, user);
+                            fit->set_atom_location_constraint(atom, whole);
+                        } else {
+                            pellory_e2e_assign(design, atom, locked);
+                        }
+                    }
+                };
+                ASSERT_TRUE(fitted.fit(pellory_e2e_out + name, [&](DESIGN_GEN_FIT& design) {
+                    lab = pellory_e2e_free_lab(design, c.below);
+                    if (lab.first < 0)
+                        return;
+                    LOCATIONS located = c.locations(lab.first, lab.second);
+                    if (way == REVERSED)
+                        std::reverse(located.begin(), located.end());
+                    if (way == SPLIT_ACROSS_A_REFIT) {
+                        later.assign(located.begin() + static_cast<std::ptrdiff_t>(located.size() / 2), located.end());
+                        located.erase(located.begin() + static_cast<std::ptrdiff_t>(located.size() / 2), located.end());
+                    }
+                    add(design, located);
+                })) << fitted.error();
+                ASSERT_GE(lab.first, 0) << "no free LAB";
+                if (way == SPLIT_ACROSS_A_REFIT) {
+                    add(fitted.design(), later);
+                    capture.reset();
+                    capture = std::make_unique<MSG_TEST_CAPTURE>();
+                    ASSERT_TRUE(fitted.refit(pellory_e2e_out + name + "_again")) << fitted.error();
+                }
+                EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
+                const DESIGN_GEN_FIT& d = fitted.design();
+                if (c.error != nullptr) {
+                    EXPECT_FALSE(fitted.run().result);
+                    EXPECT_EQ(pellory_e2e_errors(*capture),
+                              std::vector<std::string>{"EFITCC_LOCATION_ASSIGNED_TWICE: " + c.error(d, lab.first, lab.second)});
+                    continue;
+                }
+                EXPECT_TRUE(fitted.run().result) << fitted.run().error;
+                EXPECT_EQ(pellory_e2e_errors(*capture), std::vector<std::string>{});
+                for (const auto& [atom_name, locked] : c.locations(lab.first, lab.second)) {
+                    const DESIGN_GEN_FIT_LOCATION at = d.location_of(pellory_e2e_atom(d, atom_name));
+                    EXPECT_TRUE(locked.contains(FMAIN_LOCKED_CONSTRAINT(at.x, at.y, at.z))) << atom_name;
+                }
+                c.check(d, lab.first, lab.second);
+                pellory_e2e_expect_logic_elements_whole(d);
+                pellory_e2e_expect_chain_in_order(d);
+                pellory_e2e_expect_ddio_groups_whole_beside_their_pins(d);
+            }
 }
 
 // A user location added through the design between two fits counts in the second: one the

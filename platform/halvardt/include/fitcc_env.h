@@ -10,44 +10,32 @@
 // assignments, not from the last fit's placement: every fit of the environment, a refit too,
 // works from what the user assigned (the builder's assignments and the user-source locations
 // added or set through the design outside a fit, less those a constraint set since removed; the
-// constraints of the last fit's placements are dropped).  Placement applies the director's constraints, places every atom whose constraint
-// names one location, then every atom whose constraint is a partial location (x and y, any
-// sub-location) or a region at the first free location inside it (in location index order)
-// where its type is legal, the atoms with the fewest such locations first, then every other
-// atom at the first free location of its element where its type is legal.
-// Logic cells that must stay together are placed as one unit, by its lead: a register with the
-// logic cell that feeds its data input (the cell at an even sub-location, the register at the
-// next), led by the one whose effective constraint is a user location (source 0x2000), one
-// added through the design since the environment was installed before the builder's, else by
-// the one whose constraint changed last; a carry chain (cells linked from carry out, port 0, to
-// carry in, port 2), led by its first cell, its cells in consecutive positions of the lead's
-// element down the column and on from the first position of the column below, each with its
-// register beside it (a register of a chain cell follows its cell: it never leads).  The other
-// members follow the lead: another source's location of a member gives way (the lead's too,
-// when it has no user location and another member has one that does not give way, and when it
-// lies inside the lead's user location but the members' user locations need the unit elsewhere
-// there), and so does a
-// member's user location given by the builder when a user location of another member was added later;
-// any other user location of a member must hold where the unit goes.  A chain without a
-// constraint goes wherever it fits whole, its members' user locations kept.
+// constraints of the last fit's placements are dropped).
+// Placement applies the director's constraints and places the design's units (a LUT with its
+// register, a carry chain with its registers, a DDIO register group, each other atom alone),
+// each whole or not at all.  A unit's binding constraints are its members' user locations,
+// except that on a unit of several atoms only the user locations added or set through the design
+// bind; the builder's locations there, and every location of another source, are preferences
+// that rank a unit's places and never refuse one.  The units with binding constraints are placed
+// by one complete search, so that any set of them that some layout holds fits, whatever order
+// they were given in; then the others, at their preferred places when free (a DDIO register
+// group in the LAB its DDIO placement chose, elsewhere in the core when that LAB lacks room), and
+// the rest at the first free places.  The placement's contract, with its errors, is
+// fitcc_placement.h (inside the library); in short:
 // A user location with a negative coordinate or a sub-location below -1 is refused (298001,
 // naming the atom, the location and the sub-location) before the family's flow runs, so that no
 // placement takes it for the partial location it resembles; so is an exact user location of an
 // atom other than a pin (the family's I/O placements check the pins') that the device lacks
 // (298001) or whose site cannot hold the atom (298002), and a partial location or region of any
-// atom with no location of the device inside (298001).
-// The placement refuses, with an error naming the atom and the location, a location the device
-// does not have (one with a negative coordinate or a sub-location below -1, a partial location
-// or region with no location of the device inside: 298001; only a region's bounds of -1 are
-// open, so one with any other negative bound has none inside), one where the atom's type (in its
-// mode) is not legal (a partial location or region none of whose locations can take it:
-// 298002), one that another atom takes (every location inside that could take it: 298003), and
-// one where a member of the atom's unit finds no free location that can take it (298004, naming
-// that member too: of a partial location or region, the one that breaks the layout that places
-// the most members, with the atom and the location that led the unit there, a member's user
-// location when the lead's own constraint gave way), and a member's user location that its unit
-// cannot keep (298004, naming the member, its location and the lead with where it goes); a refused placement places nothing
-// and fails the fit.
+// atom with no location of the device inside (298001; only a region's bounds of -1 are open).
+// The placement refuses a binding location the device does not have (298001), one none of whose
+// locations can take the atom in its mode (298002), one from which the rest of the atom's unit
+// has no place (298004, naming the member left without one, or the member whose binding location
+// the layout does not hold and the one that led the unit there), and, when no layout holds every
+// binding location, the unit left without a place (298003, naming it and its location with the
+// node that takes it, or with each node whose unit's places it needs and that node's location).
+// A refused placement places nothing and fails the fit.  Warning 298005 names each member of a
+// unit placed for a binding location whose location of another source the unit did not keep.
 //
 // Operations that only have to be called are recorded (pemberlyn_test.h) under their class.
 #pragma once
@@ -105,13 +93,16 @@ public:
     // outside it; either way warning 298005 names the atom and both locations.
     bool add_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT* constraint,
                                       const FMAIN_CONSTRAINT_SOURCE* source);
-    // Whether the atom's user location is one the environment was installed with (the
-    // builder's), not one added through the design since.
-    bool has_installed_user_location(int atom_id) const
-    {
-        const auto found = m_user_locations.find(atom_id);
-        return found != m_user_locations.end() && found->second.first <= m_installed_serial;
-    }
+    // Whether the atom's user location binds a unit of several atoms: one the user assigned
+    // through the design (add_ or set_atom_location_constraint) outside a fit since the
+    // environment was installed, and still its user location; not the builder's, nor one a fit
+    // carried to it.
+    bool user_location_binds(int atom_id) const;
+    // The registers of one DDIO register group, which the placement keeps in one LAB (the one
+    // its DDIO placement chose when that has room), for the fit that runs; a fit forgets the
+    // groups of the one before.
+    void add_ddio_register_group(const std::vector<int>& atom_ids);
+    const std::vector<std::vector<int>>& get_ddio_register_groups() const { return m_ddio_register_groups; }
     // Notes, before a fit adds it, that the user-source location it gives the atom is carried
     // from the user location of another atom (as along a carry chain): warning 298005 about the
     // atom then names that atom and its location.  It holds until the next fit starts.
@@ -120,12 +111,10 @@ public:
     // outside its locked constraint of the user's source: those are dropped with warning 298005
     // each, as add_atom_location_constraint drops them.  Outside a fit the user's assignment follows it
     // as it follows add_atom_location_constraint: a locked constraint of the user's source is the
-    // atom's user location assignment, added now (it leads its unit as one added through
-    // add_atom_location_constraint does), and a constraint without one removes the atom's user
-    // assignment from every later fit.
+    // atom's user location assignment, made now (a new location binds its unit as one added
+    // through add_atom_location_constraint does), and a constraint without one removes the
+    // atom's user assignment from every later fit.
     void set_atom_location_constraint(int atom_id, const FMAIN_LOCATION_CONSTRAINT& constraint);
-    // When the atom's constraint last changed: an atom changed later answers more (0: never).
-    std::uint64_t get_atom_location_constraint_serial(int atom_id) const;
     // Adds a new atom (owned by the netlist from now on) and returns it.
     CDB_ATOM_NODE* insert_atom(CDB_ATOM_NODE* atom, bool keep_location);
     // Removes the atom, its connections and its constraint.
@@ -146,21 +135,20 @@ private:
     friend class FITCC_ENV;
     friend class FITCC_ENV_BUILDER;
     friend class FITCC_EXPERT;
-    // Every atom's constraint is its user assignment again (none: floating), changed when the
-    // assignment was made.
+    // Every atom's constraint is its user assignment again (none: floating), and no DDIO
+    // register group is known.
     void restart_from_user_locations();
-    void stamp(int atom_id) { m_serials[atom_id] = ++m_serial; }
     void post_user_location_kept(int atom_id, const FMAIN_LOCKED_CONSTRAINT& other, const FMAIN_CONSTRAINT_SOURCE& source,
                                  const FMAIN_LOCKED_CONSTRAINT& user) const;
 
     CDB_ATOM_NETLIST* m_netlist;
     std::map<int, FMAIN_LOCATION_CONSTRAINT> m_constraints;
-    std::map<int, std::uint64_t> m_serials;  // when each atom's constraint last changed
-    std::uint64_t m_serial = 0;
+    std::uint64_t m_serial = 0;  // counts the user's location assignments
     // The user's location assignments made outside a fit (the last of an atom), with when.
     std::map<int, std::pair<std::uint64_t, FMAIN_LOCKED_CONSTRAINT>> m_user_locations;
     bool m_in_fit = false;
     std::uint64_t m_installed_serial = 0;  // the user locations made up to this one are the builder's
+    std::vector<std::vector<int>> m_ddio_register_groups;
     std::map<int, int> m_carried_from;  // by atom: the atom whose user location the fit carried to it
     int m_carrying = -1;                 // the atom noted last, until its user location is added
     std::unordered_set<std::string> m_used_names;  // atoms' names and the names handed out

@@ -47,10 +47,13 @@ public:
     FITCC_ENV_BUILDER& set_boundary_port_manager(BPM_BOUNDARY_PORT_MANAGER* manager);
     FITCC_ENV_BUILDER& set_cut_atom_io(CUT_ATOM_IO* cut);
     // The user's location assignment (source 0x2000) of an atom: one location, a partial one
-    // (x and y) or a region.  Every fit starts from these and places the atom inside; a location
-    // the device does not have or the atom cannot take, or one that two atoms are assigned (a
-    // partial location or region: none inside that exists, can take the atom or is free), fails
-    // the fit's placement with an error naming the atom and the location (fitcc_env.h).
+    // (x and y) or a region.  Every fit starts from these.  An atom on its own is placed inside
+    // its assignment: a location the device does not have or the atom cannot take, or one that
+    // two atoms are assigned (a partial location or region: none inside that exists, can take
+    // the atom or is free), fails the fit's placement with an error naming the atom and the
+    // location.  On a member of a unit of several atoms (a LUT with its register, a carry chain,
+    // a DDIO register group) the assignment is a preference: the unit goes there when it can,
+    // and a location the user adds or sets through the design binds it (fitcc_env.h).
     FITCC_ENV_BUILDER& assign_location(int atom_id, const FMAIN_LOCKED_CONSTRAINT& locked);
     // The device grid being built (a scratch grid, dropped, once installed).
     FITCC_DEVICE& device();

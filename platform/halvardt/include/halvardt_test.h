@@ -23,7 +23,7 @@ struct FITCC_TEST_INVOKE_STEP
     enum KIND
     {
         SLOT,                      // call the family expert's slot `slot` (2 .. 12; 1 sets the result)
-        PLACE,                     // apply the director's constraints and place exactly constrained atoms
+        PLACE,                     // apply the director's constraints and place the design (fitcc_env.h)
         REPLACE_DELAY_CHAIN_UTIL,  // delete the delay-chain utility, install a framework one
         REPLACE_CLOCK_SKEW_UTIL,   // the same for the clock-skew utility
         DROP_VPR_FACADE            // delete the VPR facade and clear it

@@ -115,14 +115,13 @@ bool FITCC_DESIGN::add_atom_location_constraint(int atom_id, const FMAIN_LOCATIO
             held.remove_locked_constraint(other);
         }
         if (!m_in_fit) {
-            m_user_locations.insert_or_assign(atom_id, std::make_pair(m_serial + 1, *locked));
+            m_user_locations.insert_or_assign(atom_id, std::make_pair(++m_serial, *locked));
             if (m_carrying != atom_id)
                 m_carried_from.erase(atom_id);
         }
         m_carrying = -1;
     }
     held.set_locked_constraint(*locked, *source);
-    stamp(atom_id);
     return true;
 }
 
@@ -156,45 +155,44 @@ void FITCC_DESIGN::set_atom_location_constraint(int atom_id, const FMAIN_LOCATIO
             }
         } else if (get_cdb_atom_node(atom_id) != nullptr &&
                    (recorded == m_user_locations.end() || recorded->second.second != *user)) {
-            m_user_locations.insert_or_assign(atom_id, std::make_pair(m_serial + 1, *user));
+            m_user_locations.insert_or_assign(atom_id, std::make_pair(++m_serial, *user));
             if (m_carrying != atom_id)
                 m_carried_from.erase(atom_id);
             m_carrying = -1;
-            stamp(atom_id);
             m_constraints[atom_id] = constraint;
             return;
         }
     }
-    const auto found = m_constraints.find(atom_id);
-    if (constraint.is_floating()) {
-        if (found != m_constraints.end()) {
-            m_constraints.erase(found);
-            m_serials.erase(atom_id);
-        }
-        return;
-    }
-    if (found != m_constraints.end() && found->second == constraint)
-        return;
-    m_constraints[atom_id] = constraint;
-    stamp(atom_id);
+    if (constraint.is_floating())
+        m_constraints.erase(atom_id);
+    else
+        m_constraints[atom_id] = constraint;
 }
 
-std::uint64_t FITCC_DESIGN::get_atom_location_constraint_serial(int atom_id) const
+bool FITCC_DESIGN::user_location_binds(int atom_id) const
 {
-    const auto found = m_serials.find(atom_id);
-    return found == m_serials.end() ? 0 : found->second;
+    const auto found = m_user_locations.find(atom_id);
+    if (found == m_user_locations.end() || found->second.first <= m_installed_serial)
+        return false;
+    const FMAIN_LOCKED_CONSTRAINT* now =
+        get_atom_location_constraint(atom_id)->get_locked_constraint(FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+    return now != nullptr && *now == found->second.second;
+}
+
+void FITCC_DESIGN::add_ddio_register_group(const std::vector<int>& atom_ids)
+{
+    if (!atom_ids.empty())
+        m_ddio_register_groups.push_back(atom_ids);
 }
 
 void FITCC_DESIGN::restart_from_user_locations()
 {
     m_constraints.clear();
-    m_serials.clear();
     m_carried_from.clear();
+    m_ddio_register_groups.clear();
     const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
-    for (const auto& [atom_id, made] : m_user_locations) {
+    for (const auto& [atom_id, made] : m_user_locations)
         m_constraints.emplace(atom_id, FMAIN_LOCATION_CONSTRAINT(made.second, user));
-        m_serials.emplace(atom_id, made.first);
-    }
 }
 
 CDB_ATOM_NODE* FITCC_DESIGN::insert_atom(CDB_ATOM_NODE* atom, bool keep_location)
@@ -211,7 +209,6 @@ void FITCC_DESIGN::delete_atom(CDB_ATOM_NODE* atom, bool remove_connections)
                                      FMAIN_CALL_RECORDER::args({FMAIN_CALL_RECORDER::arg(atom->get_id()),
                                                                 FMAIN_CALL_RECORDER::arg(remove_connections)}));
     m_constraints.erase(atom->get_id());
-    m_serials.erase(atom->get_id());
     m_user_locations.erase(atom->get_id());
     m_carried_from.erase(atom->get_id());
     m_netlist->delete_node(atom);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -409,11 +411,11 @@ struct FITCC_LOGIC_FIT
     FITCC_TEST_ENV_BUILDER env;
 };
 
-// A user location moves a logic element or a carry chain as a whole, led by a chain's first
-// cell and by the register or cell whose user location was assigned last; a location that the
-// rest of the unit cannot follow, or a member's user location that the unit cannot keep, fails
-// the fit naming the atom, the location and the other member.  Another source's location
-// never moves a member away from its user location.
+// A user location moves a logic element or a carry chain as a whole; a location that the rest
+// of the unit cannot follow, or a member's user location that the unit cannot keep, fails the
+// fit naming the atom, the location and the other member.  Another source's location never
+// moves a member away from its user location; the builder's locations of a unit's members only
+// say where it goes best.
 TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
 {
     enum : int { LONE, CELL, REG, C0, C1, Q0 };
@@ -435,51 +437,59 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
     const CASE cases[] = {
         {"a register takes its cell along", {{REG, FMAIN_LOCKED_CONSTRAINT(0, 0, 3)}},
          {{CELL, "X0_Y0_N2"}, {REG, "X0_Y0_N3"}}, ""},
-        {"a cell and, later, its register assigned apart",
-         {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1)}}, {},
-         "Can't place node \"cell\" at location X0_Y0_N0: it must stay with node \"reg\" of its logic element or "
-         "carry chain, which is placed at location X0_Y1_N1"},
+        // Whichever was given first, the unit goes where the cell says: the register is named.
+        {"a cell and, later, its register assigned apart through the design", {}, {},
+         "298004 Can't place node \"reg\" at location X0_Y1_N1: it must stay with node \"cell\" of its logic element or "
+         "carry chain, which is placed at location X0_Y0_N0",
+         {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0), USER}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1), USER}}},
         {"a register and, later, its cell assigned apart through the design", {}, {},
-         "Can't place node \"reg\" at location X0_Y1_N1: it must stay with node \"cell\" of its logic element or "
+         "298004 Can't place node \"reg\" at location X0_Y1_N1: it must stay with node \"cell\" of its logic element or "
          "carry chain, which is placed at location X0_Y0_N2",
          {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1), USER}, {CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 2), USER}}},
         {"another source's location on the register does not move its cell's user location",
          {{REG, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1)}, {CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)}},
          {{CELL, "X0_Y0_N0"}, {REG, "X0_Y0_N1"}}, "", {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 1), 0x100000}}},
-        {"a chain register's user location away from its cell",
-         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0)}, {Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}}, {},
-         "Can't place node \"q0\" at location X0_Y0_N1: it must stay with node \"c0\" of its logic element or "
-         "carry chain, which is placed at location X0_Y1_N0"},
+        {"a chain register's user location away from its cell", {}, {},
+         "298004 Can't place node \"q0\" at location X0_Y0_N1: it must stay with node \"c0\" of its logic element or "
+         "carry chain, which is placed at location X0_Y1_N0",
+         {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1), USER}, {C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), USER}}},
         {"a chain register's user location places a chain without one", {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}},
          {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, ""},
         // The layout that keeps it places the most members: the cell it breaks at is named.
-        {"a chain register's user location no layout of its chain keeps", {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 3)}},
-         {}, "Can't place node \"q0\" at location X0_Y0_N3: node \"c1\", which must stay with it in its logic "
-             "element or carry chain, finds no free location there that can take it"},
-        {"another source's location on the chain's first cell gives way to its register's user location",
-         {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}}, {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, "",
-         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}}, {}, {},
+        {"a chain register's user location no layout of its chain keeps", {}, {},
+         "298004 Can't place node \"q0\" at location X0_Y0_N3: node \"c1\", which must stay with it in its logic "
+         "element or carry chain, finds no free location there that can take it",
+         {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 3), USER}}},
+        // The builder's location is a preference: when it cannot be kept, its LAB is the next best.
+        {"the builder's location of a chain register no layout keeps", {{Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 3)}},
+         {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, ""},
+        {"another source's location on the chain's first cell gives way to its register's user location", {},
+         {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, "",
+         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}, {Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1), USER}}, {}, {},
          "Location X0_Y1_N0 of source 0x40 for node \"c0\" is ignored: the user assigned node \"q0\" location "
          "X0_Y0_N1, which puts the node at X0_Y0_N0"},
         {"another source's location inside the chain start's user region gives way to its register's user location",
-         {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1)}, {Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}},
-         {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, "", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}}, {}, {},
+         {}, {{C0, "X0_Y0_N0"}, {Q0, "X0_Y0_N1"}, {C1, "X0_Y0_N2"}}, "",
+         {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1), USER},
+          {Q0, FMAIN_LOCKED_CONSTRAINT(0, 0, 1), USER},
+          {C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}}, {}, {},
          "Location X0_Y1_N0 of source 0x40 for node \"c0\" is ignored: the user assigned node \"q0\" location "
          "X0_Y0_N1, which puts the node at X0_Y0_N0"},
-        {"another source's location that a chain's user location takes gives way",
-         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0)}}, {{C0, "X0_Y1_N0"}, {C1, "X0_Y1_N2"}, {LONE, "X0_Y0_N0"}}, "",
-         {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2), 0x40}}},
-        {"a chain goes on in the LAB below", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}},
-         {{C0, "X0_Y1_N2"}, {C1, "X0_Y0_N0"}}, ""},
-        {"a region places the chain's first cell", {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1)}},
-         {{C0, "X0_Y1_N0"}, {C1, "X0_Y1_N2"}}, ""},
-        {"a register beside another cell",
-         {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 3)}}, {},
-         "Can't place node \"reg\" at location X0_Y1_N3: node \"cell\", which must stay with it in its logic "
-         "element or carry chain, finds no free location there that can take it"},
-        {"a chain off the bottom of the column", {{C0, FMAIN_LOCKED_CONSTRAINT(0, 0, 2)}}, {},
-         "Can't place node \"c0\" at location X0_Y0_N2: node \"c1\", which must stay with it in its logic "
-         "element or carry chain, finds no free location there that can take it"},
+        {"another source's location that a chain's user location takes gives way", {},
+         {{C0, "X0_Y1_N0"}, {C1, "X0_Y1_N2"}, {LONE, "X0_Y0_N0"}}, "",
+         {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2), 0x40}, {C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), USER}}},
+        {"a chain goes on in the LAB below", {}, {{C0, "X0_Y1_N2"}, {C1, "X0_Y0_N0"}}, "",
+         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 2), USER}}},
+        {"a region places the chain's first cell", {}, {{C0, "X0_Y1_N0"}, {C1, "X0_Y1_N2"}}, "",
+         {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1), USER}}},
+        // The cell the register needs is another's: the lone cell's, whose own location binds it.
+        {"a register beside another cell", {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}}, {},
+         "298003 Can't place node \"reg\" at location X0_Y1_N3, which node \"lone\" takes",
+         {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 3), USER}}},
+        {"a chain off the bottom of the column", {}, {},
+         "298004 Can't place node \"c0\" at location X0_Y0_N2: node \"c1\", which must stay with it in its logic "
+         "element or carry chain, finds no free location there that can take it",
+         {{C0, FMAIN_LOCKED_CONSTRAINT(0, 0, 2), USER}}},
         {"a cell moved through the whole constraint leads its register",
          {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 0, 0)}, {REG, FMAIN_LOCKED_CONSTRAINT(0, 0, 1)}},
          {{CELL, "X0_Y1_N2"}, {REG, "X0_Y1_N3"}}, "", {}, {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}}},
@@ -526,7 +536,7 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         if (!c.warning.empty())
             expected_messages.push_back("298005 " + c.warning);
         if (!c.error.empty())
-            expected_messages.push_back("298004 " + c.error);
+            expected_messages.push_back(c.error);
         EXPECT_EQ(errors, expected_messages);
         for (const auto& [atom, where] : c.expected)
             EXPECT_EQ(fit.where(atom), where) << atom;
@@ -542,6 +552,320 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
             EXPECT_NE(fit.where(C0), "");
         }
     }
+}
+
+// A column of four LABs of sixteen logic elements (X 1, Y 4 at the top .. Y 1), laid out as the
+// design's builder would: a carry chain (cells sum0.., each with its register q0..) from X1_Y4_N0,
+// sixteen LUT/register pairs (pack|0 ..) on from there, and two DDIO registers (hi, lo) whose
+// DDIO placement chose X1_Y1_N1 and X1_Y1_N3 in the LAB beside their pin.
+struct FITCC_UNITS_FIT
+{
+    static constexpr int PAIRS = 16;
+    FITCC_UNITS_FIT(int family, int chain_length)
+    {
+        fmain_test_reset();
+        for (int i = 0; i < chain_length; ++i) {
+            CDB_ATOM_NODE* cell = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "sum" + std::to_string(i));
+            CDB_ATOM_NODE* reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "q" + std::to_string(i));
+            CDB_ATOM_NETLIST_BUILDER::connect(cell, static_cast<DB_OUTPUT_PORT_TYPE>(9), reg, static_cast<DB_INPUT_PORT_TYPE>(20));
+            if (!chain.empty())
+                CDB_ATOM_NETLIST_BUILDER::connect(netlist.get_netlist()->get_atom_node(chain.back()),
+                                                  static_cast<DB_OUTPUT_PORT_TYPE>(0), cell, static_cast<DB_INPUT_PORT_TYPE>(2));
+            chain.push_back(cell->get_id());
+        }
+        for (int i = 0; i < PAIRS; ++i) {
+            CDB_ATOM_NODE* lut = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "pack|" + std::to_string(i) + "~lut");
+            CDB_ATOM_NODE* reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "pack|" + std::to_string(i) + "~reg");
+            CDB_ATOM_NETLIST_BUILDER::connect(lut, static_cast<DB_OUTPUT_PORT_TYPE>(9), reg, static_cast<DB_INPUT_PORT_TYPE>(20));
+            luts.push_back(lut->get_id());
+        }
+        for (const char* name : {"hi", "lo"})
+            ddio.push_back(netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, name)->get_id());
+        FITCC_DEVICE& device = env.device();
+        for (int y = 4; y >= 1; --y)
+            for (int z = 0; z < 32; ++z) {
+                const bool comb = z % 2 == 0;
+                device.add_location(1, y, z, static_cast<DEV_ELEMENT_ENUM>(comb ? 516 : 517));
+                device.allow(comb ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 1, y, z);
+            }
+        device.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+        device.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
+        env.assign_location(chain.front(), FMAIN_LOCKED_CONSTRAINT(1, 4, 0));
+        for (int i = 0; i < PAIRS; ++i) {
+            const int element = chain_length + i;
+            env.assign_location(luts[static_cast<std::size_t>(i)], FMAIN_LOCKED_CONSTRAINT(1, 4 - element / 16, element % 16 * 2));
+            env.assign_location(luts[static_cast<std::size_t>(i)] + 1,
+                                FMAIN_LOCKED_CONSTRAINT(1, 4 - element / 16, element % 16 * 2 + 1));
+        }
+        env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(family));
+    }
+    ~FITCC_UNITS_FIT()
+    {
+        FITCC_ENV::set_family_expert(nullptr);
+        fmain_test_reset();
+    }
+    int atom(const std::string& name) const
+    {
+        for (int id = 0; id <= netlist.get_netlist()->get_max_atom_id(); ++id)
+            if (netlist.get_netlist()->get_atom_node(id)->get_string_hpath() == name)
+                return id;
+        ADD_FAILURE() << "no atom " << name;
+        return -1;
+    }
+    FMAIN_LOCKED_CONSTRAINT at(int atom_id) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        const int index = netlist.get_netlist()->get_atom_node(atom_id)->get_location_index();
+        if (!FITCC_ENV::get_env()->get_device()->get_location(index, x, y, z))
+            return FMAIN_LOCKED_CONSTRAINT::make_region(-9, -9, -9, -9);
+        return FMAIN_LOCKED_CONSTRAINT(x, y, z);
+    }
+
+    CDB_TEST_NETLIST_BUILDER netlist{static_cast<DEV_FAMILY_ENUM>(14)};
+    FITCC_TEST_ENV_BUILDER env;
+    std::vector<int> chain;
+    std::vector<int> luts;
+    std::vector<int> ddio;
+};
+
+// The DDIO placement's part of the fit: its locations (of another source) for the registers of
+// the group, and the group itself.
+class DDIO_PLACING_EXPERT : public FITCC_FAMILY_EXPERT
+{
+public:
+    explicit DDIO_PLACING_EXPERT(std::vector<int> registers) : m_registers(std::move(registers)) {}
+    bool fitter_preparation() override
+    {
+        FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+        const FMAIN_CONSTRAINT_SOURCE ddio(0x20000000);
+        for (std::size_t i = 0; i < m_registers.size(); ++i) {
+            const FMAIN_LOCATION_CONSTRAINT bin(FMAIN_LOCKED_CONSTRAINT(1, 1, 2 * static_cast<int>(i) + 1), ddio);
+            design->add_atom_location_constraint(m_registers[i], &bin, &ddio);
+        }
+        design->add_ddio_register_group(m_registers);
+        return true;
+    }
+
+private:
+    std::vector<int> m_registers;
+};
+
+// Any set of user locations that some layout of the units holds fits, whichever order the
+// locations were given in: added in order, in reverse, split across a refit, or set as the
+// atoms' whole constraints; the builder's locations of the units' members give way.  A DDIO
+// register group stays whole in its LAB while the LAB has room.  A set no layout holds is
+// refused naming the unit left without a place and the nodes whose units take its places.
+TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
+{
+    using LOCATIONS = std::vector<std::pair<std::string, FMAIN_LOCKED_CONSTRAINT>>;
+    const auto lab = [](int y) { return FMAIN_LOCKED_CONSTRAINT(1, y); };
+    const auto pairs = [](int count, const FMAIN_LOCKED_CONSTRAINT& where) {
+        LOCATIONS located;
+        for (int i = 0; i < count; ++i)
+            located.emplace_back("pack|" + std::to_string(i) + "~lut", where);
+        return located;
+    };
+    const auto plus = [](LOCATIONS a, const LOCATIONS& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct CASE
+    {
+        const char* name;
+        int chain_length;
+        LOCATIONS user;                                     // added through the design
+        std::map<std::string, std::string> expected = {};   // node -> where (a location or a LAB)
+        std::string error = "";                             // or the one error, with its id
+    };
+    const CASE cases[] = {
+        {"a later chain cell at an exact location", 10, {{"sum3", FMAIN_LOCKED_CONSTRAINT(1, 2, 6)}},
+         {{"sum0", "X1_Y2_N0"}, {"sum9", "X1_Y2_N18"}}},
+        {"the register of the chain's first cell", 10, {{"q0", FMAIN_LOCKED_CONSTRAINT(1, 2, 5)}},
+         {{"sum0", "X1_Y2_N4"}, {"sum9", "X1_Y2_N22"}}},
+        {"partial locations on three cells across two LABs", 20,
+         {{"sum3", lab(2)}, {"sum5", lab(2)}, {"sum18", lab(1)}}, {{"sum3", "X1_Y2"}, {"sum5", "X1_Y2"}, {"sum18", "X1_Y1"}}},
+        // The pairs take seven logic elements of the LAB, the chain runs on from there into the
+        // LAB below.
+        {"seven pairs and a chain start in one LAB", 10, plus(pairs(7, lab(2)), {{"sum0", lab(2)}}),
+         {{"sum0", "X1_Y2"}, {"pack|6~lut", "X1_Y2"}, {"sum9", "X1_Y1"}}},
+        {"seven pairs and a chain start in a one-LAB region", 10,
+         plus(pairs(7, FMAIN_LOCKED_CONSTRAINT::make_region(1, 2, 1, 2)), {{"sum0", FMAIN_LOCKED_CONSTRAINT::make_region(1, 2, 1, 2)}}),
+         {{"sum0", "X1_Y2"}, {"pack|0~lut", "X1_Y2"}, {"sum9", "X1_Y1"}}},
+        {"fifteen pairs and a two-cell chain in one LAB", 2, plus(pairs(15, lab(2)), {{"sum0", lab(2)}}),
+         {{"sum0", "X1_Y2_N30"}, {"sum1", "X1_Y1_N0"}, {"pack|14~lut", "X1_Y2"}}},
+        // A user pair where the DDIO placement put the group's first register: the group stays in
+        // its LAB, whole.
+        {"a user pair on the DDIO registers' LAB", 10,
+         {{"pack|0~lut", FMAIN_LOCKED_CONSTRAINT(1, 1, 0)}, {"pack|0~reg", FMAIN_LOCKED_CONSTRAINT(1, 1, 1)}},
+         {{"hi", "X1_Y1"}, {"lo", "X1_Y1_N3"}, {"pack|0~reg", "X1_Y1_N1"}}},
+        {"a chain over the DDIO registers' LAB", 20, {{"sum0", FMAIN_LOCKED_CONSTRAINT(1, 2, 0)}},
+         {{"sum19", "X1_Y1_N6"}, {"hi", "X1_Y1"}, {"lo", "X1_Y1"}}},
+        // No layout holds them: the refusal names the real conflict.
+        {"two chain cells sixteen apart in one LAB", 20, {{"sum0", lab(2)}, {"sum16", lab(2)}}, {},
+         "298004 Can't place node \"sum16\" at location X1_Y2: no layout of its logic element or carry chain holds it "
+         "together with node \"sum0\" at location X1_Y2"},
+        {"a LAB that a chain and eight pairs would need", 10,
+         plus(pairs(8, lab(2)), {{"sum0", lab(2)}, {"sum9", lab(2)}}), {},
+         "298003 Can't place node \"pack|7~lut\" at location X1_Y2, which nodes \"sum0\" at X1_Y2, \"pack|0~lut\" at "
+         "X1_Y2, \"pack|1~lut\" at X1_Y2, \"pack|2~lut\" at X1_Y2, \"pack|3~lut\" at X1_Y2, \"pack|4~lut\" at X1_Y2, "
+         "\"pack|5~lut\" at X1_Y2 and \"pack|6~lut\" at X1_Y2 take"},
+    };
+    enum WAY { GIVEN, REVERSED, SPLIT_ACROSS_A_REFIT, SET_WHOLE };
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    for (const CASE& c : cases)
+        for (const int family : {14, 61})
+            for (const WAY way : {GIVEN, REVERSED, SPLIT_ACROSS_A_REFIT, SET_WHOLE}) {
+                SCOPED_TRACE(std::string(c.name) + ", family " + std::to_string(family) + ", way " + std::to_string(way));
+                FITCC_UNITS_FIT fit(family, c.chain_length);
+                ASSERT_NE(fit.env.install(), nullptr);
+                DDIO_PLACING_EXPERT expert(fit.ddio);
+                FITCC_ENV::set_family_expert(&expert);
+                FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+                LOCATIONS located = c.user;
+                if (way == REVERSED)
+                    std::reverse(located.begin(), located.end());
+                for (std::size_t i = 0; i < located.size(); ++i) {
+                    if (way == SPLIT_ACROSS_A_REFIT && i == located.size() / 2) {
+                        MSG_TEST_CAPTURE ignored;
+                        FITCC_EXPERT(nullptr, 0).invoke_fitter();
+                    }
+                    const int id = fit.atom(located[i].first);
+                    if (way == SET_WHOLE) {
+                        FMAIN_LOCATION_CONSTRAINT whole = *design->get_atom_location_constraint(id);
+                        whole.set_locked_constraint(located[i].second, user);
+                        design->set_atom_location_constraint(id, whole);
+                    } else {
+                        const FMAIN_LOCATION_CONSTRAINT constraint(located[i].second, user);
+                        EXPECT_TRUE(design->add_atom_location_constraint(id, &constraint, &user));
+                    }
+                }
+                MSG_TEST_CAPTURE capture;
+                EXPECT_EQ(FITCC_EXPERT(nullptr, 0).invoke_fitter(), c.error.empty());
+                std::vector<std::string> messages;
+                for (const MSG_TEST_RECORD& record : capture.messages())
+                    messages.push_back(std::to_string(record.id) + " " + record.text);
+                EXPECT_EQ(messages, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+                if (!c.error.empty())
+                    continue;
+                for (const auto& [name, where] : c.expected) {
+                    const FMAIN_LOCKED_CONSTRAINT placed = fit.at(fit.atom(name));
+                    const std::string lab_of = FMAIN_LOCKED_CONSTRAINT(placed.get_x(), placed.get_y()).get_descriptive_string();
+                    EXPECT_TRUE(placed.get_descriptive_string() == where || lab_of == where)
+                        << name << " at " << placed.get_descriptive_string() << ", not " << where;
+                }
+                // The plain reference: every user location holds its atom, every pair is side by
+                // side, the chain runs Z + 2 and on at Z 0 of the LAB below, the DDIO group shares
+                // one LAB.
+                for (const auto& [name, where] : c.user)
+                    EXPECT_TRUE(where.contains(fit.at(fit.atom(name)))) << name;
+                const auto beside = [&](int cell) {
+                    const FMAIN_LOCKED_CONSTRAINT a = fit.at(cell);
+                    const FMAIN_LOCKED_CONSTRAINT b = fit.at(cell + 1);
+                    return a.get_x() == b.get_x() && a.get_y() == b.get_y() && b.get_sub_location() == a.get_sub_location() + 1;
+                };
+                for (const int lut : fit.luts)
+                    EXPECT_TRUE(beside(lut)) << lut;
+                for (std::size_t i = 0; i < fit.chain.size(); ++i) {
+                    EXPECT_TRUE(beside(fit.chain[i])) << i;
+                    if (i == 0)
+                        continue;
+                    const FMAIN_LOCKED_CONSTRAINT before = fit.at(fit.chain[i - 1]);
+                    const FMAIN_LOCKED_CONSTRAINT now = fit.at(fit.chain[i]);
+                    const bool next = before.get_sub_location() == 30
+                                          ? now.get_y() == before.get_y() - 1 && now.get_sub_location() == 0
+                                          : now.get_y() == before.get_y() && now.get_sub_location() == before.get_sub_location() + 2;
+                    EXPECT_TRUE(next) << i;
+                }
+                EXPECT_EQ(fit.at(fit.ddio[0]).get_y(), fit.at(fit.ddio[1]).get_y());
+            }
+}
+
+// The placement fits a set of user locations exactly when some layout holds them all, as a
+// search of every layout tells (the plain reference): a three-cell chain and three LUT/register
+// pairs on two LABs of four logic elements (X1_Y2 above X1_Y1), under every set of the
+// locations below.
+TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
+{
+    constexpr int ELEMENTS = 4;  // per LAB
+    // Logic element e: LAB Y2 for e < 4, then Y1; its cell at Z 2 (e % 4), its register beside it.
+    const auto site = [](int element) { return FMAIN_LOCKED_CONSTRAINT(1, 2 - element / ELEMENTS, element % ELEMENTS * 2); };
+    const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> first_cell = {
+        std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 2), FMAIN_LOCKED_CONSTRAINT(1, 1), FMAIN_LOCKED_CONSTRAINT(1, 2, 4)};
+    const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> last_cell = {std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 1),
+                                                                           FMAIN_LOCKED_CONSTRAINT(1, 1, 0)};
+    const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> lut = {std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 2),
+                                                                     FMAIN_LOCKED_CONSTRAINT(1, 1)};
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    int fitted = 0;
+    int refused = 0;
+    for (std::size_t a = 0; a < first_cell.size(); ++a)
+        for (std::size_t b = 0; b < last_cell.size(); ++b)
+            for (std::size_t p = 0; p < lut.size() * lut.size() * lut.size(); ++p) {
+                // The locations of the chain's first and last cells and of the three LUTs.
+                const std::optional<FMAIN_LOCKED_CONSTRAINT> wanted[5] = {
+                    first_cell[a], last_cell[b], lut[p % 3], lut[p / 3 % 3], lut[p / 9]};
+                // The reference: every chain start and every choice of elements for the pairs.
+                const auto holds = [&](int unit, int element) {
+                    return !wanted[unit].has_value() || wanted[unit]->contains(site(element));
+                };
+                bool some_layout = false;
+                for (int start = 0; start + 2 < 2 * ELEMENTS && !some_layout; ++start)
+                    for (int e0 = 0; e0 < 2 * ELEMENTS && !some_layout; ++e0)
+                        for (int e1 = 0; e1 < 2 * ELEMENTS && !some_layout; ++e1)
+                            for (int e2 = 0; e2 < 2 * ELEMENTS && !some_layout; ++e2) {
+                                const std::set<int> used = {start, start + 1, start + 2, e0, e1, e2};
+                                some_layout = used.size() == 6 && holds(0, start) && holds(1, start + 2) && holds(2, e0) &&
+                                              holds(3, e1) && holds(4, e2);
+                            }
+                SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(p));
+                fmain_test_reset();
+                CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+                std::vector<int> cells;
+                for (int i = 0; i < 6; ++i) {
+                    CDB_ATOM_NODE* cell = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "l" + std::to_string(i));
+                    CDB_ATOM_NODE* reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "r" + std::to_string(i));
+                    CDB_ATOM_NETLIST_BUILDER::connect(cell, static_cast<DB_OUTPUT_PORT_TYPE>(9), reg,
+                                                      static_cast<DB_INPUT_PORT_TYPE>(20));
+                    if (i == 1 || i == 2)
+                        CDB_ATOM_NETLIST_BUILDER::connect(netlist.get_netlist()->get_atom_node(cells.back()),
+                                                          static_cast<DB_OUTPUT_PORT_TYPE>(0), cell,
+                                                          static_cast<DB_INPUT_PORT_TYPE>(2));
+                    cells.push_back(cell->get_id());
+                }
+                FITCC_TEST_ENV_BUILDER env;
+                for (int element = 0; element < 2 * ELEMENTS; ++element)
+                    for (const int half : {0, 1}) {
+                        const FMAIN_LOCKED_CONSTRAINT at = site(element);
+                        env.device().add_location(1, at.get_y(), at.get_sub_location() + half,
+                                                  static_cast<DEV_ELEMENT_ENUM>(half == 0 ? 516 : 517));
+                        env.device().allow(half == 0 ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 1,
+                                           at.get_y(), at.get_sub_location() + half);
+                    }
+                env.device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+                env.device().set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
+                ASSERT_NE(env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14)).install(), nullptr);
+                FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+                const int located[5] = {cells[0], cells[2], cells[3], cells[4], cells[5]};
+                for (int unit = 0; unit < 5; ++unit)
+                    if (wanted[unit].has_value()) {
+                        const FMAIN_LOCATION_CONSTRAINT constraint(*wanted[unit], user);
+                        EXPECT_TRUE(design->add_atom_location_constraint(located[unit], &constraint, &user));
+                    }
+                FITCC_FAMILY_EXPERT expert;
+                FITCC_ENV::set_family_expert(&expert);
+                MSG_TEST_CAPTURE capture;
+                const bool fits = FITCC_EXPERT(nullptr, 0).invoke_fitter();
+                EXPECT_EQ(fits, some_layout);
+                EXPECT_EQ(capture.messages().size(), fits ? 0u : 1u);
+                FITCC_ENV::set_family_expert(nullptr);
+                (fits ? fitted : refused) += 1;
+            }
+    fmain_test_reset();
+    // Both answers were asked for.
+    EXPECT_GT(fitted, 0);
+    EXPECT_GT(refused, 0);
 }
 
 TEST(FitccMsgr, QueuesTakesCombinesAndPostsInOrder)

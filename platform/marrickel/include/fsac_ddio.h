@@ -8,7 +8,9 @@
 // FSAC_DDIO_PLACEMENT_OP_BASE owns every bin, bin group, cell and cell group.  initialize()
 // builds the bin groups (slot 1) and then the cell groups (slot 2); place() offers every cell
 // group that is not locked yet to the bin groups in creation order through slot 6, which asks
-// slot 5 and stops at the first bin group that takes it.
+// slot 5 and stops at the first bin group that takes it, and hands each group's registers to
+// the design as one DDIO register group (FITCC_DESIGN::add_ddio_register_group), which the fit's
+// placement keeps in one LAB.
 #pragma once
 
 #include "fsac_ops.h"

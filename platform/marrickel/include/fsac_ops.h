@@ -7,7 +7,10 @@
 // them).  The ones a family relies on behave:
 //   - FSAC_GND_LCELL_MANAGER makes one real ground logic cell (and deletes it again);
 //   - FSAC_CHAIN_LOC_PROPAGATE_OP walks carry chains through its slots 0 and 1 and spreads a
-//     user's location assignment over the chain;
+//     user's location assignment over the chain: those that bind it (assigned through the
+//     design, FITCC_DESIGN::user_location_binds), else the builder's, which are preferences
+//     and never refused; binding locations that no layout of the chain holds together fail it
+//     (299001, naming the cell and the location it cannot share a layout with);
 //   - FSAC_NETLIST_CHECK_OP::netlist_is_ok checks that every connection's two ends agree;
 //   - FSAC_CLOCK_REGION_CHECKER refuses locations by script and keeps temporary constraints.
 // Every object counts as a live object while it exists.

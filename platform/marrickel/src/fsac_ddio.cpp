@@ -118,6 +118,12 @@ bool FSAC_DDIO_PLACEMENT_OP_BASE::place()
             place_cell_group_in_bin_group(bin_group, cell_group.get());
         }
         all_locked = all_locked && cell_group->get_locked_bin_group() != nullptr;
+        // The group's registers stay together in one LAB, the one chosen here when it has room.
+        std::vector<int> registers;
+        for (const auto& cell : cell_group->get_cells())
+            if (FSAC_DDIO_CELL::is_fsac_ddio_lcell_ff(cell->get_atom_type()))
+                registers.push_back(cell->get_atom_id());
+        m_design->add_ddio_register_group(registers);
     }
     return all_locked;
 }

@@ -208,12 +208,20 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
             chain.push_back(atom);
         }
 
-        // The user's locations along the chain; the first exact one, when there is one, lays the
-        // chain out, else the first one gives the chain its LAB.
+        // The user's locations along the chain that bind it (fitcc_placement.h): those assigned
+        // through the design; the builder's locations, preferences, lay the chain out only when
+        // none binds it, and are never refused.  The first exact one, when there is one, lays
+        // the chain out, else the first one gives the chain its LAB.
         std::vector<const FMAIN_LOCKED_CONSTRAINT*> assigned(chain.size(), nullptr);
-        std::size_t anchor_index = chain.size();
+        bool binds = false;
         for (std::size_t i = 0; i < chain.size(); ++i) {
             assigned[i] = design->get_atom_location_constraint(chain[i]->get_id())->get_locked_constraint(user);
+            binds = binds || (assigned[i] != nullptr && design->user_location_binds(chain[i]->get_id()));
+        }
+        std::size_t anchor_index = chain.size();
+        for (std::size_t i = 0; i < chain.size(); ++i) {
+            if (binds && assigned[i] != nullptr && !design->user_location_binds(chain[i]->get_id()))
+                assigned[i] = nullptr;
             if (assigned[i] != nullptr &&
                 (anchor_index == chain.size() ||
                  (assigned[i]->is_specified_exactly() && !assigned[anchor_index]->is_specified_exactly())))
@@ -233,6 +241,8 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
             if (!positions.front().has_value() &&
                 device->get_location_index(anchor.get_x(), anchor.get_y(), anchor.get_sub_location()) >= 0 &&
                 device->get_element_enum(chain.front()->get_atom_type()) != static_cast<DEV_ELEMENT_ENUM>(0)) {
+                if (!binds)
+                    continue;
                 post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
                            "Carry chain atom %1!s! has a location assignment, %2!s!, that leaves no location on the "
                            "device for atom %3!s!, which starts its chain/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
@@ -260,15 +270,24 @@ bool FSAC_CHAIN_LOC_PROPAGATE_OP::work()
                                          locked->is_region() == anchor.is_region();
             if (holds)
                 continue;
-            post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
-                       "Carry chain atom %1!s! has a location assignment, %2!s!, that differs from the rest "
-                       "of its chain (%3!s! of atom %4!s!)/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
-                       design->get_atom_name(chain[i]), locked->get_descriptive_string(),
-                       anchor.get_descriptive_string(), design->get_atom_name(anchor_atom));
             conflict = true;
+            if (!binds)
+                break;
+            if (anchor.is_specified_exactly() && locked->is_specified_exactly())
+                post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
+                           "Carry chain atom %1!s! has a location assignment, %2!s!, that differs from the rest "
+                           "of its chain (%3!s! of atom %4!s!)/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
+                           design->get_atom_name(chain[i]), locked->get_descriptive_string(),
+                           anchor.get_descriptive_string(), design->get_atom_name(anchor_atom));
+            else
+                post_error(FSAC_CARRY_CHAIN_LOCATION_CONFLICT_ID,
+                           "Carry chain atom %1!s! has a location assignment, %2!s!, that no layout of its chain "
+                           "holds together with location %3!s! of atom %4!s!/EFSAC_CARRY_CHAIN_LOCATION_CONFLICT",
+                           design->get_atom_name(chain[i]), locked->get_descriptive_string(),
+                           anchor.get_descriptive_string(), design->get_atom_name(anchor_atom));
         }
         if (conflict) {
-            ok = false;
+            ok = ok && !binds;
             continue;
         }
         if (!anchor.is_specified_exactly())

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -121,21 +123,65 @@ TEST_F(FsacChainLocPropagateOp, SpreadsTheUserLocationAndStopsOnALoop)
     EXPECT_LE(ring.steps, 25);
 }
 
-TEST_F(FsacChainLocPropagateOp, ConflictingAssignmentsFail)
+// User locations added through the design bind the chain: ones no layout holds together fail
+// the propagation naming the cell and the location it cannot share a layout with.  The
+// builder's locations are preferences: never refused, and overridden by binding ones.
+TEST_F(FsacChainLocPropagateOp, ConflictingBindingAssignmentsFail)
 {
-    for (int i = 0; i < 3; ++i)
-        m_netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "c" + std::to_string(i));
-    m_builder.assign_location(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 0)).assign_location(2, FMAIN_LOCKED_CONSTRAINT(2, 1, 0));
-    FITCC_ENV* env = install();
-    TABLE_CHAIN_OP op(env, {{0, 1}, {1, 2}}, {0});
-    MSG_TEST_CAPTURE capture;
-    EXPECT_FALSE(op.work());
-    ASSERT_EQ(capture.messages().size(), 1u);
-    EXPECT_EQ(capture.messages()[0].id, 299001u);
-    EXPECT_EQ(capture.messages()[0].text,
-              "Carry chain atom c2 has a location assignment, X2_Y1_N0, that differs from the rest of its chain "
-              "(X1_Y1_N0 of atom c0)");
-    EXPECT_TRUE(env->get_design()->get_atom_location_constraint(1)->is_floating());
+    using LOCATIONS = std::vector<std::pair<int, FMAIN_LOCKED_CONSTRAINT>>;
+    struct CASE
+    {
+        const char* name;
+        LOCATIONS builders;
+        LOCATIONS added;
+        std::string error;           // "": the propagation succeeds
+        std::string first_cell = "";  // then the first cell's user location
+    };
+    const CASE cases[] = {
+        {"the builder's locations off the layout", {{0, FMAIN_LOCKED_CONSTRAINT(1, 2, 0)}, {2, FMAIN_LOCKED_CONSTRAINT(1, 1, 2)}},
+         {}, "", "X1_Y2_N0"},
+        {"added locations off the layout", {}, {{0, FMAIN_LOCKED_CONSTRAINT(1, 2, 0)}, {2, FMAIN_LOCKED_CONSTRAINT(1, 1, 2)}},
+         "Carry chain atom c2 has a location assignment, X1_Y1_N2, that differs from the rest of its chain (X1_Y2_N0 of "
+         "atom c0)"},
+        {"two cells in a LAB too small for both", {}, {{0, FMAIN_LOCKED_CONSTRAINT(1, 2)}, {2, FMAIN_LOCKED_CONSTRAINT(1, 2)}},
+         "Carry chain atom c2 has a location assignment, X1_Y2, that no layout of its chain holds together with "
+         "location X1_Y2 of atom c0"},
+        {"an added location on the last cell carried over the builder's on the first",
+         {{0, FMAIN_LOCKED_CONSTRAINT(1, 2, 0)}}, {{2, FMAIN_LOCKED_CONSTRAINT(1, 1, 2)}}, "", "X1_Y2_N2"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmain_test_reset();
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+        for (int i = 0; i < 3; ++i)
+            netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "c" + std::to_string(i));
+        FITCC_TEST_ENV_BUILDER builder;
+        // Two LABs of two logic elements, X1_Y2 above X1_Y1.
+        for (const int y : {2, 1})
+            for (int z = 0; z < 4; ++z)
+                builder.device().add_location(1, y, z, static_cast<DEV_ELEMENT_ENUM>(z % 2 == 0 ? 516 : 517));
+        builder.device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+        for (const auto& [atom, locked] : c.builders)
+            builder.assign_location(atom, locked);
+        FITCC_ENV* env = builder.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14)).install();
+        ASSERT_NE(env, nullptr);
+        for (const auto& [atom, locked] : c.added) {
+            const FMAIN_LOCATION_CONSTRAINT constraint(locked, USER);
+            EXPECT_TRUE(env->get_design()->add_atom_location_constraint(atom, &constraint, &USER));
+        }
+        TABLE_CHAIN_OP op(env, {{0, 1}, {1, 2}}, {0});
+        MSG_TEST_CAPTURE capture;
+        EXPECT_EQ(op.work(), c.error.empty());
+        std::vector<std::string> errors;
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            errors.push_back(std::to_string(record.id) + " " + record.text);
+        EXPECT_EQ(errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{"299001 " + c.error});
+        if (!c.first_cell.empty()) {
+            const FMAIN_LOCKED_CONSTRAINT* first = env->get_design()->get_atom_location_constraint(0)->get_locked_constraint(USER);
+            ASSERT_NE(first, nullptr);
+            EXPECT_EQ(first->get_descriptive_string(), c.first_cell);
+        }
+    }
 }
 
 using FsacNetlistCheckOp = MarrickelFixture;

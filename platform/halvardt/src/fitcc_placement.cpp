@@ -1,0 +1,1102 @@
+#include "fitcc_placement.h"
+#include "fitcc_grid_span.h"
+#include "fitcc_location_check.h"
+#include "halvardt_internal_error.h"
+
+#include <algorithm>
+#include <climits>
+#include <map>
+#include <memory>
+#include <tuple>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+enum FITCC_PLACEMENT_MSG_ID : unsigned int
+{
+    FITCC_LOCATION_DOES_NOT_EXIST_ID = 298001,
+    FITCC_LOCATION_ILLEGAL_FOR_NODE_ID = 298002,
+    FITCC_LOCATION_ASSIGNED_TWICE_ID = 298003,
+    FITCC_LOCATION_BREAKS_UNIT_ID = 298004,
+};
+
+template <class... ARGS>
+void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARGS&... args)
+{
+    MSG_E message;
+    message.fill_args(text, args...);
+    message.set_id(id);
+    message.post();
+}
+
+void post_location_missing(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom, const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    const std::string name = design.get_atom_name(&atom);
+    const std::string where = locked.get_descriptive_string();
+    if (!locked.is_region() && locked.get_sub_location() < -1)
+        post_placement_error(FITCC_LOCATION_DOES_NOT_EXIST_ID,
+                             "Can't place node \"%1!s!\" at location %2!s!, sub-location %3!d!, which does not "
+                             "exist in the device/EFITCC_LOCATION_DOES_NOT_EXIST",
+                             name, where, locked.get_sub_location());
+    else
+        post_placement_error(FITCC_LOCATION_DOES_NOT_EXIST_ID,
+                             "Can't place node \"%1!s!\" at location %2!s!, which does not exist in the "
+                             "device/EFITCC_LOCATION_DOES_NOT_EXIST",
+                             name, where);
+}
+
+void post_location_illegal(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom, const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    post_placement_error(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID,
+                         "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
+                         "kind/EFITCC_LOCATION_ILLEGAL_FOR_NODE",
+                         design.get_atom_name(&atom), locked.get_descriptive_string());
+}
+
+// A location with a negative coordinate or a sub-location below -1 is none of the device's; a
+// region's bound of -1 is open, any other negative bound leaves it none.
+bool names_no_location(const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    if (locked.is_region())
+        return std::min({locked.get_x_min(), locked.get_y_min(), locked.get_x_max(), locked.get_y_max()}) < -1;
+    return locked.get_x() < 0 || locked.get_y() < 0 || locked.get_sub_location() < -1;
+}
+
+const FMAIN_CONSTRAINT_SOURCE& user_source()
+{
+    static const FMAIN_CONSTRAINT_SOURCE source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    return source;
+}
+
+constexpr auto FITCC_FF_DATA = static_cast<DB_INPUT_PORT_TYPE>(20);
+constexpr auto FITCC_CARRY_IN = static_cast<DB_INPUT_PORT_TYPE>(2);
+constexpr auto FITCC_CARRY_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+
+// A partial location (x and y) or a region of the device grid, with every location inside it
+// found by a look-up of its columns (x, y) in the order of location indexes.
+class FITCC_GRID_AREAS
+{
+public:
+    explicit FITCC_GRID_AREAS(const FITCC_DEVICE& device)
+    {
+        for (int index = 0; index < static_cast<int>(device.get_location_count()); ++index) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            device.get_location(index, x, y, z);
+            m_by_column.push_back({x, y, index});
+        }
+        std::sort(m_by_column.begin(), m_by_column.end());
+    }
+    // Calls `visit(index)` for each location inside `locked`, in location index order.
+    template <class VISIT>
+    void for_each_inside(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
+    {
+        FITCC_GRID_SPAN span{};
+        if (m_by_column.empty() || names_no_location(locked) || !fitcc_grid_span(locked, device.get_nx(), device.get_ny(), span))
+            return;
+        std::vector<int> inside;
+        for (int x = span.x_min; x <= span.x_max; ++x)
+            for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, span.y_min, INT_MIN});
+                 at != m_by_column.end() && at->x == x && at->y <= span.y_max; ++at)
+                inside.push_back(at->index);
+        std::sort(inside.begin(), inside.end());
+        for (const int index : inside) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            device.get_location(index, x, y, z);
+            if (locked.contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
+                visit(index);
+        }
+    }
+
+private:
+    struct ENTRY
+    {
+        int x;
+        int y;
+        int index;
+        bool operator<(const ENTRY& other) const { return std::tie(x, y, index) < std::tie(other.x, other.y, other.index); }
+    };
+    std::vector<ENTRY> m_by_column;
+};
+
+enum FITCC_UNIT_KIND
+{
+    FITCC_UNIT_SINGLE,
+    FITCC_UNIT_PAIR,
+    FITCC_UNIT_CHAIN,
+    FITCC_UNIT_GROUP,
+};
+
+struct FITCC_UNIT
+{
+    FITCC_UNIT_KIND kind = FITCC_UNIT_SINGLE;
+    // A single atom, a pair's or chain's cells (each with its register or -1), a group's
+    // registers (no registers beside them).
+    std::vector<int> cells;
+    std::vector<int> regs;
+    std::vector<int> members;  // each cell, then its register
+    int pivot = -1;            // the member whose binding location gives the candidates; -1: none binds
+    bool user_preference = false;  // a member has a preference of the user's source
+    bool any_preference = false;
+    std::vector<int> candidates;   // anchors, best-ranked first (a group's: a location of its column)
+};
+
+// Why a layout failed: the member, and whether its binding location does not hold it (else it
+// has no location that can take it); `placed` members had theirs.
+struct FITCC_LAYOUT_FAILURE
+{
+    int member = -1;
+    bool against_binding = false;
+    std::size_t placed = 0;
+};
+
+using FITCC_SITES = std::vector<std::pair<int, int>>;  // (atom id, location index)
+
+class FITCC_PLACER
+{
+public:
+    FITCC_PLACER(FITCC_DESIGN& design, const FITCC_DEVICE& device)
+        : m_design(design), m_device(device), m_locations(static_cast<int>(device.get_location_count()))
+    {
+    }
+
+    bool run()
+    {
+        build_units();
+        read_constraints();
+        m_holder.assign(static_cast<std::size_t>(m_locations), -1);
+        // The sites the other units' exact preferences name: a constrained unit takes them last.
+        m_wanted.assign(static_cast<std::size_t>(m_locations), 0);
+        for (const FITCC_UNIT& unit : m_units)
+            for (const int member : unit.members) {
+                const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
+                if (unit.pivot >= 0 || preference == nullptr || !preference->is_specified_exactly())
+                    continue;
+                const int index = m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
+                if (index >= 0)
+                    m_wanted[static_cast<std::size_t>(index)] = 1;
+            }
+        bool legal = true;
+        std::vector<int> constrained;
+        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
+            FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (unit.pivot < 0)
+                continue;
+            if (!find_candidates(unit)) {
+                legal = false;
+                continue;
+            }
+            constrained.push_back(u);
+        }
+        if (!legal || !search(constrained))
+            return false;
+        post_ignored_locations(constrained);
+        // A unit whose first atom was placed before the placement stays where it is.
+        m_done.assign(m_units.size(), 0);
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const FITCC_UNIT& unit = m_units[u];
+            if (unit.pivot >= 0 || m_design.get_cdb_atom_node(unit.cells.front())->get_location_index() < 0)
+                continue;
+            m_done[u] = 1;
+            for (const int member : unit.members)
+                if (const int index = m_design.get_cdb_atom_node(member)->get_location_index(); index >= 0 && index < m_locations)
+                    m_holder[static_cast<std::size_t>(index)] = FIXED;
+        }
+        place_preferred(true);
+        place_preferred(false);
+        place_rest();
+        for (const auto& [atom_id, index] : m_placed) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            m_device.get_location(index, x, y, z);
+            m_design.get_cdb_atom_node(atom_id)->set_location(index, m_device.get_sub_location_type(x, y, z));
+        }
+        return true;
+    }
+
+private:
+    static constexpr int FIXED = INT_MAX;  // a site held by an atom placed before the placement
+
+    // ---- units -------------------------------------------------------------------------
+
+    int unit_of(int atom_id) const
+    {
+        return atom_id < 0 || atom_id >= static_cast<int>(m_unit_of.size()) ? -1 : m_unit_of[static_cast<std::size_t>(atom_id)];
+    }
+
+    static const CDB_ATOM_NODE* next_in_chain(const CDB_ATOM_NODE* cell)
+    {
+        const CDB_ATOM_OTERM* carry_out = cell->get_output_term_by_type(FITCC_CARRY_OUT);
+        const CDB_ATOM_ITERM* next = carry_out == nullptr || !carry_out->has_fanout(1) ? nullptr : carry_out->get_first_fanout(1);
+        const CDB_ATOM_NODE* atom = next == nullptr ? nullptr : next->get_my_node();
+        return atom != nullptr && atom->is_lcell_comb() ? atom : nullptr;
+    }
+
+    void add_unit(FITCC_UNIT unit)
+    {
+        for (std::size_t i = 0; i < unit.cells.size(); ++i) {
+            unit.members.push_back(unit.cells[i]);
+            if (i < unit.regs.size() && unit.regs[i] >= 0)
+                unit.members.push_back(unit.regs[i]);
+        }
+        for (const int member : unit.members)
+            m_unit_of[static_cast<std::size_t>(member)] = static_cast<int>(m_units.size());
+        m_units.push_back(std::move(unit));
+    }
+
+    void build_units()
+    {
+        const int max_id = m_design.get_max_atom_id(false);
+        m_unit_of.assign(static_cast<std::size_t>(max_id + 1), -1);
+        std::vector<int> partner(static_cast<std::size_t>(max_id + 1), -1);
+        for (int id = 0; id <= max_id; ++id) {
+            const CDB_ATOM_NODE* reg = m_design.get_cdb_atom_node(id);
+            if (reg == nullptr || !reg->is_ff())
+                continue;
+            const CDB_ATOM_ITERM* data = reg->get_input_term_by_type(FITCC_FF_DATA);
+            const CDB_ATOM_OTERM* source = data == nullptr ? nullptr : data->get_source(1);
+            const CDB_ATOM_NODE* cell = source == nullptr ? nullptr : source->get_my_node();
+            if (cell != nullptr && cell->is_lcell_comb() && partner[static_cast<std::size_t>(cell->get_id())] < 0) {
+                partner[static_cast<std::size_t>(cell->get_id())] = id;
+                partner[static_cast<std::size_t>(id)] = cell->get_id();
+            }
+        }
+        // Units in the order of the atom that places them: a chain's first cell, a pair's cell,
+        // a lone atom, a group's first register.
+        std::vector<FITCC_UNIT> chains;
+        for (int id = 0; id <= max_id; ++id) {
+            const CDB_ATOM_NODE* start = m_design.get_cdb_atom_node(id);
+            if (start == nullptr || !start->is_lcell_comb() || next_in_chain(start) == nullptr)
+                continue;
+            const CDB_ATOM_ITERM* carry_in = start->get_input_term_by_type(FITCC_CARRY_IN);
+            if (carry_in != nullptr && carry_in->is_connected(1) && !carry_in->is_vcc_or_gnd())
+                continue;
+            FITCC_UNIT unit;
+            unit.kind = FITCC_UNIT_CHAIN;
+            for (const CDB_ATOM_NODE* cell = start; cell != nullptr && m_unit_of[static_cast<std::size_t>(cell->get_id())] < 0;
+                 cell = next_in_chain(cell)) {
+                unit.cells.push_back(cell->get_id());
+                unit.regs.push_back(partner[static_cast<std::size_t>(cell->get_id())]);
+                m_unit_of[static_cast<std::size_t>(cell->get_id())] = -2;  // taken by this chain
+            }
+            chains.push_back(std::move(unit));
+        }
+        std::vector<std::vector<int>> groups;
+        for (const std::vector<int>& group : m_design.get_ddio_register_groups()) {
+            std::vector<int> registers;
+            for (const int id : group) {
+                const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(id);
+                if (atom != nullptr && atom->is_ff() && partner[static_cast<std::size_t>(id)] < 0 &&
+                    m_unit_of[static_cast<std::size_t>(id)] == -1 &&
+                    std::find(registers.begin(), registers.end(), id) == registers.end())
+                    registers.push_back(id);
+            }
+            for (const int id : registers)
+                m_unit_of[static_cast<std::size_t>(id)] = -3;  // taken by this group
+            if (!registers.empty())
+                groups.push_back(std::move(registers));
+        }
+        std::size_t next_chain = 0;
+        std::size_t next_group = 0;
+        std::sort(groups.begin(), groups.end());
+        for (int id = 0; id <= max_id; ++id) {
+            if (m_design.get_cdb_atom_node(id) == nullptr)
+                continue;
+            const int taken = m_unit_of[static_cast<std::size_t>(id)];
+            if (next_chain < chains.size() && chains[next_chain].cells.front() == id) {
+                add_unit(std::move(chains[next_chain++]));
+            } else if (next_group < groups.size() && groups[next_group].front() == id) {
+                FITCC_UNIT unit;
+                unit.kind = FITCC_UNIT_GROUP;
+                unit.cells = std::move(groups[next_group++]);
+                add_unit(std::move(unit));
+            } else if (taken == -1) {
+                const int other = partner[static_cast<std::size_t>(id)];
+                FITCC_UNIT unit;
+                if (other < 0) {
+                    unit.cells = {id};
+                } else if (!m_design.get_cdb_atom_node(id)->is_ff()) {
+                    unit.kind = FITCC_UNIT_PAIR;
+                    unit.cells = {id};
+                    unit.regs = {other};
+                } else {
+                    continue;  // the register of a pair: placed with its cell
+                }
+                add_unit(std::move(unit));
+            }
+        }
+    }
+
+    // Every member's binding location and preference; each constrained unit's pivot.
+    void read_constraints()
+    {
+        const std::size_t count = m_unit_of.size();
+        m_binding.assign(count, nullptr);
+        m_preference.assign(count, nullptr);
+        m_preference_weight.assign(count, 0);
+        for (FITCC_UNIT& unit : m_units) {
+            long best = LONG_MAX;
+            for (const int member : unit.members) {
+                const FMAIN_LOCATION_CONSTRAINT* constraint = m_design.get_atom_location_constraint(member);
+                const FMAIN_LOCKED_CONSTRAINT* user = constraint->get_locked_constraint(user_source());
+                const FMAIN_LOCKED_CONSTRAINT* binding =
+                    user != nullptr && (unit.members.size() == 1 || m_design.user_location_binds(member)) ? user : nullptr;
+                const FMAIN_LOCKED_CONSTRAINT* effective = constraint->get_effective_locked_constraint();
+                m_binding[static_cast<std::size_t>(member)] = binding;
+                if (effective != nullptr && effective != binding && !names_no_location(*effective)) {
+                    m_preference[static_cast<std::size_t>(member)] = effective;
+                    const bool users = constraint->get_source() == user_source();
+                    m_preference_weight[static_cast<std::size_t>(member)] = users ? 2 : 1;
+                    unit.user_preference = unit.user_preference || users;
+                    unit.any_preference = true;
+                }
+                if (binding != nullptr && extent(*binding) < best) {
+                    best = extent(*binding);
+                    unit.pivot = member;
+                }
+            }
+        }
+    }
+
+    // How many locations a location may hold at most, to pick the narrowest.
+    long extent(const FMAIN_LOCKED_CONSTRAINT& locked) const
+    {
+        if (locked.is_specified_exactly())
+            return 1;
+        if (!locked.is_region())
+            return std::max(1, m_device.get_num_sub_locations(locked.get_x(), locked.get_y()));
+        FITCC_GRID_SPAN span{};
+        if (names_no_location(locked) || !fitcc_grid_span(locked, m_device.get_nx(), m_device.get_ny(), span))
+            return 1;
+        return static_cast<long>(span.x_max - span.x_min + 1) * (span.y_max - span.y_min + 1) * 32;
+    }
+
+    // ---- layouts -----------------------------------------------------------------------
+
+    bool location_of(int index, int& x, int& y, int& z) const { return m_device.get_location(index, x, y, z); }
+
+    bool legal_at(int atom_id, int index) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        return location_of(index, x, y, z) && fitcc_atom_legal_at(m_device, *m_design.get_cdb_atom_node(atom_id), x, y, z);
+    }
+
+    bool binding_holds(int atom_id, int index) const
+    {
+        const FMAIN_LOCKED_CONSTRAINT* binding = m_binding[static_cast<std::size_t>(atom_id)];
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        return binding == nullptr || (location_of(index, x, y, z) && binding->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)));
+    }
+
+    // The chain's next position after (x, y, z): the next sub-location of the element in the
+    // column, else the column's first below; and the one before, else the column's last above.
+    bool next_position(DEV_ELEMENT_ENUM element, int x, int& y, int& z) const
+    {
+        for (int column_y = y, from = z + 1; column_y >= 0 && column_y >= y - 1; --column_y, from = 0) {
+            const int count = m_device.get_num_sub_locations(x, column_y);
+            for (int candidate = from; candidate < count; ++candidate)
+                if (m_device.get_sub_location_type(x, column_y, candidate) == element) {
+                    y = column_y;
+                    z = candidate;
+                    return true;
+                }
+        }
+        return false;
+    }
+    bool previous_position(DEV_ELEMENT_ENUM element, int x, int& y, int& z) const
+    {
+        for (int column_y = y, before = z; column_y <= y + 1; ++column_y, before = INT_MAX) {
+            const int count = m_device.get_num_sub_locations(x, column_y);
+            for (int candidate = std::min(before, count) - 1; candidate >= 0; --candidate)
+                if (m_device.get_sub_location_type(x, column_y, candidate) == element) {
+                    y = column_y;
+                    z = candidate;
+                    return true;
+                }
+        }
+        return false;
+    }
+
+    // The anchor that puts `member` at `index`: -1 when there is none.
+    int anchor_for(const FITCC_UNIT& unit, int member, int index) const
+    {
+        if (unit.kind == FITCC_UNIT_SINGLE || unit.kind == FITCC_UNIT_GROUP)
+            return index;
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        if (!location_of(index, x, y, z))
+            return -1;
+        std::size_t position = 0;
+        while (position < unit.cells.size() && unit.cells[position] != member && unit.regs[position] != member)
+            ++position;
+        if (position == unit.cells.size())
+            return -1;
+        if (unit.regs[position] == member && --z < 0)
+            return -1;
+        const DEV_ELEMENT_ENUM element = m_device.get_sub_location_type(x, y, z);
+        if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+            return -1;
+        for (std::size_t i = position; i > 0; --i)
+            if (!previous_position(element, x, y, z))
+                return -1;
+        return m_device.get_location_index(x, y, z);
+    }
+
+    // The sites of a pair, chain or single with its anchor at `anchor`, each legal for its member
+    // and inside its binding location; false with the failure otherwise.
+    bool lay_out_fixed(const FITCC_UNIT& unit, int anchor, FITCC_SITES& sites, FITCC_LAYOUT_FAILURE* failure) const
+    {
+        sites.clear();
+        const auto take = [&](int atom_id, int index) {
+            if (index < 0 || !legal_at(atom_id, index) || !binding_holds(atom_id, index)) {
+                if (failure != nullptr)
+                    *failure = {atom_id, index >= 0 && legal_at(atom_id, index), sites.size()};
+                return false;
+            }
+            sites.emplace_back(atom_id, index);
+            return true;
+        };
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        if (!location_of(anchor, x, y, z))
+            return take(unit.cells.front(), -1);
+        const DEV_ELEMENT_ENUM element = m_device.get_sub_location_type(x, y, z);
+        for (std::size_t i = 0; i < unit.cells.size(); ++i) {
+            if (i > 0 && !next_position(element, x, y, z))
+                return take(unit.cells[i], -1);
+            if (!take(unit.cells[i], m_device.get_location_index(x, y, z)))
+                return false;
+            if (i < unit.regs.size() && unit.regs[i] >= 0 && !take(unit.regs[i], m_device.get_location_index(x, y, z + 1)))
+                return false;
+        }
+        return true;
+    }
+
+    bool is_free(int index) const { return m_holder[static_cast<std::size_t>(index)] < 0; }
+
+    // The sites of a group in the column of `anchor`: members at their exact binding locations,
+    // then at their preferences there, then at the first sites that can take them; with `free`,
+    // on free sites only.
+    bool lay_out_group(const FITCC_UNIT& unit, int anchor, bool free, FITCC_SITES& sites, FITCC_LAYOUT_FAILURE* failure) const
+    {
+        sites.clear();
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        if (!location_of(anchor, x, y, z)) {
+            if (failure != nullptr)
+                *failure = {unit.cells.front(), false, 0};
+            return false;
+        }
+        std::vector<int> column;
+        for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
+            if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
+                column.push_back(index);
+                ++seen;
+            }
+        std::vector<int> site_of(unit.cells.size(), -1);
+        const auto usable = [&](std::size_t member, int index) {
+            const int atom_id = unit.cells[member];
+            return (!free || is_free(index)) && legal_at(atom_id, index) && binding_holds(atom_id, index) &&
+                   std::none_of(sites.begin(), sites.end(), [&](const auto& site) { return site.second == index; });
+        };
+        for (int pass = 0; pass < 3; ++pass)
+            for (std::size_t member = 0; member < unit.cells.size(); ++member) {
+                if (site_of[member] >= 0)
+                    continue;
+                const int atom_id = unit.cells[member];
+                const FMAIN_LOCKED_CONSTRAINT* wanted =
+                    pass == 0 ? m_binding[static_cast<std::size_t>(atom_id)] : m_preference[static_cast<std::size_t>(atom_id)];
+                if (pass < 2 && (wanted == nullptr || !wanted->is_specified_exactly()))
+                    continue;
+                for (const int index : column) {
+                    int sx = 0;
+                    int sy = 0;
+                    int sz = 0;
+                    location_of(index, sx, sy, sz);
+                    if ((pass == 2 || wanted->contains(FMAIN_LOCKED_CONSTRAINT(sx, sy, sz))) && usable(member, index)) {
+                        site_of[member] = index;
+                        sites.emplace_back(atom_id, index);
+                        break;
+                    }
+                }
+                if (site_of[member] < 0 && pass == 0) {
+                    if (failure != nullptr)
+                        *failure = {atom_id, true, sites.size()};
+                    return false;
+                }
+                if (site_of[member] < 0 && pass == 2) {
+                    if (failure != nullptr)
+                        *failure = {atom_id, false, sites.size()};
+                    return false;
+                }
+            }
+        return true;
+    }
+
+    // The unit's sites at `anchor` on free sites: false when it does not fit there.
+    bool lay_out_free(const FITCC_UNIT& unit, int anchor, FITCC_SITES& sites) const
+    {
+        if (unit.kind == FITCC_UNIT_GROUP)
+            return lay_out_group(unit, anchor, true, sites, nullptr);
+        return lay_out_fixed(unit, anchor, sites, nullptr) &&
+               std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); });
+    }
+
+    // How well the sites keep the members' preferences: a member at its preference (inside
+    // it) counts twice what one in the same column does, a user-source preference twice
+    // another source's.
+    int rank(const FITCC_SITES& sites) const
+    {
+        int score = 0;
+        for (const auto& [atom_id, index] : sites) {
+            const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(atom_id)];
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (preference == nullptr || !location_of(index, x, y, z))
+                continue;
+            const int weight = m_preference_weight[static_cast<std::size_t>(atom_id)];
+            if (preference->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
+                score += 2 * weight;
+            else if (!preference->is_region() && preference->get_x() == x && preference->get_y() == y)
+                score += weight;
+        }
+        return score;
+    }
+
+    // ---- candidates of the constrained units -------------------------------------------
+
+    const FITCC_GRID_AREAS& areas()
+    {
+        if (m_areas == nullptr)
+            m_areas.reset(new FITCC_GRID_AREAS(m_device));
+        return *m_areas;
+    }
+
+    // Calls `visit(index)` for every location of the device inside `locked`.
+    template <class VISIT>
+    void for_each_inside(const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit)
+    {
+        if (locked.is_specified_exactly()) {
+            const int index = m_device.get_location_index(locked.get_x(), locked.get_y(), locked.get_sub_location());
+            if (index >= 0 && !names_no_location(locked))
+                visit(index);
+            return;
+        }
+        areas().for_each_inside(m_device, locked, visit);
+    }
+
+    // The unit's candidates, best-ranked first; false, with the error posted, when it has none.
+    bool find_candidates(FITCC_UNIT& unit)
+    {
+        const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(unit.pivot)];
+        const CDB_ATOM_NODE& pivot = *m_design.get_cdb_atom_node(unit.pivot);
+        bool any = false;
+        bool any_legal = false;
+        FITCC_LAYOUT_FAILURE worst;  // of the layout that places the most members
+        bool failed = false;
+        std::vector<std::tuple<int, int, int>> ranked;  // (-rank, sites other units prefer, anchor)
+        std::unordered_set<int> seen;
+        FITCC_SITES sites;
+        for_each_inside(binding, [&](int index) {
+            any = true;
+            if (!legal_at(unit.pivot, index))
+                return;
+            any_legal = true;
+            int anchor = anchor_for(unit, unit.pivot, index);
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                location_of(index, x, y, z);
+                anchor = column_anchor(x, y);
+            }
+            FITCC_LAYOUT_FAILURE failure;
+            if (anchor < 0) {
+                failure = {unit.cells.size() > 1 ? unit.cells.front() : unit.pivot, false, 0};
+                if (!failed || failure.placed > worst.placed)
+                    worst = failure;
+                failed = true;
+                return;
+            }
+            if (!seen.insert(anchor).second)
+                return;
+            const bool fits = unit.kind == FITCC_UNIT_GROUP ? lay_out_group(unit, anchor, false, sites, &failure)
+                                                            : lay_out_fixed(unit, anchor, sites, &failure);
+            if (fits) {
+                int wanted = 0;
+                for (const auto& site : sites)
+                    wanted += m_wanted[static_cast<std::size_t>(site.second)];
+                ranked.emplace_back(-rank(sites), wanted, anchor);
+            } else if (!failed || failure.placed > worst.placed) {
+                worst = failure;
+                failed = true;
+            }
+        });
+        if (!ranked.empty()) {
+            std::sort(ranked.begin(), ranked.end());
+            for (const auto& [score, wanted, anchor] : ranked)
+                unit.candidates.push_back(anchor);
+            return true;
+        }
+        if (!any) {
+            post_location_missing(m_design, pivot, binding);
+        } else if (!any_legal) {
+            post_location_illegal(m_design, pivot, binding);
+        } else if (worst.against_binding && worst.member >= 0 && m_binding[static_cast<std::size_t>(worst.member)] != nullptr &&
+                   !(binding.is_specified_exactly() && m_binding[static_cast<std::size_t>(worst.member)]->is_specified_exactly())) {
+            post_placement_error(FITCC_LOCATION_BREAKS_UNIT_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!: no layout of its logic element or carry "
+                                 "chain holds it together with node \"%3!s!\" at location %4!s!/EFITCC_LOCATION_BREAKS_UNIT",
+                                 name(worst.member), m_binding[static_cast<std::size_t>(worst.member)]->get_descriptive_string(),
+                                 name(unit.pivot), binding.get_descriptive_string());
+        } else if (worst.against_binding && worst.member >= 0 && m_binding[static_cast<std::size_t>(worst.member)] != nullptr) {
+            post_placement_error(FITCC_LOCATION_BREAKS_UNIT_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!: it must stay with node \"%3!s!\" "
+                                 "of its logic element or carry chain, which is placed at location "
+                                 "%4!s!/EFITCC_LOCATION_BREAKS_UNIT",
+                                 name(worst.member), m_binding[static_cast<std::size_t>(worst.member)]->get_descriptive_string(),
+                                 name(unit.pivot), binding.get_descriptive_string());
+        } else {
+            post_placement_error(FITCC_LOCATION_BREAKS_UNIT_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!: node \"%3!s!\", which must stay with "
+                                 "it in its logic element or carry chain, finds no free location there that can "
+                                 "take it/EFITCC_LOCATION_BREAKS_UNIT",
+                                 name(unit.pivot), binding.get_descriptive_string(),
+                                 name(worst.member >= 0 ? worst.member : unit.pivot));
+        }
+        return false;
+    }
+
+    // A group's anchor in column (x, y): the column's first location.
+    int column_anchor(int x, int y) const
+    {
+        for (int sub = 0, count = m_device.get_num_sub_locations(x, y); count > 0 && sub < (1 << 18); ++sub)
+            if (const int index = m_device.get_location_index(x, y, sub); index >= 0)
+                return index;
+        return -1;
+    }
+
+    std::string name(int atom_id) const { return m_design.get_atom_name(m_design.get_cdb_atom_node(atom_id)); }
+
+    // ---- the search --------------------------------------------------------------------
+
+    // Places the constrained units (see fitcc_placement.h); false, with the error posted, when no
+    // layout holds them all.
+    bool search(const std::vector<int>& constrained)
+    {
+        // Units of one shape and candidates are interchangeable: one class, in index order.
+        const auto shape = [&](int u) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            std::vector<int> regs;
+            for (const int reg : unit.regs)
+                regs.push_back(reg >= 0 ? 1 : 0);
+            return std::make_tuple(static_cast<int>(unit.kind), unit.cells.size(), regs, unit.candidates);
+        };
+        std::vector<int> order = constrained;
+        std::vector<decltype(shape(0))> shapes(m_units.size());
+        for (const int u : order)
+            shapes[static_cast<std::size_t>(u)] = shape(u);
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const std::size_t ca = m_units[static_cast<std::size_t>(a)].candidates.size();
+            const std::size_t cb = m_units[static_cast<std::size_t>(b)].candidates.size();
+            if (ca != cb)
+                return ca < cb;
+            if (shapes[static_cast<std::size_t>(a)] != shapes[static_cast<std::size_t>(b)])
+                return shapes[static_cast<std::size_t>(a)] < shapes[static_cast<std::size_t>(b)];
+            return a < b;
+        });
+        const std::size_t n = order.size();
+        // By level: the level before in its class (-1: first), the class members from it on.
+        std::vector<int> class_previous(n, -1);
+        std::vector<int> class_remaining(n, 1);
+        for (std::size_t i = 1; i < n; ++i) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[i])];
+            if (unit.kind != FITCC_UNIT_GROUP && shapes[static_cast<std::size_t>(order[i])] == shapes[static_cast<std::size_t>(order[i - 1])])
+                class_previous[i] = static_cast<int>(i) - 1;
+        }
+        for (std::size_t i = n; i-- > 0;)
+            if (i + 1 < n && class_previous[i + 1] == static_cast<int>(i))
+                class_remaining[i] = class_remaining[i + 1] + 1;
+
+        std::vector<int> level_of(m_units.size(), -1);
+        std::vector<std::size_t> next_value(n, 0);
+        std::vector<std::size_t> value(n, 0);  // the candidate position each level took
+        std::vector<std::vector<int>> conflicts(n);
+        std::vector<FITCC_SITES> taken(n);
+        std::vector<char> forward(n, 1);
+        int origin = -1;  // the unit whose dead end, reached going forward, started the last backing up
+        FITCC_SITES sites;
+        const auto add_conflict = [&](std::size_t level, int with) {
+            if (with >= 0 && std::find(conflicts[level].begin(), conflicts[level].end(), with) == conflicts[level].end())
+                conflicts[level].push_back(with);
+        };
+        // The levels holding the sites of the unit's layout at `anchor` (none: it fits).
+        const auto blockers = [&](std::size_t level, int anchor) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
+            bool blocked = false;
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                if (lay_out_group(unit, anchor, true, sites, nullptr))
+                    return false;
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                location_of(anchor, x, y, z);
+                for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
+                    if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
+                        ++seen;
+                        if (!is_free(index))
+                            add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
+                    }
+                return true;
+            }
+            lay_out_fixed(unit, anchor, sites, nullptr);
+            for (const auto& [atom_id, index] : sites)
+                if (!is_free(index)) {
+                    add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
+                    blocked = true;
+                }
+            return blocked;
+        };
+        std::size_t i = 0;
+        while (i < n) {
+            const int u = order[i];
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            std::size_t from = next_value[i];
+            const int previous = class_previous[i];
+            if (previous >= 0 && from <= value[static_cast<std::size_t>(previous)]) {
+                from = value[static_cast<std::size_t>(previous)] + 1;
+                add_conflict(i, previous);
+            }
+            // The class members still to place need as many free candidates from here on.
+            bool dead = false;
+            if (class_remaining[i] > 1 || previous >= 0) {
+                std::size_t free = 0;
+                for (std::size_t v = from; v < unit.candidates.size(); ++v)
+                    free += blockers(i, unit.candidates[v]) ? 0 : 1;
+                dead = free < static_cast<std::size_t>(class_remaining[i]);
+                if (dead) {
+                    add_conflict(i, previous);
+                    // The class's last member is the one left without a place.
+                    if (forward[i] != 0)
+                        origin = order[i + static_cast<std::size_t>(class_remaining[i]) - 1];
+                }
+            }
+            bool placed = false;
+            for (std::size_t v = from; !dead && v < unit.candidates.size(); ++v) {
+                const int anchor = unit.candidates[v];
+                if (blockers(i, anchor))
+                    continue;
+                if (unit.kind == FITCC_UNIT_GROUP)
+                    lay_out_group(unit, anchor, true, sites, nullptr);
+                else
+                    lay_out_fixed(unit, anchor, sites, nullptr);
+                for (const auto& site : sites)
+                    m_holder[static_cast<std::size_t>(site.second)] = u;
+                taken[i] = sites;
+                level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
+                value[i] = v;
+                next_value[i] = v + 1;
+                placed = true;
+                break;
+            }
+            if (placed) {
+                ++i;
+                if (i < n) {
+                    next_value[i] = 0;
+                    conflicts[i].clear();
+                    forward[i] = 1;
+                }
+                continue;
+            }
+            if (forward[i] != 0 && !dead)
+                origin = u;
+            std::vector<int>& conflict = conflicts[i];
+            if (conflict.empty()) {
+                report_search_failure(origin >= 0 ? origin : u, constrained);
+                return false;
+            }
+            const int back = *std::max_element(conflict.begin(), conflict.end());
+            for (const int level : conflict)
+                if (level != back)
+                    add_conflict(static_cast<std::size_t>(back), level);
+            // Unplace the levels from `back` on; those after it start afresh.
+            for (std::size_t level = i; level-- > static_cast<std::size_t>(back);) {
+                for (const auto& site : taken[level])
+                    m_holder[static_cast<std::size_t>(site.second)] = -1;
+                taken[level].clear();
+                level_of[static_cast<std::size_t>(order[level])] = -1;
+            }
+            for (std::size_t level = static_cast<std::size_t>(back) + 1; level <= i; ++level) {
+                next_value[level] = 0;
+                conflicts[level].clear();
+            }
+            i = static_cast<std::size_t>(back);
+            forward[i] = 0;
+        }
+        for (std::size_t level = 0; level < n; ++level)
+            for (const auto& site : taken[level])
+                m_placed.push_back(site);
+        return true;
+    }
+
+    // The unit left without a place and the units whose candidates take its places.
+    void report_search_failure(int u, const std::vector<int>& constrained)
+    {
+        const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+        std::vector<char> wanted(static_cast<std::size_t>(m_locations), 0);
+        FITCC_SITES sites;
+        const auto sites_of = [&](const FITCC_UNIT& of, int anchor) {
+            if (of.kind == FITCC_UNIT_GROUP)
+                lay_out_group(of, anchor, false, sites, nullptr);
+            else
+                lay_out_fixed(of, anchor, sites, nullptr);
+            return sites;
+        };
+        for (const int anchor : unit.candidates)
+            for (const auto& site : sites_of(unit, anchor))
+                wanted[static_cast<std::size_t>(site.second)] = 1;
+        std::vector<int> takers;
+        for (const int other : constrained) {
+            if (other == u)
+                continue;
+            const FITCC_UNIT& of = m_units[static_cast<std::size_t>(other)];
+            bool takes = false;
+            for (std::size_t v = 0; !takes && v < of.candidates.size(); ++v)
+                for (const auto& site : sites_of(of, of.candidates[v]))
+                    takes = takes || wanted[static_cast<std::size_t>(site.second)] != 0;
+            if (takes)
+                takers.push_back(other);
+        }
+        const int pivot = unit.pivot;
+        const std::string where = m_binding[static_cast<std::size_t>(pivot)]->get_descriptive_string();
+        if (takers.size() == 1) {
+            const int taker = m_units[static_cast<std::size_t>(takers.front())].pivot;
+            const std::unique_ptr<MSG_E> message(fitcc_location_taken_message(
+                m_design, *m_design.get_cdb_atom_node(pivot), *m_binding[static_cast<std::size_t>(pivot)],
+                *m_design.get_cdb_atom_node(taker)));
+            message->post();
+            return;
+        }
+        std::string nodes;
+        for (std::size_t t = 0; t < takers.size(); ++t) {
+            const int taker = m_units[static_cast<std::size_t>(takers[t])].pivot;
+            nodes += std::string(t == 0 ? "" : t + 1 == takers.size() ? " and " : ", ") + "\"" + name(taker) + "\" at " +
+                     m_binding[static_cast<std::size_t>(taker)]->get_descriptive_string();
+        }
+        post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                             "Can't place node \"%1!s!\" at location %2!s!, which nodes %3!s! take/"
+                             "EFITCC_LOCATION_ASSIGNED_TWICE",
+                             name(pivot), where, nodes.empty() ? std::string("of other units") : nodes);
+    }
+
+    // Warning 298005 for each member of a constrained unit whose location of another source the
+    // unit did not keep.
+    void post_ignored_locations(const std::vector<int>& constrained) const
+    {
+        std::map<int, int> site_of;
+        for (const auto& [atom_id, index] : m_placed)
+            site_of[atom_id] = index;
+        for (const int u : constrained) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            for (const int member : unit.members) {
+                const FMAIN_LOCATION_CONSTRAINT* constraint = m_design.get_atom_location_constraint(member);
+                const FMAIN_LOCKED_CONSTRAINT* other = constraint->get_effective_locked_constraint();
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                if (other == nullptr || constraint->get_source() == user_source() || !location_of(site_of[member], x, y, z) ||
+                    other->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
+                    continue;
+                fitcc_post_location_ignored(m_design, *m_design.get_cdb_atom_node(member), *other, constraint->get_source(),
+                                            m_design.get_cdb_atom_node(unit.pivot), *m_binding[static_cast<std::size_t>(unit.pivot)],
+                                            FMAIN_LOCKED_CONSTRAINT(x, y, z));
+            }
+        }
+    }
+
+    // ---- the units without a binding location --------------------------------------------
+
+    void take(int u, const FITCC_SITES& sites)
+    {
+        for (const auto& site : sites) {
+            m_holder[static_cast<std::size_t>(site.second)] = u;
+            m_placed.push_back(site);
+        }
+        m_done[static_cast<std::size_t>(u)] = 1;
+    }
+
+    // Every free unit with a preference (of the user's source, or only of others) at its
+    // best-ranked free place among those its preferences name, else in their columns.
+    void place_preferred(bool users)
+    {
+        FITCC_SITES sites;
+        std::vector<int> anchors;
+        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (unit.pivot >= 0 || m_done[static_cast<std::size_t>(u)] != 0 || !unit.any_preference || unit.user_preference != users)
+                continue;
+            anchors.clear();
+            std::vector<std::pair<int, int>> columns;
+            for (const int member : unit.members) {
+                const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
+                if (preference == nullptr || !preference->is_specified_exactly())
+                    continue;
+                const int index =
+                    m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
+                if (index < 0)
+                    continue;
+                const int anchor = unit.kind == FITCC_UNIT_GROUP ? column_anchor(preference->get_x(), preference->get_y())
+                                                                : anchor_for(unit, member, index);
+                if (anchor >= 0)
+                    anchors.push_back(anchor);
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                if (anchor >= 0 && location_of(anchor, x, y, z))
+                    columns.emplace_back(x, y);
+            }
+            int best = -1;
+            int best_rank = -1;
+            FITCC_SITES best_sites;
+            const auto consider = [&](int anchor) {
+                if (!lay_out_free(unit, anchor, sites))
+                    return;
+                const int score = rank(sites);
+                if (score > best_rank || (score == best_rank && anchor < best)) {
+                    best = anchor;
+                    best_rank = score;
+                    best_sites = sites;
+                }
+            };
+            for (const int anchor : anchors)
+                consider(anchor);
+            if (best < 0 && unit.kind != FITCC_UNIT_GROUP)
+                for (const auto& [x, y] : columns)
+                    for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
+                        if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
+                            ++seen;
+                            if (legal_at(unit.cells.front(), index))
+                                consider(index);
+                        }
+            if (best >= 0)
+                take(u, best_sites);
+        }
+    }
+
+    // The general placer: every unit still without a place (the chains first) at the first free
+    // location (in location index order) whose element is the one its first atom's type is placed in and
+    // where it fits whole.
+    void place_rest()
+    {
+        const auto fits = [&](CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            return is_free(index) && location_of(index, x, y, z) && m_device.get_sub_location_type(x, y, z) == element &&
+                   m_device.can_atom_type_be_placed_at_location(type, x, y, z);
+        };
+        // The first location not yet tried, per type: of single atoms, of chains' and of other
+        // units' first atoms (a unit does not fit before the location where the last one went).
+        std::map<CDB_ATOM_TYPE, int> cursor;
+        std::map<CDB_ATOM_TYPE, int> unit_cursor;
+        std::map<CDB_ATOM_TYPE, int> chain_cursor;
+        FITCC_SITES sites;
+        // Chains first: they need the longest runs of free sites.
+        std::vector<int> order;
+        for (const bool chains : {true, false})
+            for (int u = 0; u < static_cast<int>(m_units.size()); ++u)
+                if ((m_units[static_cast<std::size_t>(u)].kind == FITCC_UNIT_CHAIN) == chains)
+                    order.push_back(u);
+        for (const int u : order) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (m_done[static_cast<std::size_t>(u)] != 0 || unit.pivot >= 0)
+                continue;
+            const CDB_ATOM_NODE* first = m_design.get_cdb_atom_node(unit.cells.front());
+            const CDB_ATOM_TYPE type = first->get_atom_type();
+            const DEV_ELEMENT_ENUM element = m_device.get_element_enum(type);
+            if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+                continue;
+            const bool alone = unit.members.size() == 1;
+            int& from = alone ? cursor[type] : unit.kind == FITCC_UNIT_CHAIN ? chain_cursor[type] : unit_cursor[type];
+            for (int index = from; index < m_locations; ++index) {
+                if (!fits(type, element, index))
+                    continue;
+                if (alone)
+                    sites.assign(1, {unit.cells.front(), index});
+                else if (!lay_out_free(unit, index, sites))
+                    continue;
+                take(u, sites);
+                from = unit.kind == FITCC_UNIT_GROUP ? from : index + 1;
+                break;
+            }
+        }
+    }
+
+    FITCC_DESIGN& m_design;
+    const FITCC_DEVICE& m_device;
+    const int m_locations;
+    std::vector<FITCC_UNIT> m_units;
+    std::vector<int> m_unit_of;                                  // by atom id
+    std::vector<const FMAIN_LOCKED_CONSTRAINT*> m_binding;       // by atom id
+    std::vector<const FMAIN_LOCKED_CONSTRAINT*> m_preference;    // by atom id
+    std::vector<int> m_preference_weight;                        // by atom id: 2 the user's source, 1 another
+    std::vector<int> m_holder;                                   // by location index: the unit there, -1 none
+    std::vector<char> m_wanted;                                  // by location index: a free unit prefers it
+    std::vector<char> m_done;                                    // by unit: placed by a free pass
+    FITCC_SITES m_placed;
+    std::unique_ptr<FITCC_GRID_AREAS> m_areas;
+};
+
+}  // namespace
+
+bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITCC_DEVICE& device)
+{
+    std::unique_ptr<FITCC_GRID_AREAS> areas;
+    // Whether a partial location or a region holds a location of the device.
+    const auto holds_a_device_location = [&](const FMAIN_LOCKED_CONSTRAINT& locked) {
+        if (areas == nullptr)
+            areas.reset(new FITCC_GRID_AREAS(device));
+        bool holds = false;
+        areas->for_each_inside(device, locked, [&](int) { holds = true; });
+        return holds;
+    };
+    bool all = true;
+    for (int id = 0; id <= design.get_max_atom_id(false); ++id) {
+        const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(id);
+        const FMAIN_LOCKED_CONSTRAINT* locked =
+            atom == nullptr ? nullptr : design.get_atom_location_constraint(id)->get_locked_constraint(user_source());
+        if (locked == nullptr)
+            continue;
+        if (locked->is_specified_exactly() && !names_no_location(*locked)) {
+            if (atom->is_pin())
+                continue;
+            const FITCC_LOCATION_FIT fit = fitcc_location_fit(device, *atom, *locked);
+            if (fit == FITCC_LOCATION_MISSING)
+                post_location_missing(design, *atom, *locked);
+            else if (fit == FITCC_LOCATION_ILLEGAL_FOR_ATOM)
+                post_location_illegal(design, *atom, *locked);
+            all = all && fit == FITCC_LOCATION_FITS;
+            continue;
+        }
+        if (!locked->is_specified_exactly() && holds_a_device_location(*locked))
+            continue;
+        post_location_missing(design, *atom, *locked);
+        all = false;
+    }
+    return all;
+}
+
+bool fitcc_place_design(FITCC_DESIGN& design, const FITCC_DEVICE& device) { return FITCC_PLACER(design, device).run(); }

@@ -1,0 +1,69 @@
+// The placement of a fit's design on its device grid (the default flow's placement step).
+//
+// Units.  Atoms that must stay together are placed as one unit, whole or not at all:
+//   - a logic cell with the register it feeds (its data input, port 20): the cell at an even
+//     sub-location, the register at the next one;
+//   - a carry chain (cells linked from carry out, port 0, to carry in, port 2) with the register
+//     of each cell beside it: the cells in consecutive positions of the first cell's element
+//     down the column (Z + 2), after the column's last one on from the first of the column
+//     below (Y - 1);
+//   - a DDIO register group (FITCC_DESIGN::add_ddio_register_group): its registers in one
+//     column (LAB), at any sub-locations there that can take them;
+//   - every other atom on its own.
+//
+// Constraints.  A member's binding location is its user location (source 0x2000), except on a
+// member of a unit of several atoms, where only a user location assigned through the design
+// since the environment was installed binds (FITCC_DESIGN::user_location_binds): the builder's
+// locations there, and those a fit carried to a chain's cells, do not.  Every location that
+// does not bind (the builder's, other sources', a carried one) is a preference: it ranks the
+// places of its unit (the user's source above others, a member at its location above one in
+// its column), and never refuses one.  A unit's candidates are the places of its first atom
+// (its anchor) at which every member has a location of the device that can take it (in its
+// mode) inside its binding location, if any.
+//
+// Search.  The units with a binding location are placed first by one complete search: the one
+// with the fewest candidates first, its candidates in the order of their rank (then those
+// taking fewer sites that the other units' preferences name, then location index), going back
+// to the latest unit that took a place another unit needed when a unit finds none free (units
+// of the same shape and candidates take their candidates in that order one after the other, so
+// that no two orders of them are tried).  What it finds depends on the set of constraints only
+// (units are numbered by their atoms), never on the order they were given.  Then every other
+// unit goes to its best-ranked free place among those its preferences name or in their columns
+// (units with a user-source preference first), and the rest (the chains first) to the first
+// free place in location index order whose element is the one its first atom's type is placed
+// in.  Atoms of a type the device has
+// no element for stay unplaced.
+//
+// Refusals (errors; a refused placement places nothing and the answer is false):
+//   298001  a binding location with no location of the device inside;
+//   298002  one none of whose locations can take the atom;
+//   298004  one from which the rest of the unit has no place (a member without a location that
+//           can take it: "... node <member>, which must stay with it ..., finds no free location
+//           there ..."; a member's exact binding location the layout from another's exact one
+//           does not hold: "... it must stay with node <other> ..., which is placed at location
+//           ..."; else "... no layout of its logic element or carry chain holds it together with
+//           node <other> at location ...");
+//   298003  the search found no layout holding every binding location: the unit left without a
+//           place, named by its member with a binding location and that location, and the
+//           units whose candidates take its places, each with its binding location.
+// After a successful search, warning 298005 names each member of a unit placed for a binding
+// location whose location of another source the unit could not keep.
+//
+// Invariants: no location holds two atoms; every member of a unit is placed or none is; a
+// placed member lies inside its binding location.  Threads: runs on the fit's thread and keeps
+// no state between calls.
+#pragma once
+
+#include "fitcc_env.h"
+
+// Refuses, before the family's flow runs, each user location of a form that no device has (a
+// negative coordinate or a sub-location below -1: 298001, so that no placement takes it for
+// the partial location it resembles), each exact one of an atom other than a pin (whose
+// locations the family's I/O placements check) that the device lacks (298001) or whose site
+// cannot hold the atom (298002), and each partial location or region with no location of the
+// device inside (298001).  False when one was refused.
+bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITCC_DEVICE& device);
+
+// Places every atom of the design (see above): true, with each atom's location index set; false,
+// with the errors posted and no atom placed.
+bool fitcc_place_design(FITCC_DESIGN& design, const FITCC_DEVICE& device);
