@@ -236,7 +236,7 @@ public:
         m_fd = -1;
         if (::close(fd) != 0)
             fail_errno(m_target, "cannot close", errno);
-        if (!m_replace.take_temporary() || !m_replace.commit())
+        if (!m_replace.commit())
             fail_step(m_replace, nullptr);
         if (g_folder_sync_fails.load())
             fail_errno(m_target, "cannot sync its folder", EIO);
