@@ -178,8 +178,6 @@ void BM_zifstream_gzip(benchmark::State& state)
 
 constexpr int64_t k_size = 1 << 20;
 
-}  // namespace
-
 // A file of 4 KiB written whole at a path `state.range(0)` folders below a private folder: the
 // suite's writer walks every folder of the path (from the root) before it writes; the baseline
 // writes the same bytes the plain way (temporary, write, fsync, close, rename, fsync of the
@@ -221,7 +219,8 @@ private:
 
 constexpr std::size_t k_small_file = 4096;
 
-void BM_whole_file_write_by_depth(benchmark::State& state)
+// One 4 KiB file written whole, again and again, by the suite's writer or the plain way.
+void write_by_depth(benchmark::State& state, bool suite_writer)
 {
     const DEEP_FOLDER folder(static_cast<int>(state.range(0)));
     const auto src = sample(k_small_file);
@@ -230,7 +229,8 @@ void BM_whole_file_write_by_depth(benchmark::State& state)
         return;
     }
     for (auto _ : state) {
-        if (!suite_replace_file(folder.file(), src.data(), src.size())) {
+        if (!(suite_writer ? suite_replace_file(folder.file(), src.data(), src.size())
+                           : bench_fwrite_file(folder.file(), src.data(), src.size(), src.size(), true))) {
             state.SkipWithError("write failed");
             return;
         }
@@ -238,22 +238,17 @@ void BM_whole_file_write_by_depth(benchmark::State& state)
     state.counters["folders"] = static_cast<double>(state.range(0));
 }
 
+void BM_whole_file_write_by_depth(benchmark::State& state)
+{
+    write_by_depth(state, true);
+}
+
 void BM_plain_write_sync_rename_by_depth(benchmark::State& state)
 {
-    const DEEP_FOLDER folder(static_cast<int>(state.range(0)));
-    const auto src = sample(k_small_file);
-    if (folder.file().empty()) {
-        state.SkipWithError("no folder");
-        return;
-    }
-    for (auto _ : state) {
-        if (!bench_fwrite_file(folder.file(), src.data(), src.size(), src.size(), true)) {
-            state.SkipWithError("write failed");
-            return;
-        }
-    }
-    state.counters["folders"] = static_cast<double>(state.range(0));
+    write_by_depth(state, false);
 }
+
+}  // namespace
 
 BENCHMARK(BM_memcpy)->Arg(k_size);
 BENCHMARK(BM_md5)->Arg(k_size);

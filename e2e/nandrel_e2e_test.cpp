@@ -742,6 +742,18 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
              const RUN after = program(with({"--program", "--verify", image.srec}));
              EXPECT_EQ(after.result, 0) << after.messages;
          }},
+        {"a state folder is made private however its path names it",
+         [&] {
+             for (const std::string& named : {std::string("slash/"), std::string("dot/."), std::string("plain")})
+             {
+                 SCOPED_TRACE(named);
+                 state(named);
+                 const RUN run = program(with({"--program", image.srec}));
+                 EXPECT_EQ(run.result, 0) << run.messages;
+                 EXPECT_EQ(mode(folder + "/" + named), 0700u);
+             }
+             ::unsetenv("TORVANE_BOARD_STATE");
+         }},
         {"a device that never ends, as input, is refused without being read",
          [&] {
              state("endless");
