@@ -167,8 +167,16 @@ def line_of(text, offset):
     return text.count("\n", 0, offset) + 1
 
 
-def scan_text(text):
-    """(line, call) of every change by name in one source text."""
+def stream_members(text):
+    """The file streams that `text` (a header) declares without opening them: members that a
+    source opens later."""
+    code, _ = blank(text)
+    return {m.group(2) for m in STREAM_DECLARED.finditer(code) if not m.group(1) and m.group(3) == ";"}
+
+
+def scan_text(text, members=frozenset()):
+    """(line, call) of every change by name in one source text; `members` are file streams that
+    headers declare."""
     code, bare = blank(text)
     found = []
     # Names this source declares itself (a member remove(), a helper link()): called unqualified,
@@ -201,7 +209,7 @@ def scan_text(text):
                     continue  # read only
             found.append((line_of(text, start), name))
     # File streams that write, made on a name: at once, or opened later by name.
-    opened_later = set()
+    opened_later = set(members)
     for match in STREAM_DECLARED.finditer(code):
         pointer, variable, follows = match.groups()
         if pointer:
@@ -246,11 +254,17 @@ def sources(root):
 def check(root):
     excepted = {(path, call) for path, call, _ in EXCEPTIONS}
     failures = []
+    texts = {}
     for path in sources(root):
         with open(path, encoding="utf-8", errors="replace") as source:
-            text = source.read()
+            texts[path] = source.read()
+    members = set()
+    for path, text in texts.items():
+        if path.endswith((".h", ".hpp")):
+            members |= stream_members(text)
+    for path, text in texts.items():
         relative = os.path.relpath(path, root)
-        for line, call in scan_text(text):
+        for line, call in scan_text(text, members):
             if (relative, call) not in excepted:
                 failures.append(f"{relative}:{line}: {call}")
     for failure in failures:
@@ -317,31 +331,37 @@ def rows():
             print(f"FAILED {name}: found {got}, expected {sorted(expected)}")
             failures += 1
     # The whole check over a tree: a call by name added to a stand-in fails it; the same call in
-    # a comment, in a string or in a test does not.
-    with tempfile.TemporaryDirectory() as root:
-        def tree_fails(relative, text):
-            path = os.path.join(root, relative)
-            os.makedirs(os.path.dirname(path), exist_ok=True)
-            with open(path, "w", encoding="utf-8") as source:
-                source.write(text)
+    # a comment, in a string or in a test does not; a stream member a header declares and a
+    # source opens by name is found across the two.
+    cases = [
+        ("a tree with no call passes", {"platform/x/src/a.cpp": "int f() { return 0; }\n"}, False),
+        ("a note about a call passes",
+         {"platform/x/src/b.cpp": '// std::remove(p)\nconst char* t = "rename(a, b)";\n'}, False),
+        ("a test's own call passes", {"platform/x/test/c_test.cpp": "void f() { ::unlink(p); }\n"}, False),
+        ("a stand-in's call fails the check", {"platform/x/src/d.cpp": "void f() { ::unlink(p); }\n"}, True),
+        ("a header's stream member alone passes", {"pgm/h/e.h": "struct E { std::ofstream m_file; };\n"}, False),
+        ("a header's stream member opened by name fails the check",
+         {"pgm/h/e.h": "struct E { std::ofstream m_file; void f(); };\n",
+          "pgm/x/e.cpp": "void E::f() { m_file.open(m_name); }\n"}, True),
+    ]
+    for name, files, fails in cases:
+        with tempfile.TemporaryDirectory() as root:
+            for relative, text in files.items():
+                path = os.path.join(root, relative)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(path, "w", encoding="utf-8") as source:
+                    source.write(text)
             with open(os.devnull, "w") as quiet:
                 saved, sys.stdout = sys.stdout, quiet
                 try:
-                    return check(root) != 0
+                    failed = check(root) != 0
                 finally:
                     sys.stdout = saved
-        os.makedirs(os.path.join(root, "platform"))
-        cases = [
-            ("a tree with no call passes", "platform/x/src/a.cpp", "int f() { return 0; }\n", False),
-            ("a note about a call passes", "platform/x/src/b.cpp", '// std::remove(p)\nconst char* t = "rename(a, b)";\n', False),
-            ("a test's own call passes", "platform/x/test/c_test.cpp", "void f() { ::unlink(p); }\n", False),
-            ("a stand-in's call fails the check", "platform/x/src/d.cpp", "void f() { ::unlink(p); }\n", True),
-        ]
-        for name, relative, text, fails in cases:
-            if tree_fails(relative, text) != fails:
+            if failed != fails:
                 print(f"FAILED {name}")
                 failures += 1
-    print(f"{len(ROWS) + 4 - failures} of {len(ROWS) + 4} cases as expected")
+    total = len(ROWS) + len(cases)
+    print(f"{total - failures} of {total} cases as expected")
     return 1 if failures else 0
 
 
