@@ -22,7 +22,8 @@
 // a path opened whole.
 //
 // Cost: a folder on the way costs its openat and the close of the folder before it; the
-// superuser's walk adds the fstat its rule reads.  A link or the last part adds an fstat.
+// superuser's walk adds the fstat its rule reads.  A link met on the way costs a second openat,
+// an fstat and its readlinkat; the last part of a walk to a file or an entry an fstat.
 //
 // Invariants: a walk that answers 0 holds an open folder (O_PATH | O_DIRECTORY) that passed the
 // rule, and the name of the last part in it; a failed walk holds nothing.  Folders made by a walk
