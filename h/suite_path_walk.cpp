@@ -240,6 +240,7 @@ int SUITE_PATH_WALK::to_file(const std::string& path, int at, const std::string&
 
 int SUITE_PATH_WALK::to_entry(const std::string& path, int at, const std::string& shown)
 {
+    m_refused.clear();
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/')
         trimmed.pop_back();
