@@ -130,16 +130,21 @@ inline int suite_file_read_whole(int fd, std::size_t limit, std::string& bytes)
     }
 }
 
-inline int suite_file_readat_whole(int folder, const char* name, std::size_t limit, std::string& bytes,
-                                   struct stat* info = nullptr)
+// The answer of an open (a descriptor, or -1 with errno) read whole and closed: 0 or the errno.
+inline int suite_file_read_opened(int fd, std::size_t limit, std::string& bytes)
 {
     bytes.clear();
-    const int fd = suite_file_openat_read(folder, name, info, O_NOFOLLOW);
     if (fd < 0)
         return errno;
     const int error = suite_file_read_whole(fd, limit, bytes);
     ::close(fd);
     return error;
+}
+
+inline int suite_file_readat_whole(int folder, const char* name, std::size_t limit, std::string& bytes,
+                                   struct stat* info = nullptr)
+{
+    return suite_file_read_opened(suite_file_openat_read(folder, name, info, O_NOFOLLOW), limit, bytes);
 }
 
 inline std::FILE* suite_file_fopen_read(const char* path, struct stat* info = nullptr, int extra_flags = 0)

@@ -659,13 +659,7 @@ int suite_open_regular_file(const std::string& path, std::string* refused, struc
 int suite_read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string* refused,
                     struct stat* info, std::string* reached)
 {
-    bytes.clear();
-    const int fd = suite_open_regular_file(path, refused, info, reached);
-    if (fd < 0)
-        return errno;
-    const int error = suite_file_read_whole(fd, limit, bytes);
-    ::close(fd);
-    return error;
+    return suite_file_read_opened(suite_open_regular_file(path, refused, info, reached), limit, bytes);
 }
 
 int suite_remove_file(const std::string& path, bool folder_too, std::string* refused)
