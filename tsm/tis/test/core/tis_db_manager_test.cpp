@@ -590,6 +590,62 @@ TEST_F(TisDbManagerTest, SaveBehindAnotherProcesssListLockSaysItWaitsAndKeepsTha
     EXPECT_NE(db().get_tis_manager(SLOW), nullptr);
 }
 
+// A list write whose lock was lost meanwhile does not go ahead: another process may have taken
+// a new lock file in its place and changed the list, and the list merged before would put back
+// what that process changed.  The saving process says so, naming the lock.
+TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
+{
+    const struct ROW
+    {
+        const char* name;
+        bool replaced;  // a new lock file put in place of the held one, else the held one removed
+    } rows[] = {
+        {"lock file removed, then another process takes a new one", false},
+        {"lock file replaced by another", true},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string list = gen_generate_pdb_filename("rev", "tis_db_list", "");
+        save_filled(SLOW, CORNER_A);
+        save_filled(FAST, CORNER_B);
+        tis_release_db_manager_instance();
+
+        db().create_tis_manager(1, SLOW);
+        fill(db().get_tis_manager(SLOW), CORNER_A);
+        db().set_valid_in_memory(SLOW, CORNER_A);
+        // Once this process has read the list under its lock: the lock file goes, and another
+        // process invalidates every store under a lock of its own and ends.
+        bool armed = true;
+        pdb_test_after_file([&](const std::string& file, bool read) {
+            if (!armed || !read || file.find("tis_db_list") == std::string::npos)
+                return;
+            armed = false;
+            std::filesystem::remove(list + ".lock");
+            if (row.replaced)
+            {
+                ASSERT_TRUE(test_write_file(list + ".lock", std::string()));
+            }
+            TIS_DB_MANAGER_IMPL other("rev");
+            other.invalidate_all_tis_managers();
+        });
+        MSG_TEST_CAPTURE capture;
+        db().write_tis_manager(SLOW);
+        pdb_test_after_file({});
+        EXPECT_FALSE(armed);
+        std::size_t told = 0;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            told += m.id == 337011 && m.text.find(list + ".lock") != std::string::npos;
+        EXPECT_EQ(told, 1u) << "the lost lock is not told once, naming it";
+        tis_release_db_manager_instance();
+
+        TIS_DB_MANAGER_IMPL reader("rev");
+        EXPECT_FALSE(reader.is_tis_manager_valid_on_disk(FAST, CORNER_B)) << "the invalidation is undone";
+        for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+            std::filesystem::remove(file.path());
+    }
+}
+
 TEST_F(TisDbManagerTest, NeverWrittenPairReadsNothing)
 {
     EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
