@@ -30,6 +30,16 @@
 // not a regular file is refused at once whatever the flags, and the answer is as above.
 // suite_file_open_read and suite_file_openat_read are this open with O_RDONLY.
 //
+// suite_file_read_whole(fd, limit, bytes): every byte of the open file `fd` from where it stands
+// to its end, into `bytes` (replaced): 0, EFBIG when there are more than `limit` (what a reader
+// distrusting its input bounds it by; the bytes are then unspecified), or the errno of a failed
+// read.  The size the file says it has only reserves room: a file that grows or shrinks while
+// read is read as it is.
+//
+// suite_file_readat_whole(folder, name, limit, bytes, info): the regular file `name` of the open
+// folder `folder` opened as suite_file_openat_read does with O_NOFOLLOW (a link there: ELOOP),
+// read whole: 0 or the errno (of the open, as above, or of the read).
+//
 // suite_file_fopen_read(path, info, extra_flags): the same, handed over as a stdio stream
 // opened "rb" (fclose closes the descriptor); null with errno on any refusal.
 //
@@ -96,6 +106,40 @@ inline int suite_file_openat_read(int folder, const char* name, struct stat* inf
 inline int suite_file_open_read(const char* path, struct stat* info = nullptr, int extra_flags = 0)
 {
     return suite_file_openat_read(AT_FDCWD, path, info, extra_flags);
+}
+
+inline int suite_file_read_whole(int fd, std::size_t limit, std::string& bytes)
+{
+    bytes.clear();
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && static_cast<unsigned long long>(st.st_size) <= limit)
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[64 * 1024];
+    for (;;)
+    {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            return 0;
+        if (static_cast<std::size_t>(got) > limit - bytes.size())
+            return EFBIG;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+inline int suite_file_readat_whole(int folder, const char* name, std::size_t limit, std::string& bytes,
+                                   struct stat* info = nullptr)
+{
+    bytes.clear();
+    const int fd = suite_file_openat_read(folder, name, info, O_NOFOLLOW);
+    if (fd < 0)
+        return errno;
+    const int error = suite_file_read_whole(fd, limit, bytes);
+    ::close(fd);
+    return error;
 }
 
 inline std::FILE* suite_file_fopen_read(const char* path, struct stat* info = nullptr, int extra_flags = 0)

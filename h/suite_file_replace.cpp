@@ -20,26 +20,11 @@
 
 int SUITE_FILE_REPLACE_CALLS::create_temporary(int folder, char* name)
 {
-    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    const std::size_t length = std::strlen(name);
-    if (length < 6 || std::strcmp(name + length - 6, "XXXXXX") != 0)
-    {
-        errno = EINVAL;
-        return -1;
-    }
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        unsigned char random[6];
-        if (::getentropy(random, sizeof random) != 0)
-            return -1;
-        for (std::size_t i = 0; i < 6; ++i)
-            name[length - 6 + i] = letters[random[i] % (sizeof letters - 1)];
-        const int fd = ::openat(folder, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
+    std::string made = name;
+    const int fd = suite_folder_create_temporary(folder, made);
+    if (fd >= 0)
+        std::memcpy(name, made.data(), made.size());
+    return fd;
 }
 
 ssize_t SUITE_FILE_REPLACE_CALLS::write(int fd, const void* data, std::size_t size)
@@ -128,12 +113,6 @@ SUITE_FILE_REPLACE_CALLS& calls()
 // One write call hands over at most this much (the kernel moves less than 2 GiB at a time).
 constexpr std::size_t MAX_WRITE = std::size_t(1) << 30;
 
-// The last part of a path.
-std::string name_in_folder(const std::string& path)
-{
-    return path.substr(path.rfind('/') + 1);
-}
-
 // The process's umask. /proc/self/status tells it without changing it; without that, it is
 // set to 0777 and back (files created by other threads meanwhile come out narrower, never
 // wider), under a lock so that two such reads cannot see each other's 0777.
@@ -202,6 +181,11 @@ const char* step_text(SUITE_FILE_REPLACE::STEP step)
 }
 }  // namespace
 
+mode_t suite_file_umask()
+{
+    return current_umask();
+}
+
 void suite_file_replace_set_calls(SUITE_FILE_REPLACE_CALLS* provider)
 {
     s_calls.store(provider, std::memory_order_release);
@@ -214,8 +198,19 @@ SUITE_FILE_REPLACE::SUITE_FILE_REPLACE(std::string target, SUITE_FILE_PERMISSION
 {
 }
 
+SUITE_FILE_REPLACE::SUITE_FILE_REPLACE(int folder, const std::string& name, const std::string& shown,
+                                       SUITE_FILE_PERMISSIONS permissions)
+    : m_target(shown.empty() || shown == "." ? name : shown == "/" ? "/" + name : shown + "/" + name),
+      m_permissions(permissions)
+{
+    m_given_folder = folder >= 0 ? ::fcntl(folder, F_DUPFD_CLOEXEC, 0) : -1;
+    m_given_name = name;
+}
+
 SUITE_FILE_REPLACE::~SUITE_FILE_REPLACE()
 {
+    if (m_given_folder >= 0)
+        ::close(m_given_folder);
     remove_temporary();
     if (m_folder >= 0)
         ::close(m_folder);
@@ -243,7 +238,7 @@ void SUITE_FILE_REPLACE::remove_temporary()
     }
     if (!m_temporary.empty())
     {
-        ::unlinkat(m_folder, name_in_folder(m_temporary).c_str(), 0);
+        ::unlinkat(m_folder, suite_path_name(m_temporary).c_str(), 0);
         m_temporary.clear();
     }
 }
@@ -260,24 +255,41 @@ bool SUITE_FILE_REPLACE::open()
     if (m_opened)
         return fail(STEP_CREATE, EBADF);
     m_opened = true;
-    if (m_target.empty())
-        return fail(STEP_CREATE, ENOENT);
-    if (m_target.back() == '/')
-        return fail(STEP_CREATE, EISDIR);
-
-    // Every later step works in the folder the walk opened: nothing is looked up by its path again.
-    SUITE_PATH_WALK walk;
-    if (const int error = walk.to_file(m_target); error != 0)
+    std::string name;
+    if (!m_given_name.empty() || m_given_folder >= 0)
     {
-        m_refused = walk.refused();
-        return fail(STEP_CREATE, error);
+        // The caller's folder, walked once by the caller: nothing is walked again.
+        if (m_given_folder < 0)
+            return fail(STEP_CREATE, EBADF);
+        if (m_given_name.empty() || m_given_name == "." || m_given_name == ".." ||
+            m_given_name.find('/') != std::string::npos)
+            return fail(STEP_CREATE, EINVAL);
+        m_folder = std::exchange(m_given_folder, -1);
+        m_resolved = m_target;
+        name = m_given_name;
     }
-    m_resolved = walk.path();
-    m_folder = walk.release_folder();
+    else
+    {
+        if (m_target.empty())
+            return fail(STEP_CREATE, ENOENT);
+        if (m_target.back() == '/')
+            return fail(STEP_CREATE, EISDIR);
+        // Every later step works in the folder the walk opened: nothing is looked up by its path
+        // again.
+        SUITE_PATH_WALK walk;
+        if (const int error = walk.to_file(m_target); error != 0)
+        {
+            m_refused = walk.refused();
+            return fail(STEP_CREATE, error);
+        }
+        m_resolved = walk.path();
+        m_folder = walk.release_folder();
+        name = walk.name();
+    }
     // What is replaced: the file there now, never a link put in its place later.  It is kept open
     // (O_PATH) until commit, which reads its mode then.
     struct stat existing;
-    const int found = ::openat(m_folder, name_in_folder(m_resolved).c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    const int found = ::openat(m_folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (found >= 0 && ::fstat(found, &existing) != 0)
     {
         const int error = errno;
@@ -287,6 +299,8 @@ bool SUITE_FILE_REPLACE::open()
     if (found >= 0)
     {
         m_existing_fd = found;
+        if (S_ISLNK(existing.st_mode))
+            return fail(STEP_CREATE, ELOOP);  // only the caller's folder can show one: a walk follows it
         if (!S_ISREG(existing.st_mode))
             return fail(STEP_CREATE, S_ISDIR(existing.st_mode) ? EISDIR : EEXIST);
         if (m_refused = suite_path_walk_entry(m_folder, existing, m_resolved); !m_refused.empty())
@@ -299,12 +313,12 @@ bool SUITE_FILE_REPLACE::open()
         return fail(STEP_CREATE, errno);
     }
 
-    std::string name = name_in_folder(m_resolved) + ".tmp.XXXXXX";
-    const int fd = calls().create_temporary(m_folder, name.data());
+    std::string temporary = name + ".tmp.XXXXXX";
+    const int fd = calls().create_temporary(m_folder, temporary.data());
     if (fd < 0)
         return fail(STEP_CREATE, errno);
     m_fd = fd;
-    m_temporary = m_resolved.substr(0, m_resolved.size() - name_in_folder(m_resolved).size()) + name;
+    m_temporary = m_resolved.substr(0, m_resolved.size() - suite_path_name(m_resolved).size()) + temporary;
     return true;
 }
 
@@ -340,7 +354,7 @@ bool SUITE_FILE_REPLACE::take_temporary()
     if (m_fd < 0)
         return fail(STEP_WRITE, EBADF);
     // What the other writer left there must be a regular file: anything else is refused at once.
-    const int fd = suite_file_openat_regular(m_folder, name_in_folder(m_temporary).c_str(), O_RDWR | O_NOFOLLOW);
+    const int fd = suite_file_openat_regular(m_folder, suite_path_name(m_temporary).c_str(), O_RDWR | O_NOFOLLOW);
     if (fd < 0)
         return fail(STEP_WRITE, errno == EINVAL ? EEXIST : errno);
     ::close(m_fd);
@@ -430,7 +444,7 @@ bool SUITE_FILE_REPLACE::commit()
         done();
         return true;
     }
-    if (calls().rename(m_folder, name_in_folder(m_temporary).c_str(), name_in_folder(m_resolved).c_str()) != 0)
+    if (calls().rename(m_folder, suite_path_name(m_temporary).c_str(), suite_path_name(m_resolved).c_str()) != 0)
     {
         const int error = errno;
         ::close(folder);
@@ -493,7 +507,7 @@ SUITE_FILE_REPLACE_BATCH::~SUITE_FILE_REPLACE_BATCH()
 void SUITE_FILE_REPLACE_BATCH::drop_held(std::size_t from)
 {
     for (std::size_t i = from; i < m_held.size(); ++i)
-        ::unlinkat(m_held[i].folder, name_in_folder(m_held[i].temporary).c_str(), 0);
+        ::unlinkat(m_held[i].folder, suite_path_name(m_held[i].temporary).c_str(), 0);
     for (const HELD& held : m_held)
         ::close(held.folder);
     m_held.clear();
@@ -524,7 +538,7 @@ void SUITE_FILE_REPLACE_BATCH::hold(const std::string& target, const std::string
         if (held.resolved == resolved)
         {
             // Written twice: the later content is the one that lands.
-            ::unlinkat(held.folder, name_in_folder(held.temporary).c_str(), 0);
+            ::unlinkat(held.folder, suite_path_name(held.temporary).c_str(), 0);
             ::close(held.folder);
             held.target = target;
             held.temporary = temporary;
@@ -581,12 +595,12 @@ bool SUITE_FILE_REPLACE_BATCH::commit()
     {
         PLACED place;
         struct stat st;
-        const std::string name = name_in_folder(held.resolved);
+        const std::string name = suite_path_name(held.resolved);
         if (::fstatat(held.folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
         {
             // The old file keeps a second name until every file is in place, so that a failure
             // midway can put it back.
-            place.backup = name_in_folder(held.temporary) + ".old";
+            place.backup = suite_path_name(held.temporary) + ".old";
             if (::linkat(held.folder, name.c_str(), held.folder, place.backup.c_str(), 0) != 0)
                 place.backup.clear();
         }
@@ -595,7 +609,7 @@ bool SUITE_FILE_REPLACE_BATCH::commit()
         {
             ok = fail(held.target, SUITE_FILE_REPLACE::STEP_SYNC_FOLDER, errno);
         }
-        else if (calls().rename(held.folder, name_in_folder(held.temporary).c_str(), name.c_str()) != 0)
+        else if (calls().rename(held.folder, suite_path_name(held.temporary).c_str(), name.c_str()) != 0)
         {
             ok = fail(held.target, SUITE_FILE_REPLACE::STEP_RENAME, errno);
             ::close(place.folder);
@@ -617,7 +631,7 @@ bool SUITE_FILE_REPLACE_BATCH::commit()
         for (std::size_t i = placed.size(); i-- > 0;)
         {
             const int in = m_held[i].folder;
-            const std::string name = name_in_folder(m_held[i].resolved);
+            const std::string name = suite_path_name(m_held[i].resolved);
             if (placed[i].backup.empty() || ::renameat(in, placed[i].backup.c_str(), in, name.c_str()) != 0)
                 ::unlinkat(in, name.c_str(), 0);
             if (placed[i].folder >= 0)

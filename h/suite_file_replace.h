@@ -108,6 +108,14 @@ public:
     };
 
     explicit SUITE_FILE_REPLACE(std::string target, SUITE_FILE_PERMISSIONS permissions = {});
+    // The file `name` of the open folder `folder` (a walk's or a lock's folder(); duplicated, the
+    // caller keeps its own), without a walk of its own: for a caller that walked the path once
+    // and works in what it opened (a lock, a read, then this write).  `name` is one part (no '/',
+    // not "." or ".."; else STEP_CREATE with EINVAL), and a symbolic link at it is refused
+    // (STEP_CREATE, ELOOP), never written through.  `shown` is the folder's path: target() and
+    // resolved() are "<shown>/<name>".  The superuser's rule is kept for what is at `name`.
+    SUITE_FILE_REPLACE(int folder, const std::string& name, const std::string& shown,
+                       SUITE_FILE_PERMISSIONS permissions = {});
     ~SUITE_FILE_REPLACE();  // abandons an uncommitted write: the temporary is removed
     SUITE_FILE_REPLACE(const SUITE_FILE_REPLACE&) = delete;
     SUITE_FILE_REPLACE& operator=(const SUITE_FILE_REPLACE&) = delete;
@@ -155,6 +163,8 @@ private:
     std::string m_temporary;
     std::string m_refused;
     int m_folder = -1;       // the target's folder (O_PATH), opened once by open()
+    int m_given_folder = -1;  // the caller's folder, when given one: open() walks nothing
+    std::string m_given_name;  // the file's name in it
     bool m_replaces = false;  // a regular file was at the target when opened: m_existing
     struct stat m_existing = {};
     int m_existing_fd = -1;  // that file, held (O_PATH) from open() to the end
@@ -163,6 +173,10 @@ private:
     STEP m_failed_step = STEP_NONE;
     int m_failed_errno = 0;
 };
+
+// The process's umask, read without changing it where the system tells it (as the writer reads
+// it for a new file's mode).
+mode_t suite_file_umask();
 
 // The whole file in one call.  On failure, *failure (when given) receives the failure text.
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <deque>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -18,6 +20,8 @@ namespace
 constexpr int MAX_LINKS = 40;
 // Parts met in one walk, links' parts included, before it is given up.
 constexpr std::size_t MAX_STEPS = 4096;
+// Tries at a free random name for a temporary file or folder.
+constexpr int MAX_NAME_TRIES = 100;
 
 std::string joined(const std::string& folder, const std::string& name)
 {
@@ -89,7 +93,64 @@ void push_parts(std::deque<std::string>& parts, const std::string& text)
     }
     parts.insert(parts.begin(), own.begin(), own.end());
 }
+
+// True when nothing but "" and "." is left: the part before is the last that names something.
+bool only_here_left(const std::deque<std::string>& parts)
+{
+    return std::all_of(parts.begin(), parts.end(), [](const std::string& part) { return part.empty() || part == "."; });
+}
+
+bool one_part(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
+}
+
+// The superuser's rule for what is at `name` in `folder` now (nothing there passes): "" or why not.
+std::string entry_refused(int folder, const std::string& name, const std::string& shown)
+{
+    if (!suite_path_walk_superuser())
+        return std::string();
+    struct stat st;
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::string();
+    return suite_path_walk_entry(folder, st, shown.empty() ? name : shown);
+}
+
+// `name` with its "XXXXXX" (before the last `suffix` characters) made random; false when there
+// is no such place in it or no randomness.
+bool randomise(std::string& name, std::size_t suffix)
+{
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    if (name.size() < 6 + suffix || name.compare(name.size() - suffix - 6, 6, "XXXXXX") != 0)
+    {
+        errno = EINVAL;
+        return false;
+    }
+    unsigned char random[6];
+    if (::getentropy(random, sizeof random) != 0)
+        return false;
+    for (std::size_t i = 0; i < 6; ++i)
+        name[name.size() - suffix - 6 + i] = letters[random[i] % (sizeof letters - 1)];
+    return true;
+}
 }  // namespace
+
+// What one walk carries from step to step.
+struct SUITE_PATH_WALK::STEPS
+{
+    const std::string& path;
+    std::deque<std::string> parts;
+    END end;
+    mode_t make;
+    mode_t parents;
+    bool* made;
+    int links = 0;
+    int made_retries = 0;
+    // The folder this walk made last, in the folder it stands in, while it has not been entered.
+    bool just_made = false;
+    bool done = false;
+};
 
 bool suite_path_walk_superuser()
 {
@@ -109,6 +170,19 @@ std::string suite_path_walk_entry(int folder, const struct stat& st, const std::
         return std::string();
     return refusal(st, place, "belongs to " + suite_user_name(st.st_uid) + " in a folder that others write");
 }
+
+std::string suite_path_folder(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+std::string suite_path_name(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
+// ---- SUITE_PATH_WALK ----------------------------------------------------------------------
 
 SUITE_PATH_WALK::~SUITE_PATH_WALK()
 {
@@ -131,6 +205,20 @@ void SUITE_PATH_WALK::reset()
     m_name.clear();
 }
 
+int SUITE_PATH_WALK::fail(int error)
+{
+    reset();
+    return error;
+}
+
+void SUITE_PATH_WALK::enter(int fd, const std::string& place)
+{
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = fd;
+    m_shown = place;
+}
+
 int SUITE_PATH_WALK::release_folder()
 {
     const int fd = m_folder;
@@ -147,18 +235,31 @@ std::string SUITE_PATH_WALK::path() const
 
 int SUITE_PATH_WALK::to_file(const std::string& path, int at, const std::string& shown)
 {
-    return walk(path, at, shown, true, 0, nullptr);
+    return walk(path, at, shown, END::FILE, 0, 0, nullptr);
 }
 
-int SUITE_PATH_WALK::to_folder(const std::string& path, mode_t make, bool* made)
+int SUITE_PATH_WALK::to_entry(const std::string& path, int at, const std::string& shown)
 {
-    return walk(path, -1, std::string(), false, make, made);
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/')
+        trimmed.pop_back();
+    const std::string last = suite_path_name(trimmed);
+    if (trimmed.empty())
+        return fail(ENOENT);
+    if (last.empty() || last == "." || last == "..")
+        return fail(EINVAL);
+    return walk(trimmed, at, shown, END::ENTRY, 0, 0, nullptr);
+}
+
+int SUITE_PATH_WALK::to_folder(const std::string& path, mode_t make, bool* made, mode_t parents)
+{
+    return walk(path, -1, std::string(), END::FOLDER, make, parents, made);
 }
 
 // True when the rule allows the folder or link `st`, reached as `place`; else refused() says why.
 bool SUITE_PATH_WALK::allowed(const struct stat& st, const std::string& place)
 {
-    if (!suite_path_walk_superuser())
+    if (!m_superuser)
         return true;
     const std::string why = controlled_by(st);
     if (why.empty())
@@ -167,250 +268,264 @@ bool SUITE_PATH_WALK::allowed(const struct stat& st, const std::string& place)
     return false;
 }
 
-int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& shown, bool to_file, mode_t make,
-                          bool* made)
+// The root, opened and checked: where an absolute path or link starts.
+int SUITE_PATH_WALK::start_at_root()
+{
+    const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    enter(fd, "/");
+    struct stat st;
+    if (m_superuser && ::fstat(fd, &st) != 0)
+        return errno;
+    if (m_superuser && !allowed(st, "/"))
+        return EACCES;
+    return 0;
+}
+
+// For the superuser: the current folder `fd` and each one above it, up to the root.
+int SUITE_PATH_WALK::check_current_folders(int fd)
+{
+    // Where the walk starts, for messages only: "." and ".." say nothing to the reader.
+    char here[4096];
+    if (::getcwd(here, sizeof here) != nullptr)
+        m_base = here;
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    std::string place = ".";
+    int up = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (up < 0)
+        return errno;
+    int error = 0;
+    for (std::size_t steps = 0; steps < MAX_STEPS; ++steps)
+    {
+        if (!allowed(st, place))
+        {
+            error = EACCES;
+            break;
+        }
+        const int parent = ::openat(up, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        struct stat above;
+        if (parent < 0 || ::fstat(parent, &above) != 0)
+        {
+            error = errno;
+            if (parent >= 0)
+                ::close(parent);
+            break;
+        }
+        ::close(up);
+        up = parent;
+        if (above.st_dev == st.st_dev && above.st_ino == st.st_ino)
+            break;  // the root is its own parent
+        st = above;
+        place = place == "." ? ".." : place + "/..";
+    }
+    ::close(up);
+    return error;
+}
+
+// Opens where the walk starts: the root, `at`, or the current folder (checked up to the root
+// for the superuser).
+int SUITE_PATH_WALK::start(const std::string& path, int at, const std::string& shown)
+{
+    if (path[0] == '/')
+        return start_at_root();
+    const int fd = at >= 0 ? ::fcntl(at, F_DUPFD_CLOEXEC, 0) : ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    enter(fd, at >= 0 ? shown : std::string());
+    return at < 0 && m_superuser ? check_current_folders(fd) : 0;
+}
+
+int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& shown, END end, mode_t make,
+                          mode_t parents, bool* made)
 {
     reset();
     m_refused.clear();
     m_base.clear();
+    m_superuser = suite_path_walk_superuser();
     if (made != nullptr)
         *made = false;
     if (path.empty())
         return ENOENT;
-    const auto fail = [this](int error) {
-        reset();
-        return error;
-    };
-    const auto enter = [this](int fd, const std::string& place) {
-        if (m_folder >= 0)
-            ::close(m_folder);
-        m_folder = fd;
-        m_shown = place;
-    };
-    // The root, opened and checked: where an absolute path or link starts.
-    const auto from_root = [&]() -> int {
-        const int fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        struct stat st;
-        if (fd < 0 || ::fstat(fd, &st) != 0)
-        {
-            const int error = errno;
-            if (fd >= 0)
-                ::close(fd);
-            return error;
-        }
-        enter(fd, "/");
-        if (!allowed(st, "/"))
-            return EACCES;
-        return 0;
-    };
-
-    if (path[0] == '/')
+    if (const int error = start(path, at, shown); error != 0)
+        return fail(error);
+    STEPS steps{path, {}, end, make, parents, made};
+    push_parts(steps.parts, path);
+    for (std::size_t count = 0; !steps.parts.empty() && !steps.done; ++count)
     {
-        if (const int error = from_root(); error != 0)
-            return fail(error);
-    }
-    else if (at >= 0)
-    {
-        const int fd = ::fcntl(at, F_DUPFD_CLOEXEC, 0);
-        if (fd < 0)
-            return fail(errno);
-        enter(fd, shown);
-    }
-    else
-    {
-        const int fd = ::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0)
-            return fail(errno);
-        enter(fd, std::string());
-        struct stat st;
-        if (::fstat(fd, &st) != 0)
-            return fail(errno);
-        if (suite_path_walk_superuser())
-        {
-            // Where the walk starts, for messages only: "." and ".." say nothing to the reader.
-            char here[4096];
-            if (::getcwd(here, sizeof here) != nullptr)
-                m_base = here;
-            // The current folder and each one above it, up to the root.
-            std::string place = ".";
-            int up = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-            for (std::size_t steps = 0; up >= 0 && steps < MAX_STEPS; ++steps)
-            {
-                const std::string why = controlled_by(st);
-                if (!why.empty())
-                {
-                    m_refused = refusal(st, for_message(place), why);
-                    ::close(up);
-                    return fail(EACCES);
-                }
-                const int parent = ::openat(up, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
-                struct stat above;
-                if (parent < 0 || ::fstat(parent, &above) != 0)
-                {
-                    const int error = errno;
-                    ::close(up);
-                    if (parent >= 0)
-                        ::close(parent);
-                    return fail(error);
-                }
-                ::close(up);
-                up = parent;
-                if (above.st_dev == st.st_dev && above.st_ino == st.st_ino)
-                    break;  // the root is its own parent
-                st = above;
-                place = place == "." ? ".." : place + "/..";
-            }
-            if (up >= 0)
-                ::close(up);
-        }
-    }
-
-    std::deque<std::string> parts;
-    push_parts(parts, path);
-    int links = 0;
-    int made_retries = 0;
-    // The folder this walk made last, in the folder it stands in, while it has not been entered.
-    bool just_made = false;
-    for (std::size_t steps = 0; !parts.empty(); ++steps)
-    {
-        if (steps >= MAX_STEPS)
+        if (count >= MAX_STEPS)
             return fail(ELOOP);
-        const std::string part = parts.front();
-        parts.pop_front();
-        const bool last = parts.empty();
-        if (part.empty() || part == ".")
-        {
-            if (last && to_file)
-                return fail(EISDIR);
-            continue;
-        }
-        // A folder's place as reached: ".." names the folder above, never "<folder>/..".
-        const std::string place =
-            part == ".." ? lexically_normal(joined(m_shown.empty() ? "." : m_shown, "..")) : joined(m_shown, part);
-        const int fd = ::openat(m_folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
-        if (fd < 0)
-        {
-            const int error = errno;
-            if (error != ENOENT)
-                return fail(error);
-            if (last && to_file)
-            {
-                m_name = part;
-                return 0;
-            }
-            // A folder removed again each time it is made is given up after a few tries.
-            if (make == 0 || made_retries > 8)
-                return fail(ENOENT);
-            // A ".." after a folder that does not exist would climb out of a folder this walk
-            // makes, while any later walk of the same path finds the folder missing: the path
-            // would name one place now and none later.  Refused before anything is made.
-            if (std::find(parts.begin(), parts.end(), std::string("..")) != parts.end())
-            {
-                m_refused = "the path " + for_message(path) + " climbs with \"..\" out of the folder " +
-                            for_message(place) + ", which does not exist";
-                return fail(ENOENT);
-            }
-            const bool last_made = parts.empty();
-            // Made in the folder the walk stands in, then walked into as if it had been there.
-            // Never open to others' writes, whatever the umask: a folder of the superuser's is
-            // then one the rule lets it use, and any user's way to its files (a state folder
-            // among them) is not left for others to rename or fill.
-            const bool ours = ::mkdirat(m_folder, part.c_str(), last_made ? (make & ~mode_t(022)) : 0755) == 0;
-            if (!ours && errno != EEXIST)
-                return fail(errno);
-            if (last_made && made != nullptr)
-                *made = true;
-            just_made = ours;
-            ++made_retries;
-            parts.push_front(part);
-            continue;
-        }
-        made_retries = 0;
-        struct stat st;
-        if (::fstat(fd, &st) != 0)
-        {
-            const int error = errno;
-            ::close(fd);
+        if (const int error = step(steps); error != 0)
             return fail(error);
-        }
-        if (S_ISLNK(st.st_mode))
-        {
-            char target[4096];
-            const ssize_t length = allowed(st, place) ? ::readlinkat(fd, "", target, sizeof target) : -2;
-            const int error = errno;
-            ::close(fd);
-            if (length == -2)
-                return fail(EACCES);
-            if (length < 0)
-                return fail(error);
-            if (static_cast<std::size_t>(length) >= sizeof target)
-                return fail(ENAMETOOLONG);
-            if (length == 0)
-                return fail(ENOENT);
-            if (++links > MAX_LINKS)
-                return fail(ELOOP);
-            const std::string text(target, static_cast<std::size_t>(length));
-            push_parts(parts, text);
-            if (text[0] == '/')
-            {
-                if (const int error2 = from_root(); error2 != 0)
-                    return fail(error2);
-            }
-            continue;
-        }
-        if (S_ISDIR(st.st_mode))
-        {
-            if (last && to_file)
-            {
-                ::close(fd);
-                return fail(EISDIR);
-            }
-            if (!allowed(st, place))
-            {
-                ::close(fd);
-                // A folder this walk made and may not use (a file system that gives it to
-                // another owner) is not left behind.
-                if (just_made)
-                    ::unlinkat(m_folder, part.c_str(), AT_REMOVEDIR);
-                return fail(EACCES);
-            }
-            just_made = false;
-            enter(fd, place);
-            continue;
-        }
-        // Anything else ends the walk: only as its last part, and only for a file.
-        ::close(fd);
-        if (!last || !to_file)
-            return fail(ENOTDIR);
-        if (std::string why = suite_path_walk_entry(m_folder, st, for_message(place)); !why.empty())
-        {
-            m_refused = why;
-            return fail(EACCES);
-        }
-        m_name = part;
-        return 0;
     }
-    if (to_file)
+    if (!steps.done && end != END::FOLDER)
         return fail(EISDIR);
     return 0;
 }
 
-int suite_open_regular_file(const std::string& path, std::string* refused, struct stat* info, std::string* reached)
+// A part that does not exist: the end of a walk to a file or entry, else a folder to make.
+int SUITE_PATH_WALK::step_missing(STEPS& steps, const std::string& part, const std::string& place)
 {
-    SUITE_PATH_WALK walk;
-    if (const int error = walk.to_file(path); error != 0)
+    if (steps.parts.empty() && steps.end != END::FOLDER)
     {
-        if (refused != nullptr)
-            *refused = walk.refused();
-        errno = error;
+        m_name = part;
+        steps.done = true;
+        return 0;
+    }
+    // A folder removed again each time it is made is given up after a few tries.
+    if (steps.make == 0 || steps.made_retries > 8)
+        return ENOENT;
+    // A ".." after a folder that does not exist would climb out of a folder this walk makes,
+    // while any later walk of the same path finds the folder missing: the path would name one
+    // place now and none later.  Refused before anything is made.
+    if (std::find(steps.parts.begin(), steps.parts.end(), std::string("..")) != steps.parts.end())
+    {
+        m_refused = "the path " + for_message(steps.path) + " climbs with \"..\" out of the folder " +
+                    for_message(place) + ", which does not exist";
+        return ENOENT;
+    }
+    const bool last_made = only_here_left(steps.parts);
+    // Made in the folder the walk stands in, then walked into as if it had been there.  The
+    // superuser's are never open to others' writes, whatever the mode and umask: a folder of
+    // its own is then one its rule lets it use.
+    mode_t mode = last_made ? steps.make : steps.parents;
+    if (m_superuser)
+        mode &= ~mode_t(022);
+    const bool ours = ::mkdirat(m_folder, part.c_str(), mode) == 0;
+    if (!ours && errno != EEXIST)
+        return errno;
+    if (last_made && steps.made != nullptr)
+        *steps.made = true;
+    steps.just_made = ours;
+    ++steps.made_retries;
+    steps.parts.push_front(part);
+    return 0;
+}
+
+// A symbolic link met on the way (or at the end of a walk that follows it): its target is
+// walked in its place.
+int SUITE_PATH_WALK::step_link(STEPS& steps, int fd, const struct stat& st, const std::string& place)
+{
+    if (!allowed(st, place))
+        return EACCES;
+    char target[4096];
+    const ssize_t length = ::readlinkat(fd, "", target, sizeof target);
+    if (length < 0)
+        return errno;
+    if (static_cast<std::size_t>(length) >= sizeof target)
+        return ENAMETOOLONG;
+    if (length == 0)
+        return ENOENT;
+    if (++steps.links > MAX_LINKS)
+        return ELOOP;
+    const std::string text(target, static_cast<std::size_t>(length));
+    push_parts(steps.parts, text);
+    return text[0] == '/' ? start_at_root() : 0;
+}
+
+// One part of the path, from the folder the walk stands in.
+int SUITE_PATH_WALK::step(STEPS& steps)
+{
+    const std::string part = steps.parts.front();
+    steps.parts.pop_front();
+    const bool last = steps.parts.empty();
+    if (part.empty() || part == ".")
+        return last && steps.end == END::FILE ? EISDIR : 0;
+    // A folder's place as reached: ".." names the folder above, never "<folder>/..".
+    const std::string place =
+        part == ".." ? lexically_normal(joined(m_shown.empty() ? "." : m_shown, "..")) : joined(m_shown, part);
+    const bool at_end = last && steps.end != END::FOLDER;
+    // Where a folder is expected, it is asked for: a folder opened so needs no fstat to say what
+    // it is, and only the superuser's rule reads its owner and mode.  A link or a file there
+    // answers ENOTDIR and is opened again as what it is.
+    int fd = at_end ? -1 : ::openat(m_folder, part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && (at_end || errno == ENOTDIR || errno == ELOOP))
+        fd = ::openat(m_folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? step_missing(steps, part, place) : errno;
+    steps.made_retries = 0;
+    struct stat st;
+    const bool known_folder = !at_end && !m_superuser;
+    if (!known_folder && ::fstat(fd, &st) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    if (known_folder ? false : S_ISLNK(st.st_mode))
+    {
+        if (at_end && steps.end == END::ENTRY)
+        {
+            ::close(fd);
+            return end_entry(steps, st, part, place);
+        }
+        const int error = step_link(steps, fd, st, place);
+        ::close(fd);
+        return error;
+    }
+    if (known_folder || S_ISDIR(st.st_mode))
+    {
+        if (at_end)
+        {
+            ::close(fd);
+            if (steps.end == END::ENTRY)
+                return end_entry(steps, st, part, place);
+            return EISDIR;
+        }
+        if (!known_folder && !allowed(st, place))
+        {
+            ::close(fd);
+            // A folder this walk made and may not use (a file system that gives it to another
+            // owner) is not left behind.
+            if (steps.just_made)
+                ::unlinkat(m_folder, part.c_str(), AT_REMOVEDIR);
+            return EACCES;
+        }
+        steps.just_made = false;
+        enter(fd, place);
+        return 0;
+    }
+    // Anything else ends the walk: only as its last part, and only for a file or an entry.
+    ::close(fd);
+    if (!at_end)
+        return ENOTDIR;
+    return end_entry(steps, st, part, place);
+}
+
+// The last part, found: the entry the walk ends at, held by its folder and name.
+int SUITE_PATH_WALK::end_entry(STEPS& steps, const struct stat& st, const std::string& part, const std::string& place)
+{
+    if (m_superuser)
+    {
+        if (std::string why = suite_path_walk_entry(m_folder, st, for_message(place)); !why.empty())
+        {
+            m_refused = why;
+            return EACCES;
+        }
+    }
+    m_name = part;
+    steps.done = true;
+    return 0;
+}
+
+// ---- Changes in an open folder ------------------------------------------------------------
+
+int suite_folder_open(int folder, const std::string& name, int flags, mode_t mode, std::string* refused,
+                      const std::string& shown, struct stat* info)
+{
+    if (!one_part(name))
+    {
+        errno = EINVAL;
         return -1;
     }
     struct stat st;
-    const int fd = suite_file_openat_read(walk.folder(), walk.name().c_str(), &st, O_NOFOLLOW);
+    const int fd = suite_file_openat_regular(folder, name.c_str(), flags | O_NOFOLLOW, &st, mode);
     if (fd < 0)
         return -1;
-    // What was opened is checked too: the file may have been swapped since the walk looked.
-    if (std::string why = suite_path_walk_entry(walk.folder(), st, walk.path()); !why.empty())
+    // What was opened is checked, not what the name held before: it may have been swapped.
+    if (std::string why = suite_path_walk_entry(folder, st, shown.empty() ? name : shown); !why.empty())
     {
         ::close(fd);
         if (refused != nullptr)
@@ -420,9 +535,236 @@ int suite_open_regular_file(const std::string& path, std::string* refused, struc
     }
     if (info != nullptr)
         *info = st;
-    if (reached != nullptr)
+    return fd;
+}
+
+int suite_folder_create_temporary(int folder, std::string& name, std::size_t suffix, mode_t mode)
+{
+    if (name.find('/') != std::string::npos)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt)
+    {
+        if (!randomise(name, suffix))
+            return -1;
+        const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int suite_folder_make_temporary(int folder, std::string& name)
+{
+    if (name.find('/') != std::string::npos)
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    for (int attempt = 0; attempt < MAX_NAME_TRIES; ++attempt)
+    {
+        if (!randomise(name, 0))
+            return -1;
+        if (::mkdirat(folder, name.c_str(), 0700) == 0)
+        {
+            const int fd = ::openat(folder, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd < 0)
+            {
+                const int error = errno;
+                ::unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+                errno = error;
+            }
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+int suite_folder_make(int folder, const std::string& name, mode_t mode)
+{
+    if (!one_part(name))
+        return EINVAL;
+    return ::mkdirat(folder, name.c_str(), mode) == 0 ? 0 : errno;
+}
+
+int suite_folder_remove(int folder, const std::string& name, bool folder_too, std::string* refused,
+                        const std::string& shown)
+{
+    if (!one_part(name))
+        return EINVAL;
+    if (std::string why = entry_refused(folder, name, shown); !why.empty())
+    {
+        if (refused != nullptr)
+            *refused = why;
+        return EACCES;
+    }
+    if (::unlinkat(folder, name.c_str(), 0) == 0)
+        return 0;
+    const int error = errno;
+    // unlinkat answers EISDIR on Linux (EPERM elsewhere) for a folder.
+    if (folder_too && (error == EISDIR || error == EPERM))
+        return ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) == 0 ? 0 : errno;
+    return error;
+}
+
+int suite_folder_rename(int from_folder, const std::string& from, int to_folder, const std::string& to,
+                        std::string* refused, const std::string& shown)
+{
+    if (!one_part(from) || !one_part(to))
+        return EINVAL;
+    std::string why = entry_refused(from_folder, from, shown);
+    if (why.empty())
+        why = entry_refused(to_folder, to, shown);
+    if (!why.empty())
+    {
+        if (refused != nullptr)
+            *refused = why;
+        return EACCES;
+    }
+    return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
+}
+
+// ---- The same by path -----------------------------------------------------------------------
+
+int suite_open_file(const std::string& path, int flags, mode_t mode, std::string* refused, struct stat* info,
+                    std::string* reached)
+{
+    SUITE_PATH_WALK walk;
+    if (const int error = walk.to_file(path); error != 0)
+    {
+        if (refused != nullptr)
+            *refused = walk.refused();
+        errno = error;
+        return -1;
+    }
+    const int fd = suite_folder_open(walk.folder(), walk.name(), flags, mode, refused, walk.path(), info);
+    if (fd >= 0 && reached != nullptr)
         *reached = walk.path();
     return fd;
+}
+
+int suite_open_regular_file(const std::string& path, std::string* refused, struct stat* info, std::string* reached)
+{
+    return suite_open_file(path, O_RDONLY, 0, refused, info, reached);
+}
+
+int suite_read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string* refused,
+                    struct stat* info, std::string* reached)
+{
+    bytes.clear();
+    const int fd = suite_open_regular_file(path, refused, info, reached);
+    if (fd < 0)
+        return errno;
+    const int error = suite_file_read_whole(fd, limit, bytes);
+    ::close(fd);
+    return error;
+}
+
+int suite_remove_file(const std::string& path, bool folder_too, std::string* refused)
+{
+    SUITE_PATH_WALK walk;
+    int error = walk.to_entry(path);
+    if (error == 0)
+        error = suite_folder_remove(walk.folder(), walk.name(), folder_too, refused, walk.path());
+    else if (refused != nullptr)
+        *refused = walk.refused();
+    return error;
+}
+
+int suite_rename_file(const std::string& from, const std::string& to, std::string* refused)
+{
+    SUITE_PATH_WALK source, target;
+    int error = source.to_entry(from);
+    if (error == 0)
+        error = target.to_entry(to);
+    if (error != 0)
+    {
+        if (refused != nullptr)
+            *refused = !source.refused().empty() ? source.refused() : target.refused();
+        return error;
+    }
+    return suite_folder_rename(source.folder(), source.name(), target.folder(), target.name(), refused, source.path());
+}
+
+// ---- SUITE_TEMPORARY_FOLDER -------------------------------------------------------------------
+
+int SUITE_TEMPORARY_FOLDER::make(const std::string& in, const std::string& prefix)
+{
+    clear();
+    m_refused.clear();
+    if (prefix.find('/') != std::string::npos)
+        return EINVAL;
+    SUITE_PATH_WALK walk;
+    if (const int error = walk.to_folder(in); error != 0)
+    {
+        m_refused = walk.refused();
+        return error;
+    }
+    std::string name = prefix + "XXXXXX";
+    const int fd = suite_folder_make_temporary(walk.folder(), name);
+    if (fd < 0)
+        return errno;
+    m_folder = fd;
+    m_parent = walk.release_folder();
+    m_name = name;
+    m_path = walk.path() == "/" ? "/" + name : walk.path() + "/" + name;
+    return 0;
+}
+
+int SUITE_TEMPORARY_FOLDER::create(const std::string& name)
+{
+    if (m_folder < 0)
+    {
+        errno = EBADF;
+        return -1;
+    }
+    if (!one_part(name))
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::openat(m_folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+int SUITE_TEMPORARY_FOLDER::remove(const std::string& name)
+{
+    if (m_folder < 0)
+        return EBADF;
+    return suite_folder_remove(m_folder, name);
+}
+
+void SUITE_TEMPORARY_FOLDER::clear()
+{
+    if (m_folder < 0)
+        return;
+    // What is in it now, read through a descriptor of its own (an O_PATH one lists nothing).
+    const int listing = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr)
+    {
+        std::vector<std::string> names;
+        while (const dirent* entry = ::readdir(dir))
+            if (one_part(entry->d_name))
+                names.emplace_back(entry->d_name);
+        ::closedir(dir);
+        for (const std::string& name : names)
+            ::unlinkat(m_folder, name.c_str(), 0);
+    }
+    else if (listing >= 0)
+    {
+        ::close(listing);
+    }
+    ::unlinkat(m_parent, m_name.c_str(), AT_REMOVEDIR);
+    ::close(m_folder);
+    ::close(m_parent);
+    m_folder = m_parent = -1;
+    m_name.clear();
+    m_path.clear();
 }
 
 std::string suite_user_name(uid_t uid)

@@ -1,5 +1,6 @@
-// Paths walked one step at a time from an opened folder, and the rule a run as the superuser
-// keeps: it acts only in places no other user controls.
+// Paths walked one step at a time from an opened folder, the rule a run as the superuser keeps
+// (it acts only in places no other user controls), and every change the libraries and their
+// stand-ins make to the file system: each is made relative to a folder a walk opened.
 //
 // A walk opens the start (the root for an absolute path, the current folder or a folder the
 // caller opened for a relative one), then each part of the path relative to the folder opened
@@ -9,24 +10,30 @@
 // turn (more than 40 links: ELOOP).  Whatever is done after the walk works relative to the
 // folder it hands out, so that nothing swapped meanwhile under a path can redirect it.
 //
-// The superuser's rule (effective uid 0): every folder on the way, and every symbolic link
-// followed, must be one no other user controls: a folder owned by uid 0 whose group and other
-// write bits are clear, or a sticky folder owned by uid 0 (such as /tmp), whose entries are then
-// checked one by one (each folder, link or file of it the walk meets belongs to uid 0); a link
-// owned by uid 0.  A relative path walked from the current folder checks that folder and each
-// folder above it too.  A walk that meets another place refuses before anything is opened
-// further or made: EACCES, with refused() naming the place (from the root, also for a relative
-// path), whose it is and that the run must be made as its owner.  A run as any other user has no rule of its own: the kernel's
-// permissions decide, as they do for a path opened whole.
+// The superuser's rule (effective uid 0, asked once per walk): every folder on the way, and
+// every symbolic link followed, must be one no other user controls: a folder owned by uid 0
+// whose group and other write bits are clear, or a sticky folder owned by uid 0 (such as /tmp),
+// whose entries are then checked one by one (each folder, link or file of it the walk meets
+// belongs to uid 0); a link owned by uid 0.  A relative path walked from the current folder
+// checks that folder and each folder above it too.  A walk that meets another place refuses
+// before anything is opened further or made: EACCES, with refused() naming the place (from the
+// root, also for a relative path), whose it is and that the run must be made as its owner.  A
+// run as any other user has no rule of its own: the kernel's permissions decide, as they do for
+// a path opened whole.
+//
+// Cost: a folder on the way costs its openat and the close of the folder before it; the
+// superuser's walk adds the fstat its rule reads.  A link or the last part adds an fstat.
 //
 // Invariants: a walk that answers 0 holds an open folder (O_PATH | O_DIRECTORY) that passed the
 // rule, and the name of the last part in it; a failed walk holds nothing.  Folders made by a walk
 // are made with mkdirat in the folder the walk holds, never by a path.
 //
 // Internal to the libraries (suite_common, like the whole-file writer beside it).  One object is
-// used by one thread at a time; distinct objects are independent.
+// used by one thread at a time; distinct objects are independent; the free functions are
+// thread-safe.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -46,20 +53,29 @@ public:
     // A relative path starts in `at` (an open folder; its shown name `shown`), else in the
     // current folder.
     int to_file(const std::string& path, int at = -1, const std::string& shown = std::string());
+    // The entry `path` names, as a removal or a rename sees it: links on the way followed, the
+    // last part not (a link there is the entry itself, a folder there is not entered), so that
+    // folder() holds it and name() is its name (which need not exist yet).  Slashes at the end
+    // are dropped; a path that ends in "." or ".." or is the root names no entry (EINVAL).  For
+    // the superuser an existing entry of another user in a sticky folder others write is
+    // refused (EACCES).
+    int to_entry(const std::string& path, int at = -1, const std::string& shown = std::string());
     // The folder `path` names, links followed; folder() is that folder and name() is empty.
-    // With `make` (not 0) each missing folder is made (mkdirat, 0755 above the last, `make`
-    // less group and other write for the last, both less the umask): a folder a walk makes is
-    // never one other users may write, for any user, so the superuser's rule holds for it and no
-    // one else gets a hold on the way.  A path in which ".." follows a folder that does not exist
-    // is refused before anything is made (ENOENT, refused() naming the path and that folder): a
-    // later walk of it without making would find the folder missing.  *made tells whether the
-    // last one was.
-    int to_folder(const std::string& path, mode_t make = 0, bool* made = nullptr);
+    // With `make` (not 0) each missing folder is made (mkdirat): `parents` for those above the
+    // last, `make` for the last (the last part that names a folder: "a/b/" and "a/b/." make b
+    // with `make`), both less the umask; a run as the superuser also clears their group and
+    // other write bits, so that what it makes is a place its rule lets it use.  A path in which
+    // ".." follows a folder that does not exist is refused before anything is made (ENOENT,
+    // refused() naming the path and that folder): a later walk of it without making would find
+    // the folder missing.  *made tells whether the last one was.
+    int to_folder(const std::string& path, mode_t make = 0, bool* made = nullptr, mode_t parents = 0755);
 
     int folder() const { return m_folder; }
     const std::string& name() const { return m_name; }
     // What was reached, as a path for messages: the folders and links walked, "<folder>/<name>".
     std::string path() const;
+    // The folder's path as reached (for messages and for naming files in it to a tool).
+    const std::string& shown() const { return m_shown; }
     // Why a walk was refused (EACCES), or why a path is not one to make folders for (ENOENT for
     // a ".." after a missing folder); "" otherwise.  Places in it are named as reached, from the
     // root, with no "." or ".." left.
@@ -68,13 +84,32 @@ public:
     int release_folder();
 
 private:
-    int walk(const std::string& path, int at, const std::string& shown, bool to_file, mode_t make, bool* made);
+    enum class END
+    {
+        FILE,
+        ENTRY,
+        FOLDER
+    };
+    struct STEPS;
+
+    int walk(const std::string& path, int at, const std::string& shown, END end, mode_t make, mode_t parents,
+             bool* made);
+    int start(const std::string& path, int at, const std::string& shown);
+    int start_at_root();
+    int check_current_folders(int fd);
+    int step(STEPS& steps);
+    int step_missing(STEPS& steps, const std::string& part, const std::string& place);
+    int step_link(STEPS& steps, int fd, const struct stat& st, const std::string& place);
+    int end_entry(STEPS& steps, const struct stat& st, const std::string& part, const std::string& place);
     bool allowed(const struct stat& st, const std::string& place);
     // `place` for a message: a place relative to the current folder is named from the root.
     std::string for_message(const std::string& place) const;
+    void enter(int fd, const std::string& place);
+    int fail(int error);
     void reset();
 
     int m_folder = -1;
+    bool m_superuser = false;  // the walk's user, asked once when it starts
     std::string m_shown;  // the folder's path for messages
     std::string m_name;
     std::string m_refused;
@@ -93,13 +128,99 @@ bool suite_path_walk_superuser();
 // user.
 std::string suite_path_walk_entry(int folder, const struct stat& st, const std::string& place);
 
-// Opens the regular file `path` for reading through a walk, relative to the folder the walk
-// opened (suite_file_openat_read with O_NOFOLLOW: what is no regular file is refused at once,
-// a FIFO never waited for): the descriptor, with `info` (when given) filled from it, or -1 with
-// errno set as suite_file_openat_read sets it (EISDIR for a folder, EINVAL for a FIFO or device,
-// ELOOP for a link put in the file's place after the walk) or EACCES with *refused set for a
-// refusal.  `reached` (when given) receives the path of the file opened as the walk reached it
-// (SUITE_PATH_WALK::path(): its links followed), so that what follows from the file's name
-// follows from the file itself and not from one of the names that lead to it.
+// The folder part of a path ("." for a bare name, "/" for a name in the root) and its last part
+// (what follows the last '/').
+std::string suite_path_folder(const std::string& path);
+std::string suite_path_name(const std::string& path);
+
+// ---- Changes in an open folder ------------------------------------------------------------
+//
+// Each works on the entry `name` of `folder` (a walk's folder(), a lock's folder(), a folder a
+// caller holds), through the *at call relative to it: `name` is one part (no '/', not "", "."
+// or ".."; else EINVAL), a symbolic link at `name` is never followed (ELOOP where a file is
+// opened), and a run as the superuser is refused (EACCES, *refused naming `shown`, the entry's
+// path for messages) where an existing entry of another user lies in a sticky folder others
+// write.  Calls answering a descriptor answer -1 with errno on failure; the others answer 0 or
+// the errno.  Nothing is posted or logged.
+
+// Opens the regular file `name` with `flags` (O_WRONLY | O_APPEND | O_CREAT for an append, one
+// made with `mode` less the umask): suite_file_openat_regular with O_NOFOLLOW, so that what is
+// not a regular file is refused at once (EISDIR, EINVAL) and a FIFO is never waited for.
+// `info` (when given) receives what was opened.
+int suite_folder_open(int folder, const std::string& name, int flags, mode_t mode = 0, std::string* refused = nullptr,
+                      const std::string& shown = std::string(), struct stat* info = nullptr);
+// A new file made exclusively (O_CREAT | O_EXCL | O_NOFOLLOW, O_RDWR, `mode` less the umask):
+// `name` holds "XXXXXX" followed by its last `suffix` characters; the X are replaced by random
+// letters and digits until a name is free (as mkstemps does).  The descriptor; `name` is then
+// the file's name.
+int suite_folder_create_temporary(int folder, std::string& name, std::size_t suffix = 0, mode_t mode = 0600);
+// A new folder made the same way (mode 0700 less the umask), opened (O_PATH | O_DIRECTORY |
+// O_NOFOLLOW): its descriptor, -1 with errno.
+int suite_folder_make_temporary(int folder, std::string& name);
+// A folder `name` made with `mode` less the umask (mkdirat): 0, EEXIST when something is there.
+int suite_folder_make(int folder, const std::string& name, mode_t mode);
+// Removes the entry `name` (a link itself, not what it leads to); `folder_too` removes an empty
+// folder as well (as remove() does), else a folder is EISDIR.
+int suite_folder_remove(int folder, const std::string& name, bool folder_too = false, std::string* refused = nullptr,
+                        const std::string& shown = std::string());
+// Renames the entry `from` of `from_folder` to `to` of `to_folder` (renameat: the two folders
+// may differ, on one file system, else EXDEV), replacing what is at `to` as rename() does.
+int suite_folder_rename(int from_folder, const std::string& from, int to_folder, const std::string& to,
+                        std::string* refused = nullptr, const std::string& shown = std::string());
+
+// ---- The same by path: a walk, then the change in the folder it opened ---------------------
+
+// Opens the regular file `path` through a walk (SUITE_PATH_WALK::to_file: links followed on the
+// way and at its end), then in the folder it opened (suite_folder_open with `flags`, `mode`): an
+// append or a write in place that another user's link cannot lead the superuser through.  The
+// descriptor, or -1 with errno (EACCES with *refused set for a refusal); `info` receives what was
+// opened, `reached` the path the walk reached it by (SUITE_PATH_WALK::path(): its links
+// followed), so that what follows from the file's name follows from the file itself.
+int suite_open_file(const std::string& path, int flags, mode_t mode = 0666, std::string* refused = nullptr,
+                    struct stat* info = nullptr, std::string* reached = nullptr);
+// Opens the regular file `path` for reading the same way (suite_open_file with O_RDONLY).
 int suite_open_regular_file(const std::string& path, std::string* refused = nullptr, struct stat* info = nullptr,
                             std::string* reached = nullptr);
+// Reads the regular file `path` whole through a walk: 0, or the errno (EFBIG when it holds more
+// than `limit` bytes; EACCES with *refused set for a refusal).  `info` and `reached` as above.
+int suite_read_file(const std::string& path, std::size_t limit, std::string& bytes, std::string* refused = nullptr,
+                    struct stat* info = nullptr, std::string* reached = nullptr);
+// Removes the entry `path` (SUITE_PATH_WALK::to_entry, then suite_folder_remove).
+int suite_remove_file(const std::string& path, bool folder_too = false, std::string* refused = nullptr);
+// Renames the entry `from` to the entry `to` (each walked by to_entry, then suite_folder_rename).
+int suite_rename_file(const std::string& from, const std::string& to, std::string* refused = nullptr);
+
+// A private folder of the caller's own (mode 0700, a random name after `prefix`) made in a
+// walked folder, for files handed to an outside tool by path: its files are made and removed
+// relative to it, and it is removed with every file in it (not its sub-folders) when the object
+// ends or clear() is called.  One thread at a time.
+class SUITE_TEMPORARY_FOLDER
+{
+public:
+    SUITE_TEMPORARY_FOLDER() = default;
+    ~SUITE_TEMPORARY_FOLDER() { clear(); }
+    SUITE_TEMPORARY_FOLDER(const SUITE_TEMPORARY_FOLDER&) = delete;
+    SUITE_TEMPORARY_FOLDER& operator=(const SUITE_TEMPORARY_FOLDER&) = delete;
+
+    // Makes the folder in `in` (walked by to_folder): 0 or the errno (EACCES with refused()).
+    int make(const std::string& in, const std::string& prefix);
+    bool made() const { return m_folder >= 0; }
+    // Its path, for a tool, and a file's path in it.
+    const std::string& path() const { return m_path; }
+    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    int folder() const { return m_folder; }
+    const std::string& refused() const { return m_refused; }
+    // A new file `name` made exclusively (mode 0600) in it: the descriptor, -1 with errno.
+    int create(const std::string& name);
+    // Removes the file `name` from it: 0 or the errno.
+    int remove(const std::string& name);
+    // Removes every file in it, then the folder itself.
+    void clear();
+
+private:
+    int m_parent = -1;
+    int m_folder = -1;
+    std::string m_name;
+    std::string m_path;
+    std::string m_refused;
+};

@@ -12,8 +12,15 @@
 // controls the place, and resolve() refuses the rest (EACCES, refused() naming the place).
 //
 // Taking it: the lock file is opened in that folder without following a link (O_NOFOLLOW; a
-// link there is refused) and created with the caller's mode; where it cannot be written it is
-// opened read-only, since a lock needs no write access.  It must be a regular file (and, for the
+// link there is refused); where it cannot be written it is opened read-only, since a lock needs
+// no write access.  A lock file gives no more access than the file it guards: only those who may
+// write that file may open it (flock needs no more than a read), so that no other user can hold
+// a lock it has no business with.  It is made readable and writable for exactly the classes
+// (owner, group, others) that may write the guarded file: the file's own mode when it exists,
+// else the caller's `mode` less the umask (the mode the caller's save gives a new file).  A lock
+// file found wider than that is narrowed when this process may change its mode (its owner, or
+// the superuser); another user's is left to its owner.  A guarded file a group may write (a board
+// shared in a group folder) so keeps a lock file that group may open.  It must be a regular file (and, for the
 // superuser, one of its own in a sticky folder others write).  Once locked it must still be the
 // file at its name in the folder: one removed or replaced while this process waited (or between
 // its open and its flock) may be locked by another process through the new file, so it is
@@ -27,6 +34,7 @@
 #pragma once
 
 #include "suite_file_read.h"
+#include "suite_file_replace.h"
 #include "suite_path_walk.h"
 
 #include <cerrno>
@@ -103,14 +111,20 @@ public:
             return PLATFORM_LOCK_FAILED;
         }
         const int how = wait == PLATFORM_LOCK_WAIT_FOR_IT ? LOCK_EX : LOCK_EX | LOCK_NB;
+        const mode_t allowed = lock_mode(in, mode);
         for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
             // A FIFO in its place is refused at once, never waited on for a writer.
             struct stat st;
-            int fd = suite_file_openat_regular(in, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, &st, mode);
+            int fd = suite_file_openat_regular(in, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, &st, allowed);
+            // Why it could not be made: a folder the user may not write says so, not the missing
+            // file that the read-only open below then meets.
+            const int not_made = fd < 0 ? errno : 0;
             if (fd < 0 && errno == EEXIST)
                 fd = suite_file_openat_regular(in, name.c_str(), O_RDWR | O_NOFOLLOW, &st);
             if (fd < 0 && errno == EACCES)
                 fd = suite_file_openat_regular(in, name.c_str(), O_RDONLY | O_NOFOLLOW, &st);
+            if (fd < 0 && errno == ENOENT && not_made != EEXIST)
+                errno = not_made;
             if (fd < 0 && (errno == EISDIR || errno == EINVAL)) {
                 m_error = EEXIST;
                 why = "lock file " + lock + ": not a regular file";
@@ -127,6 +141,16 @@ public:
             if (const std::string refused = suite_path_walk_entry(in, st, lock); !refused.empty()) {
                 m_error = EACCES;
                 why = refused;
+                ::close(fd);
+                return PLATFORM_LOCK_FAILED;
+            }
+            // One made wider before (by an older run, or by hand) is narrowed where it may be.
+            const uid_t user = ::geteuid();
+            if ((st.st_mode & 0777 & ~allowed) != 0 && (st.st_uid == user || user == 0) &&
+                ::fchmod(fd, st.st_mode & 0777 & allowed) != 0) {
+                m_error = errno;
+                why = "lock file " + lock + ": it may be opened by more users than may write " + m_guarded +
+                      ", and cannot be narrowed: " + std::strerror(m_error);
                 ::close(fd);
                 return PLATFORM_LOCK_FAILED;
             }
@@ -176,6 +200,18 @@ public:
     }
 
 private:
+    // The mode of the lock file: read and write for each class that may write the guarded file.
+    mode_t lock_mode(int in, mode_t mode) const
+    {
+        struct stat guarded;
+        const mode_t contents = ::fstatat(in, m_walk.name().c_str(), &guarded, AT_SYMLINK_NOFOLLOW) == 0 &&
+                                        S_ISREG(guarded.st_mode)
+                                    ? guarded.st_mode
+                                    : mode & ~suite_file_umask();
+        const mode_t writers = contents & 0222;
+        return writers | (writers << 1);
+    }
+
     // Tries at taking a lock file that others keep removing or replacing.
     static constexpr int MAX_ATTEMPTS = 16;
 

@@ -1,6 +1,7 @@
 // File-system operations.
 #include "fio.h"
 #include "suite_file_read.h"
+#include "suite_file_replace.h"
 #include "suite_path_walk.h"
 
 #include <dirent.h>
@@ -18,22 +19,6 @@ namespace {
 bool valid(const char* path)
 {
     return path != nullptr && path[0] != '\0';
-}
-
-bool write_all(int fd, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            return false;
-        }
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -63,9 +48,12 @@ bool FIO_FILE_SYSTEM::status(const char* path, FIO_STAT* info)
     return true;
 }
 
+// Every change below is made through a walk of its path, relative to the folder the walk opened:
+// a run as the superuser changes nothing where another user controls the way.
+
 bool FIO_FILE_SYSTEM::remove(const char* path)
 {
-    return valid(path) && ::remove(path) == 0;
+    return valid(path) && suite_remove_file(path, true) == 0;
 }
 
 bool FIO_FILE_SYSTEM::remove_if_exists(const char* path)
@@ -73,11 +61,8 @@ bool FIO_FILE_SYSTEM::remove_if_exists(const char* path)
     if (!valid(path)) {
         return false;
     }
-    struct stat st;
-    if (::lstat(path, &st) != 0) {
-        return errno == ENOENT;
-    }
-    return ::remove(path) == 0;
+    const int error = suite_remove_file(path, true);
+    return error == 0 || error == ENOENT;
 }
 
 bool FIO_FILE_SYSTEM::rename(const char* from, const char* to)
@@ -85,14 +70,16 @@ bool FIO_FILE_SYSTEM::rename(const char* from, const char* to)
     if (!valid(from) || !valid(to)) {
         return false;
     }
-    if (::rename(from, to) == 0) {
+    SUITE_PATH_WALK source, target;
+    if (source.to_entry(from) != 0 || target.to_entry(to) != 0) {
+        return false;
+    }
+    const int error = suite_folder_rename(source.folder(), source.name(), target.folder(), target.name());
+    if (error == 0) {
         return true;
     }
-    // Another file system: copy, then remove the original.
-    if (errno == EXDEV && copy(from, to, true)) {
-        return ::unlink(from) == 0;
-    }
-    return false;
+    // Another file system: copy, then remove the original, in the folders walked.
+    return error == EXDEV && copy(from, to, true) && suite_folder_remove(source.folder(), source.name()) == 0;
 }
 
 bool FIO_FILE_SYSTEM::copy(const char* from, const char* to, bool overwrite)
@@ -104,55 +91,27 @@ bool FIO_FILE_SYSTEM::copy(const char* from, const char* to, bool overwrite)
         return false;
     }
     struct stat st;
-    const int in = suite_file_open_read(from, &st);
+    const int in = suite_open_regular_file(from, nullptr, &st);
     if (in < 0) {
         return false;
     }
-    const std::string target(to);
-    const auto slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string pattern = dir + "." + name + ".XXXXXX";
-    std::vector<char> tmp(pattern.begin(), pattern.end());
-    tmp.push_back('\0');
-    const int out = ::mkostemp(tmp.data(), O_CLOEXEC);
-    if (out < 0) {
-        ::close(in);
-        return false;
-    }
-    bool ok = true;
+    // The suite's whole-file write: a temporary beside `to`, renamed into place when whole.
+    SUITE_FILE_REPLACE out(to, SUITE_FILE_PERMISSIONS{static_cast<mode_t>(st.st_mode & 0777), false});
+    bool ok = out.open();
     std::vector<char> buf(1 << 16);
-    for (;;) {
+    while (ok) {
         const ssize_t n = ::read(in, buf.data(), buf.size());
         if (n < 0 && errno == EINTR) {
             continue;
         }
-        if (n < 0) {
-            ok = false;
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
-        if (n == 0) {
-            break;
-        }
-        if (!write_all(out, buf.data(), static_cast<std::size_t>(n))) {
-            ok = false;
-            break;
-        }
+        ok = out.write(buf.data(), static_cast<std::size_t>(n));
     }
     ::close(in);
-    if (ok && ::fchmod(out, st.st_mode & 0777) != 0) {
-        ok = false;
-    }
-    if (::close(out) != 0) {
-        ok = false;
-    }
-    if (ok && ::rename(tmp.data(), to) != 0) {
-        ok = false;
-    }
-    if (!ok) {
-        ::unlink(tmp.data());
-    }
-    return ok;
+    return ok && out.commit();
 }
 
 bool FIO_FILE_SYSTEM::make_directory(const char* path, bool parents)
@@ -160,11 +119,11 @@ bool FIO_FILE_SYSTEM::make_directory(const char* path, bool parents)
     if (!valid(path)) {
         return false;
     }
-    // Made through a walk of the path, each folder in the one opened before it: a run as the
-    // superuser makes none where another user controls the way (the walk refuses it).
+    // Made through a walk of the path, each folder in the one opened before it, with 0777 less
+    // the umask as mkdir makes them (the superuser's never open to others' writes).
     SUITE_PATH_WALK walk;
     if (parents) {
-        return walk.to_folder(path, 0777) == 0;
+        return walk.to_folder(path, 0777, nullptr, 0777) == 0;
     }
     if (walk.to_folder(path) == 0) {
         return true;
@@ -174,16 +133,11 @@ bool FIO_FILE_SYSTEM::make_directory(const char* path, bool parents)
     while (whole.size() > 1 && whole.back() == '/') {
         whole.pop_back();
     }
-    const std::size_t slash = whole.rfind('/');
-    const std::string parent = slash == std::string::npos ? "." : slash == 0 ? "/" : whole.substr(0, slash);
-    const std::string name = slash == std::string::npos ? whole : whole.substr(slash + 1);
-    if (walk.to_folder(parent) != 0) {
+    if (walk.to_folder(suite_path_folder(whole)) != 0) {
         return false;
     }
-    if (::mkdirat(walk.folder(), name.c_str(), 0777) == 0) {
-        return true;
-    }
-    return errno == EEXIST && walk.to_folder(path) == 0;
+    const int error = suite_folder_make(walk.folder(), suite_path_name(whole), suite_path_walk_superuser() ? 0755 : 0777);
+    return error == 0 || (error == EEXIST && walk.to_folder(path) == 0);
 }
 
 bool FIO_FILE_SYSTEM::list_directory(const char* path, std::vector<std::string>& names)

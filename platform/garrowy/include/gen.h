@@ -112,9 +112,12 @@ GARROWY_EXPORT std::string gen_generate_pdb_filename(const std::string& revision
 // existing folder, else "/tmp". No trailing '/'.
 GARROWY_EXPORT std::string gen_get_temp_path();
 
-// Creates a new empty file exclusively (mkstemp, mode 0600) in folder `dir` (empty: the
+// Creates a new empty file exclusively (as mkstemp does, mode 0600) in folder `dir` (empty: the
 // temporary folder) whose name starts with `prefix`, and returns its full path; empty on
-// failure. The caller owns the file and removes it (GEN_TEMP_FILE does that for it).
+// failure. The folder is walked as every change of the suite is (a run as the superuser makes
+// nothing where another user controls the way) and the file is made in the folder the walk
+// opened. The caller owns the file and removes it (GEN_TEMP_FILE does that for it); a caller that
+// writes the file itself takes GEN_TEMP_FILE::create instead, which hands it out open.
 // `prefix` must not hold a '/'.
 GARROWY_EXPORT std::string gen_create_temp_file(const std::string& dir, const std::string& prefix);
 
@@ -123,7 +126,10 @@ GARROWY_EXPORT std::string gen_create_temp_file(const std::string& dir, const st
 GARROWY_EXPORT std::string gen_create_temp_file_with_extension(const std::string& dir, const std::string& prefix,
                                                                const std::string& extension);
 
-// Owns a temporary file path and removes the file when destroyed, unless released.
+// Owns a temporary file and removes it when destroyed, unless released.  One made by create()
+// is held open (descriptor(), read and write) with the folder it was made in: it is written
+// through that descriptor, never opened again by its name, and removed from that folder.  One
+// given by its path is removed through a walk of the path.  A moved-from object owns nothing.
 class GARROWY_EXPORT GEN_TEMP_FILE
 {
 public:
@@ -132,11 +138,18 @@ public:
     ~GEN_TEMP_FILE();
     GEN_TEMP_FILE(const GEN_TEMP_FILE&) = delete;
     GEN_TEMP_FILE& operator=(const GEN_TEMP_FILE&) = delete;
-    GEN_TEMP_FILE(GEN_TEMP_FILE&& other) noexcept : m_path(std::move(other.m_path)) { other.m_path.clear(); }
+    GEN_TEMP_FILE(GEN_TEMP_FILE&& other) noexcept;
     GEN_TEMP_FILE& operator=(GEN_TEMP_FILE&& other) noexcept;
+
+    // A new file made as gen_create_temp_file_with_extension makes it, held open; empty() when
+    // it could not be made (errno tells why).
+    static GEN_TEMP_FILE create(const std::string& dir, const std::string& prefix, const std::string& extension);
 
     const std::string& path() const { return m_path; }
     bool empty() const { return m_path.empty(); }
+    // The open file (O_RDWR, at its start when made) of one made by create(); -1 otherwise.
+    // The object keeps it: a caller that needs its own duplicates it.
+    int descriptor() const { return m_fd; }
     // Removes the file now (if any); true when it is gone.
     bool remove();
     // Gives up ownership: the file stays, its path is returned.
@@ -145,7 +158,12 @@ public:
     void reset(std::string path);
 
 private:
+    void close_held();
+
     std::string m_path;
+    int m_folder = -1;  // the folder create() made it in, and its name there
+    std::string m_name;
+    int m_fd = -1;
 };
 
 // True when the process may ask the user questions (interactive tool). Default false.

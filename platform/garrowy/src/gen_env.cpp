@@ -3,6 +3,8 @@
 #include "gen.h"
 #include "gen_test.h"
 
+#include "suite_path_walk.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -19,6 +21,7 @@
 #include <ctime>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -123,26 +126,48 @@ bool name_is_plain(const std::string& name)
            name.find('\0') == std::string::npos;
 }
 
-std::string make_temp(const std::string& dir, const std::string& prefix, std::string suffix)
+// A new file "<prefix>XXXXXX<suffix>" made exclusively (mode 0600) in `dir` (empty: the
+// temporary folder), through a walk of the folder: its descriptor, with `folder` the walked
+// folder, `name` its name there and `path` its path; -1 with errno.
+int make_temp(const std::string& dir, const std::string& prefix, std::string suffix, int& folder, std::string& name,
+              std::string& path)
 {
     if (prefix.find('/') != std::string::npos || prefix.find('\0') != std::string::npos ||
         suffix.find('/') != std::string::npos || suffix.find('\0') != std::string::npos) {
-        return std::string();
+        errno = EINVAL;
+        return -1;
     }
     if (!suffix.empty() && suffix[0] != '.') {
         suffix.insert(suffix.begin(), '.');
     }
-    const std::string folder = dir.empty() ? gen_get_temp_path() : strip_trailing_slashes(dir);
-    std::string pattern = folder + (folder == "/" ? "" : "/") + prefix + "XXXXXX" + suffix;
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    const int fd = ::mkstemps(buf.data(), static_cast<int>(suffix.size()));
+    SUITE_PATH_WALK walk;
+    if (const int error = walk.to_folder(dir.empty() ? gen_get_temp_path() : dir); error != 0) {
+        errno = error;
+        return -1;
+    }
+    name = prefix + "XXXXXX" + suffix;
+    const int fd = suite_folder_create_temporary(walk.folder(), name, suffix.size());
+    if (fd < 0) {
+        return -1;
+    }
+    ::fchmod(fd, S_IRUSR | S_IWUSR);
+    const std::string shown = walk.path();
+    path = shown == "/" ? "/" + name : shown + "/" + name;
+    folder = walk.release_folder();
+    return fd;
+}
+
+std::string make_temp_path(const std::string& dir, const std::string& prefix, const std::string& suffix)
+{
+    int folder = -1;
+    std::string name, path;
+    const int fd = make_temp(dir, prefix, suffix, folder, name, path);
     if (fd < 0) {
         return std::string();
     }
-    ::fchmod(fd, S_IRUSR | S_IWUSR);
     ::close(fd);
-    return std::string(buf.data());
+    ::close(folder);
+    return path;
 }
 
 }  // namespace
@@ -265,13 +290,13 @@ std::string gen_get_temp_path()
 
 std::string gen_create_temp_file(const std::string& dir, const std::string& prefix)
 {
-    return make_temp(dir, prefix, std::string());
+    return make_temp_path(dir, prefix, std::string());
 }
 
 std::string gen_create_temp_file_with_extension(const std::string& dir, const std::string& prefix,
                                                 const std::string& extension)
 {
-    return make_temp(dir, prefix, extension);
+    return make_temp_path(dir, prefix, extension);
 }
 
 GEN_TEMP_FILE::~GEN_TEMP_FILE()
@@ -279,31 +304,59 @@ GEN_TEMP_FILE::~GEN_TEMP_FILE()
     remove();
 }
 
+GEN_TEMP_FILE::GEN_TEMP_FILE(GEN_TEMP_FILE&& other) noexcept
+    : m_path(std::exchange(other.m_path, std::string())), m_folder(std::exchange(other.m_folder, -1)),
+      m_name(std::exchange(other.m_name, std::string())), m_fd(std::exchange(other.m_fd, -1))
+{
+}
+
 GEN_TEMP_FILE& GEN_TEMP_FILE::operator=(GEN_TEMP_FILE&& other) noexcept
 {
     if (this != &other) {
         remove();
-        m_path = std::move(other.m_path);
-        other.m_path.clear();
+        m_path = std::exchange(other.m_path, std::string());
+        m_folder = std::exchange(other.m_folder, -1);
+        m_name = std::exchange(other.m_name, std::string());
+        m_fd = std::exchange(other.m_fd, -1);
     }
     return *this;
+}
+
+GEN_TEMP_FILE GEN_TEMP_FILE::create(const std::string& dir, const std::string& prefix, const std::string& extension)
+{
+    GEN_TEMP_FILE file;
+    file.m_fd = make_temp(dir, prefix, extension, file.m_folder, file.m_name, file.m_path);
+    return file;
+}
+
+void GEN_TEMP_FILE::close_held()
+{
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (m_folder >= 0) {
+        ::close(m_folder);
+    }
+    m_fd = m_folder = -1;
+    m_name.clear();
 }
 
 bool GEN_TEMP_FILE::remove()
 {
     if (m_path.empty()) {
+        close_held();
         return true;
     }
-    const bool gone = ::unlink(m_path.c_str()) == 0 || errno == ENOENT;
+    const int error = m_folder >= 0 ? suite_folder_remove(m_folder, m_name) : suite_remove_file(m_path);
+    close_held();
     m_path.clear();
-    return gone;
+    return error == 0 || error == ENOENT;
 }
 
 std::string GEN_TEMP_FILE::release()
 {
-    std::string p = std::move(m_path);
-    m_path.clear();
-    return p;
+    close_held();
+    return std::exchange(m_path, std::string());
 }
 
 void GEN_TEMP_FILE::reset(std::string path)

@@ -83,8 +83,12 @@ class QTL_ZISTREAMBUF;
 // With `replace_whole_file` (the default) the bytes go to a new temporary file beside the target
 // (created exclusively), which close() renames onto the target only when every write, the flush
 // and the close succeeded; on failure the target is left as it was and the temporary is removed.
-// Append mode always writes to the target itself. The destructor closes the stream (and so
-// commits a still-good file); call discard() to drop what was written instead.
+// Append mode, and a write with `replace_whole_file` false, write to the target itself, opened
+// through the suite's walk of its path: links on the way and at its end are followed as the
+// walk follows them (a run as the superuser is refused where another user controls the way),
+// and the file is then opened in the folder the walk opened, never following a link put there
+// meanwhile (O_NOFOLLOW), and only when it is a regular file. The destructor closes the stream
+// (and so commits a still-good file); call discard() to drop what was written instead.
 class NESTRELL_EXPORT QTL_ZOFSTREAM : public std::ostream
 {
 public:
@@ -107,6 +111,17 @@ public:
     bool open(const char* name, int flags, bool gzip = false, const char* gzip_member_name = nullptr,
               int buffer_kb = 16, int level = -1, bool replace_whole_file = true);
 
+    // Writes into the open file `fd` (a descriptor the caller made, such as the temporary of a
+    // whole-file write it commits itself), from where it stands: the stream writes through a
+    // duplicate of it, which close() finishes (the gzip trailer written) and closes; syncing,
+    // renaming and closing `fd` stay the caller's. Returns good(); a failure sets failbit.
+    bool open_descriptor(int fd, bool gzip = false, const char* gzip_member_name = nullptr, int buffer_kb = 16,
+                         int level = -1);
+
+    // Why the last open failed, for the caller's message: the walk's refusal (the place, whose it
+    // is and what to do) or the system's error text; "" after a good open.
+    const std::string& open_failure() const { return m_open_failure; }
+
     bool is_open() const;
     bool is_gzip() const;
     // Flushes, finishes the gzip stream, closes the file and (when writing to a temporary)
@@ -122,6 +137,7 @@ public:
 private:
     std::unique_ptr<QTL_ZOSTREAMBUF> m_buf;
     std::string m_name;
+    std::string m_open_failure;
 };
 
 // Input file stream that reads plain files and gzip files alike (detected from the content).

@@ -3,6 +3,7 @@
 
 #include "suite_file_read.h"
 #include "suite_file_replace.h"
+#include "suite_path_walk.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -72,34 +73,67 @@ public:
     QTL_ZOSTREAMBUF() = default;
     ~QTL_ZOSTREAMBUF() override { discard(); }
 
+    // Opens `name`; false with `why` (the walk's refusal or the system's error).
     bool open(const char* name, std::ios_base::openmode mode, bool gzip, const char* member_name, int buffer_kb,
-              int level, bool replace_whole_file)
+              int level, bool replace_whole_file, std::string& why)
     {
         if (m_fd >= 0 || name == nullptr || name[0] == '\0') {
+            why = std::strerror(m_fd >= 0 ? EBUSY : ENOENT);
             return false;
         }
         m_target = name;
-        m_failed = false;
-        m_written = 0;
         const bool append = (mode & std::ios::app) != 0;
         if (append || !replace_whole_file) {
-            const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
-            m_fd = ::open(name, flags, 0666);
+            // In place: through the walk, the file opened in the folder it reached.
+            std::string refused;
+            m_fd = suite_open_file(m_target, O_WRONLY | O_CREAT | (append ? O_APPEND : O_TRUNC), 0666, &refused);
+            if (m_fd < 0) {
+                why = refused.empty() ? std::strerror(errno) : refused;
+            }
+            m_sync_on_close = true;
         } else {
-            // The suite's whole-file write: a temporary beside the target, written here and
-            // committed (synced, renamed into place, the folder synced) by close().
+            // The suite's whole-file write: a temporary beside the target, written here through
+            // its own descriptor and committed (synced, renamed into place, the folder synced) by
+            // close().
             m_replace = std::make_unique<SUITE_FILE_REPLACE>(m_target, SUITE_FILE_PERMISSIONS{0666, true});
             if (m_replace->open()) {
-                m_fd = ::open(m_replace->temporary().c_str(), O_WRONLY | O_CLOEXEC | O_NOFOLLOW);
+                m_fd = ::fcntl(m_replace->descriptor(), F_DUPFD_CLOEXEC, 0);
             }
             if (m_fd < 0) {
+                why = m_replace->failed_step() != SUITE_FILE_REPLACE::STEP_NONE ? m_replace->failure_text()
+                                                                                  : std::strerror(errno);
                 m_replace.reset();
             }
+            m_sync_on_close = false;
         }
         if (m_fd < 0) {
             m_target.clear();
             return false;
         }
+        return start(gzip, member_name, buffer_kb, level, why);
+    }
+
+    // Writes into a duplicate of the caller's open file `fd`; the caller syncs and closes its own.
+    bool open_descriptor(int fd, bool gzip, const char* member_name, int buffer_kb, int level, std::string& why)
+    {
+        if (m_fd >= 0 || fd < 0) {
+            why = std::strerror(m_fd >= 0 ? EBUSY : EBADF);
+            return false;
+        }
+        m_fd = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (m_fd < 0) {
+            why = std::strerror(errno);
+            return false;
+        }
+        m_sync_on_close = false;
+        return start(gzip, member_name, buffer_kb, level, why);
+    }
+
+    // The buffer and the gzip stream of a file just opened.
+    bool start(bool gzip, const char* member_name, int buffer_kb, int level, std::string& why)
+    {
+        m_failed = false;
+        m_written = 0;
         if (buffer_kb < 1 || buffer_kb > 4096) {
             buffer_kb = 16;
         }
@@ -113,6 +147,7 @@ public:
             }
             // Window bits 15 + 16: a gzip wrapper around the deflate stream.
             if (deflateInit2(&m_zs, level, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
+                why = "the gzip stream cannot be started";
                 abandon_file();
                 return false;
             }
@@ -145,8 +180,8 @@ public:
             m_z_open = false;
         }
         // A file written in place is synced before it counts as written; a whole file is
-        // synced by its commit.
-        if (ok && m_replace == nullptr && ::fsync(m_fd) != 0) {
+        // synced by its commit, a caller's file by the caller.
+        if (ok && m_sync_on_close && ::fsync(m_fd) != 0) {
             ok = false;
         }
         if (::close(m_fd) != 0) {
@@ -154,7 +189,7 @@ public:
         }
         m_fd = -1;
         if (m_replace != nullptr) {
-            ok = ok && m_replace->take_temporary() && m_replace->commit();
+            ok = ok && m_replace->commit();
             m_replace.reset();  // an uncommitted temporary is removed
         }
         reset_area();
@@ -304,6 +339,7 @@ private:
     }
 
     int m_fd = -1;
+    bool m_sync_on_close = false;  // written in place: synced before it counts as written
     bool m_gzip = false;
     bool m_failed = false;
     bool m_z_open = false;
@@ -354,12 +390,29 @@ bool QTL_ZOFSTREAM::open(const char* name, std::ios_base::openmode mode, bool gz
         return false;
     }
     clear();
-    if (!m_buf->open(name, mode, gzip, gzip_member_name, buffer_kb, level, replace_whole_file)) {
+    m_open_failure.clear();
+    if (!m_buf->open(name, mode, gzip, gzip_member_name, buffer_kb, level, replace_whole_file, m_open_failure)) {
         m_name.clear();
         setstate(std::ios::failbit);
         return false;
     }
     m_name = name;
+    return true;
+}
+
+bool QTL_ZOFSTREAM::open_descriptor(int fd, bool gzip, const char* gzip_member_name, int buffer_kb, int level)
+{
+    if (m_buf->is_open()) {
+        setstate(std::ios::failbit);
+        return false;
+    }
+    clear();
+    m_open_failure.clear();
+    m_name.clear();
+    if (!m_buf->open_descriptor(fd, gzip, gzip_member_name, buffer_kb, level, m_open_failure)) {
+        setstate(std::ios::failbit);
+        return false;
+    }
     return true;
 }
 

@@ -1102,6 +1102,16 @@ struct PDB_FILE_OPTIONS
     // of the very bytes that were read or written, whatever another process puts under the
     // file's name before or after.
     std::function<void(const unsigned char* data, std::size_t size)> file_bytes;
+    // An open folder (such as the one a lock's walk of the file's path opened), or -1: when set,
+    // the file (the last part of the segment's path, which names it in messages) is read,
+    // written and renamed into place relative to this folder, never looked up by its path again;
+    // a symbolic link at its name is refused.  Left at -1, the path is walked as every write's is.
+    int folder = -1;
+    // Writing: asked right before the written file is renamed into place.  False (with `why`)
+    // abandons the write: the temporary is removed, the file under the name stays as it was, and
+    // PDB_DATABASE_EXCEPTION(file, why) is thrown.  A writer under a lock checks there that it
+    // still holds it.
+    std::function<bool(std::string& why)> before_replace;
 };
 
 // Reads the segment `name` + `extension` of the archive: runs `root` on a reading

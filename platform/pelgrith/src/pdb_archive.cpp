@@ -37,6 +37,7 @@
 #include "pdb_io_segment.h"
 #include "pdb_test.h"
 #include "suite_file_replace.h"
+#include "suite_path_walk.h"
 
 namespace {
 
@@ -137,8 +138,14 @@ std::size_t read_some(const std::string& path, int fd, unsigned char* into, std:
 class TEMP_FILE
 {
 public:
-    explicit TEMP_FILE(const std::string& target)
-        : m_target(target), m_replace(target, SUITE_FILE_PERMISSIONS{0666, true})
+    // Beside `target`, found by a walk of its path, or in the open `folder` when one is given.
+    TEMP_FILE(const std::string& target, int folder)
+        : m_target(target),
+          m_replace_held(folder >= 0 ? std::make_unique<SUITE_FILE_REPLACE>(folder, suite_path_name(target),
+                                                                              suite_path_folder(target),
+                                                                              SUITE_FILE_PERMISSIONS{0666, true})
+                                     : std::make_unique<SUITE_FILE_REPLACE>(target, SUITE_FILE_PERMISSIONS{0666, true})),
+          m_replace(*m_replace_held)
     {
         if (!m_replace.open()) {
             // Say what is wrong with the place itself before blaming the temporary file.
@@ -147,6 +154,8 @@ public:
             if (m_replace.failed_errno() == EEXIST || m_replace.failed_errno() == EISDIR)
                 fail(m_target, m_replace.failed_errno() == EISDIR ? "it is a folder, not a file"
                                                                   : "it is not a regular file");
+            if (m_replace.failed_errno() == ELOOP)
+                fail(m_target, "it is a symbolic link put in its place");
             fail_step(m_replace, "cannot create a temporary file beside it");
         }
         // The temporary just made, by its descriptor: never opened again by its name.
@@ -236,7 +245,7 @@ public:
         m_fd = -1;
         if (::close(fd) != 0)
             fail_errno(m_target, "cannot close", errno);
-        if (!m_replace.take_temporary() || !m_replace.commit())
+        if (!m_replace.commit())
             fail_step(m_replace, nullptr);
         if (g_folder_sync_fails.load())
             fail_errno(m_target, "cannot sync its folder", EIO);
@@ -261,7 +270,8 @@ private:
     }
 
     std::string m_target;
-    SUITE_FILE_REPLACE m_replace;
+    std::unique_ptr<SUITE_FILE_REPLACE> m_replace_held;
+    SUITE_FILE_REPLACE& m_replace;
     int m_fd = -1;
 };
 
@@ -284,9 +294,11 @@ void write_segment_file(const std::string& path, const std::vector<unsigned char
     const auto commit = [&](TEMP_FILE& file) {
         if (options != nullptr && options->file_bytes)
             file.read_back(options->file_bytes);
+        if (std::string why; options != nullptr && options->before_replace && !options->before_replace(why))
+            fail(path, why);
         file.commit();
     };
-    TEMP_FILE file(path);
+    TEMP_FILE file(path, options != nullptr ? options->folder : -1);
     if (g_write_allocation_fails.load())
         throw std::bad_alloc();
     unsigned char header[HEADER_SIZE] = {};
@@ -423,14 +435,20 @@ void check_payload_length(const std::string& path, std::uint64_t payload_length,
 // size is taken in memory.
 bool read_file(const std::string& path, FILE_BYTES& bytes, std::uint64_t max_size, const PDB_FILE_OPTIONS* options)
 {
-    // A FIFO or a device under the segment's name is refused at once as not a file.
+    // A FIFO or a device under the segment's name is refused at once, in the words of a write.
     struct stat st;
-    const int fd = suite_file_open_read(path.c_str(), &st);
+    const int in = options != nullptr ? options->folder : -1;
+    const int fd = in >= 0 ? suite_file_openat_read(in, suite_path_name(path).c_str(), &st, O_NOFOLLOW)
+                           : suite_file_open_read(path.c_str(), &st);
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR)
             return false;
-        if (errno == EISDIR || errno == EINVAL)
-            fail(path, "it is not a file");
+        if (errno == EISDIR)
+            fail(path, "it is a folder, not a file");
+        if (errno == EINVAL)
+            fail(path, "it is not a regular file");
+        if (errno == ELOOP && in >= 0)
+            fail(path, "it is a symbolic link put in its place");
         fail_errno(path, "cannot open", errno);
     }
     struct CLOSE

@@ -163,12 +163,15 @@ TEST(PdbDamage, SegmentThatIsNotAFileIsRefusedWithoutWaiting)
     ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
     ASSERT_EQ(mkdir(dir.file("folder").c_str(), 0700), 0);
     alarm(10);  // a reader that waits for a writer to the FIFO is ended here
-    for (const char* name : {"fifo", "folder"}) {
+    // In the words a write of the same name gives.
+    const std::pair<const char*, const char*> rows[] = {{"fifo", "it is not a regular file"},
+                                                        {"folder", "it is a folder, not a file"}};
+    for (const auto& [name, detail] : rows) {
         try {
             read_file_as<TEST_BITS>(dir.file(name));
             ADD_FAILURE() << name << ": read without an exception";
         } catch (const PDB_DATABASE_EXCEPTION& e) {
-            EXPECT_NE(e.get_detail().find("is not a file"), std::string::npos) << name << ": " << e.what();
+            EXPECT_EQ(e.get_detail(), detail) << name << ": " << e.what();
         }
     }
     alarm(0);

@@ -108,7 +108,7 @@ public:
     // has no algorithm.  The chain pointer is handed on to the caller's hook unchanged.
     static PGMALGO* create_algo_object(std::string key, std::vector<PGMALGO_ELEMENT*>* chain, unsigned long index,
                                        JSRV_CHAIN* jsrv, PGMALGO_ENGINE_TYPE type, PGMALGO_API_TYPE api,
-                                       void (*progress)(unsigned), bool* cancel, long value, std::ofstream* out);
+                                       void (*progress)(unsigned), bool* cancel, long value, std::ostream* out);
 };
 
 class WIDMOREL_EXPORT PGMALGO_STRING

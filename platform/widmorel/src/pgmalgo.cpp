@@ -48,7 +48,7 @@ class SCRIPTED_ALGO final : public PGMALGO
 {
 public:
     SCRIPTED_ALGO(const WIDMOREL_TEST_OPERATION& op, std::string key, std::vector<PGMALGO_ELEMENT*>* chain,
-                  unsigned long index, PGMALGO_API_TYPE api, long value, std::ofstream* out)
+                  unsigned long index, PGMALGO_API_TYPE api, long value, std::ostream* out)
         : m_op(op), m_chain(chain), m_index(index), m_api(api), m_value(value), m_out(out)
     {
         m_object_name = key;
@@ -92,7 +92,7 @@ private:
     unsigned long m_index;
     PGMALGO_API_TYPE m_api;
     long m_value;
-    std::ofstream* m_out;
+    std::ostream* m_out;
 };
 
 }  // namespace
@@ -162,7 +162,7 @@ void PGMALGO::create_emu_bitstream(unsigned char** data, unsigned long* length)
 
 PGMALGO* PGMALGO::create_algo_object(std::string key, std::vector<PGMALGO_ELEMENT*>* chain, unsigned long index,
                                      JSRV_CHAIN*, PGMALGO_ENGINE_TYPE, PGMALGO_API_TYPE api, void (*)(unsigned), bool*,
-                                     long value, std::ofstream* out)
+                                     long value, std::ostream* out)
 {
     script().created.push_back(std::to_string(int(api)) + " " + key);
     const WIDMOREL_TEST_OPERATION* op = find_operation(key);
