@@ -1,8 +1,13 @@
 // Throughput of MD5 and of the gzip-aware file streams, beside memcpy of the same bytes and
-// zlib's own gzip file writer and reader.
+// zlib's own gzip file writer and reader; the cost of the suite's whole-file write per folder of
+// the target's path, beside a plain write, sync and rename of the same file at the same depth.
+#include "bench_file_write.h"
 #include "fio.h"
 #include "gen.h"
 #include "qtl.h"
+#include "suite_file_replace.h"
+
+#include <sys/stat.h>
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -175,6 +180,81 @@ constexpr int64_t k_size = 1 << 20;
 
 }  // namespace
 
+// A file of 4 KiB written whole at a path `state.range(0)` folders below a private folder: the
+// suite's writer walks every folder of the path (from the root) before it writes; the baseline
+// writes the same bytes the plain way (temporary, write, fsync, close, rename, fsync of the
+// folder), the kernel resolving the path.  The difference per folder is the walk's cost.
+class DEEP_FOLDER
+{
+public:
+    explicit DEEP_FOLDER(int depth)
+    {
+        char made[] = "/tmp/walk_bench_XXXXXX";
+        if (::mkdtemp(made) == nullptr)
+            return;
+        m_root = made;
+        std::string path = m_root;
+        for (int i = 0; i < depth; ++i) {
+            path += "/d" + std::to_string(i);
+            if (::mkdir(path.c_str(), 0700) != 0)
+                return;
+            m_made.push_back(path);
+        }
+        m_file = path + "/out.bin";
+    }
+    ~DEEP_FOLDER()
+    {
+        if (!m_file.empty())
+            std::remove(m_file.c_str());
+        for (auto it = m_made.rbegin(); it != m_made.rend(); ++it)
+            ::rmdir(it->c_str());
+        if (!m_root.empty())
+            ::rmdir(m_root.c_str());
+    }
+    const std::string& file() const { return m_file; }
+
+private:
+    std::string m_root;
+    std::vector<std::string> m_made;
+    std::string m_file;
+};
+
+constexpr std::size_t k_small_file = 4096;
+
+void BM_whole_file_write_by_depth(benchmark::State& state)
+{
+    const DEEP_FOLDER folder(static_cast<int>(state.range(0)));
+    const auto src = sample(k_small_file);
+    if (folder.file().empty()) {
+        state.SkipWithError("no folder");
+        return;
+    }
+    for (auto _ : state) {
+        if (!suite_replace_file(folder.file(), src.data(), src.size())) {
+            state.SkipWithError("write failed");
+            return;
+        }
+    }
+    state.counters["folders"] = static_cast<double>(state.range(0));
+}
+
+void BM_plain_write_sync_rename_by_depth(benchmark::State& state)
+{
+    const DEEP_FOLDER folder(static_cast<int>(state.range(0)));
+    const auto src = sample(k_small_file);
+    if (folder.file().empty()) {
+        state.SkipWithError("no folder");
+        return;
+    }
+    for (auto _ : state) {
+        if (!bench_fwrite_file(folder.file(), src.data(), src.size(), src.size(), true)) {
+            state.SkipWithError("write failed");
+            return;
+        }
+    }
+    state.counters["folders"] = static_cast<double>(state.range(0));
+}
+
 BENCHMARK(BM_memcpy)->Arg(k_size);
 BENCHMARK(BM_md5)->Arg(k_size);
 BENCHMARK(BM_zlib_gzip_file_write)->Arg(k_size);
@@ -183,3 +263,5 @@ BENCHMARK(BM_zofstream_plain)->Arg(k_size);
 BENCHMARK(BM_zofstream_gzip)->Arg(k_size);
 BENCHMARK(BM_zifstream_plain)->Arg(k_size);
 BENCHMARK(BM_zifstream_gzip)->Arg(k_size);
+BENCHMARK(BM_whole_file_write_by_depth)->Arg(0)->Arg(1)->Arg(4)->Arg(12)->UseRealTime();
+BENCHMARK(BM_plain_write_sync_rename_by_depth)->Arg(0)->Arg(1)->Arg(4)->Arg(12)->UseRealTime();

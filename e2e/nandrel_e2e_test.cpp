@@ -1388,6 +1388,73 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          EXPECT_EQ(refused.result, 8) << refused.messages;
          EXPECT_TRUE(has(refused, "lock file " + lock + ": Permission denied")) << refused.messages;
      }},
+    {"lock_file_no_wider_than_its_contents",
+     "a board's lock file may be opened only by those who may write its contents: another user cannot hold the "
+     "superuser's, and a group that shares a board keeps sharing its lock",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no other user to keep off a lock";
+         }
+         const auto mode = [](const std::string& path) {
+             struct stat st = {};
+             EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+             return st.st_mode & 07777;
+         };
+         const std::string own = c.folder + "/own";
+         fs::create_directories(own);
+         ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
+         write_text(own + "/b.board", c.committed);
+         const std::string lock = own + "/b.contents.lock";
+         for (const mode_t mask : {022, 000})
+         {
+             SCOPED_TRACE("umask " + std::to_string(mask));
+             fs::remove(lock);
+             fs::remove(own + "/b.contents");
+             const mode_t saved = ::umask(mask);
+             const RUN run = program(c.with({"--program", c.image.srec}, own + "/b.board"));
+             ::umask(saved);
+             ASSERT_EQ(run.result, 0) << run.messages;
+             EXPECT_EQ(mode(lock), 0600u);
+         }
+         // One an earlier run left open to others is narrowed by the next.
+         ASSERT_EQ(::chmod(lock.c_str(), 0644), 0);
+         const RUN again = program(c.with({"--erase-all", "--program", c.image.srec}, own + "/b.board"));
+         ASSERT_EQ(again.result, 0) << again.messages;
+         EXPECT_EQ(mode(lock), 0600u);
+         RUN other;
+         ASSERT_TRUE(as_another_user(
+             [&] {
+                 RUN tried;
+                 const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
+                 tried.result = fd < 0 ? errno : 0;
+                 if (fd >= 0)
+                     ::close(fd);
+                 return tried;
+             },
+             other));
+         EXPECT_EQ(other.result, EACCES) << "another user may open the superuser's lock file to hold it";
+         // A group's folder: the contents and the lock left by another member, both open to the group.
+         const std::string team = c.folder + "/team";
+         fs::create_directories(team);
+         ASSERT_EQ(::chown(team.c_str(), k_other_user - 1, k_other_user), 0);
+         ASSERT_EQ(::chmod(team.c_str(), 02775), 0);
+         write_text(team + "/b.board", c.committed);
+         RUN first, shared;
+         ASSERT_TRUE(as_another_user([&] { return program(c.with({"--program", c.image.srec}, team + "/b.board")); },
+                                     first));
+         ASSERT_EQ(first.result, 0) << first.messages;
+         for (const auto& [file, given] :
+              {std::pair<std::string, mode_t>{team + "/b.contents", 0664}, {team + "/b.contents.lock", 0660}})
+         {
+             ASSERT_EQ(::chown(file.c_str(), k_other_user - 1, k_other_user), 0);
+             ASSERT_EQ(::chmod(file.c_str(), given), 0);
+         }
+         ASSERT_TRUE(as_another_user(
+             [&] { return program(c.with({"--erase-all", "--program", c.image.srec}, team + "/b.board")); }, shared));
+         EXPECT_EQ(shared.result, 0) << shared.messages;
+         EXPECT_EQ(mode(team + "/b.contents.lock"), 0660u);
+     }},
     {"no_file_beside_the_contents_removed",
      "a run removes no file beside the contents: the user's copies of them stay, whatever their names",
      [](BOARD_CASE& c) {

@@ -441,13 +441,14 @@ int SUITE_PATH_WALK::step(STEPS& steps)
     // it is, and only the superuser's rule reads its owner and mode.  A link or a file there
     // answers ENOTDIR and is opened again as what it is.
     int fd = at_end ? -1 : ::openat(m_folder, part.c_str(), O_PATH | O_NOFOLLOW | O_DIRECTORY | O_CLOEXEC);
+    const bool opened_as_folder = fd >= 0;
     if (fd < 0 && (at_end || errno == ENOTDIR || errno == ELOOP))
         fd = ::openat(m_folder, part.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno == ENOENT ? step_missing(steps, part, place) : errno;
     steps.made_retries = 0;
     struct stat st;
-    const bool known_folder = !at_end && !m_superuser;
+    const bool known_folder = opened_as_folder && !m_superuser;
     if (!known_folder && ::fstat(fd, &st) != 0)
     {
         const int error = errno;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
@@ -363,6 +364,18 @@ TEST(SuiteFileReplace, AFolderSwappedAfterOpenGetsNothing)
     ASSERT_TRUE(file.write(NEW.data(), NEW.size()) && file.commit()) << file.failure_text();
     EXPECT_EQ(test_read_file(folder.file("moved/design.pof")), NEW);
     EXPECT_TRUE(std::filesystem::is_empty(folder.file("out")));
+    // A write in a folder the caller walked to before (under a lock, after a read) lands there,
+    // whatever its path names by the time the write begins.
+    const int held = ::open(folder.file("moved").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::rename(folder.file("moved").c_str(), folder.file("moved_again").c_str()), 0);
+    ASSERT_EQ(::mkdir(folder.file("moved").c_str(), 0755), 0);
+    REPLACE in_held(held, "design.pof", folder.file("moved"));
+    ::close(held);
+    EXPECT_EQ(in_held.target(), folder.file("moved/design.pof"));
+    ASSERT_TRUE(in_held.open() && in_held.write(OLD.data(), OLD.size()) && in_held.commit()) << in_held.failure_text();
+    EXPECT_EQ(test_read_file(folder.file("moved_again/design.pof")), OLD);
+    EXPECT_TRUE(std::filesystem::is_empty(folder.file("moved")));
 }
 
 TEST(SuiteFileReplace, TheTemporaryIsPrivateUntilCommittedAndGoesWithAbandonOrDestructor)
@@ -489,29 +502,42 @@ TEST(SuiteFileReplace, TargetsThatCannotBeReplacedFailAtCreation)
     ASSERT_EQ(::symlink("a_folder", folder.file("to_folder").c_str()), 0);
     ASSERT_EQ(::symlink("/dev/null", folder.file("to_device").c_str()), 0);
     const std::vector<std::string> before = folder.names();
+    // A path is walked, its links followed; a name in a folder the caller holds is taken as it
+    // is, and a link there is refused, never written through.
+    const int held = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
     struct ROW
     {
         std::string target;
         int error;
+        bool in_held_folder;
     };
     const ROW rows[] = {
-        {folder.file("no_such_folder/out.pof"), ENOENT},
-        {folder.file("a_folder"), EISDIR},
-        {folder.file("a_folder/"), EISDIR},
-        {folder.file("to_folder"), EISDIR},
-        {folder.file("a_fifo"), EEXIST},
-        {folder.file("to_device"), EEXIST},
-        {folder.file("loop_a"), ELOOP},
-        {"", ENOENT},
+        {folder.file("no_such_folder/out.pof"), ENOENT, false},
+        {folder.file("a_folder"), EISDIR, false},
+        {folder.file("a_folder/"), EISDIR, false},
+        {folder.file("to_folder"), EISDIR, false},
+        {folder.file("a_fifo"), EEXIST, false},
+        {folder.file("to_device"), EEXIST, false},
+        {folder.file("loop_a"), ELOOP, false},
+        {"", ENOENT, false},
+        {"a_folder", EISDIR, true},
+        {"a_fifo", EEXIST, true},
+        {"to_folder", ELOOP, true},
+        {"to_device", ELOOP, true},
+        {"no_such_folder/out.pof", EINVAL, true},
+        {"..", EINVAL, true},
+        {"", EINVAL, true},
     };
     for (const ROW& row : rows)
     {
-        SCOPED_TRACE(row.target);
-        REPLACE file(row.target);
+        SCOPED_TRACE(row.target + (row.in_held_folder ? " in the held folder" : ""));
+        REPLACE file = row.in_held_folder ? REPLACE(held, row.target, folder.path()) : REPLACE(row.target);
         EXPECT_FALSE(file.open());
         EXPECT_EQ(file.failed_step(), REPLACE::STEP_CREATE);
         EXPECT_EQ(file.failed_errno(), row.error);
     }
+    ::close(held);
     EXPECT_EQ(folder.names(), before);
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("a_folder")));
     EXPECT_TRUE(std::filesystem::is_empty(folder.file("a_folder")));

@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <grp.h>
 #include <string>
 #include <sys/stat.h>
@@ -117,26 +118,28 @@ TEST(SuitePathWalk, MakesMissingFoldersInWhatItOpened)
     const ROW rows[] = {{022, 0700, 0700}, {002, 0700, 0700}, {000, 0700, 0700}, {000, 0777, 0755}};
     const std::string made = folder.file("x/1/2/3/4/5/6/7/8/9/10/z");  // more than a few made in a row
     struct stat st = {}, opened = {};
-    for (const ROW& row : rows)
-    {
-        SCOPED_TRACE("umask " + std::to_string(row.umask) + ", last folder " + std::to_string(row.make));
-        std::filesystem::remove_all(folder.file("x"));
-        const mode_t saved = ::umask(row.umask);
-        SUITE_PATH_WALK walk;
-        bool last = false;
-        EXPECT_EQ(walk.to_folder(made, row.make, &last), 0);
-        ::umask(saved);
-        EXPECT_TRUE(last);
-        ASSERT_EQ(::stat(made.c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 07777, row.last);
-        ASSERT_EQ(::fstat(walk.folder(), &opened), 0);
-        EXPECT_EQ(opened.st_ino, st.st_ino);
-        for (const char* above : {"x", "x/1/2/3/4/5/6/7/8/9/10"})
+    // The last folder is the last part that names one: a path that ends in "/" or "/." names it too.
+    for (const std::string& named : {made, made + "/", made + "/.", made + "//./"})
+        for (const ROW& row : rows)
         {
-            ASSERT_EQ(::stat(folder.file(above).c_str(), &st), 0);
-            EXPECT_EQ(st.st_mode & 07777, 0755u) << above;
+            SCOPED_TRACE(named + ": umask " + std::to_string(row.umask) + ", last folder " + std::to_string(row.make));
+            std::filesystem::remove_all(folder.file("x"));
+            const mode_t saved = ::umask(row.umask);
+            SUITE_PATH_WALK walk;
+            bool last = false;
+            EXPECT_EQ(walk.to_folder(named, row.make, &last), 0);
+            ::umask(saved);
+            EXPECT_TRUE(last);
+            ASSERT_EQ(::stat(made.c_str(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, row.last);
+            ASSERT_EQ(::fstat(walk.folder(), &opened), 0);
+            EXPECT_EQ(opened.st_ino, st.st_ino);
+            for (const char* above : {"x", "x/1/2/3/4/5/6/7/8/9/10"})
+            {
+                ASSERT_EQ(::stat(folder.file(above).c_str(), &st), 0);
+                EXPECT_EQ(st.st_mode & 07777, 0755u) << above;
+            }
         }
-    }
     // A ".." after a missing folder: the path would name one place while folders are made and
     // none once they are not, so it is refused by name before anything is made.
     for (const char* path : {"x/new/deeper/../../y/z", "x/new/..", "x/y/new/../z"})
@@ -157,6 +160,100 @@ TEST(SuitePathWalk, MakesMissingFoldersInWhatItOpened)
     ASSERT_TRUE(test_write_file(folder.file("file"), "x"));
     EXPECT_EQ(again.to_folder(folder.file("file/sub"), 0700), ENOTDIR);
     EXPECT_EQ(again.folder(), -1);
+    // Another user's folders follow the modes asked for less the umask, as mkdir makes them: a
+    // caller asking for 0777 above and at the end (a folder made as the system makes it) gets
+    // 0775 under umask 002.
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0777), 0);
+    const bool other = as_another_user([&] {
+        const mode_t saved = ::umask(002);
+        SUITE_PATH_WALK walk;
+        EXPECT_EQ(walk.to_folder(folder.file("shared/team/out"), 0777, nullptr, 0777), 0);
+        ::umask(saved);
+        for (const char* each : {"shared", "shared/team", "shared/team/out"})
+        {
+            struct stat mine = {};
+            EXPECT_EQ(::stat(folder.file(each).c_str(), &mine), 0);
+            EXPECT_EQ(mine.st_mode & 07777, 0775u) << each;
+        }
+    });
+    if (!other)
+        GTEST_SKIP() << "not the superuser: another user's folders cannot be made here";
+}
+
+// A removal or a rename sees the last part of a path as it is: links on the way are followed,
+// the one at the end is the entry itself, a folder there is not entered; ".", ".." and the root
+// name no entry.  Each change is made in the folder the walk opened.
+TEST(SuitePathWalk, TheEntryAtTheEndIsNeitherFollowedNorEntered)
+{
+    TEST_FOLDER folder;
+    const std::string root = folder.path();
+    ASSERT_EQ(::mkdir((root + "/a").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/a/sub").c_str(), 0755), 0);
+    ASSERT_TRUE(test_write_file(root + "/a/file", "x"));
+    ASSERT_EQ(::symlink("a", (root + "/to_a").c_str()), 0);
+    ASSERT_EQ(::symlink("a/file", (root + "/to_file").c_str()), 0);
+    struct ROW
+    {
+        std::string path;
+        int error;
+        std::string reached;  // path() of the walk that answered 0
+    };
+    const ROW rows[] = {
+        {root + "/to_a/file", 0, root + "/a/file"},
+        {root + "/to_file", 0, root + "/to_file"},
+        {root + "/to_a", 0, root + "/to_a"},
+        {root + "/a/sub/", 0, root + "/a/sub"},
+        {root + "/to_a/missing", 0, root + "/a/missing"},
+        {root + "/a/file/x", ENOTDIR, ""},
+        {root + "/missing/x", ENOENT, ""},
+        {root + "/a/.", EINVAL, ""},
+        {root + "/a/..", EINVAL, ""},
+        {"/", EINVAL, ""},
+        {"", ENOENT, ""},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.path);
+        SUITE_PATH_WALK walk;
+        EXPECT_EQ(walk.to_entry(row.path), row.error);
+        if (row.error == 0)
+            EXPECT_EQ(walk.path(), row.reached);
+        else
+            EXPECT_EQ(walk.folder(), -1);
+    }
+    // A link removed is the link; a rename moves an entry between two walked folders, replacing
+    // what is at the name; a folder goes only when asked to, and only when empty.
+    EXPECT_EQ(suite_remove_file(root + "/to_file"), 0);
+    EXPECT_FALSE(exists(root + "/to_file"));
+    EXPECT_EQ(test_read_file(root + "/a/file"), "x");
+    EXPECT_EQ(suite_remove_file(root + "/to_file"), ENOENT);
+    ASSERT_TRUE(test_write_file(root + "/a/sub/old", "old"));
+    EXPECT_EQ(suite_rename_file(root + "/to_a/file", root + "/a/sub/old"), 0);
+    EXPECT_EQ(test_read_file(root + "/a/sub/old"), "x");
+    EXPECT_FALSE(exists(root + "/a/file"));
+    EXPECT_EQ(suite_remove_file(root + "/a/sub"), EISDIR);
+    EXPECT_EQ(suite_remove_file(root + "/a/sub", true), ENOTEMPTY);
+    EXPECT_EQ(suite_remove_file(root + "/a/sub/old"), 0);
+    EXPECT_EQ(suite_remove_file(root + "/a/sub/", true), 0);
+    EXPECT_FALSE(exists(root + "/a/sub"));
+    // An append follows the links the walk follows, opens no link put at the name, and adds to
+    // what is there.
+    ASSERT_TRUE(test_write_file(root + "/a/log", "one\n"));
+    ASSERT_EQ(::symlink("to_a/log", (root + "/log").c_str()), 0);
+    std::string reached;
+    const int fd = suite_open_file(root + "/log", O_WRONLY | O_APPEND | O_CREAT, 0666, nullptr, nullptr, &reached);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::write(fd, "two\n", 4), 4);
+    ::close(fd);
+    EXPECT_EQ(reached, root + "/a/log");
+    EXPECT_EQ(test_read_file(root + "/a/log"), "one\ntwo\n");
+    SUITE_PATH_WALK walk;
+    ASSERT_EQ(walk.to_folder(root + "/a"), 0);
+    ASSERT_EQ(::symlink("log", (root + "/a/again").c_str()), 0);
+    EXPECT_EQ(suite_folder_open(walk.folder(), "again", O_WRONLY | O_APPEND), -1);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(suite_folder_open(walk.folder(), "../log", O_WRONLY | O_APPEND), -1);
+    EXPECT_EQ(errno, EINVAL);
 }
 
 // The superuser goes only where no other user controls the way: each place another user owns or
@@ -271,6 +368,42 @@ TEST(SuitePathWalk, TheWriterRefusesTheSuperuserAnotherUsersPlaceButNotThatUser)
     EXPECT_EQ(file.failed_errno(), EACCES);
     EXPECT_NE(file.failure_text().find("the folder " + user + " belongs to"), std::string::npos) << file.failure_text();
     EXPECT_TRUE(std::filesystem::is_empty(user));
+    // An append, a removal, a rename and a temporary folder keep the same rule as the whole-file
+    // write: another user's link to a folder only the superuser enters leads nowhere, and the
+    // file there is untouched.
+    TEST_SUPERUSER_PLACES places("walk_changes");
+    ASSERT_TRUE(places.make());
+    ASSERT_TRUE(test_write_file(places.system + "/log", "root's\n"));
+    ASSERT_EQ(::symlink((places.system + "/log").c_str(), (places.user + "/log").c_str()), 0);
+    ASSERT_EQ(::lchown((places.user + "/log").c_str(), NOBODY, NOBODY), 0);
+    const std::string through_link = places.link + "/log";
+    const std::function<int(std::string&)> changes[] = {
+        [&](std::string& why) {
+            const int fd = suite_open_file(through_link, O_WRONLY | O_APPEND | O_CREAT, 0666, &why);
+            return fd < 0 ? errno : (::close(fd), 0);
+        },
+        [&](std::string& why) {
+            const int fd = suite_open_file(places.user + "/log", O_WRONLY | O_APPEND | O_CREAT, 0666, &why);
+            return fd < 0 ? errno : (::close(fd), 0);
+        },
+        [&](std::string& why) { return suite_remove_file(through_link, false, &why); },
+        [&](std::string& why) { return suite_rename_file(through_link, places.system + "/moved", &why); },
+        [&](std::string& why) {
+            SUITE_TEMPORARY_FOLDER made;
+            const int error = made.make(places.link, "KEY");
+            why = made.refused();
+            return error;
+        },
+    };
+    for (const auto& change : changes)
+    {
+        std::string why;
+        EXPECT_EQ(change(why), EACCES);
+        EXPECT_NE(why.find("belongs to"), std::string::npos) << why;
+        EXPECT_NE(why.find("run as "), std::string::npos) << why;
+    }
+    EXPECT_EQ(test_read_file(places.system + "/log"), "root's\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(places.system), {}), 1);  // the log alone
     // The user's own link into a folder everyone may write is no concern of the user's run.
     const std::string open_to_all = folder.file("open");
     ASSERT_EQ(::mkdir(open_to_all.c_str(), 0777), 0);

@@ -38,10 +38,9 @@ enum PLATFORM_WRITE_DURABILITY : int
 // `fail_folder_sync` makes the last step fail, for the tests of a stand-in's callers: the new
 // file is in place, and PLATFORM_WRITE_NOT_SYNCED is answered.
 // The bytes are `size` bytes at `data`, or the whole of `text`.
-inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, const void* data, std::size_t size,
-                                                   bool fail_folder_sync, PLATFORM_WRITE_DURABILITY)
+inline PLATFORM_WRITE_RESULT platform_replace_file(SUITE_FILE_REPLACE& file, const void* data, std::size_t size,
+                                                   bool fail_folder_sync)
 {
-    SUITE_FILE_REPLACE file(path, SUITE_FILE_PERMISSIONS{0600, true});
     if (!file.open())
         return PLATFORM_WRITE_NOT_CREATED;
     if (file.write(data, size) && file.commit())
@@ -49,9 +48,23 @@ inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, cons
     return file.failed_step() == SUITE_FILE_REPLACE::STEP_SYNC_FOLDER ? PLATFORM_WRITE_NOT_SYNCED
                                                                       : PLATFORM_WRITE_NOT_WRITTEN;
 }
+inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, const void* data, std::size_t size,
+                                                   bool fail_folder_sync, PLATFORM_WRITE_DURABILITY)
+{
+    SUITE_FILE_REPLACE file(path, SUITE_FILE_PERMISSIONS{0600, true});
+    return platform_replace_file(file, data, size, fail_folder_sync);
+}
 inline PLATFORM_WRITE_RESULT platform_replace_file(const std::string& path, const std::string& text,
                                                    bool fail_folder_sync = false,
                                                    PLATFORM_WRITE_DURABILITY durability = PLATFORM_WRITE_DURABLE)
 {
     return platform_replace_file(path, text.data(), text.size(), fail_folder_sync, durability);
+}
+// The file `name` of the open folder `folder` (a lock's or a walk's folder(), `shown` its path),
+// written there without a walk of its own; a link at `name` is refused (NOT_CREATED).
+inline PLATFORM_WRITE_RESULT platform_replace_file(int folder, const std::string& name, const std::string& shown,
+                                                   const std::string& text, bool fail_folder_sync = false)
+{
+    SUITE_FILE_REPLACE file(folder, name, shown, SUITE_FILE_PERMISSIONS{0600, true});
+    return platform_replace_file(file, text.data(), text.size(), fail_folder_sync);
 }

@@ -249,13 +249,14 @@ bool elmsallow_test_write_fid(const std::string& pcf_name, const ELMSALLOW_TEST_
     const std::string path = FIDQ_ASSISTANT::fid_path(pcf_name);
     if (path.empty())
         return false;
-    // Its folders made through a walk of the path and the file written by the whole-file writer:
+    // Its folders made through a walk of the path and the file written in the folder it opened:
     // a run as the superuser makes and writes nothing where another user controls the way.
     SUITE_PATH_WALK folder;
-    if (folder.to_folder(std::filesystem::path(path).parent_path().string(), 0777) != 0)
+    if (folder.to_folder(suite_path_folder(path), 0777, nullptr, 0777) != 0)
         return false;
     const std::string bytes = elmsallow_test_fid_bytes(fid);
-    return suite_replace_file(path, bytes.data(), bytes.size(), SUITE_FILE_PERMISSIONS{0666, true});
+    SUITE_FILE_REPLACE file(folder.folder(), suite_path_name(path), folder.path(), SUITE_FILE_PERMISSIONS{0666, true});
+    return file.open() && file.write(bytes.data(), bytes.size()) && file.commit();
 }
 
 std::string elmsallow_test_smh_text(std::uint32_t id)

@@ -575,49 +575,6 @@ bool is_flash(RUNCORREL_BOARD_KIND kind)
            kind == RUNCORREL_BOARD_ONCHIP;
 }
 
-// Reads a regular file of at most `limit` bytes whole, opened through a walk of its path (which
-// a run as the superuser refuses where another user controls the way: `why` then names the
-// place); a special file is never waited for.  `expected` (when not ~0) is the one size
-// accepted.  False with `why`; `st` (when given) receives what was read, `reached` (when given)
-// the path the walk reached it by, its links followed.
-bool read_regular_file(const std::string& path, std::uint64_t limit, std::uint64_t expected, std::string& bytes,
-                       std::string& why, struct stat* read = nullptr, std::string* reached = nullptr)
-{
-    std::string refused;
-    struct stat st;
-    const int fd = suite_open_regular_file(path, &refused, &st, reached);
-    if (fd < 0) {
-        why = !refused.empty()                     ? refused
-              : errno == EISDIR || errno == EINVAL ? "not a regular file"
-                                                   : std::strerror(errno);
-        return false;
-    }
-    bool ok = true;
-    if (static_cast<std::uint64_t>(st.st_size) > limit)
-        why = "larger than " + std::to_string(limit) + " bytes", ok = false;
-    else if (expected != ~std::uint64_t(0) && static_cast<std::uint64_t>(st.st_size) != expected)
-        why = std::to_string(st.st_size) + " bytes where the board holds " + std::to_string(expected), ok = false;
-    if (ok) {
-        bytes.assign(static_cast<std::size_t>(st.st_size), '\0');
-        std::size_t done = 0;
-        while (ok && done < bytes.size()) {
-            const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                why = got < 0 ? std::strerror(errno) : "shorter than its size";
-                ok = false;
-            } else {
-                done += static_cast<std::size_t>(got);
-            }
-        }
-    }
-    if (ok && read != nullptr)
-        *read = st;
-    ::close(fd);
-    return ok;
-}
-
 std::string contents_path(const std::string& description)
 {
     const std::string extension = ".board";
@@ -685,13 +642,6 @@ std::string board_path(const std::string& cable, std::string& missing)
     return std::string();
 }
 
-// The folder part of a path: "." for a bare name, "/" for a name in the root.
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-}
-
 // `path` for a message: a relative one named from the root ("." and ".." say nothing).
 std::string shown_path(const std::string& path)
 {
@@ -702,12 +652,6 @@ std::string shown_path(const std::string& path)
     if (shown.size() > 1 && shown.back() == '/')
         shown.pop_back();
     return shown;
-}
-
-// The last part of a path.
-std::string name_of(const std::string& path)
-{
-    return path.substr(path.rfind('/') + 1);
 }
 
 // Why the contents file, found a symbolic link when it is read, is not read through it: whose
@@ -742,7 +686,7 @@ std::string link_in_place(const RUNCORREL_TARGET& target)
 int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::string& why)
 {
     PLATFORM_FILE_LOCK lock;
-    const int error = at >= 0 ? lock.resolve(name_of(target.board_contents), at, shown)
+    const int error = at >= 0 ? lock.resolve(suite_path_name(target.board_contents), at, shown)
                               : lock.resolve(target.board_contents);
     if (error != 0) {
         why = lock.refused().empty() ? std::string(std::strerror(error))
@@ -751,7 +695,7 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
         return -1;
     }
     const std::string resolved = lock.guarded();
-    const std::string folder = shown_path(folder_of(resolved));
+    const std::string folder = shown_path(suite_path_folder(resolved));
     if (::faccessat(lock.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         why = "folder " + folder + ": " + std::strerror(errno);
         return -1;
@@ -782,7 +726,7 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
         target.board_kept = resolved;
         return -7;
     }
-    switch (lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why)) {
+    switch (lock.take(0644, PLATFORM_LOCK_DO_NOT_WAIT, why)) {
     case PLATFORM_LOCK_TAKEN:
         break;
     case PLATFORM_LOCK_BUSY:
@@ -866,7 +810,7 @@ bool contents_start(const std::string& head, std::uint64_t size, const std::stri
         }
         const std::string owner = head.substr(space + 1, length);
         struct stat st;
-        const bool moved = !owner.empty() && owner[0] == '/' && name_of(owner) == name_of(identity) &&
+        const bool moved = !owner.empty() && owner[0] == '/' && suite_path_name(owner) == suite_path_name(identity) &&
                            ::lstat(owner.c_str(), &st) != 0 && errno == ENOENT;
         if (owner != identity && !moved) {
             why = "it belongs to the board described by " + printable(owner) + ", not to the board described by " +
@@ -926,7 +870,13 @@ int runcorrel_open_board(const std::string& cable, std::shared_ptr<RUNCORREL_TAR
     std::string why;
     struct stat described;
     std::string reached;
-    if (!read_regular_file(path, MAX_DESCRIPTION_BYTES, ~std::uint64_t(0), text, why, &described, &reached)) {
+    std::string refused;
+    if (const int error = suite_read_file(path, MAX_DESCRIPTION_BYTES, text, &refused, &described, &reached);
+        error != 0) {
+        why = !refused.empty()                     ? refused
+              : error == EISDIR || error == EINVAL ? "not a regular file"
+              : error == EFBIG                     ? "larger than " + std::to_string(MAX_DESCRIPTION_BYTES) + " bytes"
+                                                   : std::string(std::strerror(error));
         post_board_error("Can't read board description " + path + ": " + why);
         return -1;
     }
@@ -1172,20 +1122,21 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
         };
         // The save replaces the file the session locked, in the folder its walk opened, never what
         // the contents path leads to now (a link re-pointed meanwhile leads to a file another
-        // process may hold): the path is walked again, first without making anything, so that a
-        // folder or link put in its place meanwhile gets not even a temporary file, and the
-        // writer's own walk is checked the same way.
+        // process may hold): the path is walked again, without making anything, so that a folder
+        // or link put in its place meanwhile gets not even a temporary file; the write itself is
+        // made in the folder the session holds.
         SUITE_PATH_WALK now;
-        SUITE_FILE_REPLACE file(target.board_contents, SUITE_FILE_PERMISSIONS{0644, true});
+        SUITE_FILE_REPLACE file(target.board_folder, target.board_kept_name, suite_path_folder(target.board_kept),
+                                SUITE_FILE_PERMISSIONS{0644, true});
         const auto elsewhere = [&](int folder, const std::string& resolved) {
             struct stat opened, checked;
             if (::fstat(folder, &opened) == 0 && ::fstat(target.board_folder, &checked) == 0 &&
                 opened.st_dev == checked.st_dev && opened.st_ino == checked.st_ino &&
-                name_of(resolved) == target.board_kept_name)
+                suite_path_name(resolved) == target.board_kept_name)
                 return std::string();
             return resolved != target.board_kept ? "it leads to " + resolved + " now, not to " + target.board_kept +
                                                        ", the file this session locked"
-                                                 : "its folder " + shown_path(folder_of(target.board_kept)) +
+                                                 : "its folder " + shown_path(suite_path_folder(target.board_kept)) +
                                                        " was replaced while this session held the board";
         };
         std::string moved;
@@ -1203,10 +1154,7 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
         } else if (moved = elsewhere(now.folder(), now.path()); !moved.empty()) {
             refuse(moved);
         } else if (!file.open()) {
-            refuse(file.failure_text());
-        } else if (moved = elsewhere(file.folder(), file.resolved()); !moved.empty()) {
-            file.abandon();
-            refuse(moved);
+            refuse(file.failed_errno() == ELOOP ? link_in_place(target) : file.failure_text());
         } else {
             const std::string header = contents_header(target.board_identity);
             bool written = file.write(header.data(), header.size());

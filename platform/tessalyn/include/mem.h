@@ -87,6 +87,9 @@ private:
     size_t m_allocated;
 };
 
-// Opens a file as fopen does (same modes, same result, errno set on failure); the caller
-// closes it with fclose.
+// Opens a file as fopen does (same modes, errno set on failure); the caller closes it with
+// fclose.  A file opened to read must be a regular file (nothing else is waited on); one opened
+// to write, append or update is reached through the suite's walk of its path and opened in the
+// folder it reached, never through a link put there meanwhile (a run as the superuser is
+// refused, EACCES, where another user controls the way).
 TESSALYN_EXPORT FILE* dovrel_fopen(const char* path, const char* mode);

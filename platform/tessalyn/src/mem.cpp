@@ -1,5 +1,12 @@
 #include "mem.h"
 
+#include "suite_file_read.h"
+#include "suite_path_walk.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <map>
 #include <new>
@@ -123,6 +130,37 @@ void* MEM_UTILS_CHUNK_ALLOC::chunk_malloc(size_t bytes, size_t alignment)
 FILE* dovrel_fopen(const char* path, const char* mode)
 {
     if (path == nullptr || mode == nullptr)
+    {
+        errno = EINVAL;
         return nullptr;
-    return std::fopen(path, mode);
+    }
+    // The flags fopen gives the mode: r, w or a, then '+', 'b', 'x' and 'e' in any order.
+    int flags = 0;
+    switch (mode[0])
+    {
+    case 'r': flags = O_RDONLY; break;
+    case 'w': flags = O_WRONLY | O_CREAT | O_TRUNC; break;
+    case 'a': flags = O_WRONLY | O_CREAT | O_APPEND; break;
+    default: errno = EINVAL; return nullptr;
+    }
+    for (const char* c = mode + 1; *c != '\0'; ++c)
+    {
+        if (*c == '+')
+            flags = (flags & ~(O_RDONLY | O_WRONLY)) | O_RDWR;
+        else if (*c == 'x')
+            flags |= O_EXCL;
+    }
+    // A file to read is opened as the suite opens every input; one to write, through the walk
+    // of its path and in the folder it opened, as every change of the suite is made.
+    const int fd = flags == O_RDONLY ? suite_file_open_read(path) : suite_open_file(path, flags, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE* file = ::fdopen(fd, mode);
+    if (file == nullptr)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+    }
+    return file;
 }

@@ -126,19 +126,24 @@ const char* root_name(HKEY key)
     return nullptr;
 }
 
-std::string store_path()
+// The store's path; "" when there is none.  A home folder that is no absolute path names no
+// folder for the registry, as it names none for board state: `relative_home` is then set and
+// the path answered is the one it would name, for the message.
+std::string store_path(bool& relative_home)
 {
+    relative_home = false;
     if (!s_store_override.empty())
         return s_store_override;
     if (const char* env = std::getenv("TORVANE_REGISTRY"); env != nullptr && *env != '\0')
         return env;
     std::string home;
     if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0')
-        home = env;  // a relative one is no folder for the registry, as for board state
+        home = env;
     else if (const struct passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
         home = pw->pw_dir;
     if (home.empty())
         return {};  // no home folder: the registry is not available
+    relative_home = home[0] != '/';
     return home + "/.torvane/registry";
 }
 
@@ -316,46 +321,18 @@ bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock, LONG& rc)
 // none.
 LONG read_store_text(const PLATFORM_FILE_LOCK& lock, std::string* out, std::string* why)
 {
-    out->clear();
     // A FIFO in place of the store is refused at once, never waited on for a writer.
-    struct stat st{};
-    const int fd = suite_file_openat_read(lock.folder(), lock.name().c_str(), &st, O_NOFOLLOW);
-    if (fd < 0) {
-        *why = errno == EISDIR ? "it is a folder"
-               : errno == EINVAL ? "it is no regular file"
-               : errno == ELOOP  ? "it is a symbolic link put there after its lock was taken"
-                                 : std::strerror(errno);
-        return errno == ENOENT                       ? ERROR_SUCCESS
-               : errno == EISDIR || errno == EINVAL ? ERROR_REGISTRY_CORRUPT
-                                                    : ERROR_ACCESS_DENIED;
-    }
-    *why = "it is larger than a registry file may be";
-    if (static_cast<std::uint64_t>(st.st_size) > MAX_STORE_BYTES) {
-        ::close(fd);
-        return ERROR_REGISTRY_CORRUPT;
-    }
-    std::string& text = *out;
-    text.reserve(static_cast<std::size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buf, sizeof buf);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            *why = std::strerror(errno);
-            ::close(fd);
-            return ERROR_ACCESS_DENIED;
-        }
-        if (n == 0)
-            break;
-        text.append(buf, static_cast<std::size_t>(n));
-        if (text.size() > MAX_STORE_BYTES) {
-            ::close(fd);
-            return ERROR_REGISTRY_CORRUPT;
-        }
-    }
-    ::close(fd);
-    return ERROR_SUCCESS;
+    const int error = suite_file_readat_whole(lock.folder(), lock.name().c_str(), MAX_STORE_BYTES, *out);
+    if (error == ENOENT)
+        out->clear();
+    if (error == 0 || error == ENOENT)
+        return ERROR_SUCCESS;
+    *why = error == EISDIR   ? "it is a folder"
+           : error == EINVAL ? "it is no regular file"
+           : error == ELOOP  ? "it is a symbolic link put there after its lock was taken"
+           : error == EFBIG  ? "it is larger than a registry file may be"
+                             : std::strerror(error);
+    return error == EISDIR || error == EINVAL || error == EFBIG ? ERROR_REGISTRY_CORRUPT : ERROR_ACCESS_DENIED;
 }
 
 // The store as last read from or written to its file, with the file's bytes then: every call
@@ -397,9 +374,11 @@ LONG load(const PLATFORM_FILE_LOCK& lock, std::string* why)
 // folder synced after the rename so that the new store survives a crash.  The folder is
 // opened before the rename: one that cannot be opened fails with the old store untouched.
 // A failed sync of the folder comes after the rename and is reported as a failed write.
-LONG save(const std::string& path, const std::string& text)
+LONG save(const PLATFORM_FILE_LOCK& lock, const std::string& text)
 {
-    switch (platform_replace_file(path, text, s_folder_sync_fails.load())) {
+    // In the folder the lock's walk opened: the file the lock guards, never what its path names now.
+    switch (platform_replace_file(lock.folder(), lock.name(), suite_path_folder(lock.guarded()), text,
+                                  s_folder_sync_fails.load())) {
     case PLATFORM_WRITE_OK: return ERROR_SUCCESS;
     case PLATFORM_WRITE_NOT_CREATED: return ERROR_ACCESS_DENIED;
     default: return ERROR_WRITE_FAULT;
@@ -453,14 +432,13 @@ LONG open_handle(const std::string& path, REGSAM access, PHKEY result)
 template <class OP>
 LONG with_store(bool may_write, OP op)
 {
-    const std::string path = store_path();
+    bool relative_home = false;
+    const std::string path = store_path(relative_home);
     if (path.empty()) {
         post_store_failed("~/.torvane/registry", "no home folder (set TORVANE_REGISTRY)");
         return ERROR_ACCESS_DENIED;
     }
-    // A relative HOME names no folder for the registry, as it names none for board state.
-    if (path[0] != '/' && path == std::string(std::getenv("HOME") != nullptr ? std::getenv("HOME") : "") +
-                                      "/.torvane/registry") {
+    if (relative_home) {
         post_store_failed(path, "no folder for the registry: HOME is not an absolute path (set TORVANE_REGISTRY)");
         return ERROR_ACCESS_DENIED;
     }
@@ -490,7 +468,7 @@ LONG with_store(bool may_write, OP op)
         return ERROR_WRITE_FAULT;
     }
     std::string text = serialise(s_cache.store);
-    const LONG saved = save(store, text);
+    const LONG saved = save(lock, text);
     if (saved == ERROR_SUCCESS) {
         s_cache.text = std::move(text);
         s_cache.valid = true;
@@ -557,7 +535,8 @@ void winreg_test_fail_folder_sync(bool fail)
 std::string winreg_test_get_store_file()
 {
     std::lock_guard<std::mutex> guard(winreg_s_mutex);
-    return store_path();
+    bool relative_home = false;
+    return store_path(relative_home);
 }
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subkey, DWORD /*options*/, REGSAM access, PHKEY result)

@@ -219,6 +219,38 @@ TEST_F(WinregStore, AStoreNamedWithoutAFolderIsAFileInTheCurrentFolder)
     ASSERT_EQ(chdir(cwd), 0);
 }
 
+// A new store's folders are made with the last one private, however the path names it; the
+// change is written in the folder the store's lock holds, whatever its path names by then.
+TEST_F(WinregStore, TheStoreIsMadeAndWrittenInTheFolderItsLockHolds)
+{
+    for (const char* named : {"a/b/registry", "a/b//registry", "a/b/./registry"}) {
+        SCOPED_TRACE(named);
+        std::filesystem::remove_all(m_folder.file("a"));
+        winreg_test_set_store_file(m_folder.file(named));
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+                  ERROR_SUCCESS);
+        RegCloseKey(key);
+        struct stat st{};
+        ASSERT_EQ(::stat(m_folder.file("a/b").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u);
+        EXPECT_TRUE(std::filesystem::exists(m_folder.file("a/b/registry")));
+    }
+    winreg_test_before_save([&] {
+        std::filesystem::rename(m_folder.file("a/b"), m_folder.file("a/held"));
+        std::filesystem::create_directory(m_folder.file("a/b"));
+    });
+    HKEY key = nullptr;
+    const LONG created = RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string(ROOT) + "\\Moved").c_str(), 0, nullptr, 0,
+                                         KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    winreg_test_before_save(nullptr);
+    ASSERT_EQ(created, ERROR_SUCCESS);
+    RegCloseKey(key);
+    EXPECT_TRUE(std::filesystem::is_empty(m_folder.file("a/b")));
+    EXPECT_NE(test_read_file(m_folder.file("a/held/registry")).find("Moved"), std::string::npos)
+        << test_read_file(m_folder.file("a/held/registry"));
+}
+
 TEST_F(WinregStore, AFifoInPlaceOfTheStoreIsRefusedWithoutWaiting)
 {
     ASSERT_EQ(mkfifo(m_store.c_str(), 0600), 0);
@@ -251,6 +283,8 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
         {"a store no one may read",
          [&] { return test_write_file(m_store, "torvane-registry 1\n") && ::chmod(m_store.c_str(), 0) == 0; }, m_store,
          "Permission denied", false},
+        {"a folder the user may not write", [&] { return ::chmod(m_folder.path().c_str(), 0755) == 0; }, m_store,
+         ".lock: Permission denied", false, true},
         {"the lock a link", [&] { return test_write_file(m_folder.file("x"), "") && ::symlink("x", lock.c_str()) == 0; },
          m_store, ".lock: it is a symbolic link"},
         {"the lock a FIFO", [&] { return ::mkfifo(lock.c_str(), 0600) == 0; }, m_store, ".lock: not a regular file"},
@@ -272,12 +306,17 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.name);
-        if (!row.for_superuser && ::geteuid() == 0)
-            continue;  // the superuser reads any file
         std::filesystem::remove_all(m_folder.path());
         std::filesystem::create_directories(m_folder.path());
         winreg_test_set_store_file(m_store);
+        // The superuser reads and writes any file: a row about a user's own rights runs as
+        // another user, in a folder that user may enter and write (unless the row says not).
+        const bool as_other = !row.for_superuser && ::geteuid() == 0;
+        if (as_other) {
+            ASSERT_EQ(::chmod(m_folder.path().c_str(), 0777), 0);
+        }
         ASSERT_TRUE(row.make()) << std::strerror(errno);
+        const auto check = [&] {
         MSG_TEST_CAPTURE capture;
         HKEY key = nullptr;
         EXPECT_NE(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
@@ -294,6 +333,11 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
         if (row.leaves_no_lock) {
             EXPECT_FALSE(std::filesystem::exists(lock));
         }
+        };
+        if (!as_other)
+            check();
+        else if (!as_another_user(check))
+            ADD_FAILURE() << "no other user to run as";
     }
     ::setenv("HOME", saved_home.c_str(), 1);
     if (named != nullptr)
