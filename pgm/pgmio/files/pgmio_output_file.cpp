@@ -2,6 +2,7 @@
 #include "pgmio_output_file.h"
 
 #include "suite_file_replace.h"
+#include "suite_path_walk.h"
 
 #include <cerrno>
 #include <cstring>
@@ -66,15 +67,19 @@ bool PGMIO_OUTPUT_FILE::open(const std::string& path, bool append)
         return false;
     m_buffer.resize(BUFFER_BYTES);
     m_used = 0;
+    m_refused.clear();
     if (append)
     {
-        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        // Through the walk, as a whole-file write goes: a link is followed only where the
+        // superuser's rule allows it, and the file itself is opened without following one.
+        m_fd = suite_open_file(path, O_WRONLY | O_APPEND | O_CREAT, 0666, &m_refused);
         m_failed = m_fd < 0;
     }
     else
     {
         m_replace = std::make_unique<SUITE_FILE_REPLACE>(path);
         m_failed = !m_replace->open();
+        m_refused = m_replace->refused();
     }
     return !m_failed;
 }
@@ -146,6 +151,7 @@ PGMIO_OUTPUT_STREAM::~PGMIO_OUTPUT_STREAM()
 
 bool PGMIO_OUTPUT_STREAM::open(const std::string& path, bool gzip, int buffer_kb)
 {
+    m_refused.clear();
     if (m_replace != nullptr)
     {
         setstate(std::ios::failbit);
@@ -154,13 +160,13 @@ bool PGMIO_OUTPUT_STREAM::open(const std::string& path, bool gzip, int buffer_kb
     m_replace = std::make_unique<SUITE_FILE_REPLACE>(path);
     if (!m_replace->open())
     {
+        m_refused = m_replace->refused();
         m_replace.reset();
         setstate(std::ios::failbit);
         return false;
     }
-    // The stream writes the temporary in place; the replacement commits it.
-    if (!QTL_ZOFSTREAM::open(m_replace->temporary().c_str(), std::ios::out | std::ios::binary, gzip, nullptr,
-                             buffer_kb, -1, false))
+    // The stream writes the temporary through its descriptor; the replacement commits it.
+    if (!QTL_ZOFSTREAM::open_descriptor(m_replace->descriptor(), gzip, nullptr, buffer_kb))
     {
         m_replace.reset();
         return false;
@@ -173,8 +179,7 @@ bool PGMIO_OUTPUT_STREAM::close(const PGMIO_READ_BACK& read_back)
     if (m_replace == nullptr)
         return QTL_ZOFSTREAM::close();
     bool ok = QTL_ZOFSTREAM::close();
-    ok = ok && m_replace->take_temporary() && (!read_back || read_back_file(m_replace->descriptor(), read_back)) &&
-         m_replace->commit();
+    ok = ok && (!read_back || read_back_file(m_replace->descriptor(), read_back)) && m_replace->commit();
     m_replace.reset();
     if (!ok)
         setstate(std::ios::badbit);
@@ -185,4 +190,9 @@ void PGMIO_OUTPUT_STREAM::discard()
 {
     QTL_ZOFSTREAM::discard();
     m_replace.reset();
+}
+
+std::string pgmio_file_in_message(const std::string& path, const std::string& refused)
+{
+    return refused.empty() ? path : path + ": " + refused;
 }

@@ -9,9 +9,11 @@
 #include "pgmio_ptags.h"
 #include "vessick_internal_error.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <unistd.h>
 
 namespace
 {
@@ -90,16 +92,20 @@ bool PGMIO_POF_IMAGE_WRITER::write_pof_image(const char** cursor, std::size_t si
     const std::uint64_t bytes = framed_size(image, size);
     if (bytes == 0)
         return false;
-    GEN_TEMP_FILE temporary(gen_create_temp_file_with_extension(gen_get_temp_path(), "PGM",
-                                                                FIO_EXTENSION_TYPE_INFO::get_extension_string(type)));
+    // Written through the descriptor it was made with, never opened again by its name.
+    GEN_TEMP_FILE temporary =
+        GEN_TEMP_FILE::create(gen_get_temp_path(), "PGM", FIO_EXTENSION_TYPE_INFO::get_extension_string(type));
     if (temporary.empty())
         return false;
-    std::FILE* out = std::fopen(temporary.path().c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(image, 1, bytes, out) == bytes;
-    if (std::fclose(out) != 0 || !written)
-        return false;
+    for (std::uint64_t done = 0; done < bytes;)
+    {
+        const ssize_t n = ::write(temporary.descriptor(), image + done, std::size_t(bytes - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += std::uint64_t(n);
+    }
     const std::string path = temporary.release();
     char* text = new char[path.size() + 1];
     std::memcpy(text, path.c_str(), path.size() + 1);

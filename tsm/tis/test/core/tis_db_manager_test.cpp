@@ -592,7 +592,8 @@ TEST_F(TisDbManagerTest, SaveBehindAnotherProcesssListLockSaysItWaitsAndKeepsTha
 
 // A list write whose lock was lost meanwhile does not go ahead: another process may have taken
 // a new lock file in its place and changed the list, and the list merged before would put back
-// what that process changed.  The saving process says so, naming the lock.
+// what that process changed.  The saving process says so, naming the lock, and saves no store
+// that a list it could not write would have to vouch for.
 TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
 {
     const struct ROW
@@ -635,7 +636,7 @@ TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
         EXPECT_FALSE(armed);
         std::size_t told = 0;
         for (const MSG_TEST_RECORD& m : capture.messages())
-            told += m.id == 337011 && m.text.find(list + ".lock") != std::string::npos;
+            told += m.kind == MSG_TEST_ERROR && m.text.find(list + ".lock") != std::string::npos;
         EXPECT_EQ(told, 1u) << "the lost lock is not told once, naming it";
         tis_release_db_manager_instance();
 
@@ -999,6 +1000,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         WRITE_ALLOCATION_FAILS,
         STORE_IS_A_FIFO,   // a FIFO where the store is saved
         LIST_IS_A_FOLDER,  // a folder where the list is saved
+        LIST_IS_A_FIFO_WHEN_SAVED,
+        LIST_IS_A_FIFO_WHEN_READ,
         LIST_UNREADABLE,
         STORE_TRUNCATED,
         LIST_ENTRY_OF_NO_STORE,    // the list also holds an entry of corner 125: that entry alone is lost
@@ -1027,6 +1030,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
          ".tis_db_list cannot be used: there is not enough memory to write it", false},
         {"store is a FIFO", STORE_IS_A_FIFO, 337009, ".tiscmp.slow_nominal cannot be used: it is not a regular file", false},
         {"list is a folder", LIST_IS_A_FOLDER, 337009, ".tis_db_list cannot be used: it is a folder, not a file", false},
+        {"list is a FIFO when saved", LIST_IS_A_FIFO_WHEN_SAVED, 337009,
+         ".tis_db_list cannot be used: it is not a regular file", false},
+        {"list is a FIFO when read", LIST_IS_A_FIFO_WHEN_READ, 337012,
+         ".tis_db_list is not read: it is not a regular file", false},
         {"list unreadable", LIST_UNREADABLE, 337012, " is not read: ", false},
         {"store truncated", STORE_TRUNCATED, 337010, " is not read: ", false},
         {"list entry of no store", LIST_ENTRY_OF_NO_STORE, 337021,
@@ -1070,7 +1077,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         }
         gen_set_project_dir_path(folder);
         const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL || row.kind == WRITE_ALLOCATION_FAILS ||
-                           row.kind == STORE_IS_A_FIFO || row.kind == LIST_IS_A_FOLDER;
+                           row.kind == STORE_IS_A_FIFO || row.kind == LIST_IS_A_FOLDER ||
+                           row.kind == LIST_IS_A_FIFO_WHEN_SAVED;
         // A design of one atom, named as given, open in the revision "rev".
         CDB_TEST_NETLIST_BUILDER design(static_cast<DEV_FAMILY_ENUM>(7));
         auto open_design = [&](const char* atom) {
@@ -1189,6 +1197,11 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {
             ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
         }
+        if (row.kind == LIST_IS_A_FIFO_WHEN_READ)
+        {
+            std::filesystem::remove(list);
+            ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+        }
         MSG_TEST_CAPTURE capture;
         pdb_test_fail_writes(row.kind == WRITES_FAIL);
         pdb_test_fail_write_allocation(row.kind == WRITE_ALLOCATION_FAILS);
@@ -1201,6 +1214,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             if (row.kind == LIST_IS_A_FOLDER)
             {
                 ASSERT_TRUE(std::filesystem::create_directory(list));
+            }
+            if (row.kind == LIST_IS_A_FIFO_WHEN_SAVED)
+            {
+                ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
             }
             db().write_tis_manager(SLOW);
             EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
@@ -1217,8 +1234,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                     }
                 });
             // Only a read that found a store's file answers true, whether it read it or not.
-            const bool list_refused =
-                row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED || row.kind == LIST_INFLATES_PAST_ITS_KIND;
+            const bool list_refused = row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED ||
+                                      row.kind == LIST_INFLATES_PAST_ITS_KIND || row.kind == LIST_IS_A_FIFO_WHEN_READ;
             EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused);
             EXPECT_EQ(db().get_tis_manager(SLOW) != nullptr, row.read);
             pdb_test_after_file({});
@@ -1251,6 +1268,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             [[fallthrough]];
         case STORE_IS_A_FIFO:
         case LIST_IS_A_FOLDER:
+        case LIST_IS_A_FIFO_WHEN_SAVED:
             if (row.kind != FOLDER_IS_A_FILE)
             {
                 for (const auto& file : std::filesystem::directory_iterator(folder))
@@ -1264,6 +1282,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             EXPECT_EQ(std::filesystem::file_size(list), std::uint64_t(100) << 30) << "the list was overwritten";
             break;
         case LIST_INFLATES_PAST_ITS_KIND:
+        case LIST_IS_A_FIFO_WHEN_READ:
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
             break;
         case LIST_UNREADABLE:
