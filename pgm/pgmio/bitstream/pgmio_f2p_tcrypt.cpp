@@ -68,17 +68,7 @@ void f2p_tcrypt_post_file_error(const std::string& path)
 // Writes all of `data` to the open file `fd`, then closes it; false when any step fails.
 bool write_and_close(int fd, const unsigned char* data, std::size_t size)
 {
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < size)
-    {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
+    const bool ok = pgmio_write_all(fd, data, size);
     return (::close(fd) == 0) && ok;
 }
 

@@ -9,12 +9,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace
+bool pgmio_write_all(int fd, const void* bytes, std::size_t size)
 {
-constexpr std::size_t BUFFER_BYTES = 32 * 1024;
-
-bool write_all(int fd, const char* data, std::size_t size)
-{
+    const char* data = static_cast<const char*>(bytes);
     while (size > 0)
     {
         const ssize_t done = ::write(fd, data, size);
@@ -24,11 +21,20 @@ bool write_all(int fd, const char* data, std::size_t size)
                 continue;
             return false;
         }
+        if (done == 0)
+        {
+            errno = ENOSPC;
+            return false;
+        }
         data += done;
         size -= std::size_t(done);
     }
     return true;
 }
+
+namespace
+{
+constexpr std::size_t BUFFER_BYTES = 32 * 1024;
 
 // Every byte of the open file `fd` from its start, in pieces of at most 64 KiB.
 bool read_back_file(int fd, const PGMIO_READ_BACK& read_back)
@@ -90,7 +96,7 @@ bool PGMIO_OUTPUT_FILE::flush()
         return false;
     if (m_used == 0)
         return true;
-    const bool ok = m_fd >= 0 ? write_all(m_fd, m_buffer.data(), m_used)
+    const bool ok = m_fd >= 0 ? pgmio_write_all(m_fd, m_buffer.data(), m_used)
                               : (m_replace != nullptr && m_replace->write(m_buffer.data(), m_used));
     m_used = 0;
     m_failed = !ok;
@@ -108,7 +114,7 @@ bool PGMIO_OUTPUT_FILE::write(const void* data, std::size_t size)
             return false;
         if (size >= m_buffer.size())
         {
-            const bool ok = m_fd >= 0 ? write_all(m_fd, bytes, size) : m_replace->write(bytes, size);
+            const bool ok = m_fd >= 0 ? pgmio_write_all(m_fd, bytes, size) : m_replace->write(bytes, size);
             m_failed = !ok;
             return ok;
         }

@@ -6,14 +6,13 @@
 #include "gen.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
+#include "pgmio_output_file.h"
 #include "pgmio_ptags.h"
 #include "vessick_internal_error.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <unistd.h>
 
 namespace
 {
@@ -95,17 +94,8 @@ bool PGMIO_POF_IMAGE_WRITER::write_pof_image(const char** cursor, std::size_t si
     // Written through the descriptor it was made with, never opened again by its name.
     GEN_TEMP_FILE temporary =
         GEN_TEMP_FILE::create(gen_get_temp_path(), "PGM", FIO_EXTENSION_TYPE_INFO::get_extension_string(type));
-    if (temporary.empty())
+    if (temporary.empty() || !pgmio_write_all(temporary.descriptor(), image, std::size_t(bytes)))
         return false;
-    for (std::uint64_t done = 0; done < bytes;)
-    {
-        const ssize_t n = ::write(temporary.descriptor(), image + done, std::size_t(bytes - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += std::uint64_t(n);
-    }
     const std::string path = temporary.release();
     char* text = new char[path.size() + 1];
     std::memcpy(text, path.c_str(), path.size() + 1);

@@ -24,6 +24,7 @@
 #include "pgmio_jam.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "suite_path_walk.h"
@@ -848,17 +849,7 @@ bool write_temporary(const GEN_TEMP_FILE& file, const std::string& text)
     const int fd = file.empty() ? -1 : ::dup(file.descriptor());
     if (fd < 0)
         return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size())
-    {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
+    const bool ok = pgmio_write_all(fd, text.data(), text.size());
     return ::close(fd) == 0 && ok;
 }
 
