@@ -1,5 +1,5 @@
 // A 100-Mbit SDR with TDI, TDO and MASK through PGMIO_SVF::create_statement beside its peer, a
-// chunked hex writer of the same bytes; both write to /dev/null through a std::ofstream.
+// chunked hex writer of the same bytes; both write to /dev/null through a file buffer.
 #include "pgmio_svf.h"
 
 #include <benchmark/benchmark.h>
@@ -31,10 +31,12 @@ void BM_SvfSdrStatement(benchmark::State& state)
     const char* bytes = reinterpret_cast<const char*>(data().data());
     PGMIO_SVF svf(0, false, 10000000, 4, false);
     svf.m_reuse_sdr_mask = false;
-    svf.m_svf_file.open("/dev/null");
+    std::filebuf file;
+    file.open("/dev/null", std::ios::out);
+    svf.m_svf_file.rdbuf(&file);
     for (auto _ : state)
         svf.create_statement(SVF_SDR, BITS, bytes, bytes, bytes, nullptr, nullptr);
-    svf.m_svf_file.close();
+    svf.m_svf_file.rdbuf(nullptr);
     state.SetBytesProcessed(std::int64_t(state.iterations()) * 3 * std::int64_t(BYTES));
 }
 BENCHMARK(BM_SvfSdrStatement)->Unit(benchmark::kMillisecond);

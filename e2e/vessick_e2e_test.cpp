@@ -1689,7 +1689,8 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         EMPTY_SETUP_FILE,
         GARBAGE_SETUP_FILE,
         NO_CHAIN_ELEMENT,  // the page's chain without a programming file
-        NO_CHAIN_ELEMENT_HEX
+        NO_CHAIN_ELEMENT_HEX,
+        OUTPUT_FOLDER_OF_ANOTHER_USER  // for a run as the superuser: the last row
     };
     enum CALL
     {
@@ -1743,10 +1744,15 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
          "Device index 1 is not associated with a specified programming file"},
         {NO_CHAIN_ELEMENT_HEX, CONVERT, "no_chain_element_hex",
          "Device index 1 is not associated with a specified programming file"},
+        {OUTPUT_FOLDER_OF_ANOTHER_USER, CONVERT, "output_folder_of_another_user",
+         "Can't save or open file %s/out/design.ttf: the folder %s/out belongs to nobody: a run as the superuser "
+         "acts only in places no other user controls; run as nobody instead"},
     };
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.name);
+        if (row.kind == OUTPUT_FOLDER_OF_ANOTHER_USER && ::geteuid() != 0)
+            GTEST_SKIP() << "not the superuser: no folder of another user to be refused (the other rows ran)";
         DESIGN design;
         if (row.kind == NO_INTERNAL_CONFIGURATION_OPTION || row.kind == SOF_WITHOUT_USER_FLASH)
         {
@@ -1780,6 +1786,10 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             std::ofstream(output_folder) << "a file where the output folder should be";
         else
             fs::create_directories(output_folder);
+        if (row.kind == OUTPUT_FOLDER_OF_ANOTHER_USER)
+        {
+            ASSERT_EQ(::chown(output_folder.c_str(), 65534, 65534), 0);
+        }
         if (row.kind == RBF_TARGET_IS_A_FOLDER)
         {
             fs::create_directories(output_folder + "/design.rbf");
@@ -1941,8 +1951,8 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         }
         if (row.message != nullptr)
         {
-            char message[512];
-            std::snprintf(message, sizeof message, row.message, design.folder.c_str());
+            char message[1024];
+            std::snprintf(message, sizeof message, row.message, design.folder.c_str(), design.folder.c_str());
             EXPECT_NE(joined(capture.messages()).find(message), std::string::npos) << joined(capture.messages());
         }
         EXPECT_EQ(internal, 0u) << joined(capture.messages());

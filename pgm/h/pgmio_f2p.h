@@ -385,9 +385,9 @@ public:
     // A file that cannot be written or read back posts "Can't save or open file %1!s!" and fails.
     bool encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_ELEMENT* element,
                                     std::deque<PGMIO_BIT_VECTOR*>& frames, unsigned long, PGMIO_CCF* ccf);
-    // Writes "key1 <key>\n" to a new file (mode 0600, created exclusively) in `folder`, or in a
-    // private folder of its own when `folder` is empty; the caller removes it.  Empty key_file
-    // after posting when the file cannot be written.
+    // Writes "key1 <key>\n" to a new file (mode 0600, created exclusively, through a walk) named
+    // "KEY.key" in `folder`, or to a new temporary file of the temporary folder when `folder` is
+    // empty; the caller removes it.  Empty key_file after posting when the file cannot be written.
     static void gen_temp_key_file(const std::string& key, std::string& key_file, std::string& key_name,
                                   const std::string& folder = std::string());
     // The whole file as one frame (kind PGMIO_GENERAL_BV_FRAME); null when it cannot be read or

@@ -2,14 +2,14 @@
 // suite's programming-algorithm library.  One engine per output file, on the writer's stack.
 // It keeps the list of shared JAM 2.0 routines (APIs) that the algorithms asked for, writes
 // the engine's sections of a JAM 2.0 program and filters the API template "jam2_api" beside
-// the library into its two temporary files (data declarations, procedures).
+// the library into its two texts (data declarations, procedures).
 //
 // Every chain device gets an algorithm element, in chain order; a device is driven by the
 // engine when its element has operation keys, which never happens while the INI switch
 // "pgm_xq_enable" is off.  For a JAM 2.0 program each key's algorithm object writes its
-// procedure body into a temporary file; the sections splice them in with their declarations.
-// Objects that share a key share one procedure.  For SVF the objects write their vectors
-// directly.  Every temporary file is removed when the engine is destroyed at the latest.
+// procedure body into a text the engine keeps (no file); the sections splice them in with their
+// declarations.  Objects that share a key share one procedure.  For SVF the objects write their
+// vectors directly.
 //
 // The algorithm library reaches the engine from the chain pointer it is given: the vector of
 // algorithm elements is the engine's first member.
@@ -40,7 +40,7 @@ struct VESSICK_EXPORT PGMIO_JTAG_UNI_ENGINE_ELEMENT
     std::string m_object_name;        // empty for an element that reuses another's object
     std::string m_object_short_name;
     std::string m_action_name;
-    std::string m_algorithm_file;     // temporary file with the object's JAM text
+    std::string m_algorithm_text;     // the object's JAM text, until it is written
     std::uint32_t m_configure = 0;    // 1 for the action "CONFIGURE"
     std::vector<std::size_t> m_children;  // indices of the elements that reuse this one's object
     bool m_child = false;
@@ -59,9 +59,9 @@ public:
     PGMALGO_ELEMENT* create_pgmalgo_element(PGM_CHAIN_ELEMENT* element, unsigned mask, bool no_keys);
     bool is_action_mask_set(unsigned long mask) const { return (m_action_mask & mask) != 0; }
     // Writes the SVF vectors of every engine-driven device; `value` is the TCK frequency.
-    bool svf_create_vectors(std::ofstream* out, long value);
+    bool svf_create_vectors(std::ostream* out, long value);
     const std::vector<PGMIO_JTAG_UNI_ENGINE_ELEMENT>& get_jam_elements() const { return m_jam_elements; }
-    // Stores the stream and mode and prepares the API files; false when they cannot be made.
+    // Stores the stream and mode and prepares the API texts; false when they cannot be made.
     bool jam2_setup(std::ostream* out, std::uint32_t mode, bool compress);
 
     bool jam2_gen_act();
@@ -88,9 +88,9 @@ public:
     // One Boolean array literal of the engine's sections.
     bool jam2_apl_write_buffer(const std::string& name, const unsigned char* data, std::uint32_t n_bits);
 
-    // The two API files, filled from the API template (empty paths until set up).
-    const std::string& get_api_data_file() const { return m_api_data_file; }
-    const std::string& get_api_proc_file() const { return m_api_proc_file; }
+    // The two API texts, filled from the API template (empty until set up, and once written).
+    const std::string& get_api_data_text() const { return m_api_data_text; }
+    const std::string& get_api_proc_text() const { return m_api_proc_text; }
     // Filters the API template `in` into the two streams.  False when a line is not a known
     // statement (nothing is fatal: the template is outside input).
     bool jam2_filter_api(std::istream& in, std::ostream& data_out, std::ostream& procedure_out);
@@ -105,12 +105,13 @@ private:
     void trace_element(std::size_t index) const;
     void add_jam_element(std::size_t parent, bool has_parent, PGMALGO_ELEMENT* algo_element,
                          const std::string& object_name, const std::string& short_name, const std::string& action,
-                         const std::string& algorithm_file);
+                         std::string algorithm_text);
     std::size_t find_jam_element(const std::string& name) const;  // npos when none
     bool jam2_gen_dev_config_data(std::uint64_t n_bytes);
     bool jam2_setup_files();
     bool jam2_process_api_if(const std::string& line, bool* data, bool* procedure) const;
-    bool copy_and_remove_file(const std::string& path);
+    // Writes the text line by line (each ended by a line feed) to the output, then drops it.
+    bool copy_lines(std::string& text);
 
     std::vector<PGMALGO_ELEMENT*> m_algo_elements;  // first member: the library's chain
     std::ostream* m_out;
@@ -120,7 +121,7 @@ private:
     std::deque<PGMIO_BIT_VECTOR*> m_bitstreams;
     std::uint32_t m_action_mask;
     std::vector<std::string> m_apis;
-    std::string m_api_data_file;
-    std::string m_api_proc_file;
+    std::string m_api_data_text;
+    std::string m_api_proc_text;
     std::vector<unsigned char*> m_emulation_buffers;
 };

@@ -23,7 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <fstream>
+#include <ostream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +34,7 @@ class PGM_BIT_ARRAY;
 class PGMIO_ASC_INFO;
 class PGMIO_INTERNAL_FLASH_CONSTANTS;
 class PGMIO_PCF_FILE_INFO;
+class QTL_ZOFSTREAM;
 class SUITE_FILE_REPLACE;
 class ZUR_UROICE;
 struct PGMIO_SVF_SCAN;
@@ -311,12 +312,13 @@ public:
     bool m_blank_check;
     std::uint32_t m_tck_frequency;
     unsigned m_program_pulse;
-    // The file stream's buffer (a little more than SVF_WRITE_BYTES), set before the file is
-    // opened: the scans reach the file in writes of SVF_WRITE_BYTES or more, not one per scan
-    // (a line of 1 KB or more written by itself takes what the buffer holds along at once).
+    // The file: m_svf_stream writes the temporary of m_replace through that file's descriptor
+    // (never by its name), with a buffer of a little more than SVF_WRITE_BYTES, so that the scans
+    // reach the file in writes of SVF_WRITE_BYTES or more, not one per scan; m_svf_file puts
+    // into the same buffer.
     static constexpr std::size_t SVF_WRITE_BYTES = 256 * 1024;
-    std::unique_ptr<char[]> m_svf_buffer;
-    std::ofstream m_svf_file;
+    std::unique_ptr<QTL_ZOFSTREAM> m_svf_stream;
+    std::ostream m_svf_file{nullptr};
     unsigned char* m_7k_read_masks[5];
     bool m_single_verify_pass;
     bool m_skip_ir_wait;

@@ -2,9 +2,10 @@
 // raw bitstream file, the tool encrypts it (a second run, locked to the first, encrypts the core
 // part of a split bitstream), and the results come back as frames.
 //
-// Files: every call works in a private folder of its own (mkdtemp, mode 0700) under the
-// temporary folder; the files it writes there are created exclusively with mode 0600, and the
-// folder is removed with its contents on every path.  The key text is written only to the key
+// Files: every call works in a private folder of its own (SUITE_TEMPORARY_FOLDER, mode 0700)
+// made in the temporary folder through a walk; the files it writes there are created
+// exclusively with mode 0600 relative to that folder, and the folder is removed with its
+// contents on every path.  The key text is written only to the key
 // file; it never reaches a trace or a message, and every copy of it is wiped.
 //
 // The tool is outside: a file the tool should have written that is missing, or too large for a
@@ -23,12 +24,13 @@
 #include "pgmio_f2p_internal.h"
 #include "pgmio_msg.h"
 #include "pgmio_post_message.h"
+#include "pgmio_output_file.h"
 #include "suite_file_read.h"
+#include "suite_path_walk.h"
 #include "thr.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -63,71 +65,41 @@ void f2p_tcrypt_post_file_error(const std::string& path)
     pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path));
 }
 
-// A folder of this call's own; removed with the files in it when the scope ends.
-class PRIVATE_FOLDER
+// Writes all of `data` to the open file `fd`, then closes it; false when any step fails.
+bool write_and_close(int fd, const unsigned char* data, std::size_t size)
 {
-public:
-    explicit PRIVATE_FOLDER(const char* prefix)
-    {
-        std::string templ = gen_get_temp_path() + "/" + prefix + "XXXXXX";
-        if (::mkdtemp(templ.data()) != nullptr)
-            m_path = templ;
-    }
-    ~PRIVATE_FOLDER()
-    {
-        if (m_path.empty())
-            return;
-        // Only this call writes here (0700): plain files, no sub-folders.
-        if (DIR* dir = ::opendir(m_path.c_str()))
-        {
-            std::vector<std::string> names;
-            while (const dirent* entry = ::readdir(dir))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names.emplace_back(entry->d_name);
-            ::closedir(dir);
-            for (const std::string& name : names)
-                ::unlink((m_path + "/" + name).c_str());
-        }
-        ::rmdir(m_path.c_str());
-    }
-    PRIVATE_FOLDER(const PRIVATE_FOLDER&) = delete;
-    PRIVATE_FOLDER& operator=(const PRIVATE_FOLDER&) = delete;
-    bool ok() const { return !m_path.empty(); }
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
+    const bool ok = pgmio_write_all(fd, data, size);
+    return (::close(fd) == 0) && ok;
+}
 
-private:
-    std::string m_path;
-};
-
-// A new file, created exclusively with mode 0600, written whole; false when any step fails
-// (a partial file is removed).
-bool write_new_file(const std::string& path, const unsigned char* data, std::size_t size)
+// A new file `name` of the private folder, written whole; false when any step fails (a partial
+// file is removed).
+bool write_new_file(SUITE_TEMPORARY_FOLDER& folder, const std::string& name, const unsigned char* data,
+                    std::size_t size)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    const int fd = folder.create(name);
     if (fd < 0)
         return false;
-    bool ok = true;
-    std::size_t done = 0;
-    while (ok && done < size)
-    {
-        const ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
-    ok = (::close(fd) == 0) && ok;
-    if (!ok)
-        ::unlink(path.c_str());
-    return ok;
+    if (write_and_close(fd, data, size))
+        return true;
+    folder.remove(name);
+    return false;
+}
+
+// "key1 <key>\n" in one buffer sized up front, so that no reallocation leaves an unwiped copy of
+// the key behind; the caller wipes it.
+std::string key_line(const std::string& key_name, const std::string& key)
+{
+    std::string line;
+    line.reserve(key_name.size() + key.size() + 2);
+    line.append(key_name).append(" ").append(key).append("\n");
+    return line;
 }
 
 // The frames' whole bytes (bit size / 8 each), one raw file being built.
 struct RAW_FILE
 {
-    std::string path;
+    std::string name;
     std::vector<unsigned char> bytes;
     void append(const PGMIO_BIT_VECTOR* frame)
     {
@@ -144,7 +116,7 @@ std::string tool_program(const std::string& tool)
     return tool[0] == '/' ? tool : std::string();
 }
 
-bool run_tool_in(const std::string& folder, const std::string& tool, const std::string& input,
+bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const std::string& input,
                  const std::string& output, const std::string& lockto_file, const std::string& key,
                  bool keystore_battery, bool lockto, unsigned long no_pr, unsigned long no_jtag_key,
                  unsigned long no_jtag_ext)
@@ -164,11 +136,17 @@ bool run_tool_in(const std::string& folder, const std::string& tool, const std::
         f2p_tcrypt_post_file_error(tool);
         return false;
     }
-    std::string key_file;
-    std::string key_name;
-    PGMIO_F2P::gen_temp_key_file(key, key_file, key_name, folder);
-    if (key_file.empty())
+    const std::string key_name = "key1";
+    const std::string key_file = folder.file("KEY.key");
+    std::string line = key_line(key_name, key);
+    const bool key_written =
+        write_new_file(folder, "KEY.key", reinterpret_cast<const unsigned char*>(line.data()), line.size());
+    explicit_bzero(line.data(), line.size());
+    if (!key_written)
+    {
+        f2p_tcrypt_post_file_error(key_file);
         return false;
+    }
 
     std::vector<std::string> args;
     args.push_back("-e");
@@ -197,7 +175,7 @@ bool run_tool_in(const std::string& folder, const std::string& tool, const std::
         pgmio_debug_print("%s", captured.out.c_str());
     if (!captured.err.empty())
         pgmio_debug_print("%s", captured.err.c_str());
-    ::unlink(key_file.c_str());
+    folder.remove("KEY.key");
     return status == 0;
 }
 
@@ -218,30 +196,30 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
 {
     key_name = "key1";
     key_file.clear();
-    std::string path;
+    // Made exclusively (0600) and written through the descriptor it was made with: in `folder`
+    // through a walk of it, else as a temporary file of the temporary folder.
+    GEN_TEMP_FILE temporary;
+    std::string path = folder.empty() ? std::string() : folder + "/KEY.key";
+    int fd = -1;
     if (folder.empty())
     {
-        path = gen_create_temp_file_with_extension(gen_get_temp_path(), "KEY", "key");
-        if (!path.empty())
-            ::unlink(path.c_str());  // made exclusively; written anew below, exclusively again
+        temporary = GEN_TEMP_FILE::create(gen_get_temp_path(), "KEY", "key");
+        path = temporary.path();
+        fd = temporary.empty() ? -1 : ::dup(temporary.descriptor());
     }
     else
-    {
-        path = folder + "/KEY.key";
-    }
-    // One buffer sized up front: no reallocation leaves an unwiped copy of the key behind.
-    std::string line;
-    line.reserve(key_name.size() + key.size() + 2);
-    line.append(key_name).append(" ").append(key).append("\n");
-    const bool ok = !path.empty() &&
-                    write_new_file(path, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+        fd = suite_open_file(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    std::string line = key_line(key_name, key);
+    const bool ok = fd >= 0 && write_and_close(fd, reinterpret_cast<const unsigned char*>(line.data()), line.size());
     explicit_bzero(line.data(), line.size());
     if (!ok)
     {
-        f2p_tcrypt_post_file_error(path);
+        if (!folder.empty() && fd >= 0)
+            suite_remove_file(path);
+        f2p_tcrypt_post_file_error(path.empty() ? gen_get_temp_path() : path);
         return;
     }
-    key_file = path;
+    key_file = folder.empty() ? temporary.release() : path;
 }
 
 PGMIO_BIT_VECTOR* PGMIO_F2P::create_bv_from_file(const std::string& filename)
@@ -269,13 +247,13 @@ bool PGMIO_F2P::run_encryption_tool(const std::string& tool, const std::string& 
                                     bool lockto, unsigned long no_pr, unsigned long no_jtag_key,
                                     unsigned long no_jtag_ext)
 {
-    PRIVATE_FOLDER folder("KEY");
-    if (!folder.ok())
+    SUITE_TEMPORARY_FOLDER folder;
+    if (folder.make(gen_get_temp_path(), "KEY") != 0)
     {
-        f2p_tcrypt_post_file_error(gen_get_temp_path());
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(gen_get_temp_path(), folder.refused()));
         return false;
     }
-    return run_tool_in(folder.path(), tool, input, output, lockto_file, key, keystore_battery, lockto, no_pr,
+    return run_tool_in(folder, tool, input, output, lockto_file, key, keystore_battery, lockto, no_pr,
                        no_jtag_key, no_jtag_ext);
 }
 
@@ -287,10 +265,10 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
     if (bv_list == NULL)
         PGMIO_INTERNAL_ERROR("bv_list != NULL");
 
-    PRIVATE_FOLDER folder("RBF");
-    if (!folder.ok())
+    SUITE_TEMPORARY_FOLDER folder;
+    if (folder.make(gen_get_temp_path(), "RBF") != 0)
     {
-        f2p_tcrypt_post_file_error(gen_get_temp_path());
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(gen_get_temp_path(), folder.refused()));
         return false;
     }
     const std::string rbf = folder.file("RBF.rbf");
@@ -411,8 +389,8 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
     const unsigned long no_jtag_key = element->get_security_opt_no_jtag_key();
     const unsigned long no_jtag_ext = element->get_security_opt_no_jtag_ext();
 
-    RAW_FILE periphery{rbf, {}};
-    RAW_FILE core{rbfc, {}};
+    RAW_FILE periphery{"RBF.rbf", {}};
+    RAW_FILE core{"RBF.rbfc", {}};
     RAW_FILE* current = &periphery;
     for (const PGMIO_BIT_VECTOR* frame : *bv_list)
     {
@@ -424,18 +402,18 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
     {
         if (file == &core && !split)
             continue;
-        const bool written = write_new_file(file->path, file->bytes.data(), file->bytes.size());
+        const bool written = write_new_file(folder, file->name, file->bytes.data(), file->bytes.size());
         explicit_bzero(file->bytes.data(), file->bytes.size());
         if (!written)
         {
-            f2p_tcrypt_post_file_error(file->path);
+            f2p_tcrypt_post_file_error(folder.file(file->name));
             return false;
         }
     }
 
     std::string key;
     element->get_key_string(PGM_AES_KEY_TYPE(0), key, true);
-    bool ok = run_tool_in(folder.path(), tool, rbf, rbfe, std::string(), key, keystore_battery, false, no_pr,
+    bool ok = run_tool_in(folder, tool, rbf, rbfe, std::string(), key, keystore_battery, false, no_pr,
                           no_jtag_key, no_jtag_ext);
     if (ok && element->get_gen_tcrypt_lockto())
     {
@@ -449,7 +427,7 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
             f2p_tcrypt_post_file_error(destination);
     }
     if (ok && split)
-        ok = run_tool_in(folder.path(), tool, rbfc, rbfi, rbfe, key, keystore_battery, lockto_switch, no_pr,
+        ok = run_tool_in(folder, tool, rbfc, rbfi, rbfe, key, keystore_battery, lockto_switch, no_pr,
                          no_jtag_key, no_jtag_ext);
     explicit_bzero(key.data(), key.size());
     if (!ok)

@@ -31,6 +31,7 @@
 #include "pgmio_name_tables.h"
 #include "pgmio_old_cfg_dev_mapping.h"
 #include "pgmio_options.h"
+#include "pgmio_output_file.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
 #include "pgmio_pofio_services.h"
@@ -528,16 +529,18 @@ bool write_dat_file(const LANE& lane, std::vector<std::string>* receipt, std::ui
     }
     if (memory != nullptr && std::fclose(memory) != 0)
         ok = false;
+    std::string refused;
     if (ok)
     {
         SUITE_FILE_REPLACE file(output.fullpath());
         ok = file.open() && file.write(text, text_size) && file.commit();
+        refused = file.refused();
         if (!ok)
             file.abandon();
     }
     std::free(text);
     if (!ok)
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(output.fullpath()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(output.fullpath(), refused)));
     add_line(receipt, std::string(ok ? "ICD DAT File" : "Fail to generate ICD DAT File") + ratio_text(ratio) + " ; " +
                           output.fullpath());
     return ok;

@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -215,9 +216,9 @@ bool write_piece(void* context, const void* data, unsigned long size)
     return std::fwrite(data, 1, size, static_cast<std::FILE*>(context)) == size;
 }
 
-// Unpacks a compressed byte-code file into `target` (an exclusive temporary): at most 100 times
-// the file's size comes out, as a stream.
-bool unpack_ekp(const FIO_PATH& path, std::int64_t* filetime, const std::string& target)
+// Unpacks a compressed byte-code file into `target` (an exclusive temporary, written through the
+// descriptor it was made with): at most 100 times the file's size comes out, as a stream.
+bool unpack_ekp(const FIO_PATH& path, std::int64_t* filetime, const GEN_TEMP_FILE& target)
 {
     const std::string& full = path.fullpath();
     FIO_STAT status;
@@ -243,10 +244,13 @@ bool unpack_ekp(const FIO_PATH& path, std::int64_t* filetime, const std::string&
             return false;
         }
     }
-    std::FILE* out = target.empty() ? nullptr : std::fopen(target.c_str(), "wb");
+    const int fd = target.empty() ? -1 : ::dup(target.descriptor());
+    std::FILE* out = fd < 0 ? nullptr : ::fdopen(fd, "wb");
     if (out == nullptr)
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target.empty() ? gen_get_temp_path() : target));
+        if (fd >= 0)
+            ::close(fd);
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target.empty() ? gen_get_temp_path() : target.path()));
         return false;
     }
     const std::uint64_t limit = std::min<std::uint64_t>(EKP_EXPANSION * packed.size(), BYTE_CODE_LIMIT);
@@ -259,7 +263,7 @@ bool unpack_ekp(const FIO_PATH& path, std::int64_t* filetime, const std::string&
     }
     if (result != ZLIB_OK || !closed)
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target.path()));
         return false;
     }
     return true;
@@ -284,9 +288,9 @@ bool read_byte_code(const FIO_PATH& path, const CLASSIFIED& kind, std::int64_t* 
     }
     case KIND::EKP:
     {
-        temporary.reset(gen_create_temp_file_with_extension("", "JBC", ".jbc"));
+        temporary = GEN_TEMP_FILE::create("", "JBC", ".jbc");
         std::int64_t t = 0;
-        ok = unpack_ekp(path, &t, temporary.path());
+        ok = unpack_ekp(path, &t, temporary);
         time = t;
         byte_code = temporary.path();
         break;

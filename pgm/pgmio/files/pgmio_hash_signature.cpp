@@ -104,7 +104,7 @@ bool PGMIO_HASH_SIGNATURE::write_report(const FIO_PATH& output, const std::strin
     PGMIO_OUTPUT_FILE file;
     if (file.open(report.fullpath()) && file.write(text) && file.close())
         return true;
-    post(msg_EPGMIO_FILE_IO_ERROR(report.fullpath()));
+    post(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(report.fullpath(), file.refused())));
     return false;
 }
 

@@ -5,6 +5,7 @@
 #include "pgmio_bit_vector.h"
 #include "pgmio_debug_print.h"
 #include "pgmio_hex_record.h"
+#include "pgmio_hex_writer_internal.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
 #include "pgmio_output_file.h"
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -139,10 +141,36 @@ void emit_block(HEX_RECORDS& records, const HEX_BLOCK& block)
         records.end_of_file();
 }
 
-void post_file_error(const std::string& path)
+void post_file_error(const std::string& path, const std::string& refused)
 {
-    std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(path));
+    std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path, refused)));
     msg->post();
+}
+
+// Writes the blocks one after the other to `target`, a new file or (with `append`) after its end.
+bool write_blocks(const std::string& target, const std::vector<HEX_BLOCK>& blocks, bool append)
+{
+    for (const HEX_BLOCK& block : blocks)
+        if (!block_fits(block))
+        {
+            // The addresses are the cause; the file itself is untouched and fine.
+            std::unique_ptr<MSG_O> msg(msg_OPGMIO_BAD_ADDR_SPECIFIED());
+            msg->prompt();
+            return false;
+        }
+    pgmio_debug_print("Writing %s", target.c_str());
+    PGMIO_OUTPUT_FILE file;
+    if (file.open(target, append))
+    {
+        HEX_RECORDS records(file);
+        for (const HEX_BLOCK& block : blocks)
+            emit_block(records, block);
+        records.finish();
+        if (file.close())
+            return true;
+    }
+    post_file_error(target, file.refused());
+    return false;
 }
 
 bool write_block(const FIO_PATH& path, const HEX_BLOCK& block, bool append)
@@ -150,25 +178,7 @@ bool write_block(const FIO_PATH& path, const HEX_BLOCK& block, bool append)
     FIO_PATH target = path;
     if (target.extension().empty())
         target.set_extension("hexout");
-    if (!block_fits(block))
-    {
-        // The addresses are the cause; the file itself is untouched and fine.
-        std::unique_ptr<MSG_O> msg(msg_OPGMIO_BAD_ADDR_SPECIFIED());
-        msg->prompt();
-        return false;
-    }
-    pgmio_debug_print("Writing %s", target.fullpath().c_str());
-    PGMIO_OUTPUT_FILE file;
-    if (file.open(target.fullpath(), append))
-    {
-        HEX_RECORDS records(file);
-        emit_block(records, block);
-        records.finish();
-        if (file.close())
-            return true;
-    }
-    post_file_error(target.fullpath());
-    return false;
+    return write_blocks(target.fullpath(), {block}, append);
 }
 } // namespace
 
@@ -189,6 +199,17 @@ bool pgmio_write_hex_file(const FIO_PATH& path, const unsigned char* bytes, unsi
         block.patch_mask = BRANNOW_FLAG_MASK;
     }
     return write_block(path, block, append);
+}
+
+bool pgmio_write_hex_parts(const FIO_PATH& path, const std::vector<PGMIO_HEX_PART>& parts)
+{
+    std::vector<HEX_BLOCK> blocks;
+    for (const PGMIO_HEX_PART& part : parts)
+    {
+        PGMIO_ASSERT(part.bytes != nullptr || part.n_bytes == 0);
+        blocks.push_back(HEX_BLOCK{part.bytes, part.n_bytes, part.start, true, false, part.end_of_file});
+    }
+    return write_blocks(path.fullpath(), blocks, false);
 }
 
 bool pgmio_write_bitstream_hex_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream, PGMIO_FILE_OPTIONS* options)

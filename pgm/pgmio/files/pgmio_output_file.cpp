@@ -2,18 +2,16 @@
 #include "pgmio_output_file.h"
 
 #include "suite_file_replace.h"
+#include "suite_path_walk.h"
 
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace
+bool pgmio_write_all(int fd, const void* bytes, std::size_t size)
 {
-constexpr std::size_t BUFFER_BYTES = 32 * 1024;
-
-bool write_all(int fd, const char* data, std::size_t size)
-{
+    const char* data = static_cast<const char*>(bytes);
     while (size > 0)
     {
         const ssize_t done = ::write(fd, data, size);
@@ -23,11 +21,20 @@ bool write_all(int fd, const char* data, std::size_t size)
                 continue;
             return false;
         }
+        if (done == 0)
+        {
+            errno = ENOSPC;
+            return false;
+        }
         data += done;
         size -= std::size_t(done);
     }
     return true;
 }
+
+namespace
+{
+constexpr std::size_t BUFFER_BYTES = 32 * 1024;
 
 // Every byte of the open file `fd` from its start, in pieces of at most 64 KiB.
 bool read_back_file(int fd, const PGMIO_READ_BACK& read_back)
@@ -66,15 +73,19 @@ bool PGMIO_OUTPUT_FILE::open(const std::string& path, bool append)
         return false;
     m_buffer.resize(BUFFER_BYTES);
     m_used = 0;
+    m_refused.clear();
     if (append)
     {
-        m_fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        // Through the walk, as a whole-file write goes: a link is followed only where the
+        // superuser's rule allows it, and the file itself is opened without following one.
+        m_fd = suite_open_file(path, O_WRONLY | O_APPEND | O_CREAT, 0666, &m_refused);
         m_failed = m_fd < 0;
     }
     else
     {
         m_replace = std::make_unique<SUITE_FILE_REPLACE>(path);
         m_failed = !m_replace->open();
+        m_refused = m_replace->refused();
     }
     return !m_failed;
 }
@@ -85,7 +96,7 @@ bool PGMIO_OUTPUT_FILE::flush()
         return false;
     if (m_used == 0)
         return true;
-    const bool ok = m_fd >= 0 ? write_all(m_fd, m_buffer.data(), m_used)
+    const bool ok = m_fd >= 0 ? pgmio_write_all(m_fd, m_buffer.data(), m_used)
                               : (m_replace != nullptr && m_replace->write(m_buffer.data(), m_used));
     m_used = 0;
     m_failed = !ok;
@@ -103,7 +114,7 @@ bool PGMIO_OUTPUT_FILE::write(const void* data, std::size_t size)
             return false;
         if (size >= m_buffer.size())
         {
-            const bool ok = m_fd >= 0 ? write_all(m_fd, bytes, size) : m_replace->write(bytes, size);
+            const bool ok = m_fd >= 0 ? pgmio_write_all(m_fd, bytes, size) : m_replace->write(bytes, size);
             m_failed = !ok;
             return ok;
         }
@@ -146,6 +157,7 @@ PGMIO_OUTPUT_STREAM::~PGMIO_OUTPUT_STREAM()
 
 bool PGMIO_OUTPUT_STREAM::open(const std::string& path, bool gzip, int buffer_kb)
 {
+    m_refused.clear();
     if (m_replace != nullptr)
     {
         setstate(std::ios::failbit);
@@ -154,13 +166,13 @@ bool PGMIO_OUTPUT_STREAM::open(const std::string& path, bool gzip, int buffer_kb
     m_replace = std::make_unique<SUITE_FILE_REPLACE>(path);
     if (!m_replace->open())
     {
+        m_refused = m_replace->refused();
         m_replace.reset();
         setstate(std::ios::failbit);
         return false;
     }
-    // The stream writes the temporary in place; the replacement commits it.
-    if (!QTL_ZOFSTREAM::open(m_replace->temporary().c_str(), std::ios::out | std::ios::binary, gzip, nullptr,
-                             buffer_kb, -1, false))
+    // The stream writes the temporary through its descriptor; the replacement commits it.
+    if (!QTL_ZOFSTREAM::open_descriptor(m_replace->descriptor(), gzip, nullptr, buffer_kb))
     {
         m_replace.reset();
         return false;
@@ -173,8 +185,7 @@ bool PGMIO_OUTPUT_STREAM::close(const PGMIO_READ_BACK& read_back)
     if (m_replace == nullptr)
         return QTL_ZOFSTREAM::close();
     bool ok = QTL_ZOFSTREAM::close();
-    ok = ok && m_replace->take_temporary() && (!read_back || read_back_file(m_replace->descriptor(), read_back)) &&
-         m_replace->commit();
+    ok = ok && (!read_back || read_back_file(m_replace->descriptor(), read_back)) && m_replace->commit();
     m_replace.reset();
     if (!ok)
         setstate(std::ios::badbit);
@@ -185,4 +196,9 @@ void PGMIO_OUTPUT_STREAM::discard()
 {
     QTL_ZOFSTREAM::discard();
     m_replace.reset();
+}
+
+std::string pgmio_file_in_message(const std::string& path, const std::string& refused)
+{
+    return refused.empty() ? path : path + ": " + refused;
 }

@@ -5,10 +5,17 @@
 //
 // PGMIO_OUTPUT_FILE: buffered output of the side files (HEX, TTF, RPD, digest reports).  Append
 // mode writes after the target's current end in place (the target is created when missing) and
-// syncs it before close() answers true; what reached it before a failure stays.
+// syncs it before close() answers true; what reached it before a failure stays.  It opens the
+// target as the whole-file write does, through a walk (suite_path_walk.h): a run as the superuser
+// appends only where no other user controls the place, and a link is followed only by the walk.
+//
+// Either kind refused by the superuser's rule says why in refused() (the place, whose it is and
+// what to do); a caller's "Can't save or open file" message names the file with
+// pgmio_file_in_message, which adds that reason.
 //
 // PGMIO_OUTPUT_STREAM: a gzip-aware stream (plain or gzip) for the programming files (POF, SOF,
-// JIC, RBF, JAM, fault-injection files), writing the temporary of its SUITE_FILE_REPLACE.  A
+// JIC, RBF, JAM, fault-injection files), writing the temporary of its SUITE_FILE_REPLACE through
+// that temporary's descriptor (never reopened by name).  A
 // caller that derives a check from the file (a digest, a CRC) passes close() a PGMIO_READ_BACK:
 // it is handed the bytes of the very file that is committed, read in bounded pieces through
 // that file's own descriptor before it takes its name, so the check never describes a file that
@@ -46,12 +53,15 @@ public:
     // written since open reached the file.
     bool close();
     bool good() const { return !m_failed; }
+    // Why open() was refused by the superuser's rule; "" otherwise.
+    const std::string& refused() const { return m_refused; }
 
 private:
     bool flush();
 
     std::unique_ptr<SUITE_FILE_REPLACE> m_replace;
     int m_fd = -1;  // append mode
+    std::string m_refused;
     std::vector<char> m_buffer;
     std::size_t m_used = 0;
     bool m_failed = true;  // until opened
@@ -74,7 +84,18 @@ public:
     bool close(const PGMIO_READ_BACK& read_back = nullptr);
     // Drops what was written; the target is as it was.
     void discard();
+    // Why open() was refused by the superuser's rule; "" otherwise.
+    const std::string& refused() const { return m_refused; }
 
 private:
     std::unique_ptr<SUITE_FILE_REPLACE> m_replace;
+    std::string m_refused;
 };
+
+// Writes all `size` bytes to the open file `fd` (short writes and EINTR retried); false with
+// errno when a write fails.
+bool pgmio_write_all(int fd, const void* bytes, std::size_t size);
+
+// `path` for a "Can't save or open file" message: with the superuser's refusal `refused`, when
+// there is one, after it.
+std::string pgmio_file_in_message(const std::string& path, const std::string& refused);

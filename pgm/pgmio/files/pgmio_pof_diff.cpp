@@ -5,6 +5,7 @@
 #include "pgm_chain_element.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_hex_writer.h"
+#include "pgmio_hex_writer_internal.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_jam.h"
 #include "pgmio_msg.h"
@@ -323,45 +324,20 @@ bool PGMIO_POF_DIFF::create_jam_file(const PGMIO_BITFIELD* chosen, const LAYOUT&
 
 bool PGMIO_POF_DIFF::create_hex_file(const PGMIO_BITFIELD* chosen, const LAYOUT& layout, const PAGE& page)
 {
-    // The parts go to a temporary file beside the target, renamed into place when all succeeded.
-    std::string temporary = m_diff_path.fullpath() + ".tmp.XXXXXX";
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-    {
-        std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(m_diff_path.fullpath()));
-        msg->post();
-        return false;
-    }
-    // The finished file gets the usual mode of a new output file, not the temporary's 0600.
-    ::fchmod(fd, 0644);
-    ::close(fd);
-    const FIO_PATH part_path(temporary);
+    // The parts go into one file, which takes its name only when all of them were written.
     const unsigned char* bytes = chosen->get_base_address();
     const std::uint64_t option_bytes = m_remote_update ? OPTION_AREA_BYTES : 0;
-    PGMIO_FILE_OPTIONS options;
-    options.set_hex_address_count_up(true);
-    const auto write = [&](std::uint64_t address, std::uint64_t n_bytes, bool append, bool end_of_file) {
-        options.set_hex_start_address(std::uint32_t(address));
-        return pgmio_write_hex_file(part_path, bytes + address, unsigned(8 * n_bytes), &options, append,
-                                    end_of_file, true);
+    std::vector<PGMIO_HEX_PART> parts;
+    const auto part = [&](std::uint64_t address, std::uint64_t n_bytes, bool end_of_file) {
+        parts.push_back(PGMIO_HEX_PART{bytes + address, n_bytes, std::uint32_t(address), end_of_file});
     };
-    bool ok;
     std::uint64_t page_bytes = page.length;
     if (page.start + page.length > layout.flash_bytes)
     {
         page_bytes = layout.flash_bytes - page.start;
-        ok = write(0, page.length - page_bytes, false, false) && write(layout.option_area, option_bytes, true, false);
+        part(0, page.length - page_bytes, false);
     }
-    else
-        ok = write(layout.option_area, option_bytes, false, false);
-    ok = ok && write(page.start, page_bytes, true, true);
-    if (ok && FIO_FILE_SYSTEM::rename(temporary, m_diff_path.fullpath()))
-        return true;
-    FIO_FILE_SYSTEM::remove_if_exists(temporary);
-    if (ok)
-    {
-        std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(m_diff_path.fullpath()));
-        msg->post();
-    }
-    return false;
+    part(layout.option_area, option_bytes, false);
+    part(page.start, page_bytes, true);
+    return pgmio_write_hex_parts(m_diff_path, parts);
 }

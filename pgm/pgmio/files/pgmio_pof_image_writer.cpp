@@ -6,6 +6,7 @@
 #include "gen.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_chain_services.h"
+#include "pgmio_output_file.h"
 #include "pgmio_ptags.h"
 #include "vessick_internal_error.h"
 
@@ -90,15 +91,10 @@ bool PGMIO_POF_IMAGE_WRITER::write_pof_image(const char** cursor, std::size_t si
     const std::uint64_t bytes = framed_size(image, size);
     if (bytes == 0)
         return false;
-    GEN_TEMP_FILE temporary(gen_create_temp_file_with_extension(gen_get_temp_path(), "PGM",
-                                                                FIO_EXTENSION_TYPE_INFO::get_extension_string(type)));
-    if (temporary.empty())
-        return false;
-    std::FILE* out = std::fopen(temporary.path().c_str(), "wb");
-    if (out == nullptr)
-        return false;
-    const bool written = std::fwrite(image, 1, bytes, out) == bytes;
-    if (std::fclose(out) != 0 || !written)
+    // Written through the descriptor it was made with, never opened again by its name.
+    GEN_TEMP_FILE temporary =
+        GEN_TEMP_FILE::create(gen_get_temp_path(), "PGM", FIO_EXTENSION_TYPE_INFO::get_extension_string(type));
+    if (temporary.empty() || !pgmio_write_all(temporary.descriptor(), image, std::size_t(bytes)))
         return false;
     const std::string path = temporary.release();
     char* text = new char[path.size() + 1];

@@ -19,9 +19,9 @@
 
 namespace
 {
-void raw_writers_post_file_error(const FIO_PATH& path)
+void raw_writers_post_file_error(const FIO_PATH& path, const std::string& refused)
 {
-    std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+    std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
     msg->post();
 }
 
@@ -67,7 +67,7 @@ bool pgmio_write_rbf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream, boo
     PGMIO_OUTPUT_STREAM out;
     if (!out.open(target.fullpath(), gzip, 32))
     {
-        raw_writers_post_file_error(target);
+        raw_writers_post_file_error(target, out.refused());
         return false;
     }
     const char* bytes = reinterpret_cast<const char*>(bitstream->get_base_address());
@@ -86,7 +86,7 @@ bool pgmio_write_rbf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream, boo
         out.discard();
     if (!written || !out.close(read_back))
     {
-        raw_writers_post_file_error(target);
+        raw_writers_post_file_error(target, std::string());
         return false;
     }
     return true;
@@ -120,7 +120,7 @@ bool pgmio_write_ttf_file(const FIO_PATH& path, PGMIO_BIT_VECTOR* bitstream)
         if (file.close())
             return true;
     }
-    raw_writers_post_file_error(target);
+    raw_writers_post_file_error(target, file.refused());
     return false;
 }
 
@@ -157,6 +157,6 @@ bool pgmio_write_rpd_file(const FIO_PATH& path, const unsigned char* bytes, unsi
         if (file.close())
             return true;
     }
-    raw_writers_post_file_error(target);
+    raw_writers_post_file_error(target, file.refused());
     return false;
 }

@@ -24,7 +24,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <new>
 #include <ostream>
@@ -81,16 +80,6 @@ PGMIO_JTAG_UNI_ENGINE::PGMIO_JTAG_UNI_ENGINE()
 
 PGMIO_JTAG_UNI_ENGINE::~PGMIO_JTAG_UNI_ENGINE()
 {
-    // Temporary files that were never copied into an output.
-    if (!m_api_data_file.empty())
-        std::remove(m_api_data_file.c_str());
-    if (!m_api_proc_file.empty())
-        std::remove(m_api_proc_file.c_str());
-    for (const PGMIO_JTAG_UNI_ENGINE_ELEMENT& element : m_jam_elements)
-    {
-        if (!element.m_algorithm_file.empty())
-            std::remove(element.m_algorithm_file.c_str());
-    }
     for (PGMALGO_ELEMENT* element : m_algo_elements)
         delete element;
     for (PGMIO_BIT_VECTOR* vector : m_bitstreams)
@@ -223,7 +212,7 @@ bool PGMIO_JTAG_UNI_ENGINE::attach_bitstream(PGMALGO_ELEMENT* algo_element, PGM_
 
 void PGMIO_JTAG_UNI_ENGINE::add_jam_element(std::size_t parent, bool has_parent, PGMALGO_ELEMENT* algo_element,
                                             const std::string& object_name, const std::string& short_name,
-                                            const std::string& action, const std::string& algorithm_file)
+                                            const std::string& action, std::string algorithm_text)
 {
     if (algo_element == nullptr)
         PGMIO_INTERNAL_ERROR("algo_element");
@@ -231,7 +220,7 @@ void PGMIO_JTAG_UNI_ENGINE::add_jam_element(std::size_t parent, bool has_parent,
     element.m_object_name = object_name;
     element.m_object_short_name = short_name;
     element.m_action_name = action;
-    element.m_algorithm_file = algorithm_file;
+    element.m_algorithm_text = std::move(algorithm_text);
     element.m_child = has_parent;
     if (action == "CONFIGURE")
     {
@@ -259,7 +248,7 @@ void PGMIO_JTAG_UNI_ENGINE::trace_element(std::size_t index) const
                       static_cast<int>(m_algo_elements[index]->get_engine_key_to_type_map().size()));
 }
 
-bool PGMIO_JTAG_UNI_ENGINE::svf_create_vectors(std::ofstream* out, long value)
+bool PGMIO_JTAG_UNI_ENGINE::svf_create_vectors(std::ostream* out, long value)
 {
     if (out == nullptr)
         PGMIO_INTERNAL_ERROR("outfp");
@@ -404,38 +393,22 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup(std::ostream* out, std::uint32_t mode, bo
                 add_jam_element(existing, true, m_algo_elements[i], "", "", "", "");
                 continue;
             }
-            // A failure here is traced; the writer reports the failed write.
-            const std::string path = gen_create_temp_file_with_extension("", "JAM", "jam");
-            std::ofstream file;
-            if (!path.empty())
-                file.open(path, std::ios::out | std::ios::trunc);
-            if (!file.is_open())
-            {
-                pgmio_debug_print("Fail to open %s", path.c_str());
-                if (!path.empty())
-                    std::remove(path.c_str());
-                return false;
-            }
+            // The procedure's text is kept until the sections are written.
+            std::ostringstream text;
             std::unique_ptr<PGMALGO> algo(PGMALGO::create_algo_object(key, &m_algo_elements, i, nullptr, type,
-                                                                      PGMALGO_API_JAM, nullptr, nullptr, 0, &file));
+                                                                      PGMALGO_API_JAM, nullptr, nullptr, 0, &text));
             if (!algo)
             {
-                file.close();
-                std::remove(path.c_str());
                 PGMIO_INTERNAL_ERROR_NON_FATAL("algo");
                 jam2_setup_files();
                 return false;
             }
             const bool generated = algo->generate();
-            file.close();
-            pgmio_debug_print("Write algo to %s", path.c_str());
-            if (!generated || !file)
-            {
-                std::remove(path.c_str());
+            pgmio_debug_print("Write algo %s", key.c_str());
+            if (!generated || !text)
                 return false;
-            }
             add_jam_element(0, false, m_algo_elements[i], algo->get_object_name(), algo->get_object_jstr(),
-                            algo->get_action_name(), path);
+                            algo->get_action_name(), std::move(text).str());
         }
     }
     return jam2_setup_files();
@@ -445,21 +418,10 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup_files()
 {
     if (m_apis.empty())
         return true;
-    m_api_data_file = gen_create_temp_file_with_extension("", "JAM", "jam");
-    m_api_proc_file = gen_create_temp_file_with_extension("", "JAM", "jam");
-    // A failure here is traced; the writer reports the failed write.
-    if (m_api_data_file.empty() || m_api_proc_file.empty())
-    {
-        pgmio_debug_print("Fail to open %s", gen_get_temp_path().c_str());
-        return false;
-    }
-    std::ofstream data_out(m_api_data_file, std::ios::out | std::ios::trunc);
-    std::ofstream proc_out(m_api_proc_file, std::ios::out | std::ios::trunc);
-    if (!data_out || !proc_out)
-    {
-        pgmio_debug_print("Fail to open %s", (data_out ? m_api_proc_file : m_api_data_file).c_str());
-        return false;
-    }
+    m_api_data_text.clear();
+    m_api_proc_text.clear();
+    std::ostringstream data_out;
+    std::ostringstream proc_out;
     const std::string path = api_template_path();
     SUITE_FILE_ISTREAM in(path);
     if (!in)
@@ -469,13 +431,8 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_setup_files()
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path));
         return false;
     }
-    data_out.close();
-    proc_out.close();
-    if (!data_out || !proc_out)
-    {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(!data_out ? m_api_data_file : m_api_proc_file));
-        return false;
-    }
+    m_api_data_text = std::move(data_out).str();
+    m_api_proc_text = std::move(proc_out).str();
     return true;
 }
 
@@ -544,19 +501,14 @@ std::string PGMIO_JTAG_UNI_ENGINE::find_api_jstr(const std::string& api)
     return std::string();
 }
 
-bool PGMIO_JTAG_UNI_ENGINE::copy_and_remove_file(const std::string& path)
+bool PGMIO_JTAG_UNI_ENGINE::copy_lines(std::string& text)
 {
-    SUITE_FILE_ISTREAM in(path);
-    if (!in)
-        return false;
-    pgmio_debug_print("UNI_ENGINE: copy_and_remove_file %s", path.c_str());
+    std::istringstream in(std::move(text));
+    text.clear();
     std::string line;
     while (std::getline(in, line))
         *m_out << line << '\n';
-    const bool read_ok = !in.bad();
-    in.close();
-    std::remove(path.c_str());
-    return read_ok && m_out->good();
+    return m_out->good();
 }
 
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_act()
@@ -641,10 +593,8 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_temp_data()
         *m_out << "BOOLEAN " << name << "[" << 16 * n << "];\n";
     for (const char* name : {"J10", "J11", "J12", "J13"})
         *m_out << "BOOLEAN " << name << "[" << 64 * n << "];\n";
-    pgmio_debug_print("\t+ %s", m_api_data_file.c_str());
-    const bool ok = copy_and_remove_file(m_api_data_file);
-    m_api_data_file.clear();
-    return ok;
+    pgmio_debug_print("\t+ API data");
+    return copy_lines(m_api_data_text);
 }
 
 bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_list()
@@ -720,22 +670,20 @@ bool PGMIO_JTAG_UNI_ENGINE::jam2_gen_proc_sub()
         if (element.m_object_name.empty() || element.m_child)
             continue;
         pgmio_debug_print("\t+ %s", element.m_object_short_name.c_str());
-        pgmio_debug_print("\t\t+ %s", element.m_algorithm_file.c_str());
+        pgmio_debug_print("\t\t+ %zu bytes", element.m_algorithm_text.size());
         *m_out << "PROCEDURE " << element.m_object_short_name << " USES DEVICE_DATA, TEMP_DATA";
         for (const std::string& api : m_apis)
             *m_out << ", " << find_api_jstr(api);
         *m_out << ";\n";
-        result = copy_and_remove_file(element.m_algorithm_file);
-        element.m_algorithm_file.clear();
+        result = copy_lines(element.m_algorithm_text);
         *m_out << "ENDPROC;\n";
         if (!result)
             return false;
     }
     if (!m_apis.empty())
     {
-        pgmio_debug_print("\t+ %s", m_api_proc_file.c_str());
-        result = copy_and_remove_file(m_api_proc_file);
-        m_api_proc_file.clear();
+        pgmio_debug_print("\t+ API procedures");
+        result = copy_lines(m_api_proc_text);
     }
     return result && m_out->good();
 }

@@ -14,6 +14,7 @@
 #include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
+#include "qtl.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -106,8 +107,8 @@ PGMIO_SVF::~PGMIO_SVF()
     delete[] m_read_flag_status;
     delete[] m_backup_active;
     delete m_sfl_prepad;
-    if (m_svf_file.is_open())
-        m_svf_file.close();
+    if (m_svf_stream)
+        m_svf_stream->discard();
     m_replace.reset();  // an uncommitted file is removed
 }
 
@@ -153,21 +154,14 @@ bool PGMIO_SVF::open_temporary(const std::string& target)
         m_replace.reset();
         return false;
     }
-    // The buffer is taken before the file is opened (a file buffer takes none once open).  A
-    // piece put into the stream goes past the buffer only when it is larger than the buffer
-    // has room for or is 1 KB or more: the buffer is then written together with it.
-    if (!m_svf_buffer && !m_svf_file.is_open())
+    m_svf_stream = std::make_unique<QTL_ZOFSTREAM>();
+    if (!m_svf_stream->open_descriptor(m_replace->descriptor(), false, nullptr, int(SVF_WRITE_BYTES / 1024) + 2))
     {
-        m_svf_buffer.reset(new (std::nothrow) char[SVF_WRITE_BYTES + 1024 + 1]);
-        if (m_svf_buffer)
-            m_svf_file.rdbuf()->pubsetbuf(m_svf_buffer.get(), std::streamsize(SVF_WRITE_BYTES + 1024 + 1));
-    }
-    m_svf_file.open(m_replace->temporary(), std::ios::out | std::ios::trunc);
-    if (!m_svf_file.is_open())
-    {
+        m_svf_stream.reset();
         m_replace.reset();
         return false;
     }
+    m_svf_file.rdbuf(m_svf_stream->rdbuf());  // and a clear state
     return true;
 }
 
@@ -177,12 +171,14 @@ bool PGMIO_SVF::finish_file(bool ok)
 {
     if (!m_replace)
         return ok;
-    if (m_svf_file.is_open())
+    if (m_svf_stream)
     {
         m_svf_file.flush();
         const bool written = !m_svf_file.fail();
-        m_svf_file.close();
-        if (ok && (!written || m_svf_file.fail()))
+        const bool closed = m_svf_stream->close();
+        m_svf_file.rdbuf(nullptr);
+        m_svf_stream.reset();
+        if (ok && (!written || !closed))
         {
             pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
             ok = false;

@@ -51,7 +51,7 @@ void pgmio_svf_shift(PGMIO_SVF& svf, const PGMIO_SVF_SCAN& scan, bool compare, c
 
 namespace {
 
-void svf_vectors_banner(std::ofstream& out, const std::string& title)
+void svf_vectors_banner(std::ostream& out, const std::string& title)
 {
     out << "!\n!\n!\n!" << title << "\n!\n!\n!\n";
 }

@@ -24,8 +24,10 @@
 #include "pgmio_jam.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "suite_file_read.h"
 #include "suite_file_replace.h"
+#include "suite_path_walk.h"
 #include "ver.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
@@ -840,23 +842,14 @@ bool write_private_file(const std::string& path, const void* data, std::size_t s
     return false;
 }
 
-// Writes the text into the temporary file the base library created (exclusive, 0600).
-bool write_temporary(const std::string& path, const std::string& text)
+// Writes the text into the temporary file the base library created and holds open (exclusive,
+// 0600), through a descriptor of its own.
+bool write_temporary(const GEN_TEMP_FILE& file, const std::string& text)
 {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = file.empty() ? -1 : ::dup(file.descriptor());
     if (fd < 0)
         return false;
-    std::size_t done = 0;
-    bool ok = true;
-    while (ok && done < text.size())
-    {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        if (ok)
-            done += static_cast<std::size_t>(n);
-    }
+    const bool ok = pgmio_write_all(fd, text.data(), text.size());
     return ::close(fd) == 0 && ok;
 }
 
@@ -884,15 +877,6 @@ bool read_bounded(const std::string& path, std::vector<unsigned char>& out, std:
     }
     ::close(fd);
     return ok;
-}
-
-// The folder of a path ("." for a bare name).
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // One element's key file.  False with a posted message.
@@ -1009,8 +993,8 @@ bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const P
         text += buffer;
     }
 
-    GEN_TEMP_FILE jam(gen_create_temp_file_with_extension(gen_get_temp_path(), "JAM", "jam"));
-    if (jam.empty() || !write_temporary(jam.path(), text.str()))
+    GEN_TEMP_FILE jam = GEN_TEMP_FILE::create(gen_get_temp_path(), "JAM", "jam");
+    if (jam.empty() || !write_temporary(jam, text.str()))
     {
         ccf_ekp_post_file_error(jam.empty() ? gen_get_temp_path() : jam.path());
         return false;
@@ -1021,7 +1005,7 @@ bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const P
         return false;
 
     // Compile into a temporary beside the output.
-    GEN_TEMP_FILE code_file(gen_create_temp_file(folder_of(output), "ekp"));
+    GEN_TEMP_FILE code_file(gen_create_temp_file(suite_path_folder(output), "ekp"));
     if (code_file.empty())
     {
         ccf_ekp_post_file_error(output);

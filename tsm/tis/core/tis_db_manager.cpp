@@ -107,9 +107,11 @@ struct TIS_READ_BOUNDS
 
 // Reads the root object of an archive from a file within `bounds`; null when there is no file,
 // or when it cannot be read (`failure` then says why).  With `digest`, the digest of the bytes
-// that were read.
+// that were read.  Under `held`, the lock of that file, it is read in the folder the lock's walk
+// opened (`archive_name` is then the lock's guarded()).
 void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_ARCHIVE_FAILURE& failure,
-                       TIS_READ_BOUNDS bounds, const char* segment = "", std::uint64_t (*digest)[2] = nullptr)
+                       TIS_READ_BOUNDS bounds, const char* segment = "", std::uint64_t (*digest)[2] = nullptr,
+                       const PLATFORM_FILE_LOCK* held = nullptr)
 {
     if (archive_name.empty())
         return nullptr;
@@ -121,6 +123,7 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_
     PDB_FILE_OPTIONS options;
     options.max_file_size = bounds.file;
     options.max_payload_size = bounds.contents;
+    options.folder = held != nullptr ? held->folder() : -1;
     if (digest != nullptr)
     {
         md5.emplace();
@@ -144,9 +147,13 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_
 }
 
 // Writes the object as the archive's root; false on any failure, which `failure` names.  With
-// `digest`, the digest of the bytes of the file that was written.
+// `digest`, the digest of the bytes of the file that was written.  Under `held`, the lock of that
+// file, it is written and put in place in the folder the lock's walk opened (`archive_name` is
+// then the lock's guarded()), and only while the lock is still held right before it is put in
+// place: a lock file removed or replaced meanwhile may have let another process write the file.
 bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void* object, TIS_ARCHIVE_FAILURE& failure,
-                       const char* segment = "", std::uint64_t (*digest)[2] = nullptr)
+                       const char* segment = "", std::uint64_t (*digest)[2] = nullptr,
+                       const PLATFORM_FILE_LOCK* held = nullptr)
 {
     if (archive_name.empty())
     {
@@ -162,6 +169,16 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
     {
         md5.emplace();
         options.file_bytes = [&md5](const unsigned char* data, std::size_t size) { md5->update(data, size); };
+    }
+    if (held != nullptr)
+    {
+        options.folder = held->folder();
+        options.before_replace = [held](std::string& why) {
+            if (held->still_held())
+                return true;
+            why = "its lock " + held->path() + " was removed or replaced while it was written: not written";
+            return false;
+        };
     }
     try
     {
@@ -184,10 +201,11 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
 
 // Reads the list of saved stores at `list`; null when there is none, or when it cannot be read
 // (`failure` then says why).
-TIS_DB_MANAGER_PERSISTENT_INFO* tis_read_list(const std::string& list, TIS_ARCHIVE_FAILURE& failure)
+TIS_DB_MANAGER_PERSISTENT_INFO* tis_read_list(const std::string& list, TIS_ARCHIVE_FAILURE& failure,
+                                              const PLATFORM_FILE_LOCK* held = nullptr)
 {
-    return static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(
-        tis_read_archive(list, &tis_root_list, failure, {TIS_MAX_LIST_FILE_SIZE, TIS_MAX_LIST_FILE_SIZE}));
+    return static_cast<TIS_DB_MANAGER_PERSISTENT_INFO*>(tis_read_archive(
+        list, &tis_root_list, failure, {TIS_MAX_LIST_FILE_SIZE, TIS_MAX_LIST_FILE_SIZE}, "", nullptr, held));
 }
 
 // A store's record holds the digest of the store's bytes when the store was declared valid, and
@@ -503,12 +521,12 @@ TIS_DB_MANAGER_IMPL::changed_entry(dat_timing_models model, DEV_TIMING_MODEL_ENU
     return m_persistent_info->entry(model, corner);
 }
 
-void TIS_DB_MANAGER_IMPL::merge_list_on_disk(const std::string& list)
+void TIS_DB_MANAGER_IMPL::merge_list_on_disk(const PLATFORM_FILE_LOCK& lock)
 {
     // The list as it is on disk now stands for every pair this process did not change; a list
     // that is not there or cannot be read vouches for none of them.
     TIS_ARCHIVE_FAILURE not_read;
-    std::unique_ptr<TIS_DB_MANAGER_PERSISTENT_INFO> on_disk(tis_read_list(list, not_read));
+    std::unique_ptr<TIS_DB_MANAGER_PERSISTENT_INFO> on_disk(tis_read_list(lock.guarded(), not_read, &lock));
     const decltype(m_persistent_info->m_manager_map) none;
     const auto& disk = on_disk != nullptr ? on_disk->m_manager_map : none;
     auto& mine = m_persistent_info->m_manager_map;
@@ -565,7 +583,8 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
     bool written = false;
     {
         // Other processes save into the folder too: under the list's lock, the list is read as it
-        // is now and only the entries this process changed replace its own.
+        // is now and only the entries this process changed replace its own, both in the folder
+        // the lock's walk opened.
         PLATFORM_FILE_LOCK lock;
         std::string why;
         const int unresolved = list.empty() ? 0 : lock.resolve(list);
@@ -577,8 +596,8 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
             met = {list, why};
         else
         {
-            merge_list_on_disk(list);
-            written = tis_write_archive(list, &tis_root_list, m_persistent_info, met);
+            merge_list_on_disk(lock);
+            written = tis_write_archive(lock.guarded(), &tis_root_list, m_persistent_info, met, "", nullptr, &lock);
         }
     }
     if (written)

@@ -172,9 +172,10 @@ private:
     // for the caller to tell; without, an error message says it (unless the last list write
     // failed the same way and said so).
     bool write_list_file(TIS_ARCHIVE_FAILURE* failure = nullptr);
-    // The list becomes the list as it is on disk now, with this process's changed entries in
-    // place of its own; a list not there or not readable vouches for no other entry.
-    void merge_list_on_disk(const std::string& list);
+    // The list becomes the list as it is on disk now (read under `lock`, in its folder), with
+    // this process's changed entries in place of its own; a list not there or not readable
+    // vouches for no other entry.
+    void merge_list_on_disk(const PLATFORM_FILE_LOCK& lock);
     // The entry of a pair whose store file this process changes (saves, removes, invalidates):
     // only such entries are written into the list.
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& changed_entry(dat_timing_models model,

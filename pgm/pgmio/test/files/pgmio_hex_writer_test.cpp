@@ -12,6 +12,7 @@
 #include "pgmio_options.h"
 #include "test_folder.h"
 #include "test_outside_tool_skip.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <random>
 #include <string>
@@ -256,6 +258,38 @@ TEST(PgmioHexWriter, UnwritableFolderFailsWithTheFileError)
     const auto messages = capture.messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].text, "Can't save or open file " + path);
+}
+
+// A run as the superuser writes nothing through another user's link: appended to or replaced
+// whole, the root-only file the link points to is untouched, and the message says whose place
+// refused the write and what to do.
+TEST(PgmioHexWriter, SuperuserWritesNothingThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's link to be refused";
+    TEST_SUPERUSER_PLACES places("pgmio_hex_root_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const std::string guarded = places.system + "/out.hex";
+    const std::string held = ":00000001FF\n";
+    ASSERT_TRUE(test_write_file(guarded, held));
+    const std::string link = places.user + "/out.hex";
+    ASSERT_EQ(::symlink(guarded.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    const auto data = hex_writer_counting_bytes(16);
+    PGMIO_FILE_OPTIONS o;
+    hex_writer_set_addresses(o, 0, true);
+    for (const bool append : {false, true})
+    {
+        SCOPED_TRACE(append ? "appended" : "replaced whole");
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(pgmio_write_hex_file(FIO_PATH(link), data.data(), 16 * 8, &o, append, true, true));
+        EXPECT_EQ(test_read_file<std::string>(guarded), held);
+        const auto messages = capture.messages();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].id, 210006u);
+        EXPECT_EQ(messages[0].text.rfind("Can't save or open file " + link, 0), 0u) << messages[0].text;
+        EXPECT_NE(messages[0].text.find("run as nobody"), std::string::npos) << messages[0].text;
+    }
 }
 
 TEST(PgmioHexWriter, OutsideReaderAgreesAndRejectsABadChecksum)

@@ -213,8 +213,8 @@ TEST(PgmioUniEngine, ComposedProgramSharesKeysAndFiltersApis)
 
 TEST(PgmioUniEngine, FailuresLeaveNoFiles)
 {
-    // 0: the generation fails, 1: the library has no object, 2: no temporary file for the
-    // algorithm text.
+    // 0: the generation fails, 1: the library has no object, 2: no temporary folder, which the
+    // engine does not need (its texts stay in memory): the program is written.
     for (int kind = 0; kind < 3; ++kind)
     {
         SCOPED_TRACE(kind);
@@ -228,11 +228,19 @@ TEST(PgmioUniEngine, FailuresLeaveNoFiles)
             gen_test_set_temp_path(f.out.file("no_such_folder"));
         MSG_TEST_CAPTURE capture;
         PGMIO_JAM jam;
-        EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file(kind == 2 ? "chain.jam" : "chain.jbc")),
-                                            false));
-        ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);  // the write says why it failed
-        EXPECT_NE(msg_test_get_messages().back().text.find("Can't save or open file"), std::string::npos);
-        EXPECT_TRUE(f.out.names().empty());
+        const std::string name = kind == 2 ? "chain.jam" : "chain.jbc";
+        EXPECT_EQ(jam.create_output_file(&f.chain, FIO_PATH(f.out.file(name)), false), kind == 2);
+        if (kind == 2)
+        {
+            EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 0u);
+            EXPECT_EQ(f.out.names(), std::vector<std::string>{name});
+        }
+        else
+        {
+            ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);  // the write says why it failed
+            EXPECT_NE(msg_test_get_messages().back().text.find("Can't save or open file"), std::string::npos);
+            EXPECT_TRUE(f.out.names().empty());
+        }
         EXPECT_TRUE(f.temp.names().empty());
     }
 }

@@ -12,6 +12,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <regex>
 #include <string>
 #include <unistd.h>
@@ -49,14 +50,19 @@ inline void expect_player_accepts(const std::string& svf_path)
 struct SVF_SCRATCH
 {
     TEST_FOLDER folder{"svf_scratch_"};
+    std::filebuf file;  // what the writer's stream puts into
     PGMIO_SVF svf{0, false, 10000000, 4, false};
     std::string path = folder.file("scratch.svf");
 
-    SVF_SCRATCH() { open(); }
-    void open()
+    SVF_SCRATCH()
     {
         svf.m_end_state = new char[257]();
-        svf.m_svf_file.open(path, std::ios::out | std::ios::trunc);
+        open();
+    }
+    void open()
+    {
+        file.open(path, std::ios::out | std::ios::trunc);
+        svf.m_svf_file.rdbuf(&file);
     }
     void chain(std::vector<PGM_CHAIN_ELEMENT*>* elements, unsigned total_ir, unsigned total_dr)
     {
@@ -78,11 +84,12 @@ struct SVF_SCRATCH
     // The text written so far; the file is then played and reopened empty.
     std::string take(bool play = true)
     {
-        svf.m_svf_file.close();
+        svf.m_svf_file.flush();
+        file.close();
         std::string text = test_read_file<std::string>(path);
         if (play)
             expect_player_accepts(path);
-        svf.m_svf_file.open(path, std::ios::out | std::ios::trunc);
+        open();
         return text;
     }
 };

@@ -590,6 +590,63 @@ TEST_F(TisDbManagerTest, SaveBehindAnotherProcesssListLockSaysItWaitsAndKeepsTha
     EXPECT_NE(db().get_tis_manager(SLOW), nullptr);
 }
 
+// A list write whose lock was lost meanwhile does not go ahead: another process may have taken
+// a new lock file in its place and changed the list, and the list merged before would put back
+// what that process changed.  The saving process says so, naming the lock, and saves no store
+// that a list it could not write would have to vouch for.
+TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
+{
+    const struct ROW
+    {
+        const char* name;
+        bool replaced;  // a new lock file put in place of the held one, else the held one removed
+    } rows[] = {
+        {"lock file removed, then another process takes a new one", false},
+        {"lock file replaced by another", true},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        const std::string list = gen_generate_pdb_filename("rev", "tis_db_list", "");
+        save_filled(SLOW, CORNER_A);
+        save_filled(FAST, CORNER_B);
+        tis_release_db_manager_instance();
+
+        db().create_tis_manager(1, SLOW);
+        fill(db().get_tis_manager(SLOW), CORNER_A);
+        db().set_valid_in_memory(SLOW, CORNER_A);
+        // Once this process has read the list under its lock: the lock file goes, and another
+        // process invalidates every store under a lock of its own and ends.
+        bool armed = true;
+        pdb_test_after_file([&](const std::string& file, bool read) {
+            if (!armed || !read || file.find("tis_db_list") == std::string::npos)
+                return;
+            armed = false;
+            std::filesystem::remove(list + ".lock");
+            if (row.replaced)
+            {
+                ASSERT_TRUE(test_write_file(list + ".lock", std::string()));
+            }
+            TIS_DB_MANAGER_IMPL other("rev");
+            other.invalidate_all_tis_managers();
+        });
+        MSG_TEST_CAPTURE capture;
+        db().write_tis_manager(SLOW);
+        pdb_test_after_file({});
+        EXPECT_FALSE(armed);
+        std::size_t told = 0;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            told += m.kind == MSG_TEST_ERROR && m.text.find(list + ".lock") != std::string::npos;
+        EXPECT_EQ(told, 1u) << "the lost lock is not told once, naming it";
+        tis_release_db_manager_instance();
+
+        TIS_DB_MANAGER_IMPL reader("rev");
+        EXPECT_FALSE(reader.is_tis_manager_valid_on_disk(FAST, CORNER_B)) << "the invalidation is undone";
+        for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+            std::filesystem::remove(file.path());
+    }
+}
+
 TEST_F(TisDbManagerTest, NeverWrittenPairReadsNothing)
 {
     EXPECT_FALSE(db().read_tis_manager(SLOW, CORNER_A));
@@ -945,6 +1002,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         WRITE_ALLOCATION_FAILS,
         STORE_IS_A_FIFO,   // a FIFO where the store is saved
         LIST_IS_A_FOLDER,  // a folder where the list is saved
+        LIST_IS_A_FIFO_WHEN_SAVED,
+        LIST_IS_A_FIFO_WHEN_READ,
         LIST_UNREADABLE,
         STORE_TRUNCATED,
         LIST_ENTRY_OF_NO_STORE,    // the list also holds an entry of corner 125: that entry alone is lost
@@ -976,6 +1035,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
          ".tis_db_list cannot be used: there is not enough memory to write it", false},
         {"store is a FIFO", STORE_IS_A_FIFO, 337009, ".tiscmp.slow_nominal cannot be used: it is a FIFO, not a file", false},
         {"list is a folder", LIST_IS_A_FOLDER, 337009, ".tis_db_list cannot be used: it is a folder, not a file", false},
+        {"list is a FIFO when saved", LIST_IS_A_FIFO_WHEN_SAVED, 337009,
+         ".tis_db_list cannot be used: it is not a regular file", false},
+        {"list is a FIFO when read", LIST_IS_A_FIFO_WHEN_READ, 337012,
+         ".tis_db_list is not read: it is not a regular file", false},
         {"list unreadable", LIST_UNREADABLE, 337012, " is not read: ", false},
         {"store truncated", STORE_TRUNCATED, 337010, " is not read: ", false},
         {"list entry of no store", LIST_ENTRY_OF_NO_STORE, 337021,
@@ -1024,7 +1087,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         }
         gen_set_project_dir_path(folder);
         const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL || row.kind == WRITE_ALLOCATION_FAILS ||
-                           row.kind == STORE_IS_A_FIFO || row.kind == LIST_IS_A_FOLDER;
+                           row.kind == STORE_IS_A_FIFO || row.kind == LIST_IS_A_FOLDER ||
+                           row.kind == LIST_IS_A_FIFO_WHEN_SAVED;
         // A design of one atom, named as given, open in the revision "rev".
         CDB_TEST_NETLIST_BUILDER design(static_cast<DEV_FAMILY_ENUM>(7));
         auto open_design = [&](const char* atom) {
@@ -1165,6 +1229,11 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {
             ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
         }
+        if (row.kind == LIST_IS_A_FIFO_WHEN_READ)
+        {
+            std::filesystem::remove(list);
+            ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+        }
         MSG_TEST_CAPTURE capture;
         pdb_test_fail_writes(row.kind == WRITES_FAIL);
         pdb_test_fail_write_allocation(row.kind == WRITE_ALLOCATION_FAILS);
@@ -1177,6 +1246,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             if (row.kind == LIST_IS_A_FOLDER)
             {
                 ASSERT_TRUE(std::filesystem::create_directory(list));
+            }
+            if (row.kind == LIST_IS_A_FIFO_WHEN_SAVED)
+            {
+                ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
             }
             db().write_tis_manager(SLOW);
             EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
@@ -1194,8 +1267,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                 });
             // Only a read that found a store's file listed as valid answers true, whether it read it
             // or not.
-            const bool list_refused =
-                row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED || row.kind == LIST_INFLATES_PAST_ITS_KIND;
+            const bool list_refused = row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED ||
+                                      row.kind == LIST_INFLATES_PAST_ITS_KIND || row.kind == LIST_IS_A_FIFO_WHEN_READ;
             const bool listed_not_valid = row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE ||
                                           row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE;
             EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused && !listed_not_valid);
@@ -1236,6 +1309,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             [[fallthrough]];
         case STORE_IS_A_FIFO:
         case LIST_IS_A_FOLDER:
+        case LIST_IS_A_FIFO_WHEN_SAVED:
             if (row.kind != FOLDER_IS_A_FILE)
             {
                 for (const auto& file : std::filesystem::directory_iterator(folder))
@@ -1249,6 +1323,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             EXPECT_EQ(std::filesystem::file_size(list), std::uint64_t(100) << 30) << "the list was overwritten";
             break;
         case LIST_INFLATES_PAST_ITS_KIND:
+        case LIST_IS_A_FIFO_WHEN_READ:
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
             break;
         case LIST_UNREADABLE:
