@@ -12,8 +12,9 @@ their suffix forms; the std::filesystem calls that change things.  Not counted: 
 string literals, members of other classes (FIO_FILE_SYSTEM::rename), declarations, and the *at
 calls relative to an open folder.
 
-Scanned: the sources under pgm, tsm, comp, fitter and platform, outside tests, fuzz targets,
-benchmarks, tools and end-to-end tests (h/ holds the one way itself).
+Scanned: the sources under pgm, tsm, comp, fitter and platform, and of the installed design
+generator (tools/design_gen), outside tests, fuzz targets, benchmarks, the build's own tools and
+end-to-end tests (h/ holds the one way itself).
 
   file_system_changes.py --check [root]   lists the calls found; fails on any not excepted below
   file_system_changes.py --rows           the check's own table of cases
@@ -24,7 +25,7 @@ import re
 import sys
 import tempfile
 
-SCANNED = ("pgm", "tsm", "comp", "fitter", "platform")
+SCANNED = ("pgm", "tsm", "comp", "fitter", "platform", "tools/design_gen")
 SKIPPED_FOLDERS = {"test", "tests", "fuzz", "bench", "tools", "e2e"}
 SOURCE_SUFFIXES = (".cpp", ".cc", ".cxx", ".h", ".hpp", ".inc")
 
@@ -258,6 +259,9 @@ def check(root):
     for path in sources(root):
         with open(path, encoding="utf-8", errors="replace") as source:
             texts[path] = source.read()
+    if not texts:
+        print(f"no source found under {root}: nothing was checked")
+        return 1
     members = set()
     for path, text in texts.items():
         if path.endswith((".h", ".hpp")):
@@ -337,7 +341,9 @@ def rows():
         ("a tree with no call passes", {"platform/x/src/a.cpp": "int f() { return 0; }\n"}, False),
         ("a note about a call passes",
          {"platform/x/src/b.cpp": '// std::remove(p)\nconst char* t = "rename(a, b)";\n'}, False),
-        ("a test's own call passes", {"platform/x/test/c_test.cpp": "void f() { ::unlink(p); }\n"}, False),
+        ("a test's own call passes", {"platform/x/src/c.cpp": "int c();\n",
+                                      "platform/x/test/c_test.cpp": "void f() { ::unlink(p); }\n"}, False),
+        ("a tree with no source fails: nothing was checked", {"README.md": "text\n"}, True),
         ("a stand-in's call fails the check", {"platform/x/src/d.cpp": "void f() { ::unlink(p); }\n"}, True),
         ("a header's stream member alone passes", {"pgm/h/e.h": "struct E { std::ofstream m_file; };\n"}, False),
         ("a header's stream member opened by name fails the check",
