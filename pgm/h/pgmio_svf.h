@@ -382,7 +382,9 @@ protected:
     std::string device_name_of(unsigned device) const;
     PGM_CHAIN_ELEMENT* element_of(unsigned device) const;
     void free_write_buffers();
-    bool open_temporary(const std::string& target);
+    // Opens the whole-file write of `target`; false when it could not be opened, with *refused
+    // (when given) set to the superuser's refusal, when that was why.
+    bool open_temporary(const std::string& target, std::string* refused = nullptr);
     bool finish_file(bool ok);
     void write_line(const std::string& text);
     // Steps of the operation flow.

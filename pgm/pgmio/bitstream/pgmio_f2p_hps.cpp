@@ -14,6 +14,7 @@
 #include "gen.h"
 #include "pgm_chain_element.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_post_message.h"
 #include "qtl.h"
 #include "suite_file_read.h"
@@ -372,9 +373,10 @@ bool PGMIO_F2P::create_individual_hps_isw(bool debug, FIO_PATH path, std::vector
     const std::string id_path = entity + "id";
     debug_out(debug, "Writing ID file " + id_path + "\n\n");
     const std::string id_text = std::string(ID_HEADER) + "\n" + MD5_PREFIX + md5_text + "\n" + CRC_PREFIX + crc_new + "\n";
-    if (!suite_replace_file(id_path, id_text.data(), id_text.size()))
+    std::string refused;
+    if (!pgmio_replace_file(id_path, id_text.data(), id_text.size(), refused))
     {
-        post_file_error(id_path);
+        post_file_error(pgmio_file_in_message(id_path, refused));
         debug_out(debug, "Unable to write out ID file " + id_path + "\n");
         return false;
     }

@@ -16,6 +16,7 @@
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_f2p.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_post_message.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
@@ -192,9 +193,11 @@ bool pgmio_write_core_rbf(const PGMIO_CCF& ccf, unsigned page, std::deque<PGMIO_
     core.clear();
     const bool inside = user_name.find_first_of("/\\") == std::string::npos && user_name.find("..") == std::string::npos &&
                         target.is_inside(FIO_PATH(output.full_directory()));
-    if (!inside || !suite_replace_file(target.fullpath(), bytes.data(), bytes.size()))
+    std::string refused;
+    if (!inside || !pgmio_replace_file(target.fullpath(), bytes.data(), bytes.size(), refused))
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(inside ? target.fullpath() : output.full_directory() + name));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(
+            inside ? pgmio_file_in_message(target.fullpath(), refused) : output.full_directory() + name));
         return false;
     }
     return true;

@@ -201,6 +201,7 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
     GEN_TEMP_FILE temporary;
     std::string path = folder.empty() ? std::string() : folder + "/KEY.key";
     int fd = -1;
+    std::string refused;
     if (folder.empty())
     {
         temporary = GEN_TEMP_FILE::create(gen_get_temp_path(), "KEY", "key");
@@ -208,7 +209,7 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
         fd = temporary.empty() ? -1 : ::dup(temporary.descriptor());
     }
     else
-        fd = suite_open_file(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+        fd = suite_open_file(path, O_WRONLY | O_CREAT | O_EXCL, 0600, &refused);
     std::string line = key_line(key_name, key);
     const bool ok = fd >= 0 && write_and_close(fd, reinterpret_cast<const unsigned char*>(line.data()), line.size());
     explicit_bzero(line.data(), line.size());
@@ -216,7 +217,7 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
     {
         if (!folder.empty() && fd >= 0)
             suite_remove_file(path);
-        f2p_tcrypt_post_file_error(path.empty() ? gen_get_temp_path() : path);
+        f2p_tcrypt_post_file_error(path.empty() ? gen_get_temp_path() : pgmio_file_in_message(path, refused));
         return;
     }
     key_file = folder.empty() ? temporary.release() : path;

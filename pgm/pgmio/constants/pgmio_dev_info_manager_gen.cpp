@@ -14,6 +14,7 @@
 #include "gen.h"
 #include "gristowe.h"
 #include "pgmio_dev_info_fields.h"
+#include "pgmio_output_file.h"
 #include "suite_file_read.h"
 #include "vessick_internal_error.h"
 #include "pgmio_msg.h"
@@ -684,10 +685,10 @@ bool PGMIO_DEV_INFO_MANAGER::generate_device_database(const FIO_PATH& source, co
     file[file.size() - 2] = 0;
     file[file.size() - 1] = 0;
 
-    std::string failure;
-    if (!suite_replace_file(output.fullpath(), file.data(), file.size(), SUITE_FILE_PERMISSIONS(), &failure))
+    std::string refused;
+    if (!pgmio_replace_file(output.fullpath(), file.data(), file.size(), refused))
     {
-        pgmio_dev_info_post_io_error(output.fullpath());
+        pgmio_dev_info_post_io_error(pgmio_file_in_message(output.fullpath(), refused));
         return false;
     }
     return true;

@@ -18,6 +18,7 @@
 #include "pgmio_dev_info_manager.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_pcf_info_export.h"
 #include "suite_file_read.h"
 #include "suite_file_replace.h"
@@ -37,9 +38,9 @@ constexpr unsigned OB_HPS_IO_RELEASE_EN = 128;
 // Padding words of a periphery stream taken from the setting at most (4 MiB).
 constexpr int MAX_PADDING_WORDS = 0x100000;
 
-void post_file_error(const FIO_PATH& path)
+void post_file_error(const FIO_PATH& path, const std::string& refused = std::string())
 {
-    std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+    std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
     msg->post();
 }
 
@@ -135,9 +136,10 @@ bool ends_with(const std::string& text, const std::string& tail)
 
 bool write_whole_file(const FIO_PATH& path, const void* data, std::size_t size)
 {
-    if (!suite_replace_file(path.fullpath(), data, size))
+    std::string refused;
+    if (!pgmio_replace_file(path.fullpath(), data, size, refused))
     {
-        post_file_error(path);
+        post_file_error(path, refused);
         return false;
     }
     return true;

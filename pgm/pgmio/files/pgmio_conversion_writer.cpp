@@ -531,13 +531,7 @@ bool write_dat_file(const LANE& lane, std::vector<std::string>* receipt, std::ui
         ok = false;
     std::string refused;
     if (ok)
-    {
-        SUITE_FILE_REPLACE file(output.fullpath());
-        ok = file.open() && file.write(text, text_size) && file.commit();
-        refused = file.refused();
-        if (!ok)
-            file.abandon();
-    }
+        ok = pgmio_replace_file(output.fullpath(), text, text_size, refused);
     std::free(text);
     if (!ok)
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(output.fullpath(), refused)));

@@ -7,6 +7,7 @@
 #include "pgmio_chain_services.h"
 #include "pgmio_crc_file.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_post_message.h"
 #include "pgmio_ptags.h"
 #include "suite_file_read.h"
@@ -240,9 +241,10 @@ bool pgmio_write_hps_iocsr_file(const FIO_PATH& path, const std::string& device_
     out.u16(TAG_TERMINATOR);
     out.u16(0);
     out.crc();
-    if (!suite_replace_file(path.fullpath(), out.bytes().data(), out.bytes().size()))
+    std::string refused;
+    if (!pgmio_replace_file(path.fullpath(), out.bytes().data(), out.bytes().size(), refused))
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
         return false;
     }
     return true;

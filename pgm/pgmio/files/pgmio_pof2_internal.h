@@ -448,6 +448,8 @@ public:
 
     // True once TERMINATOR was written and the file reached its name.
     bool committed() const { return m_committed; }
+    // Why the file could not be opened under the superuser's rule; "" otherwise.
+    const std::string& refused() const;
 
 private:
     class IMPL;

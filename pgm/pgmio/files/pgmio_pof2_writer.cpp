@@ -133,6 +133,7 @@ public:
     }
     bool committed() const { return m_committed; }
     const std::string& path() const { return m_path; }
+    const std::string& refused() const { return m_stream.refused(); }
 
 private:
     std::string m_path;
@@ -146,6 +147,11 @@ private:
 POF_WRITER::POF_WRITER(const FIO_PATH& path, bool compress) : m_impl(std::make_unique<IMPL>(path, compress)) {}
 
 POF_WRITER::~POF_WRITER() = default;
+
+const std::string& POF_WRITER::refused() const
+{
+    return m_impl->refused();
+}
 
 void POF_WRITER::header(std::string kind, std::uint16_t version, std::uint32_t count)
 {
@@ -422,7 +428,7 @@ bool finish(POF_WRITER& w, const FIO_PATH& path)
     w.terminator();
     if (w.committed())
         return true;
-    pof2_writer_post(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+    pof2_writer_post(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), w.refused())));
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include "pgmio_f2p_internal.h"
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_pcf_info_export.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
@@ -146,7 +147,7 @@ bool PGMIO_TE_IMG::write(const unsigned char* cram, const unsigned char* iocsr, 
         !write_iocsr(iocsr, layout, out) || !out.commit())
     {
         out.abandon();
-        return fail(file_name);
+        return fail(pgmio_file_in_message(file_name, out.refused()));
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include "gristowe.h"
 #include "pgmio_flash_manager_fields.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "qtl.h"
 #include "suite_file_read.h"
 #include "suite_file_replace.h"
@@ -276,9 +277,10 @@ bool PGMIO_FLASH_MANAGER::generate_flash_database(const FIO_PATH& csv, const FIO
     std::vector<unsigned char> file(compressed.get(), compressed.get() + file_size);
     file.push_back(0);
     file.push_back(0);
-    if (!suite_replace_file(output.fullpath(), file.data(), file.size()))
+    std::string refused;
+    if (!pgmio_replace_file(output.fullpath(), file.data(), file.size(), refused))
     {
-        std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(output.fullpath()));
+        std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(output.fullpath(), refused)));
         message->post();
         return false;
     }

@@ -7,6 +7,7 @@
 #include "pgmio_ccf.h"
 #include "pgmio_hex_record.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "suite_file_read.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
@@ -83,7 +84,7 @@ bool PGMIO_FLASH_MAPPING::write_cfi_hex_file(const unsigned char* data, std::uin
     }
     ok = ok && file.write(k_end_of_file, sizeof k_end_of_file - 1) && file.commit();
     if (!ok)
-        post_file_error(path);
+        post_file_error(pgmio_file_in_message(path, file.refused()));
     return ok;
 }
 
@@ -111,9 +112,10 @@ bool PGMIO_FLASH_MAPPING::write_hex_block(const unsigned char* data, std::uint32
     append_hex_block_text(text, data, start, length);
     if (last)
         text += k_end_of_file;
-    if (!suite_replace_file(path, text.data(), text.size()))
+    std::string refused;
+    if (!pgmio_replace_file(path, text.data(), text.size(), refused))
     {
-        post_file_error(path);
+        post_file_error(pgmio_file_in_message(path, refused));
         return false;
     }
     return true;
@@ -157,9 +159,10 @@ bool PGMIO_FLASH_MAPPING::write_auto_cfi_hex_file(PGMIO_CCF* setup, const unsign
     for (const RANGE& range : ranges)
         append_hex_block_text(text, image + range.start, range.start, range.end - range.start + 1);
     text += k_end_of_file;
-    if (!suite_replace_file(path.fullpath(), text.data(), text.size()))
+    std::string refused;
+    if (!pgmio_replace_file(path.fullpath(), text.data(), text.size(), refused))
     {
-        post_file_error(path.fullpath());
+        post_file_error(pgmio_file_in_message(path.fullpath(), refused));
         return false;
     }
     return true;

@@ -93,7 +93,7 @@ bool PGMIO_FLASH_MAPPING::open_map_file(PGMIO_CCF* setup, bool no_update_line)
     file->path = path.fullpath();
     if (!file->output.open(file->path))
     {
-        std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), file->output.refused())));
         message->post();
         return false;
     }

@@ -11,6 +11,7 @@
 #include "pgmio_image_sources.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
+#include "pgmio_output_file.h"
 #include "pgmio_pcf_info_export.h"
 #include "suite_file_replace.h"
 #include "vessick_internal_error.h"
@@ -737,9 +738,10 @@ bool PGMIO_BITFIELD::dump(const FIO_PATH& path, const ZUR_UROICE* device, bool w
     std::ostringstream text;
     dump(text, device, with_data);
     const std::string bytes = text.str();
-    if (suite_replace_file(target.fullpath(), bytes.data(), bytes.size()))
+    std::string refused;
+    if (pgmio_replace_file(target.fullpath(), bytes.data(), bytes.size(), refused))
         return true;
-    std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(target.fullpath()));
+    std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(target.fullpath(), refused)));
     message->post();
     return false;
 }

@@ -322,7 +322,7 @@ bool PGMIO_JAM::jam2_create_file(int kinds, PGMIO_JTAG_UNI_ENGINE* engine, std::
     if (!file.good())
     {
         file.discard();
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(m_file_name, file.refused())));
         return false;
     }
     if (!jam2_write_text(kinds, engine, in, file))

@@ -14,6 +14,7 @@
 #include "pgmio_jtag_info.h"
 #include "pgmio_jtag_unified_engine.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
 #include "suite_file_replace.h"
@@ -87,9 +88,10 @@ bool PGMIO_JAM::compile_byte_code(const std::string& text, const std::string& ta
     const int result = jbc2_compile_text(text.data(), text.size(), &code, 0, m_cmp_file ? 1 : 0, 0, &message);
     if (!message.empty())
         pgmio_debug_print("JBC %s", message.c_str());
-    if (result != 0 || !suite_replace_file(target, code.data(), code.size()))
+    std::string refused;
+    if (result != 0 || !pgmio_replace_file(target, code.data(), code.size(), refused))
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(target));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(target, refused)));
         return false;
     }
     return true;

@@ -16,6 +16,7 @@
 #include "pgmio_jam_family.h"
 #include "pgmio_jam_internal.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "suite_file_replace.h"
 #include "ver.h"
 #include "vessick_internal_error.h"
@@ -334,9 +335,10 @@ bool PGMIO_JAM::create_isc_file(const FIO_PATH& path)
     char crc_line[8];
     std::snprintf(crc_line, sizeof crc_line, "\n%04X", unsigned(pgmio_isc_text_crc(content)));
     content += crc_line;
-    if (!suite_replace_file(path.fullpath(), content.data(), content.size()))
+    std::string refused;
+    if (!pgmio_replace_file(path.fullpath(), content.data(), content.size(), refused))
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
         return false;
     }
     return true;

@@ -146,11 +146,13 @@ void PGMIO_SVF::free_write_buffers()
     m_last_sdr_mask_bits = m_last_sdr_mask_bytes = 0;
 }
 
-bool PGMIO_SVF::open_temporary(const std::string& target)
+bool PGMIO_SVF::open_temporary(const std::string& target, std::string* refused)
 {
     m_replace = std::make_unique<SUITE_FILE_REPLACE>(target);
     if (!m_replace->open())
     {
+        if (refused != nullptr)
+            *refused = m_replace->refused();
         m_replace.reset();
         return false;
     }

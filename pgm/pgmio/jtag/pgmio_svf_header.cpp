@@ -10,6 +10,7 @@
 #include "pgmio_jam_internal.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
 #include "ver.h"
@@ -188,9 +189,10 @@ void PGMIO_SVF::write_legal_msg(const char* prefix)
 
 bool PGMIO_SVF::open_output_file()
 {
-    if (!open_temporary(m_file_name))
+    std::string refused;
+    if (!open_temporary(m_file_name, &refused))
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(m_file_name));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(m_file_name, refused)));
         return false;
     }
     const bool regtest = cfg_is_on("pgmio_regtest", false);

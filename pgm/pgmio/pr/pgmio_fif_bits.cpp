@@ -363,7 +363,7 @@ bool PGMIO_FIF_BITS::write_fif_file()
     if (!file.good())
     {
         file.discard();
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(name));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(name, file.refused())));
         result = false;
     }
     else
@@ -400,7 +400,7 @@ bool PGMIO_FIF_BITS::dump_bv_list() const
     PGMIO_OUTPUT_STREAM out_file;
     if (!out_file.open(path.fullpath()))
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), out_file.refused())));
         return false;
     }
     int run = 0;

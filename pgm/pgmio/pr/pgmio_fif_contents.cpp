@@ -386,7 +386,7 @@ bool PGMIO_FIF_CONTENTS::dump_contents() const
     PGMIO_OUTPUT_STREAM out_file;
     if (!out_file.open(path.fullpath()))
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), out_file.refused())));
         return false;
     }
     const std::string stars = "**************************************";

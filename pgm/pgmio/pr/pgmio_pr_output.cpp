@@ -10,6 +10,7 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_f2p.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_post_message.h"
 #include "suite_file_read.h"
 #include "suite_file_replace.h"
@@ -59,9 +60,10 @@ void rewrite_stream(PGMIO_PR_BV_LIST& list, EDIT edit)
 
 void write_file_whole(const FIO_PATH& path, const std::string& text, bool& ok)
 {
-    if (!suite_replace_file(path.fullpath(), text.data(), text.size()))
+    std::string refused;
+    if (!pgmio_replace_file(path.fullpath(), text.data(), text.size(), refused))
     {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
         ok = false;
     }
 }

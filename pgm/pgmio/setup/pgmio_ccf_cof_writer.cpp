@@ -14,6 +14,7 @@
 #include "pgmio_cpf_advanced_options.h"
 #include "pgmio_msg.h"
 #include "pgmio_options.h"
+#include "pgmio_output_file.h"
 #include "suite_file_replace.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
@@ -101,9 +102,9 @@ std::string addr(std::uint32_t v)
     return buf;
 }
 
-void ccf_cof_writer_post_file_error(const FIO_PATH& path)
+void ccf_cof_writer_post_file_error(const FIO_PATH& path, const std::string& refused = std::string())
 {
-    std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+    std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
     msg->post();
 }
 }  // namespace
@@ -499,9 +500,10 @@ bool PGMIO_CCF::write_cof(FIO_PATH path)
         return false;
     }
     const std::string text = out.str();
-    if (path.fullpath().empty() || !suite_replace_file(path.fullpath(), text.data(), text.size()))
+    std::string refused;
+    if (path.fullpath().empty() || !pgmio_replace_file(path.fullpath(), text.data(), text.size(), refused))
     {
-        ccf_cof_writer_post_file_error(path);
+        ccf_cof_writer_post_file_error(path, refused);
         return false;
     }
     return true;

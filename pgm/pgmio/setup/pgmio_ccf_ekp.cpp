@@ -836,9 +836,10 @@ bool write_private_file(const std::string& path, const void* data, std::size_t s
     SUITE_FILE_PERMISSIONS permissions;
     permissions.mode = 0600;
     permissions.keep_existing = false;
-    if (suite_replace_file(path, data, size, permissions))
+    std::string refused;
+    if (pgmio_replace_file(path, data, size, refused, permissions))
         return true;
-    ccf_ekp_post_file_error(path);
+    ccf_ekp_post_file_error(pgmio_file_in_message(path, refused));
     return false;
 }
 

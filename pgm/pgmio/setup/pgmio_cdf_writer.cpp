@@ -9,6 +9,7 @@
 #include "pgmio_cdf_internal.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "suite_file_replace.h"
 #include "tst.h"
 #include "ver.h"
@@ -67,9 +68,10 @@ const char JEDEC_HEADER[] = "JedecChain;\n\tFileRevision(JESD32A);\n\tDefaultMfr
 
 bool write_whole(const FIO_PATH& path, const CDF_TEXT& out)
 {
-    if (!out.ok || !suite_replace_file(path.fullpath(), out.text.data(), out.text.size()))
+    std::string refused;
+    if (!out.ok || !pgmio_replace_file(path.fullpath(), out.text.data(), out.text.size(), refused))
     {
-        pgmio_cdf_post(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        pgmio_cdf_post(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
         return false;
     }
     return true;
