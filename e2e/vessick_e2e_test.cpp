@@ -21,6 +21,7 @@
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
 #include "test_file_replace_failure.h"
+#include "test_superuser_places.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
@@ -2111,6 +2112,31 @@ TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
         const std::string folder = case_folder(name), file = folder + "/" + row.file;
         EXPECT_TRUE(row.write(file)) << joined(setup_capture.messages());
         EXPECT_TRUE(fs::exists(file));
+    }
+
+    // As the superuser into another user's folder: refused, nothing made, and the file error says
+    // whose folder it is and what to do.
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no folder of another user to be refused (the other checks ran)";
+    TEST_SUPERUSER_PLACES places("e2e_refused_outputs_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    for (const ROW& row : rows)
+    {
+        const std::string kind = row.kind;
+        if (kind != "JAM" && kind != "JBC" && kind != "SVF" && kind != "ISC" && kind != "COF" && kind != "CDF")
+            continue;
+        SCOPED_TRACE(kind + " in another user's folder");
+        const std::string file = places.user + "/" + row.file;
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(row.write(file));
+        EXPECT_TRUE(files_in(places.user).empty()) << ::testing::PrintToString(files_in(places.user));
+        const std::string expected = "Can't save or open file " + file + ": the folder " + places.user +
+                                     " belongs to nobody: a run as the superuser acts only in places no other "
+                                     "user controls; run as nobody instead";
+        bool said = false;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            said = said || (m.id == 210006u && m.text == expected);
+        EXPECT_TRUE(said) << joined(capture.messages());
     }
 }
 
