@@ -1964,7 +1964,9 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
 // Every kind of output, written where a file of its name already is, while the whole-file write
 // fails at its sync or at its rename: the call answers false with an error, and the folder holds
 // what it held before, byte for byte (the earlier file, no temporary).  An output that is not
-// written the one durable way keeps answering true, or replaces the file, and fails here.
+// written the one durable way keeps answering true, or replaces the file, and fails here.  As the
+// superuser, the writers that name their file in a file error of their own say so too when
+// another user's folder is refused.
 TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
 {
     MSG_TEST_CAPTURE setup_capture;
