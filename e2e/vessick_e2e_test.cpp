@@ -1965,8 +1965,7 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
 // fails at its sync or at its rename: the call answers false with an error, and the folder holds
 // what it held before, byte for byte (the earlier file, no temporary).  An output that is not
 // written the one durable way keeps answering true, or replaces the file, and fails here.  As the
-// superuser, the writers that name their file in a file error of their own say so too when
-// another user's folder is refused.
+// superuser, a writer refused in another user's folder says in its file error whose folder it is.
 TEST(E2eInjectedFailures, EveryOutputKeepsTheFileThatWasThere)
 {
     MSG_TEST_CAPTURE setup_capture;
