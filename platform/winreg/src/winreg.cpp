@@ -569,7 +569,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD /*reserved*/, LPSTR /*key_cl
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    return with_key(key, subkey, 0, true,
+    const LONG rc = with_key(key, subkey, 0, true,
                     [&](STORE& store, bool& changed, const std::string& path, OPEN_KEY* open) -> LONG {
         if (open != nullptr && !key_exists(store, open->path))
             return ERROR_KEY_DELETED;
@@ -597,6 +597,12 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD /*reserved*/, LPSTR /*key_cl
             *disposition = REG_CREATED_NEW_KEY;
         return open_handle(path, access, result);
     });
+    // A key whose creation could not be written is no key: its handle goes with the failure.
+    if (rc != ERROR_SUCCESS && *result != nullptr) {
+        RegCloseKey(*result);
+        *result = nullptr;
+    }
+    return rc;
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data, LPDWORD size)
