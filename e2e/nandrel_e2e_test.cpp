@@ -165,6 +165,14 @@ bool has(const RUN& run, const std::string& line)
     return run.messages.find(line) != std::string::npos;
 }
 
+// The permission bits of `path` (its links followed).
+mode_t mode_of(const std::string& path)
+{
+    struct stat st = {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The programming library's images.
 
@@ -704,11 +712,7 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
     const auto state = [&folder](const std::string& name) {
         ASSERT_EQ(::setenv("TORVANE_BOARD_STATE", (folder + "/" + name).c_str(), 1), 0);
     };
-    const auto mode = [](const std::string& path) {
-        struct stat st = {};
-        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-        return st.st_mode & 07777;
-    };
+    const auto mode = mode_of;
     const CHECK rows[] = {
         {"a board whose state cannot be written is refused before anything is touched",
          [&] {
@@ -1422,11 +1426,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          {
              GTEST_SKIP() << "not the superuser: no other user to keep off a lock";
          }
-         const auto mode = [](const std::string& path) {
-             struct stat st = {};
-             EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-             return st.st_mode & 07777;
-         };
+         const auto mode = mode_of;
          const std::string own = c.folder + "/own";
          fs::create_directories(own);
          ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
@@ -1485,11 +1485,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
      "a lock file gets the mode its contents allow whatever the umask, widened as well as narrowed, and its owner "
      "may always open it, read-only contents included",
      [](BOARD_CASE& c) {
-         const auto mode = [](const std::string& path) {
-             struct stat st = {};
-             EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-             return st.st_mode & 07777;
-         };
+         const auto mode = mode_of;
          const std::string folder = c.folder + "/modes";
          fs::create_directories(folder);
          ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
