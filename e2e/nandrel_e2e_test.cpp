@@ -165,6 +165,14 @@ bool has(const RUN& run, const std::string& line)
     return run.messages.find(line) != std::string::npos;
 }
 
+// The permission bits of `path` (its links followed).
+mode_t mode_of(const std::string& path)
+{
+    struct stat st = {};
+    EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The programming library's images.
 
@@ -704,11 +712,7 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
     const auto state = [&folder](const std::string& name) {
         ASSERT_EQ(::setenv("TORVANE_BOARD_STATE", (folder + "/" + name).c_str(), 1), 0);
     };
-    const auto mode = [](const std::string& path) {
-        struct stat st = {};
-        EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-        return st.st_mode & 07777;
-    };
+    const auto mode = mode_of;
     const CHECK rows[] = {
         {"a board whose state cannot be written is refused before anything is touched",
          [&] {
@@ -1203,6 +1207,19 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          EXPECT_EQ(run.result, 8) << run.messages;
          EXPECT_TRUE(has(run, "Can't read board contents " + boards + "/b.contents: not a regular file")) << run.messages;
          EXPECT_FALSE(fs::exists(boards + "/b.contents.lock"));
+         // A link to a device is refused as such, also for a user who may not write the device's folder.
+         const std::string users = c.folder + "/device";
+         fs::create_directories(users);
+         if (::geteuid() == 0)
+             users_folder(users);
+         write_text(users + "/b.board", c.committed);
+         ASSERT_EQ(::symlink("/dev/null", (users + "/b.contents").c_str()), 0);
+         const auto device_run = [&] { return program(c.with({"--program", c.image.srec}, users + "/b.board")); };
+         RUN device;
+         if (!as_another_user(device_run, device))
+             device = device_run();
+         EXPECT_EQ(device.result, 8) << device.messages;
+         EXPECT_TRUE(has(device, "Can't read board contents /dev/null: not a regular file")) << device.messages;
      }},
     {"superuser_reads_no_input_through_a_user_link",
      "a superuser's run reads no input image nor override file through a user's link, and tells nothing of them",
@@ -1399,6 +1416,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          const RUN refused = as_user(c.with({"--program", "--verify", c.image.srec}));
          EXPECT_EQ(refused.result, 8) << refused.messages;
          EXPECT_TRUE(has(refused, "lock file " + lock + ": Permission denied")) << refused.messages;
+         EXPECT_TRUE(has(refused, "the lock file is made anew")) << refused.messages;
      }},
     {"lock_file_no_wider_than_its_contents",
      "a board's lock file may be opened only by those who may write its contents: another user cannot hold the "
@@ -1408,11 +1426,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          {
              GTEST_SKIP() << "not the superuser: no other user to keep off a lock";
          }
-         const auto mode = [](const std::string& path) {
-             struct stat st = {};
-             EXPECT_EQ(::stat(path.c_str(), &st), 0) << path;
-             return st.st_mode & 07777;
-         };
+         const auto mode = mode_of;
          const std::string own = c.folder + "/own";
          fs::create_directories(own);
          ASSERT_EQ(::chmod(own.c_str(), 0755), 0);
@@ -1466,6 +1480,49 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              [&] { return program(c.with({"--erase-all", "--program", c.image.srec}, team + "/b.board")); }, shared));
          EXPECT_EQ(shared.result, 0) << shared.messages;
          EXPECT_EQ(mode(team + "/b.contents.lock"), 0660u);
+     }},
+    {"lock_file_mode_is_what_its_contents_allow",
+     "a lock file gets the mode its contents allow whatever the umask, widened as well as narrowed, and its owner "
+     "may always open it, read-only contents included",
+     [](BOARD_CASE& c) {
+         const auto mode = mode_of;
+         const std::string folder = c.folder + "/modes";
+         fs::create_directories(folder);
+         ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+         write_text(folder + "/b.board", c.committed);
+         const std::string contents = folder + "/b.contents", lock = contents + ".lock";
+         const RUN first = program(c.with({"--program", c.image.srec}, folder + "/b.board"));
+         ASSERT_EQ(first.result, 0) << first.messages;
+         struct ROW
+         {
+             const char* trace;
+             mode_t contents;
+             bool made_anew;  // else the lock an earlier run left, 0600
+             mode_t umask;
+             mode_t lock;
+         };
+         for (const ROW& row : {ROW{"group-writable contents, lock made under umask 077", 0664, true, 077, 0660},
+                                ROW{"contents made group-writable after the lock", 0664, false, 022, 0660},
+                                ROW{"contents anyone may write", 0666, false, 077, 0666},
+                                ROW{"read-only contents, lock made anew", 0444, true, 022, 0600},
+                                ROW{"contents only their owner may read", 0400, false, 022, 0600}})
+         {
+             SCOPED_TRACE(row.trace);
+             ASSERT_EQ(::chmod(contents.c_str(), row.contents), 0);
+             if (row.made_anew)
+             {
+                 ASSERT_EQ(::unlink(lock.c_str()), 0);
+             }
+             else
+             {
+                 ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
+             }
+             const mode_t saved = ::umask(row.umask);
+             const RUN run = program(c.with({"--erase-all", "--program", c.image.srec}, folder + "/b.board"));
+             ::umask(saved);
+             EXPECT_EQ(run.result, 0) << run.messages;
+             EXPECT_EQ(mode(lock), row.lock);
+         }
      }},
     {"no_file_beside_the_contents_removed",
      "a run removes no file beside the contents: the user's copies of them stay, whatever their names",
@@ -1756,17 +1813,31 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
                                      : "exit status " + std::to_string(WEXITSTATUS(status)));
      }},
     {"moved_folder_keeps_state",
-     "a board folder moved as a whole keeps its state",
+     "a board folder moved as a whole keeps its state, also where a link to it is left at its old name",
      [](BOARD_CASE& c) {
-         const std::string before = c.folder + "/project", after = c.folder + "/project_moved";
-         fs::create_directories(before);
-         write_text(before + "/b.board", c.committed);
-         const RUN programmed = program(c.with({"--program", c.image.srec}, before + "/b.board"));
-         ASSERT_EQ(programmed.result, 0) << programmed.messages;
-         fs::rename(before, after);
-         const RUN verify = program(c.with({"--verify", c.image.srec}, after + "/b.board"));
-         EXPECT_EQ(verify.result, 0) << verify.messages;
-         EXPECT_TRUE(c.holds_image(c.flash(after + "/b.board")));
+         for (const bool linked : {false, true})
+         {
+             SCOPED_TRACE(linked ? "a link left at the old name" : "no link left");
+             const std::string before = c.folder + (linked ? "/linked" : "/project");
+             const std::string after = before + "_moved";
+             fs::create_directories(before);
+             write_text(before + "/b.board", c.committed);
+             const RUN programmed = program(c.with({"--program", c.image.srec}, before + "/b.board"));
+             ASSERT_EQ(programmed.result, 0) << programmed.messages;
+             fs::rename(before, after);
+             if (linked)
+             {
+                 ASSERT_EQ(::symlink(after.c_str(), before.c_str()), 0);
+             }
+             for (const std::string& named : linked ? std::vector<std::string>{after, before}
+                                                    : std::vector<std::string>{after})
+             {
+                 SCOPED_TRACE("named by " + named);
+                 const RUN verify = program(c.with({"--verify", c.image.srec}, named + "/b.board"));
+                 EXPECT_EQ(verify.result, 0) << verify.messages;
+             }
+             EXPECT_TRUE(c.holds_image(c.flash(after + "/b.board")));
+         }
      }},
     {"same_name_other_size_other_database",
      "a board of the same name and another size of another device database is refused naming both",

@@ -428,6 +428,13 @@ bool SUITE_FILE_REPLACE::commit()
         done();
         return fail(STEP_SYNC_FOLDER, error);
     }
+    if (std::string why; m_check && !m_check(why))
+    {
+        ::close(folder);
+        done();
+        m_stopped = why;
+        return fail(STEP_RENAME, ECANCELED);
+    }
     if (SUITE_FILE_REPLACE_BATCH* batch = SUITE_FILE_REPLACE_BATCH::s_open; batch != nullptr)
     {
         // Held back: the batch renames it with the others, in the same folder.
@@ -468,8 +475,8 @@ std::string SUITE_FILE_REPLACE::failure_text() const
 {
     if (m_failed_step == STEP_NONE)
         return std::string();
-    if (!m_refused.empty())
-        return std::string(step_text(m_failed_step)) + ": " + m_refused;
+    if (!m_refused.empty() || !m_stopped.empty())
+        return std::string(step_text(m_failed_step)) + ": " + (m_refused.empty() ? m_stopped : m_refused);
     char buffer[256];
     return std::string(step_text(m_failed_step)) + ": " + ::strerror_r(m_failed_errno, buffer, sizeof buffer);
 }

@@ -78,6 +78,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <sys/stat.h>
@@ -131,6 +132,11 @@ public:
     // is not a regular file.
     bool take_temporary();
     bool commit();                                 // permissions, sync, close, rename, sync folder
+    // A check that commit() asks right before its rename (in a batch, right before the file is
+    // held): false with `why` abandons the write at STEP_RENAME (ECANCELED), the target as it
+    // was, and stopped() and failure_text() tell `why`.  A writer under a lock checks there, as
+    // late as it can, that it still holds the lock and that the place is still the one it took.
+    void check_before_rename(std::function<bool(std::string& why)> check) { m_check = std::move(check); }
     void abandon();                                // removes the temporary; the target is untouched
 
     STEP failed_step() const { return m_failed_step; }
@@ -140,6 +146,8 @@ public:
     std::string failure_text() const;
     // Why open() refused a run as the superuser (the place and whose it is); "" otherwise.
     const std::string& refused() const { return m_refused; }
+    // Why the check before the rename stopped commit(); "" otherwise.
+    const std::string& stopped() const { return m_stopped; }
     const std::string& target() const { return m_target; }
     // The file that commit() replaces, as open() reached it (links followed); "" before.
     const std::string& resolved() const { return m_resolved; }
@@ -162,6 +170,8 @@ private:
     SUITE_FILE_PERMISSIONS m_permissions;
     std::string m_temporary;
     std::string m_refused;
+    std::string m_stopped;
+    std::function<bool(std::string& why)> m_check;
     int m_folder = -1;       // the target's folder (O_PATH), opened once by open()
     int m_given_folder = -1;  // the caller's folder, when given one: open() walks nothing
     std::string m_given_name;  // the file's name in it

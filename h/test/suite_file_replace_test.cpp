@@ -221,6 +221,37 @@ TEST(SuiteFileReplace, SyncsTheFileBeforeTheRenameAndTheFolderAfterIt)
                                                    "rename", "sync_folder"}));
 }
 
+// A writer under a lock checks right before the rename, after the file is written and synced,
+// that it still may: a check that says no leaves the old file, no temporary, and its reason.
+TEST(SuiteFileReplace, TheCheckBeforeTheRenameComesLastAndCanStopIt)
+{
+    for (const bool allowed : {true, false})
+    {
+        SCOPED_TRACE(allowed ? "the check lets it go ahead" : "the check stops it");
+        TEST_FOLDER folder;
+        const std::string target = folder.file("a.rbf");
+        ASSERT_TRUE(test_write_file(target, OLD));
+        STEERED_CALLS calls;
+        REPLACE file(target);
+        file.check_before_rename([&](std::string& why) {
+            calls.log.push_back("check");
+            why = allowed ? "" : "the lock is gone";
+            return allowed;
+        });
+        ASSERT_TRUE(file.open());
+        ASSERT_TRUE(file.write(NEW.data(), NEW.size()));
+        EXPECT_EQ(file.commit(), allowed);
+        std::vector<std::string> steps = {"create", "write", "set_mode", "sync_file", "close", "open_folder", "check"};
+        if (allowed)
+            steps.insert(steps.end(), {"rename", "sync_folder"});
+        EXPECT_EQ(calls.log, steps);
+        EXPECT_EQ(test_read_file(target), allowed ? NEW : OLD);
+        EXPECT_EQ(folder.names(), std::vector<std::string>{"a.rbf"});
+        EXPECT_EQ(file.stopped(), allowed ? "" : "the lock is gone");
+        EXPECT_EQ(file.failure_text(), allowed ? "" : "renaming into place: the lock is gone");
+    }
+}
+
 TEST(SuiteFileReplace, WritesEveryByteThroughShortAndInterruptedWrites)
 {
     TEST_FOLDER folder;

@@ -13,14 +13,17 @@
 //
 // Taking it: the lock file is opened in that folder without following a link (O_NOFOLLOW; a
 // link there is refused); where it cannot be written it is opened read-only, since a lock needs
-// no write access.  A lock file gives no more access than the file it guards: only those who may
-// write that file may open it (flock needs no more than a read), so that no other user can hold
-// a lock it has no business with.  It is made readable and writable for exactly the classes
-// (owner, group, others) that may write the guarded file: the file's own mode when it exists,
-// else the caller's `mode` less the umask (the mode the caller's save gives a new file).  A lock
-// file found wider than that is narrowed when this process may change its mode (its owner, or
-// the superuser); another user's is left to its owner.  A guarded file a group may write (a board
-// shared in a group folder) so keeps a lock file that group may open.  It must be a regular file (and, for the
+// no write access.  A lock file gives no more access than the file it guards: its owner class
+// may always read and write it (the owner of a file may change its mode anyway, so a read-only
+// file still lets its owner take its lock), and its group and others may exactly when they may
+// write that file (flock needs no more than a read), so that no other user can hold a lock it
+// has no business with.  What counts is the file's own mode when it exists, else the caller's
+// `mode` less the umask (the mode the caller's save gives a new file).  The lock file gets
+// exactly that mode, whatever the umask: one made, or found wider or narrower (the guarded file's
+// mode changed since, or an older run or a hand left it so), is set to it when this process may
+// change its mode (its owner, or the superuser); another user's is left to its owner.  A guarded
+// file a group may write (a board shared in a group folder) so keeps a lock file that group may
+// open, whoever of the group made it.  It must be a regular file (and, for the
 // superuser, one of its own in a sticky folder others write).  Once locked it must still be the
 // file at its name in the folder: one removed or replaced while this process waited (or between
 // its open and its flock) may be locked by another process through the new file, so it is
@@ -133,9 +136,12 @@ public:
             if (fd < 0) {
                 m_error = errno;
                 why = "lock file " + lock + ": " +
-                      (m_error == ELOOP ? "it is a symbolic link, which is never followed to a lock: remove the link "
-                                          "(the lock file is made anew)"
-                                        : std::strerror(m_error));
+                      (m_error == ELOOP   ? "it is a symbolic link, which is never followed to a lock: remove the link "
+                                            "(the lock file is made anew)"
+                       : m_error == EACCES && not_made == EEXIST ? std::string(std::strerror(m_error)) +
+                                                 " (it cannot be opened: remove it, or have its owner remove it; the "
+                                                 "lock file is made anew)"
+                                           : std::strerror(m_error));
                 return PLATFORM_LOCK_FAILED;
             }
             if (const std::string refused = suite_path_walk_entry(in, st, lock); !refused.empty()) {
@@ -144,10 +150,11 @@ public:
                 ::close(fd);
                 return PLATFORM_LOCK_FAILED;
             }
-            // One made wider before (by an older run, or by hand) is narrowed where it may be.
+            // Its mode is set to what the guarded file allows where it differs: one the umask
+            // narrowed when it was made, one an older run or a hand left wider or narrower.
             const uid_t user = ::geteuid();
-            if ((st.st_mode & 0777 & ~allowed) != 0 && (st.st_uid == user || user == 0) &&
-                ::fchmod(fd, st.st_mode & 0777 & allowed) != 0) {
+            if ((st.st_mode & 0777) != allowed && (st.st_uid == user || user == 0) && ::fchmod(fd, allowed) != 0 &&
+                (st.st_mode & 0777 & ~allowed) != 0) {
                 m_error = errno;
                 why = "lock file " + lock + ": it may be opened by more users than may write " + m_guarded +
                       ", and cannot be narrowed: " + std::strerror(m_error);
@@ -200,7 +207,8 @@ public:
     }
 
 private:
-    // The mode of the lock file: read and write for each class that may write the guarded file.
+    // The mode of the lock file: read and write for its owner, and for the group and others
+    // where they may write the guarded file.
     mode_t lock_mode(int in, mode_t mode) const
     {
         struct stat guarded;
@@ -208,8 +216,8 @@ private:
                                         S_ISREG(guarded.st_mode)
                                     ? guarded.st_mode
                                     : mode & ~suite_file_umask();
-        const mode_t writers = contents & 0222;
-        return writers | (writers << 1);
+        const mode_t writers = contents & 0022;
+        return 0600 | writers | (writers << 1);
     }
 
     // Tries at taking a lock file that others keep removing or replacing.

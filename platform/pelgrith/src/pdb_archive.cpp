@@ -239,14 +239,21 @@ public:
         while (const std::size_t got = read_some(m_target, m_fd, buffer.data(), buffer.size()))
             take(buffer.data(), got);
     }
-    void commit()
+    // `check`, when given, is asked right before the rename (false with its `why`: the write is
+    // abandoned and the file under the name stays as it was).
+    void commit(const std::function<bool(std::string& why)>& check = nullptr)
     {
         const int fd = m_fd;
         m_fd = -1;
         if (::close(fd) != 0)
             fail_errno(m_target, "cannot close", errno);
-        if (!m_replace.commit())
+        if (check)
+            m_replace.check_before_rename(check);
+        if (!m_replace.commit()) {
+            if (!m_replace.stopped().empty())
+                fail(m_target, m_replace.stopped());
             fail_step(m_replace, nullptr);
+        }
         if (g_folder_sync_fails.load())
             fail_errno(m_target, "cannot sync its folder", EIO);
     }
@@ -294,9 +301,7 @@ void write_segment_file(const std::string& path, const std::vector<unsigned char
     const auto commit = [&](TEMP_FILE& file) {
         if (options != nullptr && options->file_bytes)
             file.read_back(options->file_bytes);
-        if (std::string why; options != nullptr && options->before_replace && !options->before_replace(why))
-            fail(path, why);
-        file.commit();
+        file.commit(options != nullptr ? options->before_replace : nullptr);
     };
     TEMP_FILE file(path, options != nullptr ? options->folder : -1);
     if (g_write_allocation_fails.load())

@@ -696,6 +696,16 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
     }
     const std::string resolved = lock.guarded();
     const std::string folder = shown_path(suite_path_folder(resolved));
+    // What is at the name, looked at once for the checks below.  It comes first, before the lock
+    // file beside it is made and before its folder is asked about: a board whose contents are no
+    // regular file (a link to a device among them) is refused as such, with nothing left behind.
+    struct stat at_name;
+    const bool exists = ::fstatat(lock.folder(), lock.name().c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && !S_ISREG(at_name.st_mode) && !S_ISLNK(at_name.st_mode)) {
+        why = "not a regular file";
+        target.board_kept = resolved;
+        return -7;
+    }
     if (::faccessat(lock.folder(), ".", W_OK | X_OK, AT_EACCESS) != 0) {
         why = "folder " + folder + ": " + std::strerror(errno);
         return -1;
@@ -705,9 +715,6 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
         why = "folder " + folder + ": " + std::strerror(errno);
         return -1;
     }
-    // What is at the name, looked at once for both checks below.
-    struct stat at_name;
-    const bool exists = ::fstatat(lock.folder(), lock.name().c_str(), &at_name, AT_SYMLINK_NOFOLLOW) == 0;
     // In a sticky folder only the owner of a file, of the folder or the superuser replaces it.
     const uid_t user = ::geteuid();
     if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && dir.st_uid != user && exists && at_name.st_uid != user) {
@@ -718,13 +725,6 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
               (at >= 0 ? "point TORVANE_BOARD_STATE at a folder of your own"
                        : "copy the board's description to a folder of your own and name that copy");
         return -1;
-    }
-    // What is at the name is looked at before the lock file beside it is made: a board whose
-    // contents are no regular file is refused with nothing left behind.
-    if (exists && !S_ISREG(at_name.st_mode) && !S_ISLNK(at_name.st_mode)) {
-        why = "not a regular file";
-        target.board_kept = resolved;
-        return -7;
     }
     switch (lock.take(0644, PLATFORM_LOCK_DO_NOT_WAIT, why)) {
     case PLATFORM_LOCK_TAKEN:
@@ -787,13 +787,14 @@ std::string printable(std::string path)
 // Where the flash bytes of a contents file of `size` bytes start, after its header (the file's
 // first bytes, at least MAX_CONTENTS_HEADER of them where it has them); false with `why`.  A
 // file of the first form carries no identity and is taken for any board of its size.  One of
-// the second form belongs to this board when it names this board's description, or a
-// description of the same file name that is no longer there (the board's folder was moved, or
-// the package installed elsewhere): its state goes with it, and the next save names the
-// description where it is now.  Whose it is comes before its size, so that a refusal of another
+// the second form belongs to this board when it names this board's description: the same path,
+// a path that leads to the same file (`described`, the description read; its folder renamed and
+// a link left at the old name), or a description of the same file name that is no longer there
+// (the board's folder was moved, or the package installed elsewhere): its state goes with it,
+// and the next save names the description where it is now.  Whose it is comes before its size, so that a refusal of another
 // board's contents names both descriptions.
 bool contents_start(const std::string& head, std::uint64_t size, const std::string& identity,
-                    std::uint64_t flash_total, std::size_t& at, std::string& why)
+                    const RUNCORREL_TARGET& described, std::uint64_t flash_total, std::size_t& at, std::string& why)
 {
     std::string recorded;
     if (head.compare(0, sizeof(CONTENTS_MAGIC_1) - 1, CONTENTS_MAGIC_1) == 0) {
@@ -810,9 +811,12 @@ bool contents_start(const std::string& head, std::uint64_t size, const std::stri
         }
         const std::string owner = head.substr(space + 1, length);
         struct stat st;
-        const bool moved = !owner.empty() && owner[0] == '/' && suite_path_name(owner) == suite_path_name(identity) &&
+        const bool named = !owner.empty() && owner[0] == '/';
+        const bool same = named && ::stat(owner.c_str(), &st) == 0 && st.st_dev == described.board_description_device &&
+                          st.st_ino == described.board_description_inode;
+        const bool moved = named && suite_path_name(owner) == suite_path_name(identity) &&
                            ::lstat(owner.c_str(), &st) != 0 && errno == ENOENT;
-        if (owner != identity && !moved) {
+        if (owner != identity && !same && !moved) {
             why = "it belongs to the board described by " + printable(owner) + ", not to the board described by " +
                   identity + " (another board's state: name this board's contents elsewhere, or remove them)";
             return false;
@@ -1014,7 +1018,7 @@ int open_board(const std::string& cable, const std::string& path, const std::str
         std::string head(static_cast<std::size_t>(std::min<std::uint64_t>(size, MAX_CONTENTS_HEADER)), '\0');
         std::size_t at = 0;
         if (!read_at(fd, head.data(), head.size(), 0, why) ||
-            !contents_start(head, size, target->board_identity, flash_total, at, why))
+            !contents_start(head, size, target->board_identity, *target, flash_total, at, why))
             return refuse(why);
         for (std::size_t i = 0; i < target->board_flashes.size(); ++i) {
             RUNCORREL_MODEL& model = *target->models[target->board_flashes[i]];
@@ -1125,7 +1129,6 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
         // process may hold): the path is walked again, without making anything, so that a folder
         // or link put in its place meanwhile gets not even a temporary file; the write itself is
         // made in the folder the session holds.
-        SUITE_PATH_WALK now;
         SUITE_FILE_REPLACE file(target.board_folder, target.board_kept_name, suite_path_folder(target.board_kept),
                                 SUITE_FILE_PERMISSIONS{0644, true});
         const auto elsewhere = [&](int folder, const std::string& resolved) {
@@ -1139,20 +1142,29 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
                                                  : "its folder " + shown_path(suite_path_folder(target.board_kept)) +
                                                        " was replaced while this session held the board";
         };
-        std::string moved;
-        if (!holds_lock_file(target)) {
-            refuse("its lock file " + target.board_kept +
-                   ".lock was removed or replaced while this session held the board, so another process may "
-                   "have taken the board meanwhile" +
-                   NOT_SAVED);
-        } else if (const std::string changed = kept_changed(target); !changed.empty()) {
-            refuse(changed);
-        } else if (const int error = now.to_file(target.board_contents); error != 0) {
-            refuse(!now.refused().empty() ? now.refused()
-                                          : "its links cannot be followed now (" + std::string(std::strerror(error)) +
-                                                "), not to " + target.board_kept + ", the file this session locked");
-        } else if (moved = elsewhere(now.folder(), now.path()); !moved.empty()) {
-            refuse(moved);
+        // The board is still this session's: its lock file, the contents file it took and the
+        // folder its path leads to.  Asked before the temporary file is made, and again right
+        // before the rename, after the write and the sync.
+        const auto still_ours = [&](std::string& why) {
+            SUITE_PATH_WALK now;
+            if (!holds_lock_file(target)) {
+                why = "its lock file " + target.board_kept +
+                      ".lock was removed or replaced while this session held the board, so another process may "
+                      "have taken the board meanwhile" +
+                      NOT_SAVED;
+            } else if (const std::string changed = kept_changed(target); !changed.empty()) {
+                why = changed;
+            } else if (const int error = now.to_file(target.board_contents); error != 0) {
+                why = !now.refused().empty() ? now.refused()
+                                             : "its links cannot be followed now (" + std::string(std::strerror(error)) +
+                                                   "), not to " + target.board_kept + ", the file this session locked";
+            } else {
+                why = elsewhere(now.folder(), now.path());
+            }
+            return why.empty();
+        };
+        if (std::string why; !still_ours(why)) {
+            refuse(why);
         } else if (!file.open()) {
             refuse(file.failed_errno() == ELOOP ? link_in_place(target) : file.failure_text());
         } else {
@@ -1170,12 +1182,9 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
             }
             if (written && save_hook())
                 std::exchange(save_hook(), nullptr)();
-            // Checked again as late as it can be: the rename replaces the file found, or none.
-            if (const std::string changed = written ? kept_changed(target) : std::string(); !changed.empty()) {
-                file.abandon();
-                refuse(changed);
-                written = false;
-            }
+            // Checked again as late as it can be: the rename replaces the file found, or none,
+            // under the lock this session holds, in the folder it took.
+            file.check_before_rename(still_ours);
             // What is put in place is kept open in turn, for the next save of this session.
             const int saved = written ? ::fcntl(file.descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
             std::unique_ptr<SYNC_HOOK_CALLS> sync_hook;
@@ -1188,7 +1197,8 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
                 if (saved >= 0)
                     ::close(saved);
                 if (result == 0)
-                    refuse(file.failed_step() != SUITE_FILE_REPLACE::STEP_NONE ? file.failure_text()
+                    refuse(!file.stopped().empty() ? file.stopped()
+                           : file.failed_step() != SUITE_FILE_REPLACE::STEP_NONE ? file.failure_text()
                                                                                  : std::string(std::strerror(errno)));
             }
         }

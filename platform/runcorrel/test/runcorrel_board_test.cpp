@@ -366,6 +366,53 @@ TEST_F(RuncorrelBoard, AFolderSwappedForALinkAfterTheBoardWasTakenGetsNothing)
     EXPECT_FALSE(std::filesystem::exists(away + "/x8.contents"));
 }
 
+// The lock file removed, or the board's folder swapped, while the save writes and syncs its
+// file: the save does not put it in place (the last look comes right before the rename).
+TEST_F(RuncorrelBoard, ASaveStopsWhenItsLockOrFolderChangesWhileItWrites)
+{
+    const std::string kept = folder.file("b"), away = folder.file("away"), other = folder.file("other");
+    struct ROW
+    {
+        const char* what;
+        std::function<void()> change;
+        std::string cause;
+    };
+    const ROW rows[] = {
+        {"the lock file removed", [&] { ASSERT_EQ(::unlink((kept + "/x8.contents.lock").c_str()), 0); },
+         "its lock file " + kept + "/x8.contents.lock was removed or replaced"},
+        {"the folder swapped for a link to another",
+         [&] {
+             ASSERT_EQ(::rename(kept.c_str(), away.c_str()), 0);
+             ASSERT_EQ(::symlink(other.c_str(), kept.c_str()), 0);
+         },
+         "it leads to " + other + "/x8.contents now"},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::filesystem::remove_all(kept);
+        std::filesystem::remove_all(away);
+        std::filesystem::remove_all(other);
+        ASSERT_EQ(::mkdir(kept.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir(other.c_str(), 0755), 0);
+        ASSERT_TRUE(test_write_file(kept + "/x8.board", X8_BOARD));
+        program_byte(kept + "/x8.board", 0x10, 0x5A);
+        msg_test_clear_messages();
+        program_byte(kept + "/x8.board", 0x11, 0x33, [&] { runcorrel_test_save_sync_hook(row.change); });
+        ASSERT_EQ(errors().size(), 1u);
+        EXPECT_NE(errors()[0].find("Can't write board contents " + kept + "/x8.contents: " + row.cause),
+                  std::string::npos)
+            << errors()[0];
+        const std::string held = std::filesystem::exists(away) ? away : kept;
+        ::unlink(kept.c_str());  // the link, where the row left one
+        if (held == away) {
+            ASSERT_EQ(::rename(away.c_str(), kept.c_str()), 0);
+        }
+        EXPECT_EQ(read_byte(kept + "/x8.board", 0x11), 0xFF) << "the save went ahead";
+        EXPECT_EQ(read_byte(kept + "/x8.board", 0x10), 0x5A);
+        EXPECT_TRUE(std::filesystem::is_empty(other));
+    }
+}
+
 // A run as the superuser takes no board on a way another user controls, and says whose it is; the
 // user's own run on it goes ahead, its contents through its own link into a folder anyone writes.
 TEST_F(RuncorrelBoard, TheSuperuserTakesNoBoardAnotherUserControlsButItsUserDoes)

@@ -373,12 +373,27 @@ LONG load(const PLATFORM_FILE_LOCK& lock, std::string* why)
 // Writes the store whole: a temporary file beside it, synced, renamed into place, and the
 // folder synced after the rename so that the new store survives a crash.  The folder is
 // opened before the rename: one that cannot be opened fails with the old store untouched.
-// A failed sync of the folder comes after the rename and is reported as a failed write.
-LONG save(const PLATFORM_FILE_LOCK& lock, const std::string& text)
+// A failed sync of the folder comes after the rename and is reported as a failed write.  Right
+// before the rename the lock must still be held: a lock file removed or replaced meanwhile may
+// have let another process in, whose change is not written over.  A failure says its cause in
+// `why`.
+LONG save(const PLATFORM_FILE_LOCK& lock, const std::string& text, std::string& why)
 {
     // In the folder the lock's walk opened: the file the lock guards, never what its path names now.
-    switch (platform_replace_file(lock.folder(), lock.name(), suite_path_folder(lock.guarded()), text,
-                                  s_folder_sync_fails.load())) {
+    SUITE_FILE_REPLACE file(lock.folder(), lock.name(), suite_path_folder(lock.guarded()),
+                            SUITE_FILE_PERMISSIONS{0600, true});
+    file.check_before_rename([&lock](std::string& stopped) {
+        if (lock.still_held())
+            return true;
+        stopped = "its lock " + lock.path() + " was removed or replaced during the change, not written";
+        return false;
+    });
+    const PLATFORM_WRITE_RESULT written = platform_replace_file(file, text.data(), text.size(), s_folder_sync_fails.load());
+    why = !file.stopped().empty() ? file.stopped()
+          : file.failed_step() != SUITE_FILE_REPLACE::STEP_NONE
+              ? "the change could not be written: " + file.failure_text()
+              : "the change could not be written: its folder could not be synced";
+    switch (written) {
     case PLATFORM_WRITE_OK: return ERROR_SUCCESS;
     case PLATFORM_WRITE_NOT_CREATED: return ERROR_ACCESS_DENIED;
     default: return ERROR_WRITE_FAULT;
@@ -461,19 +476,13 @@ LONG with_store(bool may_write, OP op)
         return rc;
     if (s_before_save)
         s_before_save();
-    // A lock file removed or replaced while this call held it may have let another process
-    // in: its change must not be written over.
-    if (!lock.still_held()) {
-        post_store_failed(store, "its lock " + lock.path() + " was removed or replaced during the change, not written");
-        return ERROR_WRITE_FAULT;
-    }
     std::string text = serialise(s_cache.store);
-    const LONG saved = save(lock, text);
+    const LONG saved = save(lock, text, why);
     if (saved == ERROR_SUCCESS) {
         s_cache.text = std::move(text);
         s_cache.valid = true;
     } else {
-        post_store_failed(store, "the change could not be written");
+        post_store_failed(store, why);
     }
     return saved;
 }
@@ -560,7 +569,7 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD /*reserved*/, LPSTR /*key_cl
     if (result == nullptr)
         return ERROR_INVALID_PARAMETER;
     *result = nullptr;
-    return with_key(key, subkey, 0, true,
+    const LONG rc = with_key(key, subkey, 0, true,
                     [&](STORE& store, bool& changed, const std::string& path, OPEN_KEY* open) -> LONG {
         if (open != nullptr && !key_exists(store, open->path))
             return ERROR_KEY_DELETED;
@@ -588,6 +597,12 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subkey, DWORD /*reserved*/, LPSTR /*key_cl
             *disposition = REG_CREATED_NEW_KEY;
         return open_handle(path, access, result);
     });
+    // A key whose creation could not be written is no key: its handle goes with the failure.
+    if (rc != ERROR_SUCCESS && *result != nullptr) {
+        RegCloseKey(*result);
+        *result = nullptr;
+    }
+    return rc;
 }
 
 LONG RegQueryValueExA(HKEY key, LPCSTR name, LPDWORD /*reserved*/, LPDWORD type, LPBYTE data, LPDWORD size)
