@@ -391,7 +391,7 @@ const BOARD k_boards[] = {
      {{"identifier = 0x20BB17", "identifier = 0x20BB37"}}, "[ZPDQ-17]\nsector_count=128\n",
      "No ZPDQ layout data - looking for section [ZPDQ-37]", 4, "Program failed"},
     {"kivo2_onchip", {"--onchip", "--base=0x00100000", "--csr=0x00030000"}, 901120, BOARD::ONCHIP_POF,
-     {{"chain = 0x002B00DD", "chain = 0x0FFFF0FF"}}, "", "Failed to identify device", 1,
+     {{"chain = 0x002B00DD", "chain = 0x0FFFF0FF"}}, "", "Failed to identify device", 4,
      "Erase failed at offset"},
 };
 
@@ -555,6 +555,49 @@ TEST_P(E2eFlashProgrammer, FailuresThenACompleteRun)
         EXPECT_TRUE(has(run, "cancelled")) << run.messages;
     }
     // Then a complete run.
+    describe("");
+    const RUN run = program(command({"--program", "--verify", image.srec}));
+    ASSERT_EQ(run.result, 0) << run.messages;
+    expect_flash_holds_image();
+}
+
+// A flash that takes longer than the debug link waits for one command: an erase of 30 s, and
+// on a serial flash a page of 11 s.  A run over a flash of zeros fails at the erase or the program, as the failed
+// step (never as a System ID mismatch, a verify mismatch or a success), and a later run on the
+// same flash at its own pace completes.
+TEST_P(E2eFlashProgrammer, FlashSlowerThanTheCommandTimeoutFailsWhereItHappens)
+{
+    if (!start("slow_flash"))
+        return;
+    // The flash holds zeros: every block of the image needs erasing.
+    const std::string identity = fs::canonical(description).string();
+    write_text(folder + "/" + GetParam().name + ".contents",
+               "RUNCORREL BOARD CONTENTS 2\nboard " + std::to_string(identity.size()) + " " + identity + "\n" +
+                   std::string(GetParam().device_size, '\0'));
+    const bool serial = GetParam().flash.front() == "--zpds";
+    struct ROW
+    {
+        const char* line;
+        int result;
+        const char* failure;
+    };
+    std::vector<ROW> rows = {{"erase_us = 30000000", serial ? -1 : 4, "Erase failed at offset"}};
+    if (serial)
+        rows.push_back({"program_us = 11000000", 4, "Program failed"});
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.line);
+        std::string text = committed;
+        const std::string key = std::string(row.line).substr(0, std::string(row.line).find(' '));
+        const std::size_t at = text.find("\n" + key + " = ") + 1;
+        ASSERT_NE(at, std::string::npos + 1);
+        text.replace(at, text.find('\n', at) - at, row.line);
+        write_text(description, text);
+        const RUN run = program(command({"--program", "--verify", image.srec}));
+        EXPECT_EQ(run.result, row.result) << run.messages;
+        EXPECT_TRUE(has(run, row.failure)) << run.messages;
+        EXPECT_FALSE(has(run, "Failed to verify")) << run.messages;
+    }
     describe("");
     const RUN run = program(command({"--program", "--verify", image.srec}));
     ASSERT_EQ(run.result, 0) << run.messages;

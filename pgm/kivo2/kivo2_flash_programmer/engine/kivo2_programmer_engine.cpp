@@ -648,8 +648,13 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
                 m_erase_start = 0;
                 m_erase_length = driver->m_device_size;
             }
-            if (m_erase_length != 0 || m_program)
+            if (m_erase_length != 0 || m_program) {
                 m_result = program_region(driver.get(), m_erase_start, m_erase_length, m_image, m_preserve);
+                // A block erase that failed says 1, which a caller would read as a System ID
+                // mismatch, possibly accepted with a warning: it is reported as the failure it is.
+                if (m_result == 1)
+                    m_result = 4;
+            }
             // A run that changed nothing has just read the whole image back to compare it.
             if (m_verify && m_result == 0 && !driver->m_image_read_back) {
                 const std::uint64_t start_ms = tick_ms();

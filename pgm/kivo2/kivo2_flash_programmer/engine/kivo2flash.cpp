@@ -559,9 +559,21 @@ int spi_transfer(KIVO2FLASH* session, std::uint32_t registers, const std::uint8_
                          (send_length << 22) | (receive_length << 12) | flags)) {
             result = -1;
         } else {
+            // A command the monitor waits in until the flash is idle (waiting asked, or the lone
+            // status command that closes a multi-page program) is followed to its end through
+            // its result word: an erase or a page that outlasts the command's timeout, or a
+            // monitor that fails, fails this transfer instead of being taken for done and
+            // showing up in whatever reads the flash next.  Pages in between are not waited
+            // for; a failure among them is found at the closing status command.
+            const bool follow = !host && receive_length == 0 && (wait_ready || !write_enable);
+            std::uint32_t word = 0xFFFFFFFF;
             if (receive_length != 0)
                 session->read_ocimem(new PENDING_OCIMEM_BYTE(session, receive, monitor->buffer_first, receive_length));
+            else if (follow)
+                session->read_ocimem(new PENDING_OCIMEM_DWORD(session, &word, monitor->buffer_first - 1, 1));
             result = complete(session) ? 0 : -1;
+            if (result == 0 && follow && (session->get_monitor_status() != KIVO2OCI::MONITOR_COMPLETED || word != 0))
+                result = -1;
         }
         if (host && kivo2_debug())
             trace_spi(nullptr, send_bytes, send_length, receive, result == 0 ? receive_length : 0);

@@ -24,7 +24,8 @@
 //        identified; the input does not fit the device or the erase range runs past its end
 //   16   the options break a rule of the option check
 //   127  the user asked to stop (SIGINT or set_user_stop); it replaces any other code
-//   any other nonzero value: what a failed block erase or a failed input-file read returned.
+//   any other nonzero value: what a failed input-file read returned, or 0xFFFFFFFF (-1) from a
+//        block erase that could not lock the session or whose serial command failed.
 //
 // Every failure posts its own error line.  Lines go to the message library as the messages
 // 18927 (error) and 18932 (information), or, with the console flag, to standard error and

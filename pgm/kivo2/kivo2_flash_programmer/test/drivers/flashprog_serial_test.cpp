@@ -228,6 +228,41 @@ TEST_F(SerialFlash, ZpdsProgramsEveryPageOfAFlashThatStaysBusy)
     }
 }
 
+// Through the monitor, an erase or a page that outlasts the SPI command's 10 s fails where it
+// happens (the erase, the program call), not in the next read, and the link is usable after.
+TEST_F(SerialFlash, ZpdsOperationOutlastingItsCommandTimeoutFails)
+{
+    struct ROW
+    {
+        const char* trace;
+        std::uint64_t erase_us;
+        std::uint64_t program_us;
+        std::uint32_t length;
+    } const rows[] = {
+        {"erase of 11 s", 11000000, 0, 0},
+        {"last of several pages 11 s", 0, 11000000, 300},
+        {"one page 11 s", 0, 11000000, 16},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.trace);
+        RUNCORREL_SERIAL_FLASH slow = serial(0x202015, 0x14, 32);
+        if (row.erase_us != 0)
+            slow.timing.erase_us = row.erase_us;
+        if (row.program_us != 0)
+            slow.timing.program_us = row.program_us;
+        build_zpds(slow);
+        ASSERT_EQ(zpds->identify(), 0);
+        if (row.length == 0) {
+            EXPECT_NE(zpds->erase_block(0x10000), 0);
+        } else {
+            const std::vector<std::uint8_t> data = serial_pattern(row.length, 3);
+            EXPECT_LT(zpds->program(0, 0xF0, data.data(), row.length), static_cast<int>(row.length));
+        }
+        std::uint8_t back[4] = {};
+        EXPECT_EQ(zpds->read(0x20000, back, 4), 4);
+    }
+}
+
 TEST_F(SerialFlash, ZpdsFailedEntryIntoFourByteModeStopsTheOperation)
 {
     build_zpds(serial(0x20BA19, 0x14, 512));
