@@ -1,6 +1,7 @@
 // The timing store database: stores in memory, their files and the list of saved stores.
 #include "tis_db_manager_impl.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cinttypes>
@@ -97,6 +98,34 @@ void tis_digest_words(QTL_MD5& md5, std::uint64_t (&digest)[2])
     std::memcpy(digest, bytes, sizeof(bytes));
 }
 
+// What is at a file's name when something other than a file is there, as the cause that a save
+// or a read of a store, its record, the list or the list's lock gives; empty when a file or
+// nothing is there.  In `folder` (an open folder, or AT_FDCWD) with `flags` of fstatat: a lock
+// file's link is never followed, and is told as such by the lock.
+std::string tis_not_a_file(const std::string& file, int folder = AT_FDCWD, int flags = 0)
+{
+    struct stat st;
+    if (file.empty() || ::fstatat(folder, file.c_str(), &st, flags) != 0 || S_ISREG(st.st_mode) ||
+        S_ISLNK(st.st_mode))
+        return std::string();
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device";
+    return std::string("it is ") + what + ", not a file";
+}
+
+// A failed read or write of an archive's file names what is at that file's name when it is no
+// file, whatever the archive library made of it (under `held`, in the folder the lock's walk
+// opened).
+void tis_name_what_is_there(TIS_ARCHIVE_FAILURE& failure, const PLATFORM_FILE_LOCK* held)
+{
+    const bool guarded = held != nullptr && failure.file == held->guarded();
+    const std::string why = guarded ? tis_not_a_file(held->name(), held->folder()) : tis_not_a_file(failure.file);
+    if (!why.empty())
+        failure.reason = why;
+}
+
 // The largest file, and the largest contents (inflated, when the file is compressed), that a
 // read takes.
 struct TIS_READ_BOUNDS
@@ -140,6 +169,7 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
         failure = {e.get_filename(), e.get_detail()};
+        tis_name_what_is_there(failure, held);
         object = nullptr;
     }
     archive.close();
@@ -193,6 +223,7 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
         failure = {e.get_filename(), e.get_detail()};
+        tis_name_what_is_there(failure, held);
         ok = false;
     }
     archive.close();
@@ -214,20 +245,6 @@ void tis_store_digest_not_valid(std::uint64_t (&digest)[2])
 {
     digest[0] = ~digest[0];
     digest[1] = ~digest[1];
-}
-
-// What is at a store's name when something other than a file is there, as the cause that a save
-// or a read of the store gives; empty when a file or nothing is there.
-std::string tis_not_a_file(const std::string& file)
-{
-    struct stat st;
-    if (file.empty() || ::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return std::string();
-    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
-                                              : "a device";
-    return std::string("it is ") + what + ", not a file";
 }
 
 void tis_post_store_not_saved(const std::string& store, const TIS_ARCHIVE_FAILURE& failure)
@@ -573,7 +590,12 @@ bool TIS_DB_MANAGER_IMPL::take_list_lock(PLATFORM_FILE_LOCK& lock, std::string& 
         tis_post_msg(tis_create_store_list_locked_msg(message_file_name(TIS_LIST_TYPE_NAME), lock.path()));
         taken = lock.take(0666, PLATFORM_LOCK_WAIT_FOR_IT, why);
     }
-    return taken == PLATFORM_LOCK_TAKEN;
+    if (taken == PLATFORM_LOCK_TAKEN)
+        return true;
+    const std::string not_a_file = tis_not_a_file(lock.name() + ".lock", lock.folder(), AT_SYMLINK_NOFOLLOW);
+    if (!not_a_file.empty())
+        why = "lock file " + lock.path() + ": " + not_a_file;
+    return false;
 }
 
 bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)

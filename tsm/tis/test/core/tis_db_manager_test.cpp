@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +47,21 @@ const DEV_TIMING_MODEL_ENUM CORNER_A = static_cast<DEV_TIMING_MODEL_ENUM>(6);
 const DEV_TIMING_MODEL_ENUM CORNER_B = static_cast<DEV_TIMING_MODEL_ENUM>(1);
 const dat_timing_models SLOW = static_cast<dat_timing_models>(0);
 const dat_timing_models FAST = static_cast<dat_timing_models>(1);
+
+// Binds a socket of the local domain at `path` and closes it: the socket's name stays.
+bool test_bind_socket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
 
 class TisDbManagerTest : public ::testing::Test
 {
@@ -1004,6 +1022,11 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         LIST_IS_A_FOLDER,  // a folder where the list is saved
         LIST_IS_A_FIFO_WHEN_SAVED,
         LIST_IS_A_FIFO_WHEN_READ,
+        LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED,
+        LIST_IS_A_SOCKET_WHEN_READ,
+        LIST_IS_A_DEVICE_WHEN_READ,  // a link to the null device
+        LOCK_IS_A_FIFO,              // a FIFO at the list's lock file's name when saved
+        RECORD_IS_A_FIFO,            // a FIFO at the store's record's name when read
         LIST_UNREADABLE,
         STORE_TRUNCATED,
         LIST_ENTRY_OF_NO_STORE,    // the list also holds an entry of corner 125: that entry alone is lost
@@ -1036,9 +1059,19 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {"store is a FIFO", STORE_IS_A_FIFO, 337009, ".tiscmp.slow_nominal cannot be used: it is a FIFO, not a file", false},
         {"list is a folder", LIST_IS_A_FOLDER, 337009, ".tis_db_list cannot be used: it is a folder, not a file", false},
         {"list is a FIFO when saved", LIST_IS_A_FIFO_WHEN_SAVED, 337009,
-         ".tis_db_list cannot be used: it is not a regular file", false},
+         ".tis_db_list cannot be used: it is a FIFO, not a file", false},
         {"list is a FIFO when read", LIST_IS_A_FIFO_WHEN_READ, 337012,
-         ".tis_db_list is not read: it is not a regular file", false},
+         ".tis_db_list is not read: it is a FIFO, not a file", false},
+        // Named as the link leads.
+        {"list is a link to a FIFO when saved", LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED, 337009,
+         "/fifo cannot be used: it is a FIFO, not a file", false},
+        {"list is a socket when read", LIST_IS_A_SOCKET_WHEN_READ, 337012,
+         ".tis_db_list is not read: it is a socket, not a file", false},
+        {"list is a device when read", LIST_IS_A_DEVICE_WHEN_READ, 337012,
+         ".tis_db_list is not read: it is a device, not a file", false},
+        {"lock is a FIFO", LOCK_IS_A_FIFO, 337009, ".tis_db_list.lock: it is a FIFO, not a file", false},
+        {"record is a FIFO", RECORD_IS_A_FIFO, 337010,
+         ".slow_nominal.design, cannot be read: it is a FIFO, not a file", false},
         {"list unreadable", LIST_UNREADABLE, 337012, " is not read: ", false},
         {"store truncated", STORE_TRUNCATED, 337010, " is not read: ", false},
         {"list entry of no store", LIST_ENTRY_OF_NO_STORE, 337021,
@@ -1088,7 +1121,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         gen_set_project_dir_path(folder);
         const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL || row.kind == WRITE_ALLOCATION_FAILS ||
                            row.kind == STORE_IS_A_FIFO || row.kind == LIST_IS_A_FOLDER ||
-                           row.kind == LIST_IS_A_FIFO_WHEN_SAVED;
+                           row.kind == LIST_IS_A_FIFO_WHEN_SAVED || row.kind == LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED ||
+                           row.kind == LOCK_IS_A_FIFO;
         // A design of one atom, named as given, open in the revision "rev".
         CDB_TEST_NETLIST_BUILDER design(static_cast<DEV_FAMILY_ENUM>(7));
         auto open_design = [&](const char* atom) {
@@ -1229,10 +1263,25 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {
             ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
         }
+        if (row.kind == LIST_IS_A_FIFO_WHEN_READ || row.kind == LIST_IS_A_SOCKET_WHEN_READ ||
+            row.kind == LIST_IS_A_DEVICE_WHEN_READ)
+            std::filesystem::remove(list);
         if (row.kind == LIST_IS_A_FIFO_WHEN_READ)
         {
-            std::filesystem::remove(list);
             ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+        }
+        if (row.kind == LIST_IS_A_SOCKET_WHEN_READ)
+        {
+            ASSERT_TRUE(test_bind_socket(list));
+        }
+        if (row.kind == LIST_IS_A_DEVICE_WHEN_READ)
+        {
+            std::filesystem::create_symlink("/dev/null", list);
+        }
+        if (row.kind == RECORD_IS_A_FIFO)
+        {
+            std::filesystem::remove(record);
+            ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
         }
         MSG_TEST_CAPTURE capture;
         pdb_test_fail_writes(row.kind == WRITES_FAIL);
@@ -1251,6 +1300,15 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             {
                 ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
             }
+            if (row.kind == LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED)
+            {
+                ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
+                std::filesystem::create_symlink("fifo", list);
+            }
+            if (row.kind == LOCK_IS_A_FIFO)
+            {
+                ASSERT_EQ(::mkfifo((list + ".lock").c_str(), 0600), 0);
+            }
             db().write_tis_manager(SLOW);
             EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
         }
@@ -1268,7 +1326,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             // Only a read that found a store's file listed as valid answers true, whether it read it
             // or not.
             const bool list_refused = row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED ||
-                                      row.kind == LIST_INFLATES_PAST_ITS_KIND || row.kind == LIST_IS_A_FIFO_WHEN_READ;
+                                      row.kind == LIST_INFLATES_PAST_ITS_KIND || row.kind == LIST_IS_A_FIFO_WHEN_READ ||
+                                      row.kind == LIST_IS_A_SOCKET_WHEN_READ || row.kind == LIST_IS_A_DEVICE_WHEN_READ;
             const bool listed_not_valid = row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE ||
                                           row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE;
             EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused && !listed_not_valid);
@@ -1310,6 +1369,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case STORE_IS_A_FIFO:
         case LIST_IS_A_FOLDER:
         case LIST_IS_A_FIFO_WHEN_SAVED:
+        case LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED:
+        case LOCK_IS_A_FIFO:
             if (row.kind != FOLDER_IS_A_FILE)
             {
                 for (const auto& file : std::filesystem::directory_iterator(folder))
@@ -1324,6 +1385,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             break;
         case LIST_INFLATES_PAST_ITS_KIND:
         case LIST_IS_A_FIFO_WHEN_READ:
+        case LIST_IS_A_SOCKET_WHEN_READ:
+        case LIST_IS_A_DEVICE_WHEN_READ:
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
             break;
         case LIST_UNREADABLE:
@@ -1350,6 +1413,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case STORE_KEPT_OVER_A_DESIGN_CHANGE:
         case FIFO_AT_A_SAVED_STORE:
         case FOLDER_AT_A_SAVED_STORE:
+        case RECORD_IS_A_FIFO:
             EXPECT_EQ(text.find("Timing store " + store + " is not read: "), 0u) << text;
             break;
         case LIST_ENTRY_OF_NO_STORE:
