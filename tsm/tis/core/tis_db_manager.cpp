@@ -38,6 +38,10 @@ const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
 const char* const TIS_DESIGN_SEGMENT = ".design";
 // Why a store whose record names another design than the open one is not read.
 const char* const TIS_OTHER_DESIGN = "it was computed for another design or routing than the open one";
+// Why a store of the open design, saved by a process that had kept it while its design changed,
+// is not read (the text of 337025, as the reason of 337010 where the list calls it valid).
+const char* const TIS_KEPT_OVER_A_DESIGN_CHANGE =
+    "it was kept in memory while the design or its routing changed, and saved then as not valid";
 // A route is followed back from an atom input through at most this many elements.
 constexpr int TIS_MAX_ROUTE_STEPS = 4096;
 // The largest files of each kind that are read; a larger one is refused, with an error naming
@@ -643,7 +647,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
 }
 
 bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid,
-                                           TIS_ARCHIVE_FAILURE& failure)
+                                           bool kept, TIS_ARCHIVE_FAILURE& failure)
 {
     const std::string type_name = get_tis_manager_type_name(model, corner);
     const std::string archive = gen_generate_pdb_filename(m_rev_name, type_name, "");
@@ -663,6 +667,8 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
     if (!saved_valid)
         tis_store_digest_not_valid(info.m_store_digest);
     std::memcpy(info.m_design_digest, m_design_digests[model], sizeof(info.m_design_digest));
+    if (kept)
+        tis_store_digest_not_valid(info.m_design_digest);
     return tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT);
 }
 
@@ -680,6 +686,15 @@ bool TIS_DB_MANAGER_IMPL::is_open_design(const std::uint64_t (&design)[2]) const
     std::uint64_t open[2] = {0, 0};
     return (design[0] == 0 && design[1] == 0) || !current_design_digest(open) ||
            (open[0] == design[0] && open[1] == design[1]);
+}
+
+bool TIS_DB_MANAGER_IMPL::is_kept_from_open_design(const std::uint64_t (&design)[2]) const
+{
+    std::uint64_t open[2] = {0, 0};
+    if ((design[0] == 0 && design[1] == 0) || !current_design_digest(open))
+        return false;
+    tis_store_digest_not_valid(open);
+    return open[0] == design[0] && open[1] == design[1];
 }
 
 std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
@@ -708,6 +723,8 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
         vouched = TIS_STORE_VOUCHED::NOT_VALID;
     else
         return "it is not the file that the record of its design beside it was saved with";
+    if (is_kept_from_open_design(saved.m_design_digest))
+        return TIS_KEPT_OVER_A_DESIGN_CHANGE;
     if (!is_open_design(saved.m_design_digest))
         return TIS_OTHER_DESIGN;
     std::memcpy(design, saved.m_design_digest, sizeof(design));
@@ -726,6 +743,11 @@ void TIS_DB_MANAGER_IMPL::post_not_valid_on_disk(dat_timing_models model, DEV_TI
         std::unique_ptr<TIS_STORE_DESIGN_INFO> info(static_cast<TIS_STORE_DESIGN_INFO*>(
             tis_read_archive(gen_generate_pdb_filename(m_rev_name, type_name, ""), &tis_root_design, failure,
                              {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE}, TIS_DESIGN_SEGMENT)));
+        if (info != nullptr && is_kept_from_open_design(info->m_design_digest))
+        {
+            tis_post_msg(tis_create_store_kept_over_design_change_msg(store_file));
+            return;
+        }
         if (info != nullptr && !is_open_design(info->m_design_digest))
             why = TIS_OTHER_DESIGN;
     }
@@ -987,11 +1009,9 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         return true;
     }
     // Saved as valid only for the design it was read or created for.
-    const bool saved_valid =
-        m_persistent_info->entry(model, corner).m_is_valid_in_memory && is_open_design(m_design_digests[model]);
-    if (!saved_valid && m_persistent_info->entry(model, corner).m_is_valid_in_memory)
-        tis_debug_printf("TIS_DB_MANAGER: saving a store of another design than the open one as not valid\n");
-    if (!write_store_file(model, corner, saved_valid, failure))
+    const bool kept = !is_open_design(m_design_digests[model]);
+    const bool saved_valid = m_persistent_info->entry(model, corner).m_is_valid_in_memory && !kept;
+    if (!write_store_file(model, corner, saved_valid, kept, failure))
     {
         tis_debug_printf("An error occurred while writing the database.\n");
         tis_debug_printf("TIS_DB_MANAGER: PDB write not successful\n");
@@ -1002,6 +1022,9 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     entry.m_exists_on_disk = true;
     entry.m_is_valid_on_disk = saved_valid;
     write_list_file();
+    // Marked valid, but not for the open design: the caller learns why it is not valid on disk.
+    if (kept && entry.m_is_valid_in_memory)
+        tis_post_msg(tis_create_store_saved_not_valid_msg(message_file_name(get_tis_manager_type_name(model, corner))));
     return true;
 }
 

@@ -1041,6 +1041,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         LIST_INFLATES_PAST_ITS_KIND,     // a compressed list whose contents are over 64 KiB
         STORE_INFLATES_PAST_ITS_DESIGN,  // a compressed store of 24 MiB, read for a design of one atom
         STORE_KEPT_OVER_A_DESIGN_CHANGE,  // read, the design changed, the fast store alone computed again, all saved
+        STORE_KEPT_READ_BY_ITS_DESIGN,    // the same, read with the design it was computed for open again
         FIFO_AT_A_SAVED_STORE,            // a FIFO put at a saved store's name, which the next save meets
         FOLDER_AT_A_SAVED_STORE,          // the same with a folder
     };
@@ -1051,6 +1052,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         unsigned id;
         const char* text;
         bool read;  // the slow store is read back all the same
+        MSG_TEST_KIND told = MSG_TEST_ERROR;
     } rows[] = {
         {"folder is a file", FOLDER_IS_A_FILE, 337009, " is not saved: ", false},
         {"writes fail", WRITES_FAIL, 337009, " is not saved: ", false},
@@ -1104,6 +1106,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
          false},
         {"store kept over a design change", STORE_KEPT_OVER_A_DESIGN_CHANGE, 337010,
          " is not read: it was computed for another design or routing than the open one", false},
+        // Not valid, which is no fault of the file: an info.
+        {"store kept over a design change, read by that design", STORE_KEPT_READ_BY_ITS_DESIGN, 337025,
+         " is not read: it was kept in memory while the design or its routing changed, and saved then as not valid",
+         false, MSG_TEST_INFO},
         {"FIFO at a saved store's name", FIFO_AT_A_SAVED_STORE, 337010, " is not read: it is a FIFO, not a file", false},
         {"folder at a saved store's name", FOLDER_AT_A_SAVED_STORE, 337010, " is not read: it is a folder, not a file",
          false},
@@ -1125,15 +1131,21 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                            row.kind == LOCK_IS_A_FIFO;
         // A design of one atom, named as given, open in the revision "rev".
         CDB_TEST_NETLIST_BUILDER design(static_cast<DEV_FAMILY_ENUM>(7));
-        auto open_design = [&](const char* atom) {
+        // Another design, of two atoms, that the last row moves to.
+        CDB_TEST_NETLIST_BUILDER moved(static_cast<DEV_FAMILY_ENUM>(7));
+        const bool kept_over_a_change =
+            row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE || row.kind == STORE_KEPT_READ_BY_ITS_DESIGN;
+        auto open_netlist = [&](CDB_TEST_NETLIST_BUILDER& netlist, const char* atom) {
             cdb_test_open_revision("rev");
-            design.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, atom);
+            if (atom != nullptr)
+                netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, atom);
             CDB_TEST_CHIP_ENTRY chip;
             chip.part = DEV_PART_GENERIC;
-            chip.atom_netlist = design.get_netlist();
+            chip.atom_netlist = netlist.get_netlist();
             cdb_test_set_chip_entry(chip);
         };
-        if (row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
+        auto open_design = [&](const char* atom) { open_netlist(design, atom); };
+        if (row.kind == STORE_OF_ANOTHER_DESIGN || kept_over_a_change)
             open_design("saved");
         const std::string list = folder + "/rev.tis_db_list";
         const std::string store = folder + "/rev.tiscmp.slow_nominal";
@@ -1176,7 +1188,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             }
             if (row.kind == LIST_ENTRY_OF_NO_STORE)
                 db().delete_tis_manager_from_disk(FAST, CORNER_B);
-            if (row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
+            if (kept_over_a_change)
             {
                 tis_release_db_manager_instance();
                 for (dat_timing_models model : {SLOW, FAST})
@@ -1184,12 +1196,29 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                     db().read_tis_manager(model, CORNER_A);
                     ASSERT_NE(db().get_tis_manager(model), nullptr);
                 }
-                open_design("moved");
+                if (row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
+                    open_design("moved");
+                else
+                {
+                    moved.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "saved");
+                    open_netlist(moved, "moved");
+                }
                 db().create_tis_manager(1, FAST);
                 fill(db().get_tis_manager(FAST), CORNER_A);
                 db().set_valid_in_memory(FAST, CORNER_A);
+                // The save tells why the slow store, kept over the change, is not valid on disk.
+                MSG_TEST_CAPTURE saving;
                 db().write_tis_manager(static_cast<dat_timing_models>(5));
                 EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+                std::string told;
+                for (const MSG_TEST_RECORD& m : saving.messages())
+                    if (m.kind != MSG_TEST_DEBUG)
+                        told += std::to_string(m.id) + ": " + m.text + "\n";
+                EXPECT_EQ(told, "337024: Timing store " + store +
+                                    " is saved as not valid: the open design or its routing changed while the store "
+                                    "was kept in memory\n");
+                if (row.kind == STORE_KEPT_READ_BY_ITS_DESIGN)
+                    open_design(nullptr);
             }
             if (row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE)
             {
@@ -1328,7 +1357,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             const bool list_refused = row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED ||
                                       row.kind == LIST_INFLATES_PAST_ITS_KIND || row.kind == LIST_IS_A_FIFO_WHEN_READ ||
                                       row.kind == LIST_IS_A_SOCKET_WHEN_READ || row.kind == LIST_IS_A_DEVICE_WHEN_READ;
-            const bool listed_not_valid = row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE ||
+            const bool listed_not_valid = kept_over_a_change ||
                                           row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE;
             EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused && !listed_not_valid);
             // The store computed again after the design changed is read.
@@ -1349,12 +1378,13 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
 
         std::vector<MSG_TEST_RECORD> errors;
         for (const MSG_TEST_RECORD& m : capture.messages())
-            if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_INTERNAL_ERROR)
+            if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_INTERNAL_ERROR || (m.kind == row.told && m.id == row.id) ||
+                (m.kind == MSG_TEST_INFO && m.id == 337008))
                 errors.push_back(m);
         EXPECT_EQ(errors.size(), 1u) << (errors.size() < 2 ? "" : errors[1].text);
         if (errors.size() != 1)
             continue;
-        EXPECT_EQ(errors[0].kind, MSG_TEST_ERROR);
+        EXPECT_EQ(errors[0].kind, row.told);
         EXPECT_EQ(errors[0].id, row.id);
         const std::string& text = errors[0].text;
         EXPECT_NE(text.find(row.text), std::string::npos) << text;
@@ -1411,6 +1441,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case RECORD_OVERSIZED:
         case STORE_INFLATES_PAST_ITS_DESIGN:
         case STORE_KEPT_OVER_A_DESIGN_CHANGE:
+        case STORE_KEPT_READ_BY_ITS_DESIGN:
         case FIFO_AT_A_SAVED_STORE:
         case FOLDER_AT_A_SAVED_STORE:
         case RECORD_IS_A_FIFO:
