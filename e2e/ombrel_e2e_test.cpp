@@ -758,6 +758,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         KILLED_AFTER_INVALIDATING,  // a process read the stores, invalidated them, was killed; another reads
         KEPT_OVER_A_MOVE,   // the stores read, two cells moved, the slow store alone computed again, all
                             // saved; a process of the moved design reads them
+        FASTEST_SLOW_ALONE, // the fastest-slow model computed with no slow store in memory
     };
     struct ROW
     {
@@ -785,6 +786,11 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         // Read by another process, which is told.
         {KILLED_AFTER_INVALIDATING, "killed_after_invalidating", "", 0},
         {KEPT_OVER_A_MOVE, "kept_over_a_move", "", 0},
+        // Its PLL delay chain settings are the slow model's, which it cannot have.
+        {FASTEST_SLOW_ALONE, "fastest_slow_alone",
+         "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
+         "fastest_slow is in memory they take its PLL delay chain settings from the timing store of timing model "
+         "slow, which is not in memory"},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -949,6 +955,19 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             if (row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS)
                 failing = std::make_unique<TEST_FILE_REPLACE_FAILURE>(row.kind == SAVE_SYNC_FAILS ? "sync" : "rename");
             pdb_test_fail_write_allocation(row.kind == SAVE_OUT_OF_MEMORY);
+            if (row.kind == FASTEST_SLOW_ALONE)
+            {
+                const dat_timing_models fastest_slow = static_cast<dat_timing_models>(2);
+                const std::vector<dat_timing_models> models = ombrel_e2e_models();
+                ASSERT_NE(std::find(models.begin(), models.end(), fastest_slow), models.end());
+                ASSERT_EQ(DMGR_UTILITY::get_speed_enum_for_model(fastest_slow),
+                          DMGR_UTILITY::get_speed_enum_for_model(DAT_TIMING_MODEL_SLOW));
+                TIS_DB_MANAGER::get_instance("e2e")->delete_tis_manager(static_cast<dat_timing_models>(5));
+                done = ombrel_e2e_annotate(design, fastest_slow, false, &error);
+                EXPECT_EQ(error, "no atom calculator for the design");
+                EXPECT_EQ(TIS_DB_MANAGER::get_instance("e2e")->get_tis_manager(fastest_slow), nullptr);
+            }
+            else
             // A factory of group A's first family, or of family value 0, for the design of group B.
             done = ombrel_e2e_annotate_all(design, false, true, &error,
                                            row.kind == WRONG_FAMILY     ? k_groups[0].families.front()

@@ -12,14 +12,17 @@
 // came last, say).  The design is the one the store in memory was read for (the one its record
 // names) or created for (create_tis_manager, with the design open then), never the one open when
 // it is saved: a store read or created for a design that has changed since (atoms moved, nets
-// routed again) is saved as not valid, and a reader of the changed design is told that it was
-// computed for another design.  Files are outside input:
+// routed again) is saved as not valid, with an info (337024) when it was marked valid; a reader
+// of the changed design is told that it was computed for another design, and one of the design it
+// was computed for that it was kept in memory while the design changed (info 337025).  Files are
+// outside input:
 // a damaged or truncated file, a file that holds the store of another pair (the slow and fast
 // files swapped), a store file that is not the one its record was saved with, a store whose
 // record names another design than the one open now, or a store file whose contents (inflated,
 // when it is compressed) are more than a store of the open design holds (16 MiB and 16 KiB per
 // atom of its netlist, at most 8 GiB; refused by the length its header gives, before they are
-// inflated), or a folder, FIFO or other non-file at a store's name, counts as nothing read, with an
+// inflated), or a folder, FIFO or other non-file at a store's name (or its record's, the list's or
+// the list's lock's, each told by what is there), counts as nothing read, with an
 // error (337010) that names the file and the cause, and the caller creates the store.  A store saved
 // without a record (by an earlier version), or while no design was open, is read as before: it
 // is the caller's to invalidate (invalidate_all_tis_managers) when its design's configuration

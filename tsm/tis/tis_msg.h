@@ -86,3 +86,13 @@ MSG_E* tis_create_store_list_entry_skipped_msg(const std::string& list, int mode
 // 337022: a write of the list of saved stores that waits for another process's: the list's
 // file and its lock file (an info).
 MSG_I* tis_create_store_list_locked_msg(const std::string& list, const std::string& lock);
+// 337023: a calculator that is not made because the timing store of timing model fastest_slow is
+// in memory and that of timing model slow, whose PLL delay chain settings it takes, is not: the
+// name of the timing model asked for (an error: never suppressed).
+MSG_E* tis_create_slow_store_needed_msg(const std::string& model);
+// 337024: a store marked valid whose design changed while it was kept in memory, saved as not
+// valid: the store's file (an info).
+MSG_I* tis_create_store_saved_not_valid_msg(const std::string& file);
+// 337025: a saved timing store that is not read because it was kept in memory while its design
+// changed, and saved then as not valid: the store's file (an info).
+MSG_I* tis_create_store_kept_over_design_change_msg(const std::string& file);

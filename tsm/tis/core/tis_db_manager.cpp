@@ -1,6 +1,7 @@
 // The timing store database: stores in memory, their files and the list of saved stores.
 #include "tis_db_manager_impl.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <cinttypes>
@@ -37,6 +38,10 @@ const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
 const char* const TIS_DESIGN_SEGMENT = ".design";
 // Why a store whose record names another design than the open one is not read.
 const char* const TIS_OTHER_DESIGN = "it was computed for another design or routing than the open one";
+// Why a store of the open design, saved by a process that had kept it while its design changed,
+// is not read (the text of 337025, as the reason of 337010 where the list calls it valid).
+const char* const TIS_KEPT_OVER_A_DESIGN_CHANGE =
+    "it was kept in memory while the design or its routing changed, and saved then as not valid";
 // A route is followed back from an atom input through at most this many elements.
 constexpr int TIS_MAX_ROUTE_STEPS = 4096;
 // The largest files of each kind that are read; a larger one is refused, with an error naming
@@ -97,6 +102,34 @@ void tis_digest_words(QTL_MD5& md5, std::uint64_t (&digest)[2])
     std::memcpy(digest, bytes, sizeof(bytes));
 }
 
+// What is at a file's name when something other than a file is there, as the cause that a save
+// or a read of a store, its record, the list or the list's lock gives; empty when a file or
+// nothing is there.  In `folder` (an open folder, or AT_FDCWD) with `flags` of fstatat: a lock
+// file's link is never followed, and is told as such by the lock.
+std::string tis_not_a_file(const std::string& file, int folder = AT_FDCWD, int flags = 0)
+{
+    struct stat st;
+    if (file.empty() || ::fstatat(folder, file.c_str(), &st, flags) != 0 || S_ISREG(st.st_mode) ||
+        S_ISLNK(st.st_mode))
+        return std::string();
+    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
+                       : S_ISFIFO(st.st_mode) ? "a FIFO"
+                       : S_ISSOCK(st.st_mode) ? "a socket"
+                                              : "a device";
+    return std::string("it is ") + what + ", not a file";
+}
+
+// A failed read or write of an archive's file names what is at that file's name when it is no
+// file, whatever the archive library made of it (under `held`, in the folder the lock's walk
+// opened).
+void tis_name_what_is_there(TIS_ARCHIVE_FAILURE& failure, const PLATFORM_FILE_LOCK* held)
+{
+    const bool guarded = held != nullptr && failure.file == held->guarded();
+    const std::string why = guarded ? tis_not_a_file(held->name(), held->folder()) : tis_not_a_file(failure.file);
+    if (!why.empty())
+        failure.reason = why;
+}
+
 // The largest file, and the largest contents (inflated, when the file is compressed), that a
 // read takes.
 struct TIS_READ_BOUNDS
@@ -140,6 +173,7 @@ void* tis_read_archive(const std::string& archive_name, PDB_ROOT_FUNC root, TIS_
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
         failure = {e.get_filename(), e.get_detail()};
+        tis_name_what_is_there(failure, held);
         object = nullptr;
     }
     archive.close();
@@ -193,6 +227,7 @@ bool tis_write_archive(const std::string& archive_name, PDB_ROOT_FUNC root, void
     catch (const PDB_DATABASE_EXCEPTION& e)
     {
         failure = {e.get_filename(), e.get_detail()};
+        tis_name_what_is_there(failure, held);
         ok = false;
     }
     archive.close();
@@ -214,20 +249,6 @@ void tis_store_digest_not_valid(std::uint64_t (&digest)[2])
 {
     digest[0] = ~digest[0];
     digest[1] = ~digest[1];
-}
-
-// What is at a store's name when something other than a file is there, as the cause that a save
-// or a read of the store gives; empty when a file or nothing is there.
-std::string tis_not_a_file(const std::string& file)
-{
-    struct stat st;
-    if (file.empty() || ::stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode))
-        return std::string();
-    const char* what = S_ISDIR(st.st_mode)    ? "a folder"
-                       : S_ISFIFO(st.st_mode) ? "a FIFO"
-                       : S_ISSOCK(st.st_mode) ? "a socket"
-                                              : "a device";
-    return std::string("it is ") + what + ", not a file";
 }
 
 void tis_post_store_not_saved(const std::string& store, const TIS_ARCHIVE_FAILURE& failure)
@@ -573,7 +594,12 @@ bool TIS_DB_MANAGER_IMPL::take_list_lock(PLATFORM_FILE_LOCK& lock, std::string& 
         tis_post_msg(tis_create_store_list_locked_msg(message_file_name(TIS_LIST_TYPE_NAME), lock.path()));
         taken = lock.take(0666, PLATFORM_LOCK_WAIT_FOR_IT, why);
     }
-    return taken == PLATFORM_LOCK_TAKEN;
+    if (taken == PLATFORM_LOCK_TAKEN)
+        return true;
+    const std::string not_a_file = tis_not_a_file(lock.name() + ".lock", lock.folder(), AT_SYMLINK_NOFOLLOW);
+    if (!not_a_file.empty())
+        why = "lock file " + lock.path() + ": " + not_a_file;
+    return false;
 }
 
 bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
@@ -621,7 +647,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
 }
 
 bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid,
-                                           TIS_ARCHIVE_FAILURE& failure)
+                                           bool kept, TIS_ARCHIVE_FAILURE& failure)
 {
     const std::string type_name = get_tis_manager_type_name(model, corner);
     const std::string archive = gen_generate_pdb_filename(m_rev_name, type_name, "");
@@ -641,6 +667,8 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
     if (!saved_valid)
         tis_store_digest_not_valid(info.m_store_digest);
     std::memcpy(info.m_design_digest, m_design_digests[model], sizeof(info.m_design_digest));
+    if (kept)
+        tis_store_digest_not_valid(info.m_design_digest);
     return tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT);
 }
 
@@ -658,6 +686,15 @@ bool TIS_DB_MANAGER_IMPL::is_open_design(const std::uint64_t (&design)[2]) const
     std::uint64_t open[2] = {0, 0};
     return (design[0] == 0 && design[1] == 0) || !current_design_digest(open) ||
            (open[0] == design[0] && open[1] == design[1]);
+}
+
+bool TIS_DB_MANAGER_IMPL::is_kept_from_open_design(const std::uint64_t (&design)[2]) const
+{
+    std::uint64_t open[2] = {0, 0};
+    if ((design[0] == 0 && design[1] == 0) || !current_design_digest(open))
+        return false;
+    tis_store_digest_not_valid(open);
+    return open[0] == design[0] && open[1] == design[1];
 }
 
 std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
@@ -686,6 +723,8 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
         vouched = TIS_STORE_VOUCHED::NOT_VALID;
     else
         return "it is not the file that the record of its design beside it was saved with";
+    if (is_kept_from_open_design(saved.m_design_digest))
+        return TIS_KEPT_OVER_A_DESIGN_CHANGE;
     if (!is_open_design(saved.m_design_digest))
         return TIS_OTHER_DESIGN;
     std::memcpy(design, saved.m_design_digest, sizeof(design));
@@ -704,6 +743,11 @@ void TIS_DB_MANAGER_IMPL::post_not_valid_on_disk(dat_timing_models model, DEV_TI
         std::unique_ptr<TIS_STORE_DESIGN_INFO> info(static_cast<TIS_STORE_DESIGN_INFO*>(
             tis_read_archive(gen_generate_pdb_filename(m_rev_name, type_name, ""), &tis_root_design, failure,
                              {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE}, TIS_DESIGN_SEGMENT)));
+        if (info != nullptr && is_kept_from_open_design(info->m_design_digest))
+        {
+            tis_post_msg(tis_create_store_kept_over_design_change_msg(store_file));
+            return;
+        }
         if (info != nullptr && !is_open_design(info->m_design_digest))
             why = TIS_OTHER_DESIGN;
     }
@@ -965,11 +1009,9 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         return true;
     }
     // Saved as valid only for the design it was read or created for.
-    const bool saved_valid =
-        m_persistent_info->entry(model, corner).m_is_valid_in_memory && is_open_design(m_design_digests[model]);
-    if (!saved_valid && m_persistent_info->entry(model, corner).m_is_valid_in_memory)
-        tis_debug_printf("TIS_DB_MANAGER: saving a store of another design than the open one as not valid\n");
-    if (!write_store_file(model, corner, saved_valid, failure))
+    const bool kept = !is_open_design(m_design_digests[model]);
+    const bool saved_valid = m_persistent_info->entry(model, corner).m_is_valid_in_memory && !kept;
+    if (!write_store_file(model, corner, saved_valid, kept, failure))
     {
         tis_debug_printf("An error occurred while writing the database.\n");
         tis_debug_printf("TIS_DB_MANAGER: PDB write not successful\n");
@@ -980,6 +1022,9 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     entry.m_exists_on_disk = true;
     entry.m_is_valid_on_disk = saved_valid;
     write_list_file();
+    // Marked valid, but not for the open design: the caller learns why it is not valid on disk.
+    if (kept && entry.m_is_valid_in_memory)
+        tis_post_msg(tis_create_store_saved_not_valid_msg(message_file_name(get_tis_manager_type_name(model, corner))));
     return true;
 }
 

@@ -145,8 +145,11 @@ private:
     // The most that a store read for the open design may hold: a store of that many atoms.
     std::uint64_t max_store_size() const;
     // Writes the model's store's file and, beside it, the record of the design the store was read
-    // or created for (m_design_digests) and of whether it is saved as valid.
-    bool write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid,
+    // or created for (m_design_digests) and of whether it is saved as valid.  With `kept`, the
+    // open design is not that one (the store was kept in memory while the design changed): the
+    // record names that design with every bit of its digest inverted, which names no design and
+    // tells a later reader of that design why the store is not read.
+    bool write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid, bool kept,
                           TIS_ARCHIVE_FAILURE& failure);
     // The digest of the open design (tis_design_digest); false, and zero, when none is open.
     bool current_design_digest(std::uint64_t (&digest)[2]) const;
@@ -154,6 +157,9 @@ private:
     // either is not known (all zero: no design was open when the store was made, or none is open
     // now).
     bool is_open_design(const std::uint64_t (&design)[2]) const;
+    // Whether a record's design is the open one's inverted: the record of a store of the open
+    // design, saved by a process that had kept it while its design changed.
+    bool is_kept_from_open_design(const std::uint64_t (&design)[2]) const;
     // Why the store read from `archive`, from bytes of digest `store`, is not used: they are not
     // the bytes that the record beside it was saved with, or that record names another design
     // than the open one.  Empty when it is used (also when there is no record: a store saved
@@ -163,7 +169,8 @@ private:
                               TIS_STORE_VOUCHED& vouched, std::uint64_t (&design)[2]) const;
     // Tells why the saved file of a pair that the list does not record as valid is not read: what
     // is at its name when that is no file, the design its record names when that is not the open
-    // one, else that it was saved before it was marked valid, or invalidated since.
+    // one, that it was kept in memory while its design changed when its record says so, else that
+    // it was saved before it was marked valid, or invalidated since.
     void post_not_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) const;
     // Takes the list's lock; when another process holds it, an info message says that the write
     // waits for it.  False, with `why`, when it cannot be taken.

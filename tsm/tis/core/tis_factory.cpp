@@ -4,6 +4,7 @@
 
 #include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
+#include "dmgr_utility.h"
 #include "dstr_translator_enums_auto.h"
 #include "ombrel_internal_error.h"
 #include "tis_advanced_spice_rc_export.h"
@@ -78,6 +79,24 @@ bool refuses_design_of_other_family(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* c
 bool makes_nothing_for_design(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip)
 {
     return group_of(family) != TIS_GROUP_NONE && refuses_design_of_other_family(family, chip);
+}
+
+// The calculators of groups A and B take the PLL delay chain settings from the store of timing
+// model 2 (fastest_slow) when it is in memory, and that model takes them from the store of model 0
+// (slow) when the two share a speed grade: the settings are then the slow model's, so a
+// calculator made without that store could not give the same answers.  Refused with an error
+// naming the model asked for, where a PLL util of model 2 could not be made.
+bool slow_store_needed_but_absent(TIS_DB_MANAGER* db, dat_timing_models model)
+{
+    const dat_timing_models slow = static_cast<dat_timing_models>(0);
+    const dat_timing_models fastest_slow = static_cast<dat_timing_models>(2);
+    if (db->get_tis_manager_impl(fastest_slow) == nullptr || db->get_tis_manager_impl(slow) != nullptr ||
+        DMGR_UTILITY::get_speed_enum_for_model(fastest_slow) != DMGR_UTILITY::get_speed_enum_for_model(slow))
+        return false;
+    static const char* const names[] = {"slow", "fast", "fastest_slow", "typical"};
+    const int index = static_cast<int>(model);
+    tis_post_msg(tis_create_slow_store_needed_msg(index >= 0 && index < 4 ? names[index] : std::to_string(index)));
+    return true;
 }
 
 std::string corner_name(DEV_TIMING_MODEL_ENUM corner)
@@ -328,7 +347,10 @@ TIS_ATOM_CALCULATOR* TIS_FACTORY::internal_create_atom_calc(dat_timing_models mo
     if (persistent_dtm_node == nullptr)
         TIS_INTERNAL_ERROR("persistent_dtm_node!=0");
 
-    switch (group_of(m_family))
+    const TIS_FAMILY_GROUP group = group_of(m_family);
+    if (create && (group == TIS_GROUP_A || group == TIS_GROUP_B) && slow_store_needed_but_absent(db, model))
+        return nullptr;
+    switch (group)
     {
     case TIS_GROUP_A:
         return create ? tis_create_zeroed<TIS_HULM_ATOM_CALCULATOR>(persistent_dtm_node, manager, flag) : nullptr;

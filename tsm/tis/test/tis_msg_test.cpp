@@ -115,6 +115,20 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "List of saved timing stores p/top.tis_db_list is being written by another process: waiting for its lock "
          "p/top.tis_db_list.lock",
          "ITIS_STORE_LIST_LOCKED"},
+        {337023, MSG_TEST_ERROR, [] { return tis_create_slow_store_needed_msg("fastest_slow"); },
+         "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
+         "fastest_slow is in memory they take its PLL delay chain settings from the timing store of timing model "
+         "slow, which is not in memory; create or read that store first",
+         "ETIS_SLOW_STORE_NEEDED"},
+        {337024, MSG_TEST_INFO, [] { return tis_create_store_saved_not_valid_msg("p/top.tiscmp.slow_nominal"); },
+         "Timing store p/top.tiscmp.slow_nominal is saved as not valid: the open design or its routing changed while "
+         "the store was kept in memory",
+         "ITIS_STORE_SAVED_NOT_VALID"},
+        {337025, MSG_TEST_INFO,
+         [] { return tis_create_store_kept_over_design_change_msg("p/top.tiscmp.slow_nominal"); },
+         "Timing store p/top.tiscmp.slow_nominal is not read: it was kept in memory while the design or its routing "
+         "changed, and saved then as not valid",
+         "ITIS_STORE_KEPT_OVER_DESIGN_CHANGE"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -44,6 +47,21 @@ const DEV_TIMING_MODEL_ENUM CORNER_A = static_cast<DEV_TIMING_MODEL_ENUM>(6);
 const DEV_TIMING_MODEL_ENUM CORNER_B = static_cast<DEV_TIMING_MODEL_ENUM>(1);
 const dat_timing_models SLOW = static_cast<dat_timing_models>(0);
 const dat_timing_models FAST = static_cast<dat_timing_models>(1);
+
+// Binds a socket of the local domain at `path` and closes it: the socket's name stays.
+bool test_bind_socket(const std::string& path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof(address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
+}
 
 class TisDbManagerTest : public ::testing::Test
 {
@@ -1004,6 +1022,11 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         LIST_IS_A_FOLDER,  // a folder where the list is saved
         LIST_IS_A_FIFO_WHEN_SAVED,
         LIST_IS_A_FIFO_WHEN_READ,
+        LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED,
+        LIST_IS_A_SOCKET_WHEN_READ,
+        LIST_IS_A_DEVICE_WHEN_READ,  // a link to the null device
+        LOCK_IS_A_FIFO,              // a FIFO at the list's lock file's name when saved
+        RECORD_IS_A_FIFO,            // a FIFO at the store's record's name when read
         LIST_UNREADABLE,
         STORE_TRUNCATED,
         LIST_ENTRY_OF_NO_STORE,    // the list also holds an entry of corner 125: that entry alone is lost
@@ -1018,6 +1041,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         LIST_INFLATES_PAST_ITS_KIND,     // a compressed list whose contents are over 64 KiB
         STORE_INFLATES_PAST_ITS_DESIGN,  // a compressed store of 24 MiB, read for a design of one atom
         STORE_KEPT_OVER_A_DESIGN_CHANGE,  // read, the design changed, the fast store alone computed again, all saved
+        STORE_KEPT_READ_BY_ITS_DESIGN,    // the same, read with the design it was computed for open again
         FIFO_AT_A_SAVED_STORE,            // a FIFO put at a saved store's name, which the next save meets
         FOLDER_AT_A_SAVED_STORE,          // the same with a folder
     };
@@ -1028,6 +1052,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         unsigned id;
         const char* text;
         bool read;  // the slow store is read back all the same
+        MSG_TEST_KIND told = MSG_TEST_ERROR;
     } rows[] = {
         {"folder is a file", FOLDER_IS_A_FILE, 337009, " is not saved: ", false},
         {"writes fail", WRITES_FAIL, 337009, " is not saved: ", false},
@@ -1036,9 +1061,19 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {"store is a FIFO", STORE_IS_A_FIFO, 337009, ".tiscmp.slow_nominal cannot be used: it is a FIFO, not a file", false},
         {"list is a folder", LIST_IS_A_FOLDER, 337009, ".tis_db_list cannot be used: it is a folder, not a file", false},
         {"list is a FIFO when saved", LIST_IS_A_FIFO_WHEN_SAVED, 337009,
-         ".tis_db_list cannot be used: it is not a regular file", false},
+         ".tis_db_list cannot be used: it is a FIFO, not a file", false},
         {"list is a FIFO when read", LIST_IS_A_FIFO_WHEN_READ, 337012,
-         ".tis_db_list is not read: it is not a regular file", false},
+         ".tis_db_list is not read: it is a FIFO, not a file", false},
+        // Named as the link leads.
+        {"list is a link to a FIFO when saved", LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED, 337009,
+         "/fifo cannot be used: it is a FIFO, not a file", false},
+        {"list is a socket when read", LIST_IS_A_SOCKET_WHEN_READ, 337012,
+         ".tis_db_list is not read: it is a socket, not a file", false},
+        {"list is a device when read", LIST_IS_A_DEVICE_WHEN_READ, 337012,
+         ".tis_db_list is not read: it is a device, not a file", false},
+        {"lock is a FIFO", LOCK_IS_A_FIFO, 337009, ".tis_db_list.lock: it is a FIFO, not a file", false},
+        {"record is a FIFO", RECORD_IS_A_FIFO, 337010,
+         ".slow_nominal.design, cannot be read: it is a FIFO, not a file", false},
         {"list unreadable", LIST_UNREADABLE, 337012, " is not read: ", false},
         {"store truncated", STORE_TRUNCATED, 337010, " is not read: ", false},
         {"list entry of no store", LIST_ENTRY_OF_NO_STORE, 337021,
@@ -1071,6 +1106,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
          false},
         {"store kept over a design change", STORE_KEPT_OVER_A_DESIGN_CHANGE, 337010,
          " is not read: it was computed for another design or routing than the open one", false},
+        // Not valid, which is no fault of the file: an info.
+        {"store kept over a design change, read by that design", STORE_KEPT_READ_BY_ITS_DESIGN, 337025,
+         " is not read: it was kept in memory while the design or its routing changed, and saved then as not valid",
+         false, MSG_TEST_INFO},
         {"FIFO at a saved store's name", FIFO_AT_A_SAVED_STORE, 337010, " is not read: it is a FIFO, not a file", false},
         {"folder at a saved store's name", FOLDER_AT_A_SAVED_STORE, 337010, " is not read: it is a folder, not a file",
          false},
@@ -1088,18 +1127,25 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         gen_set_project_dir_path(folder);
         const bool saves = row.kind == FOLDER_IS_A_FILE || row.kind == WRITES_FAIL || row.kind == WRITE_ALLOCATION_FAILS ||
                            row.kind == STORE_IS_A_FIFO || row.kind == LIST_IS_A_FOLDER ||
-                           row.kind == LIST_IS_A_FIFO_WHEN_SAVED;
+                           row.kind == LIST_IS_A_FIFO_WHEN_SAVED || row.kind == LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED ||
+                           row.kind == LOCK_IS_A_FIFO;
         // A design of one atom, named as given, open in the revision "rev".
         CDB_TEST_NETLIST_BUILDER design(static_cast<DEV_FAMILY_ENUM>(7));
-        auto open_design = [&](const char* atom) {
+        // Another design, of two atoms, that the last row moves to.
+        CDB_TEST_NETLIST_BUILDER moved(static_cast<DEV_FAMILY_ENUM>(7));
+        const bool kept_over_a_change =
+            row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE || row.kind == STORE_KEPT_READ_BY_ITS_DESIGN;
+        auto open_netlist = [&](CDB_TEST_NETLIST_BUILDER& netlist, const char* atom) {
             cdb_test_open_revision("rev");
-            design.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, atom);
+            if (atom != nullptr)
+                netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, atom);
             CDB_TEST_CHIP_ENTRY chip;
             chip.part = DEV_PART_GENERIC;
-            chip.atom_netlist = design.get_netlist();
+            chip.atom_netlist = netlist.get_netlist();
             cdb_test_set_chip_entry(chip);
         };
-        if (row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
+        auto open_design = [&](const char* atom) { open_netlist(design, atom); };
+        if (row.kind == STORE_OF_ANOTHER_DESIGN || kept_over_a_change)
             open_design("saved");
         const std::string list = folder + "/rev.tis_db_list";
         const std::string store = folder + "/rev.tiscmp.slow_nominal";
@@ -1142,7 +1188,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             }
             if (row.kind == LIST_ENTRY_OF_NO_STORE)
                 db().delete_tis_manager_from_disk(FAST, CORNER_B);
-            if (row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
+            if (kept_over_a_change)
             {
                 tis_release_db_manager_instance();
                 for (dat_timing_models model : {SLOW, FAST})
@@ -1150,12 +1196,29 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                     db().read_tis_manager(model, CORNER_A);
                     ASSERT_NE(db().get_tis_manager(model), nullptr);
                 }
-                open_design("moved");
+                if (row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
+                    open_design("moved");
+                else
+                {
+                    moved.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "saved");
+                    open_netlist(moved, "moved");
+                }
                 db().create_tis_manager(1, FAST);
                 fill(db().get_tis_manager(FAST), CORNER_A);
                 db().set_valid_in_memory(FAST, CORNER_A);
+                // The save tells why the slow store, kept over the change, is not valid on disk.
+                MSG_TEST_CAPTURE saving;
                 db().write_tis_manager(static_cast<dat_timing_models>(5));
                 EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+                std::string told;
+                for (const MSG_TEST_RECORD& m : saving.messages())
+                    if (m.kind != MSG_TEST_DEBUG)
+                        told += std::to_string(m.id) + ": " + m.text + "\n";
+                EXPECT_EQ(told, "337024: Timing store " + store +
+                                    " is saved as not valid: the open design or its routing changed while the store "
+                                    "was kept in memory\n");
+                if (row.kind == STORE_KEPT_READ_BY_ITS_DESIGN)
+                    open_design(nullptr);
             }
             if (row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE)
             {
@@ -1229,10 +1292,25 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {
             ASSERT_EQ(::mkfifo(store.c_str(), 0600), 0);
         }
+        if (row.kind == LIST_IS_A_FIFO_WHEN_READ || row.kind == LIST_IS_A_SOCKET_WHEN_READ ||
+            row.kind == LIST_IS_A_DEVICE_WHEN_READ)
+            std::filesystem::remove(list);
         if (row.kind == LIST_IS_A_FIFO_WHEN_READ)
         {
-            std::filesystem::remove(list);
             ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+        }
+        if (row.kind == LIST_IS_A_SOCKET_WHEN_READ)
+        {
+            ASSERT_TRUE(test_bind_socket(list));
+        }
+        if (row.kind == LIST_IS_A_DEVICE_WHEN_READ)
+        {
+            std::filesystem::create_symlink("/dev/null", list);
+        }
+        if (row.kind == RECORD_IS_A_FIFO)
+        {
+            std::filesystem::remove(record);
+            ASSERT_EQ(::mkfifo(record.c_str(), 0600), 0);
         }
         MSG_TEST_CAPTURE capture;
         pdb_test_fail_writes(row.kind == WRITES_FAIL);
@@ -1251,6 +1329,15 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             {
                 ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
             }
+            if (row.kind == LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED)
+            {
+                ASSERT_EQ(::mkfifo((folder + "/fifo").c_str(), 0600), 0);
+                std::filesystem::create_symlink("fifo", list);
+            }
+            if (row.kind == LOCK_IS_A_FIFO)
+            {
+                ASSERT_EQ(::mkfifo((list + ".lock").c_str(), 0600), 0);
+            }
             db().write_tis_manager(SLOW);
             EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
         }
@@ -1268,8 +1355,9 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             // Only a read that found a store's file listed as valid answers true, whether it read it
             // or not.
             const bool list_refused = row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED ||
-                                      row.kind == LIST_INFLATES_PAST_ITS_KIND || row.kind == LIST_IS_A_FIFO_WHEN_READ;
-            const bool listed_not_valid = row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE ||
+                                      row.kind == LIST_INFLATES_PAST_ITS_KIND || row.kind == LIST_IS_A_FIFO_WHEN_READ ||
+                                      row.kind == LIST_IS_A_SOCKET_WHEN_READ || row.kind == LIST_IS_A_DEVICE_WHEN_READ;
+            const bool listed_not_valid = kept_over_a_change ||
                                           row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE;
             EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused && !listed_not_valid);
             // The store computed again after the design changed is read.
@@ -1290,12 +1378,13 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
 
         std::vector<MSG_TEST_RECORD> errors;
         for (const MSG_TEST_RECORD& m : capture.messages())
-            if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_INTERNAL_ERROR)
+            if (m.kind == MSG_TEST_ERROR || m.kind == MSG_TEST_INTERNAL_ERROR || (m.kind == row.told && m.id == row.id) ||
+                (m.kind == MSG_TEST_INFO && m.id == 337008))
                 errors.push_back(m);
         EXPECT_EQ(errors.size(), 1u) << (errors.size() < 2 ? "" : errors[1].text);
         if (errors.size() != 1)
             continue;
-        EXPECT_EQ(errors[0].kind, MSG_TEST_ERROR);
+        EXPECT_EQ(errors[0].kind, row.told);
         EXPECT_EQ(errors[0].id, row.id);
         const std::string& text = errors[0].text;
         EXPECT_NE(text.find(row.text), std::string::npos) << text;
@@ -1310,6 +1399,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case STORE_IS_A_FIFO:
         case LIST_IS_A_FOLDER:
         case LIST_IS_A_FIFO_WHEN_SAVED:
+        case LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED:
+        case LOCK_IS_A_FIFO:
             if (row.kind != FOLDER_IS_A_FILE)
             {
                 for (const auto& file : std::filesystem::directory_iterator(folder))
@@ -1324,6 +1415,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             break;
         case LIST_INFLATES_PAST_ITS_KIND:
         case LIST_IS_A_FIFO_WHEN_READ:
+        case LIST_IS_A_SOCKET_WHEN_READ:
+        case LIST_IS_A_DEVICE_WHEN_READ:
             EXPECT_EQ(text.find("List of saved timing stores " + list + " is not read: "), 0u) << text;
             break;
         case LIST_UNREADABLE:
@@ -1348,8 +1441,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case RECORD_OVERSIZED:
         case STORE_INFLATES_PAST_ITS_DESIGN:
         case STORE_KEPT_OVER_A_DESIGN_CHANGE:
+        case STORE_KEPT_READ_BY_ITS_DESIGN:
         case FIFO_AT_A_SAVED_STORE:
         case FOLDER_AT_A_SAVED_STORE:
+        case RECORD_IS_A_FIFO:
             EXPECT_EQ(text.find("Timing store " + store + " is not read: "), 0u) << text;
             break;
         case LIST_ENTRY_OF_NO_STORE:
