@@ -98,6 +98,10 @@ public:
     // environment was installed, and still its user location; not the builder's, nor one a fit
     // carried to it.
     bool user_location_binds(int atom_id) const;
+    // By atom id: whether the atom has a user location that binds the placement (a lone atom's
+    // always; a member's of a unit of several atoms when user_location_binds).  The other user
+    // locations are preferences: checks made before the placement count only the binding ones.
+    std::vector<char> get_binding_user_locations() const;
     // The registers of one DDIO register group, which the placement keeps in one LAB (the one
     // its DDIO placement chose when that has room), for the fit that runs; a fit forgets the
     // groups of the one before.

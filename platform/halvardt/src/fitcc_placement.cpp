@@ -156,73 +156,31 @@ struct FITCC_LAYOUT_FAILURE
 
 using FITCC_SITES = std::vector<std::pair<int, int>>;  // (atom id, location index)
 
-class FITCC_PLACER
+// The design's units, with the rule of which user locations bind them.
+class FITCC_UNITS
 {
 public:
-    FITCC_PLACER(FITCC_DESIGN& design, const FITCC_DEVICE& device)
-        : m_design(design), m_device(device), m_locations(static_cast<int>(device.get_location_count()))
+    explicit FITCC_UNITS(const FITCC_DESIGN& design) : m_design(design) {}
+
+    // The member's user location when it binds: a lone atom's always, a member's of a unit of
+    // several atoms only when the user assigned it through the design (not the builder's, nor one
+    // a fit carried to it); else null.
+    const FMAIN_LOCKED_CONSTRAINT* binding_location(const FITCC_UNIT& unit, int member) const
     {
+        const FMAIN_LOCKED_CONSTRAINT* user = m_design.get_atom_location_constraint(member)->get_locked_constraint(user_source());
+        return user != nullptr && (unit.members.size() == 1 || m_design.user_location_binds(member)) ? user : nullptr;
     }
 
-    bool run()
+    // By atom id (after build_units): whether the atom's user location binds.
+    std::vector<char> binding_user_locations() const
     {
-        build_units();
-        read_constraints();
-        m_holder.assign(static_cast<std::size_t>(m_locations), -1);
-        // The sites the other units' exact preferences name: a constrained unit takes them last.
-        m_wanted.assign(static_cast<std::size_t>(m_locations), 0);
+        std::vector<char> binds(m_unit_of.size(), 0);
         for (const FITCC_UNIT& unit : m_units)
-            for (const int member : unit.members) {
-                const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
-                if (unit.pivot >= 0 || preference == nullptr || !preference->is_specified_exactly())
-                    continue;
-                const int index = m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
-                if (index >= 0)
-                    m_wanted[static_cast<std::size_t>(index)] = 1;
-            }
-        bool legal = true;
-        std::vector<int> constrained;
-        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
-            FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-            if (unit.pivot < 0)
-                continue;
-            if (!find_candidates(unit)) {
-                legal = false;
-                continue;
-            }
-            constrained.push_back(u);
-        }
-        if (!legal || !search(constrained))
-            return false;
-        post_ignored_locations(constrained);
-        // A unit whose first atom was placed before the placement stays where it is.
-        m_done.assign(m_units.size(), 0);
-        for (std::size_t u = 0; u < m_units.size(); ++u) {
-            const FITCC_UNIT& unit = m_units[u];
-            if (unit.pivot >= 0 || m_design.get_cdb_atom_node(unit.cells.front())->get_location_index() < 0)
-                continue;
-            m_done[u] = 1;
             for (const int member : unit.members)
-                if (const int index = m_design.get_cdb_atom_node(member)->get_location_index(); index >= 0 && index < m_locations)
-                    m_holder[static_cast<std::size_t>(index)] = FIXED;
-        }
-        place_preferred(true);
-        place_preferred(false);
-        place_rest();
-        for (const auto& [atom_id, index] : m_placed) {
-            int x = 0;
-            int y = 0;
-            int z = 0;
-            m_device.get_location(index, x, y, z);
-            m_design.get_cdb_atom_node(atom_id)->set_location(index, m_device.get_sub_location_type(x, y, z));
-        }
-        return true;
+                binds[static_cast<std::size_t>(member)] = binding_location(unit, member) != nullptr ? 1 : 0;
+        return binds;
     }
 
-private:
-    static constexpr int FIXED = INT_MAX;  // a site held by an atom placed before the placement
-
-    // ---- units -------------------------------------------------------------------------
 
     int unit_of(int atom_id) const
     {
@@ -332,6 +290,78 @@ private:
         }
     }
 
+protected:
+    const FITCC_DESIGN& m_design;
+    std::vector<FITCC_UNIT> m_units;
+    std::vector<int> m_unit_of;  // by atom id
+};
+
+class FITCC_PLACER : private FITCC_UNITS
+{
+public:
+    FITCC_PLACER(const FITCC_DESIGN& design, const FITCC_DEVICE& device)
+        : FITCC_UNITS(design), m_device(device), m_locations(static_cast<int>(device.get_location_count()))
+    {
+    }
+
+    bool run()
+    {
+        build_units();
+        read_constraints();
+        m_holder.assign(static_cast<std::size_t>(m_locations), -1);
+        // The sites the other units' exact preferences name: a constrained unit takes them last.
+        m_wanted.assign(static_cast<std::size_t>(m_locations), 0);
+        for (const FITCC_UNIT& unit : m_units)
+            for (const int member : unit.members) {
+                const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
+                if (unit.pivot >= 0 || preference == nullptr || !preference->is_specified_exactly())
+                    continue;
+                const int index = m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
+                if (index >= 0)
+                    m_wanted[static_cast<std::size_t>(index)] = 1;
+            }
+        bool legal = true;
+        std::vector<int> constrained;
+        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
+            FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (unit.pivot < 0)
+                continue;
+            if (!find_candidates(unit)) {
+                legal = false;
+                continue;
+            }
+            constrained.push_back(u);
+        }
+        if (!legal || !search(constrained))
+            return false;
+        post_ignored_locations(constrained);
+        // A unit whose first atom was placed before the placement stays where it is.
+        m_done.assign(m_units.size(), 0);
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const FITCC_UNIT& unit = m_units[u];
+            if (unit.pivot >= 0 || m_design.get_cdb_atom_node(unit.cells.front())->get_location_index() < 0)
+                continue;
+            m_done[u] = 1;
+            for (const int member : unit.members)
+                if (const int index = m_design.get_cdb_atom_node(member)->get_location_index(); index >= 0 && index < m_locations)
+                    m_holder[static_cast<std::size_t>(index)] = FIXED;
+        }
+        place_preferred(true);
+        place_preferred(false);
+        place_rest();
+        for (const auto& [atom_id, index] : m_placed) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            m_device.get_location(index, x, y, z);
+            m_design.get_cdb_atom_node(atom_id)->set_location(index, m_device.get_sub_location_type(x, y, z));
+        }
+        return true;
+    }
+
+private:
+    static constexpr int FIXED = INT_MAX;  // a site held by an atom placed before the placement
+
     // Every member's binding location and preference; each constrained unit's pivot.
     void read_constraints()
     {
@@ -343,9 +373,7 @@ private:
             long best = LONG_MAX;
             for (const int member : unit.members) {
                 const FMAIN_LOCATION_CONSTRAINT* constraint = m_design.get_atom_location_constraint(member);
-                const FMAIN_LOCKED_CONSTRAINT* user = constraint->get_locked_constraint(user_source());
-                const FMAIN_LOCKED_CONSTRAINT* binding =
-                    user != nullptr && (unit.members.size() == 1 || m_design.user_location_binds(member)) ? user : nullptr;
+                const FMAIN_LOCKED_CONSTRAINT* binding = binding_location(unit, member);
                 const FMAIN_LOCKED_CONSTRAINT* effective = constraint->get_effective_locked_constraint();
                 m_binding[static_cast<std::size_t>(member)] = binding;
                 if (effective != nullptr && effective != binding && !names_no_location(*effective)) {
@@ -1045,11 +1073,8 @@ private:
         }
     }
 
-    FITCC_DESIGN& m_design;
     const FITCC_DEVICE& m_device;
     const int m_locations;
-    std::vector<FITCC_UNIT> m_units;
-    std::vector<int> m_unit_of;                                  // by atom id
     std::vector<const FMAIN_LOCKED_CONSTRAINT*> m_binding;       // by atom id
     std::vector<const FMAIN_LOCKED_CONSTRAINT*> m_preference;    // by atom id
     std::vector<int> m_preference_weight;                        // by atom id: 2 the user's source, 1 another
@@ -1100,3 +1125,10 @@ bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITC
 }
 
 bool fitcc_place_design(FITCC_DESIGN& design, const FITCC_DEVICE& device) { return FITCC_PLACER(design, device).run(); }
+
+std::vector<char> FITCC_DESIGN::get_binding_user_locations() const
+{
+    FITCC_UNITS units(*this);
+    units.build_units();
+    return units.binding_user_locations();
+}
