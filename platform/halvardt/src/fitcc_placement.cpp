@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -19,7 +20,12 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
     FITCC_LOCATION_ILLEGAL_FOR_NODE_ID = 298002,
     FITCC_LOCATION_ASSIGNED_TWICE_ID = 298003,
     FITCC_LOCATION_BREAKS_UNIT_ID = 298004,
+    FITCC_PLACEMENT_SEARCH_ABANDONED_ID = 298006,
 };
+
+// The most layouts the search tries before it gives up (far above what any set that a layout
+// holds, or that capacity refuses, needs).
+constexpr std::size_t FITCC_SEARCH_STEP_LIMIT = 2000000;
 
 template <class... ARGS>
 void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARGS&... args)
@@ -798,10 +804,95 @@ private:
                 }
             return blocked;
         };
+        // Capacity: the units not yet placed must still find distinct free candidate anchors (a
+        // matching of units to anchors whose whole layout is free; DDIO groups left out).  A
+        // level reached with no such matching has no layout below it.
+        std::vector<std::vector<FITCC_SITES>> layouts(n);
+        for (std::size_t level = 0; level < n; ++level) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
+            if (unit.kind == FITCC_UNIT_GROUP)
+                continue;
+            for (const int anchor : unit.candidates) {
+                lay_out_fixed(unit, anchor, sites, nullptr);
+                layouts[level].push_back(sites);
+            }
+        }
+        std::vector<int> matched(n, -1);                                      // by level: its candidate position
+        std::vector<int> owner(static_cast<std::size_t>(m_locations), -1);    // by anchor: the level matched to it
+        std::vector<std::size_t> stamp(static_cast<std::size_t>(m_locations), 0);
+        std::size_t round = 0;
+        const auto layout_free = [&](std::size_t level, std::size_t v) {
+            return std::all_of(layouts[level][v].begin(), layouts[level][v].end(),
+                               [&](const auto& site) { return is_free(site.second); });
+        };
+        const auto unmatch = [&](std::size_t level) {
+            if (matched[level] >= 0)
+                owner[static_cast<std::size_t>(m_units[static_cast<std::size_t>(order[level])].candidates[static_cast<std::size_t>(matched[level])])] = -1;
+            matched[level] = -1;
+        };
+        const std::function<bool(std::size_t)> augment = [&](std::size_t level) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
+            for (std::size_t v = 0; v < layouts[level].size(); ++v) {
+                const auto anchor = static_cast<std::size_t>(unit.candidates[v]);
+                if (stamp[anchor] == round || !layout_free(level, v))
+                    continue;
+                stamp[anchor] = round;
+                if (owner[anchor] < 0 || augment(static_cast<std::size_t>(owner[anchor]))) {
+                    owner[anchor] = static_cast<int>(level);
+                    matched[level] = static_cast<int>(v);
+                    return true;
+                }
+            }
+            return false;
+        };
+        // -1 when the levels from `from` on can be matched; else the unit of the last that cannot
+        // (the one left without a place).
+        const auto unmatched_from = [&](std::size_t from) {
+            for (std::size_t level = from; level < n; ++level)
+                if (matched[level] >= 0 && !layout_free(level, static_cast<std::size_t>(matched[level])))
+                    unmatch(level);
+            int short_of = -1;
+            for (std::size_t level = from; level < n; ++level) {
+                if (matched[level] >= 0 || m_units[static_cast<std::size_t>(order[level])].kind == FITCC_UNIT_GROUP)
+                    continue;
+                ++round;
+                if (!augment(level))
+                    short_of = order[level];
+            }
+            return short_of;
+        };
+        std::size_t steps = 0;
         std::size_t i = 0;
         while (i < n) {
             const int u = order[i];
             const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (forward[i] != 0 && next_value[i] == 0) {
+                if (const int short_of = unmatched_from(i); short_of >= 0) {
+                    if (i == 0) {
+                        report_search_failure(short_of, constrained);
+                        return false;
+                    }
+                    // No layout below the levels placed: back to the latest of them.
+                    origin = short_of;
+                    for (std::size_t level = 0; level + 1 < i; ++level)
+                        add_conflict(i - 1, static_cast<int>(level));
+                    for (const auto& site : taken[i - 1])
+                        m_holder[static_cast<std::size_t>(site.second)] = -1;
+                    taken[i - 1].clear();
+                    level_of[static_cast<std::size_t>(order[i - 1])] = -1;
+                    --i;
+                    forward[i] = 0;
+                    continue;
+                }
+            }
+            if (++steps > FITCC_SEARCH_STEP_LIMIT) {
+                post_placement_error(FITCC_PLACEMENT_SEARCH_ABANDONED_ID,
+                                     "Can't place the nodes with location assignments: the search for a placement that "
+                                     "holds them all was abandoned after %1!d! steps, before it found one or showed that "
+                                     "none exists/EFITCC_PLACEMENT_SEARCH_ABANDONED",
+                                     static_cast<int>(FITCC_SEARCH_STEP_LIMIT));
+                return false;
+            }
             std::size_t from = next_value[i];
             const int previous = class_previous[i];
             if (previous >= 0 && from <= value[static_cast<std::size_t>(previous)]) {
@@ -834,6 +925,7 @@ private:
                 for (const auto& site : sites)
                     m_holder[static_cast<std::size_t>(site.second)] = u;
                 taken[i] = sites;
+                unmatch(i);
                 level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
                 value[i] = v;
                 next_value[i] = v + 1;
