@@ -1527,3 +1527,25 @@ TEST(PelloryE2e, WithoutTheDdioPlacementACompileNeedsNoLabDescriptionNorDdioRegi
 }
 
 }  // namespace
+
+// A fit held at namespace scope is destroyed after the suite's tables that its install and fit
+// made; leaving it installed to static destruction must not touch them once gone.
+std::unique_ptr<DESIGN_GEN_FIT> pellory_e2e_fit_left_to_exit;
+
+TEST(PelloryE2e, AFitLeftInstalledInAStaticEndsTheProcessCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DESIGN_GEN_FIT_REQUEST request;
+            request.family = 14;
+            std::string error;
+            pellory_e2e_fit_left_to_exit = DESIGN_GEN_FIT::generate(request, &error);
+            if (pellory_e2e_fit_left_to_exit == nullptr || !pellory_e2e_fit_left_to_exit->install(&error))
+                std::_Exit(2);
+            if (!fitcc_run_fitter_plugin(E2E_PELLORY_MODULE, pellory_e2e_fit_left_to_exit->facade()).result)
+                std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
