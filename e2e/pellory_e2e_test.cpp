@@ -1068,8 +1068,9 @@ TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
          },
          nullptr,
          [](const DESIGN_GEN_FIT& d, int x, int y) {
-             // The last of the eight pairs is left without a place; the chain and the others are
-             // named in the order of their atoms.
+             // The last of the eight pairs is left without a place; the chain (with its last
+             // cell's location, which keeps it in the LAB) and the others are named in the order
+             // of their atoms.
              const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
              std::vector<std::pair<int, std::string>> takers{{d.carry_chain().front(), "top|adder|sum0"}};
              for (int i = 0; i < 7; ++i) {
@@ -1080,7 +1081,7 @@ TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
              std::string nodes;
              for (std::size_t i = 0; i < takers.size(); ++i)
                  nodes += std::string(i == 0 ? "" : i + 1 == takers.size() ? " and " : ", ") + "\"" + takers[i].second +
-                          "\" at " + lab;
+                          "\" at " + lab + (takers[i].second == "top|adder|sum0" ? " (with \"top|adder|sum9\" at " + lab + ")" : "");
              return "Can't place node \"top|pack|7~lut\" at location " + lab + ", which nodes " + nodes + " take";
          }},
     };

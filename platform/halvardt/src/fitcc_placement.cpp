@@ -1002,7 +1002,16 @@ private:
         }
         const int pivot = unit.pivot;
         const std::string where = m_binding[static_cast<std::size_t>(pivot)]->get_descriptive_string();
-        if (takers.size() == 1) {
+        // A unit with several binding locations: its pivot's, then the others' that constrain it.
+        const auto others_binding = [&](const FITCC_UNIT& of) {
+            std::string with;
+            for (const int member : of.members)
+                if (member != of.pivot && m_binding[static_cast<std::size_t>(member)] != nullptr)
+                    with += std::string(with.empty() ? " (with " : ", ") + "\"" + name(member) + "\" at " +
+                            m_binding[static_cast<std::size_t>(member)]->get_descriptive_string();
+            return with.empty() ? with : with + ")";
+        };
+        if (takers.size() == 1 && others_binding(m_units[static_cast<std::size_t>(takers.front())]).empty()) {
             const int taker = m_units[static_cast<std::size_t>(takers.front())].pivot;
             const std::unique_ptr<MSG_E> message(fitcc_location_taken_message(
                 m_design, *m_design.get_cdb_atom_node(pivot), *m_binding[static_cast<std::size_t>(pivot)],
@@ -1014,7 +1023,8 @@ private:
         for (std::size_t t = 0; t < takers.size(); ++t) {
             const int taker = m_units[static_cast<std::size_t>(takers[t])].pivot;
             nodes += std::string(t == 0 ? "" : t + 1 == takers.size() ? " and " : ", ") + "\"" + name(taker) + "\" at " +
-                     m_binding[static_cast<std::size_t>(taker)]->get_descriptive_string();
+                     m_binding[static_cast<std::size_t>(taker)]->get_descriptive_string() +
+                     others_binding(m_units[static_cast<std::size_t>(takers[t])]);
         }
         post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                              "Can't place node \"%1!s!\" at location %2!s!, which nodes %3!s! take/"

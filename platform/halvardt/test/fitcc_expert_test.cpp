@@ -717,9 +717,16 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
          "together with node \"sum0\" at location X1_Y2"},
         {"a LAB that a chain and eight pairs would need", 10,
          plus(pairs(8, lab(2)), {{"sum0", lab(2)}, {"sum9", lab(2)}}), {},
-         "298003 Can't place node \"pack|7~lut\" at location X1_Y2, which nodes \"sum0\" at X1_Y2, \"pack|0~lut\" at "
+         "298003 Can't place node \"pack|7~lut\" at location X1_Y2, which nodes \"sum0\" at X1_Y2 (with \"sum9\" at X1_Y2), \"pack|0~lut\" at "
          "X1_Y2, \"pack|1~lut\" at X1_Y2, \"pack|2~lut\" at X1_Y2, \"pack|3~lut\" at X1_Y2, \"pack|4~lut\" at X1_Y2, "
          "\"pack|5~lut\" at X1_Y2 and \"pack|6~lut\" at X1_Y2 take"},
+        // The chain's start alone would let it run on into the LAB below; its last register's
+        // location keeps it whole in the LAB, and the refusal names both.
+        {"a chain held in one LAB by its last register, and seven pairs", 10,
+         plus(pairs(7, lab(3)), {{"sum0", lab(3)}, {"q9", lab(3)}}), {},
+         "298003 Can't place node \"pack|6~lut\" at location X1_Y3, which nodes \"sum0\" at X1_Y3 (with \"q9\" at X1_Y3), "
+         "\"pack|0~lut\" at X1_Y3, \"pack|1~lut\" at X1_Y3, \"pack|2~lut\" at X1_Y3, \"pack|3~lut\" at X1_Y3, "
+         "\"pack|4~lut\" at X1_Y3 and \"pack|5~lut\" at X1_Y3 take"},
         // Two LABs filled to the last logic element, pairs on each and on both: found, and one
         // pair more refused, without trying every way to fill them.
         {"thirty-two pairs filling two LABs", 1, plus(plus(pairs_from(0, 13, lab(2)), pairs_from(13, 7, lab(3))), pairs_from(20, 12, both)),
