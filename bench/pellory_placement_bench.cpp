@@ -7,6 +7,9 @@
 //     filled by seven pairs with a partial location on it and a chain whose first cell has one
 //     too (so that the chain runs on into the LAB below), pairs with exact locations, and pairs
 //     with one-LAB regions;
+//   - with the builder's locations and a set no layout holds, which the placement must refuse
+//     at once rather than try every way to fill the places: 257 pairs on a region of 16 LABs
+//     (256 places), and 33 pairs on two LABs (13 on one, 8 on the other, 12 on both);
 // beside one plain pass over the same atoms that reads each atom's constraint and unplaces it,
 // as every fit starts by doing (the baseline).
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 
 #include "cdb_atom_test.h"
 #include "halvardt_test.h"
+#include "msg_test.h"
 
 namespace
 {
@@ -33,6 +37,8 @@ enum PELLORY_PLACEMENT_BENCH_KIND
     NO_LOCATIONS,
     BUILDER_LOCATIONS,
     CONSTRAINED_UNITS,
+    OVERFULL_REGION,
+    OVERFULL_TWO_LABS,
 };
 
 struct PELLORY_PLACEMENT_BENCH_FIT
@@ -85,6 +91,8 @@ struct PELLORY_PLACEMENT_BENCH_FIT
         FITCC_ENV::set_family_expert(&expert);
         if (kind == CONSTRAINED_UNITS)
             add_user_locations();
+        if (kind == OVERFULL_REGION || kind == OVERFULL_TWO_LABS)
+            add_overfull_locations(kind);
     }
     ~PELLORY_PLACEMENT_BENCH_FIT()
     {
@@ -139,6 +147,27 @@ struct PELLORY_PLACEMENT_BENCH_FIT
         }
     }
 
+    // More pairs than places on LABs of the last column (spare): on a region of its first 16
+    // LABs, or on its first two LABs.
+    void add_overfull_locations(PELLORY_PLACEMENT_BENCH_KIND kind)
+    {
+        FITCC_DESIGN* design = installed->get_design();
+        const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+        const int x = 1 + (LABS - 1) / LABS_PER_COLUMN;
+        const auto assign = [&](std::size_t pair, const FMAIN_LOCKED_CONSTRAINT& locked) {
+            const FMAIN_LOCATION_CONSTRAINT constraint(locked, user);
+            design->add_atom_location_constraint(pair_luts[pair], &constraint, &user);
+        };
+        if (kind == OVERFULL_REGION) {
+            for (std::size_t pair = 0; pair < 257; ++pair)
+                assign(pair, FMAIN_LOCKED_CONSTRAINT::make_region(x, 1, x, 16));
+            return;
+        }
+        for (std::size_t pair = 0; pair < 33; ++pair)
+            assign(pair, pair < 13 ? FMAIN_LOCKED_CONSTRAINT(x, 1) : pair < 21 ? FMAIN_LOCKED_CONSTRAINT(x, 2)
+                                                                               : FMAIN_LOCKED_CONSTRAINT::make_region(x, 1, x, 2));
+    }
+
     CDB_TEST_NETLIST_BUILDER netlist;
     FITCC_TEST_ENV_BUILDER env;
     FITCC_FAMILY_EXPERT expert;
@@ -154,13 +183,15 @@ void pellory_placement_bench_fit(benchmark::State& state, PELLORY_PLACEMENT_BENC
         state.SkipWithError("the fitter environment was not installed");
         return;
     }
-    bool fitted = true;
+    const bool refused = kind == OVERFULL_REGION || kind == OVERFULL_TWO_LABS;
+    bool as_expected = true;
     for (auto _ : state) {
+        MSG_TEST_CAPTURE quiet;
         FITCC_EXPERT driver(nullptr, 0);
-        fitted = driver.invoke_fitter() && fitted;
+        as_expected = driver.invoke_fitter() != refused && as_expected;
     }
-    if (!fitted)
-        state.SkipWithError("a fit failed");
+    if (!as_expected)
+        state.SkipWithError(refused ? "a set no layout holds was not refused" : "a fit failed");
     state.SetItemsProcessed(state.iterations() * 2 * PAIRS);
 }
 
@@ -172,6 +203,12 @@ BENCHMARK(BM_PlaceWithBuilderLocations)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceWithConstrainedUnits(benchmark::State& state) { pellory_placement_bench_fit(state, CONSTRAINED_UNITS); }
 BENCHMARK(BM_PlaceWithConstrainedUnits)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseAnOverfullRegion(benchmark::State& state) { pellory_placement_bench_fit(state, OVERFULL_REGION); }
+BENCHMARK(BM_RefuseAnOverfullRegion)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseOverfullLabs(benchmark::State& state) { pellory_placement_bench_fit(state, OVERFULL_TWO_LABS); }
+BENCHMARK(BM_RefuseOverfullLabs)->Unit(benchmark::kMillisecond);
 
 // The baseline: each atom's constraint read and the atom unplaced, as a fit starts.
 void BM_PlainPassOverTheAtoms(benchmark::State& state)

@@ -218,6 +218,15 @@ void pellory_e2e_assign(const DESIGN_GEN_FIT& design, int atom, const FMAIN_LOCK
     ASSERT_TRUE(design.env()->get_design()->add_atom_location_constraint(atom, &constraint, &source)) << atom;
 }
 
+// The exact user location the builder gave an atom (the generator's place of it).
+FMAIN_LOCKED_CONSTRAINT pellory_e2e_builder_location(const DESIGN_GEN_FIT& design, int atom)
+{
+    const FMAIN_LOCKED_CONSTRAINT* at = design.env()->get_design()->get_atom_location_constraint(atom)->get_locked_constraint(
+        FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+    EXPECT_TRUE(at != nullptr && at->is_specified_exactly()) << design.name_of(atom);
+    return at != nullptr && at->is_specified_exactly() ? *at : FMAIN_LOCKED_CONSTRAINT(0, 0, 0);
+}
+
 // Removes an atom's user location the way the design offers: its constraint set without it.
 void pellory_e2e_remove_user_location(const DESIGN_GEN_FIT& design, int atom)
 {
@@ -779,6 +788,43 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                             pellory_e2e_expect_at(d, d.carry_chain().front(), x, y, 4);
                             pellory_e2e_expect_at(d, d.carry_chain().back(), x, y, 10);
                         }});
+    // A user location on a pair or a chain at the builder's location of another pair's member
+    // takes it: the builder's location there is a preference that gives way, never a refusal.
+    const std::pair<const char*, int> over_builder_rows[] = {
+        {"lut_at_another_pairs_builder_location_14", 14}, {"lut_at_another_pairs_builder_location_15", 15},
+        {"lut_at_another_pairs_builder_location_17", 17}, {"lut_at_another_pairs_builder_location_47", 47},
+        {"lut_at_another_pairs_builder_location_53", 53}, {"lut_at_another_pairs_builder_location_61", 61}};
+    for (const auto& [name, family] : over_builder_rows)
+        rows.push_back({name, family,
+                        [](const DESIGN_GEN_FIT& d, int, int) {
+                            pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|1~lut"),
+                                               pellory_e2e_builder_location(d, pellory_e2e_atom(d, "top|pack|0~lut")));
+                        },
+                        [](const DESIGN_GEN_FIT& d, int, int) {
+                            const FMAIN_LOCKED_CONSTRAINT at = pellory_e2e_builder_location(d, pellory_e2e_atom(d, "top|pack|0~lut"));
+                            pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|1~lut"), at.get_x(), at.get_y(), at.get_sub_location());
+                        }});
+    rows.push_back({"register_set_at_another_pairs_builder_location_47", 47,
+                    [](const DESIGN_GEN_FIT& d, int, int) {
+                        const int reg = pellory_e2e_atom(d, "top|pack|2~reg");
+                        FMAIN_LOCATION_CONSTRAINT constraint = *d.env()->get_design()->get_atom_location_constraint(reg);
+                        constraint.set_locked_constraint(pellory_e2e_builder_location(d, pellory_e2e_atom(d, "top|pack|0~reg")),
+                                                         FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+                        d.env()->get_design()->set_atom_location_constraint(reg, constraint);
+                    },
+                    [](const DESIGN_GEN_FIT& d, int, int) {
+                        const FMAIN_LOCKED_CONSTRAINT at = pellory_e2e_builder_location(d, pellory_e2e_atom(d, "top|pack|0~reg"));
+                        pellory_e2e_expect_at(d, pellory_e2e_atom(d, "top|pack|2~reg"), at.get_x(), at.get_y(), at.get_sub_location());
+                    }});
+    rows.push_back({"chain_start_at_a_pairs_builder_location_14", 14,
+                    [](const DESIGN_GEN_FIT& d, int, int) {
+                        pellory_e2e_assign(d, d.carry_chain().front(),
+                                           pellory_e2e_builder_location(d, pellory_e2e_atom(d, "top|pack|0~lut")));
+                    },
+                    [](const DESIGN_GEN_FIT& d, int, int) {
+                        const FMAIN_LOCKED_CONSTRAINT at = pellory_e2e_builder_location(d, pellory_e2e_atom(d, "top|pack|0~lut"));
+                        pellory_e2e_expect_at(d, d.carry_chain().front(), at.get_x(), at.get_y(), at.get_sub_location());
+                    }});
     for (const CASE& c : rows) {
         SCOPED_TRACE(c.name);
         MSG_TEST_CAPTURE capture;
@@ -1022,8 +1068,9 @@ TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
          },
          nullptr,
          [](const DESIGN_GEN_FIT& d, int x, int y) {
-             // The last of the eight pairs is left without a place; the chain and the others are
-             // named in the order of their atoms.
+             // The last of the eight pairs is left without a place; the chain (with its last
+             // cell's location, which keeps it in the LAB) and the others are named in the order
+             // of their atoms.
              const std::string lab = FMAIN_LOCKED_CONSTRAINT(x, y).get_descriptive_string();
              std::vector<std::pair<int, std::string>> takers{{d.carry_chain().front(), "top|adder|sum0"}};
              for (int i = 0; i < 7; ++i) {
@@ -1034,7 +1081,7 @@ TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
              std::string nodes;
              for (std::size_t i = 0; i < takers.size(); ++i)
                  nodes += std::string(i == 0 ? "" : i + 1 == takers.size() ? " and " : ", ") + "\"" + takers[i].second +
-                          "\" at " + lab;
+                          "\" at " + lab + (takers[i].second == "top|adder|sum0" ? " (with \"top|adder|sum9\" at " + lab + ")" : "");
              return "Can't place node \"top|pack|7~lut\" at location " + lab + ", which nodes " + nodes + " take";
          }},
     };
@@ -1481,3 +1528,25 @@ TEST(PelloryE2e, WithoutTheDdioPlacementACompileNeedsNoLabDescriptionNorDdioRegi
 }
 
 }  // namespace
+
+// A fit held at namespace scope is destroyed after the suite's tables that its install and fit
+// made; leaving it installed to static destruction must not touch them once gone.
+std::unique_ptr<DESIGN_GEN_FIT> pellory_e2e_fit_left_to_exit;
+
+TEST(PelloryE2e, AFitLeftInstalledInAStaticEndsTheProcessCleanly)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            DESIGN_GEN_FIT_REQUEST request;
+            request.family = 14;
+            std::string error;
+            pellory_e2e_fit_left_to_exit = DESIGN_GEN_FIT::generate(request, &error);
+            if (pellory_e2e_fit_left_to_exit == nullptr || !pellory_e2e_fit_left_to_exit->install(&error))
+                std::_Exit(2);
+            if (!fitcc_run_fitter_plugin(E2E_PELLORY_MODULE, pellory_e2e_fit_left_to_exit->facade()).result)
+                std::_Exit(3);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}

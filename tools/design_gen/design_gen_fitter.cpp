@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <map>
 
@@ -295,7 +296,15 @@ std::vector<int> design_gen_fitter_families()
 
 DESIGN_GEN_FIT::DESIGN_GEN_FIT() = default;
 
-DESIGN_GEN_FIT::~DESIGN_GEN_FIT()
+namespace
+{
+// The fit installed now (one at a time); plain, so that no static destruction touches it.
+DESIGN_GEN_FIT* dgf_installed = nullptr;
+}  // namespace
+
+DESIGN_GEN_FIT::~DESIGN_GEN_FIT() { uninstall(); }
+
+void DESIGN_GEN_FIT::uninstall()
 {
     if (m_state == nullptr || !m_state->installed)
         return;
@@ -308,6 +317,19 @@ DESIGN_GEN_FIT::~DESIGN_GEN_FIT()
     if (m_state->device_made)
         DMGR_UTILITY::destroy_device();
     dygr_install_die(nullptr);
+    m_state->installed = false;
+    if (dgf_installed == this)
+        dgf_installed = nullptr;
+}
+
+void DESIGN_GEN_FIT::uninstall_at_exit()
+{
+    // A fit held in a static outlives the tables made while it was installed (they were made
+    // after it, so they go first at exit): remove it, with its environment, before they go.
+    if (DESIGN_GEN_FIT* fit = dgf_installed) {
+        fit->uninstall();
+        fit->m_state.reset();
+    }
 }
 
 std::unique_ptr<DESIGN_GEN_FIT> DESIGN_GEN_FIT::generate(const DESIGN_GEN_FIT_REQUEST& requested, std::string* error)
@@ -754,6 +776,7 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     if (!cmp_start_compilation(answers, 0, &compile_error) || !cdb_open_revision("top"))
         return refuse("the compilation cannot start: " + compile_error);
     s.installed = true;
+    dgf_installed = this;
     CDB_CHIP_ENTRY_DATA chip;
     chip.part = s.request.part;
     chip.atom_netlist = s.netlist.get_netlist();
@@ -1005,6 +1028,8 @@ bool DESIGN_GEN_FIT::install(std::string* error)
     s.env = s.env_builder.install(&env_error);
     if (s.env == nullptr)
         return refuse(env_error);
+    // After the tables this install made, so that it runs before they are destroyed.
+    std::atexit(uninstall_at_exit);
     return true;
 }
 

@@ -71,9 +71,14 @@ void FHULM_CHECK_LCELL_LEGALITY_OP::build_lcell_location_list(bool placed)
     fhulm_debug_print(placed ? "\t\tBuilding list of placed lcell atoms..."
                              : "\t\tBuilding list of location-constrained BLEs...");
     const int max_id = m_design->get_max_atom_id(false);
+    // Before the fit only the user locations that bind the placement count: the others (the
+    // builder's on a member of a logic cell pair or carry chain) give way to them there.
+    const std::vector<char> binding = placed ? std::vector<char>() : m_design->get_binding_user_locations();
     for (int id = 0; id <= max_id; ++id) {
         const CDB_ATOM_NODE* atom = m_design->get_cdb_atom_node(id);
         if (atom == nullptr || !(atom->is_lcell_comb() || is_lab_register(atom)))
+            continue;
+        if (!placed && (static_cast<std::size_t>(id) >= binding.size() || binding[static_cast<std::size_t>(id)] == 0))
             continue;
         LCELL_LOCATION_ENTRY entry;
         if (make_lcell_location_entry(atom, placed, entry))

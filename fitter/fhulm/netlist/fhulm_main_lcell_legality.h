@@ -2,8 +2,8 @@
 //
 // FHULM_CHECK_LCELL_LEGALITY_OP collects the logic-cell atoms (combinational atoms, and
 // registers in LAB mode) with their locations, sorts them once by location and walks the list:
-//   - before the fit it only looks for atoms that the user assigned to one and the same exact
-//     location, reports each such location (error 165002 with one sub-message per atom, in atom
+//   - before the fit it only looks for atoms whose binding user locations
+//     (FITCC_DESIGN::get_binding_user_locations) name one and the same exact location, reports each such location (error 165002 with one sub-message per atom, in atom
 //     id order) and answers false;
 //   - after the fit it also checks the pair of each logic-cell location (the combinational atom
 //     at the even position, the register at the odd one): an illegal pair is an internal error

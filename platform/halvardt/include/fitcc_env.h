@@ -33,7 +33,9 @@
 // has no place (298004, naming the member left without one, or the member whose binding location
 // the layout does not hold and the one that led the unit there), and, when no layout holds every
 // binding location, the unit left without a place (298003, naming it and its location with the
-// node that takes it, or with each node whose unit's places it needs and that node's location).
+// node that takes it, or with each node whose unit's places it needs and that node's location,
+// with the unit's other binding locations), and a search abandoned after its bound of steps
+// (298006, saying so).
 // A refused placement places nothing and fails the fit.  Warning 298005 names each member of a
 // unit placed for a binding location whose location of another source the unit did not keep.
 //
@@ -98,6 +100,10 @@ public:
     // environment was installed, and still its user location; not the builder's, nor one a fit
     // carried to it.
     bool user_location_binds(int atom_id) const;
+    // By atom id: whether the atom has a user location that binds the placement (a lone atom's
+    // always; a member's of a unit of several atoms when user_location_binds).  The other user
+    // locations are preferences: checks made before the placement count only the binding ones.
+    std::vector<char> get_binding_user_locations() const;
     // The registers of one DDIO register group, which the placement keeps in one LAB (the one
     // its DDIO placement chose when that has room), for the fit that runs; a fit forgets the
     // groups of the one before.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -19,7 +20,12 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
     FITCC_LOCATION_ILLEGAL_FOR_NODE_ID = 298002,
     FITCC_LOCATION_ASSIGNED_TWICE_ID = 298003,
     FITCC_LOCATION_BREAKS_UNIT_ID = 298004,
+    FITCC_PLACEMENT_SEARCH_ABANDONED_ID = 298006,
 };
+
+// The most layouts the search tries before it gives up (far above what any set that a layout
+// holds, or that capacity refuses, needs).
+constexpr std::size_t FITCC_SEARCH_STEP_LIMIT = 2000000;
 
 template <class... ARGS>
 void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARGS&... args)
@@ -156,73 +162,31 @@ struct FITCC_LAYOUT_FAILURE
 
 using FITCC_SITES = std::vector<std::pair<int, int>>;  // (atom id, location index)
 
-class FITCC_PLACER
+// The design's units, with the rule of which user locations bind them.
+class FITCC_UNITS
 {
 public:
-    FITCC_PLACER(FITCC_DESIGN& design, const FITCC_DEVICE& device)
-        : m_design(design), m_device(device), m_locations(static_cast<int>(device.get_location_count()))
+    explicit FITCC_UNITS(const FITCC_DESIGN& design) : m_design(design) {}
+
+    // The member's user location when it binds: a lone atom's always, a member's of a unit of
+    // several atoms only when the user assigned it through the design (not the builder's, nor one
+    // a fit carried to it); else null.
+    const FMAIN_LOCKED_CONSTRAINT* binding_location(const FITCC_UNIT& unit, int member) const
     {
+        const FMAIN_LOCKED_CONSTRAINT* user = m_design.get_atom_location_constraint(member)->get_locked_constraint(user_source());
+        return user != nullptr && (unit.members.size() == 1 || m_design.user_location_binds(member)) ? user : nullptr;
     }
 
-    bool run()
+    // By atom id (after build_units): whether the atom's user location binds.
+    std::vector<char> binding_user_locations() const
     {
-        build_units();
-        read_constraints();
-        m_holder.assign(static_cast<std::size_t>(m_locations), -1);
-        // The sites the other units' exact preferences name: a constrained unit takes them last.
-        m_wanted.assign(static_cast<std::size_t>(m_locations), 0);
+        std::vector<char> binds(m_unit_of.size(), 0);
         for (const FITCC_UNIT& unit : m_units)
-            for (const int member : unit.members) {
-                const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
-                if (unit.pivot >= 0 || preference == nullptr || !preference->is_specified_exactly())
-                    continue;
-                const int index = m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
-                if (index >= 0)
-                    m_wanted[static_cast<std::size_t>(index)] = 1;
-            }
-        bool legal = true;
-        std::vector<int> constrained;
-        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
-            FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-            if (unit.pivot < 0)
-                continue;
-            if (!find_candidates(unit)) {
-                legal = false;
-                continue;
-            }
-            constrained.push_back(u);
-        }
-        if (!legal || !search(constrained))
-            return false;
-        post_ignored_locations(constrained);
-        // A unit whose first atom was placed before the placement stays where it is.
-        m_done.assign(m_units.size(), 0);
-        for (std::size_t u = 0; u < m_units.size(); ++u) {
-            const FITCC_UNIT& unit = m_units[u];
-            if (unit.pivot >= 0 || m_design.get_cdb_atom_node(unit.cells.front())->get_location_index() < 0)
-                continue;
-            m_done[u] = 1;
             for (const int member : unit.members)
-                if (const int index = m_design.get_cdb_atom_node(member)->get_location_index(); index >= 0 && index < m_locations)
-                    m_holder[static_cast<std::size_t>(index)] = FIXED;
-        }
-        place_preferred(true);
-        place_preferred(false);
-        place_rest();
-        for (const auto& [atom_id, index] : m_placed) {
-            int x = 0;
-            int y = 0;
-            int z = 0;
-            m_device.get_location(index, x, y, z);
-            m_design.get_cdb_atom_node(atom_id)->set_location(index, m_device.get_sub_location_type(x, y, z));
-        }
-        return true;
+                binds[static_cast<std::size_t>(member)] = binding_location(unit, member) != nullptr ? 1 : 0;
+        return binds;
     }
 
-private:
-    static constexpr int FIXED = INT_MAX;  // a site held by an atom placed before the placement
-
-    // ---- units -------------------------------------------------------------------------
 
     int unit_of(int atom_id) const
     {
@@ -332,6 +296,78 @@ private:
         }
     }
 
+protected:
+    const FITCC_DESIGN& m_design;
+    std::vector<FITCC_UNIT> m_units;
+    std::vector<int> m_unit_of;  // by atom id
+};
+
+class FITCC_PLACER : private FITCC_UNITS
+{
+public:
+    FITCC_PLACER(const FITCC_DESIGN& design, const FITCC_DEVICE& device)
+        : FITCC_UNITS(design), m_device(device), m_locations(static_cast<int>(device.get_location_count()))
+    {
+    }
+
+    bool run()
+    {
+        build_units();
+        read_constraints();
+        m_holder.assign(static_cast<std::size_t>(m_locations), -1);
+        // The sites the other units' exact preferences name: a constrained unit takes them last.
+        m_wanted.assign(static_cast<std::size_t>(m_locations), 0);
+        for (const FITCC_UNIT& unit : m_units)
+            for (const int member : unit.members) {
+                const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
+                if (unit.pivot >= 0 || preference == nullptr || !preference->is_specified_exactly())
+                    continue;
+                const int index = m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
+                if (index >= 0)
+                    m_wanted[static_cast<std::size_t>(index)] = 1;
+            }
+        bool legal = true;
+        std::vector<int> constrained;
+        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
+            FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (unit.pivot < 0)
+                continue;
+            if (!find_candidates(unit)) {
+                legal = false;
+                continue;
+            }
+            constrained.push_back(u);
+        }
+        if (!legal || !search(constrained))
+            return false;
+        post_ignored_locations(constrained);
+        // A unit whose first atom was placed before the placement stays where it is.
+        m_done.assign(m_units.size(), 0);
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const FITCC_UNIT& unit = m_units[u];
+            if (unit.pivot >= 0 || m_design.get_cdb_atom_node(unit.cells.front())->get_location_index() < 0)
+                continue;
+            m_done[u] = 1;
+            for (const int member : unit.members)
+                if (const int index = m_design.get_cdb_atom_node(member)->get_location_index(); index >= 0 && index < m_locations)
+                    m_holder[static_cast<std::size_t>(index)] = FIXED;
+        }
+        place_preferred(true);
+        place_preferred(false);
+        place_rest();
+        for (const auto& [atom_id, index] : m_placed) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            m_device.get_location(index, x, y, z);
+            m_design.get_cdb_atom_node(atom_id)->set_location(index, m_device.get_sub_location_type(x, y, z));
+        }
+        return true;
+    }
+
+private:
+    static constexpr int FIXED = INT_MAX;  // a site held by an atom placed before the placement
+
     // Every member's binding location and preference; each constrained unit's pivot.
     void read_constraints()
     {
@@ -343,9 +379,7 @@ private:
             long best = LONG_MAX;
             for (const int member : unit.members) {
                 const FMAIN_LOCATION_CONSTRAINT* constraint = m_design.get_atom_location_constraint(member);
-                const FMAIN_LOCKED_CONSTRAINT* user = constraint->get_locked_constraint(user_source());
-                const FMAIN_LOCKED_CONSTRAINT* binding =
-                    user != nullptr && (unit.members.size() == 1 || m_design.user_location_binds(member)) ? user : nullptr;
+                const FMAIN_LOCKED_CONSTRAINT* binding = binding_location(unit, member);
                 const FMAIN_LOCKED_CONSTRAINT* effective = constraint->get_effective_locked_constraint();
                 m_binding[static_cast<std::size_t>(member)] = binding;
                 if (effective != nullptr && effective != binding && !names_no_location(*effective)) {
@@ -770,10 +804,95 @@ private:
                 }
             return blocked;
         };
+        // Capacity: the units not yet placed must still find distinct free candidate anchors (a
+        // matching of units to anchors whose whole layout is free; DDIO groups left out).  A
+        // level reached with no such matching has no layout below it.
+        std::vector<std::vector<FITCC_SITES>> layouts(n);
+        for (std::size_t level = 0; level < n; ++level) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
+            if (unit.kind == FITCC_UNIT_GROUP)
+                continue;
+            for (const int anchor : unit.candidates) {
+                lay_out_fixed(unit, anchor, sites, nullptr);
+                layouts[level].push_back(sites);
+            }
+        }
+        std::vector<int> matched(n, -1);                                      // by level: its candidate position
+        std::vector<int> owner(static_cast<std::size_t>(m_locations), -1);    // by anchor: the level matched to it
+        std::vector<std::size_t> stamp(static_cast<std::size_t>(m_locations), 0);
+        std::size_t round = 0;
+        const auto layout_free = [&](std::size_t level, std::size_t v) {
+            return std::all_of(layouts[level][v].begin(), layouts[level][v].end(),
+                               [&](const auto& site) { return is_free(site.second); });
+        };
+        const auto unmatch = [&](std::size_t level) {
+            if (matched[level] >= 0)
+                owner[static_cast<std::size_t>(m_units[static_cast<std::size_t>(order[level])].candidates[static_cast<std::size_t>(matched[level])])] = -1;
+            matched[level] = -1;
+        };
+        const std::function<bool(std::size_t)> augment = [&](std::size_t level) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
+            for (std::size_t v = 0; v < layouts[level].size(); ++v) {
+                const auto anchor = static_cast<std::size_t>(unit.candidates[v]);
+                if (stamp[anchor] == round || !layout_free(level, v))
+                    continue;
+                stamp[anchor] = round;
+                if (owner[anchor] < 0 || augment(static_cast<std::size_t>(owner[anchor]))) {
+                    owner[anchor] = static_cast<int>(level);
+                    matched[level] = static_cast<int>(v);
+                    return true;
+                }
+            }
+            return false;
+        };
+        // -1 when the levels from `from` on can be matched; else the unit of the last that cannot
+        // (the one left without a place).
+        const auto unmatched_from = [&](std::size_t from) {
+            for (std::size_t level = from; level < n; ++level)
+                if (matched[level] >= 0 && !layout_free(level, static_cast<std::size_t>(matched[level])))
+                    unmatch(level);
+            int short_of = -1;
+            for (std::size_t level = from; level < n; ++level) {
+                if (matched[level] >= 0 || m_units[static_cast<std::size_t>(order[level])].kind == FITCC_UNIT_GROUP)
+                    continue;
+                ++round;
+                if (!augment(level))
+                    short_of = order[level];
+            }
+            return short_of;
+        };
+        std::size_t steps = 0;
         std::size_t i = 0;
         while (i < n) {
             const int u = order[i];
             const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (forward[i] != 0 && next_value[i] == 0) {
+                if (const int short_of = unmatched_from(i); short_of >= 0) {
+                    if (i == 0) {
+                        report_search_failure(short_of, constrained);
+                        return false;
+                    }
+                    // No layout below the levels placed: back to the latest of them.
+                    origin = short_of;
+                    for (std::size_t level = 0; level + 1 < i; ++level)
+                        add_conflict(i - 1, static_cast<int>(level));
+                    for (const auto& site : taken[i - 1])
+                        m_holder[static_cast<std::size_t>(site.second)] = -1;
+                    taken[i - 1].clear();
+                    level_of[static_cast<std::size_t>(order[i - 1])] = -1;
+                    --i;
+                    forward[i] = 0;
+                    continue;
+                }
+            }
+            if (++steps > FITCC_SEARCH_STEP_LIMIT) {
+                post_placement_error(FITCC_PLACEMENT_SEARCH_ABANDONED_ID,
+                                     "Can't place the nodes with location assignments: the search for a placement that "
+                                     "holds them all was abandoned after %1!d! steps, before it found one or showed that "
+                                     "none exists/EFITCC_PLACEMENT_SEARCH_ABANDONED",
+                                     static_cast<int>(FITCC_SEARCH_STEP_LIMIT));
+                return false;
+            }
             std::size_t from = next_value[i];
             const int previous = class_previous[i];
             if (previous >= 0 && from <= value[static_cast<std::size_t>(previous)]) {
@@ -806,6 +925,7 @@ private:
                 for (const auto& site : sites)
                     m_holder[static_cast<std::size_t>(site.second)] = u;
                 taken[i] = sites;
+                unmatch(i);
                 level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
                 value[i] = v;
                 next_value[i] = v + 1;
@@ -882,7 +1002,16 @@ private:
         }
         const int pivot = unit.pivot;
         const std::string where = m_binding[static_cast<std::size_t>(pivot)]->get_descriptive_string();
-        if (takers.size() == 1) {
+        // A unit with several binding locations: its pivot's, then the others' that constrain it.
+        const auto others_binding = [&](const FITCC_UNIT& of) {
+            std::string with;
+            for (const int member : of.members)
+                if (member != of.pivot && m_binding[static_cast<std::size_t>(member)] != nullptr)
+                    with += std::string(with.empty() ? " (with " : ", ") + "\"" + name(member) + "\" at " +
+                            m_binding[static_cast<std::size_t>(member)]->get_descriptive_string();
+            return with.empty() ? with : with + ")";
+        };
+        if (takers.size() == 1 && others_binding(m_units[static_cast<std::size_t>(takers.front())]).empty()) {
             const int taker = m_units[static_cast<std::size_t>(takers.front())].pivot;
             const std::unique_ptr<MSG_E> message(fitcc_location_taken_message(
                 m_design, *m_design.get_cdb_atom_node(pivot), *m_binding[static_cast<std::size_t>(pivot)],
@@ -894,7 +1023,8 @@ private:
         for (std::size_t t = 0; t < takers.size(); ++t) {
             const int taker = m_units[static_cast<std::size_t>(takers[t])].pivot;
             nodes += std::string(t == 0 ? "" : t + 1 == takers.size() ? " and " : ", ") + "\"" + name(taker) + "\" at " +
-                     m_binding[static_cast<std::size_t>(taker)]->get_descriptive_string();
+                     m_binding[static_cast<std::size_t>(taker)]->get_descriptive_string() +
+                     others_binding(m_units[static_cast<std::size_t>(takers[t])]);
         }
         post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                              "Can't place node \"%1!s!\" at location %2!s!, which nodes %3!s! take/"
@@ -1045,11 +1175,8 @@ private:
         }
     }
 
-    FITCC_DESIGN& m_design;
     const FITCC_DEVICE& m_device;
     const int m_locations;
-    std::vector<FITCC_UNIT> m_units;
-    std::vector<int> m_unit_of;                                  // by atom id
     std::vector<const FMAIN_LOCKED_CONSTRAINT*> m_binding;       // by atom id
     std::vector<const FMAIN_LOCKED_CONSTRAINT*> m_preference;    // by atom id
     std::vector<int> m_preference_weight;                        // by atom id: 2 the user's source, 1 another
@@ -1100,3 +1227,10 @@ bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITC
 }
 
 bool fitcc_place_design(FITCC_DESIGN& design, const FITCC_DEVICE& device) { return FITCC_PLACER(design, device).run(); }
+
+std::vector<char> FITCC_DESIGN::get_binding_user_locations() const
+{
+    FITCC_UNITS units(*this);
+    units.build_units();
+    return units.binding_user_locations();
+}

@@ -26,7 +26,12 @@
 // taking fewer sites that the other units' preferences name, then location index), going back
 // to the latest unit that took a place another unit needed when a unit finds none free (units
 // of the same shape and candidates take their candidates in that order one after the other, so
-// that no two orders of them are tried).  What it finds depends on the set of constraints only
+// that no two orders of them are tried).  On reaching each unit it checks capacity: the units
+// not yet placed must still be matched to distinct candidate anchors whose layouts are free (a
+// bipartite matching; DDIO groups left out), else it goes back at once, so that a set with more
+// units than places is refused without trying the ways to fill them.  As the last guard against
+// a hostile set it gives up after a bounded number of steps (298006), far above what any set
+// that capacity refuses or a layout holds needs.  What it finds depends on the set of constraints only
 // (units are numbered by their atoms), never on the order they were given.  Then every other
 // unit goes to its best-ranked free place among those its preferences name or in their columns
 // (units with a user-source preference first), and the rest (the chains first) to the first
@@ -45,7 +50,10 @@
 //           node <other> at location ...");
 //   298003  the search found no layout holding every binding location: the unit left without a
 //           place, named by its member with a binding location and that location, and the
-//           units whose candidates take its places, each with its binding location.
+//           units whose candidates take its places, each with its binding location (and, in
+//           brackets, its other members' binding locations that constrain it);
+//   298006  the search was abandoned after its bound of steps, before it found a layout or
+//           showed that none exists.
 // After a successful search, warning 298005 names each member of a unit placed for a binding
 // location whose location of another source the unit could not keep.
 //

@@ -560,8 +560,7 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
 // DDIO placement chose X1_Y1_N1 and X1_Y1_N3 in the LAB beside their pin.
 struct FITCC_UNITS_FIT
 {
-    static constexpr int PAIRS = 16;
-    FITCC_UNITS_FIT(int family, int chain_length)
+    FITCC_UNITS_FIT(int family, int chain_length, int pairs = 16) : PAIRS(pairs)
     {
         fmain_test_reset();
         for (int i = 0; i < chain_length; ++i) {
@@ -623,6 +622,7 @@ struct FITCC_UNITS_FIT
         return FMAIN_LOCKED_CONSTRAINT(x, y, z);
     }
 
+    const int PAIRS;
     CDB_TEST_NETLIST_BUILDER netlist{static_cast<DEV_FAMILY_ENUM>(14)};
     FITCC_TEST_ENV_BUILDER env;
     std::vector<int> chain;
@@ -678,7 +678,16 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
         LOCATIONS user;                                     // added through the design
         std::map<std::string, std::string> expected = {};   // node -> where (a location or a LAB)
         std::string error = "";                             // or the one error, with its id
+        int pairs = 16;
     };
+    // Pairs `from` on, `count` of them, at `where`.
+    const auto pairs_from = [](int from, int count, const FMAIN_LOCKED_CONSTRAINT& where) {
+        LOCATIONS located;
+        for (int i = from; i < from + count; ++i)
+            located.emplace_back("pack|" + std::to_string(i) + "~lut", where);
+        return located;
+    };
+    const FMAIN_LOCKED_CONSTRAINT both = FMAIN_LOCKED_CONSTRAINT::make_region(1, 2, 1, 3);
     const CASE cases[] = {
         {"a later chain cell at an exact location", 10, {{"sum3", FMAIN_LOCKED_CONSTRAINT(1, 2, 6)}},
          {{"sum0", "X1_Y2_N0"}, {"sum9", "X1_Y2_N18"}}},
@@ -708,9 +717,28 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
          "together with node \"sum0\" at location X1_Y2"},
         {"a LAB that a chain and eight pairs would need", 10,
          plus(pairs(8, lab(2)), {{"sum0", lab(2)}, {"sum9", lab(2)}}), {},
-         "298003 Can't place node \"pack|7~lut\" at location X1_Y2, which nodes \"sum0\" at X1_Y2, \"pack|0~lut\" at "
+         "298003 Can't place node \"pack|7~lut\" at location X1_Y2, which nodes \"sum0\" at X1_Y2 (with \"sum9\" at X1_Y2), \"pack|0~lut\" at "
          "X1_Y2, \"pack|1~lut\" at X1_Y2, \"pack|2~lut\" at X1_Y2, \"pack|3~lut\" at X1_Y2, \"pack|4~lut\" at X1_Y2, "
          "\"pack|5~lut\" at X1_Y2 and \"pack|6~lut\" at X1_Y2 take"},
+        // The chain's start alone would let it run on into the LAB below; its last register's
+        // location keeps it whole in the LAB, and the refusal names both.
+        {"a chain held in one LAB by its last register, and seven pairs", 10,
+         plus(pairs(7, lab(3)), {{"sum0", lab(3)}, {"q9", lab(3)}}), {},
+         "298003 Can't place node \"pack|6~lut\" at location X1_Y3, which nodes \"sum0\" at X1_Y3 (with \"q9\" at X1_Y3), "
+         "\"pack|0~lut\" at X1_Y3, \"pack|1~lut\" at X1_Y3, \"pack|2~lut\" at X1_Y3, \"pack|3~lut\" at X1_Y3, "
+         "\"pack|4~lut\" at X1_Y3 and \"pack|5~lut\" at X1_Y3 take"},
+        // Two LABs filled to the last logic element, pairs on each and on both: found, and one
+        // pair more refused, without trying every way to fill them.
+        {"thirty-two pairs filling two LABs", 1, plus(plus(pairs_from(0, 13, lab(2)), pairs_from(13, 7, lab(3))), pairs_from(20, 12, both)),
+         {{"pack|0~lut", "X1_Y2"}, {"pack|13~lut", "X1_Y3"}}, "", 33},
+        {"thirty-three pairs on two LABs", 1, plus(plus(pairs_from(0, 13, lab(2)), pairs_from(13, 8, lab(3))), pairs_from(21, 12, both)),
+         {}, [] {
+             std::string nodes;
+             for (int i = 0; i < 32; ++i)
+                 nodes += std::string(i == 0 ? "" : i == 31 ? " and " : ", ") + "\"pack|" + std::to_string(i) + "~lut\" at " +
+                          (i < 13 ? "X1_Y2" : i < 21 ? "X1_Y3" : "X1_Y2_TO_X1_Y3");
+             return "298003 Can't place node \"pack|32~lut\" at location X1_Y2_TO_X1_Y3, which nodes " + nodes + " take";
+         }(), 33},
     };
     enum WAY { GIVEN, REVERSED, SPLIT_ACROSS_A_REFIT, SET_WHOLE };
     const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
@@ -718,7 +746,7 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
         for (const int family : {14, 61})
             for (const WAY way : {GIVEN, REVERSED, SPLIT_ACROSS_A_REFIT, SET_WHOLE}) {
                 SCOPED_TRACE(std::string(c.name) + ", family " + std::to_string(family) + ", way " + std::to_string(way));
-                FITCC_UNITS_FIT fit(family, c.chain_length);
+                FITCC_UNITS_FIT fit(family, c.chain_length, c.pairs);
                 ASSERT_NE(fit.env.install(), nullptr);
                 DDIO_PLACING_EXPERT expert(fit.ddio);
                 FITCC_ENV::set_family_expert(&expert);

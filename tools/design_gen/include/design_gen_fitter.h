@@ -51,7 +51,9 @@
 // die, timing model and migration path, the project's assignments, and the fitter environment
 // (fitcc_env_builder.h).  Then the caller runs the plug-in (fitcc_fitter_plugin.h) with
 // facade().  One generated fit is installed at a time; destroying it removes everything it
-// installed.
+// installed.  One still installed when the process exits is removed before the suite's tables
+// that it uses are destroyed, so that a fit held in a static is safe to leave to static
+// destruction.
 //
 // The device is the part's (DMGR_UTILITY::create_device from the device data install() gives
 // it).  Global ids: family 61's routing elements first (the PHY clock buffer at X 0 Y 0, then
@@ -242,6 +244,10 @@ public:
 
 private:
     DESIGN_GEN_FIT();
+    // Removes what install() installed (once).
+    void uninstall();
+    // At exit: removes the fit installed then, whole, before the tables it uses go.
+    static void uninstall_at_exit();
     struct STATE;
     std::unique_ptr<STATE> m_state;
 };
