@@ -347,21 +347,6 @@ bool SUITE_FILE_REPLACE::write(const void* data, std::size_t size)
     return true;
 }
 
-bool SUITE_FILE_REPLACE::take_temporary()
-{
-    if (m_failed_step != STEP_NONE)
-        return false;
-    if (m_fd < 0)
-        return fail(STEP_WRITE, EBADF);
-    // What the other writer left there must be a regular file: anything else is refused at once.
-    const int fd = suite_file_openat_regular(m_folder, suite_path_name(m_temporary).c_str(), O_RDWR | O_NOFOLLOW);
-    if (fd < 0)
-        return fail(STEP_WRITE, errno == EINVAL ? EEXIST : errno);
-    ::close(m_fd);
-    m_fd = fd;
-    return true;
-}
-
 bool SUITE_FILE_REPLACE::commit()
 {
     if (m_failed_step != STEP_NONE)

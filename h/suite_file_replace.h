@@ -126,11 +126,6 @@ public:
     // fails at its own step with EBADF.
     bool open();                                   // creates the temporary
     bool write(const void* data, std::size_t size);  // all of it: short writes and EINTR are retried
-    // The file that another writer put at temporary() in place of the one opened (a tool given
-    // that path for its output, which replaces it whole) becomes what is committed, as if
-    // written here: fails at STEP_WRITE when it cannot be opened (a symbolic link included) or
-    // is not a regular file.
-    bool take_temporary();
     bool commit();                                 // permissions, sync, close, rename, sync folder
     // A check that commit() asks right before its rename (in a batch, right before the file is
     // held): false with `why` abandons the write at STEP_RENAME (ECANCELED), the target as it

@@ -438,66 +438,6 @@ TEST(SuiteFileReplace, TheTemporaryIsPrivateUntilCommittedAndGoesWithAbandonOrDe
     }
 }
 
-// A tool given the temporary's path writes its output whole, by a file of its own renamed onto
-// that path: what it wrote is committed, synced and with the target's permissions; what is no
-// longer a regular file there fails at the write step and leaves the old file.
-TEST(SuiteFileReplace, AFileAnotherWriterPutAtTheTemporaryIsCommitted)
-{
-    TEST_FOLDER folder;
-    const std::string target = folder.file("design.jbc");
-    ASSERT_TRUE(test_write_file(target, OLD));
-    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
-    {
-        STEERED_CALLS calls;
-        REPLACE file(target);
-        ASSERT_TRUE(file.open());
-        const std::string own = folder.file("tool.out");
-        ASSERT_TRUE(test_write_file(own, NEW));
-        ASSERT_EQ(::rename(own.c_str(), file.temporary().c_str()), 0);
-        ASSERT_TRUE(file.take_temporary());
-        ASSERT_TRUE(file.commit());
-        EXPECT_EQ(calls.log, (std::vector<std::string>{"create", "set_mode", "sync_file", "close", "open_folder",
-                                                        "rename", "sync_folder"}));
-    }
-    EXPECT_EQ(test_read_file(target), NEW);
-    EXPECT_EQ(mode_of(target), 0640u);
-    EXPECT_EQ(folder.names(), std::vector<std::string>{"design.jbc"});
-
-    struct ROW
-    {
-        const char* what;
-        int (*put)(const std::string& temporary, const std::string& folder);
-        int error;
-    };
-    const ROW rows[] = {
-        {"removed", [](const std::string& t, const std::string&) { return ::unlink(t.c_str()); }, ENOENT},
-        {"a link", [](const std::string& t, const std::string& f) {
-             return ::unlink(t.c_str()) == 0 ? ::symlink((f + "/design.jbc").c_str(), t.c_str()) : -1;
-         }, ELOOP},
-        {"a folder", [](const std::string& t, const std::string&) {
-             return ::unlink(t.c_str()) == 0 ? ::mkdir(t.c_str(), 0700) : -1;
-         }, EISDIR},
-    };
-    for (const ROW& row : rows)
-    {
-        SCOPED_TRACE(row.what);
-        std::string temporary;
-        {
-            REPLACE file(target);
-            ASSERT_TRUE(file.open());
-            temporary = file.temporary();
-            ASSERT_EQ(row.put(temporary, folder.path()), 0);
-            EXPECT_FALSE(file.take_temporary());
-            EXPECT_EQ(file.failed_step(), REPLACE::STEP_WRITE);
-            EXPECT_EQ(file.failed_errno(), row.error);
-            EXPECT_FALSE(file.commit());
-        }
-        ::rmdir(temporary.c_str());
-        EXPECT_EQ(test_read_file(target), NEW);
-        EXPECT_EQ(folder.names(), std::vector<std::string>{"design.jbc"});
-    }
-}
-
 TEST(SuiteFileReplace, LinksAreWrittenThrough)
 {
     TEST_FOLDER folder;
