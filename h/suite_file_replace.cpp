@@ -467,14 +467,15 @@ std::string SUITE_FILE_REPLACE::failure_text() const
 }
 
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,
-                        SUITE_FILE_PERMISSIONS permissions, std::string* failure)
+                        SUITE_FILE_PERMISSIONS permissions, std::string* failure, std::string* refused)
 {
     SUITE_FILE_REPLACE file(target, permissions);
-    if (file.open() && file.write(data, size) && file.commit())
-        return true;
-    if (failure != nullptr)
+    const bool written = file.open() && file.write(data, size) && file.commit();
+    if (refused != nullptr)
+        *refused = file.refused();
+    if (!written && failure != nullptr)
         *failure = file.failure_text();
-    return false;
+    return written;
 }
 
 // ---- SUITE_FILE_REPLACE_BATCH -------------------------------------------------------------------

@@ -183,9 +183,11 @@ private:
 // it for a new file's mode).
 mode_t suite_file_umask();
 
-// The whole file in one call.  On failure, *failure (when given) receives the failure text.
+// The whole file in one call.  On failure, *failure (when given) receives the failure text;
+// *refused (when given) receives refused(): why a run as the superuser was refused, else "".
 bool suite_replace_file(const std::string& target, const void* data, std::size_t size,
-                        SUITE_FILE_PERMISSIONS permissions = {}, std::string* failure = nullptr);
+                        SUITE_FILE_PERMISSIONS permissions = {}, std::string* failure = nullptr,
+                        std::string* refused = nullptr);
 
 // The whole-file writes of one request that land together or not at all.  While a batch is open
 // on a thread, commit() of every SUITE_FILE_REPLACE on that thread does all its steps but the

@@ -374,7 +374,7 @@ bool PGMIO_F2P::create_individual_hps_isw(bool debug, FIO_PATH path, std::vector
     debug_out(debug, "Writing ID file " + id_path + "\n\n");
     const std::string id_text = std::string(ID_HEADER) + "\n" + MD5_PREFIX + md5_text + "\n" + CRC_PREFIX + crc_new + "\n";
     std::string refused;
-    if (!pgmio_replace_file(id_path, id_text.data(), id_text.size(), refused))
+    if (!suite_replace_file(id_path, id_text.data(), id_text.size(), {}, nullptr, &refused))
     {
         post_file_error(pgmio_file_in_message(id_path, refused));
         debug_out(debug, "Unable to write out ID file " + id_path + "\n");

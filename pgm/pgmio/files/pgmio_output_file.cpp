@@ -198,15 +198,6 @@ void PGMIO_OUTPUT_STREAM::discard()
     m_replace.reset();
 }
 
-bool pgmio_replace_file(const std::string& path, const void* data, std::size_t size, std::string& refused,
-                        SUITE_FILE_PERMISSIONS permissions)
-{
-    SUITE_FILE_REPLACE file(path, permissions);
-    const bool written = file.open() && file.write(data, size) && file.commit();
-    refused = file.refused();
-    return written;
-}
-
 std::string pgmio_file_in_message(const std::string& path, const std::string& refused)
 {
     return refused.empty() ? path : path + ": " + refused;

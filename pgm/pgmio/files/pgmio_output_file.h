@@ -95,10 +95,6 @@ private:
 // errno when a write fails.
 bool pgmio_write_all(int fd, const void* bytes, std::size_t size);
 
-// The whole file `path` in one call, as suite_replace_file writes it: true when it is in place;
-// otherwise false and `refused` holds the superuser's refusal, when that was why ("" else).
-bool pgmio_replace_file(const std::string& path, const void* data, std::size_t size, std::string& refused,
-                        SUITE_FILE_PERMISSIONS permissions = {});
 
 // `path` for a "Can't save or open file" message: with the superuser's refusal `refused`, when
 // there is one, after it.
