@@ -95,7 +95,6 @@ private:
 // errno when a write fails.
 bool pgmio_write_all(int fd, const void* bytes, std::size_t size);
 
-
 // `path` for a "Can't save or open file" message: with the superuser's refusal `refused`, when
 // there is one, after it.
 std::string pgmio_file_in_message(const std::string& path, const std::string& refused);

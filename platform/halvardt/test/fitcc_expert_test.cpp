@@ -360,6 +360,20 @@ TEST(FitccPlacement, AUserLocationIsNeverReplacedByAnotherSources)
     }
 }
 
+// Logic elements in the LABs (x, y) of one column, from y = top down to bottom: `sites` sites a
+// LAB, a LUT at each even N and its register at the odd N after it.
+void add_logic_labs(FITCC_DEVICE& device, int x, int top, int bottom, int sites)
+{
+    for (int y = top; y >= bottom; --y)
+        for (int z = 0; z < sites; ++z) {
+            const bool comb = z % 2 == 0;
+            device.add_location(x, y, z, static_cast<DEV_ELEMENT_ENUM>(comb ? 516 : 517));
+            device.allow(comb ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, x, y, z);
+        }
+    device.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+    device.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
+}
+
 // Two LABs of two logic elements each, (0, 1) above (0, 0): a lone logic cell, a cell with the
 // register it feeds, and a carry chain of two cells, the first with its register.
 struct FITCC_LOGIC_FIT
@@ -379,15 +393,7 @@ struct FITCC_LOGIC_FIT
         CDB_ATOM_NODE* first_reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "q0");
         CDB_ATOM_NETLIST_BUILDER::connect(first, static_cast<DB_OUTPUT_PORT_TYPE>(9), first_reg,
                                           static_cast<DB_INPUT_PORT_TYPE>(20));
-        FITCC_DEVICE& device = env.device();
-        for (const int y : {1, 0})
-            for (int z = 0; z < 4; ++z) {
-                const bool comb = z % 2 == 0;
-                device.add_location(0, y, z, static_cast<DEV_ELEMENT_ENUM>(comb ? 516 : 517));
-                device.allow(comb ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 0, y, z);
-            }
-        device.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
-        device.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
+        add_logic_labs(env.device(), 0, 1, 0, 4);
         env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14));
     }
     ~FITCC_LOGIC_FIT()
@@ -580,15 +586,7 @@ struct FITCC_UNITS_FIT
         }
         for (const char* name : {"hi", "lo"})
             ddio.push_back(netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, name)->get_id());
-        FITCC_DEVICE& device = env.device();
-        for (int y = 4; y >= 1; --y)
-            for (int z = 0; z < 32; ++z) {
-                const bool comb = z % 2 == 0;
-                device.add_location(1, y, z, static_cast<DEV_ELEMENT_ENUM>(comb ? 516 : 517));
-                device.allow(comb ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 1, y, z);
-            }
-        device.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
-        device.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
+        add_logic_labs(env.device(), 1, 4, 1, 32);
         env.assign_location(chain.front(), FMAIN_LOCKED_CONSTRAINT(1, 4, 0));
         for (int i = 0; i < PAIRS; ++i) {
             const int element = chain_length + i;
