@@ -18,7 +18,9 @@
 //
 // Permission bits of the written file: with keep_existing, the rwx bits (0777) of the file it
 // replaces (not its set-id bits); otherwise, or when there is no such file, `mode` less the
-// process's umask (never wider than the umask allows).  The owner is always the writer: a run as
+// process's umask (never wider than the umask allows).  The default `mode` is 0666, as open(2)
+// gives a new file: an ordinary output follows the umask, whether it is written whole or
+// appended to; a file that needs fewer rights (a key, the registry's store) asks for them.  The owner is always the writer: a run as
 // the superuser writes only where no other user controls the place (below), so it never
 // creates a file for another user.  The file replaced is the one found at open(), which is held
 // open from then on: its mode is read from it, never from another file the path names by then,
@@ -87,7 +89,7 @@
 
 struct SUITE_FILE_PERMISSIONS
 {
-    mode_t mode = 0644;
+    mode_t mode = 0666;
     bool keep_existing = true;
 };
 

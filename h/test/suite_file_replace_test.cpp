@@ -281,6 +281,8 @@ TEST(SuiteFileReplace, PermissionsAreKeptOrDerivedFromTheUmask)
     const ROW rows[] = {
         {-1, {}, 022, 0644},
         {-1, {}, 027, 0640},
+        {-1, {}, 002, 0664},         // an ordinary output follows the umask, group-writable too
+        {-1, {}, 000, 0666},
         {-1, {0666, true}, 002, 0664},
         {-1, {0755, false}, 077, 0700},
         {0600, {}, 022, 0600},       // kept, though narrower than the default
