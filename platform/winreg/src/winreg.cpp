@@ -268,10 +268,17 @@ bool parse(const std::string& text, STORE* store)
 // controls the way to: any other is refused with a message naming the place.  Every failure
 // posts one message naming the store and the cause; `rc` receives the answer for the caller.
 // What is at the store's name is looked at before its lock file is made: a store that is no
-// regular file is refused (ERROR_REGISTRY_CORRUPT) with nothing left behind.
+// regular file is refused (ERROR_REGISTRY_CORRUPT) with nothing left behind; a path that names a
+// folder (ending in '/', "." or "..") is refused before anything is made.
 bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock, LONG& rc)
 {
     rc = ERROR_ACCESS_DENIED;
+    // A path whose last part is no name ("…/", "…/.", "…/..") names a folder, never a store:
+    // refused before any folder on the way is made.
+    if (const std::string last = suite_path_name(store); last.empty() || last == "." || last == "..") {
+        post_store_failed(store, "it names a folder, not a file");
+        return false;
+    }
     std::string why;
     int error = lock.resolve(store);
     std::string refused = lock.refused();

@@ -274,6 +274,8 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
         bool leaves_no_lock = false;  // refused before its lock file is made
     };
     const std::string climbing = m_folder.file("new/../registry");
+    const std::string slashed = m_folder.file("new/registry/");
+    const std::string dotted = m_folder.file("new/registry/.");
     const ROW rows[] = {
         {"no registry file", [&] { return test_write_file(m_store, "not a store\n"); }, m_store, "no registry file"},
         {"a FIFO for the store", [&] { return ::mkfifo(m_store.c_str(), 0600) == 0; }, m_store, "no regular file", true,
@@ -298,6 +300,10 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
         {"the lock a folder", [&] { return ::mkdir(lock.c_str(), 0700) == 0; }, m_store, ".lock: not a regular file"},
         {"\"..\" after a missing folder", [&] { winreg_test_set_store_file(climbing); return true; }, climbing,
          "does not exist"},
+        {"a path ending in a slash", [&] { winreg_test_set_store_file(slashed); return true; }, slashed,
+         "it names a folder, not a file", true, true},
+        {"a path ending in \"/.\"", [&] { winreg_test_set_store_file(dotted); return true; }, dotted,
+         "it names a folder, not a file", true, true},
         {"a relative HOME",
          [&] {
              winreg_test_set_store_file("");
