@@ -1031,8 +1031,10 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     }
     // The list must say that the file is not valid before the file changes: a list that still
     // called an earlier file valid would have the new one read as valid whatever it holds.  That
-    // write carries the entry whatever the record says; when it fails, the save is not made and
-    // the entry is as it was, so that no later list write says that this process made it not valid.
+    // write carries the entry whatever the record says.  When it fails, the save is not made: the
+    // entry is no longer one that this process changed (unless it was before), so that no later
+    // list write says that this process made the file there not valid; this process's answer is
+    // that its store is not valid on disk, until the list is read again.
     const TIS_DB_MANAGER_PERSISTENT_INFO::KEY key(model, corner);
     const TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD before = m_persistent_info->entry(model, corner);
     const auto pending = m_changed_entries.find(key);
@@ -1044,10 +1046,12 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     if (!write_list_file(&failure))
     {
         TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
-        entry.m_exists_on_disk = before.m_exists_on_disk;
-        entry.m_is_valid_on_disk = before.m_is_valid_on_disk;
         if (was_pending)
+        {
+            entry.m_exists_on_disk = before.m_exists_on_disk;
+            entry.m_is_valid_on_disk = before.m_is_valid_on_disk;
             m_changed_entries[key] = pending_left;
+        }
         else
             m_changed_entries.erase(key);
         tis_debug_printf("TIS_DB_MANAGER: PDB write not attempted: the list of saved stores cannot be written\n");
