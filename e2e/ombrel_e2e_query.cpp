@@ -3,11 +3,15 @@
 // digest of what each store answers about the design (ombrel_e2e_digest.h) to
 // <output folder>/answers.md5, as the end-to-end test digests its answers before saving.
 //
-//   ombrel_e2e_query <part> <atoms> <project folder> <output folder> [move | invalidate]
+//   ombrel_e2e_query <part> <atoms> <project folder> <output folder> [move | invalidate | save_lock_lost]
 //
 // move: two logic cells are moved (ombrel_e2e_move_logic_cells) and the design installed again
 // before the stores are read, as by a caller whose design changed since the stores were saved;
 // a store that is not read is computed (ombrel_e2e_annotate) and answers in its place.
+// save_lock_lost: as move, then the slow store is saved while the list's lock file is replaced by
+// another as soon as the save holds it, and the process ends normally; what
+// is_tis_manager_valid_on_disk answers of each model after the save goes to
+// <output folder>/valid_on_disk.txt ("<model> <0 or 1>", a line each).
 // invalidate: once every store is read, invalidate_all_tis_managers, and the process kills
 // itself (SIGKILL) at once, as a caller killed right after it invalidated the stores.
 // What the process is told (errors, warnings and infos) goes to <output folder>/told.txt, a line
@@ -21,6 +25,7 @@
 #include "msg_test.h"
 #include "ombrel_e2e_digest.h"
 #include "ombrel_e2e_run.h"
+#include "pdb_test.h"
 #include "tis_db_manager.h"
 #include "tis_manager.h"
 
@@ -29,6 +34,7 @@
 
 #include <cstdio>
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -51,17 +57,20 @@ int main(int argc, char** argv)
     const std::string mode = argc == 6 ? argv[5] : "";
     int part = 0;
     std::int64_t atoms = 0;
-    if (!ombrel_e2e_design_arguments(argc == 6 ? 5 : argc, argv, "<output folder> [move | invalidate]", &part, &atoms))
+    if (!ombrel_e2e_design_arguments(argc == 6 ? 5 : argc, argv, "<output folder> [move | invalidate | save_lock_lost]",
+                                     &part, &atoms))
         return 2;
-    if (!mode.empty() && mode != "move" && mode != "invalidate")
+    if (!mode.empty() && mode != "move" && mode != "invalidate" && mode != "save_lock_lost")
     {
-        std::fprintf(stderr, "%s: the last argument is move or invalidate, not %s\n", argv[0], mode.c_str());
+        std::fprintf(stderr, "%s: the last argument is move, invalidate or save_lock_lost, not %s\n", argv[0],
+                     mode.c_str());
         return 2;
     }
+    const bool moves = mode == "move" || mode == "save_lock_lost";
     OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, atoms);
     std::string error;
     std::vector<CDB_ATOM_NODE*> moved;
-    if (made.design != nullptr && mode == "move" &&
+    if (made.design != nullptr && moves &&
         !(ombrel_e2e_move_logic_cells(*made.design, 2, &moved, nullptr, &error) && made.design->install(&error)))
         made.error = error;
     if (made.design == nullptr || !made.error.empty())
@@ -84,7 +93,7 @@ int main(int argc, char** argv)
             if (!db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model)) ||
                 db->get_tis_manager(model) == nullptr)
             {
-                if (mode != "move")
+                if (!moves)
                 {
                     failure = std::string("no saved store of the ") + names[model] + " model in " + argv[3];
                     break;
@@ -97,6 +106,33 @@ int main(int argc, char** argv)
                 }
             }
             digests += ombrel_e2e_answer_digest(names[model], ombrel_e2e_dump(*made.design, db->get_tis_manager(model)));
+        }
+        if (failure.empty() && mode == "save_lock_lost")
+        {
+            // Once the save has read the list under its lock, another file takes the lock file's
+            // name, as a process that removed it and took a new lock would leave it.
+            const std::string lock = std::string(argv[3]) + "/top.tis_db_list.lock";
+            bool armed = true;
+            pdb_test_after_file([&](const std::string& file, bool read) {
+                if (!armed || !read || file.find("tis_db_list") == std::string::npos)
+                    return;
+                armed = false;
+                std::filesystem::rename(lock, lock + ".held");
+                ombrel_e2e_write_file(lock, "");
+                std::filesystem::remove(lock + ".held");
+            });
+            db->write_tis_manager(DAT_TIMING_MODEL_SLOW);
+            pdb_test_after_file({});
+            std::string valid;
+            for (dat_timing_models model : ombrel_e2e_models())
+                valid += std::string(names[model]) + " " +
+                         (db->is_tis_manager_valid_on_disk(model, DMGR_UTILITY::get_loaded_timing_model_enum(model))
+                              ? "1\n"
+                              : "0\n");
+            if (armed)
+                failure = "the save did not read the list under its lock";
+            else if (!ombrel_e2e_write_file(output + "/valid_on_disk.txt", valid))
+                failure = "cannot write " + output + "/valid_on_disk.txt";
         }
         if (failure.empty() && mode == "invalidate")
         {

@@ -738,7 +738,8 @@ namespace
 // store stays as it was).  Saved stores that are no longer current are not read by a fresh
 // process, which is told why: the stores a process invalidated right before it was killed, and
 // those kept over a change of the design, which answer as the changed design's own full run
-// once the process computed them again.
+// once the process computed them again.  A save that loses the list's lock changes nothing, also
+// when its process ends, and its process vouches for no store of the design before its change.
 TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
 {
     enum KIND
@@ -759,6 +760,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         KEPT_OVER_A_MOVE,   // the stores read, two cells moved, the slow store alone computed again, all
                             // saved; a process of the moved design reads them
         FASTEST_SLOW_ALONE, // the fastest-slow model computed with no slow store in memory
+        SAVE_LOCK_LOST,     // a process of the moved design computes the slow store and saves it while
+                            // its list's lock is lost, and ends; a process of the saved design reads
     };
     struct ROW
     {
@@ -786,6 +789,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         // Read by another process, which is told.
         {KILLED_AFTER_INVALIDATING, "killed_after_invalidating", "", 0},
         {KEPT_OVER_A_MOVE, "kept_over_a_move", "", 0},
+        {SAVE_LOCK_LOST, "save_lock_lost", "", 0},
         // Its PLL delay chain settings are the slow model's, which it cannot have.
         {FASTEST_SLOW_ALONE, "fastest_slow_alone",
          "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
@@ -827,7 +831,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         }
         std::map<std::string, std::string> kept;
         const bool reads = row.kind == TRUNCATED_STORE || row.kind == STALE_STORE || row.kind == SWAPPED_FILES;
-        const bool another_reads = row.kind == KILLED_AFTER_INVALIDATING || row.kind == KEPT_OVER_A_MOVE;
+        const bool another_reads =
+            row.kind == KILLED_AFTER_INVALIDATING || row.kind == KEPT_OVER_A_MOVE || row.kind == SAVE_LOCK_LOST;
         const bool over_saved = reads || another_reads || row.kind == SAVE_SYNC_FAILS ||
                                 row.kind == SAVE_RENAME_FAILS || row.kind == SAVE_OUT_OF_MEMORY;
         // The reading process's arguments, and its folder for what it writes.
@@ -911,6 +916,29 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             {
                 ADD_FAILURE() << "internal error " << e.text();
             }
+        }
+        else if (row.kind == SAVE_LOCK_LOST)
+        {
+            const std::string saver = folder + "/saver";
+            fs::create_directories(saver);
+            done = run({E2E_QUERY_PROGRAM, std::to_string(part), "500", folder, saver, "save_lock_lost"}) == 0;
+            const std::string told = read_bytes(saver + "/told.txt");
+            const std::string refused = "error 337009: Timing store " + folder + "/top.tiscmp.slow_";
+            const std::size_t at = told.find(refused);
+            EXPECT_NE(at, std::string::npos) << told;
+            if (at != std::string::npos)
+            {
+                EXPECT_NE(told.find("top.tis_db_list.lock was removed or replaced while it was written: not written", at),
+                          std::string::npos)
+                    << told;
+            }
+            // Every store it has is computed for its design: none on disk is one that it reads.
+            std::string none_valid;
+            for (dat_timing_models model : ombrel_e2e_models())
+                none_valid += model_name(model) + " 0\n";
+            EXPECT_EQ(read_bytes(saver + "/valid_on_disk.txt"), none_valid);
+            fs::create_directories(reader);
+            EXPECT_EQ(run(query), 0) << read_bytes(reader + "/told.txt");
         }
         else if (another_reads)
         {

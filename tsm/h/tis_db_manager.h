@@ -40,7 +40,13 @@
 // cannot be read then vouches for none of the other pairs, which are written as having no file.
 // A process that changed no entry writes no list, also when the database ends, so a list it
 // cannot read, or whose lock it cannot take, is left as it is.  A write that finds the lock
-// held by another process says that it waits (info 337022) and waits for it.
+// held by another process says that it waits (info 337022) and waits for it.  An entry that a
+// list write could not write (its lock lost, say) is written by the next one, or when the
+// database ends, only while the pair's record is still the one this process left (or found, for
+// an invalidation): a record changed since is another process's save, whose entry stands.  A
+// save that stops before its store file changes (its first list write failed) writes no entry,
+// then or later; until its next list write reads the list, this process answers its store as
+// not valid on disk (is_tis_manager_valid_on_disk).
 //
 // Corners.  A corner that a caller passes must be a corner of the timing models
 // (dstr_is_valid_dev_timing_model_enum; 0, none, is not one): any other is refused with an error
@@ -110,8 +116,12 @@ public:
     virtual void delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual void delete_all_tis_managers_from_disk(dat_timing_models model) = 0;
     virtual bool get_timing_manager_file_time_stamp(std::int64_t& time_stamp, dat_timing_models model) = 0;
-    // What the list says of the pair's file (as this process last read or wrote the list); a read
-    // also asks the record beside the store (see Files).
+    // What the list says of the pair's file (as this process last read or wrote the list), and
+    // false also where the record beside the store has a read refuse it: something other than a
+    // file at the store's name, a record that cannot be read, or one that names another design
+    // than the open one (or says the store was kept over a change of the open one).  It posts
+    // nothing.  What only the store's bytes tell (a damaged store, one that is not its record's,
+    // one saved before it was marked valid) is the read's to find (see Files).
     virtual bool is_tis_manager_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual void create_tis_manager(short size, dat_timing_models model) = 0;
     virtual TIS_MANAGER* create_detached_tis_manager(short size, dat_timing_models model) = 0;

@@ -536,10 +536,25 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
 }
 
 TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD&
-TIS_DB_MANAGER_IMPL::changed_entry(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
+TIS_DB_MANAGER_IMPL::changed_entry(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, const TIS_RECORD_SEEN& left)
 {
-    m_changed_entries.emplace(model, corner);
+    m_changed_entries[TIS_DB_MANAGER_PERSISTENT_INFO::KEY(model, corner)] = left;
     return m_persistent_info->entry(model, corner);
+}
+
+TIS_RECORD_SEEN TIS_DB_MANAGER_IMPL::record_seen(const TIS_DB_MANAGER_PERSISTENT_INFO::KEY& key) const
+{
+    TIS_RECORD_SEEN seen;
+    TIS_ARCHIVE_FAILURE failure;
+    std::unique_ptr<TIS_STORE_DESIGN_INFO> info(static_cast<TIS_STORE_DESIGN_INFO*>(tis_read_archive(
+        gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(key.first, key.second), ""),
+        &tis_root_design, failure, {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE}, TIS_DESIGN_SEGMENT)));
+    if (info == nullptr)
+        return seen;
+    seen.found = true;
+    std::memcpy(seen.design, info->m_design_digest, sizeof(seen.design));
+    std::memcpy(seen.store, info->m_store_digest, sizeof(seen.store));
+    return seen;
 }
 
 void TIS_DB_MANAGER_IMPL::merge_list_on_disk(const PLATFORM_FILE_LOCK& lock)
@@ -553,10 +568,17 @@ void TIS_DB_MANAGER_IMPL::merge_list_on_disk(const PLATFORM_FILE_LOCK& lock)
     auto& mine = m_persistent_info->m_manager_map;
     for (auto it = mine.begin(); it != mine.end();)
     {
-        if (m_changed_entries.count(it->first) != 0)
+        // An entry this process changed stands while the pair's record is as this process left
+        // it: a record changed since is another process's save, and the list's entry is its.
+        const auto changed = m_changed_entries.find(it->first);
+        if (changed != m_changed_entries.end())
         {
-            ++it;
-            continue;
+            if (!changed->second.has_value() || record_seen(it->first) == *changed->second)
+            {
+                ++it;
+                continue;
+            }
+            m_changed_entries.erase(changed);
         }
         const auto theirs = disk.find(it->first);
         if (theirs != disk.end())
@@ -647,7 +669,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
 }
 
 bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid,
-                                           bool kept, TIS_ARCHIVE_FAILURE& failure)
+                                           bool kept, TIS_RECORD_SEEN& written, TIS_ARCHIVE_FAILURE& failure)
 {
     const std::string type_name = get_tis_manager_type_name(model, corner);
     const std::string archive = gen_generate_pdb_filename(m_rev_name, type_name, "");
@@ -669,7 +691,12 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
     std::memcpy(info.m_design_digest, m_design_digests[model], sizeof(info.m_design_digest));
     if (kept)
         tis_store_digest_not_valid(info.m_design_digest);
-    return tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT);
+    if (!tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT))
+        return false;
+    written.found = true;
+    std::memcpy(written.design, info.m_design_digest, sizeof(written.design));
+    std::memcpy(written.store, info.m_store_digest, sizeof(written.store));
+    return true;
 }
 
 bool TIS_DB_MANAGER_IMPL::current_design_digest(std::uint64_t (&digest)[2]) const
@@ -847,10 +874,14 @@ void TIS_DB_MANAGER_IMPL::remove_store_file(dat_timing_models model, DEV_TIMING_
 {
     if (is_no_file_mode())
         return;
-    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = changed_entry(model, corner);
+    // Written before the files go, whatever their record says then; a list that cannot be written
+    // now gets the entry later, while no record has come back.
+    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
+    m_changed_entries[TIS_DB_MANAGER_PERSISTENT_INFO::KEY(model, corner)] = std::nullopt;
     entry.m_is_valid_on_disk = false;
     entry.m_exists_on_disk = false;
-    write_list_file();
+    if (!write_list_file())
+        m_changed_entries[TIS_DB_MANAGER_PERSISTENT_INFO::KEY(model, corner)] = TIS_RECORD_SEEN();
     const std::string file = segment_file_name(get_tis_manager_type_name(model, corner));
     if (file.empty())
         return;
@@ -998,12 +1029,31 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         tis_post_store_not_saved(store, {store, "the store has no timing corner"});
         return true;
     }
-    changed_entry(model, corner).m_is_valid_on_disk = false;
     // The list must say that the file is not valid before the file changes: a list that still
-    // called an earlier file valid would have the new one read as valid whatever it holds.
+    // called an earlier file valid would have the new one read as valid whatever it holds.  That
+    // write carries the entry whatever the record says.  When it fails, the save is not made: the
+    // entry is no longer one that this process changed (unless it was before), so that no later
+    // list write says that this process made the file there not valid; this process's answer is
+    // that its store is not valid on disk, until the list is read again.
+    const TIS_DB_MANAGER_PERSISTENT_INFO::KEY key(model, corner);
+    const TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD before = m_persistent_info->entry(model, corner);
+    const auto pending = m_changed_entries.find(key);
+    const bool was_pending = pending != m_changed_entries.end();
+    const std::optional<TIS_RECORD_SEEN> pending_left = was_pending ? pending->second : std::nullopt;
+    m_changed_entries[key] = std::nullopt;
+    m_persistent_info->entry(model, corner).m_is_valid_on_disk = false;
     TIS_ARCHIVE_FAILURE failure;
     if (!write_list_file(&failure))
     {
+        TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
+        if (was_pending)
+        {
+            entry.m_exists_on_disk = before.m_exists_on_disk;
+            entry.m_is_valid_on_disk = before.m_is_valid_on_disk;
+            m_changed_entries[key] = pending_left;
+        }
+        else
+            m_changed_entries.erase(key);
         tis_debug_printf("TIS_DB_MANAGER: PDB write not attempted: the list of saved stores cannot be written\n");
         tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
@@ -1011,14 +1061,15 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     // Saved as valid only for the design it was read or created for.
     const bool kept = !is_open_design(m_design_digests[model]);
     const bool saved_valid = m_persistent_info->entry(model, corner).m_is_valid_in_memory && !kept;
-    if (!write_store_file(model, corner, saved_valid, kept, failure))
+    TIS_RECORD_SEEN written;
+    if (!write_store_file(model, corner, saved_valid, kept, written, failure))
     {
         tis_debug_printf("An error occurred while writing the database.\n");
         tis_debug_printf("TIS_DB_MANAGER: PDB write not successful\n");
         tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
     }
-    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = changed_entry(model, corner);
+    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = changed_entry(model, corner, written);
     entry.m_exists_on_disk = true;
     entry.m_is_valid_on_disk = saved_valid;
     write_list_file();
@@ -1082,7 +1133,20 @@ bool TIS_DB_MANAGER_IMPL::is_tis_manager_valid_on_disk(dat_timing_models model, 
     if (!tis_accept_pair(model, corner, "is_tis_manager_valid_on_disk"))
         return false;
     const auto& entry = m_persistent_info->entry(model, corner);
-    return entry.m_is_valid_on_disk && entry.m_exists_on_disk;
+    if (!entry.m_is_valid_on_disk || !entry.m_exists_on_disk)
+        return false;
+    // The list's word holds only for what a read of the open design takes: not for something
+    // other than a file at the store's name, nor for a store whose record a read refuses.
+    const std::string type_name = get_tis_manager_type_name(model, corner);
+    if (!tis_not_a_file(segment_file_name(type_name)).empty())
+        return false;
+    TIS_ARCHIVE_FAILURE failure;
+    std::unique_ptr<TIS_STORE_DESIGN_INFO> info(static_cast<TIS_STORE_DESIGN_INFO*>(
+        tis_read_archive(gen_generate_pdb_filename(m_rev_name, type_name, ""), &tis_root_design, failure,
+                         {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE}, TIS_DESIGN_SEGMENT)));
+    if (info == nullptr)
+        return failure.reason.empty();
+    return !is_kept_from_open_design(info->m_design_digest) && is_open_design(info->m_design_digest);
 }
 
 void TIS_DB_MANAGER_IMPL::create_tis_manager(short size, dat_timing_models model)
@@ -1132,9 +1196,11 @@ void TIS_DB_MANAGER_IMPL::set_rev_name(const std::string& rev_name)
 
 void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
 {
+    // Each pair's files as they are now: an invalidation that cannot be written at once is
+    // written later only for files that no other process saved meanwhile.
     for (auto& item : m_persistent_info->m_manager_map)
     {
-        m_changed_entries.insert(item.first);
+        m_changed_entries[item.first] = record_seen(item.first);
         item.second.m_is_valid_on_disk = false;
         item.second.m_is_valid_in_memory = false;
     }
@@ -1142,7 +1208,9 @@ void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
     {
         if (m_tis_manager[m] == nullptr || !tis_is_timing_corner(m_tis_manager[m]->get_timing_corner()))
             continue;
-        auto& entry = changed_entry(static_cast<dat_timing_models>(m), m_tis_manager[m]->get_timing_corner());
+        const TIS_DB_MANAGER_PERSISTENT_INFO::KEY key(static_cast<dat_timing_models>(m),
+                                                      m_tis_manager[m]->get_timing_corner());
+        auto& entry = changed_entry(key.first, key.second, record_seen(key));
         entry.m_is_valid_on_disk = false;
         entry.m_is_valid_in_memory = false;
     }

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 #include <map>
-#include <set>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -87,6 +87,19 @@ public:
     std::uint64_t m_store_digest[2] = {0, 0};
 };
 
+// What a pair's record said when this process last changed the pair's list entry: the files as
+// this process left them (or found them, for an invalidation).  An entry of this process that is
+// not written yet is written into the list only while the record there is still this one: a
+// record that changed since is another process's save, whose entry that process wrote.
+struct TIS_RECORD_SEEN
+{
+    bool found = false;  // a record was read (none, or one that cannot be read: false)
+    std::uint64_t design[2] = {0, 0};
+    std::uint64_t store[2] = {0, 0};
+
+    bool operator==(const TIS_RECORD_SEEN&) const = default;
+};
+
 // What the record beside a store that was read says of the store's bytes.
 enum class TIS_STORE_VOUCHED
 {
@@ -149,8 +162,9 @@ private:
     // open design is not that one (the store was kept in memory while the design changed): the
     // record names that design with every bit of its digest inverted, which names no design and
     // tells a later reader of that design why the store is not read.
+    // `written` is the record as written.
     bool write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid, bool kept,
-                          TIS_ARCHIVE_FAILURE& failure);
+                          TIS_RECORD_SEEN& written, TIS_ARCHIVE_FAILURE& failure);
     // The digest of the open design (tis_design_digest); false, and zero, when none is open.
     bool current_design_digest(std::uint64_t (&digest)[2]) const;
     // Whether a store of the design of digest `design` is one of the open design: also when
@@ -183,10 +197,14 @@ private:
     // this process's changed entries in place of its own; a list not there or not readable
     // vouches for no other entry.
     void merge_list_on_disk(const PLATFORM_FILE_LOCK& lock);
-    // The entry of a pair whose store file this process changes (saves, removes, invalidates):
-    // only such entries are written into the list.
+    // The entry of a pair whose store file this process changes (saves, removes, invalidates),
+    // with its record as this process leaves it: only such entries are written into the list,
+    // and only while that record is still there.
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& changed_entry(dat_timing_models model,
-                                                                             DEV_TIMING_MODEL_ENUM corner);
+                                                                             DEV_TIMING_MODEL_ENUM corner,
+                                                                             const TIS_RECORD_SEEN& left);
+    // What the pair's record says now.
+    TIS_RECORD_SEEN record_seen(const TIS_DB_MANAGER_PERSISTENT_INFO::KEY& key) const;
     // An error message names a list that is there but cannot be read.
     void read_list_file();
     void remove_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
@@ -201,8 +219,10 @@ private:
     // Saved in the store's record; never taken anew at the save.
     std::uint64_t m_design_digests[4][2];
     TIS_DB_MANAGER_PERSISTENT_INFO* m_persistent_info;
-    // The pairs whose entries this process changed since it last wrote the list.
-    std::set<TIS_DB_MANAGER_PERSISTENT_INFO::KEY> m_changed_entries;
+    // The pairs whose entries this process changed since it last wrote the list, each with its
+    // record as this process left it; none for the entry that a save writes as not valid before
+    // its store file changes, which that list write alone carries.
+    std::map<TIS_DB_MANAGER_PERSISTENT_INFO::KEY, std::optional<TIS_RECORD_SEEN>> m_changed_entries;
     // The file and reason of the last failed list write, empty after a write that succeeded.
     std::string m_list_failure;
 };

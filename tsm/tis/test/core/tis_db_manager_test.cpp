@@ -394,7 +394,8 @@ TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
 
 // A store saved before it was marked valid is written whole, answered true, and not read back;
 // a message says why.  So it is over an earlier valid save of another process, also when that
-// process's list write comes last (it vouches only for the bytes it saved), and when a process
+// process's list write comes last (it writes its entry only while its record is still there, and
+// the record vouches only for the bytes it saved), and when a process
 // that read the list as valid earlier ends after the list was cut, removed or zeroed (it writes
 // only the entries it changed, and a list it cannot read vouches for none of the others).
 TEST_F(TisDbManagerTest, StoreSavedBeforeItWasMarkedValidIsNotReadBack)
@@ -484,8 +485,9 @@ TEST_F(TisDbManagerTest, StoreSavedBeforeItWasMarkedValidIsNotReadBack)
         earlier.reset();
 
         MSG_TEST_CAPTURE capture;
-        // The list's word; the bytes' record is the reader's.
-        EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A), row.earlier_list_write_last);
+        // Not the list's word either: a list write that comes last gives way to the save whose
+        // record replaced its own.
+        EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
         db().read_tis_manager(SLOW, CORNER_A);
         EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
         EXPECT_EQ(db().is_tis_manager_valid_on_disk(FAST, CORNER_B), row.earlier_saves_fast);
@@ -611,16 +613,40 @@ TEST_F(TisDbManagerTest, SaveBehindAnotherProcesssListLockSaysItWaitsAndKeepsTha
 // A list write whose lock was lost meanwhile does not go ahead: another process may have taken
 // a new lock file in its place and changed the list, and the list merged before would put back
 // what that process changed.  The saving process says so, naming the lock, and saves no store
-// that a list it could not write would have to vouch for.
+// that a list it could not write would have to vouch for.  What the list did not get is written
+// later (by a later save, or when the process ends) only as far as this process did it: a save
+// that was not made leaves the entry of the store there as it was, and an entry whose files
+// another process saved since is that process's.
 TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
 {
+    enum OPERATION
+    {
+        SAVE_VALID,      // the slow store, marked valid
+        SAVE_NOT_VALID,  // the slow store, not marked valid
+        INVALIDATE,      // invalidate_all_tis_managers
+    };
+    enum THEN
+    {
+        OTHER_INVALIDATED,  // once the lock is lost, another process invalidated every store
+        NOTHING,
+        SAVES_FAST,        // this process then saves the fast store
+        OTHER_SAVES_SLOW,  // another process then saves a slow store of its own, valid
+    };
     const struct ROW
     {
         const char* name;
         bool replaced;  // a new lock file put in place of the held one, else the held one removed
+        OPERATION operation;
+        int lost_at;  // the list write (1, 2) of the operation whose lock is lost
+        THEN then;
     } rows[] = {
-        {"lock file removed, then another process takes a new one", false},
-        {"lock file replaced by another", true},
+        {"lock file removed, then another process takes a new one", false, SAVE_VALID, 1, OTHER_INVALIDATED},
+        {"lock file replaced by another", true, SAVE_VALID, 1, OTHER_INVALIDATED},
+        {"save not made, then the process ends", false, SAVE_VALID, 1, NOTHING},
+        {"save not made, then another store saved", true, SAVE_VALID, 1, SAVES_FAST},
+        {"store saved, its list write lost, then another process saves it", false, SAVE_NOT_VALID, 2,
+         OTHER_SAVES_SLOW},
+        {"invalidation not written, then another process saves a store", true, INVALIDATE, 1, OTHER_SAVES_SLOW},
     };
     for (const ROW& row : rows)
     {
@@ -630,36 +656,72 @@ TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
         save_filled(FAST, CORNER_B);
         tis_release_db_manager_instance();
 
-        db().create_tis_manager(1, SLOW);
-        fill(db().get_tis_manager(SLOW), CORNER_A);
-        db().set_valid_in_memory(SLOW, CORNER_A);
-        // Once this process has read the list under its lock: the lock file goes, and another
-        // process invalidates every store under a lock of its own and ends.
-        bool armed = true;
+        // The list as the other process left it is read before the lock goes.
+        ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        if (row.operation != INVALIDATE)
+        {
+            db().create_tis_manager(1, SLOW);
+            fill(db().get_tis_manager(SLOW), CORNER_A);
+            db().get_tis_manager(SLOW)->set_temperature(0);
+            if (row.operation == SAVE_VALID)
+                db().set_valid_in_memory(SLOW, CORNER_A);
+        }
+        // Once this process has read the list under its lock: the lock file goes (and another
+        // process may invalidate every store under a lock of its own and end).
+        int reads = 0;
         pdb_test_after_file([&](const std::string& file, bool read) {
-            if (!armed || !read || file.find("tis_db_list") == std::string::npos)
+            if (!read || file.find("tis_db_list") == std::string::npos || ++reads != row.lost_at)
                 return;
-            armed = false;
             std::filesystem::remove(list + ".lock");
             if (row.replaced)
             {
                 ASSERT_TRUE(test_write_file(list + ".lock", std::string()));
             }
-            TIS_DB_MANAGER_IMPL other("rev");
-            other.invalidate_all_tis_managers();
+            if (row.then == OTHER_INVALIDATED)
+            {
+                TIS_DB_MANAGER_IMPL other("rev");
+                other.invalidate_all_tis_managers();
+            }
         });
         MSG_TEST_CAPTURE capture;
-        db().write_tis_manager(SLOW);
+        if (row.operation == INVALIDATE)
+            db().invalidate_all_tis_managers();
+        else
+            db().write_tis_manager(SLOW);
         pdb_test_after_file({});
-        EXPECT_FALSE(armed);
+        EXPECT_GE(reads, row.lost_at);
         std::size_t told = 0;
         for (const MSG_TEST_RECORD& m : capture.messages())
             told += m.kind == MSG_TEST_ERROR && m.text.find(list + ".lock") != std::string::npos;
         EXPECT_EQ(told, 1u) << "the lost lock is not told once, naming it";
+        if (row.then == SAVES_FAST)
+            save_filled(FAST, CORNER_B);
+        if (row.then == OTHER_SAVES_SLOW)
+        {
+            TIS_DB_MANAGER_IMPL other("rev");
+            other.create_tis_manager(1, SLOW);
+            fill(other.get_tis_manager(SLOW), CORNER_A);
+            other.get_tis_manager(SLOW)->set_temperature(-40);
+            other.set_valid_in_memory(SLOW, CORNER_A);
+            other.write_tis_manager(SLOW);
+        }
         tis_release_db_manager_instance();
 
+        // The store that a reader finds valid: the first process's, the other's, or none.
+        const int valid_temperature = row.then == OTHER_INVALIDATED ? 1 : row.then == OTHER_SAVES_SLOW ? -40 : 85;
         TIS_DB_MANAGER_IMPL reader("rev");
-        EXPECT_FALSE(reader.is_tis_manager_valid_on_disk(FAST, CORNER_B)) << "the invalidation is undone";
+        // An invalidation made stands, written when the process ends.
+        EXPECT_EQ(reader.is_tis_manager_valid_on_disk(FAST, CORNER_B),
+                  row.then != OTHER_INVALIDATED && row.operation != INVALIDATE)
+            << "the invalidation is undone";
+        EXPECT_EQ(reader.is_tis_manager_valid_on_disk(SLOW, CORNER_A), valid_temperature != 1);
+        reader.read_tis_manager(SLOW, CORNER_A);
+        if (valid_temperature == 1)
+            EXPECT_EQ(reader.get_tis_manager(SLOW), nullptr);
+        else if (reader.get_tis_manager(SLOW) == nullptr)
+            ADD_FAILURE() << "the valid slow store is not read";
+        else
+            EXPECT_EQ(reader.get_tis_manager(SLOW)->get_temperature(), valid_temperature);
         for (const auto& file : std::filesystem::directory_iterator(folder.path()))
             std::filesystem::remove(file.path());
     }
@@ -1010,7 +1072,8 @@ TEST_F(TisDbManagerTest, StoreFreeingANodeTwiceIsNotRead)
 // store or record larger than a file of its kind holds (a sparse 100 GB file) is named and
 // refused before it is read.  A FIFO or folder at a store's name is named at the save and at the
 // next read.  A store read for a design that changed since is saved as not valid, and its reader
-// is told that it was computed for another design.
+// is told that it was computed for another design.  is_tis_manager_valid_on_disk says nothing
+// and does not vouch for a store whose record a read refuses.
 TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
 {
     enum CASE
@@ -1117,6 +1180,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.name);
+        // No design of an earlier row is open: its netlist is gone.
+        cdb_test_reset();
         TEST_FOLDER project;
         std::string folder = project.path();
         if (row.kind == FOLDER_IS_A_FILE)
@@ -1359,6 +1424,12 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                                       row.kind == LIST_IS_A_SOCKET_WHEN_READ || row.kind == LIST_IS_A_DEVICE_WHEN_READ;
             const bool listed_not_valid = kept_over_a_change ||
                                           row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE;
+            // Valid on disk as the list says, but not where the record beside the store has a read
+            // refuse it: what the question cannot tell without reading the store is the read's.
+            const bool record_refuses =
+                row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == RECORD_IS_A_FIFO || row.kind == RECORD_OVERSIZED;
+            EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A),
+                      !list_refused && !listed_not_valid && !record_refuses);
             EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused && !listed_not_valid);
             // The store computed again after the design changed is read.
             if (row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
