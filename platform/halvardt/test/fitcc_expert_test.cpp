@@ -490,7 +490,7 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
          {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1), USER}}},
         // The cell the register needs is another's: the lone cell's, whose own location binds it.
         {"a register beside another cell", {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}}, {},
-         "298003 Can't place node \"reg\" at location X0_Y1_N3, which node \"lone\" takes",
+         "298003 Can't place node \"reg\" at location X0_Y1_N3, which node \"lone\" at X0_Y1_N2 takes",
          {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 3), USER}}},
         {"a chain off the bottom of the column", {}, {},
          "298004 Can't place node \"c0\" at location X0_Y0_N2: node \"c1\", which must stay with it in its logic "
