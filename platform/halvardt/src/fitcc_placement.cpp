@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,7 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
     FITCC_LOCATION_ASSIGNED_TWICE_ID = 298003,
     FITCC_LOCATION_BREAKS_UNIT_ID = 298004,
     FITCC_PLACEMENT_SEARCH_ABANDONED_ID = 298006,
+    FITCC_PLACEMENT_OUT_OF_MEMORY_ID = 298007,
 };
 
 // The most layouts the search tries before it gives up (far above what any set that a layout
@@ -99,26 +101,51 @@ public:
     template <class VISIT>
     void for_each_inside(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
     {
-        FITCC_GRID_SPAN span{};
-        if (m_by_column.empty() || names_no_location(locked) || !fitcc_grid_span(locked, device.get_nx(), device.get_ny(), span))
-            return;
         std::vector<int> inside;
-        for (int x = span.x_min; x <= span.x_max; ++x)
-            for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, span.y_min, INT_MIN});
-                 at != m_by_column.end() && at->x == x && at->y <= span.y_max; ++at)
-                inside.push_back(at->index);
+        in_span(device, locked, [&](int index) {
+            inside.push_back(index);
+            return true;
+        });
         std::sort(inside.begin(), inside.end());
-        for (const int index : inside) {
-            int x = 0;
-            int y = 0;
-            int z = 0;
-            device.get_location(index, x, y, z);
-            if (locked.contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
+        for (const int index : inside)
+            if (holds(device, locked, index))
                 visit(index);
-        }
+    }
+    // Whether a location of the device lies inside `locked`.
+    bool holds_a_location(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked) const
+    {
+        bool any = false;
+        in_span(device, locked, [&](int index) {
+            any = holds(device, locked, index);
+            return !any;
+        });
+        return any;
     }
 
 private:
+    // Calls `visit(index)` for the locations in the columns of the grid span of `locked` while
+    // it answers true.
+    template <class VISIT>
+    void in_span(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
+    {
+        FITCC_GRID_SPAN span{};
+        if (m_by_column.empty() || names_no_location(locked) || !fitcc_grid_span(locked, device.get_nx(), device.get_ny(), span))
+            return;
+        for (int x = span.x_min; x <= span.x_max; ++x)
+            for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, span.y_min, INT_MIN});
+                 at != m_by_column.end() && at->x == x && at->y <= span.y_max; ++at)
+                if (!visit(at->index))
+                    return;
+    }
+    static bool holds(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, int index)
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        device.get_location(index, x, y, z);
+        return locked.contains(FMAIN_LOCKED_CONSTRAINT(x, y, z));
+    }
+
     struct ENTRY
     {
         int x;
@@ -902,29 +929,21 @@ private:
                     groups.push_back(&unit_at(g));
             return groups;
         };
-        // Adds the levels holding a site of the column of `anchor` or a group placed there, but
-        // `level` itself, to the conflicts of `level`.
-        const auto blame_column = [&](std::size_t level, int anchor) {
-            for_each_in_column(anchor, [&](int index) {
-                const int holder = m_holder[static_cast<std::size_t>(index)];
-                if (holder >= 0 && level_of[static_cast<std::size_t>(holder)] != static_cast<int>(level))
-                    add_conflict(level, level_of[static_cast<std::size_t>(holder)]);
-            });
-            if (const auto found = reserved.find(anchor); found != reserved.end())
-                for (const int g : found->second)
-                    add_conflict(level, level_of[static_cast<std::size_t>(g)]);
-        };
         // The levels holding the sites of the unit's layout at `anchor` (none: it fits).  A group
         // fits in a column while its registers and those of the groups placed there still find
-        // free sites; a fixed layout fits where its sites are free and the groups placed in the
-        // columns it enters still find theirs.  When the groups of a column find no sites, every
-        // level holding a site of the column or a group there is to blame.
+        // free sites; else every level holding a site of the column or a group there is to blame.
         const auto blockers = [&](std::size_t level, int anchor) {
             const FITCC_UNIT& unit = unit_at(order[level]);
             if (unit.kind == FITCC_UNIT_GROUP) {
                 if (lay_out_column(anchor, groups_in(anchor, unit), true, nullptr, nullptr))
                     return false;
-                blame_column(level, anchor);
+                for_each_in_column(anchor, [&](int index) {
+                    if (!is_free(index))
+                        add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
+                });
+                if (const auto found = reserved.find(anchor); found != reserved.end())
+                    for (const int g : found->second)
+                        add_conflict(level, level_of[static_cast<std::size_t>(g)]);
                 return true;
             }
             bool blocked = false;
@@ -934,34 +953,6 @@ private:
                     add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
                     blocked = true;
                 }
-            if (blocked || reserved.empty())
-                return blocked;
-            // Held for a moment, the layout's sites must leave each column's groups theirs.
-            std::vector<int> columns;
-            for (const auto& site : sites) {
-                m_holder[static_cast<std::size_t>(site.second)] = order[level];
-                int x = 0;
-                int y = 0;
-                int z = 0;
-                location_of(site.second, x, y, z);
-                const int column = column_anchor(x, y);
-                const auto found = reserved.find(column);
-                if (found != reserved.end() && !found->second.empty() && std::find(columns.begin(), columns.end(), column) == columns.end())
-                    columns.push_back(column);
-            }
-            level_of[static_cast<std::size_t>(order[level])] = static_cast<int>(level);
-            for (const int column : columns) {
-                std::vector<const FITCC_UNIT*> groups;
-                for (const int g : reserved[column])
-                    groups.push_back(&unit_at(g));
-                if (!lay_out_column(column, groups, true, nullptr, nullptr)) {
-                    blame_column(level, column);
-                    blocked = true;
-                }
-            }
-            level_of[static_cast<std::size_t>(order[level])] = -1;
-            for (const auto& site : sites)
-                m_holder[static_cast<std::size_t>(site.second)] = -1;
             return blocked;
         };
         const auto unplace = [&](std::size_t level) {
@@ -1505,9 +1496,7 @@ bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITC
     const auto holds_a_device_location = [&](const FMAIN_LOCKED_CONSTRAINT& locked) {
         if (areas == nullptr)
             areas.reset(new FITCC_GRID_AREAS(device));
-        bool holds = false;
-        areas->for_each_inside(device, locked, [&](int) { holds = true; });
-        return holds;
+        return areas->holds_a_location(device, locked);
     };
     bool all = true;
     for (int id = 0; id <= design.get_max_atom_id(false); ++id) {
@@ -1535,7 +1524,18 @@ bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITC
     return all;
 }
 
-bool fitcc_place_design(FITCC_DESIGN& design, const FITCC_DEVICE& device) { return FITCC_PLACER(design, device).run(); }
+bool fitcc_place_design(FITCC_DESIGN& design, const FITCC_DEVICE& device)
+{
+    // The atoms take their places only at the end of a run, where nothing is allocated: a run
+    // that runs out of memory has placed nothing.
+    try {
+        return FITCC_PLACER(design, device).run();
+    } catch (const std::bad_alloc&) {
+        post_placement_error(FITCC_PLACEMENT_OUT_OF_MEMORY_ID,
+                             "Can't place the design: the placement ran out of memory/EFITCC_PLACEMENT_OUT_OF_MEMORY");
+        return false;
+    }
+}
 
 std::vector<char> FITCC_DESIGN::get_binding_user_locations() const
 {
