@@ -991,7 +991,20 @@ private:
         // The key site of the level's layout at candidate `v`, -1 when a site of it is taken.
         const auto free_key = [&](std::size_t level, std::size_t v) {
             const FITCC_UNIT& unit = unit_at(order[level]);
-            lay_out_fixed(unit, unit.candidates[v], probe, nullptr);
+            const int anchor = unit.candidates[v];
+            // A candidate's layout holds (it was checked when the candidates were found): a
+            // single's is its anchor, a pair's its anchor and the register site beside it.
+            if (unit.kind == FITCC_UNIT_SINGLE)
+                return is_free(anchor) ? anchor : -1;
+            if (unit.kind == FITCC_UNIT_PAIR) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                location_of(anchor, x, y, z);
+                const int reg = m_device.get_location_index(x, y, z + 1);
+                return is_free(anchor) && is_free(reg) ? reg : -1;
+            }
+            lay_out_fixed(unit, anchor, probe, nullptr);
             if (probe.empty() || !std::all_of(probe.begin(), probe.end(), [&](const auto& site) { return is_free(site.second); }))
                 return -1;
             return probe[!unit.regs.empty() && unit.regs.front() >= 0 && probe.size() > 1 ? 1 : 0].second;
