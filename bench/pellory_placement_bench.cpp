@@ -7,6 +7,8 @@
 //     filled by seven pairs with a partial location on it and a chain whose first cell has one
 //     too (so that the chain runs on into the LAB below), pairs with exact locations, and pairs
 //     with one-LAB regions;
+//   - with the builder's locations and 200 pairs each with a region of 640 LABs (ten columns),
+//     every unit with some 10,000 places to choose from;
 //   - with the builder's locations and a set no layout holds, which the placement must refuse
 //     at once rather than try every way to fill the places: 257 pairs on a region of 16 LABs
 //     (256 places), and 33 pairs on two LABs (13 on one, 8 on the other, 12 on both);
@@ -37,6 +39,7 @@ enum PELLORY_PLACEMENT_BENCH_KIND
     NO_LOCATIONS,
     BUILDER_LOCATIONS,
     CONSTRAINED_UNITS,
+    LARGE_REGIONS,
     OVERFULL_REGION,
     OVERFULL_TWO_LABS,
 };
@@ -91,6 +94,8 @@ struct PELLORY_PLACEMENT_BENCH_FIT
         FITCC_ENV::set_family_expert(&expert);
         if (kind == CONSTRAINED_UNITS)
             add_user_locations();
+        if (kind == LARGE_REGIONS)
+            add_large_regions();
         if (kind == OVERFULL_REGION || kind == OVERFULL_TWO_LABS)
             add_overfull_locations(kind);
     }
@@ -144,6 +149,17 @@ struct PELLORY_PLACEMENT_BENCH_FIT
             const int x = 1 + lab / LABS_PER_COLUMN;
             const int y = 1 + lab % LABS_PER_COLUMN;
             assign(pair_luts[static_cast<std::size_t>(pair++)], FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y));
+        }
+    }
+
+    // 200 pairs, each with a region of the first ten columns of LABs.
+    void add_large_regions()
+    {
+        FITCC_DESIGN* design = installed->get_design();
+        const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+        for (std::size_t pair = 0; pair < 200; ++pair) {
+            const FMAIN_LOCATION_CONSTRAINT constraint(FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 10, LABS_PER_COLUMN), user);
+            design->add_atom_location_constraint(pair_luts[pair], &constraint, &user);
         }
     }
 
@@ -203,6 +219,9 @@ BENCHMARK(BM_PlaceWithBuilderLocations)->Unit(benchmark::kMillisecond);
 
 void BM_PlaceWithConstrainedUnits(benchmark::State& state) { pellory_placement_bench_fit(state, CONSTRAINED_UNITS); }
 BENCHMARK(BM_PlaceWithConstrainedUnits)->Unit(benchmark::kMillisecond);
+
+void BM_PlaceUnitsWithLargeRegions(benchmark::State& state) { pellory_placement_bench_fit(state, LARGE_REGIONS); }
+BENCHMARK(BM_PlaceUnitsWithLargeRegions)->Unit(benchmark::kMillisecond);
 
 void BM_RefuseAnOverfullRegion(benchmark::State& state) { pellory_placement_bench_fit(state, OVERFULL_REGION); }
 BENCHMARK(BM_RefuseAnOverfullRegion)->Unit(benchmark::kMillisecond);

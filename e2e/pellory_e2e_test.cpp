@@ -825,6 +825,67 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                         const FMAIN_LOCKED_CONSTRAINT at = pellory_e2e_builder_location(d, pellory_e2e_atom(d, "top|pack|0~lut"));
                         pellory_e2e_expect_at(d, d.carry_chain().front(), at.get_x(), at.get_y(), at.get_sub_location());
                     }});
+    // A chain whose every layout runs into the LAB below, where a DDIO register of a group has
+    // its location: the group takes the sites there the chain leaves it.  Also with regions, and
+    // with two chain cells in regions as well.
+    static const auto ddio_in_lab = [](const DESIGN_GEN_FIT& d, int x, int y) {
+        std::set<std::pair<int, int>> labs;
+        const int pin = d.ddio_registers().front().second;
+        for (const auto& [reg, of] : d.ddio_registers())
+            if (of == pin) {
+                const DESIGN_GEN_FIT_LOCATION at = d.location_of(reg);
+                labs.insert({at.x, at.y});
+            }
+        EXPECT_EQ(labs, (std::set<std::pair<int, int>>{{x, y}}));
+    };
+    rows.push_back({"chain_start_above_a_lab_holding_a_ddio_register_14", 14,
+                    [](const DESIGN_GEN_FIT& d, int x, int y) {
+                        pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
+                        pellory_e2e_assign(d, d.ddio_registers().front().first, FMAIN_LOCKED_CONSTRAINT(x, y - 1));
+                    },
+                    [](const DESIGN_GEN_FIT& d, int x, int y) {
+                        const DESIGN_GEN_FIT_LOCATION start = d.location_of(d.carry_chain().front());
+                        EXPECT_EQ(std::make_pair(start.x, start.y), std::make_pair(x, y));
+                        ddio_in_lab(d, x, y - 1);
+                    },
+                    nullptr, 24});
+    rows.push_back({"chain_start_and_a_ddio_register_in_one_lab_regions_61", 61,
+                    [](const DESIGN_GEN_FIT& d, int x, int y) {
+                        pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y));
+                        pellory_e2e_assign(d, d.ddio_registers().front().first, FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y - 1));
+                    },
+                    [](const DESIGN_GEN_FIT& d, int x, int y) {
+                        const DESIGN_GEN_FIT_LOCATION start = d.location_of(d.carry_chain().front());
+                        EXPECT_EQ(std::make_pair(start.x, start.y), std::make_pair(x, y));
+                        ddio_in_lab(d, x, y - 1);
+                    },
+                    nullptr, 24});
+    rows.push_back({"chain_cells_8_and_19_and_a_ddio_register_in_regions_47", 47,
+                    [](const DESIGN_GEN_FIT& d, int x, int y) {
+                        pellory_e2e_assign(d, d.carry_chain()[8], FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y));
+                        pellory_e2e_assign(d, d.carry_chain()[19], FMAIN_LOCKED_CONSTRAINT::make_region(x - 1, y - 1, x + 1, y - 1));
+                        pellory_e2e_assign(d, d.ddio_registers().front().first, FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y - 1));
+                    },
+                    [](const DESIGN_GEN_FIT& d, int x, int y) {
+                        const DESIGN_GEN_FIT_LOCATION cell = d.location_of(d.carry_chain()[19]);
+                        EXPECT_EQ(std::make_pair(cell.x, cell.y), std::make_pair(x, y - 1));
+                        ddio_in_lab(d, x, y - 1);
+                    },
+                    nullptr, 24});
+    // Two exact locations no layout holds together: the node whose unit needs the place is named
+    // at its own location.
+    rows.push_back({"chain_start_whose_chain_needs_a_pairs_exact_location_14", 14,
+                    [](const DESIGN_GEN_FIT& d, int x, int y) {
+                        pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+                        pellory_e2e_assign(d, pellory_e2e_atom(d, "top|pack|0~lut"), FMAIN_LOCKED_CONSTRAINT(x, y - 1, 0));
+                    },
+                    nullptr,
+                    [](const DESIGN_GEN_FIT&, int x, int y) {
+                        return "Can't place node \"top|adder|sum0\" at location " + FMAIN_LOCKED_CONSTRAINT(x, y, 0).get_descriptive_string() +
+                               ", which node \"top|pack|0~lut\" at " + FMAIN_LOCKED_CONSTRAINT(x, y - 1, 0).get_descriptive_string() +
+                               " takes";
+                    },
+                    40, 2, INT_MAX, "EFITCC_LOCATION_ASSIGNED_TWICE"});
     for (const CASE& c : rows) {
         SCOPED_TRACE(c.name);
         MSG_TEST_CAPTURE capture;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,7 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
     FITCC_LOCATION_ASSIGNED_TWICE_ID = 298003,
     FITCC_LOCATION_BREAKS_UNIT_ID = 298004,
     FITCC_PLACEMENT_SEARCH_ABANDONED_ID = 298006,
+    FITCC_PLACEMENT_OUT_OF_MEMORY_ID = 298007,
 };
 
 // The most layouts the search tries before it gives up (far above what any set that a layout
@@ -99,26 +101,51 @@ public:
     template <class VISIT>
     void for_each_inside(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
     {
-        FITCC_GRID_SPAN span{};
-        if (m_by_column.empty() || names_no_location(locked) || !fitcc_grid_span(locked, device.get_nx(), device.get_ny(), span))
-            return;
         std::vector<int> inside;
-        for (int x = span.x_min; x <= span.x_max; ++x)
-            for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, span.y_min, INT_MIN});
-                 at != m_by_column.end() && at->x == x && at->y <= span.y_max; ++at)
-                inside.push_back(at->index);
+        in_span(device, locked, [&](int index) {
+            inside.push_back(index);
+            return true;
+        });
         std::sort(inside.begin(), inside.end());
-        for (const int index : inside) {
-            int x = 0;
-            int y = 0;
-            int z = 0;
-            device.get_location(index, x, y, z);
-            if (locked.contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
+        for (const int index : inside)
+            if (holds(device, locked, index))
                 visit(index);
-        }
+    }
+    // Whether a location of the device lies inside `locked`.
+    bool holds_a_location(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked) const
+    {
+        bool any = false;
+        in_span(device, locked, [&](int index) {
+            any = holds(device, locked, index);
+            return !any;
+        });
+        return any;
     }
 
 private:
+    // Calls `visit(index)` for the locations in the columns of the grid span of `locked` while
+    // it answers true.
+    template <class VISIT>
+    void in_span(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
+    {
+        FITCC_GRID_SPAN span{};
+        if (m_by_column.empty() || names_no_location(locked) || !fitcc_grid_span(locked, device.get_nx(), device.get_ny(), span))
+            return;
+        for (int x = span.x_min; x <= span.x_max; ++x)
+            for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, span.y_min, INT_MIN});
+                 at != m_by_column.end() && at->x == x && at->y <= span.y_max; ++at)
+                if (!visit(at->index))
+                    return;
+    }
+    static bool holds(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, int index)
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        device.get_location(index, x, y, z);
+        return locked.contains(FMAIN_LOCKED_CONSTRAINT(x, y, z));
+    }
+
     struct ENTRY
     {
         int x;
@@ -166,15 +193,32 @@ using FITCC_SITES = std::vector<std::pair<int, int>>;  // (atom id, location ind
 class FITCC_UNITS
 {
 public:
-    explicit FITCC_UNITS(const FITCC_DESIGN& design) : m_design(design) {}
+    FITCC_UNITS(const FITCC_DESIGN& design, const FITCC_DEVICE* device) : m_design(design), m_grid(device) {}
+
+    // Whether the location leaves an atom every place of the device: a region open on every
+    // side, or one over the whole grid.
+    bool holds_the_whole_device(const FMAIN_LOCKED_CONSTRAINT& locked) const
+    {
+        if (!locked.is_region())
+            return false;
+        if (locked.get_x_min() == -1 && locked.get_y_min() == -1 && locked.get_x_max() == -1 && locked.get_y_max() == -1)
+            return true;
+        FITCC_GRID_SPAN span{};
+        return m_grid != nullptr && !names_no_location(locked) && locked.get_x_min() <= 0 && locked.get_y_min() <= 0 &&
+               fitcc_grid_span(locked, m_grid->get_nx(), m_grid->get_ny(), span) && span.x_max == m_grid->get_nx() - 1 &&
+               span.y_max == m_grid->get_ny() - 1;
+    }
 
     // The member's user location when it binds: a lone atom's always, a member's of a unit of
     // several atoms only when the user assigned it through the design (not the builder's, nor one
-    // a fit carried to it); else null.
+    // a fit carried to it); else null.  A location that leaves the atom every place of the
+    // device binds nothing.
     const FMAIN_LOCKED_CONSTRAINT* binding_location(const FITCC_UNIT& unit, int member) const
     {
         const FMAIN_LOCKED_CONSTRAINT* user = m_design.get_atom_location_constraint(member)->get_locked_constraint(user_source());
-        return user != nullptr && (unit.members.size() == 1 || m_design.user_location_binds(member)) ? user : nullptr;
+        return user != nullptr && !holds_the_whole_device(*user) && (unit.members.size() == 1 || m_design.user_location_binds(member))
+                   ? user
+                   : nullptr;
     }
 
     // By atom id (after build_units): whether the atom's user location binds.
@@ -298,6 +342,7 @@ public:
 
 protected:
     const FITCC_DESIGN& m_design;
+    const FITCC_DEVICE* m_grid;  // null: no region holds the whole device unless open on every side
     std::vector<FITCC_UNIT> m_units;
     std::vector<int> m_unit_of;  // by atom id
 };
@@ -306,7 +351,7 @@ class FITCC_PLACER : private FITCC_UNITS
 {
 public:
     FITCC_PLACER(const FITCC_DESIGN& design, const FITCC_DEVICE& device)
-        : FITCC_UNITS(design), m_device(device), m_locations(static_cast<int>(device.get_location_count()))
+        : FITCC_UNITS(design, &device), m_device(device), m_locations(static_cast<int>(device.get_location_count()))
     {
     }
 
@@ -382,7 +427,8 @@ private:
                 const FMAIN_LOCKED_CONSTRAINT* binding = binding_location(unit, member);
                 const FMAIN_LOCKED_CONSTRAINT* effective = constraint->get_effective_locked_constraint();
                 m_binding[static_cast<std::size_t>(member)] = binding;
-                if (effective != nullptr && effective != binding && !names_no_location(*effective)) {
+                if (effective != nullptr && effective != binding && !names_no_location(*effective) &&
+                    !holds_the_whole_device(*effective)) {
                     m_preference[static_cast<std::size_t>(member)] = effective;
                     const bool users = constraint->get_source() == user_source();
                     m_preference_weight[static_cast<std::size_t>(member)] = users ? 2 : 1;
@@ -519,64 +565,140 @@ private:
 
     bool is_free(int index) const { return m_holder[static_cast<std::size_t>(index)] < 0; }
 
-    // The sites of a group in the column of `anchor`: members at their exact binding locations,
-    // then at their preferences there, then at the first sites that can take them; with `free`,
-    // on free sites only.
-    bool lay_out_group(const FITCC_UNIT& unit, int anchor, bool free, FITCC_SITES& sites, FITCC_LAYOUT_FAILURE* failure) const
+    // Calls `visit(index)` for each location of the column (LAB) of `anchor`, in sub-location order.
+    template <class VISIT>
+    void for_each_in_column(int anchor, VISIT visit) const
     {
-        sites.clear();
         int x = 0;
         int y = 0;
         int z = 0;
-        if (!location_of(anchor, x, y, z)) {
-            if (failure != nullptr)
-                *failure = {unit.cells.front(), false, 0};
-            return false;
-        }
-        std::vector<int> column;
+        if (!location_of(anchor, x, y, z))
+            return;
         for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
             if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
-                column.push_back(index);
+                visit(index);
                 ++seen;
             }
-        std::vector<int> site_of(unit.cells.size(), -1);
-        const auto usable = [&](std::size_t member, int index) {
-            const int atom_id = unit.cells[member];
-            return (!free || is_free(index)) && legal_at(atom_id, index) && binding_holds(atom_id, index) &&
-                   std::none_of(sites.begin(), sites.end(), [&](const auto& site) { return site.second == index; });
-        };
-        for (int pass = 0; pass < 3; ++pass)
-            for (std::size_t member = 0; member < unit.cells.size(); ++member) {
-                if (site_of[member] >= 0)
+    }
+    std::vector<int> column_of(int anchor) const
+    {
+        std::vector<int> column;
+        for_each_in_column(anchor, [&](int index) { column.push_back(index); });
+        return column;
+    }
+
+    // The sites of the registers of `groups`, all in the column of `anchor`: each on a location
+    // that can take it, inside its binding location, and (with `free`) free.  Which sites they
+    // take is a matching of registers to sites, so it exists exactly when any assignment does;
+    // with `sites`, each register takes its exact preference, then each other one the first
+    // site, where that leaves the others a matching.  False when no assignment exists, with the failure: the first register left
+    // without a site, against its binding location when that is exact.
+    bool lay_out_column(int anchor, const std::vector<const FITCC_UNIT*>& groups, bool free, FITCC_SITES* sites,
+                        FITCC_LAYOUT_FAILURE* failure) const
+    {
+        const std::vector<int> column = column_of(anchor);
+        std::vector<int> registers;
+        for (const FITCC_UNIT* group : groups)
+            registers.insert(registers.end(), group->cells.begin(), group->cells.end());
+        // allowed[r]: the column positions register r may take.
+        std::vector<std::vector<int>> allowed(registers.size());
+        for (std::size_t r = 0; r < registers.size(); ++r)
+            for (std::size_t position = 0; position < column.size(); ++position) {
+                const int index = column[position];
+                if ((!free || is_free(index)) && legal_at(registers[r], index) && binding_holds(registers[r], index))
+                    allowed[r].push_back(static_cast<int>(position));
+            }
+        std::vector<int> site_of(registers.size(), -1);      // by register: its column position
+        std::vector<int> register_at(column.size(), -1);     // by column position: its register
+        std::vector<char> fixed(registers.size(), 0);
+        std::vector<char> visited(column.size(), 0);
+        const std::function<bool(std::size_t)> augment = [&](std::size_t r) {
+            for (const int position : allowed[r]) {
+                const auto at = static_cast<std::size_t>(position);
+                if (visited[at] != 0)
                     continue;
-                const int atom_id = unit.cells[member];
-                const FMAIN_LOCKED_CONSTRAINT* wanted =
-                    pass == 0 ? m_binding[static_cast<std::size_t>(atom_id)] : m_preference[static_cast<std::size_t>(atom_id)];
-                if (pass < 2 && (wanted == nullptr || !wanted->is_specified_exactly()))
-                    continue;
-                for (const int index : column) {
-                    int sx = 0;
-                    int sy = 0;
-                    int sz = 0;
-                    location_of(index, sx, sy, sz);
-                    if ((pass == 2 || wanted->contains(FMAIN_LOCKED_CONSTRAINT(sx, sy, sz))) && usable(member, index)) {
-                        site_of[member] = index;
-                        sites.emplace_back(atom_id, index);
-                        break;
-                    }
-                }
-                if (site_of[member] < 0 && pass == 0) {
-                    if (failure != nullptr)
-                        *failure = {atom_id, true, sites.size()};
-                    return false;
-                }
-                if (site_of[member] < 0 && pass == 2) {
-                    if (failure != nullptr)
-                        *failure = {atom_id, false, sites.size()};
-                    return false;
+                visited[at] = 1;
+                const int holder = register_at[at];
+                if (holder < 0 || (fixed[static_cast<std::size_t>(holder)] == 0 && augment(static_cast<std::size_t>(holder)))) {
+                    register_at[at] = static_cast<int>(r);
+                    site_of[r] = position;
+                    return true;
                 }
             }
+            return false;
+        };
+        // A matching of the registers not fixed, from scratch: the first register left out, or -1.
+        const auto unmatched = [&]() {
+            for (std::size_t r = 0; r < registers.size(); ++r)
+                if (fixed[r] == 0 && site_of[r] >= 0) {
+                    register_at[static_cast<std::size_t>(site_of[r])] = -1;
+                    site_of[r] = -1;
+                }
+            for (std::size_t r = 0; r < registers.size(); ++r) {
+                if (fixed[r] != 0)
+                    continue;
+                std::fill(visited.begin(), visited.end(), 0);
+                if (!augment(r))
+                    return static_cast<int>(r);
+            }
+            return -1;
+        };
+        if (const int left = unmatched(); left >= 0) {
+            if (failure != nullptr) {
+                const FMAIN_LOCKED_CONSTRAINT* binding = m_binding[static_cast<std::size_t>(registers[static_cast<std::size_t>(left)])];
+                *failure = {registers[static_cast<std::size_t>(left)], binding != nullptr && binding->is_specified_exactly(),
+                            static_cast<std::size_t>(left)};
+            }
+            return false;
+        }
+        if (sites == nullptr)
+            return true;
+        const auto inside = [&](const FMAIN_LOCKED_CONSTRAINT* locked, int index) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            return locked != nullptr && locked->is_specified_exactly() && location_of(index, x, y, z) &&
+                   locked->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z));
+        };
+        // Register r at column position `position`, if the others still find sites: else as it was.
+        const auto settle = [&](std::size_t r, int position) {
+            const auto at = static_cast<std::size_t>(position);
+            if (register_at[at] >= 0 && fixed[static_cast<std::size_t>(register_at[at])] != 0)
+                return false;
+            if (site_of[r] >= 0)
+                register_at[static_cast<std::size_t>(site_of[r])] = -1;
+            if (register_at[at] >= 0)
+                site_of[static_cast<std::size_t>(register_at[at])] = -1;
+            register_at[at] = static_cast<int>(r);
+            site_of[r] = position;
+            fixed[r] = 1;
+            if (unmatched() < 0)
+                return true;
+            fixed[r] = 0;
+            const bool restored = unmatched() < 0;
+            HALVARDT_ASSERT(restored);
+            return false;
+        };
+        // First each register at its exact preference, then the rest at the first sites that
+        // leave the others a matching.
+        for (std::size_t r = 0; r < registers.size(); ++r)
+            for (const int position : allowed[r])
+                if (inside(m_preference[static_cast<std::size_t>(registers[r])], column[static_cast<std::size_t>(position)]) &&
+                    settle(r, position))
+                    break;
+        for (std::size_t r = 0; r < registers.size(); ++r)
+            for (std::size_t k = 0; fixed[r] == 0 && k < allowed[r].size(); ++k)
+                settle(r, allowed[r][k]);
+        sites->clear();
+        for (std::size_t r = 0; r < registers.size(); ++r)
+            sites->emplace_back(registers[r], column[static_cast<std::size_t>(site_of[r])]);
         return true;
+    }
+
+    // The sites of a group in the column of `anchor` (see lay_out_column).
+    bool lay_out_group(const FITCC_UNIT& unit, int anchor, bool free, FITCC_SITES& sites, FITCC_LAYOUT_FAILURE* failure) const
+    {
+        return lay_out_column(anchor, {&unit}, free, &sites, failure);
     }
 
     // The unit's sites at `anchor` on free sites: false when it does not fit there.
@@ -731,36 +853,56 @@ private:
     // layout holds them all.
     bool search(const std::vector<int>& constrained)
     {
-        // Units of one shape and candidates are interchangeable: one class, in index order.
+        const auto unit_at = [&](int u) -> const FITCC_UNIT& { return m_units[static_cast<std::size_t>(u)]; };
+        // Units of one shape and candidates are interchangeable: one class, in index order.  A
+        // shape is the kind, the cells and which have registers; a group's, its registers' types
+        // and modes (a group of several candidates has no exact binding location, so each of its
+        // registers may take any site of a candidate column that can hold it).
+        using FITCC_SHAPE = std::tuple<int, std::size_t, std::vector<std::pair<int, int>>>;
         const auto shape = [&](int u) {
-            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-            std::vector<int> regs;
+            const FITCC_UNIT& unit = unit_at(u);
+            std::vector<std::pair<int, int>> detail;
             for (const int reg : unit.regs)
-                regs.push_back(reg >= 0 ? 1 : 0);
-            return std::make_tuple(static_cast<int>(unit.kind), unit.cells.size(), regs, unit.candidates);
+                detail.emplace_back(reg >= 0 ? 1 : 0, 0);
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                for (const int reg : unit.cells) {
+                    const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(reg);
+                    detail.emplace_back(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1);
+                }
+                std::sort(detail.begin(), detail.end());
+            }
+            return FITCC_SHAPE(static_cast<int>(unit.kind), unit.cells.size(), std::move(detail));
         };
         std::vector<int> order = constrained;
-        std::vector<decltype(shape(0))> shapes(m_units.size());
+        std::vector<FITCC_SHAPE> shapes(m_units.size());
         for (const int u : order)
             shapes[static_cast<std::size_t>(u)] = shape(u);
+        // The units of fixed layouts first (the fewest candidates first), then the groups.
         std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const std::size_t ca = m_units[static_cast<std::size_t>(a)].candidates.size();
-            const std::size_t cb = m_units[static_cast<std::size_t>(b)].candidates.size();
-            if (ca != cb)
-                return ca < cb;
+            const bool group_a = unit_at(a).kind == FITCC_UNIT_GROUP;
+            const bool group_b = unit_at(b).kind == FITCC_UNIT_GROUP;
+            if (group_a != group_b)
+                return group_b;
+            const std::vector<int>& ca = unit_at(a).candidates;
+            const std::vector<int>& cb = unit_at(b).candidates;
+            if (ca.size() != cb.size())
+                return ca.size() < cb.size();
             if (shapes[static_cast<std::size_t>(a)] != shapes[static_cast<std::size_t>(b)])
                 return shapes[static_cast<std::size_t>(a)] < shapes[static_cast<std::size_t>(b)];
+            if (ca != cb)
+                return ca < cb;
             return a < b;
         });
         const std::size_t n = order.size();
         // By level: the level before in its class (-1: first), the class members from it on.
+        // Members of a class of fixed layouts take ever later candidates; of groups (which may
+        // share a column), no earlier ones.
         std::vector<int> class_previous(n, -1);
         std::vector<int> class_remaining(n, 1);
-        for (std::size_t i = 1; i < n; ++i) {
-            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[i])];
-            if (unit.kind != FITCC_UNIT_GROUP && shapes[static_cast<std::size_t>(order[i])] == shapes[static_cast<std::size_t>(order[i - 1])])
+        for (std::size_t i = 1; i < n; ++i)
+            if (shapes[static_cast<std::size_t>(order[i])] == shapes[static_cast<std::size_t>(order[i - 1])] &&
+                unit_at(order[i]).candidates == unit_at(order[i - 1]).candidates)
                 class_previous[i] = static_cast<int>(i) - 1;
-        }
         for (std::size_t i = n; i-- > 0;)
             if (i + 1 < n && class_previous[i + 1] == static_cast<int>(i))
                 class_remaining[i] = class_remaining[i + 1] + 1;
@@ -771,31 +913,40 @@ private:
         std::vector<std::vector<int>> conflicts(n);
         std::vector<FITCC_SITES> taken(n);
         std::vector<char> forward(n, 1);
+        std::map<int, std::vector<int>> reserved;  // by column anchor: the groups placed in the column
         int origin = -1;  // the unit whose dead end, reached going forward, started the last backing up
         FITCC_SITES sites;
+        FITCC_SITES probe;
         const auto add_conflict = [&](std::size_t level, int with) {
             if (with >= 0 && std::find(conflicts[level].begin(), conflicts[level].end(), with) == conflicts[level].end())
                 conflicts[level].push_back(with);
         };
-        // The levels holding the sites of the unit's layout at `anchor` (none: it fits).
+        // The groups placed in the column of `anchor`, and `also`.
+        const auto groups_in = [&](int anchor, const FITCC_UNIT& also) {
+            std::vector<const FITCC_UNIT*> groups{&also};
+            if (const auto found = reserved.find(anchor); found != reserved.end())
+                for (const int g : found->second)
+                    groups.push_back(&unit_at(g));
+            return groups;
+        };
+        // The levels holding the sites of the unit's layout at `anchor` (none: it fits).  A group
+        // fits in a column while its registers and those of the groups placed there still find
+        // free sites; else every level holding a site of the column or a group there is to blame.
         const auto blockers = [&](std::size_t level, int anchor) {
-            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
-            bool blocked = false;
+            const FITCC_UNIT& unit = unit_at(order[level]);
             if (unit.kind == FITCC_UNIT_GROUP) {
-                if (lay_out_group(unit, anchor, true, sites, nullptr))
+                if (lay_out_column(anchor, groups_in(anchor, unit), true, nullptr, nullptr))
                     return false;
-                int x = 0;
-                int y = 0;
-                int z = 0;
-                location_of(anchor, x, y, z);
-                for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
-                    if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
-                        ++seen;
-                        if (!is_free(index))
-                            add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
-                    }
+                for_each_in_column(anchor, [&](int index) {
+                    if (!is_free(index))
+                        add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
+                });
+                if (const auto found = reserved.find(anchor); found != reserved.end())
+                    for (const int g : found->second)
+                        add_conflict(level, level_of[static_cast<std::size_t>(g)]);
                 return true;
             }
+            bool blocked = false;
             lay_out_fixed(unit, anchor, sites, nullptr);
             for (const auto& [atom_id, index] : sites)
                 if (!is_free(index)) {
@@ -804,68 +955,201 @@ private:
                 }
             return blocked;
         };
-        // Capacity: the units not yet placed must still find distinct free candidate anchors (a
-        // matching of units to anchors whose whole layout is free; DDIO groups left out).  A
-        // level reached with no such matching has no layout below it.
-        std::vector<std::vector<FITCC_SITES>> layouts(n);
-        for (std::size_t level = 0; level < n; ++level) {
-            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
-            if (unit.kind == FITCC_UNIT_GROUP)
-                continue;
-            for (const int anchor : unit.candidates) {
-                lay_out_fixed(unit, anchor, sites, nullptr);
-                layouts[level].push_back(sites);
+        const auto unplace = [&](std::size_t level) {
+            for (const auto& site : taken[level])
+                m_holder[static_cast<std::size_t>(site.second)] = -1;
+            taken[level].clear();
+            const int u = order[level];
+            if (unit_at(u).kind == FITCC_UNIT_GROUP && level_of[static_cast<std::size_t>(u)] >= 0) {
+                std::vector<int>& held = reserved[unit_at(u).candidates[value[level]]];
+                held.erase(std::find(held.begin(), held.end(), u));
             }
+            level_of[static_cast<std::size_t>(u)] = -1;
+        };
+        // Capacity: the units not yet placed must still find distinct free sites, a unit of a fixed
+        // layout its layout's key site (its first register's, else its first cell's) at a
+        // candidate whose whole layout is free, each register of a group a site of a candidate
+        // column that can take it (a bipartite matching).  Any layout gives every unit and
+        // register such a site of its own, so a level reached with no matching has no layout
+        // below it.  Items of the matching: one per level of a fixed layout, one per register of
+        // a group's level.
+        std::vector<std::size_t> first_item(n + 1, 0);
+        for (std::size_t level = 0; level < n; ++level) {
+            const FITCC_UNIT& unit = unit_at(order[level]);
+            first_item[level + 1] = first_item[level] + (unit.kind == FITCC_UNIT_GROUP ? unit.cells.size() : 1);
         }
-        std::vector<int> matched(n, -1);                                      // by level: its candidate position
-        std::vector<int> owner(static_cast<std::size_t>(m_locations), -1);    // by anchor: the level matched to it
+        const std::size_t items = first_item[n];
+        std::vector<std::size_t> level_of_item(items, 0);
+        for (std::size_t level = 0; level < n; ++level)
+            for (std::size_t item = first_item[level]; item < first_item[level + 1]; ++item)
+                level_of_item[item] = level;
+        std::vector<int> matched_site(items, -1);                           // by item: the site it holds
+        std::vector<std::size_t> matched_value(items, 0);                   // by fixed layout's item: its candidate
+        std::vector<int> owner(static_cast<std::size_t>(m_locations), -1);  // by site: the item holding it
         std::vector<std::size_t> stamp(static_cast<std::size_t>(m_locations), 0);
         std::size_t round = 0;
-        const auto layout_free = [&](std::size_t level, std::size_t v) {
-            return std::all_of(layouts[level][v].begin(), layouts[level][v].end(),
-                               [&](const auto& site) { return is_free(site.second); });
+        // The key site of the level's layout at candidate `v`, -1 when a site of it is taken.
+        const auto free_key = [&](std::size_t level, std::size_t v) {
+            const FITCC_UNIT& unit = unit_at(order[level]);
+            const int anchor = unit.candidates[v];
+            // A candidate's layout holds (it was checked when the candidates were found): a
+            // single's is its anchor, a pair's its anchor and the register site beside it.
+            if (unit.kind == FITCC_UNIT_SINGLE)
+                return is_free(anchor) ? anchor : -1;
+            if (unit.kind == FITCC_UNIT_PAIR) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                location_of(anchor, x, y, z);
+                const int reg = m_device.get_location_index(x, y, z + 1);
+                return is_free(anchor) && is_free(reg) ? reg : -1;
+            }
+            lay_out_fixed(unit, anchor, probe, nullptr);
+            if (probe.empty() || !std::all_of(probe.begin(), probe.end(), [&](const auto& site) { return is_free(site.second); }))
+                return -1;
+            return probe[!unit.regs.empty() && unit.regs.front() >= 0 && probe.size() > 1 ? 1 : 0].second;
+        };
+        const auto register_of = [&](std::size_t item) {
+            const std::size_t level = level_of_item[item];
+            return unit_at(order[level]).cells[item - first_item[level]];
+        };
+        const auto unmatch_item = [&](std::size_t item) {
+            if (matched_site[item] >= 0)
+                owner[static_cast<std::size_t>(matched_site[item])] = -1;
+            matched_site[item] = -1;
         };
         const auto unmatch = [&](std::size_t level) {
-            if (matched[level] >= 0)
-                owner[static_cast<std::size_t>(m_units[static_cast<std::size_t>(order[level])].candidates[static_cast<std::size_t>(matched[level])])] = -1;
-            matched[level] = -1;
+            for (std::size_t item = first_item[level]; item < first_item[level + 1]; ++item)
+                unmatch_item(item);
         };
-        const std::function<bool(std::size_t)> augment = [&](std::size_t level) {
-            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
-            for (std::size_t v = 0; v < layouts[level].size(); ++v) {
-                const auto anchor = static_cast<std::size_t>(unit.candidates[v]);
-                if (stamp[anchor] == round || !layout_free(level, v))
+        const auto still_free = [&](std::size_t item) {
+            const std::size_t level = level_of_item[item];
+            if (unit_at(order[level]).kind == FITCC_UNIT_GROUP)
+                return is_free(matched_site[item]);
+            return free_key(level, matched_value[item]) >= 0;
+        };
+        const std::function<bool(std::size_t)> augment = [&](std::size_t item) {
+            const std::size_t level = level_of_item[item];
+            const FITCC_UNIT& unit = unit_at(order[level]);
+            const auto offer = [&](int site, std::size_t v) {
+                const auto at = static_cast<std::size_t>(site);
+                if (stamp[at] == round)
+                    return false;
+                stamp[at] = round;
+                if (owner[at] >= 0 && !augment(static_cast<std::size_t>(owner[at])))
+                    return false;
+                owner[at] = static_cast<int>(item);
+                matched_site[item] = site;
+                matched_value[item] = v;
+                return true;
+            };
+            if (unit.kind != FITCC_UNIT_GROUP) {
+                for (std::size_t v = 0; v < unit.candidates.size(); ++v)
+                    if (const int key = free_key(level, v); key >= 0 && offer(key, v))
+                        return true;
+                return false;
+            }
+            const int reg = register_of(item);
+            for (const int anchor : unit.candidates) {
+                bool found = false;
+                for_each_in_column(anchor, [&](int site) {
+                    found = found || (is_free(site) && stamp[static_cast<std::size_t>(site)] != round && legal_at(reg, site) &&
+                                      binding_holds(reg, site) && offer(site, 0));
+                });
+                if (found)
+                    return true;
+            }
+            return false;
+        };
+        // The groups not yet placed must also find room each in one column: a column whose free
+        // register sites, less those of the groups placed there, are F holds at most F / k of
+        // them, k the fewest registers of a group (a matching of groups to those places).
+        std::map<int, std::vector<std::size_t>> in_column;  // by column anchor: the group levels matched there
+        std::map<int, int> room;                             // by column anchor: how many groups it holds
+        std::map<int, std::size_t> column_stamp;
+        const std::function<bool(std::size_t)> augment_group = [&](std::size_t level) {
+            for (const int column : unit_at(order[level]).candidates) {
+                std::size_t& seen = column_stamp[column];
+                if (seen == round)
                     continue;
-                stamp[anchor] = round;
-                if (owner[anchor] < 0 || augment(static_cast<std::size_t>(owner[anchor]))) {
-                    owner[anchor] = static_cast<int>(level);
-                    matched[level] = static_cast<int>(v);
+                seen = round;
+                std::vector<std::size_t>& held = in_column[column];
+                bool fits = static_cast<int>(held.size()) < room[column];
+                for (std::size_t k = 0; !fits && k < held.size(); ++k)
+                    if (augment_group(held[k])) {
+                        held.erase(held.begin() + static_cast<std::ptrdiff_t>(k));
+                        fits = true;
+                    }
+                if (fits) {
+                    held.push_back(level);
                     return true;
                 }
             }
             return false;
         };
-        // -1 when the levels from `from` on can be matched; else the unit of the last that cannot
-        // (the one left without a place).
-        const auto unmatched_from = [&](std::size_t from) {
+        const auto groups_short_from = [&](std::size_t from) {
+            std::size_t fewest = SIZE_MAX;
             for (std::size_t level = from; level < n; ++level)
-                if (matched[level] >= 0 && !layout_free(level, static_cast<std::size_t>(matched[level])))
-                    unmatch(level);
+                if (unit_at(order[level]).kind == FITCC_UNIT_GROUP)
+                    fewest = std::min(fewest, unit_at(order[level]).cells.size());
+            if (fewest == SIZE_MAX)
+                return -1;
+            in_column.clear();
+            room.clear();
+            for (std::size_t level = from; level < n; ++level) {
+                const FITCC_UNIT& unit = unit_at(order[level]);
+                if (unit.kind != FITCC_UNIT_GROUP)
+                    continue;
+                const DEV_ELEMENT_ENUM element = m_device.get_element_enum(m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type());
+                for (const int column : unit.candidates) {
+                    if (room.count(column) != 0)
+                        continue;
+                    int free_sites = 0;
+                    for_each_in_column(column, [&](int index) {
+                        int x = 0;
+                        int y = 0;
+                        int z = 0;
+                        location_of(index, x, y, z);
+                        free_sites += is_free(index) && m_device.get_sub_location_type(x, y, z) == element ? 1 : 0;
+                    });
+                    if (const auto found = reserved.find(column); found != reserved.end())
+                        for (const int g : found->second)
+                            free_sites -= static_cast<int>(unit_at(g).cells.size());
+                    room[column] = std::max(0, free_sites) / static_cast<int>(fewest);
+                }
+            }
             int short_of = -1;
             for (std::size_t level = from; level < n; ++level) {
-                if (matched[level] >= 0 || m_units[static_cast<std::size_t>(order[level])].kind == FITCC_UNIT_GROUP)
+                if (unit_at(order[level]).kind != FITCC_UNIT_GROUP)
                     continue;
                 ++round;
-                if (!augment(level))
+                if (!augment_group(level))
                     short_of = order[level];
             }
             return short_of;
+        };
+        // -1 when the levels from `from` on can be matched; else the unit of the last that cannot
+        // (the one left without a place).
+        const auto unmatched_from = [&](std::size_t from) {
+            for (std::size_t item = first_item[from]; item < items; ++item)
+                if (matched_site[item] >= 0 && !still_free(item))
+                    unmatch_item(item);
+            int short_of = -1;
+            for (std::size_t item = first_item[from]; item < items; ++item) {
+                if (matched_site[item] >= 0)
+                    continue;
+                ++round;
+                if (!augment(item))
+                    short_of = order[level_of_item[item]];
+            }
+            return short_of >= 0 ? short_of : groups_short_from(from);
         };
         std::size_t steps = 0;
         std::size_t i = 0;
         while (i < n) {
             const int u = order[i];
-            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            const FITCC_UNIT& unit = unit_at(u);
+            const bool group = unit.kind == FITCC_UNIT_GROUP;
             if (forward[i] != 0 && next_value[i] == 0) {
                 if (const int short_of = unmatched_from(i); short_of >= 0) {
                     if (i == 0) {
@@ -876,10 +1160,7 @@ private:
                     origin = short_of;
                     for (std::size_t level = 0; level + 1 < i; ++level)
                         add_conflict(i - 1, static_cast<int>(level));
-                    for (const auto& site : taken[i - 1])
-                        m_holder[static_cast<std::size_t>(site.second)] = -1;
-                    taken[i - 1].clear();
-                    level_of[static_cast<std::size_t>(order[i - 1])] = -1;
+                    unplace(i - 1);
                     --i;
                     forward[i] = 0;
                     continue;
@@ -895,13 +1176,13 @@ private:
             }
             std::size_t from = next_value[i];
             const int previous = class_previous[i];
-            if (previous >= 0 && from <= value[static_cast<std::size_t>(previous)]) {
-                from = value[static_cast<std::size_t>(previous)] + 1;
+            if (previous >= 0 && (group ? from < value[static_cast<std::size_t>(previous)] : from <= value[static_cast<std::size_t>(previous)])) {
+                from = value[static_cast<std::size_t>(previous)] + (group ? 0 : 1);
                 add_conflict(i, previous);
             }
             // The class members still to place need as many free candidates from here on.
             bool dead = false;
-            if (class_remaining[i] > 1 || previous >= 0) {
+            if (!group && (class_remaining[i] > 1 || previous >= 0)) {
                 std::size_t free = 0;
                 for (std::size_t v = from; v < unit.candidates.size(); ++v)
                     free += blockers(i, unit.candidates[v]) ? 0 : 1;
@@ -918,13 +1199,14 @@ private:
                 const int anchor = unit.candidates[v];
                 if (blockers(i, anchor))
                     continue;
-                if (unit.kind == FITCC_UNIT_GROUP)
-                    lay_out_group(unit, anchor, true, sites, nullptr);
-                else
+                if (group) {
+                    reserved[anchor].push_back(u);
+                } else {
                     lay_out_fixed(unit, anchor, sites, nullptr);
-                for (const auto& site : sites)
-                    m_holder[static_cast<std::size_t>(site.second)] = u;
-                taken[i] = sites;
+                    for (const auto& site : sites)
+                        m_holder[static_cast<std::size_t>(site.second)] = u;
+                    taken[i] = sites;
+                }
                 unmatch(i);
                 level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
                 value[i] = v;
@@ -953,12 +1235,8 @@ private:
                 if (level != back)
                     add_conflict(static_cast<std::size_t>(back), level);
             // Unplace the levels from `back` on; those after it start afresh.
-            for (std::size_t level = i; level-- > static_cast<std::size_t>(back);) {
-                for (const auto& site : taken[level])
-                    m_holder[static_cast<std::size_t>(site.second)] = -1;
-                taken[level].clear();
-                level_of[static_cast<std::size_t>(order[level])] = -1;
-            }
+            for (std::size_t level = i; level-- > static_cast<std::size_t>(back);)
+                unplace(level);
             for (std::size_t level = static_cast<std::size_t>(back) + 1; level <= i; ++level) {
                 next_value[level] = 0;
                 conflicts[level].clear();
@@ -969,20 +1247,47 @@ private:
         for (std::size_t level = 0; level < n; ++level)
             for (const auto& site : taken[level])
                 m_placed.push_back(site);
+        // Every fixed layout is in place: each column's groups take their sites.
+        for (auto& [anchor, held] : reserved) {
+            if (held.empty())
+                continue;
+            std::sort(held.begin(), held.end());
+            std::vector<const FITCC_UNIT*> groups;
+            for (const int g : held)
+                groups.push_back(&unit_at(g));
+            const bool laid_out = lay_out_column(anchor, groups, true, &sites, nullptr);
+            HALVARDT_ASSERT(laid_out);
+            for (const auto& site : sites) {
+                m_holder[static_cast<std::size_t>(site.second)] = unit_of(site.first);
+                m_placed.push_back(site);
+            }
+        }
         return true;
     }
 
-    // The unit left without a place and the units whose candidates take its places.
+    // The unit left without a place and the units whose candidates take its places: the unit's
+    // member with the binding location that placed it, with that location, and each taker's, with
+    // its own (and, in brackets, its other members' binding locations); one taker alone at an
+    // exact location inside the unit's is named by itself ("which node ... takes").
     void report_search_failure(int u, const std::vector<int>& constrained)
     {
         const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
         std::vector<char> wanted(static_cast<std::size_t>(m_locations), 0);
         FITCC_SITES sites;
-        const auto sites_of = [&](const FITCC_UNIT& of, int anchor) {
-            if (of.kind == FITCC_UNIT_GROUP)
-                lay_out_group(of, anchor, false, sites, nullptr);
-            else
+        // The sites the unit may take at `anchor`: its layout's, or a group's column's sites
+        // that one of its registers may take.
+        const auto sites_of = [&](const FITCC_UNIT& of, int anchor) -> const FITCC_SITES& {
+            sites.clear();
+            if (of.kind != FITCC_UNIT_GROUP) {
                 lay_out_fixed(of, anchor, sites, nullptr);
+                return sites;
+            }
+            for (const int index : column_of(anchor))
+                for (const int reg : of.cells)
+                    if (legal_at(reg, index) && binding_holds(reg, index)) {
+                        sites.emplace_back(reg, index);
+                        break;
+                    }
             return sites;
         };
         for (const int anchor : unit.candidates)
@@ -1001,7 +1306,8 @@ private:
                 takers.push_back(other);
         }
         const int pivot = unit.pivot;
-        const std::string where = m_binding[static_cast<std::size_t>(pivot)]->get_descriptive_string();
+        const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(pivot)];
+        const std::string where = binding.get_descriptive_string();
         // A unit with several binding locations: its pivot's, then the others' that constrain it.
         const auto others_binding = [&](const FITCC_UNIT& of) {
             std::string with;
@@ -1011,20 +1317,27 @@ private:
                             m_binding[static_cast<std::size_t>(member)]->get_descriptive_string();
             return with.empty() ? with : with + ")";
         };
-        if (takers.size() == 1 && others_binding(m_units[static_cast<std::size_t>(takers.front())]).empty()) {
-            const int taker = m_units[static_cast<std::size_t>(takers.front())].pivot;
-            const std::unique_ptr<MSG_E> message(fitcc_location_taken_message(
-                m_design, *m_design.get_cdb_atom_node(pivot), *m_binding[static_cast<std::size_t>(pivot)],
-                *m_design.get_cdb_atom_node(taker)));
-            message->post();
-            return;
-        }
         std::string nodes;
         for (std::size_t t = 0; t < takers.size(); ++t) {
-            const int taker = m_units[static_cast<std::size_t>(takers[t])].pivot;
-            nodes += std::string(t == 0 ? "" : t + 1 == takers.size() ? " and " : ", ") + "\"" + name(taker) + "\" at " +
-                     m_binding[static_cast<std::size_t>(taker)]->get_descriptive_string() +
-                     others_binding(m_units[static_cast<std::size_t>(takers[t])]);
+            const FITCC_UNIT& of = m_units[static_cast<std::size_t>(takers[t])];
+            nodes += std::string(t == 0 ? "" : t + 1 == takers.size() ? " and " : ", ") + "\"" + name(of.pivot) + "\" at " +
+                     m_binding[static_cast<std::size_t>(of.pivot)]->get_descriptive_string() + others_binding(of);
+        }
+        if (takers.size() == 1) {
+            const FITCC_UNIT& of = m_units[static_cast<std::size_t>(takers.front())];
+            const FMAIN_LOCKED_CONSTRAINT& held = *m_binding[static_cast<std::size_t>(of.pivot)];
+            if (others_binding(of).empty() && held.is_specified_exactly() &&
+                binding.contains(FMAIN_LOCKED_CONSTRAINT(held.get_x(), held.get_y(), held.get_sub_location()))) {
+                const std::unique_ptr<MSG_E> message(
+                    fitcc_location_taken_message(m_design, *m_design.get_cdb_atom_node(pivot), binding, *m_design.get_cdb_atom_node(of.pivot)));
+                message->post();
+                return;
+            }
+            post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!, which node %3!s! takes/"
+                                 "EFITCC_LOCATION_ASSIGNED_TWICE",
+                                 name(pivot), where, nodes);
+            return;
         }
         post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                              "Can't place node \"%1!s!\" at location %2!s!, which nodes %3!s! take/"
@@ -1196,9 +1509,7 @@ bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITC
     const auto holds_a_device_location = [&](const FMAIN_LOCKED_CONSTRAINT& locked) {
         if (areas == nullptr)
             areas.reset(new FITCC_GRID_AREAS(device));
-        bool holds = false;
-        areas->for_each_inside(device, locked, [&](int) { holds = true; });
-        return holds;
+        return areas->holds_a_location(device, locked);
     };
     bool all = true;
     for (int id = 0; id <= design.get_max_atom_id(false); ++id) {
@@ -1226,11 +1537,23 @@ bool fitcc_user_locations_have_their_form(const FITCC_DESIGN& design, const FITC
     return all;
 }
 
-bool fitcc_place_design(FITCC_DESIGN& design, const FITCC_DEVICE& device) { return FITCC_PLACER(design, device).run(); }
+bool fitcc_place_design(FITCC_DESIGN& design, const FITCC_DEVICE& device)
+{
+    // The atoms take their places only at the end of a run, where nothing is allocated: a run
+    // that runs out of memory has placed nothing.
+    try {
+        return FITCC_PLACER(design, device).run();
+    } catch (const std::bad_alloc&) {
+        post_placement_error(FITCC_PLACEMENT_OUT_OF_MEMORY_ID,
+                             "Can't place the design: the placement ran out of memory/EFITCC_PLACEMENT_OUT_OF_MEMORY");
+        return false;
+    }
+}
 
 std::vector<char> FITCC_DESIGN::get_binding_user_locations() const
 {
-    FITCC_UNITS units(*this);
+    const FITCC_DEVICE* device = FITCC_ENV::has_env() && FITCC_ENV::get_env()->get_design() == this ? FITCC_ENV::get_env()->get_device() : nullptr;
+    FITCC_UNITS units(*this, device);
     units.build_units();
     return units.binding_user_locations();
 }

@@ -21,23 +21,33 @@
 // (its anchor) at which every member has a location of the device that can take it (in its
 // mode) inside its binding location, if any.
 //
-// Search.  The units with a binding location are placed first by one complete search: the one
-// with the fewest candidates first, its candidates in the order of their rank (then those
-// taking fewer sites that the other units' preferences name, then location index), going back
-// to the latest unit that took a place another unit needed when a unit finds none free (units
-// of the same shape and candidates take their candidates in that order one after the other, so
-// that no two orders of them are tried).  On reaching each unit it checks capacity: the units
-// not yet placed must still be matched to distinct candidate anchors whose layouts are free (a
-// bipartite matching; DDIO groups left out), else it goes back at once, so that a set with more
+// Search.  The units with a binding location are placed first by one complete search: the units
+// of fixed layouts (pairs, chains, lone atoms) first, the one with the fewest candidates first,
+// its candidates in the order of their rank (then those taking fewer sites that the other units'
+// preferences name, then location index), then the DDIO groups, each taking a column among its
+// candidates; going back to the latest unit that took a place another unit needed when a unit
+// finds none free (units of the same shape and candidates take their candidates in that order
+// one after the other, groups no earlier one, so that no two orders of them are tried).  A group
+// in a column only reserves room: it fits while the registers of all groups in the column can be
+// matched to distinct free sites of the column that can take them, inside their binding
+// locations (a bipartite matching, exact whatever the sites).  As every fixed layout is placed
+// before any group, the free sites of a column are known when a group is tried there, so the
+// search over columns with that check finds a layout whenever one exists; the groups' sites are
+// then chosen by the matching (each register at its exact preference where the others still
+// find sites).  On reaching each unit it checks capacity: the units not yet placed must still be
+// matched to distinct free sites (a unit of a fixed layout the key site of a candidate whose
+// layout is free, each group register a site of a candidate column), and the groups not yet
+// placed to columns with room for them, else it goes back at once, so that a set with more
 // units than places is refused without trying the ways to fill them.  As the last guard against
 // a hostile set it gives up after a bounded number of steps (298006), far above what any set
-// that capacity refuses or a layout holds needs.  What it finds depends on the set of constraints only
-// (units are numbered by their atoms), never on the order they were given.  Then every other
-// unit goes to its best-ranked free place among those its preferences name or in their columns
-// (units with a user-source preference first), and the rest (the chains first) to the first
-// free place in location index order whose element is the one its first atom's type is placed
-// in.  Atoms of a type the device has
-// no element for stay unplaced.
+// that capacity refuses or a layout holds needs.  What it finds depends on the set of constraints
+// only (units are numbered by their atoms), never on the order they were given.  A location that
+// leaves a unit every place of the device (a region open on every side or over the whole grid)
+// binds nothing.  Then every other unit goes to its best-ranked free place among those its
+// preferences name or in their columns (units with a user-source preference first), and the rest
+// (the chains first) to the first free place in location index order whose element is the one
+// its first atom's type is placed in.  Atoms of a type the device has no element for stay
+// unplaced.
 //
 // Refusals (errors; a refused placement places nothing and the answer is false):
 //   298001  a binding location with no location of the device inside;
@@ -50,10 +60,12 @@
 //           node <other> at location ...");
 //   298003  the search found no layout holding every binding location: the unit left without a
 //           place, named by its member with a binding location and that location, and the
-//           units whose candidates take its places, each with its binding location (and, in
-//           brackets, its other members' binding locations that constrain it);
+//           units whose candidates take its places, each with its own binding location (and, in
+//           brackets, its other members' binding locations that constrain it; one unit alone at
+//           an exact location inside the refused one is named without it);
 //   298006  the search was abandoned after its bound of steps, before it found a layout or
-//           showed that none exists.
+//           showed that none exists;
+//   298007  the placement ran out of memory (no exception leaves it).
 // After a successful search, warning 298005 names each member of a unit placed for a binding
 // location whose location of another source the unit could not keep.
 //

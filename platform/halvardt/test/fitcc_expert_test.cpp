@@ -280,6 +280,41 @@ TEST(FitccPlacement, APartialLocationOrRegionPlacesThePinInsideIt)
     }
 }
 
+// An expert whose preparation places the first pin on the second pad, as a family's I/O
+// placement places a pin before the placement runs.
+class PIN_PLACING_EXPERT : public FITCC_FAMILY_EXPERT
+{
+public:
+    bool fitter_preparation() override
+    {
+        FITCC_ENV::get_env()->get_design()->get_cdb_atom_node(0)->set_location(1, static_cast<DEV_ELEMENT_ENUM>(610));
+        return true;
+    }
+};
+
+// A region open on every side, or one over the whole grid, leaves the pin every place: it is
+// no location, so the pin stays where the family placed it before the placement.
+TEST(FitccPlacement, ARegionOverTheWholeDeviceIsNoLocation)
+{
+    const std::optional<FMAIN_LOCKED_CONSTRAINT> cases[] = {
+        std::nullopt, FMAIN_LOCKED_CONSTRAINT::make_region(-1, -1, -1, -1), FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 1, 1),
+        FMAIN_LOCKED_CONSTRAINT::make_region(-1, 0, 7, -1)};
+    for (const std::optional<FMAIN_LOCKED_CONSTRAINT>& region : cases) {
+        SCOPED_TRACE(region.has_value() ? region->get_descriptive_string() : "no location");
+        FITCC_PLACEMENT_FIT fit;
+        if (region.has_value())
+            fit.env.assign_location(0, *region);
+        ASSERT_NE(fit.env.install(), nullptr);
+        PIN_PLACING_EXPERT expert;
+        FITCC_ENV::set_family_expert(&expert);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        EXPECT_TRUE(capture.messages().empty());
+        EXPECT_EQ(fit.location_of(0), 1);
+        EXPECT_EQ(fit.location_of(1), 0);
+    }
+}
+
 // An expert whose preparation notes what the fit starts from, then carries the user's
 // assignment over to the second pin as a chain propagation does (under the user's source).
 class CARRYING_EXPERT : public FITCC_FAMILY_EXPERT
@@ -490,7 +525,7 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
          {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1), USER}}},
         // The cell the register needs is another's: the lone cell's, whose own location binds it.
         {"a register beside another cell", {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2)}}, {},
-         "298003 Can't place node \"reg\" at location X0_Y1_N3, which node \"lone\" takes",
+         "298003 Can't place node \"reg\" at location X0_Y1_N3, which node \"lone\" at X0_Y1_N2 takes",
          {{REG, FMAIN_LOCKED_CONSTRAINT(0, 1, 3), USER}}},
         {"a chain off the bottom of the column", {}, {},
          "298004 Can't place node \"c0\" at location X0_Y0_N2: node \"c1\", which must stay with it in its logic "
@@ -677,6 +712,7 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
         std::map<std::string, std::string> expected = {};   // node -> where (a location or a LAB)
         std::string error = "";                             // or the one error, with its id
         int pairs = 16;
+        std::vector<std::string> warnings = {};             // posted before, with their ids
     };
     // Pairs `from` on, `count` of them, at `where`.
     const auto pairs_from = [](int from, int count, const FMAIN_LOCKED_CONSTRAINT& where) {
@@ -686,6 +722,9 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
         return located;
     };
     const FMAIN_LOCKED_CONSTRAINT both = FMAIN_LOCKED_CONSTRAINT::make_region(1, 2, 1, 3);
+    // The DDIO placement's locations that a user location of the group moves it from.
+    const std::string hi_ddio = "298005 Location X1_Y1_N1 of source 0x20000000 for node \"hi\" is ignored: ";
+    const std::string lo_ddio = "298005 Location X1_Y1_N3 of source 0x20000000 for node \"lo\" is ignored: ";
     const CASE cases[] = {
         {"a later chain cell at an exact location", 10, {{"sum3", FMAIN_LOCKED_CONSTRAINT(1, 2, 6)}},
          {{"sum0", "X1_Y2_N0"}, {"sum9", "X1_Y2_N18"}}},
@@ -709,7 +748,32 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
          {{"hi", "X1_Y1"}, {"lo", "X1_Y1_N3"}, {"pack|0~reg", "X1_Y1_N1"}}},
         {"a chain over the DDIO registers' LAB", 20, {{"sum0", FMAIN_LOCKED_CONSTRAINT(1, 2, 0)}},
          {{"sum19", "X1_Y1_N6"}, {"hi", "X1_Y1"}, {"lo", "X1_Y1"}}},
+        // A chain whose only layouts run into the LAB of the DDIO registers leaves the group the
+        // sites it does not need there.
+        {"a chain start and a DDIO register on the LABs above and below", 24,
+         {{"sum0", lab(2)}, {"lo", lab(1)}}, {{"sum0", "X1_Y2_N12"}, {"sum23", "X1_Y1_N26"}, {"hi", "X1_Y1_N29"}, {"lo", "X1_Y1_N31"}},
+         "", 16,
+         {hi_ddio + "the user assigned node \"lo\" location X1_Y1, which puts the node at X1_Y1_N29",
+          lo_ddio + "the user assigned the node location X1_Y1_N31"}},
+        {"a chain start and a DDIO register in one-LAB regions", 24,
+         {{"sum0", FMAIN_LOCKED_CONSTRAINT::make_region(1, 2, 1, 2)}, {"hi", FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 1)}},
+         {{"sum0", "X1_Y2_N12"}, {"hi", "X1_Y1_N29"}, {"lo", "X1_Y1_N31"}}, "", 16,
+         {hi_ddio + "the user assigned the node location X1_Y1_N29",
+          lo_ddio + "the user assigned node \"hi\" location X1_Y1_TO_X1_Y1, which puts the node at X1_Y1_N31"}},
+        {"two chain cells in regions and a DDIO register on the LAB of one", 24,
+         {{"sum8", FMAIN_LOCKED_CONSTRAINT::make_region(1, 2, 1, 2)}, {"sum19", FMAIN_LOCKED_CONSTRAINT::make_region(0, 1, 2, 1)},
+          {"lo", FMAIN_LOCKED_CONSTRAINT::make_region(1, 2, 1, 2)}},
+         {{"sum8", "X1_Y2"}, {"sum19", "X1_Y1"}, {"hi", "X1_Y2_N1"}, {"lo", "X1_Y2_N3"}}, "", 16,
+         {lo_ddio + "the user assigned the node location X1_Y2_TO_X1_Y2",
+          hi_ddio + "the user assigned node \"lo\" location X1_Y2_TO_X1_Y2, which puts the node at X1_Y2_N1"}},
         // No layout holds them: the refusal names the real conflict.
+        {"a chain start whose chain needs the site of a pair's exact location", 20,
+         {{"sum0", FMAIN_LOCKED_CONSTRAINT(1, 3, 0)}, {"pack|0~lut", FMAIN_LOCKED_CONSTRAINT(1, 2, 0)}}, {},
+         "298003 Can't place node \"sum0\" at location X1_Y3_N0, which node \"pack|0~lut\" at X1_Y2_N0 takes"},
+        {"a chain whose every layout needs the LAB that a DDIO group fills", 32,
+         {{"sum0", lab(3)}, {"hi", lab(2)}}, {},
+         "298003 Can't place node \"hi\" at location X1_Y2, which node \"sum0\" at X1_Y3 takes", 16,
+         {hi_ddio + "the user assigned the node location X1_Y2"}},
         {"two chain cells sixteen apart in one LAB", 20, {{"sum0", lab(2)}, {"sum16", lab(2)}}, {},
          "298004 Can't place node \"sum16\" at location X1_Y2: no layout of its logic element or carry chain holds it "
          "together with node \"sum0\" at location X1_Y2"},
@@ -772,7 +836,10 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
                 std::vector<std::string> messages;
                 for (const MSG_TEST_RECORD& record : capture.messages())
                     messages.push_back(std::to_string(record.id) + " " + record.text);
-                EXPECT_EQ(messages, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error});
+                std::vector<std::string> expected_messages = c.warnings;
+                if (!c.error.empty())
+                    expected_messages.push_back(c.error);
+                EXPECT_EQ(messages, expected_messages);
                 if (!c.error.empty())
                     continue;
                 for (const auto& [name, where] : c.expected) {
@@ -809,85 +876,135 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
 }
 
 // The placement fits a set of user locations exactly when some layout holds them all, as a
-// search of every layout tells (the plain reference): a three-cell chain and three LUT/register
-// pairs on two LABs of four logic elements (X1_Y2 above X1_Y1), under every set of the
-// locations below.
+// search of every layout tells (the plain reference): a three-cell chain, three LUT/register
+// pairs and a DDIO register group of two registers on two LABs of four logic elements (X1_Y2
+// above X1_Y1), under every set of the locations below.  A group register takes the register
+// site of a logic element that no chain cell or pair has, both in one LAB.
 TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
 {
     constexpr int ELEMENTS = 4;  // per LAB
     // Logic element e: LAB Y2 for e < 4, then Y1; its cell at Z 2 (e % 4), its register beside it.
     const auto site = [](int element) { return FMAIN_LOCKED_CONSTRAINT(1, 2 - element / ELEMENTS, element % ELEMENTS * 2); };
+    const auto register_site = [&](int element) {
+        const FMAIN_LOCKED_CONSTRAINT cell = site(element);
+        return FMAIN_LOCKED_CONSTRAINT(cell.get_x(), cell.get_y(), cell.get_sub_location() + 1);
+    };
     const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> first_cell = {
         std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 2), FMAIN_LOCKED_CONSTRAINT(1, 1), FMAIN_LOCKED_CONSTRAINT(1, 2, 4)};
     const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> last_cell = {std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 1),
                                                                            FMAIN_LOCKED_CONSTRAINT(1, 1, 0)};
     const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> lut = {std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 2),
                                                                      FMAIN_LOCKED_CONSTRAINT(1, 1)};
+    // The group's first register: in a LAB, in a one-LAB region, or at an exact site.
+    const std::vector<std::optional<FMAIN_LOCKED_CONSTRAINT>> group = {
+        std::nullopt, FMAIN_LOCKED_CONSTRAINT(1, 2), FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 1), FMAIN_LOCKED_CONSTRAINT(1, 1, 3)};
     const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
     int fitted = 0;
     int refused = 0;
     for (std::size_t a = 0; a < first_cell.size(); ++a)
         for (std::size_t b = 0; b < last_cell.size(); ++b)
-            for (std::size_t p = 0; p < lut.size() * lut.size() * lut.size(); ++p) {
-                // The locations of the chain's first and last cells and of the three LUTs.
-                const std::optional<FMAIN_LOCKED_CONSTRAINT> wanted[5] = {
-                    first_cell[a], last_cell[b], lut[p % 3], lut[p / 3 % 3], lut[p / 9]};
-                // The reference: every chain start and every choice of elements for the pairs.
-                const auto holds = [&](int unit, int element) {
-                    return !wanted[unit].has_value() || wanted[unit]->contains(site(element));
-                };
-                bool some_layout = false;
-                for (int start = 0; start + 2 < 2 * ELEMENTS && !some_layout; ++start)
-                    for (int e0 = 0; e0 < 2 * ELEMENTS && !some_layout; ++e0)
-                        for (int e1 = 0; e1 < 2 * ELEMENTS && !some_layout; ++e1)
-                            for (int e2 = 0; e2 < 2 * ELEMENTS && !some_layout; ++e2) {
-                                const std::set<int> used = {start, start + 1, start + 2, e0, e1, e2};
-                                some_layout = used.size() == 6 && holds(0, start) && holds(1, start + 2) && holds(2, e0) &&
-                                              holds(3, e1) && holds(4, e2);
-                            }
-                SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(p));
-                fmain_test_reset();
-                CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
-                std::vector<int> cells;
-                for (int i = 0; i < 6; ++i) {
-                    CDB_ATOM_NODE* cell = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "l" + std::to_string(i));
-                    CDB_ATOM_NODE* reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "r" + std::to_string(i));
-                    CDB_ATOM_NETLIST_BUILDER::connect(cell, static_cast<DB_OUTPUT_PORT_TYPE>(9), reg,
-                                                      static_cast<DB_INPUT_PORT_TYPE>(20));
-                    if (i == 1 || i == 2)
-                        CDB_ATOM_NETLIST_BUILDER::connect(netlist.get_netlist()->get_atom_node(cells.back()),
-                                                          static_cast<DB_OUTPUT_PORT_TYPE>(0), cell,
-                                                          static_cast<DB_INPUT_PORT_TYPE>(2));
-                    cells.push_back(cell->get_id());
+            for (std::size_t p = 0; p < lut.size() * lut.size() * lut.size(); ++p)
+                for (std::size_t g = 0; g < group.size(); ++g) {
+                    // The locations of the chain's first and last cells and of the three LUTs.
+                    const std::optional<FMAIN_LOCKED_CONSTRAINT> wanted[5] = {
+                        first_cell[a], last_cell[b], lut[p % 3], lut[p / 3 % 3], lut[p / 9]};
+                    // The reference: every chain start, every choice of elements for the pairs and
+                    // for the group's registers, of the units with a location.
+                    const auto holds = [&](int unit, int element) {
+                        return !wanted[unit].has_value() || wanted[unit]->contains(site(element));
+                    };
+                    const auto group_fits = [&](const std::set<int>& used) {
+                        if (!group[g].has_value())
+                            return true;
+                        for (int hi = 0; hi < 2 * ELEMENTS; ++hi)
+                            for (int lo = 0; lo < 2 * ELEMENTS; ++lo)
+                                if (hi != lo && hi / ELEMENTS == lo / ELEMENTS && used.count(hi) == 0 && used.count(lo) == 0 &&
+                                    group[g]->contains(register_site(hi)))
+                                    return true;
+                        return false;
+                    };
+                    bool some_layout = false;
+                    for (int start = 0; start + 2 < 2 * ELEMENTS && !some_layout; ++start)
+                        for (int e0 = 0; e0 < 2 * ELEMENTS && !some_layout; ++e0)
+                            for (int e1 = 0; e1 < 2 * ELEMENTS && !some_layout; ++e1)
+                                for (int e2 = 0; e2 < 2 * ELEMENTS && !some_layout; ++e2) {
+                                    // Units without a location go wherever room is left: a layout
+                                    // need not hold them.
+                                    std::vector<int> elements;
+                                    if (wanted[0].has_value() || wanted[1].has_value())
+                                        elements.insert(elements.end(), {start, start + 1, start + 2});
+                                    for (const auto& [unit, element] : {std::pair{2, e0}, std::pair{3, e1}, std::pair{4, e2}})
+                                        if (wanted[unit].has_value())
+                                            elements.push_back(element);
+                                    const std::set<int> used(elements.begin(), elements.end());
+                                    some_layout = used.size() == elements.size() && holds(0, start) && holds(1, start + 2) &&
+                                                  holds(2, e0) && holds(3, e1) && holds(4, e2) && group_fits(used);
+                                }
+                    SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(p) + " " + std::to_string(g));
+                    fmain_test_reset();
+                    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+                    std::vector<int> cells;
+                    for (int i = 0; i < 6; ++i) {
+                        CDB_ATOM_NODE* cell = netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "l" + std::to_string(i));
+                        CDB_ATOM_NODE* reg = netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "r" + std::to_string(i));
+                        CDB_ATOM_NETLIST_BUILDER::connect(cell, static_cast<DB_OUTPUT_PORT_TYPE>(9), reg,
+                                                          static_cast<DB_INPUT_PORT_TYPE>(20));
+                        if (i == 1 || i == 2)
+                            CDB_ATOM_NETLIST_BUILDER::connect(netlist.get_netlist()->get_atom_node(cells.back()),
+                                                              static_cast<DB_OUTPUT_PORT_TYPE>(0), cell,
+                                                              static_cast<DB_INPUT_PORT_TYPE>(2));
+                        cells.push_back(cell->get_id());
+                    }
+                    const std::vector<int> registers = {netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "hi")->get_id(),
+                                                        netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "lo")->get_id()};
+                    FITCC_TEST_ENV_BUILDER env;
+                    for (int element = 0; element < 2 * ELEMENTS; ++element)
+                        for (const int half : {0, 1}) {
+                            const FMAIN_LOCKED_CONSTRAINT at = site(element);
+                            env.device().add_location(1, at.get_y(), at.get_sub_location() + half,
+                                                      static_cast<DEV_ELEMENT_ENUM>(half == 0 ? 516 : 517));
+                            env.device().allow(half == 0 ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 1,
+                                               at.get_y(), at.get_sub_location() + half);
+                        }
+                    env.device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+                    env.device().set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
+                    ASSERT_NE(env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14)).install(), nullptr);
+                    FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
+                    const int located[5] = {cells[0], cells[2], cells[3], cells[4], cells[5]};
+                    for (int unit = 0; unit < 5; ++unit)
+                        if (wanted[unit].has_value()) {
+                            const FMAIN_LOCATION_CONSTRAINT constraint(*wanted[unit], user);
+                            EXPECT_TRUE(design->add_atom_location_constraint(located[unit], &constraint, &user));
+                        }
+                    if (group[g].has_value()) {
+                        const FMAIN_LOCATION_CONSTRAINT constraint(*group[g], user);
+                        EXPECT_TRUE(design->add_atom_location_constraint(registers[0], &constraint, &user));
+                    }
+                    DDIO_PLACING_EXPERT expert(registers);
+                    FITCC_ENV::set_family_expert(&expert);
+                    MSG_TEST_CAPTURE capture;
+                    const bool fits = FITCC_EXPERT(nullptr, 0).invoke_fitter();
+                    EXPECT_EQ(fits, some_layout);
+                    std::size_t errors = 0;
+                    for (const MSG_TEST_RECORD& record : capture.messages())
+                        errors += record.kind == MSG_TEST_ERROR ? 1 : 0;
+                    EXPECT_EQ(errors, fits ? 0u : 1u);
+                    if (fits && group[g].has_value()) {
+                        // The group sits whole in one LAB, its first register inside its location.
+                        const auto placed = [&](int atom) {
+                            int x = 0;
+                            int y = 0;
+                            int z = 0;
+                            FITCC_ENV::get_env()->get_device()->get_location(netlist.get_netlist()->get_atom_node(atom)->get_location_index(), x, y, z);
+                            return FMAIN_LOCKED_CONSTRAINT(x, y, z);
+                        };
+                        EXPECT_TRUE(group[g]->contains(placed(registers[0])));
+                        EXPECT_EQ(placed(registers[0]).get_y(), placed(registers[1]).get_y());
+                        EXPECT_NE(placed(registers[0]).get_sub_location(), placed(registers[1]).get_sub_location());
+                    }
+                    FITCC_ENV::set_family_expert(nullptr);
+                    (fits ? fitted : refused) += 1;
                 }
-                FITCC_TEST_ENV_BUILDER env;
-                for (int element = 0; element < 2 * ELEMENTS; ++element)
-                    for (const int half : {0, 1}) {
-                        const FMAIN_LOCKED_CONSTRAINT at = site(element);
-                        env.device().add_location(1, at.get_y(), at.get_sub_location() + half,
-                                                  static_cast<DEV_ELEMENT_ENUM>(half == 0 ? 516 : 517));
-                        env.device().allow(half == 0 ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 1,
-                                           at.get_y(), at.get_sub_location() + half);
-                    }
-                env.device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
-                env.device().set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
-                ASSERT_NE(env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14)).install(), nullptr);
-                FITCC_DESIGN* design = FITCC_ENV::get_env()->get_design();
-                const int located[5] = {cells[0], cells[2], cells[3], cells[4], cells[5]};
-                for (int unit = 0; unit < 5; ++unit)
-                    if (wanted[unit].has_value()) {
-                        const FMAIN_LOCATION_CONSTRAINT constraint(*wanted[unit], user);
-                        EXPECT_TRUE(design->add_atom_location_constraint(located[unit], &constraint, &user));
-                    }
-                FITCC_FAMILY_EXPERT expert;
-                FITCC_ENV::set_family_expert(&expert);
-                MSG_TEST_CAPTURE capture;
-                const bool fits = FITCC_EXPERT(nullptr, 0).invoke_fitter();
-                EXPECT_EQ(fits, some_layout);
-                EXPECT_EQ(capture.messages().size(), fits ? 0u : 1u);
-                FITCC_ENV::set_family_expert(nullptr);
-                (fits ? fitted : refused) += 1;
-            }
     fmain_test_reset();
     // Both answers were asked for.
     EXPECT_GT(fitted, 0);
