@@ -33,9 +33,9 @@
 // has no place (298004, naming the member left without one, or the member whose binding location
 // the layout does not hold and the one that led the unit there), and, when no layout holds every
 // binding location, the unit left without a place (298003, naming it and its location with the
-// node that takes it, or with each node whose unit's places it needs and that node's location,
-// with the unit's other binding locations), and a search abandoned after its bound of steps
-// (298006, saying so).
+// node that takes it at that node's own location, or with each node whose unit's places it
+// needs and that node's location, with the unit's other binding locations), a search abandoned
+// after its bound of steps (298006, saying so), and a placement that ran out of memory (298007).
 // A refused placement places nothing and fails the fit.  Warning 298005 names each member of a
 // unit placed for a binding location whose location of another source the unit did not keep.
 //
