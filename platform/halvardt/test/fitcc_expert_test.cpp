@@ -179,6 +179,15 @@ struct FITCC_PLACEMENT_FIT
         fmain_test_reset();
     }
     int location_of(int atom_id) const { return netlist.get_netlist()->get_atom_node(atom_id)->get_location_index(); }
+    // Installs the design and fits it with `expert`: the fit succeeds without a message.
+    void fit_without_messages(FITCC_FAMILY_EXPERT& expert)
+    {
+        ASSERT_NE(env.install(), nullptr);
+        FITCC_ENV::set_family_expert(&expert);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        EXPECT_TRUE(capture.messages().empty());
+    }
 
     CDB_TEST_NETLIST_BUILDER netlist{static_cast<DEV_FAMILY_ENUM>(14)};
     FITCC_TEST_ENV_BUILDER env;
@@ -268,12 +277,8 @@ TEST(FitccPlacement, APartialLocationOrRegionPlacesThePinInsideIt)
         fit.env.assign_location(0, c.pin_a);
         if (c.pin_b.has_value())
             fit.env.assign_location(1, *c.pin_b);
-        ASSERT_NE(fit.env.install(), nullptr);
         FITCC_FAMILY_EXPERT expert;
-        FITCC_ENV::set_family_expert(&expert);
-        MSG_TEST_CAPTURE capture;
-        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
-        EXPECT_TRUE(capture.messages().empty());
+        fit.fit_without_messages(expert);
         EXPECT_EQ(fit.location_of(0), 1);
         EXPECT_EQ(fit.location_of(1), 0);
         EXPECT_EQ(fit.location_of(2), 2);
@@ -304,12 +309,8 @@ TEST(FitccPlacement, ARegionOverTheWholeDeviceIsNoLocation)
         FITCC_PLACEMENT_FIT fit;
         if (region.has_value())
             fit.env.assign_location(0, *region);
-        ASSERT_NE(fit.env.install(), nullptr);
         PIN_PLACING_EXPERT expert;
-        FITCC_ENV::set_family_expert(&expert);
-        MSG_TEST_CAPTURE capture;
-        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
-        EXPECT_TRUE(capture.messages().empty());
+        fit.fit_without_messages(expert);
         EXPECT_EQ(fit.location_of(0), 1);
         EXPECT_EQ(fit.location_of(1), 0);
     }
