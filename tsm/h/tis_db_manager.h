@@ -43,7 +43,8 @@
 // held by another process says that it waits (info 337022) and waits for it.  An entry that a
 // list write could not write (its lock lost, say) is written by the next one, or when the
 // database ends, only while the pair's record is still the one this process left (or found, for
-// an invalidation): a record changed since is another process's save, whose entry stands.  A
+// an invalidation), the same file and not only the same bytes: a record changed or put in place
+// since is another process's save, whose entry stands, even when it wrote the same bytes.  A
 // save that stops before its store file changes (its first list write failed) writes no entry,
 // then or later; until its next list write reads the list, this process answers its store as
 // not valid on disk (is_tis_manager_valid_on_disk).

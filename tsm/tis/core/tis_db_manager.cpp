@@ -542,9 +542,27 @@ TIS_DB_MANAGER_IMPL::changed_entry(dat_timing_models model, DEV_TIMING_MODEL_ENU
     return m_persistent_info->entry(model, corner);
 }
 
+namespace {
+
+// The identity of the record file `record` (see TIS_RECORD_SEEN::file); zero when there is none.
+void record_file_identity(const std::string& record, TIS_RECORD_SEEN& seen)
+{
+    struct stat st{};
+    if (::stat(record.c_str(), &st) != 0)
+        return;
+    seen.file[0] = static_cast<std::uint64_t>(st.st_dev);
+    seen.file[1] = static_cast<std::uint64_t>(st.st_ino);
+    seen.file[2] = static_cast<std::uint64_t>(st.st_ctim.tv_sec);
+    seen.file[3] = static_cast<std::uint64_t>(st.st_ctim.tv_nsec);
+}
+
+}  // namespace
+
 TIS_RECORD_SEEN TIS_DB_MANAGER_IMPL::record_seen(const TIS_DB_MANAGER_PERSISTENT_INFO::KEY& key) const
 {
     TIS_RECORD_SEEN seen;
+    // Taken before the bytes are read: a record replaced in between differs in one or the other.
+    record_file_identity(segment_file_name(get_tis_manager_type_name(key.first, key.second)) + TIS_DESIGN_SEGMENT, seen);
     TIS_ARCHIVE_FAILURE failure;
     std::unique_ptr<TIS_STORE_DESIGN_INFO> info(static_cast<TIS_STORE_DESIGN_INFO*>(tis_read_archive(
         gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(key.first, key.second), ""),
@@ -693,6 +711,7 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
         tis_store_digest_not_valid(info.m_design_digest);
     if (!tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT))
         return false;
+    record_file_identity(file + TIS_DESIGN_SEGMENT, written);
     written.found = true;
     std::memcpy(written.design, info.m_design_digest, sizeof(written.design));
     std::memcpy(written.store, info.m_store_digest, sizeof(written.store));

@@ -90,12 +90,16 @@ public:
 // What a pair's record said when this process last changed the pair's list entry: the files as
 // this process left them (or found them, for an invalidation).  An entry of this process that is
 // not written yet is written into the list only while the record there is still this one: a
-// record that changed since is another process's save, whose entry that process wrote.
+// record that changed since is another process's save, whose entry that process wrote.  The
+// record file's identity counts as well as its bytes: every save puts a new file in place (a
+// rename), so a later save is told from the earlier one even when it wrote the same bytes.
 struct TIS_RECORD_SEEN
 {
     bool found = false;  // a record was read (none, or one that cannot be read: false)
     std::uint64_t design[2] = {0, 0};
     std::uint64_t store[2] = {0, 0};
+    // The record file: device, inode and status-change time (seconds, nanoseconds).
+    std::uint64_t file[4] = {0, 0, 0, 0};
 
     bool operator==(const TIS_RECORD_SEEN&) const = default;
 };

@@ -631,6 +631,7 @@ TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
         NOTHING,
         SAVES_FAST,        // this process then saves the fast store
         OTHER_SAVES_SLOW,  // another process then saves a slow store of its own, valid
+        OTHER_SAVES_SAME,  // another process then saves the slow store anew, valid, with the same bytes
     };
     const struct ROW
     {
@@ -647,6 +648,8 @@ TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
         {"store saved, its list write lost, then another process saves it", false, SAVE_NOT_VALID, 2,
          OTHER_SAVES_SLOW},
         {"invalidation not written, then another process saves a store", true, INVALIDATE, 1, OTHER_SAVES_SLOW},
+        {"invalidation not written, then another process saves the same bytes", true, INVALIDATE, 1,
+         OTHER_SAVES_SAME},
     };
     for (const ROW& row : rows)
     {
@@ -696,12 +699,13 @@ TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
         EXPECT_EQ(told, 1u) << "the lost lock is not told once, naming it";
         if (row.then == SAVES_FAST)
             save_filled(FAST, CORNER_B);
-        if (row.then == OTHER_SAVES_SLOW)
+        if (row.then == OTHER_SAVES_SLOW || row.then == OTHER_SAVES_SAME)
         {
             TIS_DB_MANAGER_IMPL other("rev");
             other.create_tis_manager(1, SLOW);
             fill(other.get_tis_manager(SLOW), CORNER_A);
-            other.get_tis_manager(SLOW)->set_temperature(-40);
+            if (row.then == OTHER_SAVES_SLOW)
+                other.get_tis_manager(SLOW)->set_temperature(-40);
             other.set_valid_in_memory(SLOW, CORNER_A);
             other.write_tis_manager(SLOW);
         }
