@@ -872,6 +872,18 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                         ddio_in_lab(d, x, y - 1);
                     },
                     nullptr, 24});
+    // A DDIO register on a LAB of the device's edge rows (whose register sites are of their own
+    // element): its group goes there whole.
+    rows.push_back({"ddio_register_on_an_edge_lab_14", 14,
+                    [](const DESIGN_GEN_FIT& d, int x, int) {
+                        pellory_e2e_assign(d, d.ddio_registers().front().first, FMAIN_LOCKED_CONSTRAINT(x, 1));
+                    },
+                    [](const DESIGN_GEN_FIT& d, int x, int) { ddio_in_lab(d, x, 1); }});
+    rows.push_back({"ddio_register_in_a_region_of_an_edge_lab_61", 61,
+                    [](const DESIGN_GEN_FIT& d, int x, int) {
+                        pellory_e2e_assign(d, d.ddio_registers().front().first, FMAIN_LOCKED_CONSTRAINT::make_region(x, 2, x, 2));
+                    },
+                    [](const DESIGN_GEN_FIT& d, int x, int) { ddio_in_lab(d, x, 2); }});
     // Two exact locations no layout holds together: the node whose unit needs the place is named
     // at its own location.
     rows.push_back({"chain_start_whose_chain_needs_a_pairs_exact_location_14", 14,

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <new>
+#include <set>
 #include <tuple>
 #include <unordered_set>
 #include <vector>
@@ -1087,6 +1088,20 @@ private:
             }
             return false;
         };
+        // One register of each type and mode the groups hold: a column's register sites are its
+        // sites that one of them can take (those of any group, placed or not, so that the sites of
+        // the groups placed there are among them).
+        std::vector<int> group_registers;
+        {
+            std::set<std::pair<int, int>> kinds;
+            for (const int u : order)
+                if (unit_at(u).kind == FITCC_UNIT_GROUP)
+                    for (const int reg : unit_at(u).cells) {
+                        const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(reg);
+                        if (kinds.emplace(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1).second)
+                            group_registers.push_back(reg);
+                    }
+        }
         const auto groups_short_from = [&](std::size_t from) {
             std::size_t fewest = SIZE_MAX;
             for (std::size_t level = from; level < n; ++level)
@@ -1100,17 +1115,15 @@ private:
                 const FITCC_UNIT& unit = unit_at(order[level]);
                 if (unit.kind != FITCC_UNIT_GROUP)
                     continue;
-                const DEV_ELEMENT_ENUM element = m_device.get_element_enum(m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type());
                 for (const int column : unit.candidates) {
                     if (room.count(column) != 0)
                         continue;
                     int free_sites = 0;
                     for_each_in_column(column, [&](int index) {
-                        int x = 0;
-                        int y = 0;
-                        int z = 0;
-                        location_of(index, x, y, z);
-                        free_sites += is_free(index) && m_device.get_sub_location_type(x, y, z) == element ? 1 : 0;
+                        free_sites += is_free(index) && std::any_of(group_registers.begin(), group_registers.end(),
+                                                                    [&](int reg) { return legal_at(reg, index); })
+                                          ? 1
+                                          : 0;
                     });
                     if (const auto found = reserved.find(column); found != reserved.end())
                         for (const int g : found->second)
@@ -1305,6 +1318,9 @@ private:
             if (takes)
                 takers.push_back(other);
         }
+        // Each of the unit's candidates holds it alone, and the capacity check counts only the
+        // sites of its candidates, so it is left without a place only where other units take them.
+        HALVARDT_ASSERT(!takers.empty());
         const int pivot = unit.pivot;
         const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(pivot)];
         const std::string where = binding.get_descriptive_string();
@@ -1342,7 +1358,7 @@ private:
         post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                              "Can't place node \"%1!s!\" at location %2!s!, which nodes %3!s! take/"
                              "EFITCC_LOCATION_ASSIGNED_TWICE",
-                             name(pivot), where, nodes.empty() ? std::string("of other units") : nodes);
+                             name(pivot), where, nodes);
     }
 
     // Warning 298005 for each member of a constrained unit whose location of another source the

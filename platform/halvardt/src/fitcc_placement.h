@@ -37,8 +37,9 @@
 // find sites).  On reaching each unit it checks capacity: the units not yet placed must still be
 // matched to distinct free sites (a unit of a fixed layout the key site of a candidate whose
 // layout is free, each group register a site of a candidate column), and the groups not yet
-// placed to columns with room for them, else it goes back at once, so that a set with more
-// units than places is refused without trying the ways to fill them.  As the last guard against
+// placed to columns with room for them (counted in the free sites there that can take a group's
+// register, whatever their element), else it goes back at once, so that a set with more units
+// than places is refused without trying the ways to fill them.  As the last guard against
 // a hostile set it gives up after a bounded number of steps (298006), far above what any set
 // that capacity refuses or a layout holds needs.  What it finds depends on the set of constraints
 // only (units are numbered by their atoms), never on the order they were given.  A location that

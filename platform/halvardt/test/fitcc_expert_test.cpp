@@ -714,6 +714,7 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
         std::string error = "";                             // or the one error, with its id
         int pairs = 16;
         std::vector<std::string> warnings = {};             // posted before, with their ids
+        bool edge_lab = false;  // the device also has LAB X2_Y1, its register sites of another element
     };
     // Pairs `from` on, `count` of them, at `where`.
     const auto pairs_from = [](int from, int count, const FMAIN_LOCKED_CONSTRAINT& where) {
@@ -767,6 +768,16 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
          {{"sum8", "X1_Y2"}, {"sum19", "X1_Y1"}, {"hi", "X1_Y2_N1"}, {"lo", "X1_Y2_N3"}}, "", 16,
          {lo_ddio + "the user assigned the node location X1_Y2_TO_X1_Y2",
           hi_ddio + "the user assigned node \"lo\" location X1_Y2_TO_X1_Y2, which puts the node at X1_Y2_N1"}},
+        // A LAB at the device's edge whose register sites are of another element than a logic
+        // element's register, though they take a register: the group fits there.
+        {"a DDIO register on a LAB of other register sites", 10, {{"hi", FMAIN_LOCKED_CONSTRAINT(2, 1)}},
+         {{"hi", "X2_Y1_N1"}, {"lo", "X2_Y1_N3"}}, "", 16,
+         {hi_ddio + "the user assigned the node location X2_Y1",
+          lo_ddio + "the user assigned node \"hi\" location X2_Y1, which puts the node at X2_Y1_N3"}, true},
+        {"a DDIO register in a region of a LAB of other register sites", 10,
+         {{"lo", FMAIN_LOCKED_CONSTRAINT::make_region(2, 1, 2, 1)}}, {{"hi", "X2_Y1_N1"}, {"lo", "X2_Y1_N3"}}, "", 16,
+         {lo_ddio + "the user assigned the node location X2_Y1_TO_X2_Y1",
+          hi_ddio + "the user assigned node \"lo\" location X2_Y1_TO_X2_Y1, which puts the node at X2_Y1_N1"}, true},
         // No layout holds them: the refusal names the real conflict.
         {"a chain start whose chain needs the site of a pair's exact location", 20,
          {{"sum0", FMAIN_LOCKED_CONSTRAINT(1, 3, 0)}, {"pack|0~lut", FMAIN_LOCKED_CONSTRAINT(1, 2, 0)}}, {},
@@ -810,6 +821,12 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
             for (const WAY way : {GIVEN, REVERSED, SPLIT_ACROSS_A_REFIT, SET_WHOLE}) {
                 SCOPED_TRACE(std::string(c.name) + ", family " + std::to_string(family) + ", way " + std::to_string(way));
                 FITCC_UNITS_FIT fit(family, c.chain_length, c.pairs);
+                if (c.edge_lab)
+                    for (int z = 0; z < 32; ++z)
+                        if (z % 2 == 1) {
+                            fit.env.device().add_location(2, 1, z, static_cast<DEV_ELEMENT_ENUM>(604));
+                            fit.env.device().allow(CDB_ATOM_HULM_FF_ENUM, -1, 2, 1, z);
+                        }
                 ASSERT_NE(fit.env.install(), nullptr);
                 DDIO_PLACING_EXPERT expert(fit.ddio);
                 FITCC_ENV::set_family_expert(&expert);
