@@ -1318,12 +1318,19 @@ private:
             if (takes)
                 takers.push_back(other);
         }
-        // Each of the unit's candidates holds it alone, and the capacity check counts only the
-        // sites of its candidates, so it is left without a place only where other units take them.
-        HALVARDT_ASSERT(!takers.empty());
         const int pivot = unit.pivot;
         const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(pivot)];
         const std::string where = binding.get_descriptive_string();
+        // Each of the unit's candidates holds it alone, and the capacity check counts only the
+        // sites of its candidates, so it is left without a place only where other units take
+        // them; should none be found, the refusal still stands, without naming any.
+        if (takers.empty()) {
+            post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!: no placement holds it together with "
+                                 "the other nodes with location assignments/EFITCC_LOCATION_ASSIGNED_TWICE",
+                                 name(pivot), where);
+            return;
+        }
         // A unit with several binding locations: its pivot's, then the others' that constrain it.
         const auto others_binding = [&](const FITCC_UNIT& of) {
             std::string with;
