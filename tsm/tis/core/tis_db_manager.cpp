@@ -558,15 +558,22 @@ void record_file_identity(const std::string& record, TIS_RECORD_SEEN& seen)
 
 }  // namespace
 
+std::unique_ptr<TIS_STORE_DESIGN_INFO> TIS_DB_MANAGER_IMPL::read_record(const std::string& archive,
+                                                                       TIS_ARCHIVE_FAILURE& failure) const
+{
+    return std::unique_ptr<TIS_STORE_DESIGN_INFO>(static_cast<TIS_STORE_DESIGN_INFO*>(
+        tis_read_archive(archive, &tis_root_design, failure, {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE},
+                         TIS_DESIGN_SEGMENT)));
+}
+
 TIS_RECORD_SEEN TIS_DB_MANAGER_IMPL::record_seen(const TIS_DB_MANAGER_PERSISTENT_INFO::KEY& key) const
 {
     TIS_RECORD_SEEN seen;
     // Taken before the bytes are read: a record replaced in between differs in one or the other.
     record_file_identity(segment_file_name(get_tis_manager_type_name(key.first, key.second)) + TIS_DESIGN_SEGMENT, seen);
     TIS_ARCHIVE_FAILURE failure;
-    std::unique_ptr<TIS_STORE_DESIGN_INFO> info(static_cast<TIS_STORE_DESIGN_INFO*>(tis_read_archive(
-        gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(key.first, key.second), ""),
-        &tis_root_design, failure, {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE}, TIS_DESIGN_SEGMENT)));
+    const std::unique_ptr<TIS_STORE_DESIGN_INFO> info =
+        read_record(gen_generate_pdb_filename(m_rev_name, get_tis_manager_type_name(key.first, key.second), ""), failure);
     if (info == nullptr)
         return seen;
     seen.found = true;
@@ -749,9 +756,7 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
     vouched = TIS_STORE_VOUCHED::NO_RECORD;
     design[0] = design[1] = 0;
     TIS_ARCHIVE_FAILURE failure;
-    auto* info = static_cast<TIS_STORE_DESIGN_INFO*>(
-        tis_read_archive(archive, &tis_root_design, failure, {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE},
-                         TIS_DESIGN_SEGMENT));
+    const std::unique_ptr<TIS_STORE_DESIGN_INFO> info = read_record(archive, failure);
     if (info == nullptr)
     {
         // A store saved before its design was kept beside it is read as before.
@@ -759,8 +764,7 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
             return std::string();
         return "the record of its design, " + failure.file + ", cannot be read: " + failure.reason;
     }
-    const TIS_STORE_DESIGN_INFO saved = *info;
-    delete info;
+    const TIS_STORE_DESIGN_INFO& saved = *info;
     std::uint64_t not_valid[2] = {store[0], store[1]};
     tis_store_digest_not_valid(not_valid);
     if (store[0] == saved.m_store_digest[0] && store[1] == saved.m_store_digest[1])
@@ -786,9 +790,8 @@ void TIS_DB_MANAGER_IMPL::post_not_valid_on_disk(dat_timing_models model, DEV_TI
     {
         // The record alone: the store is not read.
         TIS_ARCHIVE_FAILURE failure;
-        std::unique_ptr<TIS_STORE_DESIGN_INFO> info(static_cast<TIS_STORE_DESIGN_INFO*>(
-            tis_read_archive(gen_generate_pdb_filename(m_rev_name, type_name, ""), &tis_root_design, failure,
-                             {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE}, TIS_DESIGN_SEGMENT)));
+        const std::unique_ptr<TIS_STORE_DESIGN_INFO> info =
+            read_record(gen_generate_pdb_filename(m_rev_name, type_name, ""), failure);
         if (info != nullptr && is_kept_from_open_design(info->m_design_digest))
         {
             tis_post_msg(tis_create_store_kept_over_design_change_msg(store_file));
@@ -1160,9 +1163,8 @@ bool TIS_DB_MANAGER_IMPL::is_tis_manager_valid_on_disk(dat_timing_models model, 
     if (!tis_not_a_file(segment_file_name(type_name)).empty())
         return false;
     TIS_ARCHIVE_FAILURE failure;
-    std::unique_ptr<TIS_STORE_DESIGN_INFO> info(static_cast<TIS_STORE_DESIGN_INFO*>(
-        tis_read_archive(gen_generate_pdb_filename(m_rev_name, type_name, ""), &tis_root_design, failure,
-                         {TIS_MAX_RECORD_FILE_SIZE, TIS_MAX_RECORD_FILE_SIZE}, TIS_DESIGN_SEGMENT)));
+    const std::unique_ptr<TIS_STORE_DESIGN_INFO> info =
+        read_record(gen_generate_pdb_filename(m_rev_name, type_name, ""), failure);
     if (info == nullptr)
         return failure.reason.empty();
     return !is_kept_from_open_design(info->m_design_digest) && is_open_design(info->m_design_digest);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -209,6 +210,10 @@ private:
                                                                              const TIS_RECORD_SEEN& left);
     // What the pair's record says now.
     TIS_RECORD_SEEN record_seen(const TIS_DB_MANAGER_PERSISTENT_INFO::KEY& key) const;
+    // The record of the store archive `archive` (its design and the digest of its file), read
+    // within the record's size bound; null with `failure` when none is read (an empty reason:
+    // there is none).
+    std::unique_ptr<TIS_STORE_DESIGN_INFO> read_record(const std::string& archive, TIS_ARCHIVE_FAILURE& failure) const;
     // An error message names a list that is there but cannot be read.
     void read_list_file();
     void remove_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
