@@ -838,27 +838,25 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
             }
         EXPECT_EQ(labs, (std::set<std::pair<int, int>>{{x, y}}));
     };
+    // The chain starts in LAB (x, y) and the DDIO group is whole in the LAB below it.
+    static const auto chain_here_and_ddio_below = [](const DESIGN_GEN_FIT& d, int x, int y) {
+        const DESIGN_GEN_FIT_LOCATION start = d.location_of(d.carry_chain().front());
+        EXPECT_EQ(std::make_pair(start.x, start.y), std::make_pair(x, y));
+        ddio_in_lab(d, x, y - 1);
+    };
     rows.push_back({"chain_start_above_a_lab_holding_a_ddio_register_14", 14,
                     [](const DESIGN_GEN_FIT& d, int x, int y) {
                         pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT(x, y));
                         pellory_e2e_assign(d, d.ddio_registers().front().first, FMAIN_LOCKED_CONSTRAINT(x, y - 1));
                     },
-                    [](const DESIGN_GEN_FIT& d, int x, int y) {
-                        const DESIGN_GEN_FIT_LOCATION start = d.location_of(d.carry_chain().front());
-                        EXPECT_EQ(std::make_pair(start.x, start.y), std::make_pair(x, y));
-                        ddio_in_lab(d, x, y - 1);
-                    },
+                    chain_here_and_ddio_below,
                     nullptr, 24});
     rows.push_back({"chain_start_and_a_ddio_register_in_one_lab_regions_61", 61,
                     [](const DESIGN_GEN_FIT& d, int x, int y) {
                         pellory_e2e_assign(d, d.carry_chain().front(), FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, y));
                         pellory_e2e_assign(d, d.ddio_registers().front().first, FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y - 1));
                     },
-                    [](const DESIGN_GEN_FIT& d, int x, int y) {
-                        const DESIGN_GEN_FIT_LOCATION start = d.location_of(d.carry_chain().front());
-                        EXPECT_EQ(std::make_pair(start.x, start.y), std::make_pair(x, y));
-                        ddio_in_lab(d, x, y - 1);
-                    },
+                    chain_here_and_ddio_below,
                     nullptr, 24});
     rows.push_back({"chain_cells_8_and_19_and_a_ddio_register_in_regions_47", 47,
                     [](const DESIGN_GEN_FIT& d, int x, int y) {
