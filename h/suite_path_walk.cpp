@@ -145,6 +145,7 @@ struct SUITE_PATH_WALK::STEPS
     mode_t make;
     mode_t parents;
     bool* made;
+    bool follow;  // links followed (else refused)
     int links = 0;
     int made_retries = 0;
     // The folder this walk made last, in the folder it stands in, while it has not been entered.
@@ -257,6 +258,12 @@ int SUITE_PATH_WALK::to_folder(const std::string& path, mode_t make, bool* made,
     return walk(path, -1, std::string(), END::FOLDER, make, parents, made);
 }
 
+int SUITE_PATH_WALK::to_folder_unfollowed(const std::string& path, mode_t make, bool* made, int at,
+                                          const std::string& shown)
+{
+    return walk(path, at, shown, END::FOLDER, make, 0, made, false);
+}
+
 // True when the rule allows the folder or link `st`, reached as `place`; else refused() says why.
 bool SUITE_PATH_WALK::allowed(const struct stat& st, const std::string& place)
 {
@@ -340,7 +347,7 @@ int SUITE_PATH_WALK::start(const std::string& path, int at, const std::string& s
 }
 
 int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& shown, END end, mode_t make,
-                          mode_t parents, bool* made)
+                          mode_t parents, bool* made, bool follow)
 {
     reset();
     m_refused.clear();
@@ -352,7 +359,7 @@ int SUITE_PATH_WALK::walk(const std::string& path, int at, const std::string& sh
         return ENOENT;
     if (const int error = start(path, at, shown); error != 0)
         return fail(error);
-    STEPS steps{path, {}, end, make, parents, made};
+    STEPS steps{path, {}, end, make, parents, made, follow};
     push_parts(steps.parts, path);
     for (std::size_t count = 0; !steps.parts.empty() && !steps.done; ++count)
     {
@@ -392,6 +399,8 @@ int SUITE_PATH_WALK::step_missing(STEPS& steps, const std::string& part, const s
     // superuser's are never open to others' writes, whatever the mode and umask: a folder of
     // its own is then one its rule lets it use.
     mode_t mode = last_made ? steps.make : steps.parents;
+    if (mode == 0)
+        return ENOENT;
     if (m_superuser)
         mode &= ~mode_t(022);
     const bool ours = ::mkdirat(m_folder, part.c_str(), mode) == 0;
@@ -409,6 +418,12 @@ int SUITE_PATH_WALK::step_missing(STEPS& steps, const std::string& part, const s
 // walked in its place.
 int SUITE_PATH_WALK::step_link(STEPS& steps, int fd, const struct stat& st, const std::string& place)
 {
+    if (!steps.follow)
+    {
+        m_refused = "the symbolic link " + for_message(place) +
+                    " is not followed: a folder that is changed as a whole is reached without links";
+        return ELOOP;
+    }
     if (!allowed(st, place))
         return EACCES;
     char target[4096];
@@ -632,7 +647,133 @@ int suite_folder_rename(int from_folder, const std::string& from, int to_folder,
     return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
 }
 
+int suite_folder_list(int folder, std::vector<std::string>& names)
+{
+    names.clear();
+    // An O_PATH descriptor lists nothing: the folder is opened again, relative to itself.
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return errno;
+    DIR* dir = ::fdopendir(listing);
+    if (dir == nullptr)
+    {
+        const int error = errno;
+        ::close(listing);
+        return error;
+    }
+    int error = 0;
+    for (;;)
+    {
+        errno = 0;
+        const dirent* entry = ::readdir(dir);
+        if (entry == nullptr)
+        {
+            error = errno;
+            break;
+        }
+        if (one_part(entry->d_name))
+            names.emplace_back(entry->d_name);
+    }
+    ::closedir(dir);
+    return error;
+}
+
+namespace
+{
+// Folders below the one cleared that are entered, at most: each holds a descriptor meanwhile.
+constexpr int MAX_CLEAR_DEPTH = 256;
+
+int clear_folder(int folder, bool force, const std::string& shown, std::string* refused,
+                 const SUITE_FOLDER_CLEARED& each, int depth)
+{
+    if (depth > MAX_CLEAR_DEPTH)
+        return ENAMETOOLONG;
+    std::vector<std::string> names;
+    if (const int error = suite_folder_list(folder, names); error != 0)
+        return error;
+    const std::string prefix = shown.empty() || shown.back() == '/' ? shown : shown + "/";
+    for (const std::string& name : names)
+    {
+        const std::string path = prefix + name;
+        struct stat st;
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            if (errno == ENOENT)
+                continue;  // gone meanwhile
+            return errno;
+        }
+        const bool is_folder = S_ISDIR(st.st_mode);
+        int error = 0;
+        if (is_folder)
+        {
+            // Entered through what is opened, never through a link put there meanwhile.
+            const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat opened;
+            if (sub < 0 || ::fstat(sub, &opened) != 0)
+                error = errno;
+            else if (suite_path_walk_superuser() && !controlled_by(opened).empty())
+            {
+                if (refused != nullptr)
+                    *refused = refusal(opened, path, controlled_by(opened));
+                error = EACCES;
+            }
+            else
+            {
+                if (force && (opened.st_mode & 0700) != 0700)
+                    ::fchmod(sub, (opened.st_mode & 07777) | 0700);
+                error = clear_folder(sub, force, path, refused, each, depth + 1);
+            }
+            if (sub >= 0)
+                ::close(sub);
+            if (error == 0 && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
+                error = errno;
+        }
+        else if (::unlinkat(folder, name.c_str(), 0) != 0)
+        {
+            error = errno;
+        }
+        if (each)
+            each(path, is_folder, error == 0);
+        if (error != 0)
+            return error;
+    }
+    return 0;
+}
+}  // namespace
+
+int suite_folder_clear(int folder, bool force, const std::string& shown, std::string* refused,
+                       const SUITE_FOLDER_CLEARED& each)
+{
+    return clear_folder(folder, force, shown, refused, each, 0);
+}
+
 // ---- The same by path -----------------------------------------------------------------------
+
+int suite_clear_folder(const std::string& path, bool force, mode_t make, bool* made, std::string* refused,
+                       const SUITE_FOLDER_CLEARED& each, int at, const std::string& shown)
+{
+    SUITE_PATH_WALK walk;
+    if (const int error = walk.to_folder_unfollowed(path, make, made, at, shown); error != 0)
+    {
+        if (refused != nullptr)
+            *refused = walk.refused();
+        return error;
+    }
+    return suite_folder_clear(walk.folder(), force, walk.path(), refused, each);
+}
+
+int suite_list_folder(const std::string& path, std::vector<std::string>& names, std::string* refused)
+{
+    names.clear();
+    SUITE_PATH_WALK walk;
+    if (const int error = walk.to_folder(path); error != 0)
+    {
+        if (refused != nullptr)
+            *refused = walk.refused();
+        return error;
+    }
+    return suite_folder_list(walk.folder(), names);
+}
 
 int suite_open_file(const std::string& path, int flags, mode_t mode, std::string* refused, struct stat* info,
                     std::string* reached)
@@ -739,22 +880,11 @@ void SUITE_TEMPORARY_FOLDER::clear()
 {
     if (m_folder < 0)
         return;
-    // What is in it now, read through a descriptor of its own (an O_PATH one lists nothing).
-    const int listing = ::openat(m_folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr)
-    {
-        std::vector<std::string> names;
-        while (const dirent* entry = ::readdir(dir))
-            if (one_part(entry->d_name))
-                names.emplace_back(entry->d_name);
-        ::closedir(dir);
-        for (const std::string& name : names)
-            ::unlinkat(m_folder, name.c_str(), 0);
-    }
-    else if (listing >= 0)
-    {
-        ::close(listing);
-    }
+    // What is in it now: its files go, its sub-folders are not entered.
+    std::vector<std::string> names;
+    suite_folder_list(m_folder, names);
+    for (const std::string& name : names)
+        ::unlinkat(m_folder, name.c_str(), 0);
     ::unlinkat(m_parent, m_name.c_str(), AT_REMOVEDIR);
     ::close(m_folder);
     ::close(m_parent);

@@ -35,7 +35,9 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
+#include <vector>
 #include <sys/stat.h>
 #include <sys/types.h>
 
@@ -70,6 +72,14 @@ public:
     // refused() naming the path and that folder): a later walk of it without making would find
     // the folder missing.  *made tells whether the last one was.
     int to_folder(const std::string& path, mode_t make = 0, bool* made = nullptr, mode_t parents = 0755);
+    // The folder `path` names, walked as to_folder() walks it but with no symbolic link followed
+    // anywhere: a link on the way or at the end (a trailing "/" or "." changes nothing) is refused
+    // for every user (ELOOP, refused() naming it).  A folder that is changed as a whole (cleared)
+    // is reached so.  With `make` (not 0) the last folder is made when missing, less the umask
+    // (the superuser's as to_folder() makes them); a missing folder above it is not (ENOENT).
+    // A relative path starts in `at` (its shown name `shown`), else in the current folder.
+    int to_folder_unfollowed(const std::string& path, mode_t make = 0, bool* made = nullptr, int at = -1,
+                             const std::string& shown = std::string());
 
     int folder() const { return m_folder; }
     const std::string& name() const { return m_name; }
@@ -94,7 +104,7 @@ private:
     struct STEPS;
 
     int walk(const std::string& path, int at, const std::string& shown, END end, mode_t make, mode_t parents,
-             bool* made);
+             bool* made, bool follow = true);
     int start(const std::string& path, int at, const std::string& shown);
     int start_at_root();
     int check_current_folders(int fd);
@@ -169,7 +179,33 @@ int suite_folder_remove(int folder, const std::string& name, bool folder_too = f
 int suite_folder_rename(int from_folder, const std::string& from, int to_folder, const std::string& to,
                         std::string* refused = nullptr, const std::string& shown = std::string());
 
+// The names in the open folder `folder` (a walk's folder(): listed through a descriptor of its
+// own), "." and ".." left out, in the order the folder gives them: 0 or the errno.
+int suite_folder_list(int folder, std::vector<std::string>& names);
+
+// What suite_folder_clear tells of each entry: its path (`shown` and the names below it), whether
+// it is a folder, whether it was removed.
+using SUITE_FOLDER_CLEARED = std::function<void(const std::string& path, bool folder, bool removed)>;
+// Empties the open folder `folder`: every entry is removed relative to it (a symbolic link as the
+// link, never followed), a sub-folder first emptied the same way through a descriptor opened
+// without following a link, so that nothing outside the folder is reached.  `force` makes a
+// sub-folder its owner may not write writable first (fchmod of what was opened, 0700).  A run as
+// the superuser enters no sub-folder another user controls (EACCES, *refused naming it).  0, or
+// the errno of the first entry that could not go (the clearing stops there; ENAMETOOLONG for
+// folders nested deeper than 256).
+int suite_folder_clear(int folder, bool force, const std::string& shown, std::string* refused = nullptr,
+                       const SUITE_FOLDER_CLEARED& each = {});
+
 // ---- The same by path: a walk, then the change in the folder it opened ---------------------
+
+// The folder `path` (SUITE_PATH_WALK::to_folder_unfollowed: no link followed anywhere, the last
+// folder made with `make` when missing and `make` is not 0, *made telling whether it was),
+// emptied (suite_folder_clear).  0 or the errno (EACCES or ELOOP with *refused set).
+int suite_clear_folder(const std::string& path, bool force, mode_t make = 0, bool* made = nullptr,
+                       std::string* refused = nullptr, const SUITE_FOLDER_CLEARED& each = {}, int at = -1,
+                       const std::string& shown = std::string());
+// The names in the folder `path` (walked by to_folder), as suite_folder_list gives them.
+int suite_list_folder(const std::string& path, std::vector<std::string>& names, std::string* refused = nullptr);
 
 // Opens the regular file `path` through a walk (SUITE_PATH_WALK::to_file: links followed on the
 // way and at its end), then in the folder it opened (suite_folder_open with `flags`, `mode`): an

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -414,4 +415,113 @@ TEST(SuitePathWalk, TheWriterRefusesTheSuperuserAnotherUsersPlaceButNotThatUser)
         EXPECT_TRUE(suite_replace_file(user + "/link/out.pof", "new", 3, {}, &failure)) << failure;
     }));
     EXPECT_TRUE(exists(open_to_all + "/out.pof"));
+}
+
+// A folder that is cleared is reached with no link followed anywhere on the way or at its end,
+// whatever follows its name, and emptied in what was opened: a sub-folder's own links go as
+// links, a read-only sub-folder is emptied when asked to, and nothing outside is touched.  The
+// superuser also keeps the walk's rule: another user's folder is not cleared, and another user's
+// link leads nowhere, before or at the last part.
+TEST(SuitePathWalk, AFolderIsClearedOnlyWhereNoLinkLeads)
+{
+    TEST_FOLDER folder;
+    const std::string root = folder.path();
+    const auto fill = [](const std::string& path) {
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+        ASSERT_TRUE(test_write_file(path + "/a", "a"));
+        ASSERT_TRUE(test_write_file(path + "/b", "b"));
+    };
+    fill(root + "/kept");
+    ASSERT_EQ(::mkdir((root + "/inner").c_str(), 0755), 0);
+    fill(root + "/inner/victim");
+    ASSERT_EQ(::symlink((root + "/kept").c_str(), (root + "/to_kept").c_str()), 0);
+    ASSERT_EQ(::symlink(root.c_str(), (root + "/to_root").c_str()), 0);
+    struct ROW
+    {
+        std::string path;
+        int error;
+    };
+    const ROW rows[] = {
+        {root + "/to_kept", ELOOP},
+        {root + "/to_kept/", ELOOP},
+        {root + "/to_kept/.", ELOOP},
+        {root + "/to_root/kept", ELOOP},
+        {root + "/to_root/kept/", ELOOP},
+        {root + "/to_root/inner/victim/", ELOOP},
+        {root + "/missing/", ENOENT},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.path);
+        std::string refused;
+        EXPECT_EQ(suite_clear_folder(row.path, true, 0, nullptr, &refused), row.error);
+        if (row.error == ELOOP)
+        {
+            EXPECT_NE(refused.find("the symbolic link "), std::string::npos) << refused;
+        }
+    }
+    EXPECT_EQ(test_read_file(root + "/kept/a") + test_read_file(root + "/kept/b"), "ab");
+    EXPECT_EQ(test_read_file(root + "/inner/victim/a"), "a");
+
+    // The folder's own content goes, its links as links; the folder stays.
+    const std::string own = root + "/inner/victim";
+    ASSERT_EQ(::symlink((root + "/kept").c_str(), (own + "/link").c_str()), 0);
+    ASSERT_EQ(::mkdir((own + "/sub").c_str(), 0755), 0);
+    ASSERT_TRUE(test_write_file(own + "/sub/deeper", "x"));
+    ASSERT_EQ(::chmod((own + "/sub").c_str(), 0555), 0);
+    std::vector<std::string> cleared;
+    EXPECT_EQ(suite_clear_folder(root + "/inner/../inner/victim/.", true, 0, nullptr, nullptr,
+                                 [&](const std::string& path, bool, bool removed) {
+                                     if (removed)
+                                         cleared.push_back(path);
+                                 }),
+              0);
+    EXPECT_EQ(cleared.size(), 5u);
+    EXPECT_TRUE(std::filesystem::is_empty(own));
+    EXPECT_EQ(test_read_file(root + "/kept/a") + test_read_file(root + "/kept/b"), "ab");
+    // Made when missing, when asked to, and only the last folder.
+    bool made = false;
+    EXPECT_EQ(suite_clear_folder(root + "/inner/new/", true, 0700, &made), 0);
+    EXPECT_TRUE(made && exists(root + "/inner/new"));
+    EXPECT_EQ(suite_clear_folder(root + "/none/new/", true, 0700, &made), ENOENT);
+    EXPECT_FALSE(exists(root + "/none"));
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's folder or link to be refused";
+    // A folder of another user holding that user's link to a folder only the superuser enters,
+    // and that user's link in a sticky folder the superuser owns.
+    TEST_SUPERUSER_PLACES places("walk_clear");
+    ASSERT_TRUE(places.make());
+    fill(places.system + "/victim");
+    ASSERT_EQ(::symlink(places.system.c_str(), (places.user + "/link").c_str()), 0);
+    ASSERT_EQ(::lchown((places.user + "/link").c_str(), NOBODY, NOBODY), 0);
+    const std::string sticky = places.folder.file("sticky");
+    ASSERT_EQ(::mkdir(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::chmod(sticky.c_str(), 01777), 0);
+    ASSERT_EQ(::symlink((places.system + "/victim").c_str(), (sticky + "/entity").c_str()), 0);
+    ASSERT_EQ(::lchown((sticky + "/entity").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::mkdir((places.user + "/theirs").c_str(), 0755), 0);
+    ASSERT_EQ(::chown((places.user + "/theirs").c_str(), NOBODY, NOBODY), 0);
+    const ROW superuser_rows[] = {
+        {places.user + "/link/victim", EACCES},  // the folder holding the link is that user's
+        {places.user + "/link/victim/", EACCES},
+        {places.link + "/victim", ELOOP},
+        {sticky + "/entity", ELOOP},
+        {sticky + "/entity/", ELOOP},
+        {places.user + "/theirs", EACCES},
+    };
+    for (const ROW& row : superuser_rows)
+    {
+        SCOPED_TRACE(row.path);
+        std::string refused;
+        EXPECT_EQ(suite_clear_folder(row.path, true, 0, nullptr, &refused), row.error);
+        EXPECT_FALSE(refused.empty());
+    }
+    EXPECT_EQ(test_read_file(places.system + "/victim/a") + test_read_file(places.system + "/victim/b"), "ab");
+    // A sub-folder of another user inside the superuser's own folder is not entered either.
+    ASSERT_EQ(::mkdir((places.system + "/victim/theirs").c_str(), 0755), 0);
+    ASSERT_EQ(::chown((places.system + "/victim/theirs").c_str(), NOBODY, NOBODY), 0);
+    std::string refused;
+    EXPECT_EQ(suite_clear_folder(places.system + "/victim/", true, 0, nullptr, &refused), EACCES);
+    EXPECT_NE(refused.find("victim/theirs belongs to"), std::string::npos) << refused;
 }

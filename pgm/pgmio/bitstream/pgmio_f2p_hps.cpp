@@ -19,10 +19,10 @@
 #include "qtl.h"
 #include "suite_file_read.h"
 #include "suite_file_replace.h"
+#include "suite_path_walk.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -83,61 +83,15 @@ std::string isw_source(const std::string& project_folder, const std::string& isw
     return isw_file;
 }
 
-// Empties the folder open at `dir_fd` (closed here): sub-folders are emptied and removed,
-// symbolic links and files removed; links are never followed.
-bool clear_folder_fd(bool debug, int dir_fd, const std::string& shown, bool force)
+// The clearing's account of each entry, for the debug output.
+SUITE_FOLDER_CLEARED debug_cleared(bool debug)
 {
-    DIR* dir = ::fdopendir(dir_fd);
-    if (dir == nullptr)
-    {
-        ::close(dir_fd);
-        return false;
-    }
-    std::vector<std::string> names;
-    while (const dirent* entry = ::readdir(dir))
-        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-            names.emplace_back(entry->d_name);
-    bool result = true;
-    for (const std::string& name : names)
-    {
-        struct stat st;
-        if (::fstatat(dir_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        {
-            result = false;
-            break;
-        }
-        const std::string path = shown + name;
-        const bool folder = S_ISDIR(st.st_mode);
-        if (folder)
-        {
-            const int sub = ::openat(dir_fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (sub >= 0 && force)
-                ::fchmod(sub, 0700);
-            result = sub >= 0 && clear_folder_fd(debug, sub, path + "/", force) &&
-                     ::unlinkat(dir_fd, name.c_str(), AT_REMOVEDIR) == 0;
-        }
-        else
-        {
-            if (force && S_ISREG(st.st_mode))
-            {
-                const int fd = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-                if (fd >= 0)
-                {
-                    struct stat again;
-                    if (::fstat(fd, &again) == 0 && S_ISREG(again.st_mode))
-                        ::fchmod(fd, 0600);
-                    ::close(fd);
-                }
-            }
-            result = ::unlinkat(dir_fd, name.c_str(), 0) == 0;
-        }
-        debug_out(debug, std::string("Deleting") + (folder ? " folder " : " file ") + path + " : " +
-                             (result ? "1" : "0") + "\n");
-        if (!result)
-            break;
-    }
-    ::closedir(dir);
-    return result;
+    if (!debug)
+        return {};
+    return [](const std::string& path, bool folder, bool removed) {
+        debug_out(true, std::string("Deleting") + (folder ? " folder " : " file ") + path + " : " + (removed ? "1" : "0") +
+                            "\n");
+    };
 }
 
 std::string crc_text(std::uint32_t crc)
@@ -390,10 +344,6 @@ bool PGMIO_F2P::backup_hps_signature(bool debug, std::string entity_folder, std:
     const std::string path = entity_folder + "id";
     if (!FIO_FILE_SYSTEM::exists(path))
         return true;
-    // Only a plain file is read: a pipe or device named "id" would block or never end.
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return true;
     debug_out(debug, "Reading existing ID file " + path + "\n\n");
     SUITE_FILE_ISTREAM in(path);
     std::string lines[3];
@@ -437,26 +387,30 @@ bool PGMIO_F2P::check_hps_isw_exist(bool debug, std::string project_folder, std:
 
 bool PGMIO_F2P::create_hps_dest_folder(bool debug, std::string handoff_folder, std::string entity_folder)
 {
-    if (FIO_FILE_SYSTEM::exists(entity_folder))
+    // The hand-off folder is made when missing, the entity folder in it made or emptied: each
+    // reached without following a link, and the entity folder worked on in the folder the walk
+    // of the hand-off folder opened.
+    SUITE_PATH_WALK handoff;
+    if (handoff.to_folder_unfollowed(handoff_folder, 0777) != 0)
     {
-        if (!clear_current_directory(debug, entity_folder))
-        {
-            post_file_error(entity_folder);
-            debug_out(debug, "Fail to clear HPS DIR " + entity_folder + "\n");
-            return false;
-        }
-        return true;
-    }
-    if (!FIO_FILE_SYSTEM::exists(handoff_folder) && !FIO_FILE_SYSTEM::make_directory(handoff_folder, false))
-    {
-        post_file_error(handoff_folder);
+        post_file_error(pgmio_file_in_message(handoff_folder, handoff.refused()));
         debug_out(debug, "Fail to create HANDOFF DIR " + handoff_folder + "\n");
         return false;
     }
-    if (!FIO_FILE_SYSTEM::make_directory(entity_folder, false))
+    std::string relative = entity_folder;
+    const int at = relative.compare(0, handoff_folder.size(), handoff_folder) == 0 && handoff_folder.size() < relative.size()
+                       ? handoff.folder()
+                       : -1;
+    if (at >= 0)
+        relative.erase(0, handoff_folder.size());
+    debug_out(debug, "Clearing directory " + entity_folder + "\n");
+    std::string refused;
+    const int error = suite_clear_folder(relative, cfg_is_on("PGMIO_FORCE_DELETE_READ_ONLY_FILE", true), 0777, nullptr,
+                                         &refused, debug_cleared(debug), at, handoff.path());
+    if (error != 0)
     {
-        post_file_error(entity_folder);
-        debug_out(debug, "Fail to create HPS DIR " + entity_folder + "\n");
+        post_file_error(pgmio_file_in_message(entity_folder, refused));
+        debug_out(debug, "Fail to clear HPS DIR " + entity_folder + "\n");
         return false;
     }
     return true;
@@ -465,14 +419,10 @@ bool PGMIO_F2P::create_hps_dest_folder(bool debug, std::string handoff_folder, s
 bool PGMIO_F2P::clear_current_directory(bool debug, std::string folder)
 {
     debug_out(debug, "Clearing directory " + folder + "\n");
-    // The folder itself may not be a link either: nothing outside it is touched.
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::string shown = folder;
-    if (!shown.empty() && shown.back() != '/')
-        shown += "/";
-    return clear_folder_fd(debug, fd, shown, cfg_is_on("PGMIO_FORCE_DELETE_READ_ONLY_FILE", true));
+    // The folder is reached without following any link (also at its end, whatever follows its
+    // name), and emptied in what was opened: nothing outside it is touched.
+    return suite_clear_folder(folder, cfg_is_on("PGMIO_FORCE_DELETE_READ_ONLY_FILE", true), 0, nullptr, nullptr,
+                              debug_cleared(debug)) == 0;
 }
 
 bool PGMIO_F2P::create_hps_isw_file(bool debug, std::string project_folder, std::string entity_folder,

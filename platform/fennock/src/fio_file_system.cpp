@@ -4,7 +4,6 @@
 #include "suite_file_replace.h"
 #include "suite_path_walk.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,38 +64,12 @@ bool FIO_FILE_SYSTEM::remove_if_exists(const char* path)
     return error == 0 || error == ENOENT;
 }
 
-bool FIO_FILE_SYSTEM::rename(const char* from, const char* to)
-{
-    if (!valid(from) || !valid(to)) {
-        return false;
-    }
-    SUITE_PATH_WALK source, target;
-    if (source.to_entry(from) != 0 || target.to_entry(to) != 0) {
-        return false;
-    }
-    const int error = suite_folder_rename(source.folder(), source.name(), target.folder(), target.name());
-    if (error == 0) {
-        return true;
-    }
-    // Another file system: copy, then remove the original, in the folders walked.
-    return error == EXDEV && copy(from, to, true) && suite_folder_remove(source.folder(), source.name()) == 0;
-}
+namespace {
 
-bool FIO_FILE_SYSTEM::copy(const char* from, const char* to, bool overwrite)
+// The open file `in` written whole (the suite's whole-file write: a temporary beside the target,
+// renamed into place when whole) as `out`.
+bool copy_into(int in, SUITE_FILE_REPLACE& out)
 {
-    if (!valid(from) || !valid(to)) {
-        return false;
-    }
-    if (!overwrite && exists(to)) {
-        return false;
-    }
-    struct stat st;
-    const int in = suite_open_regular_file(from, nullptr, &st);
-    if (in < 0) {
-        return false;
-    }
-    // The suite's whole-file write: a temporary beside `to`, renamed into place when whole.
-    SUITE_FILE_REPLACE out(to, SUITE_FILE_PERMISSIONS{static_cast<mode_t>(st.st_mode & 0777), false});
     bool ok = out.open();
     std::vector<char> buf(1 << 16);
     while (ok) {
@@ -110,8 +83,84 @@ bool FIO_FILE_SYSTEM::copy(const char* from, const char* to, bool overwrite)
         }
         ok = out.write(buf.data(), static_cast<std::size_t>(n));
     }
-    ::close(in);
     return ok && out.commit();
+}
+
+SUITE_FILE_PERMISSIONS permissions_of(const struct stat& st)
+{
+    return SUITE_FILE_PERMISSIONS{static_cast<mode_t>(st.st_mode & 0777), false};
+}
+
+// Nothing is at `name` of the open folder `folder` (not even a link).
+bool nothing_at(int folder, const std::string& name)
+{
+    struct stat st;
+    return ::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+}  // namespace
+
+bool FIO_FILE_SYSTEM::rename(const char* from, const char* to)
+{
+    if (!valid(from) || !valid(to)) {
+        return false;
+    }
+    SUITE_PATH_WALK source, target;
+    if (source.to_entry(from) != 0 || target.to_entry(to) != 0) {
+        return false;
+    }
+    const int error = suite_folder_rename(source.folder(), source.name(), target.folder(), target.name());
+    if (error != EXDEV) {
+        return error == 0;
+    }
+    // Another file system: the file the walk found is opened (a link or a folder there is not
+    // copied), copied into the target's walked folder, and removed from its own walked folder
+    // when the name still holds that file.
+    struct stat st;
+    const int in = suite_folder_open(source.folder(), source.name(), O_RDONLY, 0, nullptr, source.path(), &st);
+    if (in < 0) {
+        return false;
+    }
+    SUITE_FILE_REPLACE out(target.folder(), target.name(), target.shown(), permissions_of(st));
+    const bool copied = copy_into(in, out);
+    ::close(in);
+    struct stat now;
+    if (!copied || ::fstatat(source.folder(), source.name().c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 ||
+        now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        return false;
+    }
+    return suite_folder_remove(source.folder(), source.name()) == 0;
+}
+
+bool FIO_FILE_SYSTEM::copy(const char* from, const char* to, bool overwrite)
+{
+    if (!valid(from) || !valid(to)) {
+        return false;
+    }
+    // `to` is walked once (its links followed, as the whole-file write follows them); whether
+    // something is there is asked in the folder walked, and the copy lands in that folder.
+    SUITE_PATH_WALK target;
+    if (target.to_file(to) != 0 || (!overwrite && !nothing_at(target.folder(), target.name()))) {
+        return false;
+    }
+    struct stat st;
+    const int in = suite_open_regular_file(from, nullptr, &st);
+    if (in < 0) {
+        return false;
+    }
+    SUITE_FILE_REPLACE out(target.folder(), target.name(), target.shown(), permissions_of(st));
+    if (!overwrite) {
+        // Asked once more as late as the write allows: a file made there meanwhile stays.
+        const int folder = target.folder();
+        const std::string name = target.name();
+        out.check_before_rename([folder, name](std::string& why) {
+            why = "a file was made at the target meanwhile";
+            return nothing_at(folder, name);
+        });
+    }
+    const bool ok = copy_into(in, out);
+    ::close(in);
+    return ok;
 }
 
 bool FIO_FILE_SYSTEM::make_directory(const char* path, bool parents)
@@ -146,17 +195,10 @@ bool FIO_FILE_SYSTEM::list_directory(const char* path, std::vector<std::string>&
     if (!valid(path)) {
         return false;
     }
-    DIR* dir = ::opendir(path);
-    if (dir == nullptr) {
+    if (suite_list_folder(path, names) != 0) {
+        names.clear();
         return false;
     }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name != "." && name != "..") {
-            names.push_back(name);
-        }
-    }
-    ::closedir(dir);
     std::sort(names.begin(), names.end());
     return true;
 }

@@ -197,6 +197,26 @@ TEST_F(FioDirTest, FileSystemOperations)
     EXPECT_TRUE(FIO_FILE_SYSTEM::rename(b, c + "/b.fbin"));
     EXPECT_FALSE(FIO_FILE_SYSTEM::exists(b));
     EXPECT_EQ(test_read_file(c + "/b.fbin"), "67");
+    // Across file systems the file the walk found is copied and then removed; a link there is
+    // not taken for its target, and stays.
+    char other[] = "/dev/shm/fio_XXXXXX";
+    struct stat here = {}, there = {};
+    if (::mkdtemp(other) != nullptr && ::stat(other, &there) == 0 && ::stat(c.c_str(), &here) == 0 &&
+        here.st_dev != there.st_dev)
+    {
+        const std::string moved = std::string(other) + "/m.bin";
+        ASSERT_TRUE(test_write_file(moved, "89"));
+        EXPECT_TRUE(FIO_FILE_SYSTEM::rename(moved, c + "/m.bin"));
+        EXPECT_EQ(test_read_file(c + "/m.bin"), "89");
+        EXPECT_FALSE(FIO_FILE_SYSTEM::exists(moved));
+        const std::string link = std::string(other) + "/link";
+        ASSERT_EQ(::symlink((c + "/m.bin").c_str(), link.c_str()), 0);
+        EXPECT_FALSE(FIO_FILE_SYSTEM::rename(link, path("from_link")));
+        EXPECT_FALSE(FIO_FILE_SYSTEM::exists(path("from_link")));
+        ::unlink(link.c_str());
+        EXPECT_TRUE(FIO_FILE_SYSTEM::remove(c + "/m.bin"));
+    }
+    ::rmdir(other);
 
     std::vector<std::string> names;
     ASSERT_TRUE(FIO_FILE_SYSTEM::list_directory(m_folder.path(), names));

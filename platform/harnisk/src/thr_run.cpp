@@ -111,14 +111,17 @@ int thr_run(const std::string& program, const std::vector<std::string>& args, TH
         }
     }
 
+    // The child's input is a pipe whose writing end is closed once it runs: it reads an end of
+    // file at once, and nothing is opened by name for it.
+    int in_pipe[2] = {-1, -1};
     posix_spawn_file_actions_t actions;
-    if (posix_spawn_file_actions_init(&actions) != 0)
+    if (pipe2(in_pipe, O_CLOEXEC) != 0 || posix_spawn_file_actions_init(&actions) != 0)
     {
-        for (int* fd : {&out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]})
+        for (int* fd : {&in_pipe[0], &in_pipe[1], &out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]})
             close_fd(*fd);
         return -1;
     }
-    bool ok = posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0) == 0;
+    bool ok = posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO) == 0;
     if (output != nullptr)
     {
         ok = ok && posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO) == 0;
@@ -131,6 +134,8 @@ int thr_run(const std::string& program, const std::vector<std::string>& args, TH
         pid = -1;
     posix_spawn_file_actions_destroy(&actions);
 
+    close_fd(in_pipe[0]);
+    close_fd(in_pipe[1]);
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
     if (pid < 0)

@@ -1,6 +1,7 @@
 // Private page-file mappings: locked, left out of core dumps and children, wiped on release.
 #include "memoryapi.h"
 #include "winreg_test.h"
+#include "suite_file_read.h"
 
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -185,7 +186,7 @@ bool winreg_test_view_is_protected(LPCVOID view)
         start = reinterpret_cast<unsigned long>(m->base);
     }
     // The kernel's own account of the region: "lo" locked, "dd" not dumped.
-    FILE* f = std::fopen("/proc/self/smaps", "r");
+    FILE* f = suite_file_fopen_read("/proc/self/smaps");
     if (f == nullptr)
         return false;
     char line[512];

@@ -1,0 +1,3 @@
+// flagged: popen
+#include <cstdio>
+std::FILE* fixture(const char* command) { return ::popen(command, "r"); }

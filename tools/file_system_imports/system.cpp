@@ -1,0 +1,3 @@
+// flagged: system
+#include <cstdlib>
+int fixture(const char* command) { return std::system(command); }
