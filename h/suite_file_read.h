@@ -19,7 +19,8 @@
 // A name that cannot be opened answers -1 with the errno of open() (ENOENT for a missing file,
 // EACCES, ELOOP with O_NOFOLLOW on a link, ...).  Nothing is posted or logged: the caller gives
 // its own message, the one it gives a missing file where it gives one.  Thread-safe; nothing
-// is allocated but the stdio stream of suite_file_fopen_read.
+// is allocated but the stdio stream of suite_file_fopen_read.  The opens are compiled once, into
+// suite_common (suite_file_read.cpp), so that no other object makes them.
 //
 // suite_file_openat_read(folder, name, info, extra_flags): the same for `name` relative to the
 // open folder `folder` (openat; AT_FDCWD for the current folder), for a caller that works

@@ -1,6 +1,8 @@
 // Paths walked one step at a time from an opened folder, the rule a run as the superuser keeps
 // (it acts only in places no other user controls), and every change the libraries and their
-// stand-ins make to the file system: each is made relative to a folder a walk opened.
+// stand-ins make to the file system: each is made relative to a folder a walk opened.  Besides
+// this, the whole-file writer and the regular-file reader, no object of the libraries opens or
+// changes the file system by name (the build's check tools/file_system_imports.py sees to it).
 //
 // A walk opens the start (the root for an absolute path, the current folder or a folder the
 // caller opened for a relative one), then each part of the path relative to the folder opened

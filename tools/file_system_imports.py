@@ -46,7 +46,8 @@ KNOWN = ["sorbice", "fandle", "vessick", "ombrel", "quessa", "pellory", "nandrel
 # Imports allowed outside HOME, each with its reason: (source, name pattern, reason).  The
 # source is one object's only source (compiled on its own, out of the library's batches).
 EXCEPTIONS = [
-    ("platform/harnisk/src/thr_run.cpp", r"posix_spawn(p|_file_actions_\w+)?",
+    ("platform/harnisk/src/thr_run.cpp",
+     r"posix_spawnp?|posix_spawn_file_actions_(?:init|destroy|adddup2|addclose|addclosefrom_np)",
      "the process runner of the base library's stand-in is the one place a child process starts: "
      "an argument vector, an absolute program path, no shell; its input a pipe, nothing opened "
      "by name (a caller hands a tool only paths in a private folder it made through h/)"),
