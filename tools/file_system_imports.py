@@ -206,14 +206,19 @@ def check(list_file, source_dir, library_folder):
     problems += [f"object not built: {obj}" for obj in missing]
     found = imports([obj for obj in objects if obj not in missing]) if objects else {}
     outside = []
+    home_seen = False
     for obj in sorted(found):
         sources = sources_of(obj, build_dir, source_dir)
         if sources and all(source in HOME for source in sources):
+            home_seen = home_seen or any(flagged(name, demangled) for name, demangled in found[obj])
             continue
         for name, demangled in found[obj]:
             why = flagged(name, demangled)
             if why and not excepted(sources, name):
                 outside.append(f"{', '.join(sources)}: {demangled} ({why})")
+    # The walk's own opens are seen, or the imports were not read at all (objects nm cannot read).
+    if not home_seen:
+        problems.append("no open of h/'s own objects was seen: their imports could not be read")
     print(f"{len(objects)} objects of {len(by_library)} libraries checked")
     for problem in problems + outside:
         print(problem)
