@@ -1546,12 +1546,24 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
      "sticky one), whatever the umask and the contents' mode, widened as well as narrowed",
      [](BOARD_CASE& c) {
          const auto mode = mode_of;
+         // The user's runs in a folder of the user's: another user's where this is the superuser,
+         // who keeps off folders others may write.
+         const bool superuser = ::geteuid() == 0;
          const std::string folder = c.folder + "/modes";
          fs::create_directories(folder);
+         if (superuser)
+         {
+             users_folder(folder);
+         }
          write_text(folder + "/b.board", c.committed);
          const std::string contents = folder + "/b.contents", lock = contents + ".lock";
+         const auto as_user = [&](mode_t mask, const std::vector<std::string>& line) {
+             RUN out;
+             EXPECT_TRUE(in_a_child(superuser, [&] { return program(line); }, out, k_other_user, k_other_user, mask));
+             return out;
+         };
          ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
-         const RUN first = program(c.with({"--program", c.image.srec}, folder + "/b.board"));
+         const RUN first = as_user(022, c.with({"--program", c.image.srec}, folder + "/b.board"));
          ASSERT_EQ(first.result, 0) << first.messages;
          struct ROW
          {
@@ -1581,9 +1593,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              {
                  ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
              }
-             const mode_t saved = ::umask(row.umask);
-             const RUN run = program(c.with({"--erase-all", "--program", c.image.srec}, folder + "/b.board"));
-             ::umask(saved);
+             const RUN run = as_user(row.umask, c.with({"--erase-all", "--program", c.image.srec}, folder + "/b.board"));
              EXPECT_EQ(run.result, 0) << run.messages;
              EXPECT_EQ(mode(lock), row.lock);
          }
