@@ -18,16 +18,18 @@
 // monitor command, its latency, write enable and the page shifted, each page's program time
 // overlapping only the next page's transfer and latency; a closing status command a block) and
 // reads the image again to verify it.  The unchanged run finds the image in place by that
-// first read and stops.  "spi_read_s" is the bare shifting of the image's bytes through the
+// first read and then verifies it, as asked, by a second.  "spi_read_s" is the bare shifting of the image's bytes through the
 // controller, the bus's own limit that no protocol over this link reaches.
 //
 // The on-chip flash's floor: the flash's busy time (every page the image touches erased once,
 // every word programmed once), plus moving the image over the link to program it and back once
-// for the verification (the board's word_us a word), where the flash cannot be busy.
+// for the verification (the board's word_us a word), where the flash cannot be busy.  Its driver
+// cannot checksum on the target either: the unchanged run moves the image back twice, once to
+// find it in place and once to verify it.
 //
 // Goals: the serial flash's first run within 1.2x of its floor, its unchanged run within 1.2x of
-// its read; the on-chip flash's first run within 1.5x of its floor, unchanged at least 10x faster
-// than first.  The counter "x_floor" is a run's board time over its floor; the host's own time of
+// its two reads; the on-chip flash's first run within 1.5x of its floor, its unchanged run within
+// 1.5x of its two reads.  The counter "x_floor" is a run's board time over its floor; the host's own time of
 // each run (the simulation and the engine) is the counter host_s.
 #include "kivo2_programmer_engine.h"
 #include "memarea.h"
@@ -160,12 +162,12 @@ double floor_seconds(const BOARD& b, const TIMINGS& t, bool unchanged)
     {
         const double read = serial::read_us(t, bytes);
         if (unchanged)
-            return read / 1e6;
+            return 2 * read / 1e6;
         return (read + serial::erase_us(t, bytes) + serial::program_us(t, bytes) + read) / 1e6;
     }
-    if (unchanged)
-        return 0;  // the on-chip flash checksums on the target: its goal is against the first run
     const double move = bytes / 4.0 * t.word_us;
+    if (unchanged)
+        return 2 * move / 1e6;
     const double flash = (bytes / t.erase_bytes) * t.erase_us + (bytes / t.program_bytes) * t.program_us;
     return (flash + 2 * move) / 1e6;
 }
@@ -260,9 +262,7 @@ void BM_Program(benchmark::State& state, const BOARD& b, bool unchanged)
         host_total += host_s;
     }
     state.counters["host_s"] = benchmark::Counter(host_total, benchmark::Counter::kAvgIterations);
-    const double floor = floor_seconds(b, timings, unchanged);
-    if (floor > 0)
-        state.counters["x_floor"] = board_s / floor;
+    state.counters["x_floor"] = board_s / floor_seconds(b, timings, unchanged);
     if (b.zpds)
         state.counters["spi_read_s"] = b.image_bytes * serial::SPI_BYTE_US / 1e6;
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * b.image_bytes);
@@ -287,11 +287,10 @@ const int k_registered = [] {
         for (const bool unchanged : {false, true})
         {
             const std::string run = b.name + std::string(unchanged ? "/unchanged" : "/first");
-            if (b.zpds || !unchanged)
-                benchmark::RegisterBenchmark(("BM_Floor/" + run).c_str(), BM_Floor, b, unchanged)
-                    ->UseManualTime()
-                    ->Unit(benchmark::kSecond)
-                    ->Iterations(1);
+            benchmark::RegisterBenchmark(("BM_Floor/" + run).c_str(), BM_Floor, b, unchanged)
+                ->UseManualTime()
+                ->Unit(benchmark::kSecond)
+                ->Iterations(1);
             benchmark::RegisterBenchmark(("BM_Program/" + run).c_str(), BM_Program, b, unchanged)
                 ->UseManualTime()
                 ->Unit(benchmark::kSecond)

@@ -492,6 +492,9 @@ TEST_P(E2eFlashProgrammer, ProgramsVerifiesReadsBackAndSkipsWhatIsDone)
     ASSERT_EQ(second.result, 0) << second.messages;
     EXPECT_TRUE(has(second, "Erase not required")) << second.messages;
     EXPECT_TRUE(has(second, "No change to device contents")) << second.messages;
+    // The verify asked for runs on an unchanged flash too.
+    EXPECT_TRUE(has(second, "Verifying ")) << second.messages;
+    EXPECT_TRUE(has(second, "Verified ")) << second.messages;
     EXPECT_EQ(runcorrel_test_flash_operations(), 0u) << "the second run erased or programmed";
 
     // With the whole flash to erase, the blocks that already hold their bytes stay as they are.
@@ -842,7 +845,7 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
              EXPECT_TRUE(fs::is_symlink(link));
              EXPECT_FALSE(read_bytes(target).empty());
          }},
-        {"a rerun that changed nothing does not read the image again to verify it",
+        {"a rerun that changed nothing still verifies the image when asked to",
          [&] {
              state("rerun");
              const RUN first = program(with({"--program", "--verify", image.srec}));
@@ -850,7 +853,7 @@ TEST(E2eFlashProgrammerBoards, RunsEndAsTheyReport)
              const RUN again = program(with({"--program", "--verify", image.srec}));
              ASSERT_EQ(again.result, 0) << again.messages;
              EXPECT_TRUE(has(again, "No change to device contents")) << again.messages;
-             EXPECT_FALSE(has(again, "Verifying 00000100")) << again.messages;
+             EXPECT_TRUE(has(again, "Verifying 00000100")) << again.messages;
              EXPECT_TRUE(has(first, "Verifying 00000100")) << first.messages;
              // What the runs programmed is kept in the state folder, not in the build's data.
              EXPECT_TRUE(fs::exists(folder + "/rerun/kivo2_cfi_x8.contents"));
@@ -871,7 +874,8 @@ constexpr uid_t k_other_user = 65534;
 // expectation that failed in the child (in `run` or in program()) fails the test here.  False
 // when the child cannot be made, or cannot be another user because this process is not the
 // superuser.
-bool in_a_child(bool other_user, const std::function<RUN()>& run, RUN& out)
+bool in_a_child(bool other_user, const std::function<RUN()>& run, RUN& out, uid_t uid = k_other_user,
+                gid_t gid = k_other_user, mode_t umask_of_child = static_cast<mode_t>(-1))
 {
     int channel[2];
     if ((other_user && ::geteuid() != 0) || ::pipe(channel) != 0)
@@ -883,8 +887,10 @@ bool in_a_child(bool other_user, const std::function<RUN()>& run, RUN& out)
         const bool failed_before = ::testing::Test::HasFailure();
         RUN result;
         bool became = !other_user;
-        if (other_user && ::setgroups(0, nullptr) == 0 && ::setgid(k_other_user) == 0 && ::setuid(k_other_user) == 0)
+        if (other_user && ::setgroups(0, nullptr) == 0 && ::setgid(gid) == 0 && ::setuid(uid) == 0)
             became = true;
+        if (umask_of_child != static_cast<mode_t>(-1))
+            ::umask(umask_of_child);
         if (became)
             result = run();
         else
@@ -917,6 +923,17 @@ bool in_a_child(bool other_user, const std::function<RUN()>& run, RUN& out)
 bool as_another_user(const std::function<RUN()>& run, RUN& out)
 {
     return in_a_child(true, run, out);
+}
+
+// Two members of one group (no other group of theirs), who share boards in a group folder.
+constexpr gid_t k_group = 61000;
+constexpr uid_t k_member_a = 61001;
+constexpr uid_t k_member_b = 61002;
+
+// Runs `run` in a child process of the group member `uid` under umask 002 (see in_a_child).
+bool as_group_member(uid_t uid, const std::function<RUN()>& run, RUN& out)
+{
+    return in_a_child(true, run, out, uid, k_group, 002);
 }
 
 // A folder of the other user's at `path`, made with what leads to it.
@@ -1524,33 +1541,49 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          EXPECT_EQ(shared.result, 0) << shared.messages;
          EXPECT_EQ(mode(team + "/b.contents.lock"), 0660u);
      }},
-    {"lock_file_mode_is_what_its_contents_allow",
-     "a lock file gets the mode its contents allow whatever the umask, widened as well as narrowed, and its owner "
-     "may always open it, read-only contents included",
+    {"lock_file_mode_is_who_may_replace_its_contents",
+     "a lock file is open to exactly those who may replace its contents (who may write their folder, not in a "
+     "sticky one), whatever the umask and the contents' mode, widened as well as narrowed",
      [](BOARD_CASE& c) {
          const auto mode = mode_of;
+         // The user's runs in a folder of the user's: another user's where this is the superuser,
+         // who keeps off folders others may write.
+         const bool superuser = ::geteuid() == 0;
          const std::string folder = c.folder + "/modes";
          fs::create_directories(folder);
-         ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+         if (superuser)
+         {
+             users_folder(folder);
+         }
          write_text(folder + "/b.board", c.committed);
          const std::string contents = folder + "/b.contents", lock = contents + ".lock";
-         const RUN first = program(c.with({"--program", c.image.srec}, folder + "/b.board"));
+         const auto as_user = [&](mode_t mask, const std::vector<std::string>& line) {
+             RUN out;
+             EXPECT_TRUE(in_a_child(superuser, [&] { return program(line); }, out, k_other_user, k_other_user, mask));
+             return out;
+         };
+         ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+         const RUN first = as_user(022, c.with({"--program", c.image.srec}, folder + "/b.board"));
          ASSERT_EQ(first.result, 0) << first.messages;
          struct ROW
          {
              const char* trace;
+             mode_t folder;
              mode_t contents;
              bool made_anew;  // else the lock an earlier run left, 0600
              mode_t umask;
              mode_t lock;
          };
-         for (const ROW& row : {ROW{"group-writable contents, lock made under umask 077", 0664, true, 077, 0660},
-                                ROW{"contents made group-writable after the lock", 0664, false, 022, 0660},
-                                ROW{"contents anyone may write", 0666, false, 077, 0666},
-                                ROW{"read-only contents, lock made anew", 0444, true, 022, 0600},
-                                ROW{"contents only their owner may read", 0400, false, 022, 0600}})
+         for (const ROW& row : {ROW{"own folder, group-writable contents", 0755, 0664, true, 022, 0600},
+                                ROW{"group folder, lock made under umask 077", 0775, 0644, true, 077, 0660},
+                                ROW{"folder made group-writable after the lock", 0775, 0644, false, 022, 0660},
+                                ROW{"folder anyone may write", 0777, 0644, false, 077, 0666},
+                                ROW{"sticky folder anyone may write", 01777, 0666, false, 022, 0600},
+                                ROW{"read-only contents, lock made anew", 0755, 0444, true, 022, 0600},
+                                ROW{"contents only their owner may read", 0755, 0400, false, 022, 0600}})
          {
              SCOPED_TRACE(row.trace);
+             ASSERT_EQ(::chmod(folder.c_str(), row.folder), 0);
              ASSERT_EQ(::chmod(contents.c_str(), row.contents), 0);
              if (row.made_anew)
              {
@@ -1560,11 +1593,44 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              {
                  ASSERT_EQ(::chmod(lock.c_str(), 0600), 0);
              }
-             const mode_t saved = ::umask(row.umask);
-             const RUN run = program(c.with({"--erase-all", "--program", c.image.srec}, folder + "/b.board"));
-             ::umask(saved);
+             const RUN run = as_user(row.umask, c.with({"--erase-all", "--program", c.image.srec}, folder + "/b.board"));
              EXPECT_EQ(run.result, 0) << run.messages;
              EXPECT_EQ(mode(lock), row.lock);
+         }
+         ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+     }},
+    {"group_board_shared_by_two_members",
+     "a board in a group folder works for each of two members under umask 002, whichever programs it first and "
+     "however often they take turns: its contents follow the umask and its lock is the group's",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no two members of a group to run";
+         }
+         for (const bool a_first : {true, false})
+         {
+             SCOPED_TRACE(a_first ? "member A first" : "member B first");
+             const std::string team = c.folder + (a_first ? "/team_ab" : "/team_ba");
+             fs::create_directories(team);
+             ASSERT_EQ(::chown(team.c_str(), 0, k_group), 0);
+             ASSERT_EQ(::chmod(team.c_str(), 02775), 0);
+             write_text(team + "/b.board", c.committed);
+             const uid_t first = a_first ? k_member_a : k_member_b, second = a_first ? k_member_b : k_member_a;
+             for (const uid_t member : {first, second, first, second})
+             {
+                 SCOPED_TRACE("member " + std::to_string(member));
+                 RUN run;
+                 ASSERT_TRUE(as_group_member(
+                     member,
+                     [&] { return program(c.with({"--erase-all", "--program", "--verify", c.image.srec}, team + "/b.board")); },
+                     run));
+                 EXPECT_EQ(run.result, 0) << run.messages;
+                 EXPECT_EQ(mode_of(team + "/b.contents"), 0664u);
+                 EXPECT_EQ(mode_of(team + "/b.contents.lock"), 0660u);
+                 struct stat lock = {};
+                 EXPECT_EQ(::stat((team + "/b.contents.lock").c_str(), &lock), 0);
+                 EXPECT_EQ(lock.st_gid, k_group);
+             }
          }
      }},
     {"no_file_beside_the_contents_removed",

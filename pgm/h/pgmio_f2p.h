@@ -380,9 +380,13 @@ public:
 
     // ---- Outside encryption tool
     // Every call works in its own private folder (0700) under the temporary folder, removed with
-    // its contents on every path.  The tool is run with an argument vector and an absolute path:
-    // a bare name is "bin/<name>" of the installation folder, a name with "/" must be absolute.
-    // A file that cannot be written or read back posts "Can't save or open file %1!s!" and fails.
+    // its contents on every path, and the tool is given paths inside it only: run_encryption_tool
+    // copies its input and lock-to file in (read through a walk) and writes what the tool wrote
+    // there at `output` whole, through the whole-file writer (a run as the superuser writes
+    // nothing where another user controls the way).  The tool is run with an argument vector and
+    // an absolute path: a bare name is "bin/<name>" of the installation folder, a name with "/"
+    // must be absolute.  A file that cannot be written or read back, or a tool's output that is
+    // missing, posts "Can't save or open file %1!s!" with its cause and fails.
     bool encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_ELEMENT* element,
                                     std::deque<PGMIO_BIT_VECTOR*>& frames, unsigned long, PGMIO_CCF* ccf);
     // Writes "key1 <key>\n" to a new file (mode 0600, created exclusively, through a walk) named

@@ -13,23 +13,27 @@
 //
 // Taking it: the lock file is opened in that folder without following a link (O_NOFOLLOW; a
 // link there is refused); where it cannot be written it is opened read-only, since a lock needs
-// no write access.  A lock file gives no more access than the file it guards: its owner class
-// may always read and write it (the owner of a file may change its mode anyway, so a read-only
-// file still lets its owner take its lock), and its group and others may exactly when they may
-// write that file (flock needs no more than a read), so that no other user can hold a lock it
-// has no business with.  What counts is the file's own mode when it exists, else the caller's
-// `mode` less the umask (the mode the caller's save gives a new file).  The lock file gets
-// exactly that mode, whatever the umask: one made, or found wider or narrower (the guarded file's
-// mode changed since, or an older run or a hand left it so), is set to it when this process may
-// change its mode (its owner, or the superuser); another user's is left to its owner.  A guarded
-// file a group may write (a board shared in a group folder) so keeps a lock file that group may
-// open, whoever of the group made it.  It must be a regular file (and, for the
-// superuser, one of its own in a sticky folder others write).  Once locked it must still be the
-// file at its name in the folder: one removed or replaced while this process waited (or between
-// its open and its flock) may be locked by another process through the new file, so it is
-// opened again, a bounded number of times.  A holder checks with still_held() before a write
-// that the lock file is still the one it holds: one removed or replaced meanwhile may have let
-// another process in, and the write must then not go ahead.
+// no write access.  A lock file gives exactly those who may replace the file it guards the
+// access to take it.  A write replaces that file by a rename in its folder, so who may replace it
+// is who may write (and enter) that folder: its owner class may always read and write the lock
+// file, and the folder's group and others may exactly when the folder lets them write it (flock
+// needs no more than a read).  In a sticky folder only a file's owner (and the folder's, and the
+// superuser) may replace it, so there its lock is its owner's alone; the superuser's locks, in
+// places no other user controls, are so never open to another user.  A lock file open to a
+// group belongs to the folder's group (a folder with the set-group-ID bit gives it so; else its
+// group is set to the folder's where this process may, and where it may not the group gets no
+// access), so that members of another group never hold it.  The lock file gets exactly that
+// mode, whatever the umask: one made, or found wider or narrower (the folder's mode changed
+// since, or an older run or a hand left it so), is set to it when this process may change its
+// mode (its owner, or the superuser); another user's is left to its owner.  A board shared in a
+// group folder so keeps a lock file that group may open, whoever of the group made it, and a
+// member who may replace the contents is never locked out by another member's lock.  It must be
+// a regular file (and, for the superuser, one of its own in a sticky folder others write).  Once
+// locked it must still be the file at its name in the folder: one removed or replaced while this
+// process waited (or between its open and its flock) may be locked by another process through
+// the new file, so it is opened again, a bounded number of times.  A holder checks with
+// still_held() before a write that the lock file is still the one it holds: one removed or
+// replaced meanwhile may have let another process in, and the write must then not go ahead.
 //
 // Header-only, for the stand-ins' own use (target platform_support).  One object is used by
 // one thread at a time; flock locks conflict between open files, so two objects of one
@@ -102,7 +106,7 @@ public:
     // Takes the lock of the resolved file.  On failure `why` reads "lock file <path>: <cause>"
     // (or "lock file <path> is locked" for PLATFORM_LOCK_BUSY) and error() holds the errno of
     // the failed step (ENOENT: the folder is missing).
-    PLATFORM_LOCK_RESULT take(mode_t mode, PLATFORM_LOCK_WAIT wait, std::string& why)
+    PLATFORM_LOCK_RESULT take(PLATFORM_LOCK_WAIT wait, std::string& why)
     {
         release();
         const std::string lock = path();
@@ -114,8 +118,15 @@ public:
             return PLATFORM_LOCK_FAILED;
         }
         const int how = wait == PLATFORM_LOCK_WAIT_FOR_IT ? LOCK_EX : LOCK_EX | LOCK_NB;
-        const mode_t allowed = lock_mode(in, mode);
+        struct stat dir;
+        if (::fstat(in, &dir) != 0) {
+            m_error = errno;
+            why = "lock file " + lock + ": " + std::strerror(m_error);
+            return PLATFORM_LOCK_FAILED;
+        }
+        const mode_t wanted = lock_mode(dir);
         for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
+            mode_t allowed = wanted;
             // A FIFO in its place is refused at once, never waited on for a writer.
             struct stat st;
             int fd = suite_file_openat_regular(in, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, &st, allowed);
@@ -150,13 +161,18 @@ public:
                 ::close(fd);
                 return PLATFORM_LOCK_FAILED;
             }
-            // Its mode is set to what the guarded file allows where it differs: one the umask
-            // narrowed when it was made, one an older run or a hand left wider or narrower.
+            // Open to the group only as the folder's group: its own where this process may give
+            // it that group, else closed to its group.
             const uid_t user = ::geteuid();
+            if ((allowed & 0060) != 0 && st.st_gid != dir.st_gid &&
+                (!(st.st_uid == user || user == 0) || ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0))
+                allowed &= ~static_cast<mode_t>(0070);
+            // Its mode is set to what the folder allows where it differs: one the umask
+            // narrowed when it was made, one an older run or a hand left wider or narrower.
             if ((st.st_mode & 0777) != allowed && (st.st_uid == user || user == 0) && ::fchmod(fd, allowed) != 0 &&
                 (st.st_mode & 0777 & ~allowed) != 0) {
                 m_error = errno;
-                why = "lock file " + lock + ": it may be opened by more users than may write " + m_guarded +
+                why = "lock file " + lock + ": it may be opened by more users than may replace " + m_guarded +
                       ", and cannot be narrowed: " + std::strerror(m_error);
                 ::close(fd);
                 return PLATFORM_LOCK_FAILED;
@@ -208,16 +224,18 @@ public:
 
 private:
     // The mode of the lock file: read and write for its owner, and for the group and others
-    // where they may write the guarded file.
-    mode_t lock_mode(int in, mode_t mode) const
+    // where the guarded file's folder `dir` lets them replace it (write and enter it, and no
+    // sticky bit).
+    static mode_t lock_mode(const struct stat& dir)
     {
-        struct stat guarded;
-        const mode_t contents = ::fstatat(in, m_walk.name().c_str(), &guarded, AT_SYMLINK_NOFOLLOW) == 0 &&
-                                        S_ISREG(guarded.st_mode)
-                                    ? guarded.st_mode
-                                    : mode & ~suite_file_umask();
-        const mode_t writers = contents & 0022;
-        return 0600 | writers | (writers << 1);
+        if ((dir.st_mode & S_ISVTX) != 0)
+            return 0600;
+        mode_t mode = 0600;
+        if ((dir.st_mode & 0030) == 0030)
+            mode |= 0060;
+        if ((dir.st_mode & 0003) == 0003)
+            mode |= 0006;
+        return mode;
     }
 
     // Tries at taking a lock file that others keep removing or replacing.

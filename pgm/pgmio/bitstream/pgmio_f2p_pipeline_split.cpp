@@ -194,7 +194,7 @@ bool pgmio_write_core_rbf(const PGMIO_CCF& ccf, unsigned page, std::deque<PGMIO_
     const bool inside = user_name.find_first_of("/\\") == std::string::npos && user_name.find("..") == std::string::npos &&
                         target.is_inside(FIO_PATH(output.full_directory()));
     std::string refused;
-    if (!inside || !suite_replace_file(target.fullpath(), bytes.data(), bytes.size(), {}, nullptr, &refused))
+    if (!inside || !pgmio_replace_file(target.fullpath(), bytes.data(), bytes.size(), {}, &refused))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(
             inside ? pgmio_file_in_message(target.fullpath(), refused) : output.full_directory() + name));

@@ -5,8 +5,12 @@
 // Files: every call works in a private folder of its own (SUITE_TEMPORARY_FOLDER, mode 0700)
 // made in the temporary folder through a walk; the files it writes there are created
 // exclusively with mode 0600 relative to that folder, and the folder is removed with its
-// contents on every path.  The key text is written only to the key
-// file; it never reaches a trace or a message, and every copy of it is wiped.
+// contents on every path.  The tool is given paths inside that folder only: a caller's input
+// and lock-to file are read through a walk and copied in, and the output the tool wrote there
+// is put at the caller's output by the whole-file writer (its own walk: a run as the superuser
+// writes nothing where another user controls the way, a link of theirs among it).  The key text
+// is written only to the key file; it never reaches a trace or a message, and every copy of it
+// is wiped.
 //
 // The tool is outside: a file the tool should have written that is missing, or too large for a
 // frame, posts "Can't save or open file %1!s!" and fails the call; so does a temporary file that
@@ -26,6 +30,7 @@
 #include "pgmio_post_message.h"
 #include "pgmio_output_file.h"
 #include "suite_file_read.h"
+#include "suite_file_replace.h"
 #include "suite_path_walk.h"
 #include "thr.h"
 #include "vessick_internal_error.h"
@@ -36,6 +41,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -86,6 +92,105 @@ bool write_new_file(SUITE_TEMPORARY_FOLDER& folder, const std::string& name, con
     return false;
 }
 
+// Copies the regular file `path` (opened through a walk) into the new file `name` of the
+// private folder; false with "Can't save or open file" posted (the cause named) when it cannot.
+bool copy_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& path, const std::string& name)
+{
+    std::string refused;
+    const int in = suite_open_regular_file(path, &refused);
+    if (in < 0)
+    {
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(path, refused.empty() ? pgmio_error_cause(errno) : refused));
+        return false;
+    }
+    const int out = folder.create(name);
+    bool ok = out >= 0;
+    int error = ok ? 0 : errno;
+    std::vector<unsigned char> buffer(1 << 16);
+    while (ok)
+    {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            ok = n == 0;
+            error = ok ? 0 : errno;
+            break;
+        }
+        ok = pgmio_write_all(out, buffer.data(), static_cast<std::size_t>(n));
+        error = ok ? 0 : errno;
+    }
+    ::close(in);
+    if (out >= 0 && ::close(out) != 0 && ok)
+    {
+        ok = false;
+        error = errno;
+    }
+    if (!ok)
+    {
+        if (out >= 0)
+            folder.remove(name);
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(folder.file(name), pgmio_error_cause(error)));
+    }
+    return ok;
+}
+
+// Puts the file `name` that the tool wrote in the private folder at `target`, written whole
+// through the whole-file writer; false with "Can't save or open file" posted (the cause named)
+// when the tool wrote none or it cannot be put there (the target is then as it was).
+bool bring_out(const SUITE_TEMPORARY_FOLDER& folder, const std::string& name, const std::string& target)
+{
+    const int in = suite_folder_open(folder.folder(), name, O_RDONLY);
+    if (in < 0)
+    {
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(folder.file(name), pgmio_error_cause(errno)));
+        return false;
+    }
+    SUITE_FILE_REPLACE out(target);
+    bool ok = out.open();
+    int read_error = 0;
+    std::vector<unsigned char> buffer(1 << 16);
+    while (ok)
+    {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            read_error = n == 0 ? 0 : errno;
+            ok = n == 0;
+            break;
+        }
+        ok = out.write(buffer.data(), static_cast<std::size_t>(n));
+    }
+    ::close(in);
+    if (read_error != 0)
+    {
+        out.abandon();
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(folder.file(name), pgmio_error_cause(read_error)));
+        return false;
+    }
+    if (ok && out.commit())
+        return true;
+    f2p_tcrypt_post_file_error(pgmio_file_in_message(target, pgmio_file_cause(out)));
+    return false;
+}
+
+// The extension of the last part of `path` (with its dot) when it is letters and digits only,
+// else "": the files handed to the tool keep the kind their names tell.
+std::string plain_extension(const std::string& path)
+{
+    const std::string name = suite_path_name(path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot + 1 == name.size() || name.size() - dot > 16)
+        return std::string();
+    for (std::size_t i = dot + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return std::string();
+    return name.substr(dot);
+}
+
 // "key1 <key>\n" in one buffer sized up front, so that no reallocation leaves an unwiped copy of
 // the key behind; the caller wipes it.
 std::string key_line(const std::string& key_name, const std::string& key)
@@ -116,10 +221,7 @@ std::string tool_program(const std::string& tool)
     return tool[0] == '/' ? tool : std::string();
 }
 
-bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const std::string& input,
-                 const std::string& output, const std::string& lockto_file, const std::string& key,
-                 bool keystore_battery, bool lockto, unsigned long no_pr, unsigned long no_jtag_key,
-                 unsigned long no_jtag_ext)
+void check_tool_options(unsigned long no_pr, unsigned long no_jtag_key, unsigned long no_jtag_ext)
 {
     const unsigned long min_opt = 0;
     const unsigned long max_opt = 3;
@@ -129,7 +231,14 @@ bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const 
         PGMIO_INTERNAL_ERROR("no_jtag_key >= min_opt && no_jtag_key <= max_opt");
     if (!(no_jtag_ext >= min_opt && no_jtag_ext <= max_opt))
         PGMIO_INTERNAL_ERROR("no_jtag_ext >= min_opt && no_jtag_ext <= max_opt");
+}
 
+bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const std::string& input,
+                 const std::string& output, const std::string& lockto_file, const std::string& key,
+                 bool keystore_battery, bool lockto, unsigned long no_pr, unsigned long no_jtag_key,
+                 unsigned long no_jtag_ext)
+{
+    check_tool_options(no_pr, no_jtag_key, no_jtag_ext);
     const std::string program = tool_program(tool);
     if (program.empty())
     {
@@ -207,17 +316,26 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
         temporary = GEN_TEMP_FILE::create(gen_get_temp_path(), "KEY", "key");
         path = temporary.path();
         fd = temporary.empty() ? -1 : ::dup(temporary.descriptor());
+        if (temporary.empty())
+            refused = pgmio_folder_cause(gen_get_temp_path(), errno);
     }
     else
+    {
         fd = suite_open_file(path, O_WRONLY | O_CREAT | O_EXCL, 0600, &refused);
+        if (fd < 0 && refused.empty())
+            refused = pgmio_error_cause(errno);
+    }
     std::string line = key_line(key_name, key);
-    const bool ok = fd >= 0 && write_and_close(fd, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+    const bool written = fd >= 0 && write_and_close(fd, reinterpret_cast<const unsigned char*>(line.data()), line.size());
+    if (fd >= 0 && !written)
+        refused = pgmio_error_cause(errno);
+    const bool ok = written;
     explicit_bzero(line.data(), line.size());
     if (!ok)
     {
         if (!folder.empty() && fd >= 0)
             suite_remove_file(path);
-        f2p_tcrypt_post_file_error(path.empty() ? gen_get_temp_path() : pgmio_file_in_message(path, refused));
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(path.empty() ? gen_get_temp_path() : path, refused));
         return;
     }
     key_file = folder.empty() ? temporary.release() : path;
@@ -248,14 +366,27 @@ bool PGMIO_F2P::run_encryption_tool(const std::string& tool, const std::string& 
                                     bool lockto, unsigned long no_pr, unsigned long no_jtag_key,
                                     unsigned long no_jtag_ext)
 {
+    check_tool_options(no_pr, no_jtag_key, no_jtag_ext);
     SUITE_TEMPORARY_FOLDER folder;
-    if (folder.make(gen_get_temp_path(), "KEY") != 0)
+    if (const int error = folder.make(gen_get_temp_path(), "KEY"); error != 0)
     {
-        f2p_tcrypt_post_file_error(pgmio_file_in_message(gen_get_temp_path(), folder.refused()));
+        f2p_tcrypt_post_file_error(
+            pgmio_file_in_message(gen_get_temp_path(), folder.refused().empty() ? pgmio_error_cause(error) : folder.refused()));
         return false;
     }
-    return run_tool_in(folder, tool, input, output, lockto_file, key, keystore_battery, lockto, no_pr,
-                       no_jtag_key, no_jtag_ext);
+    // The tool sees only the private folder: the input and the lock-to file are copied in, and
+    // its output comes out through the whole-file writer.
+    const std::string in_name = "IN" + plain_extension(input);
+    const std::string out_name = "OUT" + plain_extension(output);
+    const std::string lock_name = "LOCK" + plain_extension(lockto_file);
+    if (!copy_in(folder, input, in_name))
+        return false;
+    if (lockto && !copy_in(folder, lockto_file, lock_name))
+        return false;
+    return run_tool_in(folder, tool, folder.file(in_name), folder.file(out_name),
+                       lockto ? folder.file(lock_name) : lockto_file, key, keystore_battery, lockto, no_pr,
+                       no_jtag_key, no_jtag_ext) &&
+           bring_out(folder, out_name, output);
 }
 
 bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_ELEMENT* element,
@@ -267,9 +398,10 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
         PGMIO_INTERNAL_ERROR("bv_list != NULL");
 
     SUITE_TEMPORARY_FOLDER folder;
-    if (folder.make(gen_get_temp_path(), "RBF") != 0)
+    if (const int error = folder.make(gen_get_temp_path(), "RBF"); error != 0)
     {
-        f2p_tcrypt_post_file_error(pgmio_file_in_message(gen_get_temp_path(), folder.refused()));
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(
+            gen_get_temp_path(), folder.refused().empty() ? pgmio_error_cause(error) : folder.refused()));
         return false;
     }
     const std::string rbf = folder.file("RBF.rbf");
@@ -418,14 +550,14 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
                           no_jtag_key, no_jtag_ext);
     if (ok && element->get_gen_tcrypt_lockto())
     {
+        // The key-lock file the tool wrote beside its output comes out as its output would.
         FIO_PATH tlk(rbfe);
         tlk.set_extension(FIO_TLK_EXT);
         const std::string destination = element->get_gen_tcrypt_tlk_path()->fullpath();
-        if (FIO_FILE_SYSTEM::exists(tlk.fullpath()) && !destination.empty() &&
-            FIO_FILE_SYSTEM::copy(tlk.fullpath(), destination, true) && FIO_FILE_SYSTEM::exists(destination))
-            pgmio_post_message(msg_IPGMIO_TLK_FILE_CREATED(destination));
-        else
+        if (destination.empty())
             f2p_tcrypt_post_file_error(destination);
+        else if (bring_out(folder, suite_path_name(tlk.fullpath()), destination))
+            pgmio_post_message(msg_IPGMIO_TLK_FILE_CREATED(destination));
     }
     if (ok && split)
         ok = run_tool_in(folder, tool, rbfc, rbfi, rbfe, key, keystore_battery, lockto_switch, no_pr,

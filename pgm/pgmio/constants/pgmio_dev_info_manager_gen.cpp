@@ -686,7 +686,7 @@ bool PGMIO_DEV_INFO_MANAGER::generate_device_database(const FIO_PATH& source, co
     file[file.size() - 1] = 0;
 
     std::string refused;
-    if (!suite_replace_file(output.fullpath(), file.data(), file.size(), {}, nullptr, &refused))
+    if (!pgmio_replace_file(output.fullpath(), file.data(), file.size(), {}, &refused))
     {
         pgmio_dev_info_post_io_error(pgmio_file_in_message(output.fullpath(), refused));
         return false;

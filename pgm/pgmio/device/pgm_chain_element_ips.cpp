@@ -137,7 +137,7 @@ bool ends_with(const std::string& text, const std::string& tail)
 bool write_whole_file(const FIO_PATH& path, const void* data, std::size_t size)
 {
     std::string refused;
-    if (!suite_replace_file(path.fullpath(), data, size, {}, nullptr, &refused))
+    if (!pgmio_replace_file(path.fullpath(), data, size, {}, &refused))
     {
         post_file_error(path, refused);
         return false;

@@ -531,7 +531,7 @@ bool write_dat_file(const LANE& lane, std::vector<std::string>* receipt, std::ui
         ok = false;
     std::string refused;
     if (ok)
-        ok = suite_replace_file(output.fullpath(), text, text_size, {}, nullptr, &refused);
+        ok = pgmio_replace_file(output.fullpath(), text, text_size, {}, &refused);
     std::free(text);
     if (!ok)
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(output.fullpath(), refused)));

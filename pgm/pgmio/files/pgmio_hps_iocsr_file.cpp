@@ -242,7 +242,7 @@ bool pgmio_write_hps_iocsr_file(const FIO_PATH& path, const std::string& device_
     out.u16(0);
     out.crc();
     std::string refused;
-    if (!suite_replace_file(path.fullpath(), out.bytes().data(), out.bytes().size(), {}, nullptr, &refused))
+    if (!pgmio_replace_file(path.fullpath(), out.bytes().data(), out.bytes().size(), {}, &refused))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
         return false;

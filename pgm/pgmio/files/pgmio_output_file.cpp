@@ -80,12 +80,14 @@ bool PGMIO_OUTPUT_FILE::open(const std::string& path, bool append)
         // superuser's rule allows it, and the file itself is opened without following one.
         m_fd = suite_open_file(path, O_WRONLY | O_APPEND | O_CREAT, 0666, &m_refused);
         m_failed = m_fd < 0;
+        if (m_failed && m_refused.empty())
+            m_refused = pgmio_error_cause(errno);
     }
     else
     {
         m_replace = std::make_unique<SUITE_FILE_REPLACE>(path);
         m_failed = !m_replace->open();
-        m_refused = m_replace->refused();
+        m_refused = pgmio_file_cause(*m_replace);
     }
     return !m_failed;
 }
@@ -137,7 +139,11 @@ bool PGMIO_OUTPUT_FILE::close()
     else if (m_replace != nullptr)
     {
         if (ok)
+        {
             ok = m_replace->commit();
+            if (!ok && m_refused.empty())
+                m_refused = pgmio_file_cause(*m_replace);
+        }
         else
             m_replace->abandon();
     }
@@ -166,7 +172,7 @@ bool PGMIO_OUTPUT_STREAM::open(const std::string& path, bool gzip, int buffer_kb
     m_replace = std::make_unique<SUITE_FILE_REPLACE>(path);
     if (!m_replace->open())
     {
-        m_refused = m_replace->refused();
+        m_refused = pgmio_file_cause(*m_replace);
         m_replace.reset();
         setstate(std::ios::failbit);
         return false;
@@ -186,6 +192,8 @@ bool PGMIO_OUTPUT_STREAM::close(const PGMIO_READ_BACK& read_back)
         return QTL_ZOFSTREAM::close();
     bool ok = QTL_ZOFSTREAM::close();
     ok = ok && (!read_back || read_back_file(m_replace->descriptor(), read_back)) && m_replace->commit();
+    if (!ok && m_refused.empty())
+        m_refused = pgmio_file_cause(*m_replace);
     m_replace.reset();
     if (!ok)
         setstate(std::ios::badbit);
@@ -201,4 +209,39 @@ void PGMIO_OUTPUT_STREAM::discard()
 std::string pgmio_file_in_message(const std::string& path, const std::string& refused)
 {
     return refused.empty() ? path : path + ": " + refused;
+}
+
+std::string pgmio_error_cause(int error)
+{
+    char buffer[256];
+    return ::strerror_r(error, buffer, sizeof buffer);
+}
+
+std::string pgmio_folder_cause(const std::string& folder, int error)
+{
+    SUITE_PATH_WALK walk;
+    if (walk.to_folder(folder) != 0 && !walk.refused().empty())
+        return walk.refused();
+    return pgmio_error_cause(error);
+}
+
+std::string pgmio_file_cause(const SUITE_FILE_REPLACE& file)
+{
+    if (file.failed_step() == SUITE_FILE_REPLACE::STEP_NONE)
+        return std::string();
+    if (!file.refused().empty())
+        return file.refused();
+    if (!file.stopped().empty())
+        return file.stopped();
+    return pgmio_error_cause(file.failed_errno());
+}
+
+bool pgmio_replace_file(const std::string& path, const void* data, std::size_t size,
+                        SUITE_FILE_PERMISSIONS permissions, std::string* cause)
+{
+    SUITE_FILE_REPLACE file(path, permissions);
+    const bool written = file.open() && file.write(data, size) && file.commit();
+    if (cause != nullptr)
+        *cause = written ? std::string() : pgmio_file_cause(file);
+    return written;
 }

@@ -9,9 +9,11 @@
 // target as the whole-file write does, through a walk (suite_path_walk.h): a run as the superuser
 // appends only where no other user controls the place, and a link is followed only by the walk.
 //
-// Either kind refused by the superuser's rule says why in refused() (the place, whose it is and
-// what to do); a caller's "Can't save or open file" message names the file with
-// pgmio_file_in_message, which adds that reason.
+// Either kind that could not be opened or put in place says why in refused(): the superuser's
+// rule's refusal (the place, whose it is and what to do), else the system's cause ("Permission
+// denied" for a folder that may not be written, "No such file or directory" for a missing one);
+// a caller's "Can't save or open file" message names the file with pgmio_file_in_message, which
+// adds that reason.
 //
 // PGMIO_OUTPUT_STREAM: a gzip-aware stream (plain or gzip) for the programming files (POF, SOF,
 // JIC, RBF, JAM, fault-injection files), writing the temporary of its SUITE_FILE_REPLACE through
@@ -52,7 +54,8 @@ public:
     // written since open reached the file.
     bool close();
     bool good() const { return !m_failed; }
-    // Why open() was refused by the superuser's rule; "" otherwise.
+    // Why open() or close() failed (the superuser's refusal, else the system's cause); "" while
+    // nothing failed there.
     const std::string& refused() const { return m_refused; }
 
 private:
@@ -83,7 +86,8 @@ public:
     bool close(const PGMIO_READ_BACK& read_back = nullptr);
     // Drops what was written; the target is as it was.
     void discard();
-    // Why open() was refused by the superuser's rule; "" otherwise.
+    // Why open() or close() failed (the superuser's refusal, else the system's cause); "" while
+    // nothing failed there.
     const std::string& refused() const { return m_refused; }
 
 private:
@@ -95,6 +99,23 @@ private:
 // errno when a write fails.
 bool pgmio_write_all(int fd, const void* bytes, std::size_t size);
 
-// `path` for a "Can't save or open file" message: with the superuser's refusal `refused`, when
-// there is one, after it.
+// `path` for a "Can't save or open file" message: with the cause `refused` (the superuser's
+// refusal, or the system's cause), when there is one, after it.
 std::string pgmio_file_in_message(const std::string& path, const std::string& refused);
+
+// Why the whole-file write `file` failed, for a message: the superuser's refusal, else why the
+// check before its rename stopped it, else the system's cause of the failed step; "" when
+// nothing failed.
+std::string pgmio_file_cause(const SUITE_FILE_REPLACE& file);
+
+// suite_replace_file, with *cause (when given) set to pgmio_file_cause of a failure ("" else).
+bool pgmio_replace_file(const std::string& path, const void* data, std::size_t size,
+                        SUITE_FILE_PERMISSIONS permissions = {}, std::string* cause = nullptr);
+
+// The cause of a failed system call, `error` (an errno), for a message.
+std::string pgmio_error_cause(int error);
+
+// Why a file could not be made in `folder` (a temporary file of the temporary folder), the
+// making having failed with `error`: the superuser's refusal of the folder's way when there is
+// one (a folder of another user's on it), else the cause `error`.
+std::string pgmio_folder_cause(const std::string& folder, int error);

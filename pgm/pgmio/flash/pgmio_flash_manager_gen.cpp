@@ -278,7 +278,7 @@ bool PGMIO_FLASH_MANAGER::generate_flash_database(const FIO_PATH& csv, const FIO
     file.push_back(0);
     file.push_back(0);
     std::string refused;
-    if (!suite_replace_file(output.fullpath(), file.data(), file.size(), {}, nullptr, &refused))
+    if (!pgmio_replace_file(output.fullpath(), file.data(), file.size(), {}, &refused))
     {
         std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(output.fullpath(), refused)));
         message->post();

@@ -113,7 +113,7 @@ bool PGMIO_FLASH_MAPPING::write_hex_block(const unsigned char* data, std::uint32
     if (last)
         text += k_end_of_file;
     std::string refused;
-    if (!suite_replace_file(path, text.data(), text.size(), {}, nullptr, &refused))
+    if (!pgmio_replace_file(path, text.data(), text.size(), {}, &refused))
     {
         post_file_error(pgmio_file_in_message(path, refused));
         return false;
@@ -160,7 +160,7 @@ bool PGMIO_FLASH_MAPPING::write_auto_cfi_hex_file(PGMIO_CCF* setup, const unsign
         append_hex_block_text(text, image + range.start, range.start, range.end - range.start + 1);
     text += k_end_of_file;
     std::string refused;
-    if (!suite_replace_file(path.fullpath(), text.data(), text.size(), {}, nullptr, &refused))
+    if (!pgmio_replace_file(path.fullpath(), text.data(), text.size(), {}, &refused))
     {
         post_file_error(pgmio_file_in_message(path.fullpath(), refused));
         return false;

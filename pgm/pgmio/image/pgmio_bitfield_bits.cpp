@@ -739,7 +739,7 @@ bool PGMIO_BITFIELD::dump(const FIO_PATH& path, const ZUR_UROICE* device, bool w
     dump(text, device, with_data);
     const std::string bytes = text.str();
     std::string refused;
-    if (suite_replace_file(target.fullpath(), bytes.data(), bytes.size(), {}, nullptr, &refused))
+    if (pgmio_replace_file(target.fullpath(), bytes.data(), bytes.size(), {}, &refused))
         return true;
     std::unique_ptr<MSG_E> message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(target.fullpath(), refused)));
     message->post();

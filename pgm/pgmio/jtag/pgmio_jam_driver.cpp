@@ -89,7 +89,7 @@ bool PGMIO_JAM::compile_byte_code(const std::string& text, const std::string& ta
     if (!message.empty())
         pgmio_debug_print("JBC %s", message.c_str());
     std::string refused;
-    if (result != 0 || !suite_replace_file(target, code.data(), code.size(), {}, nullptr, &refused))
+    if (result != 0 || !pgmio_replace_file(target, code.data(), code.size(), {}, &refused))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(target, refused)));
         return false;

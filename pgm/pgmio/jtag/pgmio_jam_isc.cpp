@@ -336,7 +336,7 @@ bool PGMIO_JAM::create_isc_file(const FIO_PATH& path)
     std::snprintf(crc_line, sizeof crc_line, "\n%04X", unsigned(pgmio_isc_text_crc(content)));
     content += crc_line;
     std::string refused;
-    if (!suite_replace_file(path.fullpath(), content.data(), content.size(), {}, nullptr, &refused))
+    if (!pgmio_replace_file(path.fullpath(), content.data(), content.size(), {}, &refused))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
         return false;

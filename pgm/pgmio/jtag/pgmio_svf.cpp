@@ -1,6 +1,7 @@
 // The SVF writer object and its output driver: construction, device classification, buffer
 // sizing, the family phases in their order, the ISP exit and the whole-file commit.
 #include "pgmio_svf.h"
+#include "pgmio_output_file.h"
 
 #include "cfg.h"
 #include "fio.h"
@@ -152,7 +153,7 @@ bool PGMIO_SVF::open_temporary(const std::string& target, std::string* refused)
     if (!m_replace->open())
     {
         if (refused != nullptr)
-            *refused = m_replace->refused();
+            *refused = pgmio_file_cause(*m_replace);
         m_replace.reset();
         return false;
     }

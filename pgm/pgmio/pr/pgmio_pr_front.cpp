@@ -10,12 +10,15 @@
 #include "pgmio_debug_print.h"
 #include "pgmio_f2p.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_post_message.h"
 #include "pgmio_pr_bits.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
 #include <string.h>
+
+#include <cerrno>
 
 #include <string>
 #include <vector>
@@ -78,7 +81,8 @@ GEN_TEMP_FILE new_temporary(const std::string& prefix, const std::string& extens
 {
     GEN_TEMP_FILE file(gen_create_temp_file_with_extension(gen_get_temp_path(), prefix, extension));
     if (file.empty())
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(gen_get_temp_path() + "/" + prefix + "." + extension));
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(
+            gen_get_temp_path() + "/" + prefix + "." + extension, pgmio_folder_cause(gen_get_temp_path(), errno))));
     return file;
 }
 }  // namespace
@@ -121,8 +125,8 @@ bool PGMIO_PR_INTERFACE::process_pr_commands(PGMIO_CCF* setup)
     if (!(element->encrypt_bitstream() && family == DEV_FAMILY_JOSTLEMAR))
         return generate_pr_bitstream(element, setup);
 
-    // The tool path: the plain bitstream goes to a private intermediate file, the tool writes
-    // the final output from it.
+    // The tool path: the plain bitstream goes to a private intermediate file, the tool encrypts
+    // it in a private folder, and its result is written whole at the final output.
     GEN_TEMP_FILE intermediate = new_temporary("RBF", "rbf");
     if (intermediate.empty())
         return false;
@@ -148,9 +152,6 @@ bool PGMIO_PR_INTERFACE::process_hps_data_encryption(PGMIO_CCF* setup, FIO_PATH 
         PGMIO_INTERNAL_ERROR("element->encrypt_bitstream() != 0");
 
     const bool add_header = element->get_add_header_to_hps_data();
-    GEN_TEMP_FILE encrypted = new_temporary("HPS_DATA", "ebin");
-    if (encrypted.empty())
-        return false;
     OUTPUT_FILE_RESTORE restore(setup);
     const FIO_PATH& final_output = restore.saved();
     GEN_TEMP_FILE generated;  // the generated data file when it is a temporary
@@ -197,19 +198,16 @@ bool PGMIO_PR_INTERFACE::process_hps_data_encryption(PGMIO_CCF* setup, FIO_PATH 
         }
     }
 
+    // The tool writes into a private folder of its own; what it wrote reaches the final output
+    // whole, only when it ran well (else the output is as it was).
     const bool lockto = element->get_tcrypt_lockto() && lockto_switch;
     if (ok)
     {
         KEY_TEXT key(element);
-        ok = PGMIO_F2P::run_encryption_tool("tcrypt", work.fullpath(), encrypted.path(),
+        ok = PGMIO_F2P::run_encryption_tool("tcrypt", work.fullpath(), final_output.fullpath(),
                                             element->get_tcrypt_tlk_path().fullpath(), key.text(),
                                             element->get_configure_volatile_security_key(), lockto, 0, 0, 0);
     }
-    // The temporary exists from its creation on: only data the tool wrote there count, and
-    // only once they are at the final output.
-    FIO_STAT written;
-    ok = ok && FIO_FILE_SYSTEM::status(encrypted.path(), &written) && written.size != 0 &&
-         FIO_FILE_SYSTEM::copy(encrypted.path(), final_output.fullpath(), true);
     if (!ok)
         pgmio_post_message(msg_EPGMIO_FAIL_TO_GENERATE_ABIN_FILE());
     return ok;

@@ -9,6 +9,7 @@
 #include "pgmio_bitfield.h"
 #include "pgmio_debug_print.h"
 #include "pgmio_msg.h"
+#include "pgmio_output_file.h"
 #include "pgmio_pofio.h"
 #include "pgmio_post_message.h"
 #include "pgmio_pr_file_services.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -630,7 +632,8 @@ bool PGMIO_PR_INTERFACE::merge_pr_files(const FIO_PATH* inputs, const FIO_PATH& 
             const std::string name = gen_create_temp_file_with_extension(folder, prefix, kind_lower(kind));
             if (name.empty())
             {
-                pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(folder + prefix));
+                pgmio_post_message(
+                    msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(folder + prefix, pgmio_folder_cause(folder, errno))));
                 result = false;
                 break;
             }

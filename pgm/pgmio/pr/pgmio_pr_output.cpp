@@ -61,7 +61,7 @@ void rewrite_stream(PGMIO_PR_BV_LIST& list, EDIT edit)
 void write_file_whole(const FIO_PATH& path, const std::string& text, bool& ok)
 {
     std::string refused;
-    if (!suite_replace_file(path.fullpath(), text.data(), text.size(), {}, nullptr, &refused))
+    if (!pgmio_replace_file(path.fullpath(), text.data(), text.size(), {}, &refused))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
         ok = false;

@@ -501,7 +501,7 @@ bool PGMIO_CCF::write_cof(FIO_PATH path)
     }
     const std::string text = out.str();
     std::string refused;
-    if (path.fullpath().empty() || !suite_replace_file(path.fullpath(), text.data(), text.size(), {}, nullptr, &refused))
+    if (path.fullpath().empty() || !pgmio_replace_file(path.fullpath(), text.data(), text.size(), {}, &refused))
     {
         ccf_cof_writer_post_file_error(path, refused);
         return false;

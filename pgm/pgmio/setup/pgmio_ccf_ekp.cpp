@@ -837,7 +837,7 @@ bool write_private_file(const std::string& path, const void* data, std::size_t s
     permissions.mode = 0600;
     permissions.keep_existing = false;
     std::string refused;
-    if (suite_replace_file(path, data, size, permissions, nullptr, &refused))
+    if (pgmio_replace_file(path, data, size, permissions, &refused))
         return true;
     ccf_ekp_post_file_error(pgmio_file_in_message(path, refused));
     return false;

@@ -69,7 +69,7 @@ const char JEDEC_HEADER[] = "JedecChain;\n\tFileRevision(JESD32A);\n\tDefaultMfr
 bool write_whole(const FIO_PATH& path, const CDF_TEXT& out)
 {
     std::string refused;
-    if (!out.ok || !suite_replace_file(path.fullpath(), out.text.data(), out.text.size(), {}, nullptr, &refused))
+    if (!out.ok || !pgmio_replace_file(path.fullpath(), out.text.data(), out.text.size(), {}, &refused))
     {
         pgmio_cdf_post(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(path.fullpath(), refused)));
         return false;

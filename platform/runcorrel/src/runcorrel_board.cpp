@@ -726,7 +726,7 @@ int lock_board(RUNCORREL_TARGET& target, int at, const std::string& shown, std::
                        : "copy the board's description to a folder of your own and name that copy");
         return -1;
     }
-    switch (lock.take(0644, PLATFORM_LOCK_DO_NOT_WAIT, why)) {
+    switch (lock.take(PLATFORM_LOCK_DO_NOT_WAIT, why)) {
     case PLATFORM_LOCK_TAKEN:
         break;
     case PLATFORM_LOCK_BUSY:
@@ -1130,7 +1130,7 @@ int runcorrel_close_board(RUNCORREL_TARGET& target)
         // or link put in its place meanwhile gets not even a temporary file; the write itself is
         // made in the folder the session holds.
         SUITE_FILE_REPLACE file(target.board_folder, target.board_kept_name, suite_path_folder(target.board_kept),
-                                SUITE_FILE_PERMISSIONS{0644, true});
+                                SUITE_FILE_PERMISSIONS{0666, true});
         const auto elsewhere = [&](int folder, const std::string& resolved) {
             struct stat opened, checked;
             if (::fstat(folder, &opened) == 0 && ::fstat(target.board_folder, &checked) == 0 &&

@@ -310,10 +310,10 @@ bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock, LONG& rc)
         rc = ERROR_REGISTRY_CORRUPT;
         return false;
     }
-    PLATFORM_LOCK_RESULT taken = lock.take(0600, PLATFORM_LOCK_DO_NOT_WAIT, why);
+    PLATFORM_LOCK_RESULT taken = lock.take(PLATFORM_LOCK_DO_NOT_WAIT, why);
     if (taken == PLATFORM_LOCK_BUSY) {
         post_store_locked(lock.guarded(), lock.path());
-        taken = lock.take(0600, PLATFORM_LOCK_WAIT_FOR_IT, why);
+        taken = lock.take(PLATFORM_LOCK_WAIT_FOR_IT, why);
     }
     if (taken == PLATFORM_LOCK_TAKEN)
         return true;

@@ -633,13 +633,13 @@ void TIS_DB_MANAGER_IMPL::merge_list_on_disk(const PLATFORM_FILE_LOCK& lock)
 
 bool TIS_DB_MANAGER_IMPL::take_list_lock(PLATFORM_FILE_LOCK& lock, std::string& why) const
 {
-    PLATFORM_LOCK_RESULT taken = lock.take(0666, PLATFORM_LOCK_DO_NOT_WAIT, why);
+    PLATFORM_LOCK_RESULT taken = lock.take(PLATFORM_LOCK_DO_NOT_WAIT, why);
     if (taken == PLATFORM_LOCK_BUSY)
     {
         // Another process is writing the list: its write is short, but it is told, so that a
         // save that waits long for a process that holds the lock is not taken for a hang.
         tis_post_msg(tis_create_store_list_locked_msg(message_file_name(TIS_LIST_TYPE_NAME), lock.path()));
-        taken = lock.take(0666, PLATFORM_LOCK_WAIT_FOR_IT, why);
+        taken = lock.take(PLATFORM_LOCK_WAIT_FOR_IT, why);
     }
     if (taken == PLATFORM_LOCK_TAKEN)
         return true;

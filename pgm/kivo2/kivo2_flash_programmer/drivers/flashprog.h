@@ -84,10 +84,6 @@ public:
 
     bool m_dual_die = false;
     bool m_progress_as_traces = false;
-    // Set by program_region when it changed nothing and found every byte of the image on the
-    // device (read back and compared, or blank by the checksums): a verification would only
-    // read the same bytes again.
-    bool m_image_read_back = false;
     std::vector<ERASE_REGION> m_regions;
     std::uint32_t m_device_size = 0;
     KIVO2FLASH* m_session;

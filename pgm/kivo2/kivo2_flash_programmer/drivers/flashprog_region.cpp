@@ -132,7 +132,6 @@ private:
     bool m_blank_unknown = false;  // no checksums: whether a block is blank is read from it
     bool m_erased_any = false;
     bool m_programmed_any = false;
-    bool m_all_read_equal = true;  // every block with image data was read back equal to it
     std::unique_ptr<std::uint8_t[]> m_existing;
     std::uint32_t m_existing_bytes = 0;
 };
@@ -349,7 +348,6 @@ void REGION_PROGRAMMER::classify()
                     block.needs_program = false;
                     continue;
                 }
-                m_all_read_equal = false;
                 block.needs_program = true;
                 block.needs_erase = !block.blank;
                 KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%08X      : Needs %sprogram", block.offset,
@@ -357,7 +355,6 @@ void REGION_PROGRAMMER::classify()
                 continue;
             }
         }
-        m_all_read_equal = false;
         block.needs_program = true;
         block.needs_erase = !block.blank;
         KIVO2_PROGRAMMER_ENGINE::print_debug_msg("%08X      : Checksum failed - needs %sprogram", block.offset,
@@ -551,7 +548,6 @@ int REGION_PROGRAMMER::check()
 {
     if (!m_erased_any && !m_programmed_any) {
         info("No change to device contents");
-        m_driver->m_image_read_back = m_all_read_equal && !kivo2_user_stop();
         return 0;
     }
     if (!m_driver->can_checksum()) {

@@ -655,8 +655,9 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
                 if (m_result == 1)
                     m_result = 4;
             }
-            // A run that changed nothing has just read the whole image back to compare it.
-            if (m_verify && m_result == 0 && !driver->m_image_read_back) {
+            // The verify the caller asked for runs whenever the programming succeeded, also after
+            // a run that found the image in place and changed nothing.
+            if (m_verify && m_result == 0) {
                 const std::uint64_t start_ms = tick_ms();
                 std::uint64_t total = 0;
                 for (const MEMAREA::RUN& run : *m_image)

@@ -15,12 +15,16 @@
 #include "pgmio_fbgen_fixtures.h"
 #include "pgmio_options.h"
 #include "test_folder.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -100,7 +104,7 @@ TEST(PgmioF2pTcrypt, ArgumentVectorsFollowTheSwitches)
     } cases[] = {
         {"plain", false, false, 0, 0, 0, {}},
         {"battery, no_pr 2", true, false, 2, 0, 0, {"--keystore=battery", "--no-pr=2"}},
-        {"lock-to and all three", false, true, 1, 2, 3, {"--lockto=" + lock, "--no-pr=1", "--no-jtag-key=2", "--no-jtag-ext=3"}},
+        {"lock-to and all three", false, true, 1, 2, 3, {"--lockto=<private>/LOCK", "--no-pr=1", "--no-jtag-key=2", "--no-jtag-ext=3"}},
     };
     for (const CASE& c : cases)
     {
@@ -116,13 +120,22 @@ TEST(PgmioF2pTcrypt, ArgumentVectorsFollowTheSwitches)
         EXPECT_EQ(args[0], "-e");
         EXPECT_EQ(args[1].rfind("--keyfile=/", 0), 0u);
         EXPECT_EQ(args[2], "--keyname=key1");
-        EXPECT_EQ(std::vector<std::string>(args.begin() + 3, args.end() - 4), c.middle);
+        // The tool is given paths in its private folder only, the key file's: the input and the
+        // lock-to file copied in, its output written there and then put at the caller's.
+        const std::string key_file = value_of(args, "--keyfile=");
+        const std::string private_folder = key_file.substr(0, key_file.rfind('/'));
+        EXPECT_EQ(private_folder.rfind(world.temp.file("KEY"), 0), 0u) << private_folder;
+        std::vector<std::string> middle(args.begin() + 3, args.end() - 4);
+        for (std::string& a : middle)
+            if (a.rfind("--lockto=" + private_folder, 0) == 0)
+                a = "--lockto=<private>" + a.substr(9 + private_folder.size());
+        EXPECT_EQ(middle, c.middle);
         EXPECT_EQ(std::vector<std::string>(args.end() - 4, args.end()),
-                  (std::vector<std::string>{"-b", world.temp.file("in.rbf"), "-b", world.temp.file("out.rbfe")}));
+                  (std::vector<std::string>{"-b", private_folder + "/IN.rbf", "-b", private_folder + "/OUT.rbfe"}));
+        EXPECT_EQ(test_read_file(world.temp.file("out.rbfe")).size(), 4u);
         // The key file is gone, and so is its folder.
-        EXPECT_FALSE(std::filesystem::exists(value_of(args, "--keyfile=")));
-        EXPECT_TRUE(world.temp.names().empty() ||
-                    world.temp.names() == (std::vector<std::string>{"in.rbf", "out.rbfe"}));
+        EXPECT_FALSE(std::filesystem::exists(key_file));
+        EXPECT_EQ(world.temp.names(), (std::vector<std::string>{"in.rbf", "out.rbfe"}));
     }
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_F2P::run_encryption_tool("tcrypt", "a", "b", "", "00", false, false, 0, 4, 0),
                                 "no_jtag_key >= min_opt && no_jtag_key <= max_opt", "PGMIO");
@@ -146,6 +159,40 @@ TEST(PgmioF2pTcrypt, ToolStatusAndToolPath)
                                                 "0011", false, false, 0, 0, 0));
     EXPECT_EQ(count_messages("EPGMIO_FILE_IO_ERROR"), 1u);
     EXPECT_EQ(world.runs().size(), 2u);
+}
+
+// A run as the superuser puts the tool's output nowhere another user controls: at another
+// user's link to a root-only file the call fails, the message names the place and its owner,
+// and the root-only file is as it was (the tool never saw its path).
+TEST(PgmioF2pTcrypt, SuperuserWritesNoOutputThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's link to be refused";
+    TOOL_WORLD world;
+    TEST_SUPERUSER_PLACES places("tcrypt_root_places_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const std::string guarded = places.system + "/out.rbfe";
+    ASSERT_TRUE(test_write_file(guarded, std::string("held")));
+    ASSERT_EQ(::chmod(guarded.c_str(), 0600), 0);
+    const std::string link = places.user + "/out.rbfe";
+    ASSERT_EQ(::symlink(guarded.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    test_write_file(world.temp.file("in.rbf"), std::string("abcd"));
+    msg_test_clear_messages();
+    EXPECT_FALSE(PGMIO_F2P::run_encryption_tool("tcrypt", world.temp.file("in.rbf"), link, "", "0011", false, false,
+                                                0, 0, 0));
+    EXPECT_EQ(test_read_file(guarded), "held");
+    ASSERT_EQ(count_messages("EPGMIO_FILE_IO_ERROR"), 1u);
+    std::string text;
+    for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+        if (record.name == "EPGMIO_FILE_IO_ERROR")
+            text = record.text;
+    EXPECT_EQ(text.rfind("Can't save or open file " + link + ": ", 0), 0u) << text;
+    EXPECT_NE(text.find("run as nobody"), std::string::npos) << text;
+    for (const std::vector<std::string>& run : world.runs())
+        for (const std::string& a : run)
+            EXPECT_EQ(a.find(places.folder.path()), std::string::npos) << a;
+    EXPECT_EQ(world.temp.names(), std::vector<std::string>{"in.rbf"});
 }
 
 TEST(PgmioF2pTcrypt, KeyFileHoldsOneLineWithMode0600)

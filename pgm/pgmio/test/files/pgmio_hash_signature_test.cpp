@@ -209,7 +209,7 @@ TEST(PgmioHashSignature, UnreadableFilesLeaveNoReport)
     EXPECT_FALSE(signature.write_report(FIO_PATH(c.rbf), FIO_PATH(c.sof)));
     const auto messages = capture.messages();
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "Can't save or open file " + report);
+    EXPECT_EQ(messages[0].text, "Can't save or open file " + report + ": Is a directory");
     EXPECT_EQ(folder.names(), (std::vector<std::string>{"design.rbf", "design.rbf.md5.sign", "design.sof"}));
     EXPECT_FATAL_INTERNAL_ERROR(PGMIO_HASH_SIGNATURE(1), "Unsupported hash signature scheme", "PGMIO");
 }

@@ -245,19 +245,32 @@ TEST(PgmioHexWriter, BrannowFlagBitIsClearedInTheFileOnly)
                                 "bitstream_bit_count % 8 == 0", "PGMIO");
 }
 
-TEST(PgmioHexWriter, UnwritableFolderFailsWithTheFileError)
+// A file that cannot be written, replaced whole or appended to, is named with the system's cause:
+// a missing folder, and a folder the user may not write (another user's run where this is the
+// superuser, whom no folder's mode stops).
+TEST(PgmioHexWriter, UnwritableFolderFailsWithTheFileErrorAndItsCause)
 {
     TEST_FOLDER folder;
     const auto data = hex_writer_counting_bytes(4);
     PGMIO_FILE_OPTIONS o;
     hex_writer_set_addresses(o, 0, true);
-    MSG_TEST_CAPTURE capture;
-    const std::string path = folder.file("missing/x.hex");
-    EXPECT_FALSE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 32, &o, false, true, false));
-    EXPECT_FALSE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 32, &o, true, true, false));
-    const auto messages = capture.messages();
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_EQ(messages[0].text, "Can't save or open file " + path);
+    const auto expect_cause = [&](const std::string& path, const std::string& cause) {
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 32, &o, false, true, false));
+        EXPECT_FALSE(pgmio_write_hex_file(FIO_PATH(path), data.data(), 32, &o, true, true, false));
+        const auto messages = capture.messages();
+        ASSERT_EQ(messages.size(), 2u);
+        for (const auto& message : messages)
+            EXPECT_EQ(message.text, "Can't save or open file " + path + ": " + cause);
+    };
+    expect_cause(folder.file("missing/x.hex"), "No such file or directory");
+    const std::string read_only = folder.file("read_only");
+    ASSERT_EQ(::mkdir(read_only.c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    if (::geteuid() != 0)
+        expect_cause(read_only + "/x.hex", "Permission denied");
+    else
+        EXPECT_TRUE(as_another_user([&] { expect_cause(read_only + "/x.hex", "Permission denied"); }));
 }
 
 // A run as the superuser writes nothing through another user's link: appended to or replaced

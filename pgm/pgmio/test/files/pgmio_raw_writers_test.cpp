@@ -163,5 +163,5 @@ TEST(PgmioRawWriters, UnwritableFolderPostsTheFileError)
     ASSERT_EQ(messages.size(), 4u);
     const char* extensions[] = {".rbf", ".rbf", ".ttf", ".rpd"};
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(messages[i].text, "Can't save or open file " + base + extensions[i]);
+        EXPECT_EQ(messages[i].text, "Can't save or open file " + base + extensions[i] + ": No such file or directory");
 }

@@ -10,12 +10,14 @@
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pr_test_world.h"
 #include "test_folder.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +64,19 @@ struct PR_FRONT_TOOL_WORLD
                 run.push_back(line);
         }
         return last;
+    }
+    // The private folder of a run: the key file's, made in the temporary folder.
+    std::string private_folder(const std::vector<std::string>& args) const
+    {
+        for (const std::string& a : args)
+            if (a.rfind("--keyfile=", 0) == 0)
+            {
+                const std::string folder = a.substr(10, a.rfind('/') - 10);
+                EXPECT_EQ(folder.rfind(temp.file("KEY"), 0), 0u) << folder;
+                return folder;
+            }
+        ADD_FAILURE() << "no key file";
+        return std::string();
     }
 };
 
@@ -167,8 +182,10 @@ TEST(PgmioPrFront, HpsDataWithoutHeaderGoesThroughTheToolUnchanged)
     ASSERT_TRUE(PGMIO_PR_INTERFACE::process_hps_data_encryption(fx.ccf.get(), FIO_PATH(data)));
     const std::vector<std::string> args = tool.last_run();
     ASSERT_GE(args.size(), 4u);
-    EXPECT_EQ(args[args.size() - 3], data);
-    EXPECT_EQ(args[args.size() - 1].rfind(tool.temp.path() + "/HPS_DATA", 0), 0u);
+    // The tool works in its private folder: the data copied in, its output put at the output.
+    const std::string folder = tool.private_folder(args);
+    EXPECT_EQ(args[args.size() - 3], folder + "/IN.bin");
+    EXPECT_EQ(args[args.size() - 1], folder + "/OUT.bin");
     for (const std::string& a : args)
         EXPECT_EQ(a.rfind("--lockto", 0), std::string::npos);
     // The encrypted data is at the output, the given file stays, no temporary is left.
@@ -183,7 +200,8 @@ TEST(PgmioPrFront, HpsDataWithoutHeaderGoesThroughTheToolUnchanged)
     ASSERT_TRUE(test_write_file(output.fullpath(), "before"));
     MSG_TEST_CAPTURE capture;
     EXPECT_FALSE(PGMIO_PR_INTERFACE::process_hps_data_encryption(fx.ccf.get(), FIO_PATH(data)));
-    EXPECT_EQ(posted_names(capture), std::vector<std::string>{"EPGMIO_FAIL_TO_GENERATE_ABIN_FILE"});
+    EXPECT_EQ(posted_names(capture),
+              (std::vector<std::string>{"EPGMIO_FILE_IO_ERROR", "EPGMIO_FAIL_TO_GENERATE_ABIN_FILE"}));
     EXPECT_EQ(test_read_file(output.fullpath()), "before");
     EXPECT_TRUE(tool.temp.names().empty());
 }
@@ -245,10 +263,9 @@ TEST(PgmioPrFront, JostlemarWithKeyGoesThroughTheTool)
     ASSERT_TRUE(PGMIO_PR_INTERFACE::process_pr_commands(fx.ccf.get()));
     const std::vector<std::string> args = tool.last_run();
     ASSERT_GE(args.size(), 4u);
-    const std::string& input = args[args.size() - 3];
-    EXPECT_EQ(input.rfind(tool.temp.path() + "/RBF", 0), 0u);
-    EXPECT_EQ(input.substr(input.size() - 4), ".rbf");
-    EXPECT_EQ(args.back(), output.fullpath());
+    const std::string folder = tool.private_folder(args);
+    EXPECT_EQ(args[args.size() - 3], folder + "/IN.rbf");
+    EXPECT_EQ(args.back(), folder + "/OUT.rbf");
     EXPECT_FALSE(test_read_file(output.fullpath()).empty());
     EXPECT_EQ(fx.ccf->get_output_file(), output);
     EXPECT_TRUE(tool.temp.names().empty());
@@ -257,6 +274,39 @@ TEST(PgmioPrFront, JostlemarWithKeyGoesThroughTheTool)
     ::setenv("TCRYPT_STATUS", "1", 1);
     EXPECT_FALSE(PGMIO_PR_INTERFACE::process_pr_commands(fx.ccf.get()));
     EXPECT_EQ(fx.ccf->get_output_file(), output);
+    EXPECT_TRUE(tool.temp.names().empty());
+}
+
+// A run as the superuser writes the PR output nowhere another user controls: with the output at
+// another user's link to a root-only file the request fails with the place named, and the
+// root-only file is as it was.
+TEST(PgmioPrFront, SuperuserWritesNoPrOutputThroughAnotherUsersLink)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's link to be refused";
+    PR_FRONT_TOOL_WORLD tool;
+    TEST_SUPERUSER_PLACES places("pr_tool_places_");
+    ASSERT_TRUE(places.make()) << std::strerror(errno);
+    const std::string guarded = places.system + "/pr.rbf";
+    ASSERT_TRUE(test_write_file(guarded, "held"));
+    ASSERT_EQ(::chmod(guarded.c_str(), 0600), 0);
+    const std::string link = places.user + "/pr.rbf";
+    ASSERT_EQ(::symlink(guarded.c_str(), link.c_str()), 0);
+    ASSERT_EQ(::lchown(link.c_str(), 65534, 65534), 0);
+    PR_FIXTURE fx(44);
+    fx.options.set_create_rbf_file(true);
+    give_key(*fx.element);
+    fx.ccf->set_output_file(FIO_PATH(link));
+    ASSERT_TRUE(fx.ccf->add_chain_element(fx.element.release(), 0, 0, 0));
+    MSG_TEST_CAPTURE capture;
+    EXPECT_FALSE(PGMIO_PR_INTERFACE::process_pr_commands(fx.ccf.get()));
+    EXPECT_EQ(test_read_file(guarded), "held");
+    bool named = false;
+    for (const auto& message : capture.messages())
+        if (message.id == 210006u)
+            named = message.text.rfind("Can't save or open file " + link + ": ", 0) == 0 &&
+                    message.text.find("run as nobody") != std::string::npos;
+    EXPECT_TRUE(named);
     EXPECT_TRUE(tool.temp.names().empty());
 }
 
@@ -279,7 +329,7 @@ TEST(PgmioPrFront, HpsDataWithHeaderKeepsTheDebugFbinBesideTheOutput)
     const std::string fbin = tool.out.file("hps.fbin");
     const std::vector<std::string> args = tool.last_run();
     ASSERT_GE(args.size(), 4u);
-    EXPECT_EQ(args[args.size() - 3], fbin);
+    EXPECT_EQ(args[args.size() - 3], tool.private_folder(args) + "/IN.fbin");
     const std::string plain = test_read_file(fbin);
     EXPECT_GT(plain.size(), 400u);
     EXPECT_EQ(test_read_file(output.fullpath()).size(), plain.size());
@@ -290,7 +340,7 @@ TEST(PgmioPrFront, HpsDataWithHeaderKeepsTheDebugFbinBesideTheOutput)
     cfg_test_clear_overrides();
     std::filesystem::remove(fbin);
     ASSERT_TRUE(PGMIO_PR_INTERFACE::process_hps_data_encryption(fx.ccf.get(), FIO_PATH("/unused")));
-    EXPECT_EQ(tool.last_run()[tool.last_run().size() - 3].rfind(tool.temp.path() + "/HPS_DATA", 0), 0u);
+    EXPECT_EQ(tool.last_run()[tool.last_run().size() - 3], tool.private_folder(tool.last_run()) + "/IN.fbin");
     EXPECT_FALSE(std::filesystem::exists(fbin));
     EXPECT_TRUE(tool.temp.names().empty());
 }

@@ -575,7 +575,7 @@ TEST(PgmioCcfEkp, FailuresStopAtTheElementAndLeaveNoPartialOrTemporaryFile)
     {
         const char* what;
         std::function<void(EKP_BENCH&)> arrange;
-        const char* failed_file;  // the file the error names, in the output folder
+        const char* failed_file;  // the file the error names, in the output folder, and its cause
         std::vector<std::string> left;  // what stays in the output folder
     };
     const CASE cases[] = {
@@ -586,14 +586,14 @@ TEST(PgmioCcfEkp, FailuresStopAtTheElementAndLeaveNoPartialOrTemporaryFile)
              b.setup.set_ekp_svf(true);
              std::filesystem::create_directory(b.out.file("k.ekp.cfg.svf"));
          },
-         "k.ekp.cfg.svf",
+         "k.ekp.cfg.svf: Is a directory",
          {"k.ekp", "k.ekp.cfg.svf"}},
         {"kept text cannot be written",
          [](EKP_BENCH& b) {
              b.setup.set_ekp_keep_text(true);
              std::filesystem::create_directory(b.out.file("k.ekp.jam"));
          },
-         "k.ekp.jam",
+         "k.ekp.jam: Is a directory",
          {"k.ekp.jam"}},
     };
     for (const CASE& c : cases)

@@ -564,7 +564,7 @@ TEST_F(TisDbManagerTest, SaveBehindAnotherProcesssListLockSaysItWaitsAndKeepsTha
     PLATFORM_FILE_LOCK lock;
     std::string why;
     ASSERT_EQ(lock.resolve(list), 0);
-    ASSERT_EQ(lock.take(0666, PLATFORM_LOCK_WAIT_FOR_IT, why), PLATFORM_LOCK_TAKEN) << why;
+    ASSERT_EQ(lock.take(PLATFORM_LOCK_WAIT_FOR_IT, why), PLATFORM_LOCK_TAKEN) << why;
     int said[2];
     ASSERT_EQ(::pipe(said), 0);
     const pid_t child = ::fork();
