@@ -418,10 +418,13 @@ int SUITE_PATH_WALK::step_missing(STEPS& steps, const std::string& part, const s
 // walked in its place.
 int SUITE_PATH_WALK::step_link(STEPS& steps, int fd, const struct stat& st, const std::string& place)
 {
-    if (!steps.follow)
+    // The folder a walk that does not follow ends at is entered as itself, never through a link
+    // (a trailing "/" or "." after the link changes nothing); links on the way are followed under
+    // the rule as in any walk.
+    if (!steps.follow && only_here_left(steps.parts))
     {
         m_refused = "the symbolic link " + for_message(place) +
-                    " is not followed: a folder that is changed as a whole is reached without links";
+                    " is not followed: a folder that is changed as a whole is entered as itself, never through a link";
         return ELOOP;
     }
     if (!allowed(st, place))

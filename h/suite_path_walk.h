@@ -74,10 +74,10 @@ public:
     // refused() naming the path and that folder): a later walk of it without making would find
     // the folder missing.  *made tells whether the last one was.
     int to_folder(const std::string& path, mode_t make = 0, bool* made = nullptr, mode_t parents = 0755);
-    // The folder `path` names, walked as to_folder() walks it but with no symbolic link followed
-    // anywhere: a link on the way or at the end (a trailing "/" or "." changes nothing) is refused
-    // for every user (ELOOP, refused() naming it).  A folder that is changed as a whole (cleared)
-    // is reached so.  With `make` (not 0) the last folder is made when missing, less the umask
+    // The folder `path` names, walked as to_folder() walks it (links on the way followed under
+    // the rule) but entered as itself: a symbolic link at the end (a trailing "/" or "." after it
+    // changes nothing) is not followed, for every user (ELOOP, refused() naming it).  A folder
+    // that is changed as a whole (cleared) is reached so.  With `make` (not 0) the last folder is made when missing, less the umask
     // (the superuser's as to_folder() makes them); a missing folder above it is not (ENOENT).
     // A relative path starts in `at` (its shown name `shown`), else in the current folder.
     int to_folder_unfollowed(const std::string& path, mode_t make = 0, bool* made = nullptr, int at = -1,
@@ -200,7 +200,7 @@ int suite_folder_clear(int folder, bool force, const std::string& shown, std::st
 
 // ---- The same by path: a walk, then the change in the folder it opened ---------------------
 
-// The folder `path` (SUITE_PATH_WALK::to_folder_unfollowed: no link followed anywhere, the last
+// The folder `path` (SUITE_PATH_WALK::to_folder_unfollowed: no link followed at its end, the last
 // folder made with `make` when missing and `make` is not 0, *made telling whether it was),
 // emptied (suite_folder_clear).  0 or the errno (EACCES or ELOOP with *refused set).
 int suite_clear_folder(const std::string& path, bool force, mode_t make = 0, bool* made = nullptr,

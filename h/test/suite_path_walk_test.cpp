@@ -417,8 +417,8 @@ TEST(SuitePathWalk, TheWriterRefusesTheSuperuserAnotherUsersPlaceButNotThatUser)
     EXPECT_TRUE(exists(open_to_all + "/out.pof"));
 }
 
-// A folder that is cleared is reached with no link followed anywhere on the way or at its end,
-// whatever follows its name, and emptied in what was opened: a sub-folder's own links go as
+// A folder that is cleared is entered as itself, never through a link at its end, whatever follows
+// its name (links on the way are followed as in any walk), and emptied in what was opened: a sub-folder's own links go as
 // links, a read-only sub-folder is emptied when asked to, and nothing outside is touched.  The
 // superuser also keeps the walk's rule: another user's folder is not cleared, and another user's
 // link leads nowhere, before or at the last part.
@@ -445,9 +445,9 @@ TEST(SuitePathWalk, AFolderIsClearedOnlyWhereNoLinkLeads)
         {root + "/to_kept", ELOOP},
         {root + "/to_kept/", ELOOP},
         {root + "/to_kept/.", ELOOP},
-        {root + "/to_root/kept", ELOOP},
-        {root + "/to_root/kept/", ELOOP},
-        {root + "/to_root/inner/victim/", ELOOP},
+        {root + "/to_root/to_kept", ELOOP},
+        {root + "/to_root/to_kept/", ELOOP},
+        {root + "/inner/../to_kept/.", ELOOP},
         {root + "/missing/", ENOENT},
     };
     for (const ROW& row : rows)
@@ -470,7 +470,7 @@ TEST(SuitePathWalk, AFolderIsClearedOnlyWhereNoLinkLeads)
     ASSERT_TRUE(test_write_file(own + "/sub/deeper", "x"));
     ASSERT_EQ(::chmod((own + "/sub").c_str(), 0555), 0);
     std::vector<std::string> cleared;
-    EXPECT_EQ(suite_clear_folder(root + "/inner/../inner/victim/.", true, 0, nullptr, nullptr,
+    EXPECT_EQ(suite_clear_folder(root + "/to_root/inner/../inner/victim/.", true, 0, nullptr, nullptr,
                                  [&](const std::string& path, bool, bool removed) {
                                      if (removed)
                                          cleared.push_back(path);
@@ -505,7 +505,8 @@ TEST(SuitePathWalk, AFolderIsClearedOnlyWhereNoLinkLeads)
     const ROW superuser_rows[] = {
         {places.user + "/link/victim", EACCES},  // the folder holding the link is that user's
         {places.user + "/link/victim/", EACCES},
-        {places.link + "/victim", ELOOP},
+        {places.link + "/victim", EACCES},  // that user's link on the way
+        {places.link, ELOOP},
         {sticky + "/entity", ELOOP},
         {sticky + "/entity/", ELOOP},
         {places.user + "/theirs", EACCES},

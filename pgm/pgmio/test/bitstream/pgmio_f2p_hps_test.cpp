@@ -207,12 +207,13 @@ TEST(PgmioF2pHps, ClearingLeavesLinkedTargetsIntactAndTheCurrentFolderAlone)
     EXPECT_EQ(fs::status(outside.file("keep.txt")).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
     ::chmod(outside.file("keep.txt").c_str(), 0644);
-    // A folder named through a link, at its last part (with or without a slash or ".") or before
-    // it, is not cleared, nor is the entity folder when it is such a link.
+    // A folder named through a link at its last part (with or without a slash or ".", also one
+    // reached through a link on the way) is not cleared, nor is the entity folder when it is such
+    // a link.
     fs::create_symlink(outside.path(), w.project.file("to_outside"));
     fs::create_symlink(w.project.path(), outside.file("to_project"));
     for (const std::string& path : {w.project.file("to_outside"), w.project.file("to_outside/"),
-                                    w.project.file("to_outside/."), outside.file("to_project/hps_isw_handoff/hps_0/")})
+                                    w.project.file("to_outside/."), outside.file("to_project/to_outside/")})
     {
         SCOPED_TRACE(path);
         test_write_file(entity + "/mine", std::string("x"));
