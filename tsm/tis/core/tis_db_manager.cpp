@@ -7,6 +7,7 @@
 #include <cinttypes>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -720,11 +721,62 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
     return true;
 }
 
+namespace
+{
+// The digest of the design last asked for, kept while that design is unchanged: the same chip
+// entry, with the same part and atom netlist, and the same design change count
+// (cdb_design_change_count, taken before the digest was), which every change of the atoms'
+// placement, names and connections and of the routing raises.
+struct TIS_KEPT_DESIGN_DIGEST
+{
+    bool kept = false;
+    std::uint64_t changes = 0;
+    const CDB_CHIP_DB_ENTRY* chip = nullptr;
+    const CDB_ATOM_NETLIST* netlist = nullptr;
+    int part = 0;
+    bool found = false;
+    std::uint64_t digest[2] = {0, 0};
+};
+
+std::mutex& tis_kept_digest_mutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+TIS_KEPT_DESIGN_DIGEST& tis_kept_digest()
+{
+    static TIS_KEPT_DESIGN_DIGEST* kept = new TIS_KEPT_DESIGN_DIGEST;
+    return *kept;
+}
+}  // namespace
+
 bool tis_open_design_digest(std::uint64_t (&digest)[2])
 {
     CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
     CDB_DB_ENTRIES* entries = ns != nullptr ? ns->get_db_entries() : nullptr;
-    const bool found = tis_design_digest(entries != nullptr ? entries->get_chip_db_entry() : nullptr, digest);
+    const CDB_CHIP_DB_ENTRY* chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
+    const std::uint64_t changes = cdb_design_change_count();
+    const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
+    const int part = chip != nullptr ? chip->get_part_enum_for_timing() : 0;
+    bool found = false;
+    {
+        const std::lock_guard<std::mutex> hold(tis_kept_digest_mutex());
+        TIS_KEPT_DESIGN_DIGEST& kept = tis_kept_digest();
+        if (!kept.kept || kept.changes != changes || kept.chip != chip || kept.netlist != netlist ||
+            kept.part != part)
+        {
+            kept.found = tis_design_digest(chip, kept.digest);
+            kept.kept = true;
+            kept.changes = changes;
+            kept.chip = chip;
+            kept.netlist = netlist;
+            kept.part = part;
+        }
+        found = kept.found;
+        digest[0] = kept.digest[0];
+        digest[1] = kept.digest[1];
+    }
     tis_release_revision_namespace(ns);
     return found;
 }
