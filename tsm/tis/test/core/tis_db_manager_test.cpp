@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cdb_atom_test.h"
+#include "cdb_re_netlist_builder.h"
 #include "cfg.h"
 #include "dstr_translator_enums_auto.h"
 #include "dmgr_test.h"
@@ -152,6 +153,102 @@ TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
     EXPECT_EQ(set->get_special_sram_start(2), 30);
     EXPECT_EQ(set->get_bit_array_size(), 10);
     EXPECT_EQ(set->get_special_bit_array_size(), 42);
+}
+
+// The open design's digest is kept between questions, and every change of what identifies the
+// design gives a new one: a store saved for the design is no longer valid on disk once its atoms
+// are moved, renamed, connected or routed otherwise, or the chip is of another part; and valid
+// again once the design is as it was.
+TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
+{
+    const DB_OUTPUT_PORT_TYPE out = static_cast<DB_OUTPUT_PORT_TYPE>(1);
+    const DB_INPUT_PORT_TYPE in = static_cast<DB_INPUT_PORT_TYPE>(2);
+    using CHANGE = std::function<void(CDB_TEST_NETLIST_BUILDER&, CDB_ATOM_NODE*, CDB_ATOM_NODE*)>;
+    // The routing made again, kept while its atoms are.
+    std::unique_ptr<CDB_RE_NETLIST> rerouted;
+    struct ROW
+    {
+        const char* name;
+        CHANGE change;
+        bool undone;  // the change is undone after the question, and the store is valid again
+    } rows[] = {
+        {"atom moved", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_location(8, static_cast<DEV_ELEMENT_ENUM>(1)); }, true},
+        {"atom placed by the builder",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_location(a, 9, static_cast<DEV_ELEMENT_ENUM>(1)); },
+         true},
+        {"physical implementation", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_mode(static_cast<DEV_PHYS_IMPL_ENUM>(3)); },
+         true},
+        {"atom renamed",
+         [](auto&, CDB_ATOM_NODE* a, auto*) {
+             if (!a->has_atom_info())
+                 a->create_atom_info();
+             a->set_instance_name(HDB_INSTANCE_NAME("renamed"));
+         },
+         false},
+        {"input disconnected",
+         [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_connect_state(CDB_ATOM_ITERM::DISCONNECT); },
+         false},
+        {"input given another port", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+             b->get_input_term_by_type(in, 0)->set_port_type(static_cast<DB_INPUT_PORT_TYPE>(3)); }, true},
+        {"input added", [](auto&, auto*, CDB_ATOM_NODE* b) { b->create_iterm_if_necessary(static_cast<DB_INPUT_PORT_TYPE>(5)); },
+         false},
+        {"atom added", [](CDB_TEST_NETLIST_BUILDER& n, auto*, auto*) { n.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "more"); }, false},
+        {"atom removed", [](CDB_TEST_NETLIST_BUILDER& n, CDB_ATOM_NODE* a, auto*) { n.get_netlist()->delete_node(a); },
+         false},
+        {"input routed again",
+         [in, &rerouted](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
+             CDB_RE_NETLIST_BUILDER routing;
+             CDB_RE_OBJECT* from =
+                 routing.add_single_output(routing.add_node(200, CDB_RE_LOCAL_LINE_ENUM, a), static_cast<DB_OUTPUT_PORT_TYPE>(1));
+             routing.connect(from, routing.add_node(201, CDB_RE_LOCAL_LINE_ENUM, b, true), in, 0,
+                             b->get_input_term_by_type(in, 0));
+             rerouted = routing.release();
+         },
+         false},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        tis_release_db_manager_instance();
+        cdb_test_reset();
+        // Two placed atoms, the first driving the second through two routing elements.
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(7));
+        CDB_ATOM_NODE* a = netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "a");
+        CDB_ATOM_NODE* b = netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "b");
+        CDB_TEST_NETLIST_BUILDER::set_location(a, 1, static_cast<DEV_ELEMENT_ENUM>(1));
+        CDB_TEST_NETLIST_BUILDER::set_location(b, 2, static_cast<DEV_ELEMENT_ENUM>(1));
+        CDB_TEST_NETLIST_BUILDER::connect(a, out, b, in);
+        CDB_RE_NETLIST_BUILDER routing;
+        CDB_RE_OBJECT* from = routing.add_single_output(routing.add_node(100, CDB_RE_LOCAL_LINE_ENUM, a), out);
+        routing.connect(from, routing.add_node(101, CDB_RE_LOCAL_LINE_ENUM, b, true), in, 0,
+                        b->get_input_term_by_type(in, 0));
+        open_design(netlist, nullptr);
+        save_filled(SLOW, CORNER_A);
+        ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        row.change(netlist, a, b);
+        EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        if (row.undone)
+        {
+            a->set_location(1, static_cast<DEV_ELEMENT_ENUM>(1));
+            a->set_mode(static_cast<DEV_PHYS_IMPL_ENUM>(0));
+            if (CDB_ATOM_ITERM* moved = b->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(3), 0))
+                moved->set_port_type(in);
+            EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        }
+        tis_release_db_manager_instance();
+        rerouted.reset();
+    }
+    // The same netlist in a chip of another part.
+    cdb_test_reset();
+    open_design(design, nullptr);
+    save_filled(SLOW, CORNER_A);
+    ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    CDB_TEST_CHIP_ENTRY chip;
+    chip.part = DEV_PART_GENERIC + 1;
+    chip.atom_netlist = design.get_netlist();
+    cdb_test_set_chip_entry(chip);
+    EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
 }
 
 // Every value of the domain that `known` accepts, 0 (not set) first, and the first value past
