@@ -1,9 +1,13 @@
 // The timing store database: stores in memory, their files and the list of saved stores.
 #include "tis_db_manager_impl.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstring>
 #include <memory>
@@ -114,6 +118,44 @@ std::string tis_not_a_file(const std::string& file, int folder = AT_FDCWD, int f
                        : S_ISSOCK(st.st_mode) ? "a socket"
                                               : "a device";
     return std::string("it is ") + what + ", not a file";
+}
+
+// Removes what a whole-file write of one of `names` (files of the lock's folder) leaves behind
+// when its process ends before the write is put in place: its temporary "<name>.tmp.XXXXXX".
+// Only under the lock that every write of those files holds (the list's): a temporary there then
+// is no live writer's.  Nothing else is touched, and what cannot be removed is left.
+void tis_remove_left_temporaries(const PLATFORM_FILE_LOCK& lock, const std::vector<std::string>& names)
+{
+    constexpr std::size_t SUFFIX = 6;
+    const int listing = ::openat(lock.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (dir == nullptr)
+    {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string found = entry->d_name;
+        for (const std::string& name : names)
+        {
+            const std::string prefix = name + ".tmp.";
+            if (found.size() == prefix.size() + SUFFIX && found.compare(0, prefix.size(), prefix) == 0 &&
+                std::all_of(found.begin() + static_cast<std::ptrdiff_t>(prefix.size()), found.end(),
+                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+                left.push_back(found);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& name : left)
+    {
+        // Only a file: a folder or anything else of that name is not a write's.
+        struct stat st;
+        if (::fstatat(lock.folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            suite_folder_remove(lock.folder(), name);
+    }
 }
 
 // A failed read or write of an archive's file names what is at that file's name when it is no
@@ -666,6 +708,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
             met = {list, why};
         else
         {
+            tis_remove_left_temporaries(lock, {lock.name()});
             merge_list_on_disk(lock);
             written = tis_write_archive(lock.guarded(), &tis_root_list, m_persistent_info, met, "", nullptr, &lock);
         }

@@ -134,8 +134,24 @@ TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
     fill(written, CORNER_A);
     db().set_valid_in_memory(SLOW, CORNER_A);
     const std::string before = dump(written);
+    // What a list write killed before its rename left: removed by the next list write, under the
+    // list's lock; files of other names stay, among them a store's temporary, which another
+    // process's save may be writing.
+    const std::string store = store_file(SLOW, CORNER_A);
+    const std::string list = folder.path() + "/rev.tis_db_list";
+    const std::vector<std::string> left = {list + ".tmp.q7R8s9", list + ".tmp.000000"};
+    const std::vector<std::string> others = {list + ".tmp.q7R8s9d", list + ".tmp.a1-2c3", store + ".tmp.a1B2c3",
+                                             folder.path() + "/other.tmp.a1B2c3"};
+    for (const std::string& file : left)
+        std::ofstream(file) << "left";
+    for (const std::string& file : others)
+        std::ofstream(file) << "kept";
     ASSERT_TRUE(db().write_tis_manager(SLOW));
     EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    for (const std::string& file : left)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const std::string& file : others)
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
 
     db().delete_tis_manager(SLOW);
     ASSERT_EQ(db().get_tis_manager(SLOW), nullptr);
