@@ -66,10 +66,10 @@ public:
     std::vector<KEY> m_skipped_entries;
 };
 
-// What identifies the design and routing that a saved store was computed for, and the store
-// file it was saved with.  Kept in its own file beside the store (the store's archive's segment
-// ".design"), so that store files keep their format; a store file without one (saved before)
-// is read as before.
+// What identifies the design and routing that a saved store was computed or read for, and the
+// store file it was saved with.  Kept in its own file beside the store (the store's archive's
+// segment ".design"), so that store files keep their format; a store file without one (saved
+// by an earlier version) vouches for no design and is read as not valid.
 class TIS_STORE_DESIGN_INFO
 {
 public:
