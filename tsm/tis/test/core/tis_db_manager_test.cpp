@@ -1685,6 +1685,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case STORE_INFLATES_PAST_ITS_DESIGN:
         case STORE_KEPT_OVER_A_DESIGN_CHANGE:
         case STORE_KEPT_READ_BY_ITS_DESIGN:
+        case CREATED_BEFORE_A_DESIGN:
+        case INCREMENTAL_THEN_DECLARED:
         case FIFO_AT_A_SAVED_STORE:
         case FOLDER_AT_A_SAVED_STORE:
         case RECORD_IS_A_FIFO:
