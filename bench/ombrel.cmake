@@ -46,10 +46,11 @@ endif()
 
 # ombrel's store files: a util registry of 100,000 utils of every group-B class and 100,000
 # delay-tree nodes saved and loaded, beside the persistence framework's test record stored as as
-# many objects (goal: within 1.5x).
+# many objects (goal: within 1.5x); whether a saved store is valid on disk for a generated design
+# of 100,000 atoms, beside a read of the store's record file.
 suite_bench(ombrel_store_bench
   SOURCES ${CMAKE_CURRENT_LIST_DIR}/ombrel_store_bench.cpp
-  LINK ombrel_objects pelgrith)
+  LINK ombrel_objects pelgrith design_gen)
 if(TARGET ombrel_store_bench)
   target_include_directories(ombrel_store_bench PRIVATE ${CMAKE_SOURCE_DIR}/platform/pelgrith/test
                                                         ${CMAKE_SOURCE_DIR}/tsm/tis/persistence)

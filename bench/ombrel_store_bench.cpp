@@ -6,6 +6,9 @@
 // filling what the store's objects hold beyond three members (goal: within 1.5x).  Each load row
 // reads and frees its objects inside the timing; "faults" counts the page faults of a load,
 // "bytes" what a save writes (the baseline's within a few bytes of the store's).
+// Whether a saved store is valid on disk for the open design of 100,000 atoms (the generator's
+// placed and routed design of its first part), asked again and again of an unchanged design,
+// beside the least such an answer reads: the store's record file read whole.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -13,17 +16,24 @@
 #include <cstdlib>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_page_faults.h"
+#include "design_gen.h"
+#include "gen.h"
 #include "pdb.h"
 #include "pdb_bench_records.h"
 #include "pdb_test_classes.h"
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_gorse_device.h"
 #include "tis_pdb_io.h"
+#include "tis_db_manager_impl.h"
+#include "tis_manager.h"
+#include "tis_manager_impl.h"
 #include "tis_re_delay_tree_netlist.h"
 #include "tis_util.h"
 
@@ -240,6 +250,92 @@ void BM_test_points_save_same_count(benchmark::State& state)
     store_bench_items(state, f.points_bytes);
 }
 
+// A design of 100,000 atoms installed, with the slow store of the database computed for it (as
+// a computation stamps it) and saved valid in a folder of its own; null with `error` when the
+// generator cannot make it.
+constexpr std::int64_t VALID_ON_DISK_ATOMS = 100'000;
+const DEV_TIMING_MODEL_ENUM VALID_ON_DISK_CORNER = static_cast<DEV_TIMING_MODEL_ENUM>(6);
+
+struct VALID_ON_DISK_FIXTURE
+{
+    std::unique_ptr<DESIGN_GEN_DESIGN> design;
+    std::string error;
+    std::string record;
+
+    VALID_ON_DISK_FIXTURE()
+    {
+        const std::vector<int> parts = design_gen_parts();
+        DESIGN_GEN_REQUEST request;
+        if (parts.empty() || !design_gen_request_for_size(parts.front(), VALID_ON_DISK_ATOMS, &request, &error))
+        {
+            error = parts.empty() ? "the generator has no part" : error;
+            return;
+        }
+        design = design_gen_build(request, &error);
+        if (design == nullptr || !design->install(&error))
+        {
+            design.reset();
+            return;
+        }
+        gen_set_project_dir_path(store_bench_fixture().dir);
+        const dat_timing_models slow = static_cast<dat_timing_models>(0);
+        TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("bench");
+        db->create_tis_manager(1, slow);
+        db->get_tis_manager(slow)->set_timing_corner(VALID_ON_DISK_CORNER);
+        db->get_tis_manager_impl(slow)->note_computed();
+        db->set_valid_in_memory(slow, VALID_ON_DISK_CORNER);
+        db->write_tis_manager(slow);
+        record = static_cast<TIS_DB_MANAGER_IMPL*>(db)->segment_file_name(
+                     TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(slow, VALID_ON_DISK_CORNER)) +
+                 ".design";
+        if (!db->is_tis_manager_valid_on_disk(slow, VALID_ON_DISK_CORNER))
+        {
+            error = "the saved store is not valid on disk";
+            design.reset();
+        }
+    }
+};
+
+VALID_ON_DISK_FIXTURE& valid_on_disk_fixture()
+{
+    static VALID_ON_DISK_FIXTURE f;
+    return f;
+}
+
+void BM_tis_store_valid_on_disk(benchmark::State& state)
+{
+    VALID_ON_DISK_FIXTURE& f = valid_on_disk_fixture();
+    if (f.design == nullptr)
+    {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("bench");
+    for (auto _ : state)
+        if (!db->is_tis_manager_valid_on_disk(static_cast<dat_timing_models>(0), VALID_ON_DISK_CORNER))
+            std::abort();
+    state.counters["atoms"] = static_cast<double>(VALID_ON_DISK_ATOMS);
+}
+
+void BM_store_record_read_whole(benchmark::State& state)
+{
+    VALID_ON_DISK_FIXTURE& f = valid_on_disk_fixture();
+    if (f.design == nullptr)
+    {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    for (auto _ : state)
+    {
+        std::ifstream in(f.record, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        if (bytes.empty())
+            std::abort();
+        benchmark::DoNotOptimize(bytes.data());
+    }
+    state.counters["atoms"] = static_cast<double>(VALID_ON_DISK_ATOMS);
+}
+
 void BM_test_points_load_same_count(benchmark::State& state)
 {
     STORE_BENCH_FIXTURE& f = store_bench_fixture();
@@ -265,3 +361,5 @@ BENCHMARK(BM_tis_store_save)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_test_points_save_same_count)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tis_store_load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_test_points_load_same_count)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_tis_store_valid_on_disk)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_store_record_read_whole)->Unit(benchmark::kMicrosecond)->UseRealTime();

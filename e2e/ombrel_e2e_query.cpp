@@ -3,7 +3,8 @@
 // digest of what each store answers about the design (ombrel_e2e_digest.h) to
 // <output folder>/answers.md5, as the end-to-end test digests its answers before saving.
 //
-//   ombrel_e2e_query <part> <atoms> <project folder> <output folder> [move | invalidate | save_lock_lost]
+//   ombrel_e2e_query <part> <atoms> <project folder> <output folder> [move | invalidate | save_lock_lost |
+//                                                                      create_first]
 //
 // move: two logic cells are moved (ombrel_e2e_move_logic_cells) and the design installed again
 // before the stores are read, as by a caller whose design changed since the stores were saved;
@@ -14,6 +15,9 @@
 // <output folder>/valid_on_disk.txt ("<model> <0 or 1>", a line each).
 // invalidate: once every store is read, invalidate_all_tis_managers, and the process kills
 // itself (SIGKILL) at once, as a caller killed right after it invalidated the stores.
+// create_first: nothing is read; the stores of the timing models 0 to 3 are created before the
+// design is made and installed, then the device's models computed in them and saved, each
+// declared valid (the others deleted).
 // What the process is told (errors, warnings and infos) goes to <output folder>/told.txt, a line
 // each.
 //
@@ -32,6 +36,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdint>
 #include <filesystem>
@@ -57,16 +62,21 @@ int main(int argc, char** argv)
     const std::string mode = argc == 6 ? argv[5] : "";
     int part = 0;
     std::int64_t atoms = 0;
-    if (!ombrel_e2e_design_arguments(argc == 6 ? 5 : argc, argv, "<output folder> [move | invalidate | save_lock_lost]",
-                                     &part, &atoms))
+    if (!ombrel_e2e_design_arguments(argc == 6 ? 5 : argc, argv,
+                                     "<output folder> [move | invalidate | save_lock_lost | create_first]", &part,
+                                     &atoms))
         return 2;
-    if (!mode.empty() && mode != "move" && mode != "invalidate" && mode != "save_lock_lost")
+    if (!mode.empty() && mode != "move" && mode != "invalidate" && mode != "save_lock_lost" && mode != "create_first")
     {
-        std::fprintf(stderr, "%s: the last argument is move, invalidate or save_lock_lost, not %s\n", argv[0],
-                     mode.c_str());
+        std::fprintf(stderr, "%s: the last argument is move, invalidate, save_lock_lost or create_first, not %s\n",
+                     argv[0], mode.c_str());
         return 2;
     }
     const bool moves = mode == "move" || mode == "save_lock_lost";
+    // Before any design is open.
+    if (mode == "create_first")
+        for (int model = 0; model < 4; ++model)
+            TIS_DB_MANAGER::get_instance("e2e")->create_tis_manager(0, static_cast<dat_timing_models>(model));
     OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, atoms);
     std::string error;
     std::vector<CDB_ATOM_NODE*> moved;
@@ -88,7 +98,21 @@ int main(int argc, char** argv)
     try
     {
         TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
-        for (dat_timing_models model : ombrel_e2e_models())
+        if (mode == "create_first")
+        {
+            const std::vector<dat_timing_models> models = ombrel_e2e_models();
+            for (int model = 0; model < 4; ++model)
+            {
+                const auto m = static_cast<dat_timing_models>(model);
+                if (std::find(models.begin(), models.end(), m) == models.end())
+                    db->delete_tis_manager(m);
+                else if (failure.empty() && ombrel_e2e_annotate(*made.design, m, false, &error, -1, true))
+                    db->write_tis_manager(m);
+                else if (failure.empty())
+                    failure = std::string("the ") + names[model] + " model cannot be computed: " + error;
+            }
+        }
+        for (dat_timing_models model : mode == "create_first" ? std::vector<dat_timing_models>() : ombrel_e2e_models())
         {
             if (!db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model)) ||
                 db->get_tis_manager(model) == nullptr)

@@ -160,7 +160,7 @@ OMBREL_E2E_STEP_SECONDS& ombrel_e2e_step_seconds()
 }
 
 bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, bool serial, std::string* error,
-                         int factory_family)
+                         int factory_family, bool created)
 {
     OMBREL_E2E_STEP_SECONDS& steps = ombrel_e2e_step_seconds();
     const double before = steps.cells + steps.trees + steps.engine + steps.hard_blocks;
@@ -185,7 +185,8 @@ bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, boo
         }
         DTM_NODE* root = DMGR_UTILITY::retrieve_dtm_root_node_for_model(model);
         const DEV_TIMING_MODEL_ENUM corner = DMGR_UTILITY::get_loaded_timing_model_enum(model);
-        db->create_tis_manager(0, model);
+        if (!created || db->get_tis_manager(model) == nullptr)
+            db->create_tis_manager(0, model);
         TIS_MANAGER* store = db->get_tis_manager(model);
         store->set_timing_corner(corner);
         // The corner's junction temperature, which scales the wires' resistance.

@@ -41,9 +41,10 @@ std::vector<dat_timing_models> ombrel_e2e_models();
 // budget grants) and, in the families that time hard blocks so, the hard blocks' arcs; the
 // store is then marked complete.  False, with `error`, when a step failed or posted an error;
 // the store is then deleted.  The factory is of the design's family, or of `factory_family`
-// when it is not negative (a caller's mistake).
+// when it is not negative (a caller's mistake).  With `created`, the store is the model's store
+// in the database, created earlier (create_tis_manager) and neither prepared nor computed yet.
 bool ombrel_e2e_annotate(DESIGN_GEN_DESIGN& design, dat_timing_models model, bool serial, std::string* error,
-                         int factory_family = -1);
+                         int factory_family = -1, bool created = false);
 
 // After the design moved atoms (and was installed again): the moved atoms visited again, the
 // routing delays of the trees that changed simulated again, the moved atoms' hard-block arcs

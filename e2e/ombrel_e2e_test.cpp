@@ -740,6 +740,8 @@ namespace
 // those kept over a change of the design, which answer as the changed design's own full run
 // once the process computed them again.  A save that loses the list's lock changes nothing, also
 // when its process ends, and its process vouches for no store of the design before its change.
+// A store vouches for the design it was computed or read for, whenever it was created and
+// whatever design is open when it is saved: that design's process reads it, another's is told.
 TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
 {
     enum KIND
@@ -762,6 +764,14 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         FASTEST_SLOW_ALONE, // the fastest-slow model computed with no slow store in memory
         SAVE_LOCK_LOST,     // a process of the moved design computes the slow store and saves it while
                             // its list's lock is lost, and ends; a process of the saved design reads
+        CREATED_BEFORE_INSTALL,     // a process creates every store, then installs the design, computes
+                                    // and saves them; read with another design open
+        INCREMENTAL_THEN_DECLARED,  // saved, two cells moved, every store computed again incrementally,
+                                    // declared valid and saved; a process of the saved design reads,
+                                    // then one of the moved design
+        READ_VALID_SAVED_AFTER_MOVE,  // the stores read, two cells moved, all saved; a process of the
+                                      // moved design reads, then one of the saved design
+        FASTEST_SLOW_BEFORE_SLOW,   // every store created, the fastest-slow model computed first
     };
     struct ROW
     {
@@ -790,6 +800,14 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {KILLED_AFTER_INVALIDATING, "killed_after_invalidating", "", 0},
         {KEPT_OVER_A_MOVE, "kept_over_a_move", "", 0},
         {SAVE_LOCK_LOST, "save_lock_lost", "", 0},
+        {CREATED_BEFORE_INSTALL, "created_before_install", "", 0},
+        {INCREMENTAL_THEN_DECLARED, "incremental_then_declared", "", 0},
+        {READ_VALID_SAVED_AFTER_MOVE, "read_valid_saved_after_move", "", 0},
+        // Its PLL delay chain settings are those of the slow store, which has none yet.
+        {FASTEST_SLOW_BEFORE_SLOW, "fastest_slow_before_slow",
+         "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
+         "fastest_slow is in memory they take its PLL delay chain settings from the timing store of timing model "
+         "slow, which has no timing root node yet"},
         // Its PLL delay chain settings are the slow model's, which it cannot have.
         {FASTEST_SLOW_ALONE, "fastest_slow_alone",
          "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
@@ -831,8 +849,11 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         }
         std::map<std::string, std::string> kept;
         const bool reads = row.kind == TRUNCATED_STORE || row.kind == STALE_STORE || row.kind == SWAPPED_FILES;
-        const bool another_reads =
-            row.kind == KILLED_AFTER_INVALIDATING || row.kind == KEPT_OVER_A_MOVE || row.kind == SAVE_LOCK_LOST;
+        // Two processes read: the first the row's reader, which is refused, and then one that reads
+        // every store.
+        const bool two_read = row.kind == INCREMENTAL_THEN_DECLARED || row.kind == READ_VALID_SAVED_AFTER_MOVE;
+        const bool another_reads = row.kind == KILLED_AFTER_INVALIDATING || row.kind == KEPT_OVER_A_MOVE ||
+                                   row.kind == SAVE_LOCK_LOST || row.kind == CREATED_BEFORE_INSTALL || two_read;
         const bool over_saved = reads || another_reads || row.kind == SAVE_SYNC_FAILS ||
                                 row.kind == SAVE_RENAME_FAILS || row.kind == SAVE_OUT_OF_MEMORY;
         // The reading process's arguments, and its folder for what it writes.
@@ -841,7 +862,14 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         if (over_saved)
         {
             gen_set_project_dir_path(folder);
-            if (row.kind == STALE_STORE)
+            if (row.kind == CREATED_BEFORE_INSTALL)
+            {
+                const std::string saver = folder + "/saver";
+                fs::create_directories(saver);
+                ASSERT_EQ(run({E2E_QUERY_PROGRAM, std::to_string(part), "500", folder, saver, "create_first"}), 0)
+                    << read_bytes(saver + "/told.txt");
+            }
+            else if (row.kind == STALE_STORE)
             {
                 OMBREL_E2E_DESIGN larger = ombrel_e2e_make_design(part, DESIGN_ATOMS);
                 ASSERT_NE(larger.design, nullptr) << larger.error;
@@ -893,6 +921,42 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 db->write_tis_manager(static_cast<dat_timing_models>(5));
                 query.push_back("move");
             }
+            if (two_read)
+            {
+                TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
+                if (row.kind == READ_VALID_SAVED_AFTER_MOVE)
+                {
+                    // Read as valid for the saved design; kept, never computed again.
+                    db->delete_tis_manager(static_cast<dat_timing_models>(5));
+                    for (dat_timing_models model : ombrel_e2e_models())
+                    {
+                        db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model));
+                        ASSERT_NE(db->get_tis_manager(model), nullptr) << model_name(model);
+                    }
+                }
+                std::vector<CDB_ATOM_NODE*> moved;
+                ASSERT_TRUE(ombrel_e2e_move_logic_cells(design, 2, &moved, nullptr, &error)) << error;
+                ASSERT_TRUE(design.install(&error)) << error;
+                if (row.kind == INCREMENTAL_THEN_DECLARED)
+                    for (dat_timing_models model : ombrel_e2e_models())
+                    {
+                        // Brought up to date for the moved design where they are, then declared.
+                        ASSERT_TRUE(ombrel_e2e_reannotate(design, model, moved, false, &error)) << error;
+                        db->set_valid_in_memory(model, DMGR_UTILITY::get_loaded_timing_model_enum(model));
+                    }
+                MSG_TEST_CAPTURE saving;
+                db->write_tis_manager(static_cast<dat_timing_models>(5));
+                // Each saved valid for the design it was computed or read for: nothing to tell.
+                EXPECT_EQ(refusals(saving), "");
+                for (const MSG_TEST_RECORD& m : saving.messages())
+                    EXPECT_NE(m.id, 337024u) << m.text;
+                // The refused reader is of the design the stores were not computed for.
+                if (row.kind == READ_VALID_SAVED_AFTER_MOVE)
+                    query.push_back("move");
+            }
+            // Its reader's design is another one of the part.
+            if (row.kind == CREATED_BEFORE_INSTALL)
+                query[2] = "501";
             kept = folder_contents(folder);
             if (row.kind == SWAPPED_FILES)
             {
@@ -945,6 +1009,29 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             fs::create_directories(reader);
             done = run(query) == 0;
             const std::string told = read_bytes(reader + "/told.txt");
+            if (two_read)
+            {
+                // The design the stores were computed or read for reads every one of them.
+                const std::string reads_all = folder + "/reads_all";
+                fs::create_directories(reads_all);
+                std::vector<std::string> its_query = {E2E_QUERY_PROGRAM, std::to_string(part), "500", folder,
+                                                      reads_all};
+                if (row.kind == INCREMENTAL_THEN_DECLARED)
+                    its_query.push_back("move");
+                EXPECT_EQ(run(its_query), 0) << read_bytes(reads_all + "/told.txt");
+                EXPECT_EQ(read_bytes(reads_all + "/told.txt").find("error"), std::string::npos)
+                    << read_bytes(reads_all + "/told.txt");
+                if (row.kind == INCREMENTAL_THEN_DECLARED)
+                {
+                    // As the moved design's own full run answers.
+                    std::string full;
+                    ASSERT_TRUE(ombrel_e2e_annotate_all(design, false, false, &error)) << error;
+                    for (dat_timing_models model : ombrel_e2e_models())
+                        full += ombrel_e2e_answer_digest(model_name(model),
+                                                         ombrel_e2e_dump(design, ombrel_e2e_store(model)));
+                    EXPECT_EQ(read_bytes(reads_all + "/answers.md5"), full);
+                }
+            }
             // Why each store is not read.
             const std::string why = row.kind == KILLED_AFTER_INVALIDATING
                                         ? "is not read: it was saved before the store was marked valid, or "
@@ -953,8 +1040,16 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             std::size_t said = 0;
             for (std::size_t at = told.find(why); at != std::string::npos; at = told.find(why, at + 1))
                 ++said;
-            // The first store not read stops the reader of the invalidated stores.
-            EXPECT_EQ(said, row.kind == KILLED_AFTER_INVALIDATING ? 1u : ombrel_e2e_models().size() - 1) << told;
+            // The first store not read stops the reader of the saved design (of the invalidated stores,
+            // or of stores computed for the moved design); the reader of the moved design computes
+            // each store it does not read.
+            const std::size_t models = ombrel_e2e_models().size();
+            EXPECT_EQ(said, row.kind == KILLED_AFTER_INVALIDATING || row.kind == INCREMENTAL_THEN_DECLARED ||
+                                    row.kind == CREATED_BEFORE_INSTALL
+                                ? 1u
+                            : row.kind == READ_VALID_SAVED_AFTER_MOVE                                      ? models
+                                                                                                           : models - 1)
+                << told;
             if (row.kind == KEPT_OVER_A_MOVE)
             {
                 // The moved design's own full run answers as the reader did.
@@ -983,7 +1078,18 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             if (row.kind == SAVE_SYNC_FAILS || row.kind == SAVE_RENAME_FAILS)
                 failing = std::make_unique<TEST_FILE_REPLACE_FAILURE>(row.kind == SAVE_SYNC_FAILS ? "sync" : "rename");
             pdb_test_fail_write_allocation(row.kind == SAVE_OUT_OF_MEMORY);
-            if (row.kind == FASTEST_SLOW_ALONE)
+            if (row.kind == FASTEST_SLOW_BEFORE_SLOW)
+            {
+                const dat_timing_models fastest_slow = static_cast<dat_timing_models>(2);
+                TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+                for (dat_timing_models model : ombrel_e2e_models())
+                    db->create_tis_manager(0, model);
+                done = ombrel_e2e_annotate(design, fastest_slow, false, &error, -1, true);
+                EXPECT_EQ(error, "no atom calculator for the design");
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+            }
+            else if (row.kind == FASTEST_SLOW_ALONE)
             {
                 const dat_timing_models fastest_slow = static_cast<dat_timing_models>(2);
                 const std::vector<dat_timing_models> models = ombrel_e2e_models();

@@ -10,6 +10,7 @@
 #include "test_folder.h"
 #include "tis_db_manager_impl.h"
 #include "tis_manager.h"
+#include "tis_manager_impl.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -78,14 +79,16 @@ inline void ombrel_fuzz_open_design()
     cdb_test_set_chip_entry(chip);
 }
 
-// Saves an empty store of the model at the corner, valid, through the database, beside the
-// record of the open design: the store that record inputs are read with.  Answers the record's
+// Saves an empty store of the model at the corner, computed for the open design and valid, through
+// the database, beside the record of that design: the store that record inputs are read with.  Answers the record's
 // file.
 inline std::string ombrel_fuzz_save_store_with_record(TIS_DB_MANAGER_IMPL* db, dat_timing_models model,
                                                       DEV_TIMING_MODEL_ENUM corner)
 {
     db->create_tis_manager(1, model);
     db->get_tis_manager(model)->set_timing_corner(corner);
+    // Computed for the open design, as a run would leave it.
+    db->get_tis_manager_impl(model)->note_computed();
     db->set_valid_in_memory(model, corner);
     db->write_tis_manager(model);
     db->delete_tis_manager(model);

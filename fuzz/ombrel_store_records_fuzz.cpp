@@ -48,7 +48,9 @@ void read_store(const std::vector<unsigned char>& bytes)
     if (manager == nullptr)
         return;
     const std::string before = dump_of(manager);
-    // Saved as a valid store of its own model and corner (what was read is this pair's store).
+    // Saved as a valid store of its own model and corner (what was read is this pair's store),
+    // computed again for the open design.
+    db->get_tis_manager_impl(SLOW)->note_computed();
     db->set_valid_in_memory(SLOW, NOMINAL);
     db->write_tis_manager(SLOW);
     const bool saved = db->is_tis_manager_valid_on_disk(SLOW, NOMINAL);
@@ -136,6 +138,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     static OMBREL_FUZZ_PROJECT project("ombrel_records_fuzz");
+    static const bool opened = (ombrel_fuzz_open_design(), true);
+    (void)opened;
     const std::vector<unsigned char> bytes = ombrel_fuzz_file_of(data, size);
     if ((data[0] & 2) == 0)
         read_store(bytes);

@@ -9,13 +9,14 @@
 // settings are not part of it), the store file it was saved with, and whether the store was
 // saved as valid: the record vouches for those bytes alone, so a store saved before it was
 // marked valid is not read as valid whatever the list says (another process's list write that
-// came last, say).  The design is the one the store in memory was read for (the one its record
-// names) or created for (create_tis_manager, with the design open then), never the one open when
-// it is saved: a store read or created for a design that has changed since (atoms moved, nets
-// routed again) is saved as not valid, with an info (337024) when it was marked valid; a reader
-// of the changed design is told that it was computed for another design, and one of the design it
-// was computed for that it was kept in memory while the design changed (info 337025).  Files are
-// outside input:
+// came last, say).  A store vouches for the design its answers were computed or read for: each
+// computation of the store (a calculator made on it, a run of the RC engine into it, hard-block
+// annotation; full or incremental) takes the design open then, a read the design its record
+// names, and creating it none.  A store declared valid (set_valid_in_memory) since its last
+// computation is saved as valid for that design, whatever design is open at the save: a reader
+// of that design reads it, one of another design is told that it was computed for another
+// design.  Every other store is saved as not valid, with an info (337024) when it was declared
+// before its last computation or has no design.  Files are outside input:
 // a damaged or truncated file, a file that holds the store of another pair (the slow and fast
 // files swapped), a store file that is not the one its record was saved with, a store whose
 // record names another design than the one open now, or a store file whose contents (inflated,
@@ -24,9 +25,10 @@
 // inflated), or a folder, FIFO or other non-file at a store's name (or its record's, the list's or
 // the list's lock's, each told by what is there), counts as nothing read, with an
 // error (337010) that names the file and the cause, and the caller creates the store.  A store saved
-// without a record (by an earlier version), or while no design was open, is read as before: it
-// is the caller's to invalidate (invalidate_all_tis_managers) when its design's configuration
-// settings change, or when its stores may come from elsewhere.  The invalidation is written into
+// without a record (by an earlier version), or whose record names no design, vouches for none:
+// it is read as not valid.  Configuration settings are not part of the digest: it is the caller's
+// to invalidate (invalidate_all_tis_managers) when the design's settings change, or when its
+// stores may come from elsewhere.  The invalidation is written into
 // the list at once, so that a process that ends before the database does (killed, or ended by
 // a fatal error) leaves no list vouching for the stores it invalidated.  Files are written whole
 // through a temporary name, so a failed write leaves the old file.  A store or list that
@@ -102,12 +104,11 @@ public:
     virtual bool load_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual bool load_tis_manager(dat_timing_models model) = 0;
     // Saves the model's store (every store in memory for model 5) in its file, with the record of
-    // the design it was read or created for beside it, and records it in the list.  The list
-    // records the file as valid only when the store was marked valid in memory
-    // (set_valid_in_memory) before the save, and its design is the open one: another store is
-    // written whole but is not valid on disk, so read_tis_manager does not read it back (a store
-    // read from its file and brought up to date after the design changed is such a store: one
-    // created anew after the change is saved as valid).  Answers true in either
+    // the design it was computed or read for beside it, and records it in the list.  The list
+    // records the file as valid only when the store was declared valid (set_valid_in_memory, or
+    // read as valid) since its last computation and has a design: it is then valid for that
+    // design, whatever design is open now.  Another store is written whole but is not valid on
+    // disk, so read_tis_manager does not read it back.  Answers true in either
     // case, and also when the write failed (which leaves the file not valid on disk): ask
     // is_tis_manager_valid_on_disk to learn whether the saved store will be read.  A store whose
     // timing corner is 0 (none set) names no file: it is not saved, with one error naming it, and
@@ -118,10 +119,10 @@ public:
     virtual void delete_all_tis_managers_from_disk(dat_timing_models model) = 0;
     virtual bool get_timing_manager_file_time_stamp(std::int64_t& time_stamp, dat_timing_models model) = 0;
     // What the list says of the pair's file (as this process last read or wrote the list), and
-    // false also where the record beside the store has a read refuse it: something other than a
-    // file at the store's name, a record that cannot be read, or one that names another design
-    // than the open one (or says the store was kept over a change of the open one).  It posts
-    // nothing.  What only the store's bytes tell (a damaged store, one that is not its record's,
+    // false also where the record beside the store has a read refuse it or vouch for no design:
+    // something other than a file at the store's name, no record or one that cannot be read, or
+    // one that names another design than the open one.  It posts nothing, and reads the record
+    // alone: the open design's digest is kept while the design does not change.  What only the store's bytes tell (a damaged store, one that is not its record's,
     // one saved before it was marked valid) is the read's to find (see Files).
     virtual bool is_tis_manager_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual void create_tis_manager(short size, dat_timing_models model) = 0;
@@ -132,9 +133,12 @@ public:
     // Every pair's file and store in memory stops being valid; the list is written at once
     // (unless in no-file mode).
     virtual void invalidate_all_tis_managers() = 0;
-    // Marks the pair's store in memory as complete.  Call it before write_tis_manager: only a
-    // store marked valid is saved as valid and read back.  Deleting the store from memory and
-    // invalidate_all_tis_managers clear the mark.
+    // Declares the pair's store in memory complete, for the design it was computed or read for
+    // (declaring it after the design changed, without computing it again, declares it for the
+    // design it was computed for, not the open one).  Call it after computing and before
+    // write_tis_manager: only a store declared since its last computation is saved as valid and
+    // read back.  Deleting the store from memory, creating it anew and invalidate_all_tis_managers
+    // clear the mark.
     virtual void set_valid_in_memory(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
 
     // The single database, built on the first call.  The revision name comes from the open

@@ -165,6 +165,22 @@ public:
     void load_advanced_io_timing_data();
     void unload_advanced_io_timing_data();
 
+    // --- The design the answers are of ----------------------------------------------------
+    // Not saved in the store's file (its record beside it keeps it).  Every computation of the
+    // store's answers (a calculator made on it, a run of the RC engine that writes it, hard-block
+    // annotation, full or incremental) takes the digest of the design open then
+    // (tis_open_design_digest; zero when none is open) and counts one more computation; a store
+    // read back takes the design its record names.  A store that no computation or read gave a
+    // design has none (zero), and its answers vouch for no design.
+    void note_computed();
+    void set_computed_for(const std::uint64_t (&design)[2])
+    {
+        m_computed_for[0] = design[0];
+        m_computed_for[1] = design[1];
+    }
+    const std::uint64_t (&get_computed_for() const)[2] { return m_computed_for; }
+    std::uint64_t get_computation_count() const { return m_computation_count; }
+
     // --- Hard-block physical timing -------------------------------------------------------
     bool annotate_bcm_netlist(CDB_CHIP_DB_ENTRY* chip_entry, bool post_fit);
     bool incremental_annotate_timing(CDB_CHIP_DB_ENTRY* chip_entry, const std::list<CDB_ATOM_NODE*>& atoms,
@@ -364,6 +380,9 @@ private:
     bool m_is_advanced_io_timing_data_loaded;
     bool m_adjust_tbff;
     TIS_PHYSICAL_TIMING_API* m_physical_api;
+    // Not persisted: see note_computed.
+    std::uint64_t m_computed_for[2] = {0, 0};
+    std::uint64_t m_computation_count = 0;
     // Not persisted: node pointer -> index in m_dtm_nodes, kept for the first index of a pointer.
     // Every registration looks its node up here, so the table is open-addressed: a power of two
     // of slots, at most half full, probed linearly; a free slot holds index -1.

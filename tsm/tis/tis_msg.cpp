@@ -43,7 +43,7 @@ std::string tis_atom_msg_name(const CDB_ATOM_NODE* atom)
 const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
                                                337007, 337008, 337009, 337010, 337011, 337012, 337013,
                                                337014, 337015, 337016, 337017, 337018, 337019, 337020,
-                                               337021, 337022, 337023, 337024, 337025};
+                                               337021, 337022, 337023, 337024, 337026};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
@@ -51,7 +51,7 @@ const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,
-    MSG_POST_TYPE_INFO,
+    MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -246,15 +246,16 @@ MSG_E* tis_create_slow_store_needed_msg(const std::string& model)
 MSG_I* tis_create_store_saved_not_valid_msg(const std::string& file)
 {
     return tis_build_suppressible_msg<MSG_I, MSG_I_NULL>(
-        "Timing store %1!s! is saved as not valid: the open design or its routing changed while the store was kept "
-        "in memory/ITIS_STORE_SAVED_NOT_VALID",
+        "Timing store %1!s! is saved as not valid: it was declared valid before its last computation, or it was "
+        "computed or read for no design/ITIS_STORE_SAVED_NOT_VALID",
         337024, file);
 }
 
-MSG_I* tis_create_store_kept_over_design_change_msg(const std::string& file)
+MSG_E* tis_create_slow_store_without_root_msg(const std::string& model)
 {
-    return tis_build_suppressible_msg<MSG_I, MSG_I_NULL>(
-        "Timing store %1!s! is not read: it was kept in memory while the design or its routing changed, and saved "
-        "then as not valid/ITIS_STORE_KEPT_OVER_DESIGN_CHANGE",
-        337025, file);
+    return tis_build_error_msg("The delays of timing model %1!s! are not computed: while the timing store of timing "
+                               "model fastest_slow is in memory they take its PLL delay chain settings from the "
+                               "timing store of timing model slow, which has no timing root node yet; prepare that "
+                               "store (set_dat_run) or compute it first/ETIS_SLOW_STORE_WITHOUT_ROOT",
+                               337026, model);
 }

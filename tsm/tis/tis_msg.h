@@ -90,9 +90,10 @@ MSG_I* tis_create_store_list_locked_msg(const std::string& list, const std::stri
 // in memory and that of timing model slow, whose PLL delay chain settings it takes, is not: the
 // name of the timing model asked for (an error: never suppressed).
 MSG_E* tis_create_slow_store_needed_msg(const std::string& model);
-// 337024: a store marked valid whose design changed while it was kept in memory, saved as not
-// valid: the store's file (an info).
+// 337024: a store declared valid that is saved as not valid, because it was computed again since
+// it was declared, or no computation or read gave it a design: the store's file (an info).
 MSG_I* tis_create_store_saved_not_valid_msg(const std::string& file);
-// 337025: a saved timing store that is not read because it was kept in memory while its design
-// changed, and saved then as not valid: the store's file (an info).
-MSG_I* tis_create_store_kept_over_design_change_msg(const std::string& file);
+// 337026: as 337023, while the store of timing model slow is in memory but has no timing root
+// node yet (made, neither prepared nor computed): the name of the timing model asked for (an
+// error: never suppressed).
+MSG_E* tis_create_slow_store_without_root_msg(const std::string& model);

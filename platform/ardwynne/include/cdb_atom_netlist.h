@@ -46,6 +46,16 @@
 #include <utility>
 #include <vector>
 
+// The design change count of the process: every change of what places, names and connects the
+// atoms of an atom netlist (a netlist made or destroyed, an atom added or removed, an atom's
+// placement, physical implementation or names, a term made, connected, tied or given another
+// port) and every change of a routing netlist (ryelandor: made, destroyed, built, linked to atoms)
+// raises it; it is never lowered.  What a reader derives from those (a digest of the design, say)
+// holds while the count is the one it read before deriving it.  Configuration settings, bits and
+// attributes do not count.
+ARDWYNNE_EXPORT std::uint64_t cdb_design_change_count();
+ARDWYNNE_EXPORT void cdb_count_design_change();
+
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
 class CDB_ATOM_ITERM;
@@ -519,7 +529,7 @@ public:
     void set_instance_name(const HDB_INSTANCE_NAME& name);
     void set_hierarchy(const HDB_INSTANCE_NAME& hierarchy);
     void set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip);
-    void set_mode(DEV_PHYS_IMPL_ENUM mode) { m_physical_implementation = mode; }
+    void set_mode(DEV_PHYS_IMPL_ENUM mode);
     // Placing an atom (-1: unplaced) tells the listener of its class, if any.
     void set_location(int location_index, DEV_ELEMENT_ENUM element);
     // Bits 0 .. CDB_ATOM_BITS_MAX - 1; another bit is a broken invariant.

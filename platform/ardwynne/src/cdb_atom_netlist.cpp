@@ -1,5 +1,7 @@
 #include "cdb_atom_netlist.h"
 
+#include <atomic>
+
 #include "ardwynne_internal_error.h"
 
 #include <algorithm>
@@ -52,10 +54,26 @@ bool CDB_ATOM_ITERM::is_connected_to_delay_chain(int chain_type) const
 
 // Takes the input out of its source's fan-out list, keeping the positions of the later
 // fan-outs right.
+namespace
+{
+std::atomic<std::uint64_t> s_design_change_count{0};
+}  // namespace
+
+std::uint64_t cdb_design_change_count()
+{
+    return s_design_change_count.load(std::memory_order_acquire);
+}
+
+void cdb_count_design_change()
+{
+    s_design_change_count.fetch_add(1, std::memory_order_acq_rel);
+}
+
 void CDB_ATOM_ITERM::leave_source()
 {
     if (m_source == nullptr)
         return;
+    cdb_count_design_change();
     std::vector<CDB_ATOM_ITERM*>& fanouts = m_source->m_fanouts;
     const size_t at = static_cast<size_t>(m_fanout_index);
     ARDWYNNE_ASSERT(at < fanouts.size() && fanouts[at] == this);
@@ -71,12 +89,14 @@ void CDB_ATOM_ITERM::set_connect_state(CONNECT_STATE state)
     ARDWYNNE_ASSERT(state == VCC || state == GND || state == DISCONNECT);
     leave_source();
     m_tie = state == VCC ? TIE_VCC : state == GND ? TIE_GND : TIE_NONE;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_ITERM::set_usage(DB_INPUT_PORT_TYPE usage)
 {
     ARDWYNNE_ASSERT(usage >= 0 && usage <= DB_MAX_INPUT_PORT_TYPE);
     m_usage = usage;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_ITERM::set_port_type(DB_INPUT_PORT_TYPE port)
@@ -85,6 +105,7 @@ void CDB_ATOM_ITERM::set_port_type(DB_INPUT_PORT_TYPE port)
     if (port == m_port)
         return;
     ARDWYNNE_ASSERT(m_node->get_input_term_by_type(port, m_literal) == nullptr);
+    cdb_count_design_change();
     for (std::size_t i = 0; i < m_node->m_iterms.size(); ++i)
         if (m_node->m_iterm_index[i].term == this)
             m_node->m_iterm_index[i].key = CDB_ATOM_NODE::iterm_key(port, m_literal);
@@ -126,6 +147,7 @@ void CDB_ATOM_OTERM::insert_fanout(CDB_ATOM_ITERM* iterm)
     ARDWYNNE_ASSERT(iterm != nullptr);
     ARDWYNNE_ASSERT(iterm->m_node->get_netlist() == m_node->get_netlist() && m_node->get_netlist() != nullptr);
     iterm->set_connect_state(CDB_ATOM_ITERM::DISCONNECT);
+    cdb_count_design_change();
     iterm->m_source = this;
     iterm->m_fanout_index = static_cast<int>(m_fanouts.size());
     m_fanouts.push_back(iterm);
@@ -302,18 +324,21 @@ void CDB_ATOM_NODE::set_instance_name(const HDB_INSTANCE_NAME& name)
 {
     ARDWYNNE_ASSERT(m_has_info);
     m_instance_name = name;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NODE::set_hierarchy(const HDB_INSTANCE_NAME& hierarchy)
 {
     ARDWYNNE_ASSERT(m_has_info);
     m_hierarchy = hierarchy;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NODE::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip)
 {
     ARDWYNNE_ASSERT(m_has_info);
     m_chip = chip;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NODE::set_location(int location_index, DEV_ELEMENT_ENUM element)
@@ -321,7 +346,14 @@ void CDB_ATOM_NODE::set_location(int location_index, DEV_ELEMENT_ENUM element)
     ARDWYNNE_ASSERT(location_index >= -1);
     m_location_index = location_index;
     m_location_element = element;
+    cdb_count_design_change();
     location_set();
+}
+
+void CDB_ATOM_NODE::set_mode(DEV_PHYS_IMPL_ENUM mode)
+{
+    m_physical_implementation = mode;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NODE::set_bit(int bit, bool on)
@@ -360,6 +392,7 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::append_iterm(DB_INPUT_PORT_TYPE port, int literal
         m_iterm_index = index;
         m_iterm_room = room;
     }
+    cdb_count_design_change();
     auto* iterm = new (room_for(sizeof(CDB_ATOM_ITERM), alignof(CDB_ATOM_ITERM))) CDB_ATOM_ITERM(this, port, literal);
     m_iterms.emplace_back(iterm);
     m_iterm_index[count] = ITERM_KEY{iterm_key(port, literal), iterm};
@@ -368,6 +401,7 @@ CDB_ATOM_ITERM* CDB_ATOM_NODE::append_iterm(DB_INPUT_PORT_TYPE port, int literal
 
 CDB_ATOM_OTERM* CDB_ATOM_NODE::append_oterm(DB_OUTPUT_PORT_TYPE port, int literal)
 {
+    cdb_count_design_change();
     auto* oterm = new (room_for(sizeof(CDB_ATOM_OTERM), alignof(CDB_ATOM_OTERM))) CDB_ATOM_OTERM(this, port, literal);
     m_oterms.emplace_back(oterm);
     return oterm;
@@ -535,8 +569,15 @@ bool CDB_ATOM_NODE_ITERATOR::operator==(const CDB_ATOM_NODE_ITERATOR& other) con
 // ---------------------------------------------------------------------------
 // Netlists
 
-CDB_ATOM_NETLIST::CDB_ATOM_NETLIST(DEV_FAMILY_ENUM family) : m_family(family) {}
-CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST() = default;
+CDB_ATOM_NETLIST::CDB_ATOM_NETLIST(DEV_FAMILY_ENUM family) : m_family(family)
+{
+    cdb_count_design_change();
+}
+
+CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST()
+{
+    cdb_count_design_change();
+}
 
 void* CDB_ATOM_NETLIST::STORAGE::allocate(std::size_t size, std::size_t align)
 {
@@ -599,6 +640,7 @@ CDB_ATOM_NODE* CDB_ATOM_NETLIST::add_node(CDB_ATOM_NODE* atom, bool keep_locatio
 {
     ARDWYNNE_ASSERT(atom != nullptr && atom->m_netlist == nullptr && atom->m_id == -1);
     const int id = static_cast<int>(m_atoms.size());
+    cdb_count_design_change();
     atom->m_netlist = this;
     atom->m_id = id;
     atom->m_short_index = static_cast<std::uint16_t>(id);
@@ -614,6 +656,7 @@ CDB_ATOM_NODE* CDB_ATOM_NETLIST::add_node(CDB_ATOM_NODE* atom, bool keep_locatio
 void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom)
 {
     ARDWYNNE_ASSERT(atom != nullptr && atom->m_netlist == this && get_atom_node(atom->m_id) == atom);
+    cdb_count_design_change();
     for (const std::unique_ptr<CDB_ATOM_ITERM>& t : atom->m_iterms)
         t->set_connect_state(CDB_ATOM_ITERM::DISCONNECT);
     for (const std::unique_ptr<CDB_ATOM_OTERM>& t : atom->m_oterms)
@@ -627,6 +670,7 @@ void CDB_ATOM_NETLIST::delete_node(CDB_ATOM_NODE* atom)
 CDB_ATOM_NODE* CDB_ATOM_NETLIST::add_atom(CDB_ATOM_TYPE type)
 {
     ARDWYNNE_ASSERT(type >= 0 && type < CDB_ATOM_TYPE_MAX);
+    cdb_count_design_change();
     const int id = static_cast<int>(m_atoms.size());
     ++CDB_ATOM_NODE::s_next_id;
     m_atoms.emplace_back();

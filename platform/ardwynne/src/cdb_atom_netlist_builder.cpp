@@ -28,6 +28,7 @@ CDB_ATOM_NODE* CDB_ATOM_NETLIST_BUILDER::add_atom(CDB_ATOM_TYPE type, const std:
     ARDWYNNE_ASSERT(m_netlist != nullptr);
     CDB_ATOM_NODE* atom = m_netlist->add_atom(type);
     atom->m_instance_name = HDB_INSTANCE_NAME(instance_name);
+    cdb_count_design_change();
     return atom;
 }
 
@@ -39,6 +40,7 @@ CDB_ATOM_NODE* CDB_ATOM_NETLIST_BUILDER::add_black_box(CDB_ATOM_TYPE type, const
     child.m_netlist->m_parent = atom;
     atom->m_child = std::move(child.m_netlist);
     m_netlist->m_has_child_netlists = true;
+    cdb_count_design_change();
     return atom;
 }
 
@@ -59,12 +61,14 @@ void CDB_ATOM_NETLIST_BUILDER::set_location(CDB_ATOM_NODE* atom, int location_in
     ARDWYNNE_ASSERT(atom != nullptr && location_index >= -1);
     atom->m_location_index = location_index;
     atom->m_location_element = element;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_physical_implementation(CDB_ATOM_NODE* atom, DEV_PHYS_IMPL_ENUM implementation)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_physical_implementation = implementation;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_bit(CDB_ATOM_NODE* atom, int bit, bool on)
@@ -150,6 +154,7 @@ void CDB_ATOM_NETLIST_BUILDER::connect(CDB_ATOM_OTERM* oterm, CDB_ATOM_ITERM* it
     iterm->m_source = oterm;
     iterm->m_fanout_index = static_cast<int>(oterm->m_fanouts.size());
     oterm->m_fanouts.push_back(iterm);
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::connect(CDB_ATOM_NODE* from, DB_OUTPUT_PORT_TYPE from_port, CDB_ATOM_NODE* to,
@@ -169,6 +174,7 @@ void CDB_ATOM_NETLIST_BUILDER::tie(CDB_ATOM_ITERM* iterm, bool vcc)
 {
     ARDWYNNE_ASSERT(iterm != nullptr && iterm->m_source == nullptr);
     iterm->m_tie = vcc ? CDB_ATOM_ITERM::TIE_VCC : CDB_ATOM_ITERM::TIE_GND;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_flags(CDB_ATOM_ITERM* iterm, unsigned flags)

@@ -21,7 +21,8 @@
 // routed when the input has a routing input object, and direct otherwise.
 //
 // A netlist is made by the router (or a caller: CDB_RE_NETLIST_BUILDER, cdb_re_netlist_builder.h),
-// owns its elements and objects, and does not change while it is read.
+// owns its elements and objects, and does not change while it is read.  Making, building, linking
+// and destroying one raises the design change count (cdb_design_change_count, cdb_atom_netlist.h).
 #pragma once
 
 #include "cdb_atom_netlist.h"
@@ -269,7 +270,20 @@ private:
 class RYELANDOR_EXPORT CDB_RE_LINK
 {
 public:
-    static void set_routing_element(CDB_ATOM_NODE* atom, CDB_RE_NODE* node) { atom->m_routing_element = node; }
-    static void set_equivalent_re_iterm(CDB_ATOM_ITERM* iterm, CDB_RE_OBJECT* object) { iterm->m_re_iterm = object; }
-    static void set_equivalent_re_oterm(CDB_ATOM_OTERM* oterm, CDB_RE_OBJECT* object) { oterm->m_re_oterm = object; }
+    // Each raises the design change count (cdb_design_change_count).
+    static void set_routing_element(CDB_ATOM_NODE* atom, CDB_RE_NODE* node)
+    {
+        atom->m_routing_element = node;
+        cdb_count_design_change();
+    }
+    static void set_equivalent_re_iterm(CDB_ATOM_ITERM* iterm, CDB_RE_OBJECT* object)
+    {
+        iterm->m_re_iterm = object;
+        cdb_count_design_change();
+    }
+    static void set_equivalent_re_oterm(CDB_ATOM_OTERM* oterm, CDB_RE_OBJECT* object)
+    {
+        oterm->m_re_oterm = object;
+        cdb_count_design_change();
+    }
 };

@@ -57,7 +57,10 @@ CDB_RE_MODEL_RESULT CDB_RE_NODE::query_routing_model() const
     return CDB_RE_MODEL_RESULT{1, m_model.get()};
 }
 
-CDB_RE_NETLIST::~CDB_RE_NETLIST() = default;
+CDB_RE_NETLIST::~CDB_RE_NETLIST()
+{
+    cdb_count_design_change();
+}
 
 CDB_RE_NODE* CDB_RE_NETLIST::get_re_node(unsigned gid) const
 {
@@ -83,7 +86,10 @@ CDB_RE_CONNECTION_KIND CDB_RE_NETLIST::get_connection_kind(const CDB_ATOM_ITERM*
 // ---------------------------------------------------------------------------
 // Builder
 
-CDB_RE_NETLIST_BUILDER::CDB_RE_NETLIST_BUILDER() : m_netlist(new CDB_RE_NETLIST()) {}
+CDB_RE_NETLIST_BUILDER::CDB_RE_NETLIST_BUILDER() : m_netlist(new CDB_RE_NETLIST())
+{
+    cdb_count_design_change();
+}
 CDB_RE_NETLIST_BUILDER::~CDB_RE_NETLIST_BUILDER() = default;
 
 std::unique_ptr<CDB_RE_NETLIST> CDB_RE_NETLIST_BUILDER::release() { return std::move(m_netlist); }
@@ -96,6 +102,7 @@ void CDB_RE_NETLIST_BUILDER::reserve(std::size_t elements)
 CDB_RE_NODE* CDB_RE_NETLIST_BUILDER::add_node(unsigned gid, CDB_RE_TYPE type, CDB_ATOM_NODE* atom, bool sink)
 {
     RYELANDOR_ASSERT(type >= 0 && type < CDB_RE_TYPE_MAX);
+    cdb_count_design_change();
     CDB_RE_NODE*& slot = m_netlist->m_nodes[gid];
     RYELANDOR_ASSERT(slot == nullptr);
     slot = m_netlist->m_node_pool.keep(new (m_netlist->m_node_pool.room()) CDB_RE_NODE(gid, type));
@@ -121,6 +128,7 @@ void CDB_RE_NETLIST_BUILDER::set_routing_model(CDB_RE_NODE* node, unsigned re_id
 CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::new_object(CDB_RE_NODE* node, bool output, int port, int literal)
 {
     RYELANDOR_ASSERT(node != nullptr && literal >= 0);
+    cdb_count_design_change();
     return m_netlist->m_object_pool.keep(new (m_netlist->m_object_pool.room()) CDB_RE_OBJECT(node, output, port, literal));
 }
 
@@ -159,6 +167,7 @@ CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::add_output(CDB_RE_NODE* node, DB_OUTPUT_P
 void CDB_RE_NETLIST_BUILDER::add_absent_output(CDB_RE_NODE* node)
 {
     RYELANDOR_ASSERT(node != nullptr && !node->m_outputs.m_single);
+    cdb_count_design_change();
     node->m_outputs.m_objects.push_back(nullptr);
 }
 
@@ -175,6 +184,7 @@ CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::connect(CDB_RE_OBJECT* output, CDB_RE_NOD
     RYELANDOR_ASSERT(output != nullptr && output->m_output && next != nullptr);
     RYELANDOR_ASSERT(sink_term == nullptr || next->m_sink);
     CDB_RE_OBJECT* input = add_input(next, port, literal);
+    cdb_count_design_change();
     input->m_source = output;
     output->m_fanouts.push_back(CDB_RE_FANOUT{next, port, literal, sink_term});
     if (sink_term != nullptr)

@@ -1,12 +1,17 @@
 // The timing store database: stores in memory, their files and the list of saved stores.
 #include "tis_db_manager_impl.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cinttypes>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <vector>
 
@@ -38,10 +43,6 @@ const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
 const char* const TIS_DESIGN_SEGMENT = ".design";
 // Why a store whose record names another design than the open one is not read.
 const char* const TIS_OTHER_DESIGN = "it was computed for another design or routing than the open one";
-// Why a store of the open design, saved by a process that had kept it while its design changed,
-// is not read (the text of 337025, as the reason of 337010 where the list calls it valid).
-const char* const TIS_KEPT_OVER_A_DESIGN_CHANGE =
-    "it was kept in memory while the design or its routing changed, and saved then as not valid";
 // A route is followed back from an atom input through at most this many elements.
 constexpr int TIS_MAX_ROUTE_STEPS = 4096;
 // The largest files of each kind that are read; a larger one is refused, with an error naming
@@ -117,6 +118,44 @@ std::string tis_not_a_file(const std::string& file, int folder = AT_FDCWD, int f
                        : S_ISSOCK(st.st_mode) ? "a socket"
                                               : "a device";
     return std::string("it is ") + what + ", not a file";
+}
+
+// Removes what a whole-file write of one of `names` (files of the lock's folder) leaves behind
+// when its process ends before the write is put in place: its temporary "<name>.tmp.XXXXXX".
+// Only under the lock that every write of those files holds (the list's): a temporary there then
+// is no live writer's.  Nothing else is touched, and what cannot be removed is left.
+void tis_remove_left_temporaries(const PLATFORM_FILE_LOCK& lock, const std::vector<std::string>& names)
+{
+    constexpr std::size_t SUFFIX = 6;
+    const int listing = ::openat(lock.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (dir == nullptr)
+    {
+        if (listing >= 0)
+            ::close(listing);
+        return;
+    }
+    std::vector<std::string> left;
+    while (const dirent* entry = ::readdir(dir))
+    {
+        const std::string found = entry->d_name;
+        for (const std::string& name : names)
+        {
+            const std::string prefix = name + ".tmp.";
+            if (found.size() == prefix.size() + SUFFIX && found.compare(0, prefix.size(), prefix) == 0 &&
+                std::all_of(found.begin() + static_cast<std::ptrdiff_t>(prefix.size()), found.end(),
+                            [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; }))
+                left.push_back(found);
+        }
+    }
+    ::closedir(dir);
+    for (const std::string& name : left)
+    {
+        // Only a file: a folder or anything else of that name is not a write's.
+        struct stat st;
+        if (::fstatat(lock.folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            suite_folder_remove(lock.folder(), name);
+    }
 }
 
 // A failed read or write of an archive's file names what is at that file's name when it is no
@@ -411,7 +450,7 @@ TIS_DB_MANAGER* TIS_DB_MANAGER::get_instance(const char* rev)
 
 TIS_DB_MANAGER_IMPL::TIS_DB_MANAGER_IMPL(const std::string& rev_name)
     : m_tis_manager{nullptr, nullptr, nullptr, nullptr}, m_segment(MEM_MANAGER::get_default_segment()),
-      m_rev_name(rev_name), m_time_stamps{0, 0, 0, 0}, m_design_digests{}, m_persistent_info(nullptr)
+      m_rev_name(rev_name), m_time_stamps{0, 0, 0, 0}, m_persistent_info(nullptr)
 {
     if (!is_no_file_mode())
         read_list_file();
@@ -669,6 +708,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
             met = {list, why};
         else
         {
+            tis_remove_left_temporaries(lock, {lock.name()});
             merge_list_on_disk(lock);
             written = tis_write_archive(lock.guarded(), &tis_root_list, m_persistent_info, met, "", nullptr, &lock);
         }
@@ -694,7 +734,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
 }
 
 bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid,
-                                           bool kept, TIS_RECORD_SEEN& written, TIS_ARCHIVE_FAILURE& failure)
+                                           TIS_RECORD_SEEN& written, TIS_ARCHIVE_FAILURE& failure)
 {
     const std::string type_name = get_tis_manager_type_name(model, corner);
     const std::string archive = gen_generate_pdb_filename(m_rev_name, type_name, "");
@@ -705,7 +745,7 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
         failure = {file, not_a_file};
         return false;
     }
-    // Beside the store: the design it was read or created for and the digest of the bytes
+    // Beside the store: the design it was computed or read for and the digest of the bytes
     // written as its file (not of what is under its name afterwards: another save may have
     // replaced it).
     TIS_STORE_DESIGN_INFO info;
@@ -713,9 +753,8 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
         return false;
     if (!saved_valid)
         tis_store_digest_not_valid(info.m_store_digest);
-    std::memcpy(info.m_design_digest, m_design_digests[model], sizeof(info.m_design_digest));
-    if (kept)
-        tis_store_digest_not_valid(info.m_design_digest);
+    std::memcpy(info.m_design_digest, m_tis_manager[model]->get_tis_manager_impl()->get_computed_for(),
+                sizeof(info.m_design_digest));
     if (!tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT))
         return false;
     record_file_identity(file + TIS_DESIGN_SEGMENT, written);
@@ -725,29 +764,71 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
     return true;
 }
 
-bool TIS_DB_MANAGER_IMPL::current_design_digest(std::uint64_t (&digest)[2]) const
+namespace
+{
+// The digest of the design last asked for, kept while that design is unchanged: the same chip
+// entry, with the same part and atom netlist, and the same design change count
+// (cdb_design_change_count, taken before the digest was), which every change of the atoms'
+// placement, names and connections and of the routing raises.
+struct TIS_KEPT_DESIGN_DIGEST
+{
+    bool kept = false;
+    std::uint64_t changes = 0;
+    const CDB_CHIP_DB_ENTRY* chip = nullptr;
+    const CDB_ATOM_NETLIST* netlist = nullptr;
+    int part = 0;
+    bool found = false;
+    std::uint64_t digest[2] = {0, 0};
+};
+
+std::mutex& tis_kept_digest_mutex()
+{
+    static std::mutex* mutex = new std::mutex;
+    return *mutex;
+}
+
+TIS_KEPT_DESIGN_DIGEST& tis_kept_digest()
+{
+    static TIS_KEPT_DESIGN_DIGEST* kept = new TIS_KEPT_DESIGN_DIGEST;
+    return *kept;
+}
+}  // namespace
+
+bool tis_open_design_digest(std::uint64_t (&digest)[2])
 {
     CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
     CDB_DB_ENTRIES* entries = ns != nullptr ? ns->get_db_entries() : nullptr;
-    const bool found = tis_design_digest(entries != nullptr ? entries->get_chip_db_entry() : nullptr, digest);
+    const CDB_CHIP_DB_ENTRY* chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
+    const std::uint64_t changes = cdb_design_change_count();
+    const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
+    const int part = chip != nullptr ? chip->get_part_enum_for_timing() : 0;
+    bool found = false;
+    {
+        const std::lock_guard<std::mutex> hold(tis_kept_digest_mutex());
+        TIS_KEPT_DESIGN_DIGEST& kept = tis_kept_digest();
+        if (!kept.kept || kept.changes != changes || kept.chip != chip || kept.netlist != netlist ||
+            kept.part != part)
+        {
+            kept.found = tis_design_digest(chip, kept.digest);
+            kept.kept = true;
+            kept.changes = changes;
+            kept.chip = chip;
+            kept.netlist = netlist;
+            kept.part = part;
+        }
+        found = kept.found;
+        digest[0] = kept.digest[0];
+        digest[1] = kept.digest[1];
+    }
     tis_release_revision_namespace(ns);
     return found;
 }
 
-bool TIS_DB_MANAGER_IMPL::is_open_design(const std::uint64_t (&design)[2]) const
+bool TIS_DB_MANAGER_IMPL::is_open_design(const std::uint64_t (&design)[2])
 {
     std::uint64_t open[2] = {0, 0};
-    return (design[0] == 0 && design[1] == 0) || !current_design_digest(open) ||
-           (open[0] == design[0] && open[1] == design[1]);
-}
-
-bool TIS_DB_MANAGER_IMPL::is_kept_from_open_design(const std::uint64_t (&design)[2]) const
-{
-    std::uint64_t open[2] = {0, 0};
-    if ((design[0] == 0 && design[1] == 0) || !current_design_digest(open))
-        return false;
-    tis_store_digest_not_valid(open);
-    return open[0] == design[0] && open[1] == design[1];
+    return (design[0] != 0 || design[1] != 0) && tis_open_design_digest(open) && open[0] == design[0] &&
+           open[1] == design[1];
 }
 
 std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
@@ -759,7 +840,7 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
     const std::unique_ptr<TIS_STORE_DESIGN_INFO> info = read_record(archive, failure);
     if (info == nullptr)
     {
-        // A store saved before its design was kept beside it is read as before.
+        // A store saved before its design was kept beside it vouches for none: not valid.
         if (failure.reason.empty())
             return std::string();
         return "the record of its design, " + failure.file + ", cannot be read: " + failure.reason;
@@ -773,8 +854,12 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
         vouched = TIS_STORE_VOUCHED::NOT_VALID;
     else
         return "it is not the file that the record of its design beside it was saved with";
-    if (is_kept_from_open_design(saved.m_design_digest))
-        return TIS_KEPT_OVER_A_DESIGN_CHANGE;
+    // A record of no design (a store never computed or read for one) vouches for none.
+    if (saved.m_design_digest[0] == 0 && saved.m_design_digest[1] == 0)
+    {
+        vouched = TIS_STORE_VOUCHED::NOT_VALID;
+        return std::string();
+    }
     if (!is_open_design(saved.m_design_digest))
         return TIS_OTHER_DESIGN;
     std::memcpy(design, saved.m_design_digest, sizeof(design));
@@ -792,12 +877,9 @@ void TIS_DB_MANAGER_IMPL::post_not_valid_on_disk(dat_timing_models model, DEV_TI
         TIS_ARCHIVE_FAILURE failure;
         const std::unique_ptr<TIS_STORE_DESIGN_INFO> info =
             read_record(gen_generate_pdb_filename(m_rev_name, type_name, ""), failure);
-        if (info != nullptr && is_kept_from_open_design(info->m_design_digest))
-        {
-            tis_post_msg(tis_create_store_kept_over_design_change_msg(store_file));
-            return;
-        }
-        if (info != nullptr && !is_open_design(info->m_design_digest))
+        const bool of_a_design =
+            info != nullptr && (info->m_design_digest[0] != 0 || info->m_design_digest[1] != 0);
+        if (of_a_design && !is_open_design(info->m_design_digest))
             why = TIS_OTHER_DESIGN;
     }
     if (why.empty())
@@ -864,8 +946,9 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
         return false;
     }
     // What the list says of the pair holds for these bytes only when their record says so: a
-    // store that another save left before it was declared valid is not valid, whatever the list.
-    if (vouched == TIS_STORE_VOUCHED::NOT_VALID)
+    // store that another save left before it was declared valid, or of no design, is not valid,
+    // whatever the list.
+    if (vouched != TIS_STORE_VOUCHED::VALID)
     {
         entry.m_is_valid_on_disk = false;
         if (valid_only)
@@ -884,11 +967,13 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     }
     entry.m_is_valid_in_memory = entry.m_is_valid_on_disk;
     m_tis_manager[model] = manager;
-    // The design it was read for: the one its record names, else the open one.
-    if (design[0] != 0 || design[1] != 0)
-        std::memcpy(m_design_digests[model], design, sizeof(design));
+    // Read for the design its record names (none for a store of no design): read as valid, it is
+    // declared valid for that design.
+    manager->get_tis_manager_impl()->set_computed_for(design);
+    if (entry.m_is_valid_in_memory)
+        m_declared_at[model] = manager->get_tis_manager_impl()->get_computation_count();
     else
-        current_design_digest(m_design_digests[model]);
+        m_declared_at[model].reset();
     return true;
 }
 
@@ -1080,11 +1165,15 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
     }
-    // Saved as valid only for the design it was read or created for.
-    const bool kept = !is_open_design(m_design_digests[model]);
-    const bool saved_valid = m_persistent_info->entry(model, corner).m_is_valid_in_memory && !kept;
+    // Saved as valid for the design it was computed or read for, whatever design is open now, when
+    // it was declared valid since its last computation; never for no design.
+    const TIS_MANAGER_IMPL* impl = manager->get_tis_manager_impl();
+    const std::uint64_t(&design)[2] = impl->get_computed_for();
+    const bool declared = m_persistent_info->entry(model, corner).m_is_valid_in_memory;
+    const bool saved_valid = declared && m_declared_at[model] == impl->get_computation_count() &&
+                             (design[0] != 0 || design[1] != 0);
     TIS_RECORD_SEEN written;
-    if (!write_store_file(model, corner, saved_valid, kept, written, failure))
+    if (!write_store_file(model, corner, saved_valid, written, failure))
     {
         tis_debug_printf("An error occurred while writing the database.\n");
         tis_debug_printf("TIS_DB_MANAGER: PDB write not successful\n");
@@ -1095,8 +1184,9 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     entry.m_exists_on_disk = true;
     entry.m_is_valid_on_disk = saved_valid;
     write_list_file();
-    // Marked valid, but not for the open design: the caller learns why it is not valid on disk.
-    if (kept && entry.m_is_valid_in_memory)
+    // Declared valid, but not of a computation or read for a design: the caller learns why it is
+    // not valid on disk.
+    if (declared && !saved_valid)
         tis_post_msg(tis_create_store_saved_not_valid_msg(message_file_name(get_tis_manager_type_name(model, corner))));
     return true;
 }
@@ -1120,7 +1210,7 @@ void TIS_DB_MANAGER_IMPL::delete_tis_manager(dat_timing_models model)
     delete manager;
     m_tis_manager[model] = nullptr;
     m_time_stamps[model] = 0;
-    m_design_digests[model][0] = m_design_digests[model][1] = 0;
+    m_declared_at[model].reset();
     if (tis_is_timing_corner(corner))
         m_persistent_info->entry(model, corner).m_is_valid_in_memory = false;
 }
@@ -1165,9 +1255,8 @@ bool TIS_DB_MANAGER_IMPL::is_tis_manager_valid_on_disk(dat_timing_models model, 
     TIS_ARCHIVE_FAILURE failure;
     const std::unique_ptr<TIS_STORE_DESIGN_INFO> info =
         read_record(gen_generate_pdb_filename(m_rev_name, type_name, ""), failure);
-    if (info == nullptr)
-        return failure.reason.empty();
-    return !is_kept_from_open_design(info->m_design_digest) && is_open_design(info->m_design_digest);
+    // Without a record, the store vouches for no design.
+    return info != nullptr && is_open_design(info->m_design_digest);
 }
 
 void TIS_DB_MANAGER_IMPL::create_tis_manager(short size, dat_timing_models model)
@@ -1180,9 +1269,10 @@ void TIS_DB_MANAGER_IMPL::create_tis_manager(short size, dat_timing_models model
         delete_tis_manager(model);
     }
     tis_debug_printf("TIS_DB_MANAGER: Creating TIS_MANAGER\n");
+    // Of no design until it is computed.
     m_tis_manager[model] = new TIS_MANAGER(size, m_segment);
     m_tis_manager[model]->set_timing_model(model);
-    current_design_digest(m_design_digests[model]);
+    m_declared_at[model].reset();
 }
 
 TIS_MANAGER* TIS_DB_MANAGER_IMPL::create_detached_tis_manager(short size, dat_timing_models model)
@@ -1227,6 +1317,7 @@ void TIS_DB_MANAGER_IMPL::invalidate_all_tis_managers()
     }
     for (int m = 0; m < 4; ++m)
     {
+        m_declared_at[m].reset();
         if (m_tis_manager[m] == nullptr || !tis_is_timing_corner(m_tis_manager[m]->get_timing_corner()))
             continue;
         const TIS_DB_MANAGER_PERSISTENT_INFO::KEY key(static_cast<dat_timing_models>(m),
@@ -1246,6 +1337,11 @@ void TIS_DB_MANAGER_IMPL::set_valid_in_memory(dat_timing_models model, DEV_TIMIN
     if (!tis_accept_pair(model, corner, "set_valid_in_memory"))
         return;
     m_persistent_info->entry(model, corner).m_is_valid_in_memory = true;
+    // The declaration vouches for the store as it is now: its design is the one it was computed
+    // or read for, and a later computation takes the declaration back.
+    const TIS_MANAGER* manager = m_tis_manager[model];
+    if (manager != nullptr && manager->get_timing_corner() == corner)
+        m_declared_at[model] = manager->get_tis_manager_impl()->get_computation_count();
 }
 
 bool TIS_DB_MANAGER_PERSISTENT_INFO::is_store_key(const KEY& key)

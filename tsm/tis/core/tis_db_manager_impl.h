@@ -66,10 +66,10 @@ public:
     std::vector<KEY> m_skipped_entries;
 };
 
-// What identifies the design and routing that a saved store was computed for, and the store
-// file it was saved with.  Kept in its own file beside the store (the store's archive's segment
-// ".design"), so that store files keep their format; a store file without one (saved before)
-// is read as before.
+// What identifies the design and routing that a saved store was computed or read for, and the
+// store file it was saved with.  Kept in its own file beside the store (the store's archive's
+// segment ".design"), so that store files keep their format; a store file without one (saved
+// by an earlier version) vouches for no design and is read as not valid.
 class TIS_STORE_DESIGN_INFO
 {
 public:
@@ -78,8 +78,10 @@ public:
     // A refused read destroys the object: it holds no other object.
     void pdb_unlink() noexcept {}
 
-    // The digest of the design and its routing (tis_design_digest); all zero when no design
-    // was open when the store was saved.
+    // The digest of the design and its routing (tis_design_digest) that the store was computed
+    // or read for; all zero when it was neither (such a record vouches for no design: its store
+    // is not valid, also in a record of an earlier version, which wrote zero for a store made
+    // while no design was open).
     std::uint64_t m_design_digest[2] = {0, 0};
     // The digest of the store file's bytes as they were written when the store had been declared
     // valid (set_valid_in_memory) before its save, and that digest with every bit inverted when it
@@ -108,9 +110,9 @@ struct TIS_RECORD_SEEN
 // What the record beside a store that was read says of the store's bytes.
 enum class TIS_STORE_VOUCHED
 {
-    NO_RECORD,  // saved before records were kept: the list alone says whether it is valid
-    VALID,      // saved after it was declared valid
-    NOT_VALID,  // saved before it was declared valid
+    NO_RECORD,  // saved before records were kept: it vouches for no design, and is not valid
+    VALID,      // saved after it was declared valid, for a design
+    NOT_VALID,  // saved before it was declared valid, or for no design
 };
 
 class PLATFORM_FILE_LOCK;
@@ -162,34 +164,24 @@ private:
     bool load_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool valid_only);
     // The most that a store read for the open design may hold: a store of that many atoms.
     std::uint64_t max_store_size() const;
-    // Writes the model's store's file and, beside it, the record of the design the store was read
-    // or created for (m_design_digests) and of whether it is saved as valid.  With `kept`, the
-    // open design is not that one (the store was kept in memory while the design changed): the
-    // record names that design with every bit of its digest inverted, which names no design and
-    // tells a later reader of that design why the store is not read.
+    // Writes the model's store's file and, beside it, the record of the design the store was
+    // computed or read for (TIS_MANAGER_IMPL::get_computed_for) and of whether it is saved as valid.
     // `written` is the record as written.
-    bool write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid, bool kept,
+    bool write_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool saved_valid,
                           TIS_RECORD_SEEN& written, TIS_ARCHIVE_FAILURE& failure);
-    // The digest of the open design (tis_design_digest); false, and zero, when none is open.
-    bool current_design_digest(std::uint64_t (&digest)[2]) const;
-    // Whether a store of the design of digest `design` is one of the open design: also when
-    // either is not known (all zero: no design was open when the store was made, or none is open
-    // now).
-    bool is_open_design(const std::uint64_t (&design)[2]) const;
-    // Whether a record's design is the open one's inverted: the record of a store of the open
-    // design, saved by a process that had kept it while its design changed.
-    bool is_kept_from_open_design(const std::uint64_t (&design)[2]) const;
+    // Whether a record's design is the open one: never when either is not known (all zero: the
+    // store was computed or read for no design, or no design is open now).
+    static bool is_open_design(const std::uint64_t (&design)[2]);
     // Why the store read from `archive`, from bytes of digest `store`, is not used: they are not
     // the bytes that the record beside it was saved with, or that record names another design
-    // than the open one.  Empty when it is used (also when there is no record: a store saved
-    // before records were kept); `vouched` then says what the record says of those bytes, and
-    // `design` the design it names (zero without one).
+    // than the open one.  Empty when it is used (also when there is no record, or one that names
+    // no design: such a store is read as not valid); `vouched` then says what the record says of
+    // those bytes, and `design` the design it names (zero without one).
     std::string refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
                               TIS_STORE_VOUCHED& vouched, std::uint64_t (&design)[2]) const;
     // Tells why the saved file of a pair that the list does not record as valid is not read: what
     // is at its name when that is no file, the design its record names when that is not the open
-    // one, that it was kept in memory while its design changed when its record says so, else that
-    // it was saved before it was marked valid, or invalidated since.
+    // one, else that it was saved before it was marked valid, or invalidated since.
     void post_not_valid_on_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) const;
     // Takes the list's lock; when another process holds it, an info message says that the write
     // waits for it.  False, with `why`, when it cannot be taken.
@@ -223,10 +215,11 @@ private:
     MEM_SEGMENT* m_segment;
     std::string m_rev_name;
     std::int64_t m_time_stamps[4];
-    // Per model, the digest of the design its store in memory was read or created for: the one
-    // its record names, else the one open when it was read or created (zero when none was open).
-    // Saved in the store's record; never taken anew at the save.
-    std::uint64_t m_design_digests[4][2];
+    // Per model, the store's computation count (TIS_MANAGER_IMPL::get_computation_count) when it
+    // was declared valid (set_valid_in_memory, or read as valid); none when it was not.  A store
+    // computed again since is not saved as valid until it is declared again: the declaration
+    // vouches for the answers it was made on.
+    std::optional<std::uint64_t> m_declared_at[4];
     TIS_DB_MANAGER_PERSISTENT_INFO* m_persistent_info;
     // The pairs whose entries this process changed since it last wrote the list, each with its
     // record as this process left it; none for the entry that a save writes as not valid before
@@ -240,6 +233,10 @@ private:
 // the next get_instance builds a new one.  For hosts and tests whose project folder goes away
 // before the library unloads.
 void tis_release_db_manager_instance();
+
+// The digest of the design open now (tis_design_digest of the open revision's chip entry); false,
+// and zero, when none is open.
+bool tis_open_design_digest(std::uint64_t (&digest)[2]);
 
 // The digest of what identifies a placed and routed design for its timing stores: the part,
 // and for every atom (into the netlists below black boxes, in id order) its id, type, name,

@@ -85,17 +85,23 @@ bool makes_nothing_for_design(DEV_FAMILY_ENUM family, CDB_CHIP_DB_ENTRY* chip)
 // model 2 (fastest_slow) when it is in memory, and that model takes them from the store of model 0
 // (slow) when the two share a speed grade: the settings are then the slow model's, so a
 // calculator made without that store could not give the same answers.  Refused with an error
-// naming the model asked for, where a PLL util of model 2 could not be made.
+// naming the model asked for, where a PLL util of model 2 could not be made: also while the slow
+// store is there but has no timing root yet (made, not prepared or computed).
 bool slow_store_needed_but_absent(TIS_DB_MANAGER* db, dat_timing_models model)
 {
     const dat_timing_models slow = static_cast<dat_timing_models>(0);
     const dat_timing_models fastest_slow = static_cast<dat_timing_models>(2);
-    if (db->get_tis_manager_impl(fastest_slow) == nullptr || db->get_tis_manager_impl(slow) != nullptr ||
+    const TIS_MANAGER_IMPL* slow_store = db->get_tis_manager_impl(slow);
+    if (db->get_tis_manager_impl(fastest_slow) == nullptr ||
+        (slow_store != nullptr && slow_store->get_dtm_persistent_root_node() != nullptr) ||
         DMGR_UTILITY::get_speed_enum_for_model(fastest_slow) != DMGR_UTILITY::get_speed_enum_for_model(slow))
         return false;
     static const char* const names[] = {"slow", "fast", "fastest_slow", "typical"};
     const int index = static_cast<int>(model);
-    tis_post_msg(tis_create_slow_store_needed_msg(index >= 0 && index < 4 ? names[index] : std::to_string(index)));
+    const std::string name = index >= 0 && index < 4 ? names[index] : std::to_string(index);
+    // A slow store made but not prepared yet has no timing root to take them from.
+    tis_post_msg(slow_store == nullptr ? tis_create_slow_store_needed_msg(name)
+                                       : tis_create_slow_store_without_root_msg(name));
     return true;
 }
 
@@ -350,6 +356,9 @@ TIS_ATOM_CALCULATOR* TIS_FACTORY::internal_create_atom_calc(dat_timing_models mo
     const TIS_FAMILY_GROUP group = group_of(m_family);
     if (create && (group == TIS_GROUP_A || group == TIS_GROUP_B) && slow_store_needed_but_absent(db, model))
         return nullptr;
+    // The calculator writes the store's cell delays for the design open now.
+    if (create && group != TIS_GROUP_NONE)
+        manager->note_computed();
     switch (group)
     {
     case TIS_GROUP_A:

@@ -13,6 +13,7 @@
 #include "ombrel_internal_error.h"
 #include "sin.h"
 #include "tis_common.h"
+#include "tis_db_manager_impl.h"
 #include "tis_lut_input_to_combout_index_delays.h"
 #include "tis_msg.h"
 #include "tis_physical_timing_api.h"
@@ -324,10 +325,17 @@ bool TIS_MANAGER_IMPL::is_bcm_flow_enabled(bool post_fit) const
     return cfg_is_on("TIS_ENABLE_BCM_TIMING_FLOW", true);
 }
 
+void TIS_MANAGER_IMPL::note_computed()
+{
+    tis_open_design_digest(m_computed_for);
+    ++m_computation_count;
+}
+
 bool TIS_MANAGER_IMPL::annotate_bcm_netlist(CDB_CHIP_DB_ENTRY* chip_entry, bool post_fit)
 {
     if (!is_bcm_flow_enabled(post_fit))
         return false;
+    note_computed();
     if (m_physical_api == nullptr)
         m_physical_api = new TIS_PHYSICAL_TIMING_API(this, m_timing_model, m_timing_corner);
     return m_physical_api->annotate_bcm_netlist(chip_entry, post_fit);
@@ -338,6 +346,7 @@ bool TIS_MANAGER_IMPL::incremental_annotate_timing(CDB_CHIP_DB_ENTRY* chip_entry
 {
     if (!is_bcm_flow_enabled(post_fit))
         return false;
+    note_computed();
     if (m_physical_api == nullptr)
         m_physical_api = new TIS_PHYSICAL_TIMING_API(this, m_timing_model, m_timing_corner);
     TIS_U2B_PROXY proxy(chip_entry, post_fit);

@@ -199,6 +199,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
 {
     if (m_spice_rc->refuses("start_compute_delay_on_netlist") || refuses_trees(trees))
         return false;
+    store()->note_computed();
     const bool variation = trees->support_statistical_local_variation();
     collect_parasitic_information(trees);
     annotate_delay_tree_netlist(trees, serial);
@@ -214,6 +215,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
 {
     if (m_spice_rc->refuses("start_compute_delay_on_netlist") || refuses_trees(trees))
         return false;
+    store()->note_computed();
     annotate_delay_tree_netlist(trees, serial);
     propagate_and_sum_re_delays_to_tis_manager(trees);
     return true;
@@ -225,6 +227,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
 {
     if (m_spice_rc->refuses("start_compute_delay_on_netlist") || refuses_trees(trees))
         return false;
+    store()->note_computed();
     annotate_delay_tree_netlist(trees, serial);
     propagate_and_sum_re_delays_to_atom_iterms_and_tis_manager(oterms);
     return true;

@@ -265,6 +265,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist_incremental
     // Before the store's delays of the last run are touched: they stay as they were.
     if (m_spice_rc->refuses("start_compute_delay_on_netlist_incrementally") || refuses_trees(current_netlist))
         return false;
+    store()->note_computed();
     const IDAT_SWITCHES& s = idat_switches();
     if (!check_incremental_flow(s.do_parasitics && !s.full_parasitic_collection))
     {

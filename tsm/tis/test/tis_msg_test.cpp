@@ -121,14 +121,14 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "slow, which is not in memory; create or read that store first",
          "ETIS_SLOW_STORE_NEEDED"},
         {337024, MSG_TEST_INFO, [] { return tis_create_store_saved_not_valid_msg("p/top.tiscmp.slow_nominal"); },
-         "Timing store p/top.tiscmp.slow_nominal is saved as not valid: the open design or its routing changed while "
-         "the store was kept in memory",
+         "Timing store p/top.tiscmp.slow_nominal is saved as not valid: it was declared valid before its last "
+         "computation, or it was computed or read for no design",
          "ITIS_STORE_SAVED_NOT_VALID"},
-        {337025, MSG_TEST_INFO,
-         [] { return tis_create_store_kept_over_design_change_msg("p/top.tiscmp.slow_nominal"); },
-         "Timing store p/top.tiscmp.slow_nominal is not read: it was kept in memory while the design or its routing "
-         "changed, and saved then as not valid",
-         "ITIS_STORE_KEPT_OVER_DESIGN_CHANGE"},
+        {337026, MSG_TEST_ERROR, [] { return tis_create_slow_store_without_root_msg("fastest_slow"); },
+         "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
+         "fastest_slow is in memory they take its PLL delay chain settings from the timing store of timing model "
+         "slow, which has no timing root node yet; prepare that store (set_dat_run) or compute it first",
+         "ETIS_SLOW_STORE_WITHOUT_ROOT"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

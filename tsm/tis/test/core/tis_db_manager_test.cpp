@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "cdb_atom_test.h"
+#include "cdb_re_netlist_builder.h"
 #include "cfg.h"
 #include "dstr_translator_enums_auto.h"
 #include "dmgr_test.h"
@@ -70,6 +71,7 @@ protected:
     {
         cdb_test_reset();
         gen_set_project_dir_path(folder.path());
+        open_design(design, "atom");
     }
     // The database writes its list when it ends: while the folder is still there.
     void TearDown() override { tis_release_db_manager_instance(); }
@@ -81,12 +83,26 @@ protected:
         return db().segment_file_name(TIS_DB_MANAGER_IMPL::get_tis_manager_type_name(model, corner));
     }
 
+    // Opens the netlist (with a LUT RAM named `atom` added, when given) as the design of the
+    // revision "rev".
+    static void open_design(CDB_TEST_NETLIST_BUILDER& netlist, const char* atom)
+    {
+        cdb_test_open_revision("rev");
+        if (atom != nullptr)
+            netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, atom);
+        CDB_TEST_CHIP_ENTRY chip;
+        chip.part = DEV_PART_GENERIC;
+        chip.atom_netlist = netlist.get_netlist();
+        cdb_test_set_chip_entry(chip);
+    }
+
     // A store with a node, a util, records of every kind (one also keyed by routing element)
-    // and a parasitic bit set.
+    // and a parasitic bit set, computed for the design open now.
     static void fill(TIS_MANAGER* manager, DEV_TIMING_MODEL_ENUM corner)
     {
         tis_test_fill_store(manager, corner);
         manager->set_re_delay_value_by_re_id(9, 5e-9f, 6e-9f, 7e-9f, 8e-9f);
+        manager->get_tis_manager_impl()->note_computed();
     }
 
     // Saves a filled store of the pair, marked valid, and drops it from memory.
@@ -107,6 +123,8 @@ protected:
     }
 
     TEST_FOLDER folder;
+    // The design of one atom open in the revision "rev".
+    CDB_TEST_NETLIST_BUILDER design{static_cast<DEV_FAMILY_ENUM>(7)};
 };
 
 TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
@@ -116,8 +134,24 @@ TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
     fill(written, CORNER_A);
     db().set_valid_in_memory(SLOW, CORNER_A);
     const std::string before = dump(written);
+    // What a list write killed before its rename left: removed by the next list write, under the
+    // list's lock; files of other names stay, among them a store's temporary, which another
+    // process's save may be writing.
+    const std::string store = store_file(SLOW, CORNER_A);
+    const std::string list = folder.path() + "/rev.tis_db_list";
+    const std::vector<std::string> left = {list + ".tmp.q7R8s9", list + ".tmp.000000"};
+    const std::vector<std::string> others = {list + ".tmp.q7R8s9d", list + ".tmp.a1-2c3", store + ".tmp.a1B2c3",
+                                             folder.path() + "/other.tmp.a1B2c3"};
+    for (const std::string& file : left)
+        std::ofstream(file) << "left";
+    for (const std::string& file : others)
+        std::ofstream(file) << "kept";
     ASSERT_TRUE(db().write_tis_manager(SLOW));
     EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    for (const std::string& file : left)
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    for (const std::string& file : others)
+        EXPECT_TRUE(std::filesystem::exists(file)) << file;
 
     db().delete_tis_manager(SLOW);
     ASSERT_EQ(db().get_tis_manager(SLOW), nullptr);
@@ -135,6 +169,102 @@ TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
     EXPECT_EQ(set->get_special_sram_start(2), 30);
     EXPECT_EQ(set->get_bit_array_size(), 10);
     EXPECT_EQ(set->get_special_bit_array_size(), 42);
+}
+
+// The open design's digest is kept between questions, and every change of what identifies the
+// design gives a new one: a store saved for the design is no longer valid on disk once its atoms
+// are moved, renamed, connected or routed otherwise, or the chip is of another part; and valid
+// again once the design is as it was.
+TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
+{
+    const DB_OUTPUT_PORT_TYPE out = static_cast<DB_OUTPUT_PORT_TYPE>(1);
+    const DB_INPUT_PORT_TYPE in = static_cast<DB_INPUT_PORT_TYPE>(2);
+    using CHANGE = std::function<void(CDB_TEST_NETLIST_BUILDER&, CDB_ATOM_NODE*, CDB_ATOM_NODE*)>;
+    // The routing made again, kept while its atoms are.
+    std::unique_ptr<CDB_RE_NETLIST> rerouted;
+    struct ROW
+    {
+        const char* name;
+        CHANGE change;
+        bool undone;  // the change is undone after the question, and the store is valid again
+    } rows[] = {
+        {"atom moved", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_location(8, static_cast<DEV_ELEMENT_ENUM>(1)); }, true},
+        {"atom placed by the builder",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_location(a, 9, static_cast<DEV_ELEMENT_ENUM>(1)); },
+         true},
+        {"physical implementation", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_mode(static_cast<DEV_PHYS_IMPL_ENUM>(3)); },
+         true},
+        {"atom renamed",
+         [](auto&, CDB_ATOM_NODE* a, auto*) {
+             if (!a->has_atom_info())
+                 a->create_atom_info();
+             a->set_instance_name(HDB_INSTANCE_NAME("renamed"));
+         },
+         false},
+        {"input disconnected",
+         [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_connect_state(CDB_ATOM_ITERM::DISCONNECT); },
+         false},
+        {"input given another port", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+             b->get_input_term_by_type(in, 0)->set_port_type(static_cast<DB_INPUT_PORT_TYPE>(3)); }, true},
+        {"input added", [](auto&, auto*, CDB_ATOM_NODE* b) { b->create_iterm_if_necessary(static_cast<DB_INPUT_PORT_TYPE>(5)); },
+         false},
+        {"atom added", [](CDB_TEST_NETLIST_BUILDER& n, auto*, auto*) { n.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "more"); }, false},
+        {"atom removed", [](CDB_TEST_NETLIST_BUILDER& n, CDB_ATOM_NODE* a, auto*) { n.get_netlist()->delete_node(a); },
+         false},
+        {"input routed again",
+         [in, &rerouted](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
+             CDB_RE_NETLIST_BUILDER routing;
+             CDB_RE_OBJECT* from =
+                 routing.add_single_output(routing.add_node(200, CDB_RE_LOCAL_LINE_ENUM, a), static_cast<DB_OUTPUT_PORT_TYPE>(1));
+             routing.connect(from, routing.add_node(201, CDB_RE_LOCAL_LINE_ENUM, b, true), in, 0,
+                             b->get_input_term_by_type(in, 0));
+             rerouted = routing.release();
+         },
+         false},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        tis_release_db_manager_instance();
+        cdb_test_reset();
+        // Two placed atoms, the first driving the second through two routing elements.
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(7));
+        CDB_ATOM_NODE* a = netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "a");
+        CDB_ATOM_NODE* b = netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "b");
+        CDB_TEST_NETLIST_BUILDER::set_location(a, 1, static_cast<DEV_ELEMENT_ENUM>(1));
+        CDB_TEST_NETLIST_BUILDER::set_location(b, 2, static_cast<DEV_ELEMENT_ENUM>(1));
+        CDB_TEST_NETLIST_BUILDER::connect(a, out, b, in);
+        CDB_RE_NETLIST_BUILDER routing;
+        CDB_RE_OBJECT* from = routing.add_single_output(routing.add_node(100, CDB_RE_LOCAL_LINE_ENUM, a), out);
+        routing.connect(from, routing.add_node(101, CDB_RE_LOCAL_LINE_ENUM, b, true), in, 0,
+                        b->get_input_term_by_type(in, 0));
+        open_design(netlist, nullptr);
+        save_filled(SLOW, CORNER_A);
+        ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        row.change(netlist, a, b);
+        EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        if (row.undone)
+        {
+            a->set_location(1, static_cast<DEV_ELEMENT_ENUM>(1));
+            a->set_mode(static_cast<DEV_PHYS_IMPL_ENUM>(0));
+            if (CDB_ATOM_ITERM* moved = b->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(3), 0))
+                moved->set_port_type(in);
+            EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        }
+        tis_release_db_manager_instance();
+        rerouted.reset();
+    }
+    // The same netlist in a chip of another part.
+    cdb_test_reset();
+    open_design(design, nullptr);
+    save_filled(SLOW, CORNER_A);
+    ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    CDB_TEST_CHIP_ENTRY chip;
+    chip.part = DEV_PART_GENERIC + 1;
+    chip.atom_netlist = design.get_netlist();
+    cdb_test_set_chip_entry(chip);
+    EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
 }
 
 // Every value of the domain that `known` accepts, 0 (not set) first, and the first value past
@@ -194,6 +324,7 @@ TEST_F(TisDbManagerTest, EveryValueOfAStoredEnumerationIsReadBackAndNoOtherIsSav
             device->add_util(TIS_GORSE_LUTRAM_UTIL_ENUM, lutram);
         }
         manager->set_device(device);
+        manager->get_tis_manager_impl()->note_computed();
         db().set_valid_in_memory(SLOW, corner);
         db().write_tis_manager(SLOW);
         db().delete_tis_manager(SLOW);
@@ -356,6 +487,7 @@ TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)
 {
     db().create_tis_manager(1, FAST);
     db().get_tis_manager(FAST)->set_timing_corner(CORNER_B);
+    db().get_tis_manager_impl(FAST)->note_computed();
     db().set_valid_in_memory(FAST, CORNER_B);
 
     // A list that cannot record the file as not valid stops the save before the file: one error,
@@ -605,7 +737,8 @@ TEST_F(TisDbManagerTest, SaveBehindAnotherProcesssListLockSaysItWaitsAndKeepsTha
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
-    EXPECT_TRUE(db().is_tis_manager_valid_on_disk(FAST, CORNER_B));
+    // The holder's entry stands (its files are gone: no store there is valid for the design).
+    EXPECT_TRUE(db().get_persistent_info()->entry(FAST, CORNER_B).m_is_valid_on_disk);
     db().read_tis_manager(SLOW, CORNER_A);
     EXPECT_NE(db().get_tis_manager(SLOW), nullptr);
 }
@@ -808,6 +941,7 @@ TEST_F(TisDbManagerTest, CreatedStoreSurvivesLoadOfItsOwnCorner)
 
 TEST_F(TisDbManagerTest, InstanceNameFollowsTheRevision)
 {
+    cdb_test_reset();
     TIS_DB_MANAGER_IMPL& first = *static_cast<TIS_DB_MANAGER_IMPL*>(TIS_DB_MANAGER::get_instance(nullptr));
     EXPECT_EQ(first.get_rev_name(), "no_rev");
     cdb_test_open_revision("top");
@@ -887,7 +1021,7 @@ TEST_F(TisDbManagerTest, LoadKeepsRereadsOrDropsTheStoreInMemory)
     {
         SCOPED_TRACE(row.name);
         tis_release_db_manager_instance();
-        cdb_test_open_revision("rev");
+        open_design(design, nullptr);
         for (DEV_TIMING_MODEL_ENUM corner : {CORNER_A, CORNER_B})
         {
             db().create_tis_manager(1, SLOW);
@@ -1108,7 +1242,11 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         LIST_INFLATES_PAST_ITS_KIND,     // a compressed list whose contents are over 64 KiB
         STORE_INFLATES_PAST_ITS_DESIGN,  // a compressed store of 24 MiB, read for a design of one atom
         STORE_KEPT_OVER_A_DESIGN_CHANGE,  // read, the design changed, the fast store alone computed again, all saved
-        STORE_KEPT_READ_BY_ITS_DESIGN,    // the same, read with the design it was computed for open again
+        STORE_KEPT_READ_BY_ITS_DESIGN,    // read, the design changed, all saved; read with the changed design
+                                          // open, then with the one it was computed for
+        CREATED_BEFORE_A_DESIGN,          // created with no design open, computed for one, read by another
+        INCREMENTAL_THEN_DECLARED,        // saved, the design changed, the slow store computed again and
+                                          // declared valid, saved; read by the first design, then the changed one
         FIFO_AT_A_SAVED_STORE,            // a FIFO put at a saved store's name, which the next save meets
         FOLDER_AT_A_SAVED_STORE,          // the same with a folder
     };
@@ -1173,10 +1311,12 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
          false},
         {"store kept over a design change", STORE_KEPT_OVER_A_DESIGN_CHANGE, 337010,
          " is not read: it was computed for another design or routing than the open one", false},
-        // Not valid, which is no fault of the file: an info.
-        {"store kept over a design change, read by that design", STORE_KEPT_READ_BY_ITS_DESIGN, 337025,
-         " is not read: it was kept in memory while the design or its routing changed, and saved then as not valid",
-         false, MSG_TEST_INFO},
+        {"store read valid, saved after a design change", STORE_KEPT_READ_BY_ITS_DESIGN, 337010,
+         " is not read: it was computed for another design or routing than the open one", false},
+        {"store created before its design was open", CREATED_BEFORE_A_DESIGN, 337010,
+         " is not read: it was computed for another design or routing than the open one", false},
+        {"store computed again and declared valid", INCREMENTAL_THEN_DECLARED, 337010,
+         " is not read: it was computed for another design or routing than the open one", false},
         {"FIFO at a saved store's name", FIFO_AT_A_SAVED_STORE, 337010, " is not read: it is a FIFO, not a file", false},
         {"folder at a saved store's name", FOLDER_AT_A_SAVED_STORE, 337010, " is not read: it is a folder, not a file",
          false},
@@ -1198,23 +1338,24 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                            row.kind == STORE_IS_A_FIFO || row.kind == LIST_IS_A_FOLDER ||
                            row.kind == LIST_IS_A_FIFO_WHEN_SAVED || row.kind == LIST_IS_A_LINK_TO_A_FIFO_WHEN_SAVED ||
                            row.kind == LOCK_IS_A_FIFO;
-        // A design of one atom, named as given, open in the revision "rev".
+        // A design of one atom, named as given, open in the revision "rev", that the stores are
+        // computed for.
         CDB_TEST_NETLIST_BUILDER design(static_cast<DEV_FAMILY_ENUM>(7));
-        // Another design, of two atoms, that the last row moves to.
+        // Another design, of two atoms, that some rows move to.
         CDB_TEST_NETLIST_BUILDER moved(static_cast<DEV_FAMILY_ENUM>(7));
         const bool kept_over_a_change =
             row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE || row.kind == STORE_KEPT_READ_BY_ITS_DESIGN;
-        auto open_netlist = [&](CDB_TEST_NETLIST_BUILDER& netlist, const char* atom) {
-            cdb_test_open_revision("rev");
-            if (atom != nullptr)
-                netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, atom);
-            CDB_TEST_CHIP_ENTRY chip;
-            chip.part = DEV_PART_GENERIC;
-            chip.atom_netlist = netlist.get_netlist();
-            cdb_test_set_chip_entry(chip);
-        };
+        // Read by two designs: the row's error is the first's, and the second reads the store.
+        const bool two_readers = row.kind == STORE_KEPT_READ_BY_ITS_DESIGN || row.kind == INCREMENTAL_THEN_DECLARED;
+        auto open_netlist = [&](CDB_TEST_NETLIST_BUILDER& netlist, const char* atom) { open_design(netlist, atom); };
         auto open_design = [&](const char* atom) { open_netlist(design, atom); };
-        if (row.kind == STORE_OF_ANOTHER_DESIGN || kept_over_a_change)
+        auto open_moved = [&] {
+            const bool first = moved.get_netlist()->get_num_atoms() == 0;
+            if (first)
+                moved.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "saved");
+            open_netlist(moved, first ? "moved" : nullptr);
+        };
+        if (row.kind != CREATED_BEFORE_A_DESIGN)
             open_design("saved");
         const std::string list = folder + "/rev.tis_db_list";
         const std::string store = folder + "/rev.tiscmp.slow_nominal";
@@ -1229,9 +1370,16 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         std::vector<unsigned char> earlier_record;
         if (!saves)
         {
+            if (row.kind == CREATED_BEFORE_A_DESIGN)
+            {
+                for (dat_timing_models model : {SLOW, FAST})
+                    db().create_tis_manager(1, model);
+                open_design("saved");
+            }
             for (dat_timing_models model : {SLOW, FAST})
             {
-                db().create_tis_manager(1, model);
+                if (row.kind != CREATED_BEFORE_A_DESIGN)
+                    db().create_tis_manager(1, model);
                 fill(db().get_tis_manager(model), CORNER_A);
                 db().set_valid_in_memory(model, CORNER_A);
                 db().write_tis_manager(model);
@@ -1257,36 +1405,44 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             }
             if (row.kind == LIST_ENTRY_OF_NO_STORE)
                 db().delete_tis_manager_from_disk(FAST, CORNER_B);
-            if (kept_over_a_change)
+            if (kept_over_a_change || row.kind == INCREMENTAL_THEN_DECLARED)
             {
-                tis_release_db_manager_instance();
-                for (dat_timing_models model : {SLOW, FAST})
+                if (kept_over_a_change)
                 {
-                    db().read_tis_manager(model, CORNER_A);
-                    ASSERT_NE(db().get_tis_manager(model), nullptr);
+                    // Read as valid for the design they were computed for.
+                    tis_release_db_manager_instance();
+                    for (dat_timing_models model : {SLOW, FAST})
+                    {
+                        db().read_tis_manager(model, CORNER_A);
+                        ASSERT_NE(db().get_tis_manager(model), nullptr);
+                    }
                 }
+                open_moved();
                 if (row.kind == STORE_KEPT_OVER_A_DESIGN_CHANGE)
-                    open_design("moved");
-                else
                 {
-                    moved.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "saved");
-                    open_netlist(moved, "moved");
+                    db().create_tis_manager(1, FAST);
+                    fill(db().get_tis_manager(FAST), CORNER_A);
+                    db().set_valid_in_memory(FAST, CORNER_A);
                 }
-                db().create_tis_manager(1, FAST);
-                fill(db().get_tis_manager(FAST), CORNER_A);
-                db().set_valid_in_memory(FAST, CORNER_A);
-                // The save tells why the slow store, kept over the change, is not valid on disk.
+                if (row.kind == INCREMENTAL_THEN_DECLARED)
+                {
+                    // Brought up to date for the changed design where it is, then declared.
+                    db().get_tis_manager(SLOW)->set_re_delay_value_by_re_id(9, 1e-9f, 2e-9f, 3e-9f, 4e-9f);
+                    db().get_tis_manager_impl(SLOW)->note_computed();
+                    db().set_valid_in_memory(SLOW, CORNER_A);
+                }
+                // Every store declared valid is saved valid for the design it was computed or read
+                // for: nothing to tell.
                 MSG_TEST_CAPTURE saving;
                 db().write_tis_manager(static_cast<dat_timing_models>(5));
-                EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+                EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A), row.kind == INCREMENTAL_THEN_DECLARED);
                 std::string told;
                 for (const MSG_TEST_RECORD& m : saving.messages())
                     if (m.kind != MSG_TEST_DEBUG)
                         told += std::to_string(m.id) + ": " + m.text + "\n";
-                EXPECT_EQ(told, "337024: Timing store " + store +
-                                    " is saved as not valid: the open design or its routing changed while the store "
-                                    "was kept in memory\n");
-                if (row.kind == STORE_KEPT_READ_BY_ITS_DESIGN)
+                EXPECT_EQ(told, "");
+                // The first reader: of the other design than the slow store's.
+                if (row.kind == INCREMENTAL_THEN_DECLARED)
                     open_design(nullptr);
             }
             if (row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE)
@@ -1337,7 +1493,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                 std::filesystem::rename(fast, store + record);
                 std::filesystem::rename(folder + "/swapped", fast);
             }
-        if (row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == STORE_INFLATES_PAST_ITS_DESIGN)
+        if (row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == CREATED_BEFORE_A_DESIGN)
             open_design("open");
         if (row.kind == STORE_NOT_OF_ITS_RECORD)
         {
@@ -1426,12 +1582,12 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             const bool list_refused = row.kind == LIST_UNREADABLE || row.kind == LIST_OVERSIZED ||
                                       row.kind == LIST_INFLATES_PAST_ITS_KIND || row.kind == LIST_IS_A_FIFO_WHEN_READ ||
                                       row.kind == LIST_IS_A_SOCKET_WHEN_READ || row.kind == LIST_IS_A_DEVICE_WHEN_READ;
-            const bool listed_not_valid = kept_over_a_change ||
-                                          row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE;
+            const bool listed_not_valid = row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE;
             // Valid on disk as the list says, but not where the record beside the store has a read
             // refuse it: what the question cannot tell without reading the store is the read's.
-            const bool record_refuses =
-                row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == RECORD_IS_A_FIFO || row.kind == RECORD_OVERSIZED;
+            const bool record_refuses = row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == RECORD_IS_A_FIFO ||
+                                        row.kind == RECORD_OVERSIZED || row.kind == CREATED_BEFORE_A_DESIGN ||
+                                        kept_over_a_change || row.kind == INCREMENTAL_THEN_DECLARED;
             EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A),
                       !list_refused && !listed_not_valid && !record_refuses);
             EXPECT_EQ(db().read_tis_manager(SLOW, CORNER_A), !list_refused && !listed_not_valid);
@@ -1442,6 +1598,18 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
                 EXPECT_NE(db().get_tis_manager(FAST), nullptr);
             }
             EXPECT_EQ(db().get_tis_manager(SLOW) != nullptr, row.read);
+            if (two_readers)
+            {
+                // The design the slow store was computed or read for reads it as valid.
+                tis_release_db_manager_instance();
+                if (row.kind == INCREMENTAL_THEN_DECLARED)
+                    open_moved();
+                else
+                    open_design(nullptr);
+                EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+                EXPECT_TRUE(db().read_tis_manager(SLOW, CORNER_A));
+                EXPECT_NE(db().get_tis_manager(SLOW), nullptr);
+            }
             pdb_test_after_file({});
             EXPECT_EQ(replaced, row.kind == STORE_REPLACED_WHILE_READ || row.kind == STORE_REPLACED_AFTER_ITS_RENAME);
         }
@@ -1517,6 +1685,8 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         case STORE_INFLATES_PAST_ITS_DESIGN:
         case STORE_KEPT_OVER_A_DESIGN_CHANGE:
         case STORE_KEPT_READ_BY_ITS_DESIGN:
+        case CREATED_BEFORE_A_DESIGN:
+        case INCREMENTAL_THEN_DECLARED:
         case FIFO_AT_A_SAVED_STORE:
         case FOLDER_AT_A_SAVED_STORE:
         case RECORD_IS_A_FIFO:
