@@ -1,7 +1,6 @@
 // The timing store database: stores in memory, their files and the list of saved stores.
 #include "tis_db_manager_impl.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,18 +126,12 @@ std::string tis_not_a_file(const std::string& file, int folder = AT_FDCWD, int f
 void tis_remove_left_temporaries(const PLATFORM_FILE_LOCK& lock, const std::vector<std::string>& names)
 {
     constexpr std::size_t SUFFIX = 6;
-    const int listing = ::openat(lock.folder(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
-    if (dir == nullptr)
-    {
-        if (listing >= 0)
-            ::close(listing);
+    std::vector<std::string> entries;
+    if (suite_folder_list(lock.folder(), entries) != 0)
         return;
-    }
     std::vector<std::string> left;
-    while (const dirent* entry = ::readdir(dir))
+    for (const std::string& found : entries)
     {
-        const std::string found = entry->d_name;
         for (const std::string& name : names)
         {
             const std::string prefix = name + ".tmp.";
@@ -148,7 +141,6 @@ void tis_remove_left_temporaries(const PLATFORM_FILE_LOCK& lock, const std::vect
                 left.push_back(found);
         }
     }
-    ::closedir(dir);
     for (const std::string& name : left)
     {
         // Only a file: a folder or anything else of that name is not a write's.
