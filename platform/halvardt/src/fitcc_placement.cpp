@@ -30,9 +30,6 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
     FITCC_NODE_NOT_PLACED_ID = 298008,
 };
 
-// The most layouts the search tries before it gives up (far above what any set that a layout
-// holds, or that capacity refuses, needs).
-constexpr std::size_t FITCC_SEARCH_STEP_LIMIT = 2000000;
 // The most work (candidates checked, sites laid out, LABs asked, matching steps) the placement
 // spends before it gives up.
 constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 100000000;
@@ -408,12 +405,21 @@ public:
                 }
                 searched.push_back(u);
             }
-            if (!legal || !search(searched))
+            if (!legal)
                 return false;
+            for (const std::vector<int>& part : independent_parts(searched))
+                if (!search(part))
+                    return false;
             const int left = place_free_units();
+            if (left == -2)
+                return false;
             if (left >= 0 && round < FITCC_PROMOTION_LIMIT && m_work <= FITCC_SEARCH_WORK_LIMIT) {
                 m_promoted[static_cast<std::size_t>(left)] = 1;
                 continue;
+            }
+            if (left >= 0 && m_work > FITCC_SEARCH_WORK_LIMIT) {
+                report_search_abandoned({left});
+                return false;
             }
             if (left >= 0) {
                 post_unit_unplaced(left);
@@ -437,11 +443,182 @@ public:
 private:
     static constexpr int FIXED = INT_MAX;  // a site held by an atom placed before the placement
 
+    // Capacity by LAB: the sites of each element that a unit of a fixed layout takes in a LAB
+    // whichever of its candidates it takes (the least over its candidates: every cell of a chain
+    // that each of its layouts puts there), against the free sites of that element there.  Any
+    // layout of the units not yet placed takes at least that much, so a LAB whose units need
+    // more than it has free holds no layout below the level reached.
+    struct FITCC_LAB_DEMAND
+    {
+        std::vector<std::vector<std::pair<int, long>>> by_level;  // (entry, sites)
+        std::map<std::pair<std::uint64_t, int>, int> entry_of;     // (LAB, element) -> entry
+        std::vector<long> needed;                                  // by entry: by the levels not placed
+        std::vector<long> free;                                    // by entry: free sites
+        int over = 0;                                              // entries needing more than is free
+    };
+
+    // The (LAB, element) of a site.
+    std::pair<std::uint64_t, int> lab_element_of(int index) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        location_of(index, x, y, z);
+        return {column_key(x, y), static_cast<int>(m_device.get_sub_location_type(x, y, z))};
+    }
+
+    void demand_build(const std::vector<int>& order, FITCC_LAB_DEMAND& demand) const
+    {
+        demand.by_level.assign(order.size(), {});
+        FITCC_SITES sites;
+        for (std::size_t level = 0; level < order.size(); ++level) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
+            if (unit.kind == FITCC_UNIT_GROUP)
+                continue;
+            std::map<std::pair<std::uint64_t, int>, long> common;
+            for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+                ++m_work;
+                lay_out_fixed(unit, unit.candidates[v], sites, nullptr);
+                std::map<std::pair<std::uint64_t, int>, long> counts;
+                for (const auto& site : sites)
+                    ++counts[lab_element_of(site.second)];
+                if (v == 0) {
+                    common = std::move(counts);
+                } else {
+                    for (auto at = common.begin(); at != common.end();) {
+                        const auto found = counts.find(at->first);
+                        if (found == counts.end()) {
+                            at = common.erase(at);
+                            continue;
+                        }
+                        at->second = std::min(at->second, found->second);
+                        ++at;
+                    }
+                }
+                if (common.empty())
+                    break;
+            }
+            for (const auto& [lab_element, count] : common) {
+                const auto [at, added] = demand.entry_of.emplace(lab_element, static_cast<int>(demand.needed.size()));
+                if (added) {
+                    demand.needed.push_back(0);
+                    demand.free.push_back(0);
+                }
+                demand.needed[static_cast<std::size_t>(at->second)] += count;
+                demand.by_level[level].emplace_back(at->second, count);
+            }
+        }
+        for (const auto& [lab_element, entry] : demand.entry_of) {
+            const int x = static_cast<int>(static_cast<std::uint32_t>(lab_element.first >> 32));
+            const int y = static_cast<int>(static_cast<std::uint32_t>(lab_element.first));
+            const int anchor = column_anchor(x, y);
+            for_each_in_column(anchor, [&](int index) {
+                if (is_free(index) && lab_element_of(index).second == lab_element.second)
+                    ++demand.free[static_cast<std::size_t>(entry)];
+            });
+        }
+        demand.over = 0;
+        for (std::size_t entry = 0; entry < demand.needed.size(); ++entry)
+            demand.over += demand.needed[entry] > demand.free[entry] ? 1 : 0;
+    }
+
+    // The level's unit takes `sites` (sign -1) or gives them back (sign +1).
+    void demand_take(FITCC_LAB_DEMAND& demand, std::size_t level, const FITCC_SITES& sites, int sign) const
+    {
+        const auto change = [&](std::size_t entry, long needed, long free) {
+            const bool was = demand.needed[entry] > demand.free[entry];
+            demand.needed[entry] += needed;
+            demand.free[entry] += free;
+            demand.over += (demand.needed[entry] > demand.free[entry] ? 1 : 0) - (was ? 1 : 0);
+        };
+        for (const auto& [entry, count] : demand.by_level[level])
+            change(static_cast<std::size_t>(entry), sign * count, 0);
+        for (const auto& site : sites)
+            if (const auto found = demand.entry_of.find(lab_element_of(site.second)); found != demand.entry_of.end())
+                change(static_cast<std::size_t>(found->second), 0, sign);
+    }
+
+    // -1 when no LAB lacks room for the levels from `from` on; else the unit of the last of them
+    // that needs room in a LAB that lacks it.
+    int demand_short(const FITCC_LAB_DEMAND& demand, const std::vector<int>& order, std::size_t from) const
+    {
+        if (demand.over == 0)
+            return -1;
+        for (std::size_t level = order.size(); level-- > from;)
+            for (const auto& [entry, count] : demand.by_level[level])
+                if (demand.needed[static_cast<std::size_t>(entry)] > demand.free[static_cast<std::size_t>(entry)])
+                    return order[level];
+        return -1;
+    }
+
+    // The LABs (column keys) where the unit may put a member: its candidates' layouts', a
+    // group's candidate columns.
+    std::vector<std::uint64_t> columns_of_candidates(const FITCC_UNIT& unit) const
+    {
+        std::vector<std::uint64_t> keys;
+        FITCC_SITES sites;
+        for (const int anchor : unit.candidates) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                if (location_of(anchor, x, y, z))
+                    keys.push_back(column_key(x, y));
+                continue;
+            }
+            lay_out_fixed(unit, anchor, sites, nullptr);
+            for (const auto& site : sites)
+                if (location_of(site.second, x, y, z))
+                    keys.push_back(column_key(x, y));
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return keys;
+    }
+
+    // The searched units split into parts that share no LAB among their candidates: no place of
+    // one part takes a site of another or shares a LAB whose rule could refuse them together, so
+    // each part is searched apart.  Parts in the order of their first unit, units in unit order.
+    std::vector<std::vector<int>> independent_parts(const std::vector<int>& searched) const
+    {
+        std::vector<std::size_t> parent(searched.size());
+        for (std::size_t k = 0; k < parent.size(); ++k)
+            parent[k] = k;
+        const std::function<std::size_t(std::size_t)> root = [&](std::size_t k) {
+            while (parent[k] != k)
+                k = parent[k] = parent[parent[k]];
+            return k;
+        };
+        std::unordered_map<std::uint64_t, std::size_t> first_in_lab;
+        for (std::size_t k = 0; k < searched.size(); ++k)
+            for (const std::uint64_t key : columns_of_candidates(m_units[static_cast<std::size_t>(searched[k])])) {
+                const auto [at, added] = first_in_lab.emplace(key, k);
+                if (!added)
+                    parent[root(k)] = root(at->second);
+            }
+        std::map<std::size_t, std::vector<int>> parts;  // by the part's first unit
+        std::vector<std::size_t> first_of(searched.size(), SIZE_MAX);
+        for (std::size_t k = 0; k < searched.size(); ++k) {
+            std::size_t& first = first_of[root(k)];
+            first = std::min(first, k);
+        }
+        for (std::size_t k = 0; k < searched.size(); ++k)
+            parts[first_of[root(k)]].push_back(searched[k]);
+        std::vector<std::vector<int>> split;
+        for (auto& part : parts)
+            split.push_back(std::move(part.second));
+        return split;
+    }
+
     // Nothing placed yet but the units whose first atom was placed before the placement: they
     // stay where they are.
     void start_over()
     {
         m_holder.assign(static_cast<std::size_t>(m_locations), -1);
+        m_owner.assign(static_cast<std::size_t>(m_locations), -1);
+        m_stamp.assign(static_cast<std::size_t>(m_locations), 0);
+        m_round = 0;
+        m_level_of.assign(m_units.size(), -1);
         m_lab.clear();
         m_placed.clear();
         m_first_open.clear();
@@ -795,6 +972,7 @@ private:
         std::vector<int> registers;
         for (const FITCC_UNIT* group : groups)
             registers.insert(registers.end(), group->cells.begin(), group->cells.end());
+        m_work += registers.size() * column.size();
         // allowed[r]: the column positions register r may take.
         std::vector<std::vector<int>> allowed(registers.size());
         for (std::size_t r = 0; r < registers.size(); ++r)
@@ -1134,7 +1312,7 @@ private:
             if (i + 1 < n && class_previous[i + 1] == static_cast<int>(i))
                 class_remaining[i] = class_remaining[i + 1] + 1;
 
-        std::vector<int> level_of(m_units.size(), -1);
+        std::vector<int>& level_of = m_level_of;
         std::vector<std::size_t> next_value(n, 0);
         std::vector<std::size_t> value(n, 0);  // the candidate position each level took
         std::vector<std::vector<int>> conflicts(n);
@@ -1202,8 +1380,11 @@ private:
             return blocked || rule_blocks(level, sites);
         };
         std::vector<FITCC_SITES> reservation(n);  // by group level: the sites standing for its registers
+        FITCC_LAB_DEMAND* demand_of = nullptr;      // the capacity by LAB (set below)
         const auto unplace = [&](std::size_t level) {
             const int u = order[level];
+            if (unit_at(u).kind != FITCC_UNIT_GROUP && level_of[static_cast<std::size_t>(u)] >= 0)
+                demand_take(*demand_of, level, taken[level], +1);
             for (const auto& site : taken[level])
                 m_holder[static_cast<std::size_t>(site.second)] = -1;
             lab_remove(taken[level], u);
@@ -1235,9 +1416,22 @@ private:
                 level_of_item[item] = level;
         std::vector<int> matched_site(items, -1);                           // by item: the site it holds
         std::vector<std::size_t> matched_value(items, 0);                   // by fixed layout's item: its candidate
-        std::vector<int> owner(static_cast<std::size_t>(m_locations), -1);  // by site: the item holding it
-        std::vector<std::size_t> stamp(static_cast<std::size_t>(m_locations), 0);
-        std::size_t round = 0;
+        std::vector<int>& owner = m_owner;  // by site: the item holding it
+        std::vector<std::size_t>& stamp = m_stamp;
+        std::size_t& round = m_round;
+        // The arrays over every site and unit are the placer's, shared by the searches of its
+        // parts: each search leaves them as it found them.
+        struct FITCC_SEARCH_CLEANUP
+        {
+            std::function<void()> clean;
+            ~FITCC_SEARCH_CLEANUP() { clean(); }
+        } cleanup{[&]() {
+            for (std::size_t item = 0; item < items; ++item)
+                if (matched_site[item] >= 0)
+                    owner[static_cast<std::size_t>(matched_site[item])] = -1;
+            for (const int u : order)
+                level_of[static_cast<std::size_t>(u)] = -1;
+        }};
         // The key site of the level's layout at candidate `v`, -1 when a site of it is taken.
         const auto free_key = [&](std::size_t level, std::size_t v) {
             const FITCC_UNIT& unit = unit_at(order[level]);
@@ -1294,9 +1488,11 @@ private:
                 return true;
             };
             if (unit.kind != FITCC_UNIT_GROUP) {
-                for (std::size_t v = 0; v < unit.candidates.size(); ++v)
+                for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+                    ++m_work;
                     if (const int key = free_key(level, v); key >= 0 && offer(key, v))
                         return true;
+                }
                 return false;
             }
             const int reg = register_of(item);
@@ -1392,7 +1588,12 @@ private:
         };
         // -1 when the levels from `from` on can be matched; else the unit of the last that cannot
         // (the one left without a place).
+        FITCC_LAB_DEMAND demand;
+        demand_build(order, demand);
+        demand_of = &demand;
         const auto unmatched_from = [&](std::size_t from) {
+            if (const int short_of = demand_short(demand, order, from); short_of >= 0)
+                return short_of;
             for (std::size_t item = first_item[from]; item < items; ++item)
                 if (matched_site[item] >= 0 && !still_free(item))
                     unmatch_item(item);
@@ -1406,7 +1607,6 @@ private:
             }
             return short_of >= 0 ? short_of : groups_short_from(from);
         };
-        std::size_t steps = 0;
         std::size_t i = 0;
         while (i < n) {
             const int u = order[i];
@@ -1428,12 +1628,8 @@ private:
                     continue;
                 }
             }
-            if (++steps > FITCC_SEARCH_STEP_LIMIT) {
-                post_placement_error(FITCC_PLACEMENT_SEARCH_ABANDONED_ID,
-                                     "Can't place the nodes with location assignments: the search for a placement that "
-                                     "holds them all was abandoned after %1!d! steps, before it found one or showed that "
-                                     "none exists/EFITCC_PLACEMENT_SEARCH_ABANDONED",
-                                     static_cast<int>(FITCC_SEARCH_STEP_LIMIT));
+            if (m_work > FITCC_SEARCH_WORK_LIMIT) {
+                report_search_abandoned(constrained);
                 return false;
             }
             std::size_t from = next_value[i];
@@ -1471,6 +1667,7 @@ private:
                         m_holder[static_cast<std::size_t>(site.second)] = u;
                     taken[i] = sites;
                     lab_add(sites, u);
+                    demand_take(demand, i, sites, -1);
                 }
                 unmatch(i);
                 level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
@@ -1644,6 +1841,26 @@ private:
                              "Can't place node \"%1!s!\" at location %2!s!, which nodes %3!s! take/"
                              "EFITCC_LOCATION_ASSIGNED_TWICE",
                              name(pivot), where, nodes);
+    }
+
+    // Error 298006: the search of a part was abandoned when its work ran out; it names the
+    // part's units, each by its member with the binding location that places it, with that
+    // location (a unit without one by its first atom).
+    void report_search_abandoned(const std::vector<int>& part) const
+    {
+        std::string nodes;
+        for (std::size_t t = 0; t < part.size(); ++t) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(part[t])];
+            nodes += std::string(t == 0 ? "" : t + 1 == part.size() ? " and " : ", ") + "\"" +
+                     name(unit.pivot >= 0 ? unit.pivot : unit.cells.front()) + "\"";
+            if (unit.pivot >= 0)
+                nodes += " at " + m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string();
+        }
+        post_placement_error(FITCC_PLACEMENT_SEARCH_ABANDONED_ID,
+                             "Can't place %1!s! %2!s!: the search for a placement that holds them all was abandoned "
+                             "when its work ran out, before it found one or showed that none exists/"
+                             "EFITCC_PLACEMENT_SEARCH_ABANDONED",
+                             part.size() == 1 ? "node" : "nodes", nodes);
     }
 
     // The units of `constrained` whose candidates put atoms the LAB rule counts into a LAB where
@@ -2034,9 +2251,15 @@ private:
     const FITCC_LAB_RULE* m_rule = FITCC_LAB_RULE::registered_rule();  // null: only the site rules
     // By LAB (column_key): the counted atoms it holds, each with the unit holding it.
     std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
-    std::size_t m_work = 0;                                      // the search's cost so far
+    mutable std::size_t m_work = 0;                              // the search's cost so far
     std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
     std::vector<char> m_promoted;                                // by unit: free, but searched with the constrained
+    // Shared by the searches of the parts (see search): by unit its level, by site the matching's
+    // item holding it and the round that last visited it.
+    std::vector<int> m_level_of;
+    std::vector<int> m_owner;
+    std::vector<std::size_t> m_stamp;
+    std::size_t m_round = 0;
     FITCC_SITES m_placed;
     std::unique_ptr<FITCC_GRID_AREAS> m_areas;
 };
