@@ -1374,16 +1374,21 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         {"too_many_x9_groups_61", 61, [](DESIGN_GEN_FIT_REQUEST& request) { request.extra_x9_group = true; }, false,
          false, "EFHULM_DQ_PLACEMENT_OP_ERROR",
          "EFHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_ERROR: There are 3 x9 DQ groups in the design, but only 2"},
-        // The post-fit LAB check stops the compile with its internal error.
+        // Three registers on three clocks at exact locations in one LAB: no placement keeps the
+        // LAB's limits, and the placement refuses them naming the registers and the limit.
         {"lab_with_three_clocks", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.lab_with_three_clocks = true; },
-         false, true, "has 3 clk signals, but only 2 are allowed.", ""},
+         false, false,
+         "Can't place node \"top|domain2|q\" at location X4_Y3_N5: no placement keeps the limits of its LAB together "
+         "with nodes \"top|domain0|q\" at X4_Y3_N1 and \"top|domain1|q\" at X4_Y3_N3 (LAB at location X_4_Y_3 has 3 "
+         "clk signals, but only 2 are allowed.)",
+         "", true},
         // The same LAB beside the I/O ring, its registers in DDIO register sites.
         {"lab_with_three_clocks_beside_io", 14,
          [](DESIGN_GEN_FIT_REQUEST& request) {
              request.lab_with_three_clocks = true;
              request.three_clock_lab_beside_io = true;
          },
-         false, true, "has 3 clk signals, but only 2 are allowed.", ""},
+         false, false, "LAB at location X_", "", true},
         // The pin check lists the pin as information; the fit itself goes on.
         {"migration_forbids_a_pin", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.migration_forbidden_pin = true; },
          true, false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},

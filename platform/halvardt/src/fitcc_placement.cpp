@@ -1,16 +1,19 @@
 #include "fitcc_placement.h"
 #include "fitcc_grid_span.h"
+#include "fitcc_lab_rule.h"
 #include "fitcc_location_check.h"
 #include "halvardt_internal_error.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <new>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,11 +27,14 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
     FITCC_LOCATION_BREAKS_UNIT_ID = 298004,
     FITCC_PLACEMENT_SEARCH_ABANDONED_ID = 298006,
     FITCC_PLACEMENT_OUT_OF_MEMORY_ID = 298007,
+    FITCC_NODE_NOT_PLACED_ID = 298008,
 };
 
-// The most layouts the search tries before it gives up (far above what any set that a layout
-// holds, or that capacity refuses, needs).
-constexpr std::size_t FITCC_SEARCH_STEP_LIMIT = 2000000;
+// The most work (candidates checked, sites laid out, LABs asked, matching steps) the placement
+// spends before it gives up.
+constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 100000000;
+// The most units without a binding location that join the search of the constrained ones.
+constexpr int FITCC_PROMOTION_LIMIT = 64;
 
 template <class... ARGS>
 void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARGS&... args)
@@ -372,35 +378,58 @@ public:
                 if (index >= 0)
                     m_wanted[static_cast<std::size_t>(index)] = 1;
             }
-        bool legal = true;
-        std::vector<int> constrained;
-        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
-            FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-            if (unit.pivot < 0)
-                continue;
-            if (!find_candidates(unit)) {
-                legal = false;
+        // Every unit is placed by one search: the constrained ones first, then the others on the
+        // sites left.  A free unit left without a place there joins the constrained ones (with
+        // every place of the device as its candidates, best-ranked by its preferences first) and
+        // the search runs again, so that the places the constrained units take make room for it
+        // whenever some layout does.
+        m_promoted.assign(m_units.size(), 0);
+        for (int round = 0;; ++round) {
+            start_over();
+            bool legal = true;
+            std::vector<int> constrained;
+            std::vector<int> searched;
+            for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
+                FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+                unit.candidates.clear();
+                if (unit.pivot >= 0) {
+                    if (!find_candidates(unit)) {
+                        legal = false;
+                        continue;
+                    }
+                    constrained.push_back(u);
+                } else if (m_promoted[static_cast<std::size_t>(u)] != 0) {
+                    find_any_candidates(unit);
+                } else {
+                    continue;
+                }
+                searched.push_back(u);
+            }
+            if (!legal)
+                return false;
+            for (const std::vector<int>& part : independent_parts(searched))
+                if (!search(part))
+                    return false;
+            const int left = place_free_units();
+            if (left == -2)
+                return false;
+            if (left >= 0 && round < FITCC_PROMOTION_LIMIT && m_work <= FITCC_SEARCH_WORK_LIMIT) {
+                m_promoted[static_cast<std::size_t>(left)] = 1;
                 continue;
             }
-            constrained.push_back(u);
+            if (left >= 0 && m_work > FITCC_SEARCH_WORK_LIMIT) {
+                report_search_abandoned({left});
+                return false;
+            }
+            if (left >= 0) {
+                post_unit_unplaced(left);
+                return false;
+            }
+            if (!placement_is_whole())
+                return false;
+            post_ignored_locations(constrained);
+            break;
         }
-        if (!legal || !search(constrained))
-            return false;
-        post_ignored_locations(constrained);
-        // A unit whose first atom was placed before the placement stays where it is.
-        m_done.assign(m_units.size(), 0);
-        for (std::size_t u = 0; u < m_units.size(); ++u) {
-            const FITCC_UNIT& unit = m_units[u];
-            if (unit.pivot >= 0 || m_design.get_cdb_atom_node(unit.cells.front())->get_location_index() < 0)
-                continue;
-            m_done[u] = 1;
-            for (const int member : unit.members)
-                if (const int index = m_design.get_cdb_atom_node(member)->get_location_index(); index >= 0 && index < m_locations)
-                    m_holder[static_cast<std::size_t>(index)] = FIXED;
-        }
-        place_preferred(true);
-        place_preferred(false);
-        place_rest();
         for (const auto& [atom_id, index] : m_placed) {
             int x = 0;
             int y = 0;
@@ -413,6 +442,238 @@ public:
 
 private:
     static constexpr int FIXED = INT_MAX;  // a site held by an atom placed before the placement
+
+    // Capacity by LAB: the sites of each element that a unit of a fixed layout takes in a LAB
+    // whichever of its candidates it takes (the least over its candidates: every cell of a chain
+    // that each of its layouts puts there), against the free sites of that element there.  Any
+    // layout of the units not yet placed takes at least that much, so a LAB whose units need
+    // more than it has free holds no layout below the level reached.
+    struct FITCC_LAB_DEMAND
+    {
+        std::vector<std::vector<std::pair<int, long>>> by_level;  // (entry, sites)
+        std::map<std::pair<std::uint64_t, int>, int> entry_of;     // (LAB, element) -> entry
+        std::vector<long> needed;                                  // by entry: by the levels not placed
+        std::vector<long> free;                                    // by entry: free sites
+        int over = 0;                                              // entries needing more than is free
+    };
+
+    // The (LAB, element) of a site.
+    std::pair<std::uint64_t, int> lab_element_of(int index) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        location_of(index, x, y, z);
+        return {column_key(x, y), static_cast<int>(m_device.get_sub_location_type(x, y, z))};
+    }
+
+    void demand_build(const std::vector<int>& order, FITCC_LAB_DEMAND& demand) const
+    {
+        demand.by_level.assign(order.size(), {});
+        FITCC_SITES sites;
+        for (std::size_t level = 0; level < order.size(); ++level) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
+            if (unit.kind == FITCC_UNIT_GROUP)
+                continue;
+            std::map<std::pair<std::uint64_t, int>, long> common;
+            for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+                ++m_work;
+                lay_out_fixed(unit, unit.candidates[v], sites, nullptr);
+                std::map<std::pair<std::uint64_t, int>, long> counts;
+                for (const auto& site : sites)
+                    ++counts[lab_element_of(site.second)];
+                if (v == 0) {
+                    common = std::move(counts);
+                } else {
+                    for (auto at = common.begin(); at != common.end();) {
+                        const auto found = counts.find(at->first);
+                        if (found == counts.end()) {
+                            at = common.erase(at);
+                            continue;
+                        }
+                        at->second = std::min(at->second, found->second);
+                        ++at;
+                    }
+                }
+                if (common.empty())
+                    break;
+            }
+            for (const auto& [lab_element, count] : common) {
+                const auto [at, added] = demand.entry_of.emplace(lab_element, static_cast<int>(demand.needed.size()));
+                if (added) {
+                    demand.needed.push_back(0);
+                    demand.free.push_back(0);
+                }
+                demand.needed[static_cast<std::size_t>(at->second)] += count;
+                demand.by_level[level].emplace_back(at->second, count);
+            }
+        }
+        for (const auto& [lab_element, entry] : demand.entry_of) {
+            const int x = static_cast<int>(static_cast<std::uint32_t>(lab_element.first >> 32));
+            const int y = static_cast<int>(static_cast<std::uint32_t>(lab_element.first));
+            const int anchor = column_anchor(x, y);
+            for_each_in_column(anchor, [&](int index) {
+                if (is_free(index) && lab_element_of(index).second == lab_element.second)
+                    ++demand.free[static_cast<std::size_t>(entry)];
+            });
+        }
+        demand.over = 0;
+        for (std::size_t entry = 0; entry < demand.needed.size(); ++entry)
+            demand.over += demand.needed[entry] > demand.free[entry] ? 1 : 0;
+    }
+
+    // The level's unit takes `sites` (sign -1) or gives them back (sign +1).
+    void demand_take(FITCC_LAB_DEMAND& demand, std::size_t level, const FITCC_SITES& sites, int sign) const
+    {
+        const auto change = [&](std::size_t entry, long needed, long free) {
+            const bool was = demand.needed[entry] > demand.free[entry];
+            demand.needed[entry] += needed;
+            demand.free[entry] += free;
+            demand.over += (demand.needed[entry] > demand.free[entry] ? 1 : 0) - (was ? 1 : 0);
+        };
+        for (const auto& [entry, count] : demand.by_level[level])
+            change(static_cast<std::size_t>(entry), sign * count, 0);
+        for (const auto& site : sites)
+            if (const auto found = demand.entry_of.find(lab_element_of(site.second)); found != demand.entry_of.end())
+                change(static_cast<std::size_t>(found->second), 0, sign);
+    }
+
+    // -1 when no LAB lacks room for the levels from `from` on; else the unit of the last of them
+    // that needs room in a LAB that lacks it.
+    int demand_short(const FITCC_LAB_DEMAND& demand, const std::vector<int>& order, std::size_t from) const
+    {
+        if (demand.over == 0)
+            return -1;
+        for (std::size_t level = order.size(); level-- > from;)
+            for (const auto& [entry, count] : demand.by_level[level])
+                if (demand.needed[static_cast<std::size_t>(entry)] > demand.free[static_cast<std::size_t>(entry)])
+                    return order[level];
+        return -1;
+    }
+
+    // The LABs (column keys) where the unit may put a member: its candidates' layouts', a
+    // group's candidate columns.
+    std::vector<std::uint64_t> columns_of_candidates(const FITCC_UNIT& unit) const
+    {
+        std::vector<std::uint64_t> keys;
+        FITCC_SITES sites;
+        for (const int anchor : unit.candidates) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                if (location_of(anchor, x, y, z))
+                    keys.push_back(column_key(x, y));
+                continue;
+            }
+            lay_out_fixed(unit, anchor, sites, nullptr);
+            for (const auto& site : sites)
+                if (location_of(site.second, x, y, z))
+                    keys.push_back(column_key(x, y));
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return keys;
+    }
+
+    // The searched units split into parts that share no LAB among their candidates: no place of
+    // one part takes a site of another or shares a LAB whose rule could refuse them together, so
+    // each part is searched apart.  Parts in the order of their first unit, units in unit order.
+    std::vector<std::vector<int>> independent_parts(const std::vector<int>& searched) const
+    {
+        std::vector<std::size_t> parent(searched.size());
+        for (std::size_t k = 0; k < parent.size(); ++k)
+            parent[k] = k;
+        const std::function<std::size_t(std::size_t)> root = [&](std::size_t k) {
+            while (parent[k] != k)
+                k = parent[k] = parent[parent[k]];
+            return k;
+        };
+        std::unordered_map<std::uint64_t, std::size_t> first_in_lab;
+        for (std::size_t k = 0; k < searched.size(); ++k)
+            for (const std::uint64_t key : columns_of_candidates(m_units[static_cast<std::size_t>(searched[k])])) {
+                const auto [at, added] = first_in_lab.emplace(key, k);
+                if (!added)
+                    parent[root(k)] = root(at->second);
+            }
+        std::map<std::size_t, std::vector<int>> parts;  // by the part's first unit
+        std::vector<std::size_t> first_of(searched.size(), SIZE_MAX);
+        for (std::size_t k = 0; k < searched.size(); ++k) {
+            std::size_t& first = first_of[root(k)];
+            first = std::min(first, k);
+        }
+        for (std::size_t k = 0; k < searched.size(); ++k)
+            parts[first_of[root(k)]].push_back(searched[k]);
+        std::vector<std::vector<int>> split;
+        for (auto& part : parts)
+            split.push_back(std::move(part.second));
+        return split;
+    }
+
+    // Nothing placed yet but the units whose first atom was placed before the placement: they
+    // stay where they are.
+    void start_over()
+    {
+        m_holder.assign(static_cast<std::size_t>(m_locations), -1);
+        m_owner.assign(static_cast<std::size_t>(m_locations), -1);
+        m_stamp.assign(static_cast<std::size_t>(m_locations), 0);
+        m_round = 0;
+        m_level_of.assign(m_units.size(), -1);
+        m_lab.clear();
+        m_placed.clear();
+        m_first_open.clear();
+        m_done.assign(m_units.size(), 0);
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const FITCC_UNIT& unit = m_units[u];
+            if (unit.pivot >= 0 || m_design.get_cdb_atom_node(unit.cells.front())->get_location_index() < 0)
+                continue;
+            m_done[u] = 1;
+            FITCC_SITES sites;
+            for (const int member : unit.members)
+                if (const int index = m_design.get_cdb_atom_node(member)->get_location_index(); index >= 0 && index < m_locations) {
+                    m_holder[static_cast<std::size_t>(index)] = FIXED;
+                    sites.emplace_back(member, index);
+                }
+            lab_add(sites, FIXED);
+        }
+    }
+
+    // The candidates of a unit without a binding location that joins the search: every place of
+    // the device where it lies whole on sites that are not held before the placement, best-ranked
+    // by its preferences first (then those taking fewer sites that other units prefer, then by
+    // location index).  A group's are the first locations of the columns that hold it.
+    void find_any_candidates(FITCC_UNIT& unit)
+    {
+        std::vector<std::tuple<int, int, int>> ranked;
+        std::unordered_set<int> seen;
+        FITCC_SITES sites;
+        const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+        const DEV_ELEMENT_ENUM element = anchor_element(unit);
+        for (int index = 0; index < m_locations; ++index) {
+            ++m_work;
+            if (!anchor_fits(type, element, index))
+                continue;
+            int anchor = index;
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                location_of(index, x, y, z);
+                anchor = column_anchor(x, y);
+                if (!seen.insert(anchor).second)
+                    continue;
+            }
+            if (!lay_out_free(unit, anchor, sites) || !lab_admits(sites, nullptr, nullptr))
+                continue;
+            int wanted = 0;
+            for (const auto& site : sites)
+                wanted += m_wanted[static_cast<std::size_t>(site.second)];
+            ranked.emplace_back(-rank(sites), wanted, anchor);
+        }
+        std::sort(ranked.begin(), ranked.end());
+        for (const auto& [score, wanted, anchor] : ranked)
+            unit.candidates.push_back(anchor);
+    }
 
     // Every member's binding location and preference; each constrained unit's pivot.
     void read_constraints()
@@ -478,13 +739,28 @@ private:
         return binding == nullptr || (location_of(index, x, y, z) && binding->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)));
     }
 
-    // The chain's next position after (x, y, z): the next sub-location of the element in the
-    // column, else the column's first below; and the one before, else the column's last above.
+    // One past the highest sub-location of column (x, y): a column's sub-locations may have gaps,
+    // so its count of sub-locations does not bound them.
+    int sub_location_end(int x, int y) const
+    {
+        const int count = m_device.get_num_sub_locations(x, y);
+        int end = 0;
+        for (int sub = 0, seen = 0; seen < count && sub < (1 << 18); ++sub)
+            if (m_device.get_location_index(x, y, sub) >= 0) {
+                ++seen;
+                end = sub + 1;
+            }
+        return end;
+    }
+
+    // The chain's next position after (x, y, z): the next sub-location of the element that exists
+    // in the column, else the column's first below; and the one before, else the column's last
+    // above.
     bool next_position(DEV_ELEMENT_ENUM element, int x, int& y, int& z) const
     {
         for (int column_y = y, from = z + 1; column_y >= 0 && column_y >= y - 1; --column_y, from = 0) {
-            const int count = m_device.get_num_sub_locations(x, column_y);
-            for (int candidate = from; candidate < count; ++candidate)
+            const int end = sub_location_end(x, column_y);
+            for (int candidate = from; candidate < end; ++candidate)
                 if (m_device.get_sub_location_type(x, column_y, candidate) == element) {
                     y = column_y;
                     z = candidate;
@@ -496,8 +772,8 @@ private:
     bool previous_position(DEV_ELEMENT_ENUM element, int x, int& y, int& z) const
     {
         for (int column_y = y, before = z; column_y <= y + 1; ++column_y, before = INT_MAX) {
-            const int count = m_device.get_num_sub_locations(x, column_y);
-            for (int candidate = std::min(before, count) - 1; candidate >= 0; --candidate)
+            const int end = sub_location_end(x, column_y);
+            for (int candidate = std::min(before, end) - 1; candidate >= 0; --candidate)
                 if (m_device.get_sub_location_type(x, column_y, candidate) == element) {
                     y = column_y;
                     z = candidate;
@@ -566,6 +842,101 @@ private:
 
     bool is_free(int index) const { return m_holder[static_cast<std::size_t>(index)] < 0; }
 
+    // ---- the LAB rule (fitcc_lab_rule.h) --------------------------------------------------
+
+    static std::uint64_t column_key(int x, int y)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+    }
+
+    // The atoms of `sites` that the rule counts in their LABs, with their LABs' keys and places.
+    void counted_atoms(const FITCC_SITES& sites, std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>>& counted,
+                       std::vector<std::pair<int, int>>* columns) const
+    {
+        counted.clear();
+        if (m_rule == nullptr)
+            return;
+        for (const auto& [atom_id, index] : sites) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (!location_of(index, x, y, z) || !m_rule->counts(m_device, m_design, atom_id, x, y, z))
+                continue;
+            counted.emplace_back(column_key(x, y), FITCC_LAB_ATOM{atom_id, z});
+            if (columns != nullptr)
+                columns->emplace_back(x, y);
+        }
+    }
+
+    // Whether the LABs of `sites` admit their counted atoms beside those they hold; else false,
+    // with the refusal text in `refusal` and the units holding counted atoms in the LAB that
+    // refuses added to `culprits` (when not null).  Asked whenever a unit is put in a LAB.
+    bool lab_admits(const FITCC_SITES& sites, std::vector<int>* culprits, std::string* refusal)
+    {
+        if (m_rule == nullptr)
+            return true;
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        std::vector<std::pair<int, int>> columns;
+        counted_atoms(sites, counted, &columns);
+        for (std::size_t k = 0; k < counted.size(); ++k) {
+            const std::uint64_t key = counted[k].first;
+            if (std::any_of(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k),
+                            [&](const auto& earlier) { return earlier.first == key; }))
+                continue;
+            std::vector<FITCC_LAB_ATOM> atoms;
+            const auto held = m_lab.find(key);
+            if (held != m_lab.end())
+                for (const auto& entry : held->second)
+                    atoms.push_back(entry.first);
+            for (std::size_t j = k; j < counted.size(); ++j)
+                if (counted[j].first == key)
+                    atoms.push_back(counted[j].second);
+            m_work += atoms.size();
+            if (m_rule->admits(m_device, m_design, columns[k].first, columns[k].second, atoms, refusal))
+                continue;
+            if (culprits != nullptr && held != m_lab.end())
+                for (const auto& entry : held->second)
+                    culprits->push_back(entry.second);
+            return false;
+        }
+        return true;
+    }
+
+    // The counted atoms of `sites` now held in their LABs by `unit`; and no longer.
+    void lab_add(const FITCC_SITES& sites, int unit)
+    {
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        counted_atoms(sites, counted, nullptr);
+        for (const auto& [key, atom] : counted)
+            m_lab[key].emplace_back(atom, unit);
+    }
+    void lab_remove(const FITCC_SITES& sites, int unit)
+    {
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        counted_atoms(sites, counted, nullptr);
+        for (const auto& [key, atom] : counted) {
+            std::vector<std::pair<FITCC_LAB_ATOM, int>>& held = m_lab[key];
+            held.erase(std::remove_if(held.begin(), held.end(),
+                                      [&](const auto& entry) { return entry.second == unit && entry.first.atom_id == atom.atom_id; }),
+                       held.end());
+        }
+    }
+
+    // Sites that stand for a group's registers in the column of `anchor` while the group only
+    // reserves room there: each register at the first site of the column it may take.
+    FITCC_SITES group_reservation(const FITCC_UNIT& unit, int anchor) const
+    {
+        FITCC_SITES sites;
+        const std::vector<int> column = column_of(anchor);
+        for (const int reg : unit.cells)
+            for (const int index : column)
+                if (legal_at(reg, index) && binding_holds(reg, index)) {
+                    sites.emplace_back(reg, index);
+                    break;
+                }
+        return sites;
+    }
+
     // Calls `visit(index)` for each location of the column (LAB) of `anchor`, in sub-location order.
     template <class VISIT>
     void for_each_in_column(int anchor, VISIT visit) const
@@ -601,6 +972,7 @@ private:
         std::vector<int> registers;
         for (const FITCC_UNIT* group : groups)
             registers.insert(registers.end(), group->cells.begin(), group->cells.end());
+        m_work += registers.size() * column.size();
         // allowed[r]: the column positions register r may take.
         std::vector<std::vector<int>> allowed(registers.size());
         for (std::size_t r = 0; r < registers.size(); ++r)
@@ -733,6 +1105,21 @@ private:
         return score;
     }
 
+    // Whether the LAB rule counts a member of the unit at its first candidate.
+    bool counted_by_rule(const FITCC_UNIT& unit) const
+    {
+        if (m_rule == nullptr || unit.candidates.empty())
+            return m_rule != nullptr;
+        FITCC_SITES sites;
+        if (unit.kind == FITCC_UNIT_GROUP)
+            sites = group_reservation(unit, unit.candidates.front());
+        else
+            lay_out_fixed(unit, unit.candidates.front(), sites, nullptr);
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        counted_atoms(sites, counted, nullptr);
+        return !counted.empty();
+    }
+
     // ---- candidates of the constrained units -------------------------------------------
 
     const FITCC_GRID_AREAS& areas()
@@ -767,6 +1154,8 @@ private:
         std::vector<std::tuple<int, int, int>> ranked;  // (-rank, sites other units prefer, anchor)
         std::unordered_set<int> seen;
         FITCC_SITES sites;
+        bool refused_by_lab = false;
+        std::string lab_refusal;
         for_each_inside(binding, [&](int index) {
             any = true;
             if (!legal_at(unit.pivot, index))
@@ -792,6 +1181,12 @@ private:
                 return;
             const bool fits = unit.kind == FITCC_UNIT_GROUP ? lay_out_group(unit, anchor, false, sites, &failure)
                                                             : lay_out_fixed(unit, anchor, sites, &failure);
+            // A place where the unit alone breaks a limit of its LAB holds it in no layout.
+            if (fits && !lab_admits(unit.kind == FITCC_UNIT_GROUP ? group_reservation(unit, anchor) : sites, nullptr,
+                                    &lab_refusal)) {
+                refused_by_lab = true;
+                return;
+            }
             if (fits) {
                 int wanted = 0;
                 for (const auto& site : sites)
@@ -808,7 +1203,12 @@ private:
                 unit.candidates.push_back(anchor);
             return true;
         }
-        if (!any) {
+        if (refused_by_lab && !failed) {
+            post_placement_error(FITCC_LOCATION_BREAKS_UNIT_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!: its LAB cannot hold it there together "
+                                 "with the rest of its unit (%3!s!)/EFITCC_LOCATION_BREAKS_UNIT",
+                                 name(unit.pivot), binding.get_descriptive_string(), lab_refusal);
+        } else if (!any) {
             post_location_missing(m_design, pivot, binding);
         } else if (!any_legal) {
             post_location_illegal(m_design, pivot, binding);
@@ -872,6 +1272,10 @@ private:
                 }
                 std::sort(detail.begin(), detail.end());
             }
+            // Units whose atoms the LAB rule counts differ by their atoms' signals: each is a
+            // class of its own.
+            if (counted_by_rule(unit))
+                detail.emplace_back(-1, u);
             return FITCC_SHAPE(static_cast<int>(unit.kind), unit.cells.size(), std::move(detail));
         };
         std::vector<int> order = constrained;
@@ -908,7 +1312,7 @@ private:
             if (i + 1 < n && class_previous[i + 1] == static_cast<int>(i))
                 class_remaining[i] = class_remaining[i + 1] + 1;
 
-        std::vector<int> level_of(m_units.size(), -1);
+        std::vector<int>& level_of = m_level_of;
         std::vector<std::size_t> next_value(n, 0);
         std::vector<std::size_t> value(n, 0);  // the candidate position each level took
         std::vector<std::vector<int>> conflicts(n);
@@ -918,6 +1322,11 @@ private:
         int origin = -1;  // the unit whose dead end, reached going forward, started the last backing up
         FITCC_SITES sites;
         FITCC_SITES probe;
+        // The level of the unit holding a site or a LAB's counted atom (-1: none of this search).
+        const auto level_holding = [&](int holder) {
+            return holder >= 0 && holder < static_cast<int>(m_units.size()) ? level_of[static_cast<std::size_t>(holder)] : -1;
+        };
+        std::vector<int> culprits;
         const auto add_conflict = [&](std::size_t level, int with) {
             if (with >= 0 && std::find(conflicts[level].begin(), conflicts[level].end(), with) == conflicts[level].end())
                 conflicts[level].push_back(with);
@@ -930,17 +1339,30 @@ private:
                     groups.push_back(&unit_at(g));
             return groups;
         };
+        // Whether the LAB rule refuses the sites in their LABs; the levels holding the counted
+        // atoms of a LAB that refuses are to blame.
+        const auto rule_blocks = [&](std::size_t level, const FITCC_SITES& laid_out) {
+            culprits.clear();
+            if (lab_admits(laid_out, &culprits, nullptr))
+                return false;
+            for (const int holder : culprits)
+                add_conflict(level, level_holding(holder));
+            return true;
+        };
         // The levels holding the sites of the unit's layout at `anchor` (none: it fits).  A group
         // fits in a column while its registers and those of the groups placed there still find
-        // free sites; else every level holding a site of the column or a group there is to blame.
+        // free sites, and the column's LAB admits its registers; else every level holding a site
+        // of the column or a group there is to blame.  A fixed layout fits on free sites whose LABs
+        // admit it.
         const auto blockers = [&](std::size_t level, int anchor) {
             const FITCC_UNIT& unit = unit_at(order[level]);
+            m_work += 1;
             if (unit.kind == FITCC_UNIT_GROUP) {
                 if (lay_out_column(anchor, groups_in(anchor, unit), true, nullptr, nullptr))
-                    return false;
+                    return rule_blocks(level, group_reservation(unit, anchor));
                 for_each_in_column(anchor, [&](int index) {
                     if (!is_free(index))
-                        add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
+                        add_conflict(level, level_holding(m_holder[static_cast<std::size_t>(index)]));
                 });
                 if (const auto found = reserved.find(anchor); found != reserved.end())
                     for (const int g : found->second)
@@ -949,18 +1371,26 @@ private:
             }
             bool blocked = false;
             lay_out_fixed(unit, anchor, sites, nullptr);
+            m_work += sites.size();
             for (const auto& [atom_id, index] : sites)
                 if (!is_free(index)) {
-                    add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
+                    add_conflict(level, level_holding(m_holder[static_cast<std::size_t>(index)]));
                     blocked = true;
                 }
-            return blocked;
+            return blocked || rule_blocks(level, sites);
         };
+        std::vector<FITCC_SITES> reservation(n);  // by group level: the sites standing for its registers
+        FITCC_LAB_DEMAND* demand_of = nullptr;      // the capacity by LAB (set below)
         const auto unplace = [&](std::size_t level) {
+            const int u = order[level];
+            if (unit_at(u).kind != FITCC_UNIT_GROUP && level_of[static_cast<std::size_t>(u)] >= 0)
+                demand_take(*demand_of, level, taken[level], +1);
             for (const auto& site : taken[level])
                 m_holder[static_cast<std::size_t>(site.second)] = -1;
+            lab_remove(taken[level], u);
             taken[level].clear();
-            const int u = order[level];
+            lab_remove(reservation[level], u);
+            reservation[level].clear();
             if (unit_at(u).kind == FITCC_UNIT_GROUP && level_of[static_cast<std::size_t>(u)] >= 0) {
                 std::vector<int>& held = reserved[unit_at(u).candidates[value[level]]];
                 held.erase(std::find(held.begin(), held.end(), u));
@@ -986,9 +1416,22 @@ private:
                 level_of_item[item] = level;
         std::vector<int> matched_site(items, -1);                           // by item: the site it holds
         std::vector<std::size_t> matched_value(items, 0);                   // by fixed layout's item: its candidate
-        std::vector<int> owner(static_cast<std::size_t>(m_locations), -1);  // by site: the item holding it
-        std::vector<std::size_t> stamp(static_cast<std::size_t>(m_locations), 0);
-        std::size_t round = 0;
+        std::vector<int>& owner = m_owner;  // by site: the item holding it
+        std::vector<std::size_t>& stamp = m_stamp;
+        std::size_t& round = m_round;
+        // The arrays over every site and unit are the placer's, shared by the searches of its
+        // parts: each search leaves them as it found them.
+        struct FITCC_SEARCH_CLEANUP
+        {
+            std::function<void()> clean;
+            ~FITCC_SEARCH_CLEANUP() { clean(); }
+        } cleanup{[&]() {
+            for (std::size_t item = 0; item < items; ++item)
+                if (matched_site[item] >= 0)
+                    owner[static_cast<std::size_t>(matched_site[item])] = -1;
+            for (const int u : order)
+                level_of[static_cast<std::size_t>(u)] = -1;
+        }};
         // The key site of the level's layout at candidate `v`, -1 when a site of it is taken.
         const auto free_key = [&](std::size_t level, std::size_t v) {
             const FITCC_UNIT& unit = unit_at(order[level]);
@@ -1045,9 +1488,11 @@ private:
                 return true;
             };
             if (unit.kind != FITCC_UNIT_GROUP) {
-                for (std::size_t v = 0; v < unit.candidates.size(); ++v)
+                for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+                    ++m_work;
                     if (const int key = free_key(level, v); key >= 0 && offer(key, v))
                         return true;
+                }
                 return false;
             }
             const int reg = register_of(item);
@@ -1143,7 +1588,12 @@ private:
         };
         // -1 when the levels from `from` on can be matched; else the unit of the last that cannot
         // (the one left without a place).
+        FITCC_LAB_DEMAND demand;
+        demand_build(order, demand);
+        demand_of = &demand;
         const auto unmatched_from = [&](std::size_t from) {
+            if (const int short_of = demand_short(demand, order, from); short_of >= 0)
+                return short_of;
             for (std::size_t item = first_item[from]; item < items; ++item)
                 if (matched_site[item] >= 0 && !still_free(item))
                     unmatch_item(item);
@@ -1157,7 +1607,6 @@ private:
             }
             return short_of >= 0 ? short_of : groups_short_from(from);
         };
-        std::size_t steps = 0;
         std::size_t i = 0;
         while (i < n) {
             const int u = order[i];
@@ -1179,12 +1628,8 @@ private:
                     continue;
                 }
             }
-            if (++steps > FITCC_SEARCH_STEP_LIMIT) {
-                post_placement_error(FITCC_PLACEMENT_SEARCH_ABANDONED_ID,
-                                     "Can't place the nodes with location assignments: the search for a placement that "
-                                     "holds them all was abandoned after %1!d! steps, before it found one or showed that "
-                                     "none exists/EFITCC_PLACEMENT_SEARCH_ABANDONED",
-                                     static_cast<int>(FITCC_SEARCH_STEP_LIMIT));
+            if (m_work > FITCC_SEARCH_WORK_LIMIT) {
+                report_search_abandoned(constrained);
                 return false;
             }
             std::size_t from = next_value[i];
@@ -1214,11 +1659,15 @@ private:
                     continue;
                 if (group) {
                     reserved[anchor].push_back(u);
+                    reservation[i] = group_reservation(unit, anchor);
+                    lab_add(reservation[i], u);
                 } else {
                     lay_out_fixed(unit, anchor, sites, nullptr);
                     for (const auto& site : sites)
                         m_holder[static_cast<std::size_t>(site.second)] = u;
                     taken[i] = sites;
+                    lab_add(sites, u);
+                    demand_take(demand, i, sites, -1);
                 }
                 unmatch(i);
                 level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
@@ -1270,9 +1719,12 @@ private:
                 groups.push_back(&unit_at(g));
             const bool laid_out = lay_out_column(anchor, groups, true, &sites, nullptr);
             HALVARDT_ASSERT(laid_out);
+            for (const int g : held)
+                lab_remove(group_reservation(unit_at(g), anchor), g);
             for (const auto& site : sites) {
                 m_holder[static_cast<std::size_t>(site.second)] = unit_of(site.first);
                 m_placed.push_back(site);
+                lab_add({site}, unit_of(site.first));
             }
         }
         return true;
@@ -1285,6 +1737,10 @@ private:
     void report_search_failure(int u, const std::vector<int>& constrained)
     {
         const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+        if (unit.pivot < 0) {
+            post_unit_unplaced(u);
+            return;
+        }
         std::vector<char> wanted(static_cast<std::size_t>(m_locations), 0);
         FITCC_SITES sites;
         // The sites the unit may take at `anchor`: its layout's, or a group's column's sites
@@ -1308,7 +1764,7 @@ private:
                 wanted[static_cast<std::size_t>(site.second)] = 1;
         std::vector<int> takers;
         for (const int other : constrained) {
-            if (other == u)
+            if (other == u || m_units[static_cast<std::size_t>(other)].pivot < 0)
                 continue;
             const FITCC_UNIT& of = m_units[static_cast<std::size_t>(other)];
             bool takes = false;
@@ -1321,6 +1777,25 @@ private:
         const int pivot = unit.pivot;
         const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(pivot)];
         const std::string where = binding.get_descriptive_string();
+        // No other unit takes its sites: the units whose counted atoms share its LABs, when the
+        // LAB rule refuses them together there.
+        if (takers.empty() && m_rule != nullptr && !unit.candidates.empty()) {
+            std::string refusal;
+            const std::vector<int> sharers = lab_sharers(u, constrained, refusal);
+            if (!sharers.empty()) {
+                std::string nodes;
+                for (std::size_t t = 0; t < sharers.size(); ++t) {
+                    const FITCC_UNIT& of = m_units[static_cast<std::size_t>(sharers[t])];
+                    nodes += std::string(t == 0 ? "" : t + 1 == sharers.size() ? " and " : ", ") + "\"" + name(of.pivot) +
+                             "\" at " + m_binding[static_cast<std::size_t>(of.pivot)]->get_descriptive_string();
+                }
+                post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                                     "Can't place node \"%1!s!\" at location %2!s!: no placement keeps the limits of its "
+                                     "LAB together with %3!s! %4!s! (%5!s!)/EFITCC_LOCATION_ASSIGNED_TWICE",
+                                     name(pivot), where, sharers.size() == 1 ? "node" : "nodes", nodes, refusal);
+                return;
+            }
+        }
         // Each of the unit's candidates holds it alone, and the capacity check counts only the
         // sites of its candidates, so it is left without a place only where other units take
         // them; should none be found, the refusal still stands, without naming any.
@@ -1368,6 +1843,79 @@ private:
                              name(pivot), where, nodes);
     }
 
+    // Error 298006: the search of a part was abandoned when its work ran out; it names the
+    // part's units, each by its member with the binding location that places it, with that
+    // location (a unit without one by its first atom).
+    void report_search_abandoned(const std::vector<int>& part) const
+    {
+        std::string nodes;
+        for (std::size_t t = 0; t < part.size(); ++t) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(part[t])];
+            nodes += std::string(t == 0 ? "" : t + 1 == part.size() ? " and " : ", ") + "\"" +
+                     name(unit.pivot >= 0 ? unit.pivot : unit.cells.front()) + "\"";
+            if (unit.pivot >= 0)
+                nodes += " at " + m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string();
+        }
+        post_placement_error(FITCC_PLACEMENT_SEARCH_ABANDONED_ID,
+                             "Can't place %1!s! %2!s!: the search for a placement that holds them all was abandoned "
+                             "when its work ran out, before it found one or showed that none exists/"
+                             "EFITCC_PLACEMENT_SEARCH_ABANDONED",
+                             part.size() == 1 ? "node" : "nodes", nodes);
+    }
+
+    // The units of `constrained` whose candidates put atoms the LAB rule counts into a LAB where
+    // the candidates of unit `u` put some, with the rule's refusal of the first LAB that, filled
+    // with the first candidates of all of them, it refuses (none: no unit).
+    std::vector<int> lab_sharers(int u, const std::vector<int>& constrained, std::string& refusal) const
+    {
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        std::vector<std::pair<int, int>> columns;
+        const auto laid_out = [&](const FITCC_UNIT& of, int anchor) {
+            FITCC_SITES sites;
+            if (of.kind == FITCC_UNIT_GROUP)
+                sites = group_reservation(of, anchor);
+            else
+                lay_out_fixed(of, anchor, sites, nullptr);
+            return sites;
+        };
+        const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+        std::map<std::uint64_t, std::pair<int, int>> labs;  // the unit's LABs, with their places
+        for (const int anchor : unit.candidates) {
+            columns.clear();
+            counted_atoms(laid_out(unit, anchor), counted, &columns);
+            for (std::size_t k = 0; k < counted.size(); ++k)
+                labs.emplace(counted[k].first, columns[k]);
+        }
+        std::vector<int> sharers;
+        std::map<std::uint64_t, std::vector<FITCC_LAB_ATOM>> filled;
+        counted_atoms(laid_out(unit, unit.candidates.front()), counted, nullptr);
+        for (const auto& [key, atom] : counted)
+            filled[key].push_back(atom);
+        for (const int other : constrained) {
+            const FITCC_UNIT& of = m_units[static_cast<std::size_t>(other)];
+            if (other == u || of.pivot < 0 || of.candidates.empty())
+                continue;
+            bool shares = false;
+            for (std::size_t v = 0; !shares && v < of.candidates.size(); ++v) {
+                counted_atoms(laid_out(of, of.candidates[v]), counted, nullptr);
+                shares = std::any_of(counted.begin(), counted.end(), [&](const auto& entry) { return labs.count(entry.first) != 0; });
+            }
+            if (!shares)
+                continue;
+            sharers.push_back(other);
+            counted_atoms(laid_out(of, of.candidates.front()), counted, nullptr);
+            for (const auto& [key, atom] : counted)
+                filled[key].push_back(atom);
+        }
+        for (const auto& [key, atoms] : filled) {
+            const auto lab = labs.find(key);
+            if (lab != labs.end() && !m_rule->admits(m_device, m_design, lab->second.first, lab->second.second, atoms, &refusal))
+                return sharers;
+        }
+        refusal = "the LAB rule refuses them together";
+        return sharers;
+    }
+
     // Warning 298005 for each member of a constrained unit whose location of another source the
     // unit did not keep.
     void post_ignored_locations(const std::vector<int>& constrained) const
@@ -1395,120 +1943,301 @@ private:
 
     // ---- the units without a binding location --------------------------------------------
 
-    void take(int u, const FITCC_SITES& sites)
+    // One level of the search over the units without a binding location: the unit and where its
+    // candidates go on.  Its candidates are the anchors its preferences name (best-ranked first),
+    // then those in their columns, then every location in index order whose element is the one
+    // its first atom's type is placed in.
+    struct FITCC_FREE_LEVEL
     {
-        for (const auto& site : sites) {
-            m_holder[static_cast<std::size_t>(site.second)] = u;
-            m_placed.push_back(site);
-        }
-        m_done[static_cast<std::size_t>(u)] = 1;
+        int unit = -1;  // -1: the level starts afresh when reached
+        std::vector<int> preferred;
+        std::size_t next_preferred = 0;
+        int next_index = 0;
+        std::uint64_t last_column = UINT64_MAX;  // a group's column tried last by the scan
+        FITCC_SITES sites;                        // where the unit is placed
+    };
+
+    // The element the unit's first atom is placed in; 0 when the device has none.
+    DEV_ELEMENT_ENUM anchor_element(const FITCC_UNIT& unit) const
+    {
+        return m_device.get_element_enum(m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type());
     }
 
-    // Every free unit with a preference (of the user's source, or only of others) at its
-    // best-ranked free place among those its preferences name, else in their columns.
-    void place_preferred(bool users)
+    // The anchors the unit's preferences name, best-ranked first (then by location index), and
+    // after them those of their columns that can take its first atom, ranked the same way.
+    std::vector<int> preferred_anchors(const FITCC_UNIT& unit) const
     {
+        std::vector<std::pair<int, int>> named;   // (-rank, anchor)
+        std::vector<std::pair<int, int>> inside;  // (-rank, anchor) in their columns
+        if (!unit.any_preference)
+            return {};
         FITCC_SITES sites;
-        std::vector<int> anchors;
-        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
-            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-            if (unit.pivot >= 0 || m_done[static_cast<std::size_t>(u)] != 0 || !unit.any_preference || unit.user_preference != users)
+        const auto ranked = [&](int anchor) {
+            if (unit.kind == FITCC_UNIT_GROUP)
+                return lay_out_group(unit, anchor, false, sites, nullptr) ? rank(sites) : INT_MIN;
+            return lay_out_fixed(unit, anchor, sites, nullptr) ? rank(sites) : INT_MIN;
+        };
+        std::vector<std::pair<int, int>> columns;
+        for (const int member : unit.members) {
+            const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
+            if (preference == nullptr || !preference->is_specified_exactly())
                 continue;
-            anchors.clear();
-            std::vector<std::pair<int, int>> columns;
-            for (const int member : unit.members) {
-                const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
-                if (preference == nullptr || !preference->is_specified_exactly())
-                    continue;
-                const int index =
-                    m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
-                if (index < 0)
-                    continue;
-                const int anchor = unit.kind == FITCC_UNIT_GROUP ? column_anchor(preference->get_x(), preference->get_y())
-                                                                : anchor_for(unit, member, index);
-                if (anchor >= 0)
-                    anchors.push_back(anchor);
-                int x = 0;
-                int y = 0;
-                int z = 0;
-                if (anchor >= 0 && location_of(anchor, x, y, z))
-                    columns.emplace_back(x, y);
-            }
-            int best = -1;
-            int best_rank = -1;
-            FITCC_SITES best_sites;
-            const auto consider = [&](int anchor) {
-                if (!lay_out_free(unit, anchor, sites))
-                    return;
-                const int score = rank(sites);
-                if (score > best_rank || (score == best_rank && anchor < best)) {
-                    best = anchor;
-                    best_rank = score;
-                    best_sites = sites;
-                }
-            };
-            for (const int anchor : anchors)
-                consider(anchor);
-            if (best < 0 && unit.kind != FITCC_UNIT_GROUP)
-                for (const auto& [x, y] : columns)
-                    for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
-                        if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
-                            ++seen;
-                            if (legal_at(unit.cells.front(), index))
-                                consider(index);
-                        }
-            if (best >= 0)
-                take(u, best_sites);
-        }
-    }
-
-    // The general placer: every unit still without a place (the chains first) at the first free
-    // location (in location index order) whose element is the one its first atom's type is placed in and
-    // where it fits whole.
-    void place_rest()
-    {
-        const auto fits = [&](CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) {
+            const int index = m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
+            if (index < 0)
+                continue;
+            const int anchor = unit.kind == FITCC_UNIT_GROUP ? column_anchor(preference->get_x(), preference->get_y())
+                                                            : anchor_for(unit, member, index);
             int x = 0;
             int y = 0;
             int z = 0;
-            return is_free(index) && location_of(index, x, y, z) && m_device.get_sub_location_type(x, y, z) == element &&
-                   m_device.can_atom_type_be_placed_at_location(type, x, y, z);
-        };
-        // The first location not yet tried, per type: of single atoms, of chains' and of other
-        // units' first atoms (a unit does not fit before the location where the last one went).
-        std::map<CDB_ATOM_TYPE, int> cursor;
-        std::map<CDB_ATOM_TYPE, int> unit_cursor;
-        std::map<CDB_ATOM_TYPE, int> chain_cursor;
-        FITCC_SITES sites;
-        // Chains first: they need the longest runs of free sites.
+            if (anchor < 0 || !location_of(anchor, x, y, z))
+                continue;
+            if (const int score = ranked(anchor); score != INT_MIN)
+                named.emplace_back(-score, anchor);
+            if (unit.kind != FITCC_UNIT_GROUP)
+                columns.emplace_back(x, y);
+        }
+        for (const auto& [x, y] : columns)
+            for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
+                if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
+                    ++seen;
+                    if (legal_at(unit.cells.front(), index))
+                        if (const int score = ranked(index); score != INT_MIN)
+                            inside.emplace_back(-score, index);
+                }
+        std::sort(named.begin(), named.end());
+        std::sort(inside.begin(), inside.end());
+        std::vector<int> anchors;
+        for (const auto& ranked_anchor : named)
+            if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
+                anchors.push_back(ranked_anchor.second);
+        for (const auto& ranked_anchor : inside)
+            if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
+                anchors.push_back(ranked_anchor.second);
+        return anchors;
+    }
+
+    // Whether `index` may anchor a unit whose first atom is of `type`: free, of the element that
+    // holds the type, and legal for it.
+    bool anchor_fits(CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        return is_free(index) && location_of(index, x, y, z) && m_device.get_sub_location_type(x, y, z) == element &&
+               m_device.can_atom_type_be_placed_at_location(type, x, y, z);
+    }
+
+    // The level's next candidate, from where it left off, at which the unit lies on free sites
+    // whose LABs admit it (its sites in level.sites); false when none is left.  The scan starts
+    // at the type's first open location: every location before it is held or cannot take the
+    // type, whichever unit asks.
+    bool next_free_place(FITCC_FREE_LEVEL& level)
+    {
+        const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(level.unit)];
+        while (level.next_preferred < level.preferred.size()) {
+            const int anchor = level.preferred[level.next_preferred++];
+            ++m_work;
+            if (lay_out_free(unit, anchor, level.sites) && lab_admits(level.sites, nullptr, nullptr))
+                return true;
+        }
+        const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+        const DEV_ELEMENT_ENUM element = anchor_element(unit);
+        if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+            return false;
+        int& open = m_first_open[type];
+        for (int index = std::max(level.next_index, open); index < m_locations && m_work <= FITCC_SEARCH_WORK_LIMIT; ++index) {
+            level.next_index = index + 1;
+            ++m_work;
+            if (!anchor_fits(type, element, index)) {
+                if (index == open)
+                    ++open;
+                continue;
+            }
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                location_of(index, x, y, z);
+                if (column_key(x, y) == level.last_column)
+                    continue;
+                level.last_column = column_key(x, y);
+            }
+            if (lay_out_free(unit, index, level.sites) && lab_admits(level.sites, nullptr, nullptr))
+                return true;
+        }
+        return false;
+    }
+
+    // The unit takes its sites; and gives them back (its locations open again for the scans).
+    void hold(const FITCC_SITES& sites, int u)
+    {
+        for (const auto& site : sites)
+            m_holder[static_cast<std::size_t>(site.second)] = u;
+        lab_add(sites, u);
+    }
+    void release(const FITCC_SITES& sites, int u)
+    {
+        for (const auto& site : sites) {
+            m_holder[static_cast<std::size_t>(site.second)] = -1;
+            for (auto& open : m_first_open)
+                open.second = std::min(open.second, site.second);
+        }
+        lab_remove(sites, u);
+    }
+
+    // The units without a binding location, in the order the search takes them: those with a
+    // preference of the user's source, then those with one of another source, then the chains
+    // (which need the longest runs of free sites), then the rest; each in unit order.  A unit
+    // placed before the placement, or whose first atom's type the device has no element for, is
+    // not among them.
+    std::vector<int> free_units_in_order() const
+    {
         std::vector<int> order;
-        for (const bool chains : {true, false})
-            for (int u = 0; u < static_cast<int>(m_units.size()); ++u)
-                if ((m_units[static_cast<std::size_t>(u)].kind == FITCC_UNIT_CHAIN) == chains)
+        for (int tier = 0; tier < 4; ++tier)
+            for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
+                const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+                if (unit.pivot >= 0 || m_done[static_cast<std::size_t>(u)] != 0 || m_promoted[static_cast<std::size_t>(u)] != 0 ||
+                    (anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0) && !unit.any_preference))
+                    continue;
+                const int of = unit.user_preference ? 0 : unit.any_preference ? 1 : unit.kind == FITCC_UNIT_CHAIN ? 2 : 3;
+                if (of == tier)
                     order.push_back(u);
+            }
+        return order;
+    }
+
+    // Capacity of the free units: each cell takes a site of its first atom's element; -1 when
+    // the free sites of every element suffice, else the last unit in `order` whose cells find
+    // none left.
+    int free_capacity_short(const std::vector<int>& order) const
+    {
+        std::map<DEV_ELEMENT_ENUM, long> free_sites;
+        for (int index = 0; index < m_locations; ++index) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (is_free(index) && location_of(index, x, y, z))
+                ++free_sites[m_device.get_sub_location_type(x, y, z)];
+        }
+        int short_of = -1;
         for (const int u : order) {
             const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-            if (m_done[static_cast<std::size_t>(u)] != 0 || unit.pivot >= 0)
+            if (unit.kind == FITCC_UNIT_GROUP || anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
                 continue;
-            const CDB_ATOM_NODE* first = m_design.get_cdb_atom_node(unit.cells.front());
-            const CDB_ATOM_TYPE type = first->get_atom_type();
-            const DEV_ELEMENT_ENUM element = m_device.get_element_enum(type);
-            if (element == static_cast<DEV_ELEMENT_ENUM>(0))
-                continue;
-            const bool alone = unit.members.size() == 1;
-            int& from = alone ? cursor[type] : unit.kind == FITCC_UNIT_CHAIN ? chain_cursor[type] : unit_cursor[type];
-            for (int index = from; index < m_locations; ++index) {
-                if (!fits(type, element, index))
-                    continue;
-                if (alone)
-                    sites.assign(1, {unit.cells.front(), index});
-                else if (!lay_out_free(unit, index, sites))
-                    continue;
-                take(u, sites);
-                from = unit.kind == FITCC_UNIT_GROUP ? from : index + 1;
-                break;
-            }
+            long& left = free_sites[anchor_element(unit)];
+            left -= static_cast<long>(unit.cells.size());
+            if (left < 0)
+                short_of = u;
         }
+        return short_of;
+    }
+
+    // Error 298008: the unit (named by its first atom) is left without a place.
+    void post_unit_unplaced(int u) const
+    {
+        const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+        post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                             "Can't place node \"%1!s!\": no placement of the device holds it together with the other "
+                             "nodes, the rest of its logic element, carry chain or DDIO register group "
+                             "included/EFITCC_NODE_NOT_PLACED",
+                             name(unit.cells.front()));
+    }
+
+    // Places every unit without a binding location on the sites the searched units left, by a
+    // search over them (see fitcc_placement.h): each level takes its unit's next candidate on
+    // free sites whose LABs admit it, and a unit that finds none sends the search back to the
+    // level before it; a unit whose first atom's type the device has no element for takes its
+    // preferred places only, else stays unplaced.  -1 when every unit has its place; else the
+    // unit left without one (the deepest level that found none), or -2 with the error posted
+    // when the free sites are too few for them.
+    int place_free_units()
+    {
+        const std::vector<int> order = free_units_in_order();
+        if (const int short_of = free_capacity_short(order); short_of >= 0) {
+            post_unit_unplaced(short_of);
+            return -2;
+        }
+        std::vector<FITCC_FREE_LEVEL> levels(order.size());
+        std::vector<char> optional(order.size(), 0);   // may stay unplaced
+        std::vector<char> unplaced(order.size(), 0);   // took "no place" as its last choice
+        for (std::size_t i = 0; i < order.size(); ++i)
+            optional[i] = anchor_element(m_units[static_cast<std::size_t>(order[i])]) == static_cast<DEV_ELEMENT_ENUM>(0) ? 1 : 0;
+        std::size_t deepest = 0;
+        std::size_t i = 0;
+        while (i < levels.size()) {
+            FITCC_FREE_LEVEL& level = levels[i];
+            if (level.unit < 0) {
+                level = FITCC_FREE_LEVEL();
+                level.unit = order[i];
+                level.preferred = preferred_anchors(m_units[static_cast<std::size_t>(order[i])]);
+                unplaced[i] = 0;
+            }
+            if (unplaced[i] == 0 && next_free_place(level)) {
+                hold(level.sites, level.unit);
+                ++i;
+                continue;
+            }
+            if (optional[i] != 0 && unplaced[i] == 0) {
+                unplaced[i] = 1;
+                level.sites.clear();
+                ++i;
+                continue;
+            }
+            deepest = std::max(deepest, i);
+            level.unit = -1;
+            if (i == 0 || m_work > FITCC_SEARCH_WORK_LIMIT)
+                return order[deepest];
+            --i;
+            release(levels[i].sites, levels[i].unit);
+        }
+        for (const FITCC_FREE_LEVEL& level : levels)
+            m_placed.insert(m_placed.end(), level.sites.begin(), level.sites.end());
+        return -1;
+    }
+
+    // The placement checked whole before it is answered: every member of a unit whose first atom
+    // the device has an element for is placed (else error 298008 names it), no site holds two
+    // atoms, each atom is on a site that can take it inside its binding location, and every LAB
+    // admits what it holds.
+    bool placement_is_whole() const
+    {
+        std::vector<int> site_of(m_unit_of.size(), -1);
+        std::vector<int> atom_at(static_cast<std::size_t>(m_locations), -1);
+        for (const auto& [atom_id, index] : m_placed) {
+            HALVARDT_ASSERT(atom_at[static_cast<std::size_t>(index)] < 0 && site_of[static_cast<std::size_t>(atom_id)] < 0);
+            atom_at[static_cast<std::size_t>(index)] = atom_id;
+            site_of[static_cast<std::size_t>(atom_id)] = index;
+            HALVARDT_ASSERT(legal_at(atom_id, index) && binding_holds(atom_id, index));
+        }
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const FITCC_UNIT& unit = m_units[u];
+            if (m_done[u] != 0 || anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
+                continue;
+            for (const int member : unit.members)
+                if (site_of[static_cast<std::size_t>(member)] < 0) {
+                    post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                                         "Can't place node \"%1!s!\": no placement of the device holds it together with "
+                                         "the other nodes, the rest of its logic element, carry chain or DDIO register "
+                                         "group included/EFITCC_NODE_NOT_PLACED",
+                                         name(member));
+                    return false;
+                }
+        }
+        if (m_rule != nullptr) {
+            std::map<std::uint64_t, std::vector<FITCC_LAB_ATOM>> labs;
+            std::map<std::uint64_t, std::pair<int, int>> places;
+            std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+            std::vector<std::pair<int, int>> columns;
+            counted_atoms(m_placed, counted, &columns);
+            for (std::size_t k = 0; k < counted.size(); ++k) {
+                labs[counted[k].first].push_back(counted[k].second);
+                places[counted[k].first] = columns[k];
+            }
+            for (const auto& [key, atoms] : labs)
+                HALVARDT_ASSERT(m_rule->admits(m_device, m_design, places[key].first, places[key].second, atoms, nullptr));
+        }
+        return true;
     }
 
     const FITCC_DEVICE& m_device;
@@ -1519,6 +2248,18 @@ private:
     std::vector<int> m_holder;                                   // by location index: the unit there, -1 none
     std::vector<char> m_wanted;                                  // by location index: a free unit prefers it
     std::vector<char> m_done;                                    // by unit: placed by a free pass
+    const FITCC_LAB_RULE* m_rule = FITCC_LAB_RULE::registered_rule();  // null: only the site rules
+    // By LAB (column_key): the counted atoms it holds, each with the unit holding it.
+    std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
+    mutable std::size_t m_work = 0;                              // the search's cost so far
+    std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
+    std::vector<char> m_promoted;                                // by unit: free, but searched with the constrained
+    // Shared by the searches of the parts (see search): by unit its level, by site the matching's
+    // item holding it and the round that last visited it.
+    std::vector<int> m_level_of;
+    std::vector<int> m_owner;
+    std::vector<std::size_t> m_stamp;
+    std::size_t m_round = 0;
     FITCC_SITES m_placed;
     std::unique_ptr<FITCC_GRID_AREAS> m_areas;
 };
