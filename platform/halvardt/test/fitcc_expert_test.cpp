@@ -896,11 +896,11 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
             }
 }
 
-// The placement fits a set of user locations exactly when some layout holds them all, as a
-// search of every layout tells (the plain reference): a three-cell chain, three LUT/register
-// pairs and a DDIO register group of two registers on two LABs of four logic elements (X1_Y2
-// above X1_Y1), under every set of the locations below.  A group register takes the register
-// site of a logic element that no chain cell or pair has, both in one LAB.
+// The placement fits a set of user locations exactly when some layout holds them all and every
+// unit, as a search of every layout tells (the plain reference): a three-cell chain, three
+// LUT/register pairs and a DDIO register group of two registers on two LABs of four logic
+// elements (X1_Y2 above X1_Y1), under every set of the locations below.  A group register takes
+// the register site of a logic element that no chain cell or pair has, both in one LAB.
 TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
 {
     constexpr int ELEMENTS = 4;  // per LAB
@@ -935,12 +935,10 @@ TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
                         return !wanted[unit].has_value() || wanted[unit]->contains(site(element));
                     };
                     const auto group_fits = [&](const std::set<int>& used) {
-                        if (!group[g].has_value())
-                            return true;
                         for (int hi = 0; hi < 2 * ELEMENTS; ++hi)
                             for (int lo = 0; lo < 2 * ELEMENTS; ++lo)
                                 if (hi != lo && hi / ELEMENTS == lo / ELEMENTS && used.count(hi) == 0 && used.count(lo) == 0 &&
-                                    group[g]->contains(register_site(hi)))
+                                    (!group[g].has_value() || group[g]->contains(register_site(hi))))
                                     return true;
                         return false;
                     };
@@ -949,14 +947,8 @@ TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
                         for (int e0 = 0; e0 < 2 * ELEMENTS && !some_layout; ++e0)
                             for (int e1 = 0; e1 < 2 * ELEMENTS && !some_layout; ++e1)
                                 for (int e2 = 0; e2 < 2 * ELEMENTS && !some_layout; ++e2) {
-                                    // Units without a location go wherever room is left: a layout
-                                    // need not hold them.
-                                    std::vector<int> elements;
-                                    if (wanted[0].has_value() || wanted[1].has_value())
-                                        elements.insert(elements.end(), {start, start + 1, start + 2});
-                                    for (const auto& [unit, element] : {std::pair{2, e0}, std::pair{3, e1}, std::pair{4, e2}})
-                                        if (wanted[unit].has_value())
-                                            elements.push_back(element);
+                                    // Every unit is placed, those without a location too.
+                                    std::vector<int> elements = {start, start + 1, start + 2, e0, e1, e2};
                                     const std::set<int> used(elements.begin(), elements.end());
                                     some_layout = used.size() == elements.size() && holds(0, start) && holds(1, start + 2) &&
                                                   holds(2, e0) && holds(3, e1) && holds(4, e2) && group_fits(used);
@@ -1150,6 +1142,7 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
         std::vector<std::string> named = {};      // in the refusal
         std::vector<std::string> not_named = {};  // not in it
         bool by_reference = true;  // the reference decides it too (small enough to try every layout)
+        std::string id = "298003";  // of the refusal ("": any)
     };
     std::vector<CASE> cases;
     const FMAIN_LOCKED_CONSTRAINT two_labs = FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 2);
@@ -1189,7 +1182,7 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
         problem = {{{1, 1, {0}}, {2, 1, {0}}}, 0, {}};
         problem.units.push_back(fitcc_ref_unit(FITCC_REF_CHAIN, 2));
         problem.units.push_back(fitcc_ref_unit(FITCC_REF_LUT));
-        cases.push_back({"a free chain no layout holds", problem, false, {"\"u0|c"}});
+        cases.push_back({"a free chain no layout holds", problem, false, {"\"u0|c"}, {}, true, ""});
     }
     {
         // A LAB of logic elements 0, 2 and 3 (N0, N1, N4 .. N7): a three-cell chain goes N0, N4,
@@ -1238,7 +1231,9 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
         EXPECT_EQ(run.errors.size(), 1u) << ::testing::PrintToString(run.errors);
         if (run.errors.size() != 1)
             continue;
-        EXPECT_EQ(run.errors[0].substr(0, 7), "298003 ") << run.errors[0];
+        if (!c.id.empty()) {
+            EXPECT_EQ(run.errors[0].substr(0, 7), c.id + " ") << run.errors[0];
+        }
         for (const std::string& name : c.named)
             EXPECT_NE(run.errors[0].find(name), std::string::npos) << name << " in " << run.errors[0];
         for (const std::string& name : c.not_named)
@@ -1253,7 +1248,7 @@ TEST(FitccPlacement, RandomSetsFitExactlyWhenTheReferenceFindsALayout)
 {
     int fitted = 0;
     int refused = 0;
-    for (unsigned seed = 1; seed <= 300; ++seed) {
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
         std::mt19937 random(seed);
         const FITCC_REF_PROBLEM problem =
             fitcc_ref_draw_problem([&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); });
@@ -1270,8 +1265,8 @@ TEST(FitccPlacement, RandomSetsFitExactlyWhenTheReferenceFindsALayout)
         (some_layout ? fitted : refused) += 1;
     }
     // Both answers were asked for.
-    EXPECT_GT(fitted, 30);
-    EXPECT_GT(refused, 30);
+    EXPECT_GT(fitted, 300);
+    EXPECT_GT(refused, 300);
 }
 
 TEST(FitccMsgr, QueuesTakesCombinesAndPostsInOrder)

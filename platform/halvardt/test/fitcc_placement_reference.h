@@ -474,6 +474,14 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_problem(const std::function<int(int)>& n
         default: return FMAIN_LOCKED_CONSTRAINT::make_region(1, y, columns, y);
         }
     };
+    // The builder's location of a member: a site of its kind, or its LAB (a user location that
+    // names no site of the member's kind refuses the fit before the placement, also where it
+    // only ranks a unit's places).
+    const auto builder_location = [&](bool reg) {
+        const FITCC_REF_LAB& lab = problem.labs[static_cast<std::size_t>(next(static_cast<int>(problem.labs.size())))];
+        const int k = lab.elements[static_cast<std::size_t>(next(static_cast<int>(lab.elements.size())))];
+        return next(2) == 0 ? FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y, 2 * k + (reg ? 1 : 0)) : FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y);
+    };
     for (int u = 0; u < units; ++u) {
         FITCC_REF_UNIT unit;
         const int kind = next(8);
@@ -485,7 +493,7 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_problem(const std::function<int(int)>& n
             const int member = next(unit.members());
             switch (next(3)) {
             case 0: unit.preferred.insert_or_assign(member, location()); break;
-            case 1: unit.builder.insert_or_assign(member, location()); break;
+            case 1: unit.builder.insert_or_assign(member, builder_location(unit.member_is_register(member))); break;
             default: unit.binding.insert_or_assign(member, location()); break;
             }
         }
