@@ -1241,9 +1241,9 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
     }
 }
 
-// Random sets on small grids (full or with gaps): the search fits exactly the sets the reference
-// finds a layout for, and every fit places each atom legally inside its binding locations within
-// the LAB-wide limit; a refusal says why.
+// Random sets on small grids (whole or with gaps) and on LABs of sixteen logic elements: the
+// search fits exactly the sets the reference finds a layout for, and every fit places each atom
+// legally inside its binding locations within the LAB-wide limit; a refusal says why.
 TEST(FitccPlacement, RandomSetsFitExactlyWhenTheReferenceFindsALayout)
 {
     int fitted = 0;
@@ -1251,7 +1251,7 @@ TEST(FitccPlacement, RandomSetsFitExactlyWhenTheReferenceFindsALayout)
     for (unsigned seed = 1; seed <= 3000; ++seed) {
         std::mt19937 random(seed);
         const FITCC_REF_PROBLEM problem =
-            fitcc_ref_draw_problem([&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); });
+            fitcc_ref_draw_problem([&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }, seed % 5 == 0);
         SCOPED_TRACE("seed " + std::to_string(seed));
         const bool some_layout = FITCC_REF_RULES(problem).some_layout_holds();
         const FITCC_REF_RUN run = fitcc_ref_fit(problem);

@@ -443,16 +443,18 @@ struct FITCC_REF_WORLD
 };
 
 // A problem drawn from `next(n)` (a number 0 .. n - 1): one or two columns of one to three LABs,
-// full or with gaps, of up to `max_elements` logic elements, up to `max_units` units of every
-// kind, on up to three clocks, with binding locations (exact, partial, regions) and preferences.
-// Kept within what the reference decides in milliseconds.
-inline FITCC_REF_PROBLEM fitcc_ref_draw_problem(const std::function<int(int)>& next, int max_elements = 4, int max_units = 6)
+// whole or with gaps, of up to four logic elements and up to six units of every kind; or, `full`,
+// one column of one or two whole LABs of sixteen logic elements and up to four units; on up to
+// three clocks, with binding locations (exact, partial, regions) and preferences.  Kept within
+// what the reference decides in milliseconds.
+inline FITCC_REF_PROBLEM fitcc_ref_draw_problem(const std::function<int(int)>& next, bool full = false)
 {
     FITCC_REF_PROBLEM problem;
-    const int columns = 1 + next(2);
-    const int rows = 1 + next(3);
-    const bool gapped = next(3) == 0;
-    const int elements = 1 + next(std::min(max_elements, FITCC_REF_LE_MAX));
+    const int max_units = full ? 4 : 6;
+    const int columns = full ? 1 : 1 + next(2);
+    const int rows = 1 + next(full ? 2 : 3);
+    const bool gapped = !full && next(3) == 0;
+    const int elements = full ? FITCC_REF_LE_MAX : 1 + next(4);
     for (int x = 1; x <= columns; ++x)
         for (int y = 1; y <= rows; ++y) {
             FITCC_REF_LAB lab{x, y, {}};
