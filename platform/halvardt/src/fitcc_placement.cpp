@@ -407,9 +407,10 @@ public:
             }
             if (!legal)
                 return false;
-            for (const std::vector<int>& part : independent_parts(searched))
+            for (const std::vector<int>& part : independent_parts(searched)) {
                 if (!search(part))
                     return false;
+            }
             const int left = place_free_units();
             if (left == -2)
                 return false;
@@ -549,6 +550,59 @@ private:
                 if (demand.needed[static_cast<std::size_t>(entry)] > demand.free[static_cast<std::size_t>(entry)])
                     return order[level];
         return -1;
+    }
+
+    // Drops the candidates that no layout of the units can use: a candidate that puts more
+    // sites of an element in a LAB than the LAB has free beside what the other units must take
+    // there (see FITCC_LAB_DEMAND); what a unit must take grows as its candidates go, so this
+    // runs until nothing changes or a LAB lacks room.  -1, or, when no LAB lacks room, a unit
+    // left without a candidate.
+    int prune_by_lab_demand(const std::vector<int>& units)
+    {
+        FITCC_SITES sites;
+        // A unit none of whose candidates is left keeps them: the search's capacity check then
+        // names the unit left without a place, as it does for units more than the places.
+        int stuck = -1;
+        for (bool changed = true; changed;) {
+            changed = false;
+            FITCC_LAB_DEMAND demand;
+            demand_build(units, demand);
+            if (demand.over > 0)
+                return -1;
+            for (std::size_t level = 0; level < units.size(); ++level) {
+                FITCC_UNIT& unit = m_units[static_cast<std::size_t>(units[level])];
+                if (unit.kind == FITCC_UNIT_GROUP || demand.entry_of.empty())
+                    continue;
+                std::map<int, long> own;  // by entry: what the unit itself must take
+                for (const auto& [entry, count] : demand.by_level[level])
+                    own[entry] = count;
+                std::vector<int> viable;
+                for (const int anchor : unit.candidates) {
+                    ++m_work;
+                    lay_out_fixed(unit, anchor, sites, nullptr);
+                    std::map<int, long> counts;
+                    for (const auto& site : sites)
+                        if (const auto found = demand.entry_of.find(lab_element_of(site.second)); found != demand.entry_of.end())
+                            ++counts[found->second];
+                    bool fits = true;
+                    for (const auto& [entry, count] : counts) {
+                        const auto at = static_cast<std::size_t>(entry);
+                        fits = fits && demand.needed[at] - own[entry] + count <= demand.free[at];
+                    }
+                    if (fits)
+                        viable.push_back(anchor);
+                }
+                if (viable.empty()) {
+                    stuck = stuck < 0 ? units[level] : stuck;
+                    continue;
+                }
+                if (viable.size() < unit.candidates.size()) {
+                    unit.candidates = std::move(viable);
+                    changed = true;
+                }
+            }
+        }
+        return stuck;
     }
 
     // The LABs (column keys) where the unit may put a member: its candidates' layouts', a
@@ -1278,6 +1332,10 @@ private:
                 detail.emplace_back(-1, u);
             return FITCC_SHAPE(static_cast<int>(unit.kind), unit.cells.size(), std::move(detail));
         };
+        if (const int short_of = prune_by_lab_demand(constrained); short_of >= 0) {
+            report_search_failure(short_of, constrained);
+            return false;
+        }
         std::vector<int> order = constrained;
         std::vector<FITCC_SHAPE> shapes(m_units.size());
         for (const int u : order)
