@@ -409,6 +409,7 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         int below = 1;    // free LABs needed under the one at (x, y)
         int top = INT_MAX;  // the highest row (x, y) may be in
         std::string error_name = "EFITCC_LOCATION_BREAKS_UNIT";
+        void (*request)(DESIGN_GEN_FIT_REQUEST& request) = nullptr;  // what the design has besides
     };
 
     const CASE cases[] = {
@@ -896,12 +897,36 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                                " takes";
                     },
                     40, 2, INT_MAX, "EFITCC_LOCATION_ASSIGNED_TWICE"});
+    // The generator's LAB of three registers on three clocks, each register given one region of
+    // two free LABs, one above the other: two go to one LAB, one to the other.
+    for (const int family : {14, 61}) {
+        CASE row{family == 14 ? "three_clocks_in_a_region_of_two_labs_14" : "three_clocks_in_a_region_of_two_labs_61", family,
+                 [](const DESIGN_GEN_FIT& d, int x, int y) {
+                     for (int c = 0; c < 3; ++c)
+                         pellory_e2e_assign(d, pellory_e2e_atom(d, "top|domain" + std::to_string(c) + "|q"),
+                                            FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y));
+                 },
+                 [](const DESIGN_GEN_FIT& d, int x, int y) {
+                     std::map<int, int> per_lab;  // by Y
+                     for (int c = 0; c < 3; ++c) {
+                         const DESIGN_GEN_FIT_LOCATION at = d.location_of(pellory_e2e_atom(d, "top|domain" + std::to_string(c) + "|q"));
+                         EXPECT_TRUE(at.x == x && (at.y == y || at.y == y - 1)) << c << " at " << at.x << "," << at.y << "," << at.z;
+                         ++per_lab[at.y];
+                     }
+                     EXPECT_EQ(per_lab.size(), 2u);
+                     pellory_e2e_expect_labs_within_limits(d);
+                 }};
+        row.request = [](DESIGN_GEN_FIT_REQUEST& request) { request.lab_with_three_clocks = true; };
+        rows.push_back(row);
+    }
     for (const CASE& c : rows) {
         SCOPED_TRACE(c.name);
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_REQUEST request;
         request.family = c.family;
         request.carry_chain_length = c.chain_length;
+        if (c.request != nullptr)
+            c.request(request);
         E2E_FIT_DESIGN fitted(request);
         std::pair<int, int> lab(-1, -1);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name, [&](DESIGN_GEN_FIT& design) {
