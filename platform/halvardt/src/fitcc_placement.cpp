@@ -2166,8 +2166,8 @@ private:
     }
 
     // Capacity of the free units: each cell takes a site of its first atom's element; -1 when
-    // the free sites of every element suffice, else the last unit in `order` whose cells find
-    // none left.
+    // the free sites of every element suffice, else the first chain or group in `order` that has
+    // no place on the free sites even alone, or else the last unit whose cells find none left.
     int free_capacity_short(const std::vector<int>& order) const
     {
         std::map<DEV_ELEMENT_ENUM, long> free_sites;
@@ -2187,6 +2187,23 @@ private:
             left -= static_cast<long>(unit.cells.size());
             if (left < 0)
                 short_of = u;
+        }
+        if (short_of < 0)
+            return -1;
+        // A chain or group that has no place even alone is the one to name.
+        FITCC_SITES sites;
+        for (const int u : order) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (unit.kind != FITCC_UNIT_CHAIN && unit.kind != FITCC_UNIT_GROUP)
+                continue;
+            const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+            bool alone = false;
+            for (int index = 0; !alone && index < m_locations; ++index) {
+                ++m_work;
+                alone = anchor_fits(type, anchor_element(unit), index) && lay_out_free(unit, index, sites);
+            }
+            if (!alone)
+                return u;
         }
         return short_of;
     }
