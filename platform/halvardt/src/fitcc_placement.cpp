@@ -32,7 +32,7 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
 
 // The most work (candidates checked, sites laid out, LABs asked, matching steps) the placement
 // spends before it gives up.
-constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 100000000;
+constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 50000000;
 // The most units without a binding location that join the search of the constrained ones.
 constexpr int FITCC_PROMOTION_LIMIT = 64;
 
