@@ -668,6 +668,8 @@ private:
     // stay where they are.
     void start_over()
     {
+        // Each run of the search over the whole design counts in its work.
+        m_work += static_cast<std::size_t>(m_locations) + m_units.size();
         m_holder.assign(static_cast<std::size_t>(m_locations), -1);
         m_owner.assign(static_cast<std::size_t>(m_locations), -1);
         m_stamp.assign(static_cast<std::size_t>(m_locations), 0);
