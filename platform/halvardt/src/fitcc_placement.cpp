@@ -32,7 +32,7 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
 
 // The most work (candidates checked, sites laid out, LABs asked, matching steps) the placement
 // spends before it gives up.
-constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 100000000;
+constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 50000000;
 // The most units without a binding location that join the search of the constrained ones.
 constexpr int FITCC_PROMOTION_LIMIT = 64;
 
@@ -407,9 +407,10 @@ public:
             }
             if (!legal)
                 return false;
-            for (const std::vector<int>& part : independent_parts(searched))
+            for (const std::vector<int>& part : independent_parts(searched)) {
                 if (!search(part))
                     return false;
+            }
             const int left = place_free_units();
             if (left == -2)
                 return false;
@@ -551,6 +552,59 @@ private:
         return -1;
     }
 
+    // Drops the candidates that no layout of the units can use: a candidate that puts more
+    // sites of an element in a LAB than the LAB has free beside what the other units must take
+    // there (see FITCC_LAB_DEMAND); what a unit must take grows as its candidates go, so this
+    // runs until nothing changes or a LAB lacks room.  -1, or, when no LAB lacks room, a unit
+    // left without a candidate.
+    int prune_by_lab_demand(const std::vector<int>& units)
+    {
+        FITCC_SITES sites;
+        // A unit none of whose candidates is left keeps them: the search's capacity check then
+        // names the unit left without a place, as it does for units more than the places.
+        int stuck = -1;
+        for (bool changed = true; changed;) {
+            changed = false;
+            FITCC_LAB_DEMAND demand;
+            demand_build(units, demand);
+            if (demand.over > 0)
+                return -1;
+            for (std::size_t level = 0; level < units.size(); ++level) {
+                FITCC_UNIT& unit = m_units[static_cast<std::size_t>(units[level])];
+                if (unit.kind == FITCC_UNIT_GROUP || demand.entry_of.empty())
+                    continue;
+                std::map<int, long> own;  // by entry: what the unit itself must take
+                for (const auto& [entry, count] : demand.by_level[level])
+                    own[entry] = count;
+                std::vector<int> viable;
+                for (const int anchor : unit.candidates) {
+                    ++m_work;
+                    lay_out_fixed(unit, anchor, sites, nullptr);
+                    std::map<int, long> counts;
+                    for (const auto& site : sites)
+                        if (const auto found = demand.entry_of.find(lab_element_of(site.second)); found != demand.entry_of.end())
+                            ++counts[found->second];
+                    bool fits = true;
+                    for (const auto& [entry, count] : counts) {
+                        const auto at = static_cast<std::size_t>(entry);
+                        fits = fits && demand.needed[at] - own[entry] + count <= demand.free[at];
+                    }
+                    if (fits)
+                        viable.push_back(anchor);
+                }
+                if (viable.empty()) {
+                    stuck = stuck < 0 ? units[level] : stuck;
+                    continue;
+                }
+                if (viable.size() < unit.candidates.size()) {
+                    unit.candidates = std::move(viable);
+                    changed = true;
+                }
+            }
+        }
+        return stuck;
+    }
+
     // The LABs (column keys) where the unit may put a member: its candidates' layouts', a
     // group's candidate columns.
     std::vector<std::uint64_t> columns_of_candidates(const FITCC_UNIT& unit) const
@@ -614,6 +668,8 @@ private:
     // stay where they are.
     void start_over()
     {
+        // Each run of the search over the whole design counts in its work.
+        m_work += static_cast<std::size_t>(m_locations) + m_units.size();
         m_holder.assign(static_cast<std::size_t>(m_locations), -1);
         m_owner.assign(static_cast<std::size_t>(m_locations), -1);
         m_stamp.assign(static_cast<std::size_t>(m_locations), 0);
@@ -1250,277 +1306,454 @@ private:
 
     // ---- the search --------------------------------------------------------------------
 
-    // Places the constrained units (see fitcc_placement.h); false, with the error posted, when no
-    // layout holds them all.
-    bool search(const std::vector<int>& constrained)
+    // ---- the search of one part -----------------------------------------------------------
+
+    // The search over the units of one part (see fitcc_placement.h): one level a unit, in the
+    // order of order_levels; each level takes its unit's next candidate that blockers lets
+    // through, and a level that finds none goes back to the latest level in its conflicts.
+    // State lives here; the placer's site and LAB holdings are changed as levels place and
+    // unplace, and are left holding the part's layout when run succeeds.
+    class FITCC_PART_SEARCH
     {
-        const auto unit_at = [&](int u) -> const FITCC_UNIT& { return m_units[static_cast<std::size_t>(u)]; };
-        // Units of one shape and candidates are interchangeable: one class, in index order.  A
-        // shape is the kind, the cells and which have registers; a group's, its registers' types
-        // and modes (a group of several candidates has no exact binding location, so each of its
-        // registers may take any site of a candidate column that can hold it).
+    public:
+        FITCC_PART_SEARCH(FITCC_PLACER& placer, const std::vector<int>& part) : p(placer), m_part(part) {}
+        ~FITCC_PART_SEARCH()
+        {
+            // The placer's arrays over every site and unit are shared by the searches of its
+            // parts: each leaves them as it found them.
+            for (std::size_t item = 0; item < m_matched_site.size(); ++item)
+                if (m_matched_site[item] >= 0)
+                    p.m_owner[static_cast<std::size_t>(m_matched_site[item])] = -1;
+            for (const int u : m_order)
+                p.m_level_of[static_cast<std::size_t>(u)] = -1;
+        }
+        FITCC_PART_SEARCH(const FITCC_PART_SEARCH&) = delete;
+        FITCC_PART_SEARCH& operator=(const FITCC_PART_SEARCH&) = delete;
+
+        // Places the part's units; false, with the error posted (298003, 298006), when no layout
+        // holds them all or the work ran out.
+        bool run()
+        {
+            if (const int short_of = p.prune_by_lab_demand(m_part); short_of >= 0) {
+                p.report_search_failure(short_of, m_part);
+                return false;
+            }
+            order_levels();
+            index_items();
+            p.demand_build(m_order, m_demand);
+            std::size_t i = 0;
+            while (i < m_n) {
+                if (m_forward[i] != 0 && m_next_value[i] == 0) {
+                    if (const int short_of = unmatched_from(i); short_of >= 0) {
+                        if (i == 0) {
+                            p.report_search_failure(short_of, m_part);
+                            return false;
+                        }
+                        i = back_up_for_capacity(i, short_of);
+                        continue;
+                    }
+                }
+                if (p.m_work > FITCC_SEARCH_WORK_LIMIT) {
+                    p.report_search_abandoned(m_part);
+                    return false;
+                }
+                if (place_level(i)) {
+                    ++i;
+                    if (i < m_n) {
+                        m_next_value[i] = 0;
+                        m_conflicts[i].clear();
+                        m_forward[i] = 1;
+                    }
+                    continue;
+                }
+                if (m_conflicts[i].empty()) {
+                    p.report_search_failure(m_origin >= 0 ? m_origin : m_order[i], m_part);
+                    return false;
+                }
+                i = back_jump(i);
+            }
+            take_final_sites();
+            return true;
+        }
+
+    private:
         using FITCC_SHAPE = std::tuple<int, std::size_t, std::vector<std::pair<int, int>>>;
-        const auto shape = [&](int u) {
+
+        const FITCC_UNIT& unit_at(int u) const { return p.m_units[static_cast<std::size_t>(u)]; }
+        bool is_group(std::size_t level) const { return unit_at(m_order[level]).kind == FITCC_UNIT_GROUP; }
+
+        // A unit's shape: its kind, its cells and which have registers; a group's, its registers'
+        // types and modes (a group of several candidates has no exact binding location, so each of
+        // its registers may take any site of a candidate column that can hold it).  Units of one
+        // shape and candidates are interchangeable, unless the LAB rule counts their atoms (which
+        // then differ by their signals: each is a class of its own).
+        FITCC_SHAPE shape(int u) const
+        {
             const FITCC_UNIT& unit = unit_at(u);
             std::vector<std::pair<int, int>> detail;
             for (const int reg : unit.regs)
                 detail.emplace_back(reg >= 0 ? 1 : 0, 0);
             if (unit.kind == FITCC_UNIT_GROUP) {
                 for (const int reg : unit.cells) {
-                    const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(reg);
+                    const CDB_ATOM_NODE* atom = p.m_design.get_cdb_atom_node(reg);
                     detail.emplace_back(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1);
                 }
                 std::sort(detail.begin(), detail.end());
             }
-            // Units whose atoms the LAB rule counts differ by their atoms' signals: each is a
-            // class of its own.
-            if (counted_by_rule(unit))
+            if (p.counted_by_rule(unit))
                 detail.emplace_back(-1, u);
             return FITCC_SHAPE(static_cast<int>(unit.kind), unit.cells.size(), std::move(detail));
-        };
-        std::vector<int> order = constrained;
-        std::vector<FITCC_SHAPE> shapes(m_units.size());
-        for (const int u : order)
-            shapes[static_cast<std::size_t>(u)] = shape(u);
-        // The units of fixed layouts first (the fewest candidates first), then the groups.
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const bool group_a = unit_at(a).kind == FITCC_UNIT_GROUP;
-            const bool group_b = unit_at(b).kind == FITCC_UNIT_GROUP;
-            if (group_a != group_b)
-                return group_b;
-            const std::vector<int>& ca = unit_at(a).candidates;
-            const std::vector<int>& cb = unit_at(b).candidates;
-            if (ca.size() != cb.size())
-                return ca.size() < cb.size();
-            if (shapes[static_cast<std::size_t>(a)] != shapes[static_cast<std::size_t>(b)])
-                return shapes[static_cast<std::size_t>(a)] < shapes[static_cast<std::size_t>(b)];
-            if (ca != cb)
-                return ca < cb;
-            return a < b;
-        });
-        const std::size_t n = order.size();
-        // By level: the level before in its class (-1: first), the class members from it on.
-        // Members of a class of fixed layouts take ever later candidates; of groups (which may
-        // share a column), no earlier ones.
-        std::vector<int> class_previous(n, -1);
-        std::vector<int> class_remaining(n, 1);
-        for (std::size_t i = 1; i < n; ++i)
-            if (shapes[static_cast<std::size_t>(order[i])] == shapes[static_cast<std::size_t>(order[i - 1])] &&
-                unit_at(order[i]).candidates == unit_at(order[i - 1]).candidates)
-                class_previous[i] = static_cast<int>(i) - 1;
-        for (std::size_t i = n; i-- > 0;)
-            if (i + 1 < n && class_previous[i + 1] == static_cast<int>(i))
-                class_remaining[i] = class_remaining[i + 1] + 1;
+        }
 
-        std::vector<int>& level_of = m_level_of;
-        std::vector<std::size_t> next_value(n, 0);
-        std::vector<std::size_t> value(n, 0);  // the candidate position each level took
-        std::vector<std::vector<int>> conflicts(n);
-        std::vector<FITCC_SITES> taken(n);
-        std::vector<char> forward(n, 1);
-        std::map<int, std::vector<int>> reserved;  // by column anchor: the groups placed in the column
-        int origin = -1;  // the unit whose dead end, reached going forward, started the last backing up
-        FITCC_SITES sites;
-        FITCC_SITES probe;
+        // The levels: the units of fixed layouts first (the fewest candidates first), then the
+        // groups; units of one shape and candidates one class, in index order.  By level: the
+        // level before in its class (-1: first) and the class members from it on.  Members of a
+        // class of fixed layouts take ever later candidates; of groups (which may share a
+        // column), no earlier ones.
+        void order_levels()
+        {
+            m_order = m_part;
+            std::map<int, FITCC_SHAPE> shapes;
+            for (const int u : m_order)
+                shapes.emplace(u, shape(u));
+            std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+                const bool group_a = unit_at(a).kind == FITCC_UNIT_GROUP;
+                const bool group_b = unit_at(b).kind == FITCC_UNIT_GROUP;
+                if (group_a != group_b)
+                    return group_b;
+                const std::vector<int>& ca = unit_at(a).candidates;
+                const std::vector<int>& cb = unit_at(b).candidates;
+                if (ca.size() != cb.size())
+                    return ca.size() < cb.size();
+                if (shapes.at(a) != shapes.at(b))
+                    return shapes.at(a) < shapes.at(b);
+                if (ca != cb)
+                    return ca < cb;
+                return a < b;
+            });
+            m_n = m_order.size();
+            m_class_previous.assign(m_n, -1);
+            m_class_remaining.assign(m_n, 1);
+            for (std::size_t i = 1; i < m_n; ++i)
+                if (shapes.at(m_order[i]) == shapes.at(m_order[i - 1]) &&
+                    unit_at(m_order[i]).candidates == unit_at(m_order[i - 1]).candidates)
+                    m_class_previous[i] = static_cast<int>(i) - 1;
+            for (std::size_t i = m_n; i-- > 0;)
+                if (i + 1 < m_n && m_class_previous[i + 1] == static_cast<int>(i))
+                    m_class_remaining[i] = m_class_remaining[i + 1] + 1;
+            m_next_value.assign(m_n, 0);
+            m_value.assign(m_n, 0);
+            m_conflicts.assign(m_n, {});
+            m_taken.assign(m_n, {});
+            m_reservation.assign(m_n, {});
+            m_forward.assign(m_n, 1);
+        }
+
+        // ---- one level ------------------------------------------------------------------
+
         // The level of the unit holding a site or a LAB's counted atom (-1: none of this search).
-        const auto level_holding = [&](int holder) {
-            return holder >= 0 && holder < static_cast<int>(m_units.size()) ? level_of[static_cast<std::size_t>(holder)] : -1;
-        };
-        std::vector<int> culprits;
-        const auto add_conflict = [&](std::size_t level, int with) {
-            if (with >= 0 && std::find(conflicts[level].begin(), conflicts[level].end(), with) == conflicts[level].end())
-                conflicts[level].push_back(with);
-        };
+        int level_holding(int holder) const
+        {
+            return holder >= 0 && holder < static_cast<int>(p.m_units.size()) ? p.m_level_of[static_cast<std::size_t>(holder)] : -1;
+        }
+        void add_conflict(std::size_t level, int with)
+        {
+            if (with >= 0 && std::find(m_conflicts[level].begin(), m_conflicts[level].end(), with) == m_conflicts[level].end())
+                m_conflicts[level].push_back(with);
+        }
         // The groups placed in the column of `anchor`, and `also`.
-        const auto groups_in = [&](int anchor, const FITCC_UNIT& also) {
+        std::vector<const FITCC_UNIT*> groups_in(int anchor, const FITCC_UNIT& also) const
+        {
             std::vector<const FITCC_UNIT*> groups{&also};
-            if (const auto found = reserved.find(anchor); found != reserved.end())
+            if (const auto found = m_reserved.find(anchor); found != m_reserved.end())
                 for (const int g : found->second)
                     groups.push_back(&unit_at(g));
             return groups;
-        };
+        }
         // Whether the LAB rule refuses the sites in their LABs; the levels holding the counted
         // atoms of a LAB that refuses are to blame.
-        const auto rule_blocks = [&](std::size_t level, const FITCC_SITES& laid_out) {
-            culprits.clear();
-            if (lab_admits(laid_out, &culprits, nullptr))
+        bool rule_blocks(std::size_t level, const FITCC_SITES& laid_out)
+        {
+            m_culprits.clear();
+            if (p.lab_admits(laid_out, &m_culprits, nullptr))
                 return false;
-            for (const int holder : culprits)
+            for (const int holder : m_culprits)
                 add_conflict(level, level_holding(holder));
             return true;
-        };
-        // The levels holding the sites of the unit's layout at `anchor` (none: it fits).  A group
-        // fits in a column while its registers and those of the groups placed there still find
-        // free sites, and the column's LAB admits its registers; else every level holding a site
-        // of the column or a group there is to blame.  A fixed layout fits on free sites whose LABs
-        // admit it.
-        const auto blockers = [&](std::size_t level, int anchor) {
-            const FITCC_UNIT& unit = unit_at(order[level]);
-            m_work += 1;
+        }
+        // Whether the unit of `level` cannot take `anchor`, its conflicts noted.  A group fits in
+        // a column while its registers and those of the groups placed there still find free
+        // sites, and the column's LAB admits its registers; else every level holding a site of
+        // the column or a group there is to blame.  A fixed layout fits on free sites whose LABs
+        // admit it; else the levels holding those sites or the LABs' counted atoms are to blame.
+        bool blockers(std::size_t level, int anchor)
+        {
+            const FITCC_UNIT& unit = unit_at(m_order[level]);
+            p.m_work += 1;
             if (unit.kind == FITCC_UNIT_GROUP) {
-                if (lay_out_column(anchor, groups_in(anchor, unit), true, nullptr, nullptr))
-                    return rule_blocks(level, group_reservation(unit, anchor));
-                for_each_in_column(anchor, [&](int index) {
-                    if (!is_free(index))
-                        add_conflict(level, level_holding(m_holder[static_cast<std::size_t>(index)]));
+                if (p.lay_out_column(anchor, groups_in(anchor, unit), true, nullptr, nullptr))
+                    return rule_blocks(level, p.group_reservation(unit, anchor));
+                p.for_each_in_column(anchor, [&](int index) {
+                    if (!p.is_free(index))
+                        add_conflict(level, level_holding(p.m_holder[static_cast<std::size_t>(index)]));
                 });
-                if (const auto found = reserved.find(anchor); found != reserved.end())
+                if (const auto found = m_reserved.find(anchor); found != m_reserved.end())
                     for (const int g : found->second)
-                        add_conflict(level, level_of[static_cast<std::size_t>(g)]);
+                        add_conflict(level, p.m_level_of[static_cast<std::size_t>(g)]);
                 return true;
             }
             bool blocked = false;
-            lay_out_fixed(unit, anchor, sites, nullptr);
-            m_work += sites.size();
-            for (const auto& [atom_id, index] : sites)
-                if (!is_free(index)) {
-                    add_conflict(level, level_holding(m_holder[static_cast<std::size_t>(index)]));
+            p.lay_out_fixed(unit, anchor, m_sites, nullptr);
+            p.m_work += m_sites.size();
+            for (const auto& [atom_id, index] : m_sites)
+                if (!p.is_free(index)) {
+                    add_conflict(level, level_holding(p.m_holder[static_cast<std::size_t>(index)]));
                     blocked = true;
                 }
-            return blocked || rule_blocks(level, sites);
-        };
-        std::vector<FITCC_SITES> reservation(n);  // by group level: the sites standing for its registers
-        FITCC_LAB_DEMAND* demand_of = nullptr;      // the capacity by LAB (set below)
-        const auto unplace = [&](std::size_t level) {
-            const int u = order[level];
-            if (unit_at(u).kind != FITCC_UNIT_GROUP && level_of[static_cast<std::size_t>(u)] >= 0)
-                demand_take(*demand_of, level, taken[level], +1);
-            for (const auto& site : taken[level])
-                m_holder[static_cast<std::size_t>(site.second)] = -1;
-            lab_remove(taken[level], u);
-            taken[level].clear();
-            lab_remove(reservation[level], u);
-            reservation[level].clear();
-            if (unit_at(u).kind == FITCC_UNIT_GROUP && level_of[static_cast<std::size_t>(u)] >= 0) {
-                std::vector<int>& held = reserved[unit_at(u).candidates[value[level]]];
+            return blocked || rule_blocks(level, m_sites);
+        }
+
+        // The unit of level `i` takes its next candidate that nothing blocks (a group reserves
+        // its column): true; false when none is left (the level's conflicts say why, and the
+        // unit that started the backing up is noted).  The members of a class still to place
+        // need as many free candidates from here on.
+        bool place_level(std::size_t i)
+        {
+            const int u = m_order[i];
+            const FITCC_UNIT& unit = unit_at(u);
+            const bool group = unit.kind == FITCC_UNIT_GROUP;
+            std::size_t from = m_next_value[i];
+            const int previous = m_class_previous[i];
+            if (previous >= 0 && (group ? from < m_value[static_cast<std::size_t>(previous)] : from <= m_value[static_cast<std::size_t>(previous)])) {
+                from = m_value[static_cast<std::size_t>(previous)] + (group ? 0 : 1);
+                add_conflict(i, previous);
+            }
+            if (!group && (m_class_remaining[i] > 1 || previous >= 0)) {
+                std::size_t free = 0;
+                for (std::size_t v = from; v < unit.candidates.size(); ++v)
+                    free += blockers(i, unit.candidates[v]) ? 0 : 1;
+                if (free < static_cast<std::size_t>(m_class_remaining[i])) {
+                    add_conflict(i, previous);
+                    // The class's last member is the one left without a place.
+                    if (m_forward[i] != 0)
+                        m_origin = m_order[i + static_cast<std::size_t>(m_class_remaining[i]) - 1];
+                    return false;
+                }
+            }
+            for (std::size_t v = from; v < unit.candidates.size(); ++v) {
+                const int anchor = unit.candidates[v];
+                if (blockers(i, anchor))
+                    continue;
+                take(i, v);
+                return true;
+            }
+            if (m_forward[i] != 0)
+                m_origin = u;
+            return false;
+        }
+
+        // The unit of level `i` at its candidate `v`; and no longer.
+        void take(std::size_t i, std::size_t v)
+        {
+            const int u = m_order[i];
+            const FITCC_UNIT& unit = unit_at(u);
+            const int anchor = unit.candidates[v];
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                m_reserved[anchor].push_back(u);
+                m_reservation[i] = p.group_reservation(unit, anchor);
+                p.lab_add(m_reservation[i], u);
+            } else {
+                p.lay_out_fixed(unit, anchor, m_sites, nullptr);
+                for (const auto& site : m_sites)
+                    p.m_holder[static_cast<std::size_t>(site.second)] = u;
+                m_taken[i] = m_sites;
+                p.lab_add(m_sites, u);
+                p.demand_take(m_demand, i, m_sites, -1);
+            }
+            unmatch(i);
+            p.m_level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
+            m_value[i] = v;
+            m_next_value[i] = v + 1;
+        }
+        void unplace(std::size_t level)
+        {
+            const int u = m_order[level];
+            const bool placed = p.m_level_of[static_cast<std::size_t>(u)] >= 0;
+            if (!is_group(level) && placed)
+                p.demand_take(m_demand, level, m_taken[level], +1);
+            for (const auto& site : m_taken[level])
+                p.m_holder[static_cast<std::size_t>(site.second)] = -1;
+            p.lab_remove(m_taken[level], u);
+            m_taken[level].clear();
+            p.lab_remove(m_reservation[level], u);
+            m_reservation[level].clear();
+            if (is_group(level) && placed) {
+                std::vector<int>& held = m_reserved[unit_at(u).candidates[m_value[level]]];
                 held.erase(std::find(held.begin(), held.end(), u));
             }
-            level_of[static_cast<std::size_t>(u)] = -1;
-        };
-        // Capacity: the units not yet placed must still find distinct free sites, a unit of a fixed
-        // layout its layout's key site (its first register's, else its first cell's) at a
-        // candidate whose whole layout is free, each register of a group a site of a candidate
-        // column that can take it (a bipartite matching).  Any layout gives every unit and
-        // register such a site of its own, so a level reached with no matching has no layout
-        // below it.  Items of the matching: one per level of a fixed layout, one per register of
-        // a group's level.
-        std::vector<std::size_t> first_item(n + 1, 0);
-        for (std::size_t level = 0; level < n; ++level) {
-            const FITCC_UNIT& unit = unit_at(order[level]);
-            first_item[level + 1] = first_item[level] + (unit.kind == FITCC_UNIT_GROUP ? unit.cells.size() : 1);
+            p.m_level_of[static_cast<std::size_t>(u)] = -1;
         }
-        const std::size_t items = first_item[n];
-        std::vector<std::size_t> level_of_item(items, 0);
-        for (std::size_t level = 0; level < n; ++level)
-            for (std::size_t item = first_item[level]; item < first_item[level + 1]; ++item)
-                level_of_item[item] = level;
-        std::vector<int> matched_site(items, -1);                           // by item: the site it holds
-        std::vector<std::size_t> matched_value(items, 0);                   // by fixed layout's item: its candidate
-        std::vector<int>& owner = m_owner;  // by site: the item holding it
-        std::vector<std::size_t>& stamp = m_stamp;
-        std::size_t& round = m_round;
-        // The arrays over every site and unit are the placer's, shared by the searches of its
-        // parts: each search leaves them as it found them.
-        struct FITCC_SEARCH_CLEANUP
+
+        // ---- backtracking ---------------------------------------------------------------
+
+        // Level `i` was reached with no layout below the levels placed (capacity): back to the
+        // latest of them, which is to blame with every level before it.  The new level.
+        std::size_t back_up_for_capacity(std::size_t i, int short_of)
         {
-            std::function<void()> clean;
-            ~FITCC_SEARCH_CLEANUP() { clean(); }
-        } cleanup{[&]() {
-            for (std::size_t item = 0; item < items; ++item)
-                if (matched_site[item] >= 0)
-                    owner[static_cast<std::size_t>(matched_site[item])] = -1;
-            for (const int u : order)
-                level_of[static_cast<std::size_t>(u)] = -1;
-        }};
+            m_origin = short_of;
+            for (std::size_t level = 0; level + 1 < i; ++level)
+                add_conflict(i - 1, static_cast<int>(level));
+            unplace(i - 1);
+            m_forward[i - 1] = 0;
+            return i - 1;
+        }
+
+        // Level `i` found no candidate: back to the latest level in its conflicts, which takes
+        // over the others; the levels after it start afresh.  The new level.
+        std::size_t back_jump(std::size_t i)
+        {
+            const std::vector<int> conflict = m_conflicts[i];
+            const int back = *std::max_element(conflict.begin(), conflict.end());
+            for (const int level : conflict)
+                if (level != back)
+                    add_conflict(static_cast<std::size_t>(back), level);
+            for (std::size_t level = i; level-- > static_cast<std::size_t>(back);)
+                unplace(level);
+            for (std::size_t level = static_cast<std::size_t>(back) + 1; level <= i; ++level) {
+                m_next_value[level] = 0;
+                m_conflicts[level].clear();
+            }
+            m_forward[static_cast<std::size_t>(back)] = 0;
+            return static_cast<std::size_t>(back);
+        }
+
+        // ---- capacity -------------------------------------------------------------------
+        // The units not yet placed must still find distinct free sites, a unit of a fixed layout
+        // its layout's key site (its first register's, else its first cell's) at a candidate
+        // whose whole layout is free, each register of a group a site of a candidate column that
+        // can take it (a bipartite matching).  Any layout gives every unit and register such a
+        // site of its own, so a level reached with no matching has no layout below it.  Items of
+        // the matching: one per level of a fixed layout, one per register of a group's level.
+
+        void index_items()
+        {
+            m_first_item.assign(m_n + 1, 0);
+            for (std::size_t level = 0; level < m_n; ++level) {
+                const FITCC_UNIT& unit = unit_at(m_order[level]);
+                m_first_item[level + 1] = m_first_item[level] + (unit.kind == FITCC_UNIT_GROUP ? unit.cells.size() : 1);
+            }
+            m_items = m_first_item[m_n];
+            m_level_of_item.assign(m_items, 0);
+            for (std::size_t level = 0; level < m_n; ++level)
+                for (std::size_t item = m_first_item[level]; item < m_first_item[level + 1]; ++item)
+                    m_level_of_item[item] = level;
+            m_matched_site.assign(m_items, -1);
+            m_matched_value.assign(m_items, 0);
+            // One register of each type and mode the groups hold: a column's register sites are
+            // its sites that one of them can take (those of any group, placed or not, so that the
+            // sites of the groups placed there are among them).
+            std::set<std::pair<int, int>> kinds;
+            for (const int u : m_order)
+                if (unit_at(u).kind == FITCC_UNIT_GROUP)
+                    for (const int reg : unit_at(u).cells) {
+                        const CDB_ATOM_NODE* atom = p.m_design.get_cdb_atom_node(reg);
+                        if (kinds.emplace(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1).second)
+                            m_group_registers.push_back(reg);
+                    }
+        }
+
         // The key site of the level's layout at candidate `v`, -1 when a site of it is taken.
-        const auto free_key = [&](std::size_t level, std::size_t v) {
-            const FITCC_UNIT& unit = unit_at(order[level]);
+        int free_key(std::size_t level, std::size_t v)
+        {
+            const FITCC_UNIT& unit = unit_at(m_order[level]);
             const int anchor = unit.candidates[v];
             // A candidate's layout holds (it was checked when the candidates were found): a
             // single's is its anchor, a pair's its anchor and the register site beside it.
             if (unit.kind == FITCC_UNIT_SINGLE)
-                return is_free(anchor) ? anchor : -1;
+                return p.is_free(anchor) ? anchor : -1;
             if (unit.kind == FITCC_UNIT_PAIR) {
                 int x = 0;
                 int y = 0;
                 int z = 0;
-                location_of(anchor, x, y, z);
-                const int reg = m_device.get_location_index(x, y, z + 1);
-                return is_free(anchor) && is_free(reg) ? reg : -1;
+                p.location_of(anchor, x, y, z);
+                const int reg = p.m_device.get_location_index(x, y, z + 1);
+                return p.is_free(anchor) && p.is_free(reg) ? reg : -1;
             }
-            lay_out_fixed(unit, anchor, probe, nullptr);
-            if (probe.empty() || !std::all_of(probe.begin(), probe.end(), [&](const auto& site) { return is_free(site.second); }))
+            p.lay_out_fixed(unit, anchor, m_probe, nullptr);
+            if (m_probe.empty() || !std::all_of(m_probe.begin(), m_probe.end(), [&](const auto& site) { return p.is_free(site.second); }))
                 return -1;
-            return probe[!unit.regs.empty() && unit.regs.front() >= 0 && probe.size() > 1 ? 1 : 0].second;
-        };
-        const auto register_of = [&](std::size_t item) {
-            const std::size_t level = level_of_item[item];
-            return unit_at(order[level]).cells[item - first_item[level]];
-        };
-        const auto unmatch_item = [&](std::size_t item) {
-            if (matched_site[item] >= 0)
-                owner[static_cast<std::size_t>(matched_site[item])] = -1;
-            matched_site[item] = -1;
-        };
-        const auto unmatch = [&](std::size_t level) {
-            for (std::size_t item = first_item[level]; item < first_item[level + 1]; ++item)
+            return m_probe[!unit.regs.empty() && unit.regs.front() >= 0 && m_probe.size() > 1 ? 1 : 0].second;
+        }
+        void unmatch_item(std::size_t item)
+        {
+            if (m_matched_site[item] >= 0)
+                p.m_owner[static_cast<std::size_t>(m_matched_site[item])] = -1;
+            m_matched_site[item] = -1;
+        }
+        void unmatch(std::size_t level)
+        {
+            for (std::size_t item = m_first_item[level]; item < m_first_item[level + 1]; ++item)
                 unmatch_item(item);
-        };
-        const auto still_free = [&](std::size_t item) {
-            const std::size_t level = level_of_item[item];
-            if (unit_at(order[level]).kind == FITCC_UNIT_GROUP)
-                return is_free(matched_site[item]);
-            return free_key(level, matched_value[item]) >= 0;
-        };
-        const std::function<bool(std::size_t)> augment = [&](std::size_t item) {
-            const std::size_t level = level_of_item[item];
-            const FITCC_UNIT& unit = unit_at(order[level]);
-            const auto offer = [&](int site, std::size_t v) {
-                const auto at = static_cast<std::size_t>(site);
-                if (stamp[at] == round)
-                    return false;
-                stamp[at] = round;
-                if (owner[at] >= 0 && !augment(static_cast<std::size_t>(owner[at])))
-                    return false;
-                owner[at] = static_cast<int>(item);
-                matched_site[item] = site;
-                matched_value[item] = v;
-                return true;
-            };
+        }
+        bool still_free(std::size_t item)
+        {
+            const std::size_t level = m_level_of_item[item];
+            if (is_group(level))
+                return p.is_free(m_matched_site[item]);
+            return free_key(level, m_matched_value[item]) >= 0;
+        }
+        // The item takes `site` (as candidate `v`), the item holding it moving on if it can.
+        bool offer(std::size_t item, int site, std::size_t v)
+        {
+            const auto at = static_cast<std::size_t>(site);
+            if (p.m_stamp[at] == p.m_round)
+                return false;
+            p.m_stamp[at] = p.m_round;
+            if (p.m_owner[at] >= 0 && !augment(static_cast<std::size_t>(p.m_owner[at])))
+                return false;
+            p.m_owner[at] = static_cast<int>(item);
+            m_matched_site[item] = site;
+            m_matched_value[item] = v;
+            return true;
+        }
+        // An augmenting path from the item: whether it found a site.
+        bool augment(std::size_t item)
+        {
+            const std::size_t level = m_level_of_item[item];
+            const FITCC_UNIT& unit = unit_at(m_order[level]);
             if (unit.kind != FITCC_UNIT_GROUP) {
                 for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
-                    ++m_work;
-                    if (const int key = free_key(level, v); key >= 0 && offer(key, v))
+                    ++p.m_work;
+                    if (const int key = free_key(level, v); key >= 0 && offer(item, key, v))
                         return true;
                 }
                 return false;
             }
-            const int reg = register_of(item);
+            const int reg = unit.cells[item - m_first_item[level]];
             for (const int anchor : unit.candidates) {
                 bool found = false;
-                for_each_in_column(anchor, [&](int site) {
-                    found = found || (is_free(site) && stamp[static_cast<std::size_t>(site)] != round && legal_at(reg, site) &&
-                                      binding_holds(reg, site) && offer(site, 0));
+                p.for_each_in_column(anchor, [&](int site) {
+                    found = found || (p.is_free(site) && p.m_stamp[static_cast<std::size_t>(site)] != p.m_round &&
+                                      p.legal_at(reg, site) && p.binding_holds(reg, site) && offer(item, site, 0));
                 });
                 if (found)
                     return true;
             }
             return false;
-        };
+        }
+
         // The groups not yet placed must also find room each in one column: a column whose free
         // register sites, less those of the groups placed there, are F holds at most F / k of
         // them, k the fewest registers of a group (a matching of groups to those places).
-        std::map<int, std::vector<std::size_t>> in_column;  // by column anchor: the group levels matched there
-        std::map<int, int> room;                             // by column anchor: how many groups it holds
-        std::map<int, std::size_t> column_stamp;
-        const std::function<bool(std::size_t)> augment_group = [&](std::size_t level) {
-            for (const int column : unit_at(order[level]).candidates) {
-                std::size_t& seen = column_stamp[column];
-                if (seen == round)
+        bool augment_group(std::size_t level)
+        {
+            for (const int column : unit_at(m_order[level]).candidates) {
+                std::size_t& seen = m_column_stamp[column];
+                if (seen == p.m_round)
                     continue;
-                seen = round;
-                std::vector<std::size_t>& held = in_column[column];
-                bool fits = static_cast<int>(held.size()) < room[column];
+                seen = p.m_round;
+                std::vector<std::size_t>& held = m_in_column[column];
+                bool fits = static_cast<int>(held.size()) < m_room[column];
                 for (std::size_t k = 0; !fits && k < held.size(); ++k)
                     if (augment_group(held[k])) {
                         held.erase(held.begin() + static_cast<std::ptrdiff_t>(k));
@@ -1532,203 +1765,126 @@ private:
                 }
             }
             return false;
-        };
-        // One register of each type and mode the groups hold: a column's register sites are its
-        // sites that one of them can take (those of any group, placed or not, so that the sites of
-        // the groups placed there are among them).
-        std::vector<int> group_registers;
-        {
-            std::set<std::pair<int, int>> kinds;
-            for (const int u : order)
-                if (unit_at(u).kind == FITCC_UNIT_GROUP)
-                    for (const int reg : unit_at(u).cells) {
-                        const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(reg);
-                        if (kinds.emplace(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1).second)
-                            group_registers.push_back(reg);
-                    }
         }
-        const auto groups_short_from = [&](std::size_t from) {
+        // -1 when the groups from level `from` on find room; else the last group that does not.
+        int groups_short_from(std::size_t from)
+        {
             std::size_t fewest = SIZE_MAX;
-            for (std::size_t level = from; level < n; ++level)
-                if (unit_at(order[level]).kind == FITCC_UNIT_GROUP)
-                    fewest = std::min(fewest, unit_at(order[level]).cells.size());
+            for (std::size_t level = from; level < m_n; ++level)
+                if (is_group(level))
+                    fewest = std::min(fewest, unit_at(m_order[level]).cells.size());
             if (fewest == SIZE_MAX)
                 return -1;
-            in_column.clear();
-            room.clear();
-            for (std::size_t level = from; level < n; ++level) {
-                const FITCC_UNIT& unit = unit_at(order[level]);
-                if (unit.kind != FITCC_UNIT_GROUP)
+            m_in_column.clear();
+            m_room.clear();
+            for (std::size_t level = from; level < m_n; ++level) {
+                if (!is_group(level))
                     continue;
-                for (const int column : unit.candidates) {
-                    if (room.count(column) != 0)
+                for (const int column : unit_at(m_order[level]).candidates) {
+                    if (m_room.count(column) != 0)
                         continue;
                     int free_sites = 0;
-                    for_each_in_column(column, [&](int index) {
-                        free_sites += is_free(index) && std::any_of(group_registers.begin(), group_registers.end(),
-                                                                    [&](int reg) { return legal_at(reg, index); })
+                    p.for_each_in_column(column, [&](int index) {
+                        free_sites += p.is_free(index) && std::any_of(m_group_registers.begin(), m_group_registers.end(),
+                                                                      [&](int reg) { return p.legal_at(reg, index); })
                                           ? 1
                                           : 0;
                     });
-                    if (const auto found = reserved.find(column); found != reserved.end())
+                    if (const auto found = m_reserved.find(column); found != m_reserved.end())
                         for (const int g : found->second)
                             free_sites -= static_cast<int>(unit_at(g).cells.size());
-                    room[column] = std::max(0, free_sites) / static_cast<int>(fewest);
+                    m_room[column] = std::max(0, free_sites) / static_cast<int>(fewest);
                 }
             }
             int short_of = -1;
-            for (std::size_t level = from; level < n; ++level) {
-                if (unit_at(order[level]).kind != FITCC_UNIT_GROUP)
+            for (std::size_t level = from; level < m_n; ++level) {
+                if (!is_group(level))
                     continue;
-                ++round;
+                ++p.m_round;
                 if (!augment_group(level))
-                    short_of = order[level];
+                    short_of = m_order[level];
             }
             return short_of;
-        };
-        // -1 when the levels from `from` on can be matched; else the unit of the last that cannot
-        // (the one left without a place).
-        FITCC_LAB_DEMAND demand;
-        demand_build(order, demand);
-        demand_of = &demand;
-        const auto unmatched_from = [&](std::size_t from) {
-            if (const int short_of = demand_short(demand, order, from); short_of >= 0)
+        }
+        // -1 when the levels from `from` on have room by LAB and can be matched; else the unit
+        // of the last that cannot (the one left without a place).
+        int unmatched_from(std::size_t from)
+        {
+            if (const int short_of = p.demand_short(m_demand, m_order, from); short_of >= 0)
                 return short_of;
-            for (std::size_t item = first_item[from]; item < items; ++item)
-                if (matched_site[item] >= 0 && !still_free(item))
+            for (std::size_t item = m_first_item[from]; item < m_items; ++item)
+                if (m_matched_site[item] >= 0 && !still_free(item))
                     unmatch_item(item);
             int short_of = -1;
-            for (std::size_t item = first_item[from]; item < items; ++item) {
-                if (matched_site[item] >= 0)
+            for (std::size_t item = m_first_item[from]; item < m_items; ++item) {
+                if (m_matched_site[item] >= 0)
                     continue;
-                ++round;
+                ++p.m_round;
                 if (!augment(item))
-                    short_of = order[level_of_item[item]];
+                    short_of = m_order[m_level_of_item[item]];
             }
             return short_of >= 0 ? short_of : groups_short_from(from);
-        };
-        std::size_t i = 0;
-        while (i < n) {
-            const int u = order[i];
-            const FITCC_UNIT& unit = unit_at(u);
-            const bool group = unit.kind == FITCC_UNIT_GROUP;
-            if (forward[i] != 0 && next_value[i] == 0) {
-                if (const int short_of = unmatched_from(i); short_of >= 0) {
-                    if (i == 0) {
-                        report_search_failure(short_of, constrained);
-                        return false;
-                    }
-                    // No layout below the levels placed: back to the latest of them.
-                    origin = short_of;
-                    for (std::size_t level = 0; level + 1 < i; ++level)
-                        add_conflict(i - 1, static_cast<int>(level));
-                    unplace(i - 1);
-                    --i;
-                    forward[i] = 0;
-                    continue;
-                }
-            }
-            if (m_work > FITCC_SEARCH_WORK_LIMIT) {
-                report_search_abandoned(constrained);
-                return false;
-            }
-            std::size_t from = next_value[i];
-            const int previous = class_previous[i];
-            if (previous >= 0 && (group ? from < value[static_cast<std::size_t>(previous)] : from <= value[static_cast<std::size_t>(previous)])) {
-                from = value[static_cast<std::size_t>(previous)] + (group ? 0 : 1);
-                add_conflict(i, previous);
-            }
-            // The class members still to place need as many free candidates from here on.
-            bool dead = false;
-            if (!group && (class_remaining[i] > 1 || previous >= 0)) {
-                std::size_t free = 0;
-                for (std::size_t v = from; v < unit.candidates.size(); ++v)
-                    free += blockers(i, unit.candidates[v]) ? 0 : 1;
-                dead = free < static_cast<std::size_t>(class_remaining[i]);
-                if (dead) {
-                    add_conflict(i, previous);
-                    // The class's last member is the one left without a place.
-                    if (forward[i] != 0)
-                        origin = order[i + static_cast<std::size_t>(class_remaining[i]) - 1];
-                }
-            }
-            bool placed = false;
-            for (std::size_t v = from; !dead && v < unit.candidates.size(); ++v) {
-                const int anchor = unit.candidates[v];
-                if (blockers(i, anchor))
-                    continue;
-                if (group) {
-                    reserved[anchor].push_back(u);
-                    reservation[i] = group_reservation(unit, anchor);
-                    lab_add(reservation[i], u);
-                } else {
-                    lay_out_fixed(unit, anchor, sites, nullptr);
-                    for (const auto& site : sites)
-                        m_holder[static_cast<std::size_t>(site.second)] = u;
-                    taken[i] = sites;
-                    lab_add(sites, u);
-                    demand_take(demand, i, sites, -1);
-                }
-                unmatch(i);
-                level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
-                value[i] = v;
-                next_value[i] = v + 1;
-                placed = true;
-                break;
-            }
-            if (placed) {
-                ++i;
-                if (i < n) {
-                    next_value[i] = 0;
-                    conflicts[i].clear();
-                    forward[i] = 1;
-                }
-                continue;
-            }
-            if (forward[i] != 0 && !dead)
-                origin = u;
-            std::vector<int>& conflict = conflicts[i];
-            if (conflict.empty()) {
-                report_search_failure(origin >= 0 ? origin : u, constrained);
-                return false;
-            }
-            const int back = *std::max_element(conflict.begin(), conflict.end());
-            for (const int level : conflict)
-                if (level != back)
-                    add_conflict(static_cast<std::size_t>(back), level);
-            // Unplace the levels from `back` on; those after it start afresh.
-            for (std::size_t level = i; level-- > static_cast<std::size_t>(back);)
-                unplace(level);
-            for (std::size_t level = static_cast<std::size_t>(back) + 1; level <= i; ++level) {
-                next_value[level] = 0;
-                conflicts[level].clear();
-            }
-            i = static_cast<std::size_t>(back);
-            forward[i] = 0;
         }
-        for (std::size_t level = 0; level < n; ++level)
-            for (const auto& site : taken[level])
-                m_placed.push_back(site);
-        // Every fixed layout is in place: each column's groups take their sites.
-        for (auto& [anchor, held] : reserved) {
-            if (held.empty())
-                continue;
-            std::sort(held.begin(), held.end());
-            std::vector<const FITCC_UNIT*> groups;
-            for (const int g : held)
-                groups.push_back(&unit_at(g));
-            const bool laid_out = lay_out_column(anchor, groups, true, &sites, nullptr);
-            HALVARDT_ASSERT(laid_out);
-            for (const int g : held)
-                lab_remove(group_reservation(unit_at(g), anchor), g);
-            for (const auto& site : sites) {
-                m_holder[static_cast<std::size_t>(site.second)] = unit_of(site.first);
-                m_placed.push_back(site);
-                lab_add({site}, unit_of(site.first));
+
+        // ---- the final matching of group sites ------------------------------------------
+
+        // Every fixed layout is in place: the placed sites are the placer's, and each column's
+        // groups take their sites by the matching of lay_out_column.
+        void take_final_sites()
+        {
+            for (std::size_t level = 0; level < m_n; ++level)
+                p.m_placed.insert(p.m_placed.end(), m_taken[level].begin(), m_taken[level].end());
+            for (auto& [anchor, held] : m_reserved) {
+                if (held.empty())
+                    continue;
+                std::sort(held.begin(), held.end());
+                std::vector<const FITCC_UNIT*> groups;
+                for (const int g : held)
+                    groups.push_back(&unit_at(g));
+                const bool laid_out = p.lay_out_column(anchor, groups, true, &m_sites, nullptr);
+                HALVARDT_ASSERT(laid_out);
+                for (const int g : held)
+                    p.lab_remove(p.group_reservation(unit_at(g), anchor), g);
+                for (const auto& site : m_sites) {
+                    p.m_holder[static_cast<std::size_t>(site.second)] = p.unit_of(site.first);
+                    p.m_placed.push_back(site);
+                    p.lab_add({site}, p.unit_of(site.first));
+                }
             }
         }
-        return true;
-    }
+
+        FITCC_PLACER& p;
+        const std::vector<int>& m_part;
+        std::vector<int> m_order;  // by level: its unit
+        std::size_t m_n = 0;
+        std::vector<int> m_class_previous;
+        std::vector<int> m_class_remaining;
+        std::vector<std::size_t> m_next_value;       // by level: the next candidate to try
+        std::vector<std::size_t> m_value;            // by level: the candidate it took
+        std::vector<std::vector<int>> m_conflicts;   // by level: the levels to blame
+        std::vector<FITCC_SITES> m_taken;            // by level: a fixed layout's sites
+        std::vector<FITCC_SITES> m_reservation;      // by group level: the sites standing for its registers
+        std::vector<char> m_forward;                 // by level: reached going forward
+        std::map<int, std::vector<int>> m_reserved;  // by column anchor: the groups placed in the column
+        int m_origin = -1;  // the unit whose dead end, reached going forward, started the last backing up
+        FITCC_LAB_DEMAND m_demand;
+        std::vector<std::size_t> m_first_item;
+        std::size_t m_items = 0;
+        std::vector<std::size_t> m_level_of_item;
+        std::vector<int> m_matched_site;            // by item: the site it holds
+        std::vector<std::size_t> m_matched_value;   // by fixed layout's item: its candidate
+        std::vector<int> m_group_registers;
+        std::map<int, std::vector<std::size_t>> m_in_column;  // by column anchor: the group levels matched there
+        std::map<int, int> m_room;                            // by column anchor: how many groups it holds
+        std::map<int, std::size_t> m_column_stamp;
+        std::vector<int> m_culprits;
+        FITCC_SITES m_sites;
+        FITCC_SITES m_probe;
+    };
+
+    // Places the units of one part (see FITCC_PART_SEARCH); false, with the error posted, when
+    // no layout holds them all.
+    bool search(const std::vector<int>& part) { return FITCC_PART_SEARCH(*this, part).run(); }
 
     // The unit left without a place and the units whose candidates take its places: the unit's
     // member with the binding location that placed it, with that location, and each taker's, with
@@ -2108,8 +2264,8 @@ private:
     }
 
     // Capacity of the free units: each cell takes a site of its first atom's element; -1 when
-    // the free sites of every element suffice, else the last unit in `order` whose cells find
-    // none left.
+    // the free sites of every element suffice, else the first chain or group in `order` that has
+    // no place on the free sites even alone, or else the last unit whose cells find none left.
     int free_capacity_short(const std::vector<int>& order) const
     {
         std::map<DEV_ELEMENT_ENUM, long> free_sites;
@@ -2129,6 +2285,23 @@ private:
             left -= static_cast<long>(unit.cells.size());
             if (left < 0)
                 short_of = u;
+        }
+        if (short_of < 0)
+            return -1;
+        // A chain or group that has no place even alone is the one to name.
+        FITCC_SITES sites;
+        for (const int u : order) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (unit.kind != FITCC_UNIT_CHAIN && unit.kind != FITCC_UNIT_GROUP)
+                continue;
+            const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+            bool alone = false;
+            for (int index = 0; !alone && index < m_locations; ++index) {
+                ++m_work;
+                alone = anchor_fits(type, anchor_element(unit), index) && lay_out_free(unit, index, sites);
+            }
+            if (!alone)
+                return u;
         }
         return short_of;
     }

@@ -599,6 +599,67 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
     }
 }
 
+// A LAB whose sub-locations have gaps (N0, N1, N4 .. N7) above a plain one: a chain's next cell
+// goes to the next sub-location of its element that exists, and only after the LAB's last one
+// to the LAB below.
+TEST(FitccPlacement, AChainGoesOnAtTheNextSubLocationThatExists)
+{
+    struct CASE
+    {
+        const char* name;
+        int cells;
+        int located;  // the cell with the user location
+        FMAIN_LOCKED_CONSTRAINT at;
+        std::vector<std::string> expected;
+    };
+    const CASE cases[] = {
+        {"three cells from N0", 3, 0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), {"X0_Y1_N0", "X0_Y1_N4", "X0_Y1_N6"}},
+        {"the third cell at N6", 3, 2, FMAIN_LOCKED_CONSTRAINT(0, 1, 6), {"X0_Y1_N0", "X0_Y1_N4", "X0_Y1_N6"}},
+        {"four cells run on into the LAB below", 4, 3, FMAIN_LOCKED_CONSTRAINT(0, 0, 0),
+         {"X0_Y1_N0", "X0_Y1_N4", "X0_Y1_N6", "X0_Y0_N0"}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmain_test_reset();
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+        std::vector<CDB_ATOM_NODE*> cells;
+        for (int i = 0; i < c.cells; ++i) {
+            cells.push_back(netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "c" + std::to_string(i)));
+            if (i > 0)
+                CDB_ATOM_NETLIST_BUILDER::connect(cells[static_cast<std::size_t>(i - 1)], static_cast<DB_OUTPUT_PORT_TYPE>(0),
+                                                  cells.back(), static_cast<DB_INPUT_PORT_TYPE>(2));
+        }
+        FITCC_TEST_ENV_BUILDER env;
+        const std::vector<std::pair<int, std::vector<int>>> labs = {{1, {0, 1, 4, 5, 6, 7}}, {0, {0, 1, 2, 3}}};
+        for (const auto& [y, subs] : labs)
+            for (const int z : subs) {
+                env.device().add_location(0, y, z, static_cast<DEV_ELEMENT_ENUM>(z % 2 == 0 ? 516 : 517));
+                env.device().allow(z % 2 == 0 ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 0, y, z);
+            }
+        env.device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+        ASSERT_NE(env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14)).install(), nullptr);
+        const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+        const FMAIN_LOCATION_CONSTRAINT constraint(c.at, user);
+        EXPECT_TRUE(FITCC_ENV::get_env()->get_design()->add_atom_location_constraint(cells[static_cast<std::size_t>(c.located)]->get_id(),
+                                                                                      &constraint, &user));
+        FITCC_FAMILY_EXPERT expert;
+        FITCC_ENV::set_family_expert(&expert);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            ADD_FAILURE() << record.id << " " << record.text;
+        for (int i = 0; i < c.cells; ++i) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            ASSERT_TRUE(FITCC_ENV::get_env()->get_device()->get_location(cells[static_cast<std::size_t>(i)]->get_location_index(), x, y, z));
+            EXPECT_EQ(FMAIN_LOCKED_CONSTRAINT(x, y, z).get_descriptive_string(), c.expected[static_cast<std::size_t>(i)]) << i;
+        }
+        FITCC_ENV::set_family_expert(nullptr);
+    }
+    fmain_test_reset();
+}
+
 // A column of four LABs of sixteen logic elements (X 1, Y 4 at the top .. Y 1), laid out as the
 // design's builder would: a carry chain (cells sum0.., each with its register q0..) from X1_Y4_N0,
 // sixteen LUT/register pairs (pack|0 ..) on from there, and two DDIO registers (hi, lo) whose

@@ -281,7 +281,20 @@ TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
             fit.place(regs.back(), 1, 5, 2 * i + 1);
         }
         c.wire(fit, regs);
-        FHULM_POST_FIT_CHECKER checker(fit.install());
+        FITCC_ENV* env = fit.install();
+        // The rule the plug-in registers for the placement answers as the check does; a
+        // location that is no LAB counts no register.
+        const FHULM_LAB_RULE& rule = FHULM_LAB_RULE::instance();
+        std::vector<FITCC_LAB_ATOM> counted;
+        for (int i = 0; i < c.registers; ++i) {
+            EXPECT_TRUE(rule.counts(*env->get_device(), *env->get_design(), regs[static_cast<size_t>(i)]->get_id(), 1, 5, 2 * i + 1));
+            counted.push_back({regs[static_cast<size_t>(i)]->get_id(), 2 * i + 1});
+        }
+        EXPECT_FALSE(rule.counts(*env->get_device(), *env->get_design(), regs[0]->get_id(), 3, 5, 1));
+        std::string refusal;
+        EXPECT_EQ(rule.admits(*env->get_device(), *env->get_design(), 1, 5, counted, &refusal), *c.error == '\0');
+        EXPECT_EQ(refusal, c.error);
+        FHULM_POST_FIT_CHECKER checker(env);
         if (*c.error == '\0') {
             EXPECT_TRUE(checker.check_labs_are_legal());
             EXPECT_TRUE(fit.has_trace("Number of LABs checked: 1"));
