@@ -27,8 +27,14 @@ endif()
 # pellory_placement: the fitter framework's placement, one whole fit per iteration, of 100,000
 # logic atoms without locations, with the builder's locations, and with 600 units constrained by
 # the user's locations on top, beside one plain pass over the same atoms.
-if(TARGET halvardt)
+# Beside them, whole fits of the plug-in of generated designs with sets that no layout holds.
+if(TARGET halvardt AND TARGET pellory AND TARGET design_gen_fitter)
   suite_bench(pellory_placement_bench
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_placement_bench.cpp
-    LINK halvardt pemberlyn ardwynne kelmarsk moltarn)
+    LINK halvardt pemberlyn ardwynne kelmarsk moltarn design_gen_fitter)
+  if(TARGET pellory_placement_bench)
+    target_include_directories(pellory_placement_bench PRIVATE ${CMAKE_SOURCE_DIR}/e2e)
+    target_compile_definitions(pellory_placement_bench PRIVATE E2E_PELLORY_MODULE="$<TARGET_FILE:pellory>")
+    add_dependencies(pellory_placement_bench pellory)
+  endif()
 endif()

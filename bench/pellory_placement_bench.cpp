@@ -12,15 +12,33 @@
 //   - with the builder's locations and a set no layout holds, which the placement must refuse
 //     at once rather than try every way to fill the places: 257 pairs on a region of 16 LABs
 //     (256 places), and 33 pairs on two LABs (13 on one, 8 on the other, 12 on both);
+//   - with the builder's locations and 1,000 pairs located by the user on the spare LABs (exact
+//     register locations, partial locations and regions of two LABs), a set that fits;
 // beside one plain pass over the same atoms that reads each atom's constraint and unplaces it,
 // as every fit starts by doing (the baseline).
+//
+// And whole fits of the plug-in (loaded as the suite's fitter loads it) of generated designs
+// (design_gen_fitter.h) with sets that no layout holds, one refit per iteration: LUT/register
+// pairs with partial locations filling a LAB (16) and nearly filling the one above it (13), and a
+// carry chain whose middle cell has a region over both, so that every start puts too many cells
+// in the upper LAB; beside them pairs, each on a LAB of its own in the next column, that share no
+// LAB with the conflict:
+//   - 16 + 13 pairs, an eight-cell chain and 15 such pairs, on families 14 and 53;
+//   - 45 pairs (16 + 13 and 16 on the LAB beside the lower one) and an eight-cell chain, on 2 x 2
+//     LABs of family 53;
+//   - 41 pairs (16 + 13 and 12 such) and a sixteen-cell chain, on family 15.
+// Each fit must end refused with an error that names units.
 #include <benchmark/benchmark.h>
 
+#include <climits>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "cdb_atom_test.h"
+#include "e2e_fit_design.h"
 #include "halvardt_test.h"
 #include "msg_test.h"
 
@@ -42,6 +60,7 @@ enum PELLORY_PLACEMENT_BENCH_KIND
     LARGE_REGIONS,
     OVERFULL_REGION,
     OVERFULL_TWO_LABS,
+    THOUSAND_UNITS,
 };
 
 struct PELLORY_PLACEMENT_BENCH_FIT
@@ -98,6 +117,8 @@ struct PELLORY_PLACEMENT_BENCH_FIT
             add_large_regions();
         if (kind == OVERFULL_REGION || kind == OVERFULL_TWO_LABS)
             add_overfull_locations(kind);
+        if (kind == THOUSAND_UNITS)
+            add_thousand_units();
     }
     ~PELLORY_PLACEMENT_BENCH_FIT()
     {
@@ -184,6 +205,29 @@ struct PELLORY_PLACEMENT_BENCH_FIT
                                                                                : FMAIN_LOCKED_CONSTRAINT::make_region(x, 1, x, 2));
     }
 
+    // 1,000 pairs on LABs of the spare tenth from its third column on, twelve a LAB: in turn an
+    // exact location of the register, a partial location of the LUT, a region of the LAB and the
+    // one above it on the LUT.
+    void add_thousand_units()
+    {
+        FITCC_DESIGN* design = installed->get_design();
+        const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+        const int first_lab = (PAIRS / LAB_ELEMENTS / LABS_PER_COLUMN + 2) * LABS_PER_COLUMN;
+        for (int i = 0; i < 1000; ++i) {
+            const int lab = first_lab + i / 12;
+            const int x = 1 + lab / LABS_PER_COLUMN;
+            const int y = 1 + lab % LABS_PER_COLUMN;
+            const int lut = pair_luts[static_cast<std::size_t>(i)];
+            FMAIN_LOCKED_CONSTRAINT where = FMAIN_LOCKED_CONSTRAINT(x, y, 2 * (i % 12) + 1);
+            if (i % 3 == 1)
+                where = FMAIN_LOCKED_CONSTRAINT(x, y);
+            if (i % 3 == 2)
+                where = FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, std::min(y + 1, LABS_PER_COLUMN));
+            const FMAIN_LOCATION_CONSTRAINT constraint(where, user);
+            design->add_atom_location_constraint(i % 3 == 0 ? lut + 1 : lut, &constraint, &user);
+        }
+    }
+
     CDB_TEST_NETLIST_BUILDER netlist;
     FITCC_TEST_ENV_BUILDER env;
     FITCC_FAMILY_EXPERT expert;
@@ -228,6 +272,133 @@ BENCHMARK(BM_RefuseAnOverfullRegion)->Unit(benchmark::kMillisecond);
 
 void BM_RefuseOverfullLabs(benchmark::State& state) { pellory_placement_bench_fit(state, OVERFULL_TWO_LABS); }
 BENCHMARK(BM_RefuseOverfullLabs)->Unit(benchmark::kMillisecond);
+
+void BM_PlaceAThousandLocatedUnits(benchmark::State& state) { pellory_placement_bench_fit(state, THOUSAND_UNITS); }
+BENCHMARK(BM_PlaceAThousandLocatedUnits)->Unit(benchmark::kMillisecond);
+
+// The sets of generated designs that no layout holds.
+enum PELLORY_PLACEMENT_BENCH_SET
+{
+    CHAIN_OVERFILLING_A_LAB,  // 16 + 13 pairs, an eight-cell chain, 15 pairs beside
+    TWO_BY_TWO_LABS,          // 16 + 13 + 16 pairs and an eight-cell chain
+    SIXTEEN_CELL_CHAIN,       // 16 + 13 pairs, a sixteen-cell chain, 12 pairs beside
+};
+
+// The atom of that name, -1 for none.
+int pellory_placement_bench_atom(const DESIGN_GEN_FIT& design, const std::string& name)
+{
+    for (int id = 0; id <= design.netlist()->get_max_atom_id(false); ++id)
+        if (design.name_of(id) == name)
+            return id;
+    return -1;
+}
+
+// Whether (x, y) is a LAB of plain logic-element sites.
+bool pellory_placement_bench_is_lab(const FITCC_DEVICE& device, int x, int y)
+{
+    return static_cast<int>(device.get_sub_location_type(x, y, 0)) == 516 &&
+           static_cast<int>(device.get_sub_location_type(x, y, 1)) == 517;
+}
+
+// A LAB (x, y) with the LABs above and below it and the LAB left of the one below, none of them
+// named by an atom's constraint: its X and Y; -1, -1 when there is none.
+std::pair<int, int> pellory_placement_bench_free_labs(const DESIGN_GEN_FIT& design)
+{
+    const FITCC_DESIGN* fit = design.env()->get_design();
+    const FITCC_DEVICE* device = design.env()->get_device();
+    std::set<std::pair<int, int>> named;
+    for (int id = 0; id <= fit->get_max_atom_id(false); ++id)
+        if (const FMAIN_LOCKED_CONSTRAINT* at = fit->get_atom_location_constraint(id)->get_effective_locked_constraint())
+            named.insert({at->get_x(), at->get_y()});
+    const auto free_lab = [&](int x, int y) { return pellory_placement_bench_is_lab(*device, x, y) && named.count({x, y}) == 0; };
+    for (int x = device->get_nx() - 1; x >= 1; --x)
+        for (int y = device->get_ny() - 2; y >= 1; --y)
+            if (free_lab(x, y + 1) && free_lab(x, y) && free_lab(x, y - 1) && free_lab(x - 1, y - 1))
+                return {x, y};
+    return {-1, -1};
+}
+
+// The user's locations of the set: the lower LAB (x, y - 1), the upper one (x, y).
+void pellory_placement_bench_locate(const DESIGN_GEN_FIT& design, PELLORY_PLACEMENT_BENCH_SET set, int x, int y)
+{
+    FITCC_DESIGN* fit = design.env()->get_design();
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    const auto assign = [&](int atom, const FMAIN_LOCKED_CONSTRAINT& locked) {
+        const FMAIN_LOCATION_CONSTRAINT constraint(locked, user);
+        fit->add_atom_location_constraint(atom, &constraint, &user);
+    };
+    const auto pair = [&](int i) { return pellory_placement_bench_atom(design, "top|pack|" + std::to_string(i) + "~lut"); };
+    for (int i = 0; i < 29; ++i)
+        assign(pair(i), FMAIN_LOCKED_CONSTRAINT(x, i < 16 ? y - 1 : y));
+    const std::vector<int>& chain = design.carry_chain();
+    assign(chain[chain.size() / 2], FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y));
+    if (set == TWO_BY_TWO_LABS) {
+        for (int i = 29; i < 45; ++i)
+            assign(pair(i), FMAIN_LOCKED_CONSTRAINT(x - 1, y - 1));
+        return;
+    }
+    // The pairs beside: each on a LAB of its own in column x - 1 (in turn, should it have fewer).
+    std::vector<int> rows;
+    const FITCC_DEVICE* device = design.env()->get_device();
+    for (int row = device->get_ny() - 1; row >= 0; --row)
+        if (pellory_placement_bench_is_lab(*device, x - 1, row))
+            rows.push_back(row);
+    const int beside = set == CHAIN_OVERFILLING_A_LAB ? 15 : 12;
+    for (int i = 0; i < beside && !rows.empty(); ++i)
+        assign(pair(29 + i), FMAIN_LOCKED_CONSTRAINT(x - 1, rows[static_cast<std::size_t>(i) % rows.size()]));
+}
+
+void pellory_placement_bench_generated(benchmark::State& state, PELLORY_PLACEMENT_BENCH_SET set, int family)
+{
+    DESIGN_GEN_FIT_REQUEST request;
+    request.family = family;
+    request.carry_chain_length = set == SIXTEEN_CELL_CHAIN ? 16 : 8;
+    request.packed_registers = 64;
+    const std::string folder = (std::filesystem::temp_directory_path() / "pellory_placement_bench").string();
+    E2E_FIT_DESIGN fitted(request);
+    std::pair<int, int> lab(-1, -1);
+    {
+        MSG_TEST_CAPTURE quiet;
+        if (!fitted.fit(folder, [&](DESIGN_GEN_FIT& design) {
+                lab = pellory_placement_bench_free_labs(design);
+                if (lab.first >= 0)
+                    pellory_placement_bench_locate(design, set, lab.first, lab.second);
+            })) {
+            state.SkipWithError(("the design was not fitted: " + fitted.error()).c_str());
+            return;
+        }
+    }
+    if (lab.first < 0) {
+        state.SkipWithError("the device has no free LABs for the set");
+        return;
+    }
+    MSG_TEST_RECORD refusal{};
+    for (auto _ : state) {
+        MSG_TEST_CAPTURE capture;
+        refusal = MSG_TEST_RECORD{};
+        if (fitted.refit(folder) && !fitted.run().result && !fitted.run().internal_error)
+            for (const MSG_TEST_RECORD& record : capture.messages())
+                if (record.kind == MSG_TEST_ERROR)
+                    refusal = record;
+    }
+    // A refusal that names the chain (by its cell with the region); "abandoned" counts the
+    // refusals of a search that ran out of work (298006) rather than showed that no layout exists.
+    if (refusal.text.find("\"top|adder|sum") == std::string::npos)
+        state.SkipWithError(("the set was not refused naming units: " + refusal.text).c_str());
+    state.counters["abandoned"] = refusal.id == 298006 ? 1 : 0;
+}
+
+void BM_RefuseAChainOverfillingALab14(benchmark::State& state) { pellory_placement_bench_generated(state, CHAIN_OVERFILLING_A_LAB, 14); }
+BENCHMARK(BM_RefuseAChainOverfillingALab14)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseAChainOverfillingALab53(benchmark::State& state) { pellory_placement_bench_generated(state, CHAIN_OVERFILLING_A_LAB, 53); }
+BENCHMARK(BM_RefuseAChainOverfillingALab53)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseAChainOnTwoByTwoLabs53(benchmark::State& state) { pellory_placement_bench_generated(state, TWO_BY_TWO_LABS, 53); }
+BENCHMARK(BM_RefuseAChainOnTwoByTwoLabs53)->Unit(benchmark::kMillisecond);
+
+void BM_RefuseASixteenCellChain15(benchmark::State& state) { pellory_placement_bench_generated(state, SIXTEEN_CELL_CHAIN, 15); }
+BENCHMARK(BM_RefuseASixteenCellChain15)->Unit(benchmark::kMillisecond);
 
 // The baseline: each atom's constraint read and the atom unplaced, as a fit starts.
 void BM_PlainPassOverTheAtoms(benchmark::State& state)

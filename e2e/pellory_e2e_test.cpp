@@ -409,6 +409,7 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
         int below = 1;    // free LABs needed under the one at (x, y)
         int top = INT_MAX;  // the highest row (x, y) may be in
         std::string error_name = "EFITCC_LOCATION_BREAKS_UNIT";
+        void (*request)(DESIGN_GEN_FIT_REQUEST& request) = nullptr;  // what the design has besides
     };
 
     const CASE cases[] = {
@@ -896,12 +897,36 @@ TEST(PelloryE2e, AUserLocationOnALogicCellMovesItsWholeUnit)
                                " takes";
                     },
                     40, 2, INT_MAX, "EFITCC_LOCATION_ASSIGNED_TWICE"});
+    // The generator's LAB of three registers on three clocks, each register given one region of
+    // two free LABs, one above the other: two go to one LAB, one to the other.
+    for (const int family : {14, 61}) {
+        CASE row{family == 14 ? "three_clocks_in_a_region_of_two_labs_14" : "three_clocks_in_a_region_of_two_labs_61", family,
+                 [](const DESIGN_GEN_FIT& d, int x, int y) {
+                     for (int c = 0; c < 3; ++c)
+                         pellory_e2e_assign(d, pellory_e2e_atom(d, "top|domain" + std::to_string(c) + "|q"),
+                                            FMAIN_LOCKED_CONSTRAINT::make_region(x, y - 1, x, y));
+                 },
+                 [](const DESIGN_GEN_FIT& d, int x, int y) {
+                     std::map<int, int> per_lab;  // by Y
+                     for (int c = 0; c < 3; ++c) {
+                         const DESIGN_GEN_FIT_LOCATION at = d.location_of(pellory_e2e_atom(d, "top|domain" + std::to_string(c) + "|q"));
+                         EXPECT_TRUE(at.x == x && (at.y == y || at.y == y - 1)) << c << " at " << at.x << "," << at.y << "," << at.z;
+                         ++per_lab[at.y];
+                     }
+                     EXPECT_EQ(per_lab.size(), 2u);
+                     pellory_e2e_expect_labs_within_limits(d);
+                 }};
+        row.request = [](DESIGN_GEN_FIT_REQUEST& request) { request.lab_with_three_clocks = true; };
+        rows.push_back(row);
+    }
     for (const CASE& c : rows) {
         SCOPED_TRACE(c.name);
         MSG_TEST_CAPTURE capture;
         DESIGN_GEN_FIT_REQUEST request;
         request.family = c.family;
         request.carry_chain_length = c.chain_length;
+        if (c.request != nullptr)
+            c.request(request);
         E2E_FIT_DESIGN fitted(request);
         std::pair<int, int> lab(-1, -1);
         ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name, [&](DESIGN_GEN_FIT& design) {
@@ -1349,16 +1374,21 @@ TEST(PelloryE2e, RefusedDesignsEndWithTheirMessagesAndNothingCrashes)
         {"too_many_x9_groups_61", 61, [](DESIGN_GEN_FIT_REQUEST& request) { request.extra_x9_group = true; }, false,
          false, "EFHULM_DQ_PLACEMENT_OP_ERROR",
          "EFHULM_DEVICE_SUPPORTS_DQ_GROUPS_IN_DESIGN_ERROR: There are 3 x9 DQ groups in the design, but only 2"},
-        // The post-fit LAB check stops the compile with its internal error.
+        // Three registers on three clocks at exact locations in one LAB: no placement keeps the
+        // LAB's limits, and the placement refuses them naming the registers and the limit.
         {"lab_with_three_clocks", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.lab_with_three_clocks = true; },
-         false, true, "has 3 clk signals, but only 2 are allowed.", ""},
+         false, false,
+         "Can't place node \"top|domain2|q\" at location X4_Y3_N5: no placement keeps the limits of its LAB together "
+         "with nodes \"top|domain0|q\" at X4_Y3_N1 and \"top|domain1|q\" at X4_Y3_N3 (LAB at location X_4_Y_3 has 3 "
+         "clk signals, but only 2 are allowed.)",
+         "", true},
         // The same LAB beside the I/O ring, its registers in DDIO register sites.
         {"lab_with_three_clocks_beside_io", 14,
          [](DESIGN_GEN_FIT_REQUEST& request) {
              request.lab_with_three_clocks = true;
              request.three_clock_lab_beside_io = true;
          },
-         false, true, "has 3 clk signals, but only 2 are allowed.", ""},
+         false, false, "LAB at location X_", "", true},
         // The pin check lists the pin as information; the fit itself goes on.
         {"migration_forbids_a_pin", 14, [](DESIGN_GEN_FIT_REQUEST& request) { request.migration_forbidden_pin = true; },
          true, false, "IFHULM_FHULM_MIGRATION_PIN_CANNOT_BE_USED_AS", "IFHULM_FHULM_MIGRATION_PIN_NAME_SUB: Pin PIN_"},

@@ -7,3 +7,12 @@ suite_fuzz(pellory_dq_placement
           ${CMAKE_SOURCE_DIR}/fitter/fhulm/test/flow/fhulm_main_flow_fit.cpp
   INCLUDE ${CMAKE_SOURCE_DIR}/fitter/fhulm/test
   LINK pellory_objects)
+
+# pellory_placement: the fitter framework's placement under the plug-in's LAB rule on small
+# devices and designs made from the input (gapped grids, pairs, chains, DDIO groups, lone atoms,
+# clocks, the users' locations, regions and preferences), checked against the placement tests'
+# plain reference and the plug-in's LAB check.
+suite_fuzz(pellory_placement
+  SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_placement_fuzz.cpp
+  INCLUDE ${CMAKE_SOURCE_DIR}/platform/halvardt/test ${CMAKE_SOURCE_DIR}/fitter/fhulm/netlist
+  LINK pellory_objects)

@@ -12,6 +12,7 @@
 #include "dmgr_utility.h"
 #include "fhulm_main_atom_util.h"
 #include "fhulm_main_expert.h"
+#include "fhulm_main_post_fit_checker.h"
 #include "fhulm_main_register_packer.h"
 #include "fsac_ops.h"
 #include "fsac_register_packer.h"
@@ -89,6 +90,8 @@ private:
         FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::set_atom_util(&*m_clock_region_checker_atom_util);
         m_register_packer_interface.emplace();
         FSAC_FF_REGISTER_PACKER_OP::set_op_interface(&*m_register_packer_interface);
+        // The placement fills each LAB as the post-fit LAB check will judge it.
+        FITCC_LAB_RULE::register_rule(&FHULM_LAB_RULE::instance());
         FMAIN_ENV::set_vpr20k_facade();
     }
 
@@ -128,6 +131,7 @@ private:
         FITCC_ENV::set_fitcc_device_factory_fn(nullptr);
         FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::set_atom_util(nullptr);
         FSAC_FF_REGISTER_PACKER_OP::set_op_interface(nullptr);
+        FITCC_LAB_RULE::register_rule(nullptr);
         m_register_packer_interface.reset();
         m_clock_region_checker_atom_util.reset();
         m_expert.reset();

@@ -276,6 +276,47 @@ void FHULM_POST_FIT_CHECKER::check_carry_chains()
     fhulm_debug_print("End check_carry_chains(): %d seconds", elapsed_seconds(start));
 }
 
+bool FHULM_LAB_RULE::counts(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int atom_id, int x, int y,
+                            int z) const
+{
+    if (device.get_num_sub_locations(x, y) <= 0 || device.get_sub_location_type(x, y, 0) != LAB_LE_COMB)
+        return false;
+    // Every register of the LAB takes its control signals from the LAB, also one in a register
+    // site of another kind (the DDIO register sites next to the I/O ring).
+    if (device.get_sub_location_type(x, y, z) == LAB_LE_FF)
+        return true;
+    const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(atom_id);
+    return atom != nullptr && atom->is_ff();
+}
+
+bool FHULM_LAB_RULE::admits(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int x, int y,
+                            const std::vector<FITCC_LAB_ATOM>& atoms, std::string* refusal) const
+{
+    (void)device;
+    FHULM_LAB_SIGNAL_TRACKER tracker;
+    for (const FITCC_LAB_ATOM& counted : atoms)
+        if (const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(counted.atom_id))
+            tracker.add_register(atom);
+    const char* kind = nullptr;
+    int count = 0;
+    int limit = 0;
+    if (!tracker.find_excess(kind, count, limit))
+        return true;
+    if (refusal != nullptr) {
+        char text[256];
+        std::snprintf(text, sizeof(text), "LAB at location X_%d_Y_%d has %d %s signals, but only %d are allowed.", x,
+                      y, count, kind, limit);
+        *refusal = text;
+    }
+    return false;
+}
+
+const FHULM_LAB_RULE& FHULM_LAB_RULE::instance()
+{
+    static const FHULM_LAB_RULE rule;
+    return rule;
+}
+
 bool FHULM_POST_FIT_CHECKER::check_labs_are_legal()
 {
     if (cfg_is_on(SKIP_POSTFIT_LAB_CHECK, false))
@@ -285,41 +326,42 @@ bool FHULM_POST_FIT_CHECKER::check_labs_are_legal()
 
     FITCC_WORKING_PLACEMENT placement(m_env, FMAIN_CONSTRAINT_SOURCE(POST_FIT_PLACEMENT_SOURCE));
     placement.load_post_fitter_placement();
-    FHULM_LAB_SIGNAL_TRACKER tracker;
+    // The same rule object that the placement asked when it filled the LABs.
+    const FHULM_LAB_RULE& rule = FHULM_LAB_RULE::instance();
+    std::vector<FITCC_LAB_ATOM> counted;
     std::vector<const CDB_ATOM_NODE*> registers;
+    std::string refusal;
 
     const FITCC_DEVICE* device = m_env->get_device();
     const FITCC_DESIGN* design = m_env->get_design();
     int labs = 0;
     for (int x = 0; x < device->get_nx(); ++x) {
         for (int y = 0; y < device->get_ny(); ++y) {
-            tracker.reset();
+            counted.clear();
             registers.clear();
             const int positions = device->get_num_sub_locations(x, y);
             if (positions <= 0 || device->get_sub_location_type(x, y, 0) != LAB_LE_COMB)
                 continue;
             bool used = false;
-            for (int z = 0; z < positions; ++z) {
+            // Every sub-location of the LAB, also past gaps: the count of them does not bound Z.
+            for (int z = 0, seen = 0; seen < positions && z < (1 << 18); ++z) {
+                if (device->get_location_index(x, y, z) < 0)
+                    continue;
+                ++seen;
                 const int atom_id = placement.get_atom_at_loc(x, y, z);
                 if (atom_id < 0)
                     continue;
                 used = true;
-                // Every register of the LAB takes its control signals from the LAB, also one
-                // in a register site of another kind (the DDIO register sites next to the I/O
-                // ring).
-                const CDB_ATOM_NODE* atom = design->get_cdb_atom_node(atom_id);
-                if (device->get_sub_location_type(x, y, z) != LAB_LE_FF && (atom == nullptr || !atom->is_ff()))
+                if (!rule.counts(*device, *design, atom_id, x, y, z))
                     continue;
+                const CDB_ATOM_NODE* atom = design->get_cdb_atom_node(atom_id);
                 registers.push_back(atom);
                 if (atom == nullptr)
                     FHULM_INTERNAL_ERROR("atom != 0");
-                tracker.add_register(atom);
+                counted.push_back({atom_id, z});
             }
-            const char* kind = nullptr;
-            int count = 0;
-            int limit = 0;
-            if (tracker.find_excess(kind, count, limit))
-                report_lab_error(kind, count, limit, x, y, registers);
+            if (!rule.admits(*device, *design, x, y, counted, &refusal))
+                report_lab_error(refusal, registers);
             if (used)
                 ++labs;
         }
@@ -329,18 +371,14 @@ bool FHULM_POST_FIT_CHECKER::check_labs_are_legal()
     return true;
 }
 
-void FHULM_POST_FIT_CHECKER::report_lab_error(const char* kind, int count, int limit, int x, int y,
-                                              const std::vector<const CDB_ATOM_NODE*>& registers)
+void FHULM_POST_FIT_CHECKER::report_lab_error(const std::string& text, const std::vector<const CDB_ATOM_NODE*>& registers)
 {
-    char text[256];
-    std::snprintf(text, sizeof(text), "LAB at location X_%d_Y_%d has %d %s signals, but only %d are allowed.", x, y,
-                  count, kind, limit);
-    fhulm_debug_print("Error: Post-fit check failed: %s", text);
+    fhulm_debug_print("Error: Post-fit check failed: %s", text.c_str());
     for (const CDB_ATOM_NODE* reg : registers) {
         if (reg == nullptr)
             FHULM_INTERNAL_ERROR("atom != 0");
         fhulm_debug_print("    Atom ID: %d", reg->get_id());
     }
     fhulm_dump_atom_netlist(m_env, ".post_fit_error");
-    FHULM_INTERNAL_ERROR(text);
+    FHULM_INTERNAL_ERROR(text.c_str());
 }

@@ -11,7 +11,9 @@
 // asynchronous clears, clock/enable pairs or synchronous clear/load pairs than it can route.
 // The registers of a LAB are the atoms in its register sites and every other register atom
 // placed in it, whatever the kind of its site (a DDIO register site of the LABs next to the
-// I/O ring).  A violation is an internal error of the fit: the
+// I/O ring).  These limits are the family's LAB rule (FHULM_LAB_RULE, fitcc_lab_rule.h): the
+// plug-in registers it for the fit, the framework's placement asks it for every LAB it fills,
+// and the LAB check asks the same object.  A violation is an internal error of the fit: the
 // checker traces it, dumps the atom netlist to "<base name>.post_fit_error" and stops the
 // compile; a misplaced chain cell is also reported (non-fatal, with the atom's name) before the
 // fatal report, whose text does not say which cell it was.  Both checks do nothing when "fhulm_skip_postfit_lab_check" is on.
@@ -20,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "fitcc_lab_rule.h"
 #include "fsac_ops.h"
 
 class CDB_ATOM_ITERM;
@@ -83,6 +86,23 @@ private:
     int m_clear_count = 0;
 };
 
+// The family's LAB rule: a LAB (a location whose sub-location 0 is a combinational half) counts
+// its registers (the atoms in its register sites and every register atom placed in it) and admits
+// them while FHULM_LAB_SIGNAL_TRACKER finds no signal kind over its limit; the refusal is the
+// text "LAB at location X_<x>_Y_<y> has <n> <kind> signals, but only <m> are allowed.".
+class FHULM_LAB_RULE final : public FITCC_LAB_RULE
+{
+public:
+    bool counts(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int atom_id, int x, int y,
+                int z) const override;
+    bool admits(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int x, int y,
+                const std::vector<FITCC_LAB_ATOM>& atoms, std::string* refusal) const override;
+
+    // The one rule object of the plug-in: the one it registers for a fit, and the one the LAB
+    // check asks.
+    static const FHULM_LAB_RULE& instance();
+};
+
 class FHULM_POST_FIT_CHECKER
 {
 public:
@@ -93,8 +113,7 @@ public:
     void check_carry_chains();
 
 private:
-    [[noreturn]] void report_lab_error(const char* kind, int count, int limit, int x, int y,
-                                       const std::vector<const CDB_ATOM_NODE*>& registers);
+    [[noreturn]] void report_lab_error(const std::string& text, const std::vector<const CDB_ATOM_NODE*>& registers);
     void read_location(const CDB_ATOM_NODE* atom, int& x, int& y, int& z) const;
 
     FITCC_ENV* m_env;

@@ -16,12 +16,16 @@
 // each whole or not at all.  A unit's binding constraints are its members' user locations,
 // except that on a unit of several atoms only the user locations added or set through the design
 // bind; the builder's locations there, and every location of another source, are preferences
-// that rank a unit's places and never refuse one.  The units with binding constraints are placed
-// by one complete search, so that any set of them that some layout holds fits, whatever order
-// they were given in; then the others, at their preferred places when free (a DDIO register
-// group in the LAB its DDIO placement chose, elsewhere in the core when that LAB lacks room), and
-// the rest at the first free places.  The placement's contract, with its errors, is
-// fitcc_placement.h (inside the library); in short:
+// that rank a unit's places and never refuse one.  Besides the sites, each LAB keeps the
+// family's LAB-wide limits, the rule the family's plug-in registers for the fit
+// (fitcc_lab_rule.h), asked by the placement whenever it puts a unit in a LAB and by the family's
+// check after the fit.  Every unit is placed by one complete search (preferences only order a
+// unit's places), so that any set of binding locations that some legal layout holds (sites,
+// chain layouts, DDIO groups whole, every LAB within the rule's limits, and every other atom
+// placed too) fits, whatever order they were given in; units whose places share no LAB are
+// searched apart, and the search's work is bounded.  A successful placement places every atom
+// whose type the device has an element for, and is checked whole before the fit answers.  The
+// placement's contract, with its errors, is fitcc_placement.h (inside the library); in short:
 // A user location with a negative coordinate or a sub-location below -1 is refused (298001,
 // naming the atom, the location and the sub-location) before the family's flow runs, so that no
 // placement takes it for the partial location it resembles; so is an exact user location of an
@@ -31,13 +35,16 @@
 // The placement refuses a binding location the device does not have (298001), one none of whose
 // locations can take the atom in its mode (298002), one from which the rest of the atom's unit
 // has no place (298004, naming the member left without one, or the member whose binding location
-// the layout does not hold and the one that led the unit there), and, when no layout holds every
-// binding location, the unit left without a place (298003, naming it and its location with the
-// node that takes it at that node's own location, or with each node whose unit's places it
-// needs and that node's location, with the unit's other binding locations), a search abandoned
-// after its bound of steps (298006, saying so), and a placement that ran out of memory (298007).
-// A refused placement places nothing and fails the fit.  Warning 298005 names each member of a
-// unit placed for a binding location whose location of another source the unit did not keep.
+// the layout does not hold and the one that led the unit there, or the LAB limit the unit alone
+// breaks there), and, when no layout holds every binding location, the unit left without a place
+// (298003, naming it and its location with the node that takes it at that node's own location,
+// or with each node whose unit's places it needs and that node's location, with the unit's other
+// binding locations, or with the nodes with which its LAB would break the rule's limit and that
+// limit), a search abandoned when its work ran out (298006, naming the units it was searching
+// with their binding locations), a unit without a binding location that no layout holds beside
+// the others (298008, naming it), and a placement that ran out of memory (298007).  A refused
+// placement places nothing and fails the fit.  Warning 298005 names each member of a unit placed
+// for a binding location whose location of another source the unit did not keep.
 //
 // Operations that only have to be called are recorded (pemberlyn_test.h) under their class.
 #pragma once

@@ -1,16 +1,19 @@
 #include "fitcc_placement.h"
 #include "fitcc_grid_span.h"
+#include "fitcc_lab_rule.h"
 #include "fitcc_location_check.h"
 #include "halvardt_internal_error.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <new>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -24,11 +27,14 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
     FITCC_LOCATION_BREAKS_UNIT_ID = 298004,
     FITCC_PLACEMENT_SEARCH_ABANDONED_ID = 298006,
     FITCC_PLACEMENT_OUT_OF_MEMORY_ID = 298007,
+    FITCC_NODE_NOT_PLACED_ID = 298008,
 };
 
-// The most layouts the search tries before it gives up (far above what any set that a layout
-// holds, or that capacity refuses, needs).
-constexpr std::size_t FITCC_SEARCH_STEP_LIMIT = 2000000;
+// The most work (candidates checked, sites laid out, LABs asked, matching steps) the placement
+// spends before it gives up.
+constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 50000000;
+// The most units without a binding location that join the search of the constrained ones.
+constexpr int FITCC_PROMOTION_LIMIT = 64;
 
 template <class... ARGS>
 void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARGS&... args)
@@ -372,35 +378,59 @@ public:
                 if (index >= 0)
                     m_wanted[static_cast<std::size_t>(index)] = 1;
             }
-        bool legal = true;
-        std::vector<int> constrained;
-        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
-            FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-            if (unit.pivot < 0)
-                continue;
-            if (!find_candidates(unit)) {
-                legal = false;
+        // Every unit is placed by one search: the constrained ones first, then the others on the
+        // sites left.  A free unit left without a place there joins the constrained ones (with
+        // every place of the device as its candidates, best-ranked by its preferences first) and
+        // the search runs again, so that the places the constrained units take make room for it
+        // whenever some layout does.
+        m_promoted.assign(m_units.size(), 0);
+        for (int round = 0;; ++round) {
+            start_over();
+            bool legal = true;
+            std::vector<int> constrained;
+            std::vector<int> searched;
+            for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
+                FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+                unit.candidates.clear();
+                if (unit.pivot >= 0) {
+                    if (!find_candidates(unit)) {
+                        legal = false;
+                        continue;
+                    }
+                    constrained.push_back(u);
+                } else if (m_promoted[static_cast<std::size_t>(u)] != 0) {
+                    find_any_candidates(unit);
+                } else {
+                    continue;
+                }
+                searched.push_back(u);
+            }
+            if (!legal)
+                return false;
+            for (const std::vector<int>& part : independent_parts(searched)) {
+                if (!search(part))
+                    return false;
+            }
+            const int left = place_free_units();
+            if (left == -2)
+                return false;
+            if (left >= 0 && round < FITCC_PROMOTION_LIMIT && m_work <= FITCC_SEARCH_WORK_LIMIT) {
+                m_promoted[static_cast<std::size_t>(left)] = 1;
                 continue;
             }
-            constrained.push_back(u);
+            if (left >= 0 && m_work > FITCC_SEARCH_WORK_LIMIT) {
+                report_search_abandoned({left});
+                return false;
+            }
+            if (left >= 0) {
+                post_unit_unplaced(left);
+                return false;
+            }
+            if (!placement_is_whole())
+                return false;
+            post_ignored_locations(constrained);
+            break;
         }
-        if (!legal || !search(constrained))
-            return false;
-        post_ignored_locations(constrained);
-        // A unit whose first atom was placed before the placement stays where it is.
-        m_done.assign(m_units.size(), 0);
-        for (std::size_t u = 0; u < m_units.size(); ++u) {
-            const FITCC_UNIT& unit = m_units[u];
-            if (unit.pivot >= 0 || m_design.get_cdb_atom_node(unit.cells.front())->get_location_index() < 0)
-                continue;
-            m_done[u] = 1;
-            for (const int member : unit.members)
-                if (const int index = m_design.get_cdb_atom_node(member)->get_location_index(); index >= 0 && index < m_locations)
-                    m_holder[static_cast<std::size_t>(index)] = FIXED;
-        }
-        place_preferred(true);
-        place_preferred(false);
-        place_rest();
         for (const auto& [atom_id, index] : m_placed) {
             int x = 0;
             int y = 0;
@@ -413,6 +443,293 @@ public:
 
 private:
     static constexpr int FIXED = INT_MAX;  // a site held by an atom placed before the placement
+
+    // Capacity by LAB: the sites of each element that a unit of a fixed layout takes in a LAB
+    // whichever of its candidates it takes (the least over its candidates: every cell of a chain
+    // that each of its layouts puts there), against the free sites of that element there.  Any
+    // layout of the units not yet placed takes at least that much, so a LAB whose units need
+    // more than it has free holds no layout below the level reached.
+    struct FITCC_LAB_DEMAND
+    {
+        std::vector<std::vector<std::pair<int, long>>> by_level;  // (entry, sites)
+        std::map<std::pair<std::uint64_t, int>, int> entry_of;     // (LAB, element) -> entry
+        std::vector<long> needed;                                  // by entry: by the levels not placed
+        std::vector<long> free;                                    // by entry: free sites
+        int over = 0;                                              // entries needing more than is free
+    };
+
+    // The (LAB, element) of a site.
+    std::pair<std::uint64_t, int> lab_element_of(int index) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        location_of(index, x, y, z);
+        return {column_key(x, y), static_cast<int>(m_device.get_sub_location_type(x, y, z))};
+    }
+
+    void demand_build(const std::vector<int>& order, FITCC_LAB_DEMAND& demand) const
+    {
+        demand.by_level.assign(order.size(), {});
+        FITCC_SITES sites;
+        for (std::size_t level = 0; level < order.size(); ++level) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(order[level])];
+            if (unit.kind == FITCC_UNIT_GROUP)
+                continue;
+            std::map<std::pair<std::uint64_t, int>, long> common;
+            for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+                ++m_work;
+                lay_out_fixed(unit, unit.candidates[v], sites, nullptr);
+                std::map<std::pair<std::uint64_t, int>, long> counts;
+                for (const auto& site : sites)
+                    ++counts[lab_element_of(site.second)];
+                if (v == 0) {
+                    common = std::move(counts);
+                } else {
+                    for (auto at = common.begin(); at != common.end();) {
+                        const auto found = counts.find(at->first);
+                        if (found == counts.end()) {
+                            at = common.erase(at);
+                            continue;
+                        }
+                        at->second = std::min(at->second, found->second);
+                        ++at;
+                    }
+                }
+                if (common.empty())
+                    break;
+            }
+            for (const auto& [lab_element, count] : common) {
+                const auto [at, added] = demand.entry_of.emplace(lab_element, static_cast<int>(demand.needed.size()));
+                if (added) {
+                    demand.needed.push_back(0);
+                    demand.free.push_back(0);
+                }
+                demand.needed[static_cast<std::size_t>(at->second)] += count;
+                demand.by_level[level].emplace_back(at->second, count);
+            }
+        }
+        for (const auto& [lab_element, entry] : demand.entry_of) {
+            const int x = static_cast<int>(static_cast<std::uint32_t>(lab_element.first >> 32));
+            const int y = static_cast<int>(static_cast<std::uint32_t>(lab_element.first));
+            const int anchor = column_anchor(x, y);
+            for_each_in_column(anchor, [&](int index) {
+                if (is_free(index) && lab_element_of(index).second == lab_element.second)
+                    ++demand.free[static_cast<std::size_t>(entry)];
+            });
+        }
+        demand.over = 0;
+        for (std::size_t entry = 0; entry < demand.needed.size(); ++entry)
+            demand.over += demand.needed[entry] > demand.free[entry] ? 1 : 0;
+    }
+
+    // The level's unit takes `sites` (sign -1) or gives them back (sign +1).
+    void demand_take(FITCC_LAB_DEMAND& demand, std::size_t level, const FITCC_SITES& sites, int sign) const
+    {
+        const auto change = [&](std::size_t entry, long needed, long free) {
+            const bool was = demand.needed[entry] > demand.free[entry];
+            demand.needed[entry] += needed;
+            demand.free[entry] += free;
+            demand.over += (demand.needed[entry] > demand.free[entry] ? 1 : 0) - (was ? 1 : 0);
+        };
+        for (const auto& [entry, count] : demand.by_level[level])
+            change(static_cast<std::size_t>(entry), sign * count, 0);
+        for (const auto& site : sites)
+            if (const auto found = demand.entry_of.find(lab_element_of(site.second)); found != demand.entry_of.end())
+                change(static_cast<std::size_t>(found->second), 0, sign);
+    }
+
+    // -1 when no LAB lacks room for the levels from `from` on; else the unit of the last of them
+    // that needs room in a LAB that lacks it.
+    int demand_short(const FITCC_LAB_DEMAND& demand, const std::vector<int>& order, std::size_t from) const
+    {
+        if (demand.over == 0)
+            return -1;
+        for (std::size_t level = order.size(); level-- > from;)
+            for (const auto& [entry, count] : demand.by_level[level])
+                if (demand.needed[static_cast<std::size_t>(entry)] > demand.free[static_cast<std::size_t>(entry)])
+                    return order[level];
+        return -1;
+    }
+
+    // Drops the candidates that no layout of the units can use: a candidate that puts more
+    // sites of an element in a LAB than the LAB has free beside what the other units must take
+    // there (see FITCC_LAB_DEMAND); what a unit must take grows as its candidates go, so this
+    // runs until nothing changes or a LAB lacks room.  -1, or, when no LAB lacks room, a unit
+    // left without a candidate.
+    int prune_by_lab_demand(const std::vector<int>& units)
+    {
+        FITCC_SITES sites;
+        // A unit none of whose candidates is left keeps them: the search's capacity check then
+        // names the unit left without a place, as it does for units more than the places.
+        int stuck = -1;
+        for (bool changed = true; changed;) {
+            changed = false;
+            FITCC_LAB_DEMAND demand;
+            demand_build(units, demand);
+            if (demand.over > 0)
+                return -1;
+            for (std::size_t level = 0; level < units.size(); ++level) {
+                FITCC_UNIT& unit = m_units[static_cast<std::size_t>(units[level])];
+                if (unit.kind == FITCC_UNIT_GROUP || demand.entry_of.empty())
+                    continue;
+                std::map<int, long> own;  // by entry: what the unit itself must take
+                for (const auto& [entry, count] : demand.by_level[level])
+                    own[entry] = count;
+                std::vector<int> viable;
+                for (const int anchor : unit.candidates) {
+                    ++m_work;
+                    lay_out_fixed(unit, anchor, sites, nullptr);
+                    std::map<int, long> counts;
+                    for (const auto& site : sites)
+                        if (const auto found = demand.entry_of.find(lab_element_of(site.second)); found != demand.entry_of.end())
+                            ++counts[found->second];
+                    bool fits = true;
+                    for (const auto& [entry, count] : counts) {
+                        const auto at = static_cast<std::size_t>(entry);
+                        fits = fits && demand.needed[at] - own[entry] + count <= demand.free[at];
+                    }
+                    if (fits)
+                        viable.push_back(anchor);
+                }
+                if (viable.empty()) {
+                    stuck = stuck < 0 ? units[level] : stuck;
+                    continue;
+                }
+                if (viable.size() < unit.candidates.size()) {
+                    unit.candidates = std::move(viable);
+                    changed = true;
+                }
+            }
+        }
+        return stuck;
+    }
+
+    // The LABs (column keys) where the unit may put a member: its candidates' layouts', a
+    // group's candidate columns.
+    std::vector<std::uint64_t> columns_of_candidates(const FITCC_UNIT& unit) const
+    {
+        std::vector<std::uint64_t> keys;
+        FITCC_SITES sites;
+        for (const int anchor : unit.candidates) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                if (location_of(anchor, x, y, z))
+                    keys.push_back(column_key(x, y));
+                continue;
+            }
+            lay_out_fixed(unit, anchor, sites, nullptr);
+            for (const auto& site : sites)
+                if (location_of(site.second, x, y, z))
+                    keys.push_back(column_key(x, y));
+        }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        return keys;
+    }
+
+    // The searched units split into parts that share no LAB among their candidates: no place of
+    // one part takes a site of another or shares a LAB whose rule could refuse them together, so
+    // each part is searched apart.  Parts in the order of their first unit, units in unit order.
+    std::vector<std::vector<int>> independent_parts(const std::vector<int>& searched) const
+    {
+        std::vector<std::size_t> parent(searched.size());
+        for (std::size_t k = 0; k < parent.size(); ++k)
+            parent[k] = k;
+        const std::function<std::size_t(std::size_t)> root = [&](std::size_t k) {
+            while (parent[k] != k)
+                k = parent[k] = parent[parent[k]];
+            return k;
+        };
+        std::unordered_map<std::uint64_t, std::size_t> first_in_lab;
+        for (std::size_t k = 0; k < searched.size(); ++k)
+            for (const std::uint64_t key : columns_of_candidates(m_units[static_cast<std::size_t>(searched[k])])) {
+                const auto [at, added] = first_in_lab.emplace(key, k);
+                if (!added)
+                    parent[root(k)] = root(at->second);
+            }
+        std::map<std::size_t, std::vector<int>> parts;  // by the part's first unit
+        std::vector<std::size_t> first_of(searched.size(), SIZE_MAX);
+        for (std::size_t k = 0; k < searched.size(); ++k) {
+            std::size_t& first = first_of[root(k)];
+            first = std::min(first, k);
+        }
+        for (std::size_t k = 0; k < searched.size(); ++k)
+            parts[first_of[root(k)]].push_back(searched[k]);
+        std::vector<std::vector<int>> split;
+        for (auto& part : parts)
+            split.push_back(std::move(part.second));
+        return split;
+    }
+
+    // Nothing placed yet but the units whose first atom was placed before the placement: they
+    // stay where they are.
+    void start_over()
+    {
+        // Each run of the search over the whole design counts in its work.
+        m_work += static_cast<std::size_t>(m_locations) + m_units.size();
+        m_holder.assign(static_cast<std::size_t>(m_locations), -1);
+        m_owner.assign(static_cast<std::size_t>(m_locations), -1);
+        m_stamp.assign(static_cast<std::size_t>(m_locations), 0);
+        m_round = 0;
+        m_level_of.assign(m_units.size(), -1);
+        m_lab.clear();
+        m_placed.clear();
+        m_first_open.clear();
+        m_done.assign(m_units.size(), 0);
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const FITCC_UNIT& unit = m_units[u];
+            if (unit.pivot >= 0 || m_design.get_cdb_atom_node(unit.cells.front())->get_location_index() < 0)
+                continue;
+            m_done[u] = 1;
+            FITCC_SITES sites;
+            for (const int member : unit.members)
+                if (const int index = m_design.get_cdb_atom_node(member)->get_location_index(); index >= 0 && index < m_locations) {
+                    m_holder[static_cast<std::size_t>(index)] = FIXED;
+                    sites.emplace_back(member, index);
+                }
+            lab_add(sites, FIXED);
+        }
+    }
+
+    // The candidates of a unit without a binding location that joins the search: every place of
+    // the device where it lies whole on sites that are not held before the placement, best-ranked
+    // by its preferences first (then those taking fewer sites that other units prefer, then by
+    // location index).  A group's are the first locations of the columns that hold it.
+    void find_any_candidates(FITCC_UNIT& unit)
+    {
+        std::vector<std::tuple<int, int, int>> ranked;
+        std::unordered_set<int> seen;
+        FITCC_SITES sites;
+        const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+        const DEV_ELEMENT_ENUM element = anchor_element(unit);
+        for (int index = 0; index < m_locations; ++index) {
+            ++m_work;
+            if (!anchor_fits(type, element, index))
+                continue;
+            int anchor = index;
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                location_of(index, x, y, z);
+                anchor = column_anchor(x, y);
+                if (!seen.insert(anchor).second)
+                    continue;
+            }
+            if (!lay_out_free(unit, anchor, sites) || !lab_admits(sites, nullptr, nullptr))
+                continue;
+            int wanted = 0;
+            for (const auto& site : sites)
+                wanted += m_wanted[static_cast<std::size_t>(site.second)];
+            ranked.emplace_back(-rank(sites), wanted, anchor);
+        }
+        std::sort(ranked.begin(), ranked.end());
+        for (const auto& [score, wanted, anchor] : ranked)
+            unit.candidates.push_back(anchor);
+    }
 
     // Every member's binding location and preference; each constrained unit's pivot.
     void read_constraints()
@@ -478,13 +795,28 @@ private:
         return binding == nullptr || (location_of(index, x, y, z) && binding->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)));
     }
 
-    // The chain's next position after (x, y, z): the next sub-location of the element in the
-    // column, else the column's first below; and the one before, else the column's last above.
+    // One past the highest sub-location of column (x, y): a column's sub-locations may have gaps,
+    // so its count of sub-locations does not bound them.
+    int sub_location_end(int x, int y) const
+    {
+        const int count = m_device.get_num_sub_locations(x, y);
+        int end = 0;
+        for (int sub = 0, seen = 0; seen < count && sub < (1 << 18); ++sub)
+            if (m_device.get_location_index(x, y, sub) >= 0) {
+                ++seen;
+                end = sub + 1;
+            }
+        return end;
+    }
+
+    // The chain's next position after (x, y, z): the next sub-location of the element that exists
+    // in the column, else the column's first below; and the one before, else the column's last
+    // above.
     bool next_position(DEV_ELEMENT_ENUM element, int x, int& y, int& z) const
     {
         for (int column_y = y, from = z + 1; column_y >= 0 && column_y >= y - 1; --column_y, from = 0) {
-            const int count = m_device.get_num_sub_locations(x, column_y);
-            for (int candidate = from; candidate < count; ++candidate)
+            const int end = sub_location_end(x, column_y);
+            for (int candidate = from; candidate < end; ++candidate)
                 if (m_device.get_sub_location_type(x, column_y, candidate) == element) {
                     y = column_y;
                     z = candidate;
@@ -496,8 +828,8 @@ private:
     bool previous_position(DEV_ELEMENT_ENUM element, int x, int& y, int& z) const
     {
         for (int column_y = y, before = z; column_y <= y + 1; ++column_y, before = INT_MAX) {
-            const int count = m_device.get_num_sub_locations(x, column_y);
-            for (int candidate = std::min(before, count) - 1; candidate >= 0; --candidate)
+            const int end = sub_location_end(x, column_y);
+            for (int candidate = std::min(before, end) - 1; candidate >= 0; --candidate)
                 if (m_device.get_sub_location_type(x, column_y, candidate) == element) {
                     y = column_y;
                     z = candidate;
@@ -566,6 +898,101 @@ private:
 
     bool is_free(int index) const { return m_holder[static_cast<std::size_t>(index)] < 0; }
 
+    // ---- the LAB rule (fitcc_lab_rule.h) --------------------------------------------------
+
+    static std::uint64_t column_key(int x, int y)
+    {
+        return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(x)) << 32) | static_cast<std::uint32_t>(y);
+    }
+
+    // The atoms of `sites` that the rule counts in their LABs, with their LABs' keys and places.
+    void counted_atoms(const FITCC_SITES& sites, std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>>& counted,
+                       std::vector<std::pair<int, int>>* columns) const
+    {
+        counted.clear();
+        if (m_rule == nullptr)
+            return;
+        for (const auto& [atom_id, index] : sites) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (!location_of(index, x, y, z) || !m_rule->counts(m_device, m_design, atom_id, x, y, z))
+                continue;
+            counted.emplace_back(column_key(x, y), FITCC_LAB_ATOM{atom_id, z});
+            if (columns != nullptr)
+                columns->emplace_back(x, y);
+        }
+    }
+
+    // Whether the LABs of `sites` admit their counted atoms beside those they hold; else false,
+    // with the refusal text in `refusal` and the units holding counted atoms in the LAB that
+    // refuses added to `culprits` (when not null).  Asked whenever a unit is put in a LAB.
+    bool lab_admits(const FITCC_SITES& sites, std::vector<int>* culprits, std::string* refusal)
+    {
+        if (m_rule == nullptr)
+            return true;
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        std::vector<std::pair<int, int>> columns;
+        counted_atoms(sites, counted, &columns);
+        for (std::size_t k = 0; k < counted.size(); ++k) {
+            const std::uint64_t key = counted[k].first;
+            if (std::any_of(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k),
+                            [&](const auto& earlier) { return earlier.first == key; }))
+                continue;
+            std::vector<FITCC_LAB_ATOM> atoms;
+            const auto held = m_lab.find(key);
+            if (held != m_lab.end())
+                for (const auto& entry : held->second)
+                    atoms.push_back(entry.first);
+            for (std::size_t j = k; j < counted.size(); ++j)
+                if (counted[j].first == key)
+                    atoms.push_back(counted[j].second);
+            m_work += atoms.size();
+            if (m_rule->admits(m_device, m_design, columns[k].first, columns[k].second, atoms, refusal))
+                continue;
+            if (culprits != nullptr && held != m_lab.end())
+                for (const auto& entry : held->second)
+                    culprits->push_back(entry.second);
+            return false;
+        }
+        return true;
+    }
+
+    // The counted atoms of `sites` now held in their LABs by `unit`; and no longer.
+    void lab_add(const FITCC_SITES& sites, int unit)
+    {
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        counted_atoms(sites, counted, nullptr);
+        for (const auto& [key, atom] : counted)
+            m_lab[key].emplace_back(atom, unit);
+    }
+    void lab_remove(const FITCC_SITES& sites, int unit)
+    {
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        counted_atoms(sites, counted, nullptr);
+        for (const auto& [key, atom] : counted) {
+            std::vector<std::pair<FITCC_LAB_ATOM, int>>& held = m_lab[key];
+            held.erase(std::remove_if(held.begin(), held.end(),
+                                      [&](const auto& entry) { return entry.second == unit && entry.first.atom_id == atom.atom_id; }),
+                       held.end());
+        }
+    }
+
+    // Sites that stand for a group's registers in the column of `anchor` while the group only
+    // reserves room there: each register at the first site of the column it may take.
+    FITCC_SITES group_reservation(const FITCC_UNIT& unit, int anchor) const
+    {
+        FITCC_SITES sites;
+        const std::vector<int> column = column_of(anchor);
+        for (const int reg : unit.cells)
+            for (const int index : column)
+                if (legal_at(reg, index) && binding_holds(reg, index)) {
+                    sites.emplace_back(reg, index);
+                    break;
+                }
+        return sites;
+    }
+
     // Calls `visit(index)` for each location of the column (LAB) of `anchor`, in sub-location order.
     template <class VISIT>
     void for_each_in_column(int anchor, VISIT visit) const
@@ -601,6 +1028,7 @@ private:
         std::vector<int> registers;
         for (const FITCC_UNIT* group : groups)
             registers.insert(registers.end(), group->cells.begin(), group->cells.end());
+        m_work += registers.size() * column.size();
         // allowed[r]: the column positions register r may take.
         std::vector<std::vector<int>> allowed(registers.size());
         for (std::size_t r = 0; r < registers.size(); ++r)
@@ -733,6 +1161,21 @@ private:
         return score;
     }
 
+    // Whether the LAB rule counts a member of the unit at its first candidate.
+    bool counted_by_rule(const FITCC_UNIT& unit) const
+    {
+        if (m_rule == nullptr || unit.candidates.empty())
+            return m_rule != nullptr;
+        FITCC_SITES sites;
+        if (unit.kind == FITCC_UNIT_GROUP)
+            sites = group_reservation(unit, unit.candidates.front());
+        else
+            lay_out_fixed(unit, unit.candidates.front(), sites, nullptr);
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        counted_atoms(sites, counted, nullptr);
+        return !counted.empty();
+    }
+
     // ---- candidates of the constrained units -------------------------------------------
 
     const FITCC_GRID_AREAS& areas()
@@ -767,6 +1210,8 @@ private:
         std::vector<std::tuple<int, int, int>> ranked;  // (-rank, sites other units prefer, anchor)
         std::unordered_set<int> seen;
         FITCC_SITES sites;
+        bool refused_by_lab = false;
+        std::string lab_refusal;
         for_each_inside(binding, [&](int index) {
             any = true;
             if (!legal_at(unit.pivot, index))
@@ -792,6 +1237,12 @@ private:
                 return;
             const bool fits = unit.kind == FITCC_UNIT_GROUP ? lay_out_group(unit, anchor, false, sites, &failure)
                                                             : lay_out_fixed(unit, anchor, sites, &failure);
+            // A place where the unit alone breaks a limit of its LAB holds it in no layout.
+            if (fits && !lab_admits(unit.kind == FITCC_UNIT_GROUP ? group_reservation(unit, anchor) : sites, nullptr,
+                                    &lab_refusal)) {
+                refused_by_lab = true;
+                return;
+            }
             if (fits) {
                 int wanted = 0;
                 for (const auto& site : sites)
@@ -808,7 +1259,12 @@ private:
                 unit.candidates.push_back(anchor);
             return true;
         }
-        if (!any) {
+        if (refused_by_lab && !failed) {
+            post_placement_error(FITCC_LOCATION_BREAKS_UNIT_ID,
+                                 "Can't place node \"%1!s!\" at location %2!s!: its LAB cannot hold it there together "
+                                 "with the rest of its unit (%3!s!)/EFITCC_LOCATION_BREAKS_UNIT",
+                                 name(unit.pivot), binding.get_descriptive_string(), lab_refusal);
+        } else if (!any) {
             post_location_missing(m_design, pivot, binding);
         } else if (!any_legal) {
             post_location_illegal(m_design, pivot, binding);
@@ -850,232 +1306,454 @@ private:
 
     // ---- the search --------------------------------------------------------------------
 
-    // Places the constrained units (see fitcc_placement.h); false, with the error posted, when no
-    // layout holds them all.
-    bool search(const std::vector<int>& constrained)
+    // ---- the search of one part -----------------------------------------------------------
+
+    // The search over the units of one part (see fitcc_placement.h): one level a unit, in the
+    // order of order_levels; each level takes its unit's next candidate that blockers lets
+    // through, and a level that finds none goes back to the latest level in its conflicts.
+    // State lives here; the placer's site and LAB holdings are changed as levels place and
+    // unplace, and are left holding the part's layout when run succeeds.
+    class FITCC_PART_SEARCH
     {
-        const auto unit_at = [&](int u) -> const FITCC_UNIT& { return m_units[static_cast<std::size_t>(u)]; };
-        // Units of one shape and candidates are interchangeable: one class, in index order.  A
-        // shape is the kind, the cells and which have registers; a group's, its registers' types
-        // and modes (a group of several candidates has no exact binding location, so each of its
-        // registers may take any site of a candidate column that can hold it).
+    public:
+        FITCC_PART_SEARCH(FITCC_PLACER& placer, const std::vector<int>& part) : p(placer), m_part(part) {}
+        ~FITCC_PART_SEARCH()
+        {
+            // The placer's arrays over every site and unit are shared by the searches of its
+            // parts: each leaves them as it found them.
+            for (std::size_t item = 0; item < m_matched_site.size(); ++item)
+                if (m_matched_site[item] >= 0)
+                    p.m_owner[static_cast<std::size_t>(m_matched_site[item])] = -1;
+            for (const int u : m_order)
+                p.m_level_of[static_cast<std::size_t>(u)] = -1;
+        }
+        FITCC_PART_SEARCH(const FITCC_PART_SEARCH&) = delete;
+        FITCC_PART_SEARCH& operator=(const FITCC_PART_SEARCH&) = delete;
+
+        // Places the part's units; false, with the error posted (298003, 298006), when no layout
+        // holds them all or the work ran out.
+        bool run()
+        {
+            if (const int short_of = p.prune_by_lab_demand(m_part); short_of >= 0) {
+                p.report_search_failure(short_of, m_part);
+                return false;
+            }
+            order_levels();
+            index_items();
+            p.demand_build(m_order, m_demand);
+            std::size_t i = 0;
+            while (i < m_n) {
+                if (m_forward[i] != 0 && m_next_value[i] == 0) {
+                    if (const int short_of = unmatched_from(i); short_of >= 0) {
+                        if (i == 0) {
+                            p.report_search_failure(short_of, m_part);
+                            return false;
+                        }
+                        i = back_up_for_capacity(i, short_of);
+                        continue;
+                    }
+                }
+                if (p.m_work > FITCC_SEARCH_WORK_LIMIT) {
+                    p.report_search_abandoned(m_part);
+                    return false;
+                }
+                if (place_level(i)) {
+                    ++i;
+                    if (i < m_n) {
+                        m_next_value[i] = 0;
+                        m_conflicts[i].clear();
+                        m_forward[i] = 1;
+                    }
+                    continue;
+                }
+                if (m_conflicts[i].empty()) {
+                    p.report_search_failure(m_origin >= 0 ? m_origin : m_order[i], m_part);
+                    return false;
+                }
+                i = back_jump(i);
+            }
+            take_final_sites();
+            return true;
+        }
+
+    private:
         using FITCC_SHAPE = std::tuple<int, std::size_t, std::vector<std::pair<int, int>>>;
-        const auto shape = [&](int u) {
+
+        const FITCC_UNIT& unit_at(int u) const { return p.m_units[static_cast<std::size_t>(u)]; }
+        bool is_group(std::size_t level) const { return unit_at(m_order[level]).kind == FITCC_UNIT_GROUP; }
+
+        // A unit's shape: its kind, its cells and which have registers; a group's, its registers'
+        // types and modes (a group of several candidates has no exact binding location, so each of
+        // its registers may take any site of a candidate column that can hold it).  Units of one
+        // shape and candidates are interchangeable, unless the LAB rule counts their atoms (which
+        // then differ by their signals: each is a class of its own).
+        FITCC_SHAPE shape(int u) const
+        {
             const FITCC_UNIT& unit = unit_at(u);
             std::vector<std::pair<int, int>> detail;
             for (const int reg : unit.regs)
                 detail.emplace_back(reg >= 0 ? 1 : 0, 0);
             if (unit.kind == FITCC_UNIT_GROUP) {
                 for (const int reg : unit.cells) {
-                    const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(reg);
+                    const CDB_ATOM_NODE* atom = p.m_design.get_cdb_atom_node(reg);
                     detail.emplace_back(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1);
                 }
                 std::sort(detail.begin(), detail.end());
             }
+            if (p.counted_by_rule(unit))
+                detail.emplace_back(-1, u);
             return FITCC_SHAPE(static_cast<int>(unit.kind), unit.cells.size(), std::move(detail));
-        };
-        std::vector<int> order = constrained;
-        std::vector<FITCC_SHAPE> shapes(m_units.size());
-        for (const int u : order)
-            shapes[static_cast<std::size_t>(u)] = shape(u);
-        // The units of fixed layouts first (the fewest candidates first), then the groups.
-        std::sort(order.begin(), order.end(), [&](int a, int b) {
-            const bool group_a = unit_at(a).kind == FITCC_UNIT_GROUP;
-            const bool group_b = unit_at(b).kind == FITCC_UNIT_GROUP;
-            if (group_a != group_b)
-                return group_b;
-            const std::vector<int>& ca = unit_at(a).candidates;
-            const std::vector<int>& cb = unit_at(b).candidates;
-            if (ca.size() != cb.size())
-                return ca.size() < cb.size();
-            if (shapes[static_cast<std::size_t>(a)] != shapes[static_cast<std::size_t>(b)])
-                return shapes[static_cast<std::size_t>(a)] < shapes[static_cast<std::size_t>(b)];
-            if (ca != cb)
-                return ca < cb;
-            return a < b;
-        });
-        const std::size_t n = order.size();
-        // By level: the level before in its class (-1: first), the class members from it on.
-        // Members of a class of fixed layouts take ever later candidates; of groups (which may
-        // share a column), no earlier ones.
-        std::vector<int> class_previous(n, -1);
-        std::vector<int> class_remaining(n, 1);
-        for (std::size_t i = 1; i < n; ++i)
-            if (shapes[static_cast<std::size_t>(order[i])] == shapes[static_cast<std::size_t>(order[i - 1])] &&
-                unit_at(order[i]).candidates == unit_at(order[i - 1]).candidates)
-                class_previous[i] = static_cast<int>(i) - 1;
-        for (std::size_t i = n; i-- > 0;)
-            if (i + 1 < n && class_previous[i + 1] == static_cast<int>(i))
-                class_remaining[i] = class_remaining[i + 1] + 1;
+        }
 
-        std::vector<int> level_of(m_units.size(), -1);
-        std::vector<std::size_t> next_value(n, 0);
-        std::vector<std::size_t> value(n, 0);  // the candidate position each level took
-        std::vector<std::vector<int>> conflicts(n);
-        std::vector<FITCC_SITES> taken(n);
-        std::vector<char> forward(n, 1);
-        std::map<int, std::vector<int>> reserved;  // by column anchor: the groups placed in the column
-        int origin = -1;  // the unit whose dead end, reached going forward, started the last backing up
-        FITCC_SITES sites;
-        FITCC_SITES probe;
-        const auto add_conflict = [&](std::size_t level, int with) {
-            if (with >= 0 && std::find(conflicts[level].begin(), conflicts[level].end(), with) == conflicts[level].end())
-                conflicts[level].push_back(with);
-        };
+        // The levels: the units of fixed layouts first (the fewest candidates first), then the
+        // groups; units of one shape and candidates one class, in index order.  By level: the
+        // level before in its class (-1: first) and the class members from it on.  Members of a
+        // class of fixed layouts take ever later candidates; of groups (which may share a
+        // column), no earlier ones.
+        void order_levels()
+        {
+            m_order = m_part;
+            std::map<int, FITCC_SHAPE> shapes;
+            for (const int u : m_order)
+                shapes.emplace(u, shape(u));
+            std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
+                const bool group_a = unit_at(a).kind == FITCC_UNIT_GROUP;
+                const bool group_b = unit_at(b).kind == FITCC_UNIT_GROUP;
+                if (group_a != group_b)
+                    return group_b;
+                const std::vector<int>& ca = unit_at(a).candidates;
+                const std::vector<int>& cb = unit_at(b).candidates;
+                if (ca.size() != cb.size())
+                    return ca.size() < cb.size();
+                if (shapes.at(a) != shapes.at(b))
+                    return shapes.at(a) < shapes.at(b);
+                if (ca != cb)
+                    return ca < cb;
+                return a < b;
+            });
+            m_n = m_order.size();
+            m_class_previous.assign(m_n, -1);
+            m_class_remaining.assign(m_n, 1);
+            for (std::size_t i = 1; i < m_n; ++i)
+                if (shapes.at(m_order[i]) == shapes.at(m_order[i - 1]) &&
+                    unit_at(m_order[i]).candidates == unit_at(m_order[i - 1]).candidates)
+                    m_class_previous[i] = static_cast<int>(i) - 1;
+            for (std::size_t i = m_n; i-- > 0;)
+                if (i + 1 < m_n && m_class_previous[i + 1] == static_cast<int>(i))
+                    m_class_remaining[i] = m_class_remaining[i + 1] + 1;
+            m_next_value.assign(m_n, 0);
+            m_value.assign(m_n, 0);
+            m_conflicts.assign(m_n, {});
+            m_taken.assign(m_n, {});
+            m_reservation.assign(m_n, {});
+            m_forward.assign(m_n, 1);
+        }
+
+        // ---- one level ------------------------------------------------------------------
+
+        // The level of the unit holding a site or a LAB's counted atom (-1: none of this search).
+        int level_holding(int holder) const
+        {
+            return holder >= 0 && holder < static_cast<int>(p.m_units.size()) ? p.m_level_of[static_cast<std::size_t>(holder)] : -1;
+        }
+        void add_conflict(std::size_t level, int with)
+        {
+            if (with >= 0 && std::find(m_conflicts[level].begin(), m_conflicts[level].end(), with) == m_conflicts[level].end())
+                m_conflicts[level].push_back(with);
+        }
         // The groups placed in the column of `anchor`, and `also`.
-        const auto groups_in = [&](int anchor, const FITCC_UNIT& also) {
+        std::vector<const FITCC_UNIT*> groups_in(int anchor, const FITCC_UNIT& also) const
+        {
             std::vector<const FITCC_UNIT*> groups{&also};
-            if (const auto found = reserved.find(anchor); found != reserved.end())
+            if (const auto found = m_reserved.find(anchor); found != m_reserved.end())
                 for (const int g : found->second)
                     groups.push_back(&unit_at(g));
             return groups;
-        };
-        // The levels holding the sites of the unit's layout at `anchor` (none: it fits).  A group
-        // fits in a column while its registers and those of the groups placed there still find
-        // free sites; else every level holding a site of the column or a group there is to blame.
-        const auto blockers = [&](std::size_t level, int anchor) {
-            const FITCC_UNIT& unit = unit_at(order[level]);
+        }
+        // Whether the LAB rule refuses the sites in their LABs; the levels holding the counted
+        // atoms of a LAB that refuses are to blame.
+        bool rule_blocks(std::size_t level, const FITCC_SITES& laid_out)
+        {
+            m_culprits.clear();
+            if (p.lab_admits(laid_out, &m_culprits, nullptr))
+                return false;
+            for (const int holder : m_culprits)
+                add_conflict(level, level_holding(holder));
+            return true;
+        }
+        // Whether the unit of `level` cannot take `anchor`, its conflicts noted.  A group fits in
+        // a column while its registers and those of the groups placed there still find free
+        // sites, and the column's LAB admits its registers; else every level holding a site of
+        // the column or a group there is to blame.  A fixed layout fits on free sites whose LABs
+        // admit it; else the levels holding those sites or the LABs' counted atoms are to blame.
+        bool blockers(std::size_t level, int anchor)
+        {
+            const FITCC_UNIT& unit = unit_at(m_order[level]);
+            p.m_work += 1;
             if (unit.kind == FITCC_UNIT_GROUP) {
-                if (lay_out_column(anchor, groups_in(anchor, unit), true, nullptr, nullptr))
-                    return false;
-                for_each_in_column(anchor, [&](int index) {
-                    if (!is_free(index))
-                        add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
+                if (p.lay_out_column(anchor, groups_in(anchor, unit), true, nullptr, nullptr))
+                    return rule_blocks(level, p.group_reservation(unit, anchor));
+                p.for_each_in_column(anchor, [&](int index) {
+                    if (!p.is_free(index))
+                        add_conflict(level, level_holding(p.m_holder[static_cast<std::size_t>(index)]));
                 });
-                if (const auto found = reserved.find(anchor); found != reserved.end())
+                if (const auto found = m_reserved.find(anchor); found != m_reserved.end())
                     for (const int g : found->second)
-                        add_conflict(level, level_of[static_cast<std::size_t>(g)]);
+                        add_conflict(level, p.m_level_of[static_cast<std::size_t>(g)]);
                 return true;
             }
             bool blocked = false;
-            lay_out_fixed(unit, anchor, sites, nullptr);
-            for (const auto& [atom_id, index] : sites)
-                if (!is_free(index)) {
-                    add_conflict(level, level_of[static_cast<std::size_t>(m_holder[static_cast<std::size_t>(index)])]);
+            p.lay_out_fixed(unit, anchor, m_sites, nullptr);
+            p.m_work += m_sites.size();
+            for (const auto& [atom_id, index] : m_sites)
+                if (!p.is_free(index)) {
+                    add_conflict(level, level_holding(p.m_holder[static_cast<std::size_t>(index)]));
                     blocked = true;
                 }
-            return blocked;
-        };
-        const auto unplace = [&](std::size_t level) {
-            for (const auto& site : taken[level])
-                m_holder[static_cast<std::size_t>(site.second)] = -1;
-            taken[level].clear();
-            const int u = order[level];
-            if (unit_at(u).kind == FITCC_UNIT_GROUP && level_of[static_cast<std::size_t>(u)] >= 0) {
-                std::vector<int>& held = reserved[unit_at(u).candidates[value[level]]];
+            return blocked || rule_blocks(level, m_sites);
+        }
+
+        // The unit of level `i` takes its next candidate that nothing blocks (a group reserves
+        // its column): true; false when none is left (the level's conflicts say why, and the
+        // unit that started the backing up is noted).  The members of a class still to place
+        // need as many free candidates from here on.
+        bool place_level(std::size_t i)
+        {
+            const int u = m_order[i];
+            const FITCC_UNIT& unit = unit_at(u);
+            const bool group = unit.kind == FITCC_UNIT_GROUP;
+            std::size_t from = m_next_value[i];
+            const int previous = m_class_previous[i];
+            if (previous >= 0 && (group ? from < m_value[static_cast<std::size_t>(previous)] : from <= m_value[static_cast<std::size_t>(previous)])) {
+                from = m_value[static_cast<std::size_t>(previous)] + (group ? 0 : 1);
+                add_conflict(i, previous);
+            }
+            if (!group && (m_class_remaining[i] > 1 || previous >= 0)) {
+                std::size_t free = 0;
+                for (std::size_t v = from; v < unit.candidates.size(); ++v)
+                    free += blockers(i, unit.candidates[v]) ? 0 : 1;
+                if (free < static_cast<std::size_t>(m_class_remaining[i])) {
+                    add_conflict(i, previous);
+                    // The class's last member is the one left without a place.
+                    if (m_forward[i] != 0)
+                        m_origin = m_order[i + static_cast<std::size_t>(m_class_remaining[i]) - 1];
+                    return false;
+                }
+            }
+            for (std::size_t v = from; v < unit.candidates.size(); ++v) {
+                const int anchor = unit.candidates[v];
+                if (blockers(i, anchor))
+                    continue;
+                take(i, v);
+                return true;
+            }
+            if (m_forward[i] != 0)
+                m_origin = u;
+            return false;
+        }
+
+        // The unit of level `i` at its candidate `v`; and no longer.
+        void take(std::size_t i, std::size_t v)
+        {
+            const int u = m_order[i];
+            const FITCC_UNIT& unit = unit_at(u);
+            const int anchor = unit.candidates[v];
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                m_reserved[anchor].push_back(u);
+                m_reservation[i] = p.group_reservation(unit, anchor);
+                p.lab_add(m_reservation[i], u);
+            } else {
+                p.lay_out_fixed(unit, anchor, m_sites, nullptr);
+                for (const auto& site : m_sites)
+                    p.m_holder[static_cast<std::size_t>(site.second)] = u;
+                m_taken[i] = m_sites;
+                p.lab_add(m_sites, u);
+                p.demand_take(m_demand, i, m_sites, -1);
+            }
+            unmatch(i);
+            p.m_level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
+            m_value[i] = v;
+            m_next_value[i] = v + 1;
+        }
+        void unplace(std::size_t level)
+        {
+            const int u = m_order[level];
+            const bool placed = p.m_level_of[static_cast<std::size_t>(u)] >= 0;
+            if (!is_group(level) && placed)
+                p.demand_take(m_demand, level, m_taken[level], +1);
+            for (const auto& site : m_taken[level])
+                p.m_holder[static_cast<std::size_t>(site.second)] = -1;
+            p.lab_remove(m_taken[level], u);
+            m_taken[level].clear();
+            p.lab_remove(m_reservation[level], u);
+            m_reservation[level].clear();
+            if (is_group(level) && placed) {
+                std::vector<int>& held = m_reserved[unit_at(u).candidates[m_value[level]]];
                 held.erase(std::find(held.begin(), held.end(), u));
             }
-            level_of[static_cast<std::size_t>(u)] = -1;
-        };
-        // Capacity: the units not yet placed must still find distinct free sites, a unit of a fixed
-        // layout its layout's key site (its first register's, else its first cell's) at a
-        // candidate whose whole layout is free, each register of a group a site of a candidate
-        // column that can take it (a bipartite matching).  Any layout gives every unit and
-        // register such a site of its own, so a level reached with no matching has no layout
-        // below it.  Items of the matching: one per level of a fixed layout, one per register of
-        // a group's level.
-        std::vector<std::size_t> first_item(n + 1, 0);
-        for (std::size_t level = 0; level < n; ++level) {
-            const FITCC_UNIT& unit = unit_at(order[level]);
-            first_item[level + 1] = first_item[level] + (unit.kind == FITCC_UNIT_GROUP ? unit.cells.size() : 1);
+            p.m_level_of[static_cast<std::size_t>(u)] = -1;
         }
-        const std::size_t items = first_item[n];
-        std::vector<std::size_t> level_of_item(items, 0);
-        for (std::size_t level = 0; level < n; ++level)
-            for (std::size_t item = first_item[level]; item < first_item[level + 1]; ++item)
-                level_of_item[item] = level;
-        std::vector<int> matched_site(items, -1);                           // by item: the site it holds
-        std::vector<std::size_t> matched_value(items, 0);                   // by fixed layout's item: its candidate
-        std::vector<int> owner(static_cast<std::size_t>(m_locations), -1);  // by site: the item holding it
-        std::vector<std::size_t> stamp(static_cast<std::size_t>(m_locations), 0);
-        std::size_t round = 0;
+
+        // ---- backtracking ---------------------------------------------------------------
+
+        // Level `i` was reached with no layout below the levels placed (capacity): back to the
+        // latest of them, which is to blame with every level before it.  The new level.
+        std::size_t back_up_for_capacity(std::size_t i, int short_of)
+        {
+            m_origin = short_of;
+            for (std::size_t level = 0; level + 1 < i; ++level)
+                add_conflict(i - 1, static_cast<int>(level));
+            unplace(i - 1);
+            m_forward[i - 1] = 0;
+            return i - 1;
+        }
+
+        // Level `i` found no candidate: back to the latest level in its conflicts, which takes
+        // over the others; the levels after it start afresh.  The new level.
+        std::size_t back_jump(std::size_t i)
+        {
+            const std::vector<int> conflict = m_conflicts[i];
+            const int back = *std::max_element(conflict.begin(), conflict.end());
+            for (const int level : conflict)
+                if (level != back)
+                    add_conflict(static_cast<std::size_t>(back), level);
+            for (std::size_t level = i; level-- > static_cast<std::size_t>(back);)
+                unplace(level);
+            for (std::size_t level = static_cast<std::size_t>(back) + 1; level <= i; ++level) {
+                m_next_value[level] = 0;
+                m_conflicts[level].clear();
+            }
+            m_forward[static_cast<std::size_t>(back)] = 0;
+            return static_cast<std::size_t>(back);
+        }
+
+        // ---- capacity -------------------------------------------------------------------
+        // The units not yet placed must still find distinct free sites, a unit of a fixed layout
+        // its layout's key site (its first register's, else its first cell's) at a candidate
+        // whose whole layout is free, each register of a group a site of a candidate column that
+        // can take it (a bipartite matching).  Any layout gives every unit and register such a
+        // site of its own, so a level reached with no matching has no layout below it.  Items of
+        // the matching: one per level of a fixed layout, one per register of a group's level.
+
+        void index_items()
+        {
+            m_first_item.assign(m_n + 1, 0);
+            for (std::size_t level = 0; level < m_n; ++level) {
+                const FITCC_UNIT& unit = unit_at(m_order[level]);
+                m_first_item[level + 1] = m_first_item[level] + (unit.kind == FITCC_UNIT_GROUP ? unit.cells.size() : 1);
+            }
+            m_items = m_first_item[m_n];
+            m_level_of_item.assign(m_items, 0);
+            for (std::size_t level = 0; level < m_n; ++level)
+                for (std::size_t item = m_first_item[level]; item < m_first_item[level + 1]; ++item)
+                    m_level_of_item[item] = level;
+            m_matched_site.assign(m_items, -1);
+            m_matched_value.assign(m_items, 0);
+            // One register of each type and mode the groups hold: a column's register sites are
+            // its sites that one of them can take (those of any group, placed or not, so that the
+            // sites of the groups placed there are among them).
+            std::set<std::pair<int, int>> kinds;
+            for (const int u : m_order)
+                if (unit_at(u).kind == FITCC_UNIT_GROUP)
+                    for (const int reg : unit_at(u).cells) {
+                        const CDB_ATOM_NODE* atom = p.m_design.get_cdb_atom_node(reg);
+                        if (kinds.emplace(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1).second)
+                            m_group_registers.push_back(reg);
+                    }
+        }
+
         // The key site of the level's layout at candidate `v`, -1 when a site of it is taken.
-        const auto free_key = [&](std::size_t level, std::size_t v) {
-            const FITCC_UNIT& unit = unit_at(order[level]);
+        int free_key(std::size_t level, std::size_t v)
+        {
+            const FITCC_UNIT& unit = unit_at(m_order[level]);
             const int anchor = unit.candidates[v];
             // A candidate's layout holds (it was checked when the candidates were found): a
             // single's is its anchor, a pair's its anchor and the register site beside it.
             if (unit.kind == FITCC_UNIT_SINGLE)
-                return is_free(anchor) ? anchor : -1;
+                return p.is_free(anchor) ? anchor : -1;
             if (unit.kind == FITCC_UNIT_PAIR) {
                 int x = 0;
                 int y = 0;
                 int z = 0;
-                location_of(anchor, x, y, z);
-                const int reg = m_device.get_location_index(x, y, z + 1);
-                return is_free(anchor) && is_free(reg) ? reg : -1;
+                p.location_of(anchor, x, y, z);
+                const int reg = p.m_device.get_location_index(x, y, z + 1);
+                return p.is_free(anchor) && p.is_free(reg) ? reg : -1;
             }
-            lay_out_fixed(unit, anchor, probe, nullptr);
-            if (probe.empty() || !std::all_of(probe.begin(), probe.end(), [&](const auto& site) { return is_free(site.second); }))
+            p.lay_out_fixed(unit, anchor, m_probe, nullptr);
+            if (m_probe.empty() || !std::all_of(m_probe.begin(), m_probe.end(), [&](const auto& site) { return p.is_free(site.second); }))
                 return -1;
-            return probe[!unit.regs.empty() && unit.regs.front() >= 0 && probe.size() > 1 ? 1 : 0].second;
-        };
-        const auto register_of = [&](std::size_t item) {
-            const std::size_t level = level_of_item[item];
-            return unit_at(order[level]).cells[item - first_item[level]];
-        };
-        const auto unmatch_item = [&](std::size_t item) {
-            if (matched_site[item] >= 0)
-                owner[static_cast<std::size_t>(matched_site[item])] = -1;
-            matched_site[item] = -1;
-        };
-        const auto unmatch = [&](std::size_t level) {
-            for (std::size_t item = first_item[level]; item < first_item[level + 1]; ++item)
+            return m_probe[!unit.regs.empty() && unit.regs.front() >= 0 && m_probe.size() > 1 ? 1 : 0].second;
+        }
+        void unmatch_item(std::size_t item)
+        {
+            if (m_matched_site[item] >= 0)
+                p.m_owner[static_cast<std::size_t>(m_matched_site[item])] = -1;
+            m_matched_site[item] = -1;
+        }
+        void unmatch(std::size_t level)
+        {
+            for (std::size_t item = m_first_item[level]; item < m_first_item[level + 1]; ++item)
                 unmatch_item(item);
-        };
-        const auto still_free = [&](std::size_t item) {
-            const std::size_t level = level_of_item[item];
-            if (unit_at(order[level]).kind == FITCC_UNIT_GROUP)
-                return is_free(matched_site[item]);
-            return free_key(level, matched_value[item]) >= 0;
-        };
-        const std::function<bool(std::size_t)> augment = [&](std::size_t item) {
-            const std::size_t level = level_of_item[item];
-            const FITCC_UNIT& unit = unit_at(order[level]);
-            const auto offer = [&](int site, std::size_t v) {
-                const auto at = static_cast<std::size_t>(site);
-                if (stamp[at] == round)
-                    return false;
-                stamp[at] = round;
-                if (owner[at] >= 0 && !augment(static_cast<std::size_t>(owner[at])))
-                    return false;
-                owner[at] = static_cast<int>(item);
-                matched_site[item] = site;
-                matched_value[item] = v;
-                return true;
-            };
+        }
+        bool still_free(std::size_t item)
+        {
+            const std::size_t level = m_level_of_item[item];
+            if (is_group(level))
+                return p.is_free(m_matched_site[item]);
+            return free_key(level, m_matched_value[item]) >= 0;
+        }
+        // The item takes `site` (as candidate `v`), the item holding it moving on if it can.
+        bool offer(std::size_t item, int site, std::size_t v)
+        {
+            const auto at = static_cast<std::size_t>(site);
+            if (p.m_stamp[at] == p.m_round)
+                return false;
+            p.m_stamp[at] = p.m_round;
+            if (p.m_owner[at] >= 0 && !augment(static_cast<std::size_t>(p.m_owner[at])))
+                return false;
+            p.m_owner[at] = static_cast<int>(item);
+            m_matched_site[item] = site;
+            m_matched_value[item] = v;
+            return true;
+        }
+        // An augmenting path from the item: whether it found a site.
+        bool augment(std::size_t item)
+        {
+            const std::size_t level = m_level_of_item[item];
+            const FITCC_UNIT& unit = unit_at(m_order[level]);
             if (unit.kind != FITCC_UNIT_GROUP) {
-                for (std::size_t v = 0; v < unit.candidates.size(); ++v)
-                    if (const int key = free_key(level, v); key >= 0 && offer(key, v))
+                for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+                    ++p.m_work;
+                    if (const int key = free_key(level, v); key >= 0 && offer(item, key, v))
                         return true;
+                }
                 return false;
             }
-            const int reg = register_of(item);
+            const int reg = unit.cells[item - m_first_item[level]];
             for (const int anchor : unit.candidates) {
                 bool found = false;
-                for_each_in_column(anchor, [&](int site) {
-                    found = found || (is_free(site) && stamp[static_cast<std::size_t>(site)] != round && legal_at(reg, site) &&
-                                      binding_holds(reg, site) && offer(site, 0));
+                p.for_each_in_column(anchor, [&](int site) {
+                    found = found || (p.is_free(site) && p.m_stamp[static_cast<std::size_t>(site)] != p.m_round &&
+                                      p.legal_at(reg, site) && p.binding_holds(reg, site) && offer(item, site, 0));
                 });
                 if (found)
                     return true;
             }
             return false;
-        };
+        }
+
         // The groups not yet placed must also find room each in one column: a column whose free
         // register sites, less those of the groups placed there, are F holds at most F / k of
         // them, k the fewest registers of a group (a matching of groups to those places).
-        std::map<int, std::vector<std::size_t>> in_column;  // by column anchor: the group levels matched there
-        std::map<int, int> room;                             // by column anchor: how many groups it holds
-        std::map<int, std::size_t> column_stamp;
-        const std::function<bool(std::size_t)> augment_group = [&](std::size_t level) {
-            for (const int column : unit_at(order[level]).candidates) {
-                std::size_t& seen = column_stamp[column];
-                if (seen == round)
+        bool augment_group(std::size_t level)
+        {
+            for (const int column : unit_at(m_order[level]).candidates) {
+                std::size_t& seen = m_column_stamp[column];
+                if (seen == p.m_round)
                     continue;
-                seen = round;
-                std::vector<std::size_t>& held = in_column[column];
-                bool fits = static_cast<int>(held.size()) < room[column];
+                seen = p.m_round;
+                std::vector<std::size_t>& held = m_in_column[column];
+                bool fits = static_cast<int>(held.size()) < m_room[column];
                 for (std::size_t k = 0; !fits && k < held.size(); ++k)
                     if (augment_group(held[k])) {
                         held.erase(held.begin() + static_cast<std::ptrdiff_t>(k));
@@ -1087,196 +1765,126 @@ private:
                 }
             }
             return false;
-        };
-        // One register of each type and mode the groups hold: a column's register sites are its
-        // sites that one of them can take (those of any group, placed or not, so that the sites of
-        // the groups placed there are among them).
-        std::vector<int> group_registers;
-        {
-            std::set<std::pair<int, int>> kinds;
-            for (const int u : order)
-                if (unit_at(u).kind == FITCC_UNIT_GROUP)
-                    for (const int reg : unit_at(u).cells) {
-                        const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(reg);
-                        if (kinds.emplace(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1).second)
-                            group_registers.push_back(reg);
-                    }
         }
-        const auto groups_short_from = [&](std::size_t from) {
+        // -1 when the groups from level `from` on find room; else the last group that does not.
+        int groups_short_from(std::size_t from)
+        {
             std::size_t fewest = SIZE_MAX;
-            for (std::size_t level = from; level < n; ++level)
-                if (unit_at(order[level]).kind == FITCC_UNIT_GROUP)
-                    fewest = std::min(fewest, unit_at(order[level]).cells.size());
+            for (std::size_t level = from; level < m_n; ++level)
+                if (is_group(level))
+                    fewest = std::min(fewest, unit_at(m_order[level]).cells.size());
             if (fewest == SIZE_MAX)
                 return -1;
-            in_column.clear();
-            room.clear();
-            for (std::size_t level = from; level < n; ++level) {
-                const FITCC_UNIT& unit = unit_at(order[level]);
-                if (unit.kind != FITCC_UNIT_GROUP)
+            m_in_column.clear();
+            m_room.clear();
+            for (std::size_t level = from; level < m_n; ++level) {
+                if (!is_group(level))
                     continue;
-                for (const int column : unit.candidates) {
-                    if (room.count(column) != 0)
+                for (const int column : unit_at(m_order[level]).candidates) {
+                    if (m_room.count(column) != 0)
                         continue;
                     int free_sites = 0;
-                    for_each_in_column(column, [&](int index) {
-                        free_sites += is_free(index) && std::any_of(group_registers.begin(), group_registers.end(),
-                                                                    [&](int reg) { return legal_at(reg, index); })
+                    p.for_each_in_column(column, [&](int index) {
+                        free_sites += p.is_free(index) && std::any_of(m_group_registers.begin(), m_group_registers.end(),
+                                                                      [&](int reg) { return p.legal_at(reg, index); })
                                           ? 1
                                           : 0;
                     });
-                    if (const auto found = reserved.find(column); found != reserved.end())
+                    if (const auto found = m_reserved.find(column); found != m_reserved.end())
                         for (const int g : found->second)
                             free_sites -= static_cast<int>(unit_at(g).cells.size());
-                    room[column] = std::max(0, free_sites) / static_cast<int>(fewest);
+                    m_room[column] = std::max(0, free_sites) / static_cast<int>(fewest);
                 }
             }
             int short_of = -1;
-            for (std::size_t level = from; level < n; ++level) {
-                if (unit_at(order[level]).kind != FITCC_UNIT_GROUP)
+            for (std::size_t level = from; level < m_n; ++level) {
+                if (!is_group(level))
                     continue;
-                ++round;
+                ++p.m_round;
                 if (!augment_group(level))
-                    short_of = order[level];
+                    short_of = m_order[level];
             }
             return short_of;
-        };
-        // -1 when the levels from `from` on can be matched; else the unit of the last that cannot
-        // (the one left without a place).
-        const auto unmatched_from = [&](std::size_t from) {
-            for (std::size_t item = first_item[from]; item < items; ++item)
-                if (matched_site[item] >= 0 && !still_free(item))
+        }
+        // -1 when the levels from `from` on have room by LAB and can be matched; else the unit
+        // of the last that cannot (the one left without a place).
+        int unmatched_from(std::size_t from)
+        {
+            if (const int short_of = p.demand_short(m_demand, m_order, from); short_of >= 0)
+                return short_of;
+            for (std::size_t item = m_first_item[from]; item < m_items; ++item)
+                if (m_matched_site[item] >= 0 && !still_free(item))
                     unmatch_item(item);
             int short_of = -1;
-            for (std::size_t item = first_item[from]; item < items; ++item) {
-                if (matched_site[item] >= 0)
+            for (std::size_t item = m_first_item[from]; item < m_items; ++item) {
+                if (m_matched_site[item] >= 0)
                     continue;
-                ++round;
+                ++p.m_round;
                 if (!augment(item))
-                    short_of = order[level_of_item[item]];
+                    short_of = m_order[m_level_of_item[item]];
             }
             return short_of >= 0 ? short_of : groups_short_from(from);
-        };
-        std::size_t steps = 0;
-        std::size_t i = 0;
-        while (i < n) {
-            const int u = order[i];
-            const FITCC_UNIT& unit = unit_at(u);
-            const bool group = unit.kind == FITCC_UNIT_GROUP;
-            if (forward[i] != 0 && next_value[i] == 0) {
-                if (const int short_of = unmatched_from(i); short_of >= 0) {
-                    if (i == 0) {
-                        report_search_failure(short_of, constrained);
-                        return false;
-                    }
-                    // No layout below the levels placed: back to the latest of them.
-                    origin = short_of;
-                    for (std::size_t level = 0; level + 1 < i; ++level)
-                        add_conflict(i - 1, static_cast<int>(level));
-                    unplace(i - 1);
-                    --i;
-                    forward[i] = 0;
-                    continue;
-                }
-            }
-            if (++steps > FITCC_SEARCH_STEP_LIMIT) {
-                post_placement_error(FITCC_PLACEMENT_SEARCH_ABANDONED_ID,
-                                     "Can't place the nodes with location assignments: the search for a placement that "
-                                     "holds them all was abandoned after %1!d! steps, before it found one or showed that "
-                                     "none exists/EFITCC_PLACEMENT_SEARCH_ABANDONED",
-                                     static_cast<int>(FITCC_SEARCH_STEP_LIMIT));
-                return false;
-            }
-            std::size_t from = next_value[i];
-            const int previous = class_previous[i];
-            if (previous >= 0 && (group ? from < value[static_cast<std::size_t>(previous)] : from <= value[static_cast<std::size_t>(previous)])) {
-                from = value[static_cast<std::size_t>(previous)] + (group ? 0 : 1);
-                add_conflict(i, previous);
-            }
-            // The class members still to place need as many free candidates from here on.
-            bool dead = false;
-            if (!group && (class_remaining[i] > 1 || previous >= 0)) {
-                std::size_t free = 0;
-                for (std::size_t v = from; v < unit.candidates.size(); ++v)
-                    free += blockers(i, unit.candidates[v]) ? 0 : 1;
-                dead = free < static_cast<std::size_t>(class_remaining[i]);
-                if (dead) {
-                    add_conflict(i, previous);
-                    // The class's last member is the one left without a place.
-                    if (forward[i] != 0)
-                        origin = order[i + static_cast<std::size_t>(class_remaining[i]) - 1];
-                }
-            }
-            bool placed = false;
-            for (std::size_t v = from; !dead && v < unit.candidates.size(); ++v) {
-                const int anchor = unit.candidates[v];
-                if (blockers(i, anchor))
-                    continue;
-                if (group) {
-                    reserved[anchor].push_back(u);
-                } else {
-                    lay_out_fixed(unit, anchor, sites, nullptr);
-                    for (const auto& site : sites)
-                        m_holder[static_cast<std::size_t>(site.second)] = u;
-                    taken[i] = sites;
-                }
-                unmatch(i);
-                level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
-                value[i] = v;
-                next_value[i] = v + 1;
-                placed = true;
-                break;
-            }
-            if (placed) {
-                ++i;
-                if (i < n) {
-                    next_value[i] = 0;
-                    conflicts[i].clear();
-                    forward[i] = 1;
-                }
-                continue;
-            }
-            if (forward[i] != 0 && !dead)
-                origin = u;
-            std::vector<int>& conflict = conflicts[i];
-            if (conflict.empty()) {
-                report_search_failure(origin >= 0 ? origin : u, constrained);
-                return false;
-            }
-            const int back = *std::max_element(conflict.begin(), conflict.end());
-            for (const int level : conflict)
-                if (level != back)
-                    add_conflict(static_cast<std::size_t>(back), level);
-            // Unplace the levels from `back` on; those after it start afresh.
-            for (std::size_t level = i; level-- > static_cast<std::size_t>(back);)
-                unplace(level);
-            for (std::size_t level = static_cast<std::size_t>(back) + 1; level <= i; ++level) {
-                next_value[level] = 0;
-                conflicts[level].clear();
-            }
-            i = static_cast<std::size_t>(back);
-            forward[i] = 0;
         }
-        for (std::size_t level = 0; level < n; ++level)
-            for (const auto& site : taken[level])
-                m_placed.push_back(site);
-        // Every fixed layout is in place: each column's groups take their sites.
-        for (auto& [anchor, held] : reserved) {
-            if (held.empty())
-                continue;
-            std::sort(held.begin(), held.end());
-            std::vector<const FITCC_UNIT*> groups;
-            for (const int g : held)
-                groups.push_back(&unit_at(g));
-            const bool laid_out = lay_out_column(anchor, groups, true, &sites, nullptr);
-            HALVARDT_ASSERT(laid_out);
-            for (const auto& site : sites) {
-                m_holder[static_cast<std::size_t>(site.second)] = unit_of(site.first);
-                m_placed.push_back(site);
+
+        // ---- the final matching of group sites ------------------------------------------
+
+        // Every fixed layout is in place: the placed sites are the placer's, and each column's
+        // groups take their sites by the matching of lay_out_column.
+        void take_final_sites()
+        {
+            for (std::size_t level = 0; level < m_n; ++level)
+                p.m_placed.insert(p.m_placed.end(), m_taken[level].begin(), m_taken[level].end());
+            for (auto& [anchor, held] : m_reserved) {
+                if (held.empty())
+                    continue;
+                std::sort(held.begin(), held.end());
+                std::vector<const FITCC_UNIT*> groups;
+                for (const int g : held)
+                    groups.push_back(&unit_at(g));
+                const bool laid_out = p.lay_out_column(anchor, groups, true, &m_sites, nullptr);
+                HALVARDT_ASSERT(laid_out);
+                for (const int g : held)
+                    p.lab_remove(p.group_reservation(unit_at(g), anchor), g);
+                for (const auto& site : m_sites) {
+                    p.m_holder[static_cast<std::size_t>(site.second)] = p.unit_of(site.first);
+                    p.m_placed.push_back(site);
+                    p.lab_add({site}, p.unit_of(site.first));
+                }
             }
         }
-        return true;
-    }
+
+        FITCC_PLACER& p;
+        const std::vector<int>& m_part;
+        std::vector<int> m_order;  // by level: its unit
+        std::size_t m_n = 0;
+        std::vector<int> m_class_previous;
+        std::vector<int> m_class_remaining;
+        std::vector<std::size_t> m_next_value;       // by level: the next candidate to try
+        std::vector<std::size_t> m_value;            // by level: the candidate it took
+        std::vector<std::vector<int>> m_conflicts;   // by level: the levels to blame
+        std::vector<FITCC_SITES> m_taken;            // by level: a fixed layout's sites
+        std::vector<FITCC_SITES> m_reservation;      // by group level: the sites standing for its registers
+        std::vector<char> m_forward;                 // by level: reached going forward
+        std::map<int, std::vector<int>> m_reserved;  // by column anchor: the groups placed in the column
+        int m_origin = -1;  // the unit whose dead end, reached going forward, started the last backing up
+        FITCC_LAB_DEMAND m_demand;
+        std::vector<std::size_t> m_first_item;
+        std::size_t m_items = 0;
+        std::vector<std::size_t> m_level_of_item;
+        std::vector<int> m_matched_site;            // by item: the site it holds
+        std::vector<std::size_t> m_matched_value;   // by fixed layout's item: its candidate
+        std::vector<int> m_group_registers;
+        std::map<int, std::vector<std::size_t>> m_in_column;  // by column anchor: the group levels matched there
+        std::map<int, int> m_room;                            // by column anchor: how many groups it holds
+        std::map<int, std::size_t> m_column_stamp;
+        std::vector<int> m_culprits;
+        FITCC_SITES m_sites;
+        FITCC_SITES m_probe;
+    };
+
+    // Places the units of one part (see FITCC_PART_SEARCH); false, with the error posted, when
+    // no layout holds them all.
+    bool search(const std::vector<int>& part) { return FITCC_PART_SEARCH(*this, part).run(); }
 
     // The unit left without a place and the units whose candidates take its places: the unit's
     // member with the binding location that placed it, with that location, and each taker's, with
@@ -1285,6 +1893,10 @@ private:
     void report_search_failure(int u, const std::vector<int>& constrained)
     {
         const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+        if (unit.pivot < 0) {
+            post_unit_unplaced(u);
+            return;
+        }
         std::vector<char> wanted(static_cast<std::size_t>(m_locations), 0);
         FITCC_SITES sites;
         // The sites the unit may take at `anchor`: its layout's, or a group's column's sites
@@ -1308,7 +1920,7 @@ private:
                 wanted[static_cast<std::size_t>(site.second)] = 1;
         std::vector<int> takers;
         for (const int other : constrained) {
-            if (other == u)
+            if (other == u || m_units[static_cast<std::size_t>(other)].pivot < 0)
                 continue;
             const FITCC_UNIT& of = m_units[static_cast<std::size_t>(other)];
             bool takes = false;
@@ -1321,6 +1933,25 @@ private:
         const int pivot = unit.pivot;
         const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(pivot)];
         const std::string where = binding.get_descriptive_string();
+        // No other unit takes its sites: the units whose counted atoms share its LABs, when the
+        // LAB rule refuses them together there.
+        if (takers.empty() && m_rule != nullptr && !unit.candidates.empty()) {
+            std::string refusal;
+            const std::vector<int> sharers = lab_sharers(u, constrained, refusal);
+            if (!sharers.empty()) {
+                std::string nodes;
+                for (std::size_t t = 0; t < sharers.size(); ++t) {
+                    const FITCC_UNIT& of = m_units[static_cast<std::size_t>(sharers[t])];
+                    nodes += std::string(t == 0 ? "" : t + 1 == sharers.size() ? " and " : ", ") + "\"" + name(of.pivot) +
+                             "\" at " + m_binding[static_cast<std::size_t>(of.pivot)]->get_descriptive_string();
+                }
+                post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                                     "Can't place node \"%1!s!\" at location %2!s!: no placement keeps the limits of its "
+                                     "LAB together with %3!s! %4!s! (%5!s!)/EFITCC_LOCATION_ASSIGNED_TWICE",
+                                     name(pivot), where, sharers.size() == 1 ? "node" : "nodes", nodes, refusal);
+                return;
+            }
+        }
         // Each of the unit's candidates holds it alone, and the capacity check counts only the
         // sites of its candidates, so it is left without a place only where other units take
         // them; should none be found, the refusal still stands, without naming any.
@@ -1368,6 +1999,79 @@ private:
                              name(pivot), where, nodes);
     }
 
+    // Error 298006: the search of a part was abandoned when its work ran out; it names the
+    // part's units, each by its member with the binding location that places it, with that
+    // location (a unit without one by its first atom).
+    void report_search_abandoned(const std::vector<int>& part) const
+    {
+        std::string nodes;
+        for (std::size_t t = 0; t < part.size(); ++t) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(part[t])];
+            nodes += std::string(t == 0 ? "" : t + 1 == part.size() ? " and " : ", ") + "\"" +
+                     name(unit.pivot >= 0 ? unit.pivot : unit.cells.front()) + "\"";
+            if (unit.pivot >= 0)
+                nodes += " at " + m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string();
+        }
+        post_placement_error(FITCC_PLACEMENT_SEARCH_ABANDONED_ID,
+                             "Can't place %1!s! %2!s!: the search for a placement that holds them all was abandoned "
+                             "when its work ran out, before it found one or showed that none exists/"
+                             "EFITCC_PLACEMENT_SEARCH_ABANDONED",
+                             part.size() == 1 ? "node" : "nodes", nodes);
+    }
+
+    // The units of `constrained` whose candidates put atoms the LAB rule counts into a LAB where
+    // the candidates of unit `u` put some, with the rule's refusal of the first LAB that, filled
+    // with the first candidates of all of them, it refuses (none: no unit).
+    std::vector<int> lab_sharers(int u, const std::vector<int>& constrained, std::string& refusal) const
+    {
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        std::vector<std::pair<int, int>> columns;
+        const auto laid_out = [&](const FITCC_UNIT& of, int anchor) {
+            FITCC_SITES sites;
+            if (of.kind == FITCC_UNIT_GROUP)
+                sites = group_reservation(of, anchor);
+            else
+                lay_out_fixed(of, anchor, sites, nullptr);
+            return sites;
+        };
+        const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+        std::map<std::uint64_t, std::pair<int, int>> labs;  // the unit's LABs, with their places
+        for (const int anchor : unit.candidates) {
+            columns.clear();
+            counted_atoms(laid_out(unit, anchor), counted, &columns);
+            for (std::size_t k = 0; k < counted.size(); ++k)
+                labs.emplace(counted[k].first, columns[k]);
+        }
+        std::vector<int> sharers;
+        std::map<std::uint64_t, std::vector<FITCC_LAB_ATOM>> filled;
+        counted_atoms(laid_out(unit, unit.candidates.front()), counted, nullptr);
+        for (const auto& [key, atom] : counted)
+            filled[key].push_back(atom);
+        for (const int other : constrained) {
+            const FITCC_UNIT& of = m_units[static_cast<std::size_t>(other)];
+            if (other == u || of.pivot < 0 || of.candidates.empty())
+                continue;
+            bool shares = false;
+            for (std::size_t v = 0; !shares && v < of.candidates.size(); ++v) {
+                counted_atoms(laid_out(of, of.candidates[v]), counted, nullptr);
+                shares = std::any_of(counted.begin(), counted.end(), [&](const auto& entry) { return labs.count(entry.first) != 0; });
+            }
+            if (!shares)
+                continue;
+            sharers.push_back(other);
+            counted_atoms(laid_out(of, of.candidates.front()), counted, nullptr);
+            for (const auto& [key, atom] : counted)
+                filled[key].push_back(atom);
+        }
+        for (const auto& [key, atoms] : filled) {
+            const auto lab = labs.find(key);
+            if (lab != labs.end() && !m_rule->admits(m_device, m_design, lab->second.first, lab->second.second, atoms, &refusal))
+                return sharers;
+        }
+        refusal = "the LAB rule refuses them together";
+        return sharers;
+    }
+
     // Warning 298005 for each member of a constrained unit whose location of another source the
     // unit did not keep.
     void post_ignored_locations(const std::vector<int>& constrained) const
@@ -1395,120 +2099,318 @@ private:
 
     // ---- the units without a binding location --------------------------------------------
 
-    void take(int u, const FITCC_SITES& sites)
+    // One level of the search over the units without a binding location: the unit and where its
+    // candidates go on.  Its candidates are the anchors its preferences name (best-ranked first),
+    // then those in their columns, then every location in index order whose element is the one
+    // its first atom's type is placed in.
+    struct FITCC_FREE_LEVEL
     {
-        for (const auto& site : sites) {
-            m_holder[static_cast<std::size_t>(site.second)] = u;
-            m_placed.push_back(site);
-        }
-        m_done[static_cast<std::size_t>(u)] = 1;
+        int unit = -1;  // -1: the level starts afresh when reached
+        std::vector<int> preferred;
+        std::size_t next_preferred = 0;
+        int next_index = 0;
+        std::uint64_t last_column = UINT64_MAX;  // a group's column tried last by the scan
+        FITCC_SITES sites;                        // where the unit is placed
+    };
+
+    // The element the unit's first atom is placed in; 0 when the device has none.
+    DEV_ELEMENT_ENUM anchor_element(const FITCC_UNIT& unit) const
+    {
+        return m_device.get_element_enum(m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type());
     }
 
-    // Every free unit with a preference (of the user's source, or only of others) at its
-    // best-ranked free place among those its preferences name, else in their columns.
-    void place_preferred(bool users)
+    // The anchors the unit's preferences name, best-ranked first (then by location index), and
+    // after them those of their columns that can take its first atom, ranked the same way.
+    std::vector<int> preferred_anchors(const FITCC_UNIT& unit) const
     {
+        std::vector<std::pair<int, int>> named;   // (-rank, anchor)
+        std::vector<std::pair<int, int>> inside;  // (-rank, anchor) in their columns
+        if (!unit.any_preference)
+            return {};
         FITCC_SITES sites;
-        std::vector<int> anchors;
-        for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
-            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-            if (unit.pivot >= 0 || m_done[static_cast<std::size_t>(u)] != 0 || !unit.any_preference || unit.user_preference != users)
+        const auto ranked = [&](int anchor) {
+            if (unit.kind == FITCC_UNIT_GROUP)
+                return lay_out_group(unit, anchor, false, sites, nullptr) ? rank(sites) : INT_MIN;
+            return lay_out_fixed(unit, anchor, sites, nullptr) ? rank(sites) : INT_MIN;
+        };
+        std::vector<std::pair<int, int>> columns;
+        for (const int member : unit.members) {
+            const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
+            if (preference == nullptr || !preference->is_specified_exactly())
                 continue;
-            anchors.clear();
-            std::vector<std::pair<int, int>> columns;
-            for (const int member : unit.members) {
-                const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
-                if (preference == nullptr || !preference->is_specified_exactly())
-                    continue;
-                const int index =
-                    m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
-                if (index < 0)
-                    continue;
-                const int anchor = unit.kind == FITCC_UNIT_GROUP ? column_anchor(preference->get_x(), preference->get_y())
-                                                                : anchor_for(unit, member, index);
-                if (anchor >= 0)
-                    anchors.push_back(anchor);
-                int x = 0;
-                int y = 0;
-                int z = 0;
-                if (anchor >= 0 && location_of(anchor, x, y, z))
-                    columns.emplace_back(x, y);
-            }
-            int best = -1;
-            int best_rank = -1;
-            FITCC_SITES best_sites;
-            const auto consider = [&](int anchor) {
-                if (!lay_out_free(unit, anchor, sites))
-                    return;
-                const int score = rank(sites);
-                if (score > best_rank || (score == best_rank && anchor < best)) {
-                    best = anchor;
-                    best_rank = score;
-                    best_sites = sites;
-                }
-            };
-            for (const int anchor : anchors)
-                consider(anchor);
-            if (best < 0 && unit.kind != FITCC_UNIT_GROUP)
-                for (const auto& [x, y] : columns)
-                    for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
-                        if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
-                            ++seen;
-                            if (legal_at(unit.cells.front(), index))
-                                consider(index);
-                        }
-            if (best >= 0)
-                take(u, best_sites);
-        }
-    }
-
-    // The general placer: every unit still without a place (the chains first) at the first free
-    // location (in location index order) whose element is the one its first atom's type is placed in and
-    // where it fits whole.
-    void place_rest()
-    {
-        const auto fits = [&](CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) {
+            const int index = m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
+            if (index < 0)
+                continue;
+            const int anchor = unit.kind == FITCC_UNIT_GROUP ? column_anchor(preference->get_x(), preference->get_y())
+                                                            : anchor_for(unit, member, index);
             int x = 0;
             int y = 0;
             int z = 0;
-            return is_free(index) && location_of(index, x, y, z) && m_device.get_sub_location_type(x, y, z) == element &&
-                   m_device.can_atom_type_be_placed_at_location(type, x, y, z);
-        };
-        // The first location not yet tried, per type: of single atoms, of chains' and of other
-        // units' first atoms (a unit does not fit before the location where the last one went).
-        std::map<CDB_ATOM_TYPE, int> cursor;
-        std::map<CDB_ATOM_TYPE, int> unit_cursor;
-        std::map<CDB_ATOM_TYPE, int> chain_cursor;
-        FITCC_SITES sites;
-        // Chains first: they need the longest runs of free sites.
+            if (anchor < 0 || !location_of(anchor, x, y, z))
+                continue;
+            if (const int score = ranked(anchor); score != INT_MIN)
+                named.emplace_back(-score, anchor);
+            if (unit.kind != FITCC_UNIT_GROUP)
+                columns.emplace_back(x, y);
+        }
+        for (const auto& [x, y] : columns)
+            for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
+                if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
+                    ++seen;
+                    if (legal_at(unit.cells.front(), index))
+                        if (const int score = ranked(index); score != INT_MIN)
+                            inside.emplace_back(-score, index);
+                }
+        std::sort(named.begin(), named.end());
+        std::sort(inside.begin(), inside.end());
+        std::vector<int> anchors;
+        for (const auto& ranked_anchor : named)
+            if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
+                anchors.push_back(ranked_anchor.second);
+        for (const auto& ranked_anchor : inside)
+            if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
+                anchors.push_back(ranked_anchor.second);
+        return anchors;
+    }
+
+    // Whether `index` may anchor a unit whose first atom is of `type`: free, of the element that
+    // holds the type, and legal for it.
+    bool anchor_fits(CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        return is_free(index) && location_of(index, x, y, z) && m_device.get_sub_location_type(x, y, z) == element &&
+               m_device.can_atom_type_be_placed_at_location(type, x, y, z);
+    }
+
+    // The level's next candidate, from where it left off, at which the unit lies on free sites
+    // whose LABs admit it (its sites in level.sites); false when none is left.  The scan starts
+    // at the type's first open location: every location before it is held or cannot take the
+    // type, whichever unit asks.
+    bool next_free_place(FITCC_FREE_LEVEL& level)
+    {
+        const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(level.unit)];
+        while (level.next_preferred < level.preferred.size()) {
+            const int anchor = level.preferred[level.next_preferred++];
+            ++m_work;
+            if (lay_out_free(unit, anchor, level.sites) && lab_admits(level.sites, nullptr, nullptr))
+                return true;
+        }
+        const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+        const DEV_ELEMENT_ENUM element = anchor_element(unit);
+        if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+            return false;
+        int& open = m_first_open[type];
+        for (int index = std::max(level.next_index, open); index < m_locations && m_work <= FITCC_SEARCH_WORK_LIMIT; ++index) {
+            level.next_index = index + 1;
+            ++m_work;
+            if (!anchor_fits(type, element, index)) {
+                if (index == open)
+                    ++open;
+                continue;
+            }
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                location_of(index, x, y, z);
+                if (column_key(x, y) == level.last_column)
+                    continue;
+                level.last_column = column_key(x, y);
+            }
+            if (lay_out_free(unit, index, level.sites) && lab_admits(level.sites, nullptr, nullptr))
+                return true;
+        }
+        return false;
+    }
+
+    // The unit takes its sites; and gives them back (its locations open again for the scans).
+    void hold(const FITCC_SITES& sites, int u)
+    {
+        for (const auto& site : sites)
+            m_holder[static_cast<std::size_t>(site.second)] = u;
+        lab_add(sites, u);
+    }
+    void release(const FITCC_SITES& sites, int u)
+    {
+        for (const auto& site : sites) {
+            m_holder[static_cast<std::size_t>(site.second)] = -1;
+            for (auto& open : m_first_open)
+                open.second = std::min(open.second, site.second);
+        }
+        lab_remove(sites, u);
+    }
+
+    // The units without a binding location, in the order the search takes them: those with a
+    // preference of the user's source, then those with one of another source, then the chains
+    // (which need the longest runs of free sites), then the rest; each in unit order.  A unit
+    // placed before the placement, or whose first atom's type the device has no element for, is
+    // not among them.
+    std::vector<int> free_units_in_order() const
+    {
         std::vector<int> order;
-        for (const bool chains : {true, false})
-            for (int u = 0; u < static_cast<int>(m_units.size()); ++u)
-                if ((m_units[static_cast<std::size_t>(u)].kind == FITCC_UNIT_CHAIN) == chains)
+        for (int tier = 0; tier < 4; ++tier)
+            for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
+                const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+                if (unit.pivot >= 0 || m_done[static_cast<std::size_t>(u)] != 0 || m_promoted[static_cast<std::size_t>(u)] != 0 ||
+                    (anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0) && !unit.any_preference))
+                    continue;
+                const int of = unit.user_preference ? 0 : unit.any_preference ? 1 : unit.kind == FITCC_UNIT_CHAIN ? 2 : 3;
+                if (of == tier)
                     order.push_back(u);
+            }
+        return order;
+    }
+
+    // Capacity of the free units: each cell takes a site of its first atom's element; -1 when
+    // the free sites of every element suffice, else the first chain or group in `order` that has
+    // no place on the free sites even alone, or else the last unit whose cells find none left.
+    int free_capacity_short(const std::vector<int>& order) const
+    {
+        std::map<DEV_ELEMENT_ENUM, long> free_sites;
+        for (int index = 0; index < m_locations; ++index) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (is_free(index) && location_of(index, x, y, z))
+                ++free_sites[m_device.get_sub_location_type(x, y, z)];
+        }
+        int short_of = -1;
         for (const int u : order) {
             const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-            if (m_done[static_cast<std::size_t>(u)] != 0 || unit.pivot >= 0)
+            if (unit.kind == FITCC_UNIT_GROUP || anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
                 continue;
-            const CDB_ATOM_NODE* first = m_design.get_cdb_atom_node(unit.cells.front());
-            const CDB_ATOM_TYPE type = first->get_atom_type();
-            const DEV_ELEMENT_ENUM element = m_device.get_element_enum(type);
-            if (element == static_cast<DEV_ELEMENT_ENUM>(0))
-                continue;
-            const bool alone = unit.members.size() == 1;
-            int& from = alone ? cursor[type] : unit.kind == FITCC_UNIT_CHAIN ? chain_cursor[type] : unit_cursor[type];
-            for (int index = from; index < m_locations; ++index) {
-                if (!fits(type, element, index))
-                    continue;
-                if (alone)
-                    sites.assign(1, {unit.cells.front(), index});
-                else if (!lay_out_free(unit, index, sites))
-                    continue;
-                take(u, sites);
-                from = unit.kind == FITCC_UNIT_GROUP ? from : index + 1;
-                break;
-            }
+            long& left = free_sites[anchor_element(unit)];
+            left -= static_cast<long>(unit.cells.size());
+            if (left < 0)
+                short_of = u;
         }
+        if (short_of < 0)
+            return -1;
+        // A chain or group that has no place even alone is the one to name.
+        FITCC_SITES sites;
+        for (const int u : order) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            if (unit.kind != FITCC_UNIT_CHAIN && unit.kind != FITCC_UNIT_GROUP)
+                continue;
+            const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+            bool alone = false;
+            for (int index = 0; !alone && index < m_locations; ++index) {
+                ++m_work;
+                alone = anchor_fits(type, anchor_element(unit), index) && lay_out_free(unit, index, sites);
+            }
+            if (!alone)
+                return u;
+        }
+        return short_of;
+    }
+
+    // Error 298008: the unit (named by its first atom) is left without a place.
+    void post_unit_unplaced(int u) const
+    {
+        const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+        post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                             "Can't place node \"%1!s!\": no placement of the device holds it together with the other "
+                             "nodes, the rest of its logic element, carry chain or DDIO register group "
+                             "included/EFITCC_NODE_NOT_PLACED",
+                             name(unit.cells.front()));
+    }
+
+    // Places every unit without a binding location on the sites the searched units left, by a
+    // search over them (see fitcc_placement.h): each level takes its unit's next candidate on
+    // free sites whose LABs admit it, and a unit that finds none sends the search back to the
+    // level before it; a unit whose first atom's type the device has no element for takes its
+    // preferred places only, else stays unplaced.  -1 when every unit has its place; else the
+    // unit left without one (the deepest level that found none), or -2 with the error posted
+    // when the free sites are too few for them.
+    int place_free_units()
+    {
+        const std::vector<int> order = free_units_in_order();
+        if (const int short_of = free_capacity_short(order); short_of >= 0) {
+            post_unit_unplaced(short_of);
+            return -2;
+        }
+        std::vector<FITCC_FREE_LEVEL> levels(order.size());
+        std::vector<char> optional(order.size(), 0);   // may stay unplaced
+        std::vector<char> unplaced(order.size(), 0);   // took "no place" as its last choice
+        for (std::size_t i = 0; i < order.size(); ++i)
+            optional[i] = anchor_element(m_units[static_cast<std::size_t>(order[i])]) == static_cast<DEV_ELEMENT_ENUM>(0) ? 1 : 0;
+        std::size_t deepest = 0;
+        std::size_t i = 0;
+        while (i < levels.size()) {
+            FITCC_FREE_LEVEL& level = levels[i];
+            if (level.unit < 0) {
+                level = FITCC_FREE_LEVEL();
+                level.unit = order[i];
+                level.preferred = preferred_anchors(m_units[static_cast<std::size_t>(order[i])]);
+                unplaced[i] = 0;
+            }
+            if (unplaced[i] == 0 && next_free_place(level)) {
+                hold(level.sites, level.unit);
+                ++i;
+                continue;
+            }
+            if (optional[i] != 0 && unplaced[i] == 0) {
+                unplaced[i] = 1;
+                level.sites.clear();
+                ++i;
+                continue;
+            }
+            deepest = std::max(deepest, i);
+            level.unit = -1;
+            if (i == 0 || m_work > FITCC_SEARCH_WORK_LIMIT)
+                return order[deepest];
+            --i;
+            release(levels[i].sites, levels[i].unit);
+        }
+        for (const FITCC_FREE_LEVEL& level : levels)
+            m_placed.insert(m_placed.end(), level.sites.begin(), level.sites.end());
+        return -1;
+    }
+
+    // The placement checked whole before it is answered: every member of a unit whose first atom
+    // the device has an element for is placed (else error 298008 names it), no site holds two
+    // atoms, each atom is on a site that can take it inside its binding location, and every LAB
+    // admits what it holds.
+    bool placement_is_whole() const
+    {
+        std::vector<int> site_of(m_unit_of.size(), -1);
+        std::vector<int> atom_at(static_cast<std::size_t>(m_locations), -1);
+        for (const auto& [atom_id, index] : m_placed) {
+            HALVARDT_ASSERT(atom_at[static_cast<std::size_t>(index)] < 0 && site_of[static_cast<std::size_t>(atom_id)] < 0);
+            atom_at[static_cast<std::size_t>(index)] = atom_id;
+            site_of[static_cast<std::size_t>(atom_id)] = index;
+            HALVARDT_ASSERT(legal_at(atom_id, index) && binding_holds(atom_id, index));
+        }
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const FITCC_UNIT& unit = m_units[u];
+            if (m_done[u] != 0 || anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
+                continue;
+            for (const int member : unit.members)
+                if (site_of[static_cast<std::size_t>(member)] < 0) {
+                    post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                                         "Can't place node \"%1!s!\": no placement of the device holds it together with "
+                                         "the other nodes, the rest of its logic element, carry chain or DDIO register "
+                                         "group included/EFITCC_NODE_NOT_PLACED",
+                                         name(member));
+                    return false;
+                }
+        }
+        if (m_rule != nullptr) {
+            std::map<std::uint64_t, std::vector<FITCC_LAB_ATOM>> labs;
+            std::map<std::uint64_t, std::pair<int, int>> places;
+            std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+            std::vector<std::pair<int, int>> columns;
+            counted_atoms(m_placed, counted, &columns);
+            for (std::size_t k = 0; k < counted.size(); ++k) {
+                labs[counted[k].first].push_back(counted[k].second);
+                places[counted[k].first] = columns[k];
+            }
+            for (const auto& [key, atoms] : labs)
+                HALVARDT_ASSERT(m_rule->admits(m_device, m_design, places[key].first, places[key].second, atoms, nullptr));
+        }
+        return true;
     }
 
     const FITCC_DEVICE& m_device;
@@ -1519,6 +2421,18 @@ private:
     std::vector<int> m_holder;                                   // by location index: the unit there, -1 none
     std::vector<char> m_wanted;                                  // by location index: a free unit prefers it
     std::vector<char> m_done;                                    // by unit: placed by a free pass
+    const FITCC_LAB_RULE* m_rule = FITCC_LAB_RULE::registered_rule();  // null: only the site rules
+    // By LAB (column_key): the counted atoms it holds, each with the unit holding it.
+    std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
+    mutable std::size_t m_work = 0;                              // the search's cost so far
+    std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
+    std::vector<char> m_promoted;                                // by unit: free, but searched with the constrained
+    // Shared by the searches of the parts (see search): by unit its level, by site the matching's
+    // item holding it and the round that last visited it.
+    std::vector<int> m_level_of;
+    std::vector<int> m_owner;
+    std::vector<std::size_t> m_stamp;
+    std::size_t m_round = 0;
     FITCC_SITES m_placed;
     std::unique_ptr<FITCC_GRID_AREAS> m_areas;
 };

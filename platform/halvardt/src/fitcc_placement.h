@@ -4,9 +4,9 @@
 //   - a logic cell with the register it feeds (its data input, port 20): the cell at an even
 //     sub-location, the register at the next one;
 //   - a carry chain (cells linked from carry out, port 0, to carry in, port 2) with the register
-//     of each cell beside it: the cells in consecutive positions of the first cell's element
-//     down the column (Z + 2), after the column's last one on from the first of the column
-//     below (Y - 1);
+//     of each cell beside it: each cell at the next sub-location of the first cell's element
+//     that exists in the column (Z + 2 where the column has no gaps), after the column's last
+//     one on from the first of the column below (Y - 1);
 //   - a DDIO register group (FITCC_DESIGN::add_ddio_register_group): its registers in one
 //     column (LAB), at any sub-locations there that can take them;
 //   - every other atom on its own.
@@ -21,34 +21,60 @@
 // (its anchor) at which every member has a location of the device that can take it (in its
 // mode) inside its binding location, if any.
 //
-// Search.  The units with a binding location are placed first by one complete search: the units
-// of fixed layouts (pairs, chains, lone atoms) first, the one with the fewest candidates first,
-// its candidates in the order of their rank (then those taking fewer sites that the other units'
-// preferences name, then location index), then the DDIO groups, each taking a column among its
-// candidates; going back to the latest unit that took a place another unit needed when a unit
-// finds none free (units of the same shape and candidates take their candidates in that order
-// one after the other, groups no earlier one, so that no two orders of them are tried).  A group
-// in a column only reserves room: it fits while the registers of all groups in the column can be
-// matched to distinct free sites of the column that can take them, inside their binding
-// locations (a bipartite matching, exact whatever the sites).  As every fixed layout is placed
-// before any group, the free sites of a column are known when a group is tried there, so the
-// search over columns with that check finds a layout whenever one exists; the groups' sites are
-// then chosen by the matching (each register at its exact preference where the others still
-// find sites).  On reaching each unit it checks capacity: the units not yet placed must still be
-// matched to distinct free sites (a unit of a fixed layout the key site of a candidate whose
-// layout is free, each group register a site of a candidate column), and the groups not yet
-// placed to columns with room for them (counted in the free sites there that can take a group's
-// register, whatever their element), else it goes back at once, so that a set with more units
-// than places is refused without trying the ways to fill them.  As the last guard against
-// a hostile set it gives up after a bounded number of steps (298006), far above what any set
-// that capacity refuses or a layout holds needs.  What it finds depends on the set of constraints
-// only (units are numbered by their atoms), never on the order they were given.  A location that
-// leaves a unit every place of the device (a region open on every side or over the whole grid)
-// binds nothing.  Then every other unit goes to its best-ranked free place among those its
-// preferences name or in their columns (units with a user-source preference first), and the rest
-// (the chains first) to the first free place in location index order whose element is the one
-// its first atom's type is placed in.  Atoms of a type the device has no element for stay
-// unplaced.
+// LAB rule.  Besides the sites, a LAB must keep the family's LAB-wide limits: the placement asks
+// the rule registered for the fit (fitcc_lab_rule.h) whenever it puts a unit in a LAB, with the
+// counted atoms the LAB would then hold, and a place the rule refuses is not taken (the search
+// goes on to the next).  The family's check after the fit asks the same rule object, so no
+// placement this accepts fails it.  With no rule registered only the site rules apply.
+//
+// Search.  Every unit is placed by one complete search.  The units with a binding location
+// first: their candidates are found (a candidate where the unit alone breaks its LAB's limits is
+// none), then split into independent parts (units whose candidates share no LAB; no place of
+// one part takes a site of another or shares a LAB with it), each searched apart.  Before a
+// part is searched, capacity by LAB drops the candidates that no layout can use: a unit must take
+// in a LAB, whichever candidate it takes, the least its candidates put there of each element
+// (every cell of a chain that each of its layouts puts there), and a candidate that puts more of
+// an element in a LAB than the LAB has free beside what the other units must take there is
+// dropped, until nothing changes.  Within a part: the units of fixed layouts (pairs, chains, lone
+// atoms) first, the one with the fewest candidates first, its candidates in the order of their
+// rank (then those taking fewer sites that the other units' preferences name, then location
+// index), then the DDIO groups, each taking a column among its candidates; a candidate whose
+// sites are taken or whose LABs the rule refuses is passed; going back to the latest unit that
+// took a place (or a LAB's limits) another unit needed when a unit finds none (units of the same
+// shape and candidates that the rule does not count take their candidates in that order one after
+// the other, groups no earlier one, so that no two orders of them are tried).  A group in a
+// column only reserves room (its registers count in the column's LAB): it fits while the
+// registers of all groups in the column can be matched to distinct free sites of the column that
+// can take them, inside their binding locations (a bipartite matching, exact whatever the sites).
+// As every fixed layout is placed before any group, the free sites of a column are known when a
+// group is tried there, so the search over columns with that check finds a layout whenever one
+// exists; the groups' sites are then chosen by the matching (each register at its exact
+// preference where the others still find sites).  On reaching each unit it checks capacity: no
+// LAB may lack room for what the units not yet placed must take there, the units not yet placed
+// must still be matched to distinct free sites (a unit of a fixed layout the key site of a
+// candidate whose layout is free, each group register a site of a candidate column), and the
+// groups not yet placed to columns with room for them (counted in the free sites there that can
+// take a group's register, whatever their element), else it goes back at once, so that a set
+// with more units than places is refused without trying the ways to fill them.
+// Then the units without a binding location, on the sites left: those with a preference of the
+// user's source, then those with one of another source, then the chains, then the rest, each
+// taking its next candidate on free sites whose LABs admit it (its preferences' places best-
+// ranked first, then those in their columns, then every location in index order whose element is
+// the one its first atom's type is placed in), going back to the unit before when one finds none.
+// Preferences only order the candidates.  A unit without a binding location that finds no place
+// there joins the units with one (its candidates every place of the device, ranked by its
+// preferences) and the search runs again, so that their places make room for it whenever some
+// layout does.  A unit whose first atom's type the device has no element for takes its preferred
+// place when free and otherwise stays unplaced.  The result is checked whole before it is
+// answered: every other atom placed, one atom a site, each on a site that can take it inside its
+// binding location, every LAB admitted by the rule.
+// The work is bounded, not the steps: the search counts what it spends (candidates checked, sites
+// laid out, LABs asked, matching steps), deterministically, and gives up beyond a bound (298006,
+// naming the units of the part it was searching) that no set of up to a thousand located units
+// not crafted against it reaches.  What it finds depends on the set of constraints only (units
+// are numbered by their atoms), never on the order they were given.  A location that leaves a
+// unit every place of the device (a region open on every side or over the whole grid) binds
+// nothing.
 //
 // Refusals (errors; a refused placement places nothing and the answer is false):
 //   298001  a binding location with no location of the device inside;
@@ -64,14 +90,23 @@
 //           units whose candidates take its places, each with its own binding location (and, in
 //           brackets, its other members' binding locations that constrain it; one unit alone at
 //           an exact location inside the refused one is named without it);
-//   298006  the search was abandoned after its bound of steps, before it found a layout or
-//           showed that none exists;
-//   298007  the placement ran out of memory (no exception leaves it).
+//   298003  also: the units whose candidates share the LAB of the unit left without a place,
+//           when the LAB rule refuses them together there ("... no placement keeps the limits of
+//           its LAB together with nodes ... (<the rule's refusal>)");
+//   298004  also: a binding location at each of whose places the unit alone breaks its LAB's
+//           limits ("... its LAB cannot hold it there together with the rest of its unit (<the
+//           rule's refusal>)");
+//   298006  the search of a part was abandoned when its work ran out, before it found a layout or
+//           showed that none exists, naming the part's units with their binding locations;
+//   298007  the placement ran out of memory (no exception leaves it);
+//   298008  a unit left without a place (named by its first atom, or by the member left
+//           unplaced) when no layout of the device holds it beside the others.
 // After a successful search, warning 298005 names each member of a unit placed for a binding
 // location whose location of another source the unit could not keep.
 //
 // Invariants: no location holds two atoms; every member of a unit is placed or none is; a
-// placed member lies inside its binding location.  Threads: runs on the fit's thread and keeps
+// placed member lies inside its binding location; every atom whose type the device has an element
+// for is placed; every LAB keeps the registered rule's limits.  Threads: runs on the fit's thread and keeps
 // no state between calls.
 #pragma once
 

@@ -1,3 +1,5 @@
+#include "fitcc_lab_rule.h"
+#include "fitcc_placement_reference.h"
 #include "halvardt_test.h"
 #include "msg_test.h"
 
@@ -8,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <tuple>
@@ -596,6 +599,67 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
     }
 }
 
+// A LAB whose sub-locations have gaps (N0, N1, N4 .. N7) above a plain one: a chain's next cell
+// goes to the next sub-location of its element that exists, and only after the LAB's last one
+// to the LAB below.
+TEST(FitccPlacement, AChainGoesOnAtTheNextSubLocationThatExists)
+{
+    struct CASE
+    {
+        const char* name;
+        int cells;
+        int located;  // the cell with the user location
+        FMAIN_LOCKED_CONSTRAINT at;
+        std::vector<std::string> expected;
+    };
+    const CASE cases[] = {
+        {"three cells from N0", 3, 0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), {"X0_Y1_N0", "X0_Y1_N4", "X0_Y1_N6"}},
+        {"the third cell at N6", 3, 2, FMAIN_LOCKED_CONSTRAINT(0, 1, 6), {"X0_Y1_N0", "X0_Y1_N4", "X0_Y1_N6"}},
+        {"four cells run on into the LAB below", 4, 3, FMAIN_LOCKED_CONSTRAINT(0, 0, 0),
+         {"X0_Y1_N0", "X0_Y1_N4", "X0_Y1_N6", "X0_Y0_N0"}},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmain_test_reset();
+        CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(14));
+        std::vector<CDB_ATOM_NODE*> cells;
+        for (int i = 0; i < c.cells; ++i) {
+            cells.push_back(netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "c" + std::to_string(i)));
+            if (i > 0)
+                CDB_ATOM_NETLIST_BUILDER::connect(cells[static_cast<std::size_t>(i - 1)], static_cast<DB_OUTPUT_PORT_TYPE>(0),
+                                                  cells.back(), static_cast<DB_INPUT_PORT_TYPE>(2));
+        }
+        FITCC_TEST_ENV_BUILDER env;
+        const std::vector<std::pair<int, std::vector<int>>> labs = {{1, {0, 1, 4, 5, 6, 7}}, {0, {0, 1, 2, 3}}};
+        for (const auto& [y, subs] : labs)
+            for (const int z : subs) {
+                env.device().add_location(0, y, z, static_cast<DEV_ELEMENT_ENUM>(z % 2 == 0 ? 516 : 517));
+                env.device().allow(z % 2 == 0 ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 0, y, z);
+            }
+        env.device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
+        ASSERT_NE(env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(14)).install(), nullptr);
+        const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+        const FMAIN_LOCATION_CONSTRAINT constraint(c.at, user);
+        EXPECT_TRUE(FITCC_ENV::get_env()->get_design()->add_atom_location_constraint(cells[static_cast<std::size_t>(c.located)]->get_id(),
+                                                                                      &constraint, &user));
+        FITCC_FAMILY_EXPERT expert;
+        FITCC_ENV::set_family_expert(&expert);
+        MSG_TEST_CAPTURE capture;
+        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            ADD_FAILURE() << record.id << " " << record.text;
+        for (int i = 0; i < c.cells; ++i) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            ASSERT_TRUE(FITCC_ENV::get_env()->get_device()->get_location(cells[static_cast<std::size_t>(i)]->get_location_index(), x, y, z));
+            EXPECT_EQ(FMAIN_LOCKED_CONSTRAINT(x, y, z).get_descriptive_string(), c.expected[static_cast<std::size_t>(i)]) << i;
+        }
+        FITCC_ENV::set_family_expert(nullptr);
+    }
+    fmain_test_reset();
+}
+
 // A column of four LABs of sixteen logic elements (X 1, Y 4 at the top .. Y 1), laid out as the
 // design's builder would: a carry chain (cells sum0.., each with its register q0..) from X1_Y4_N0,
 // sixteen LUT/register pairs (pack|0 ..) on from there, and two DDIO registers (hi, lo) whose
@@ -893,11 +957,11 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
             }
 }
 
-// The placement fits a set of user locations exactly when some layout holds them all, as a
-// search of every layout tells (the plain reference): a three-cell chain, three LUT/register
-// pairs and a DDIO register group of two registers on two LABs of four logic elements (X1_Y2
-// above X1_Y1), under every set of the locations below.  A group register takes the register
-// site of a logic element that no chain cell or pair has, both in one LAB.
+// The placement fits a set of user locations exactly when some layout holds them all and every
+// unit, as a search of every layout tells (the plain reference): a three-cell chain, three
+// LUT/register pairs and a DDIO register group of two registers on two LABs of four logic
+// elements (X1_Y2 above X1_Y1), under every set of the locations below.  A group register takes
+// the register site of a logic element that no chain cell or pair has, both in one LAB.
 TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
 {
     constexpr int ELEMENTS = 4;  // per LAB
@@ -932,12 +996,10 @@ TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
                         return !wanted[unit].has_value() || wanted[unit]->contains(site(element));
                     };
                     const auto group_fits = [&](const std::set<int>& used) {
-                        if (!group[g].has_value())
-                            return true;
                         for (int hi = 0; hi < 2 * ELEMENTS; ++hi)
                             for (int lo = 0; lo < 2 * ELEMENTS; ++lo)
                                 if (hi != lo && hi / ELEMENTS == lo / ELEMENTS && used.count(hi) == 0 && used.count(lo) == 0 &&
-                                    group[g]->contains(register_site(hi)))
+                                    (!group[g].has_value() || group[g]->contains(register_site(hi))))
                                     return true;
                         return false;
                     };
@@ -946,14 +1008,8 @@ TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
                         for (int e0 = 0; e0 < 2 * ELEMENTS && !some_layout; ++e0)
                             for (int e1 = 0; e1 < 2 * ELEMENTS && !some_layout; ++e1)
                                 for (int e2 = 0; e2 < 2 * ELEMENTS && !some_layout; ++e2) {
-                                    // Units without a location go wherever room is left: a layout
-                                    // need not hold them.
-                                    std::vector<int> elements;
-                                    if (wanted[0].has_value() || wanted[1].has_value())
-                                        elements.insert(elements.end(), {start, start + 1, start + 2});
-                                    for (const auto& [unit, element] : {std::pair{2, e0}, std::pair{3, e1}, std::pair{4, e2}})
-                                        if (wanted[unit].has_value())
-                                            elements.push_back(element);
+                                    // Every unit is placed, those without a location too.
+                                    std::vector<int> elements = {start, start + 1, start + 2, e0, e1, e2};
                                     const std::set<int> used(elements.begin(), elements.end());
                                     some_layout = used.size() == elements.size() && holds(0, start) && holds(1, start + 2) &&
                                                   holds(2, e0) && holds(3, e1) && holds(4, e2) && group_fits(used);
@@ -1027,6 +1083,251 @@ TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
     // Both answers were asked for.
     EXPECT_GT(fitted, 0);
     EXPECT_GT(refused, 0);
+}
+
+// The LAB-wide limit of the tests' family, registered as the family's rule: a LAB's registers
+// use at most two clocks.  The reference (fitcc_placement_reference.h) holds the same limit on its
+// own reading of the problem.
+class FITCC_TEST_CLOCK_RULE : public FITCC_LAB_RULE
+{
+public:
+    bool counts(const FITCC_DEVICE&, const FITCC_DESIGN& design, int atom_id, int, int, int) const override
+    {
+        return clock_of(design, atom_id) != nullptr;
+    }
+    bool admits(const FITCC_DEVICE&, const FITCC_DESIGN& design, int x, int y, const std::vector<FITCC_LAB_ATOM>& atoms,
+                std::string* refusal) const override
+    {
+        std::set<const CDB_ATOM_OTERM*> clocks;
+        for (const FITCC_LAB_ATOM& atom : atoms)
+            if (const CDB_ATOM_OTERM* clock = clock_of(design, atom.atom_id))
+                clocks.insert(clock);
+        if (clocks.size() <= FITCC_REF_CLOCKS_PER_LAB)
+            return true;
+        if (refusal != nullptr)
+            *refusal = "LAB X" + std::to_string(x) + "_Y" + std::to_string(y) + " would have " + std::to_string(clocks.size()) +
+                       " clocks";
+        return false;
+    }
+
+private:
+    static const CDB_ATOM_OTERM* clock_of(const FITCC_DESIGN& design, int atom_id)
+    {
+        const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(atom_id);
+        if (atom == nullptr || !atom->is_ff())
+            return nullptr;
+        const CDB_ATOM_ITERM* clock = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(7));
+        return clock != nullptr && clock->is_connected(1) ? clock->get_source(1) : nullptr;
+    }
+};
+
+// The rule registered while it lives.
+struct FITCC_TEST_CLOCK_RULE_SCOPE
+{
+    FITCC_TEST_CLOCK_RULE_SCOPE() { FITCC_LAB_RULE::register_rule(&rule); }
+    ~FITCC_TEST_CLOCK_RULE_SCOPE() { FITCC_LAB_RULE::register_rule(nullptr); }
+    FITCC_TEST_CLOCK_RULE rule;
+};
+
+// A default-flow fit of a reference problem under the tests' rule: its answer, its errors
+// ("<id> <text>"), and what the reference finds wrong with the placement of a fit ("" when
+// every atom is placed legally inside its binding locations).
+struct FITCC_REF_RUN
+{
+    bool installed = false;
+    bool fits = false;
+    std::vector<std::string> errors;
+    std::string fault;
+};
+
+FITCC_REF_RUN fitcc_ref_fit(const FITCC_REF_PROBLEM& problem)
+{
+    FITCC_REF_RUN run;
+    FITCC_TEST_CLOCK_RULE_SCOPE rule;
+    fmain_test_reset();
+    {
+        FITCC_REF_WORLD world(problem, 14);
+        run.installed = world.installed;
+        if (!world.installed)
+            return run;
+        FITCC_REF_EXPERT expert(world.groups);
+        FITCC_ENV::set_family_expert(&expert);
+        MSG_TEST_CAPTURE capture;
+        run.fits = FITCC_EXPERT(nullptr, 0).invoke_fitter();
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
+                run.errors.push_back(std::to_string(record.id) + " " + record.text);
+        if (run.fits) {
+            run.fault = FITCC_REF_RULES(problem).fault_of(world.placement());
+            if (run.fault.empty() && !world.clock_pins_placed())
+                run.fault = "a clock pin is not placed";
+        }
+        FITCC_ENV::set_family_expert(nullptr);
+        fmain_test_reset();
+    }
+    return run;
+}
+
+// A column of LABs (x, from `top` down to `bottom`) of `elements` logic elements each.
+std::vector<FITCC_REF_LAB> fitcc_ref_column(int x, int top, int bottom, int elements)
+{
+    std::vector<FITCC_REF_LAB> labs;
+    for (int y = top; y >= bottom; --y) {
+        labs.push_back({x, y, {}});
+        for (int k = 0; k < elements; ++k)
+            labs.back().elements.push_back(k);
+    }
+    return labs;
+}
+
+FITCC_REF_UNIT fitcc_ref_unit(FITCC_REF_KIND kind, int size = 1, int clock = -1)
+{
+    FITCC_REF_UNIT unit;
+    unit.kind = kind;
+    unit.size = size;
+    unit.clock = clock;
+    return unit;
+}
+
+// The search asks the family's LAB rule for every LAB it fills, places every unit (the free
+// ones and those with preferences in the same search), follows a chain over the gaps of a LAB,
+// and decides a set that no layout holds without trying every way to fill the LABs, naming the
+// units of the conflict and none of the units that share no LAB with it.
+TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
+{
+    struct CASE
+    {
+        const char* name;
+        FITCC_REF_PROBLEM problem;
+        bool fits;
+        std::vector<std::string> named = {};      // in the refusal
+        std::vector<std::string> not_named = {};  // not in it
+        bool by_reference = true;  // the reference decides it too (small enough to try every layout)
+        std::string id = "298003";  // of the refusal ("": any)
+    };
+    std::vector<CASE> cases;
+    const FMAIN_LOCKED_CONSTRAINT two_labs = FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 2);
+    {
+        // Three lone registers on three clocks, each with a region of two LABs one above the
+        // other: two go to one LAB, one to the other.
+        FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 2, 1, 4), 3, {}};
+        for (int c = 0; c < 3; ++c) {
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_REG, 1, c));
+            problem.units.back().binding.insert_or_assign(0, two_labs);
+        }
+        cases.push_back({"three registers on three clocks in a region of two LABs", problem, true});
+        // The same in one LAB: no layout.
+        for (FITCC_REF_UNIT& unit : problem.units)
+            unit.binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 2));
+        cases.push_back({"three registers on three clocks in one LAB", problem, false, {"|reg\""}});
+        // Pairs whose registers are on three clocks, two of them in the upper LAB and the lower
+        // LAB filled but for one element: the third goes there.
+        problem = {fitcc_ref_column(1, 2, 1, 3), 3, {}};
+        for (int c = 0; c < 3; ++c) {
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, c));
+            problem.units.back().binding.insert_or_assign(0, c < 2 ? FMAIN_LOCKED_CONSTRAINT(1, 2) : two_labs);
+        }
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_CHAIN, 2));
+        problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 0));
+        cases.push_back({"pairs on three clocks and a chain", problem, true});
+    }
+    {
+        // One LAB of three logic elements: a two-cell chain and a pair whose LUT the builder
+        // prefers at N2, where the chain must go: the pair gives way.
+        FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 1, 1, 3), 0, {}};
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_CHAIN, 2));
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR));
+        problem.units.back().builder.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 2));
+        cases.push_back({"a free chain and a pair preferring its place", problem, true});
+        // Two LABs of one logic element side by side: no layout holds the chain.
+        problem = {{{1, 1, {0}}, {2, 1, {0}}}, 0, {}};
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_CHAIN, 2));
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_LUT));
+        cases.push_back({"a free chain no layout holds", problem, false, {"\"u0|c"}, {}, true, ""});
+    }
+    {
+        // A LAB of logic elements 0, 2 and 3 (N0, N1, N4 .. N7): a three-cell chain goes N0, N4,
+        // N6; the third cell's location at N6 holds.
+        FITCC_REF_PROBLEM problem{{{1, 2, {0, 2, 3}}, {1, 1, {0, 1, 2, 3}}}, 0, {}};
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_CHAIN, 3));
+        problem.units.back().binding.insert_or_assign(4, FMAIN_LOCKED_CONSTRAINT(1, 2, 6));
+        cases.push_back({"a chain over the gaps of a LAB", problem, true});
+    }
+    {
+        // Column 1: LABs Y4 .. Y1 of sixteen logic elements; Y1 filled by sixteen pairs, Y2
+        // holding thirteen, and an eight-cell chain whose cell 4 has a region over both: cells 4
+        // to 7 go to Y2 (Y1 is full), and every start puts at least four cells there, 13 + 4 >
+        // 16.  Fifteen pairs, each on a LAB of its own in column 2, share no LAB with them.
+        FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 4, 1, 16), 0, {}};
+        for (const FITCC_REF_LAB& lab : fitcc_ref_column(2, 15, 1, 16))
+            problem.labs.push_back(lab);
+        for (int i = 0; i < 29; ++i) {
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR));
+            problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, i < 16 ? 1 : 2));
+        }
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_CHAIN, 8));
+        problem.units.back().binding.insert_or_assign(8, two_labs);
+        std::vector<std::string> others;
+        for (int i = 0; i < 15; ++i) {
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR));
+            problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(2, 1 + i));
+            others.push_back("\"u" + std::to_string(30 + i) + "|lut\"");
+        }
+        cases.push_back({"a chain and pairs overfilling a LAB, and unrelated pairs", problem, false, {"\"u29|c4\"", "|lut\""},
+                         others, false});
+    }
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.by_reference) {
+            EXPECT_EQ(FITCC_REF_RULES(c.problem).some_layout_holds(), c.fits);
+        }
+        const FITCC_REF_RUN run = fitcc_ref_fit(c.problem);
+        ASSERT_TRUE(run.installed);
+        EXPECT_EQ(run.fits, c.fits);
+        if (c.fits) {
+            EXPECT_EQ(run.errors, std::vector<std::string>{});
+            EXPECT_EQ(run.fault, "");
+            continue;
+        }
+        EXPECT_EQ(run.errors.size(), 1u) << ::testing::PrintToString(run.errors);
+        if (run.errors.size() != 1)
+            continue;
+        if (!c.id.empty()) {
+            EXPECT_EQ(run.errors[0].substr(0, 7), c.id + " ") << run.errors[0];
+        }
+        for (const std::string& name : c.named)
+            EXPECT_NE(run.errors[0].find(name), std::string::npos) << name << " in " << run.errors[0];
+        for (const std::string& name : c.not_named)
+            EXPECT_EQ(run.errors[0].find(name), std::string::npos) << name << " in " << run.errors[0];
+    }
+}
+
+// Random sets on small grids (whole or with gaps) and on LABs of sixteen logic elements: the
+// search fits exactly the sets the reference finds a layout for, and every fit places each atom
+// legally inside its binding locations within the LAB-wide limit; a refusal says why.
+TEST(FitccPlacement, RandomSetsFitExactlyWhenTheReferenceFindsALayout)
+{
+    int fitted = 0;
+    int refused = 0;
+    for (unsigned seed = 1; seed <= 3000; ++seed) {
+        std::mt19937 random(seed);
+        const FITCC_REF_PROBLEM problem =
+            fitcc_ref_draw_problem([&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }, seed % 5 == 0);
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const bool some_layout = FITCC_REF_RULES(problem).some_layout_holds();
+        const FITCC_REF_RUN run = fitcc_ref_fit(problem);
+        ASSERT_TRUE(run.installed);
+        EXPECT_EQ(run.fits, some_layout) << ::testing::PrintToString(run.errors);
+        if (run.fits) {
+            EXPECT_EQ(run.fault, "");
+        } else {
+            EXPECT_FALSE(run.errors.empty());
+        }
+        (some_layout ? fitted : refused) += 1;
+    }
+    // Both answers were asked for.
+    EXPECT_GT(fitted, 300);
+    EXPECT_GT(refused, 300);
 }
 
 TEST(FitccMsgr, QueuesTakesCombinesAndPostsInOrder)

@@ -5,6 +5,7 @@
 #include "fhulm_dq_placement_op.h"
 #include "fhulm_qx_dq_placement_op.h"
 #include "fiomgr_io_manager.h"
+#include "fitcc_lab_rule.h"
 #include "fsac_managers.h"
 #include "fsac_ram_enable.h"
 #include "fsac_register_packer.h"
@@ -64,6 +65,7 @@ std::vector<std::string> FHULM_FLOW_TEST_FIT::filled_slots()
     note("logic-cell atoms", FITCC_ENV::has_env() ? FITCC_ENV::get_env()->get_design()->get_lcell_atom_util() : nullptr);
     note("clock-region atoms", FITCC_CLOCK_REGION_CHECKER_ATOM_UTIL::get_atom_util());
     note("register packer", FSAC_FF_REGISTER_PACKER_OP::get_op_interface());
+    note("LAB rule", FITCC_LAB_RULE::registered_rule());
     note("RAM packer", FMAIN_ENV::get_fmain_ram_packer());
     note("RAM merger", FMAIN_ENV::get_fmain_ram_merger());
     note("ground cells", FMAIN_ENV::get_fmain_gnd_lcell_manager());

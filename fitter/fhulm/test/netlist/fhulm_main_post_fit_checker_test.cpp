@@ -281,7 +281,20 @@ TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
             fit.place(regs.back(), 1, 5, 2 * i + 1);
         }
         c.wire(fit, regs);
-        FHULM_POST_FIT_CHECKER checker(fit.install());
+        FITCC_ENV* env = fit.install();
+        // The rule the plug-in registers for the placement answers as the check does; a
+        // location that is no LAB counts no register.
+        const FHULM_LAB_RULE& rule = FHULM_LAB_RULE::instance();
+        std::vector<FITCC_LAB_ATOM> counted;
+        for (int i = 0; i < c.registers; ++i) {
+            EXPECT_TRUE(rule.counts(*env->get_device(), *env->get_design(), regs[static_cast<size_t>(i)]->get_id(), 1, 5, 2 * i + 1));
+            counted.push_back({regs[static_cast<size_t>(i)]->get_id(), 2 * i + 1});
+        }
+        EXPECT_FALSE(rule.counts(*env->get_device(), *env->get_design(), regs[0]->get_id(), 3, 5, 1));
+        std::string refusal;
+        EXPECT_EQ(rule.admits(*env->get_device(), *env->get_design(), 1, 5, counted, &refusal), *c.error == '\0');
+        EXPECT_EQ(refusal, c.error);
+        FHULM_POST_FIT_CHECKER checker(env);
         if (*c.error == '\0') {
             EXPECT_TRUE(checker.check_labs_are_legal());
             EXPECT_TRUE(fit.has_trace("Number of LABs checked: 1"));
@@ -292,6 +305,23 @@ TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
                 EXPECT_TRUE(fit.has_trace("    Atom ID: " + std::to_string(reg->get_id())));
         }
     }
+}
+
+// A LAB whose sub-locations have gaps (N0 .. N3, N8 .. N11): its registers are counted up to its
+// last sub-location, not up to its count of them.
+TEST_F(FhulmPostFitCheckerTest, ALabWithGapsIsCheckedToItsLastSubLocation)
+{
+    FHULM_TEST_FIT fit;
+    fit.add_lab(1, 5, 12, {FHULM_TEST_FIT::LE_FF}, {4, 5, 6, 7});
+    int clock = 0;
+    for (const int z : {1, 3, 11}) {
+        CDB_ATOM_NODE* reg = fit.add_ff("reg" + std::to_string(z));
+        fit.place(reg, 1, 5, z);
+        FHULM_TEST_FIT::connect(fit.add_comb("clk" + std::to_string(clock++)), 9, reg, 7);
+    }
+    FHULM_POST_FIT_CHECKER checker(fit.install());
+    EXPECT_FATAL_INTERNAL_ERROR(checker.check_labs_are_legal(),
+                                "LAB at location X_1_Y_5 has 3 clk signals, but only 2 are allowed.", "FHULM");
 }
 
 TEST_F(FhulmPostFitCheckerTest, AViolationDumpsTheNetlistBesideTheCompilationsFiles)

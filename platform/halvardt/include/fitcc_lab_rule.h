@@ -1,0 +1,55 @@
+// The family's rule for what one LAB may hold together beyond its sites: the limits that hold for
+// the LAB as a whole (the control signals its registers share, such as clocks, clock enables,
+// asynchronous clears, synchronous loads and clears).  Sites, the chain layout and the DDIO
+// groups beside their pins are the framework's own rules; this is the family's part.
+//
+// One rule, asked by both sides of a fit: the framework's placement asks it whenever it puts a
+// unit into a LAB (a place the rule refuses is not taken, and the search goes on to the next),
+// and the family's check after the fit asks the same object, so a placement the search accepts
+// never fails that check.  The family's plug-in registers its rule when it installs its objects
+// for a fit and removes it with them; with no rule registered only the framework's site rules
+// apply.
+//
+// Threads: asked on the fit's thread only; a rule keeps no state between calls.
+#pragma once
+
+#include "fitcc_msgr.h"
+
+#include <string>
+#include <vector>
+
+class FITCC_DESIGN;
+class FITCC_DEVICE;
+
+// One atom a LAB would hold: its id and the sub-location (Z) it takes in the LAB.
+struct FITCC_LAB_ATOM
+{
+    int atom_id;
+    int z;
+};
+
+class HALVARDT_EXPORT FITCC_LAB_RULE
+{
+public:
+    FITCC_LAB_RULE() = default;
+    virtual ~FITCC_LAB_RULE();
+    FITCC_LAB_RULE(const FITCC_LAB_RULE&) = delete;
+    FITCC_LAB_RULE& operator=(const FITCC_LAB_RULE&) = delete;
+
+    // Whether the atom, at (x, y, z), takes part in the limits of the LAB at (x, y): false when
+    // (x, y) is no LAB of the rule or the atom never counts there.  Cheap; an asker passes
+    // admits only the atoms counted here, and keeps them per LAB to ask again as a LAB fills.
+    virtual bool counts(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int atom_id, int x, int y,
+                        int z) const = 0;
+    // Whether the LAB at (x, y) may hold `atoms` together (every atom it would hold that counts
+    // there, in any order: the answer does not depend on it).  False, with `refusal` (when not
+    // null) set to a text naming the LAB and the limit broken.  The answer is monotone: a LAB
+    // that admits a set admits every part of it, so a set it refuses stays refused whatever
+    // is added.
+    virtual bool admits(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int x, int y,
+                        const std::vector<FITCC_LAB_ATOM>& atoms, std::string* refusal) const = 0;
+
+    // The rule of the fits from now on (null: none; not owned: it stays alive while registered).
+    static void register_rule(const FITCC_LAB_RULE* rule);
+    static const FITCC_LAB_RULE* registered_rule();
+};
