@@ -343,7 +343,11 @@ bool FHULM_POST_FIT_CHECKER::check_labs_are_legal()
             if (positions <= 0 || device->get_sub_location_type(x, y, 0) != LAB_LE_COMB)
                 continue;
             bool used = false;
-            for (int z = 0; z < positions; ++z) {
+            // Every sub-location of the LAB, also past gaps: the count of them does not bound Z.
+            for (int z = 0, seen = 0; seen < positions && z < (1 << 18); ++z) {
+                if (device->get_location_index(x, y, z) < 0)
+                    continue;
+                ++seen;
                 const int atom_id = placement.get_atom_at_loc(x, y, z);
                 if (atom_id < 0)
                     continue;

@@ -21,10 +21,13 @@ FHULM_TEST_FIT::~FHULM_TEST_FIT()
     msg_test_set_debug_level(0);
 }
 
-void FHULM_TEST_FIT::add_lab(int x, int y, int positions, const std::vector<DEV_ELEMENT_ENUM>& register_sites)
+void FHULM_TEST_FIT::add_lab(int x, int y, int positions, const std::vector<DEV_ELEMENT_ENUM>& register_sites,
+                             const std::vector<int>& gaps)
 {
     FITCC_DEVICE& device = m_env.device();
     for (int z = 0; z < positions; ++z) {
+        if (std::find(gaps.begin(), gaps.end(), z) != gaps.end())
+            continue;
         const DEV_ELEMENT_ENUM element =
             z % 2 == 0 ? LE_COMB : register_sites[static_cast<size_t>(z / 2) % register_sites.size()];
         const int index = device.add_location(x, y, z, element);

@@ -28,9 +28,10 @@ public:
     FHULM_TEST_FIT(const FHULM_TEST_FIT&) = delete;
     FHULM_TEST_FIT& operator=(const FHULM_TEST_FIT&) = delete;
 
-    // A LAB of `positions` sub-locations at (x, y); its n-th register site (Z 2n + 1) is of the
-    // kind register_sites[n % size].
-    void add_lab(int x, int y, int positions, const std::vector<DEV_ELEMENT_ENUM>& register_sites = {LE_FF});
+    // A LAB of `positions` sub-locations at (x, y), less those in `gaps`; its n-th register site
+    // (Z 2n + 1) is of the kind register_sites[n % size].
+    void add_lab(int x, int y, int positions, const std::vector<DEV_ELEMENT_ENUM>& register_sites = {LE_FF},
+                 const std::vector<int>& gaps = {});
     // Atoms: a logic cell with a sum output (port 9) and the LUT mask, a register in LAB mode
     // with an output (port 10).
     CDB_ATOM_NODE* add_comb(const std::string& name, std::uint16_t mask = 0xAAAA);

@@ -307,6 +307,23 @@ TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
     }
 }
 
+// A LAB whose sub-locations have gaps (N0 .. N3, N8 .. N11): its registers are counted up to its
+// last sub-location, not up to its count of them.
+TEST_F(FhulmPostFitCheckerTest, ALabWithGapsIsCheckedToItsLastSubLocation)
+{
+    FHULM_TEST_FIT fit;
+    fit.add_lab(1, 5, 12, {FHULM_TEST_FIT::LE_FF}, {4, 5, 6, 7});
+    int clock = 0;
+    for (const int z : {1, 3, 11}) {
+        CDB_ATOM_NODE* reg = fit.add_ff("reg" + std::to_string(z));
+        fit.place(reg, 1, 5, z);
+        FHULM_TEST_FIT::connect(fit.add_comb("clk" + std::to_string(clock++)), 9, reg, 7);
+    }
+    FHULM_POST_FIT_CHECKER checker(fit.install());
+    EXPECT_FATAL_INTERNAL_ERROR(checker.check_labs_are_legal(),
+                                "LAB at location X_1_Y_5 has 3 clk signals, but only 2 are allowed.", "FHULM");
+}
+
 TEST_F(FhulmPostFitCheckerTest, AViolationDumpsTheNetlistBesideTheCompilationsFiles)
 {
     TEST_FOLDER folder("fhulm_post_fit_");
