@@ -54,8 +54,8 @@ void pellory_placement_fuzz_run(const std::uint8_t* data, std::size_t size)
     for (const MSG_TEST_RECORD& record : capture.messages())
         errors += record.kind == MSG_TEST_ERROR ? 1 : 0;
     if (fits != some_layout) {
-        std::fprintf(stderr, "the fit %s, the reference %s a layout\n", fits ? "succeeded" : "failed",
-                     some_layout ? "finds" : "finds no");
+        std::fprintf(stderr, "the fit %s, the reference finds %s\n", fits ? "succeeded" : "failed",
+                     some_layout ? "a layout" : "none");
         for (const MSG_TEST_RECORD& record : capture.messages())
             std::fprintf(stderr, "  %u %s\n", record.id, record.text.c_str());
         __builtin_trap();
