@@ -92,6 +92,26 @@ bool write_new_file(SUITE_TEMPORARY_FOLDER& folder, const std::string& name, con
     return false;
 }
 
+// Copies what can be read from `in` to `write` until its end: false when a read fails
+// (`read_error` its errno) or `write` does.
+bool copy_descriptor(int in, const std::function<bool(const unsigned char*, std::size_t)>& write, int& read_error)
+{
+    std::vector<unsigned char> buffer(1 << 16);
+    for (;;)
+    {
+        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            read_error = n == 0 ? 0 : errno;
+            return n == 0;
+        }
+        if (!write(buffer.data(), static_cast<std::size_t>(n)))
+            return false;
+    }
+}
+
 // Copies the regular file `path` (opened through a walk) into the new file `name` of the
 // private folder; false with "Can't save or open file" posted (the cause named) when it cannot.
 bool copy_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& path, const std::string& name)
@@ -106,20 +126,13 @@ bool copy_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& path, const std:
     const int out = folder.create(name);
     bool ok = out >= 0;
     int error = ok ? 0 : errno;
-    std::vector<unsigned char> buffer(1 << 16);
-    while (ok)
+    if (ok)
     {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            ok = n == 0;
-            error = ok ? 0 : errno;
-            break;
-        }
-        ok = pgmio_write_all(out, buffer.data(), static_cast<std::size_t>(n));
-        error = ok ? 0 : errno;
+        int read_error = 0;
+        ok = copy_descriptor(
+            in, [&](const unsigned char* data, std::size_t size) { return pgmio_write_all(out, data, size); },
+            read_error);
+        error = ok ? 0 : read_error != 0 ? read_error : errno;
     }
     ::close(in);
     if (out >= 0 && ::close(out) != 0 && ok)
@@ -148,22 +161,11 @@ bool bring_out(const SUITE_TEMPORARY_FOLDER& folder, const std::string& name, co
         return false;
     }
     SUITE_FILE_REPLACE out(target);
-    bool ok = out.open();
     int read_error = 0;
-    std::vector<unsigned char> buffer(1 << 16);
-    while (ok)
-    {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-        {
-            read_error = n == 0 ? 0 : errno;
-            ok = n == 0;
-            break;
-        }
-        ok = out.write(buffer.data(), static_cast<std::size_t>(n));
-    }
+    const bool ok = out.open() && copy_descriptor(
+                                      in,
+                                      [&](const unsigned char* data, std::size_t size) { return out.write(data, size); },
+                                      read_error);
     ::close(in);
     if (read_error != 0)
     {
