@@ -711,11 +711,7 @@ private:
                 continue;
             int anchor = index;
             if (unit.kind == FITCC_UNIT_GROUP) {
-                int x = 0;
-                int y = 0;
-                int z = 0;
-                location_of(index, x, y, z);
-                anchor = column_anchor(x, y);
+                anchor = column_anchor_of(index);
                 if (!seen.insert(anchor).second)
                     continue;
             }
@@ -1217,14 +1213,8 @@ private:
             if (!legal_at(unit.pivot, index))
                 return;
             any_legal = true;
-            int anchor = anchor_for(unit, unit.pivot, index);
-            if (unit.kind == FITCC_UNIT_GROUP) {
-                int x = 0;
-                int y = 0;
-                int z = 0;
-                location_of(index, x, y, z);
-                anchor = column_anchor(x, y);
-            }
+            const int anchor =
+                unit.kind == FITCC_UNIT_GROUP ? column_anchor_of(index) : anchor_for(unit, unit.pivot, index);
             FITCC_LAYOUT_FAILURE failure;
             if (anchor < 0) {
                 failure = {unit.cells.size() > 1 ? unit.cells.front() : unit.pivot, false, 0};
@@ -1300,6 +1290,16 @@ private:
             if (const int index = m_device.get_location_index(x, y, sub); index >= 0)
                 return index;
         return -1;
+    }
+
+    // A group's anchor in the column of the location `index`.
+    int column_anchor_of(int index) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        location_of(index, x, y, z);
+        return column_anchor(x, y);
     }
 
     std::string name(int atom_id) const { return m_design.get_atom_name(m_design.get_cdb_atom_node(atom_id)); }
