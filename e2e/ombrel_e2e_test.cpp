@@ -89,6 +89,17 @@ std::string model_name(dat_timing_models model)
     return model >= 0 && model < 4 ? names[model] : "model" + std::to_string(model);
 }
 
+// Every store of the run dropped from memory and read again from its file.
+void read_every_store(TIS_DB_MANAGER* db)
+{
+    db->delete_tis_manager(static_cast<dat_timing_models>(5));
+    for (dat_timing_models model : ombrel_e2e_models())
+    {
+        db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model));
+        ASSERT_NE(db->get_tis_manager(model), nullptr) << model_name(model);
+    }
+}
+
 // Errors and internal errors among the captured messages, one per line.
 std::string refusals(const MSG_TEST_CAPTURE& capture)
 {
@@ -908,12 +919,9 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 // Read as saved, then the design changes and only the slow store is computed
                 // again: every store in memory is saved.
                 TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
-                db->delete_tis_manager(static_cast<dat_timing_models>(5));
-                for (dat_timing_models model : ombrel_e2e_models())
-                {
-                    db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model));
-                    ASSERT_NE(db->get_tis_manager(model), nullptr) << model_name(model);
-                }
+                read_every_store(db);
+                if (HasFatalFailure())
+                    return;
                 std::vector<CDB_ATOM_NODE*> moved;
                 ASSERT_TRUE(ombrel_e2e_move_logic_cells(design, 2, &moved, nullptr, &error)) << error;
                 ASSERT_TRUE(design.install(&error)) << error;
@@ -927,12 +935,9 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 if (row.kind == READ_VALID_SAVED_AFTER_MOVE)
                 {
                     // Read as valid for the saved design; kept, never computed again.
-                    db->delete_tis_manager(static_cast<dat_timing_models>(5));
-                    for (dat_timing_models model : ombrel_e2e_models())
-                    {
-                        db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model));
-                        ASSERT_NE(db->get_tis_manager(model), nullptr) << model_name(model);
-                    }
+                    read_every_store(db);
+                    if (HasFatalFailure())
+                        return;
                 }
                 std::vector<CDB_ATOM_NODE*> moved;
                 ASSERT_TRUE(ombrel_e2e_move_logic_cells(design, 2, &moved, nullptr, &error)) << error;
