@@ -686,39 +686,155 @@ namespace
 // Folders below the one cleared that are entered, at most: each holds a descriptor meanwhile.
 constexpr int MAX_CLEAR_DEPTH = 256;
 
-int clear_folder(int folder, bool force, const std::string& shown, std::string* refused,
-                 const SUITE_FOLDER_CLEARED& each, int depth)
+std::string in_folder(const std::string& shown, const std::string& name)
+{
+    return (shown.empty() || shown.back() == '/' ? shown : shown + "/") + name;
+}
+
+std::string mode_text(const struct stat& st)
+{
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return mode;
+}
+
+int refuse(std::string* refused, int error, const std::string& why)
+{
+    if (refused != nullptr)
+        *refused = why;
+    return error;
+}
+
+// The kernel's rule of a sticky folder, for a run as another user than the superuser: the entry
+// `st` of `folder` is removed only by its owner or the folder's.
+bool sticky_refuses(int folder, const struct stat& st)
+{
+    const uid_t user = ::geteuid();
+    struct stat in;
+    return user != 0 && st.st_uid != user && ::fstat(folder, &in) == 0 && (in.st_mode & S_ISVTX) != 0 &&
+           in.st_uid != user;
+}
+
+// The sub-folder `name` of `folder`, opened without following a link (-1 with errno), and what
+// it is (`opened`).
+int open_sub_folder(int folder, const std::string& name, struct stat& opened)
+{
+    const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (sub >= 0 && ::fstat(sub, &opened) != 0)
+    {
+        const int error = errno;
+        ::close(sub);
+        errno = error;
+        return -1;
+    }
+    return sub;
+}
+
+// The first look of a clearing: the whole tree below `folder`, through descriptors and without
+// following a link, with every check the removal makes (the superuser's rule for each entry and
+// each sub-folder, the depth, a folder that holds entries and may not be written).  0, or the
+// errno of the first thing that would stop the removal, with *refused naming it; nothing is
+// removed.  `force` gives a sub-folder its owner may not write the owner's bits first, as the
+// removal would.
+int look_at_folder(int folder, bool force, const std::string& shown, std::string* refused, int depth)
 {
     if (depth > MAX_CLEAR_DEPTH)
-        return ENAMETOOLONG;
+        return refuse(refused, ENAMETOOLONG,
+                      "the folder " + shown + " lies deeper than " + std::to_string(MAX_CLEAR_DEPTH) +
+                          " folders below the one cleared");
     std::vector<std::string> names;
     if (const int error = suite_folder_list(folder, names); error != 0)
-        return error;
-    const std::string prefix = shown.empty() || shown.back() == '/' ? shown : shown + "/";
+        return refuse(refused, error, "the folder " + shown + " cannot be listed: " + std::strerror(error));
+    if (!names.empty() && ::faccessat(folder, ".", W_OK | X_OK, AT_EACCESS) != 0)
+    {
+        const int error = errno;
+        struct stat st;
+        const std::string mode = ::fstat(folder, &st) == 0 ? " (mode " + mode_text(st) + ")" : std::string();
+        return refuse(refused, error, "the folder " + shown + " may not be changed" + mode + ": " + std::strerror(error));
+    }
     for (const std::string& name : names)
     {
-        const std::string path = prefix + name;
+        const std::string path = in_folder(shown, name);
         struct stat st;
         if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         {
             if (errno == ENOENT)
                 continue;  // gone meanwhile
-            return errno;
+            const int error = errno;
+            return refuse(refused, error, path + " cannot be looked at: " + std::strerror(error));
         }
+        if (std::string why = suite_path_walk_entry(folder, st, path); !why.empty())
+            return refuse(refused, EACCES, why);
+        if (sticky_refuses(folder, st))
+            return refuse(refused, EPERM,
+                          path + " belongs to " + suite_user_name(st.st_uid) +
+                              " in a sticky folder: only its owner or the folder's may remove it");
+        if (!S_ISDIR(st.st_mode))
+            continue;
+        struct stat opened;
+        const int sub = open_sub_folder(folder, name, opened);
+        if (sub < 0)
+        {
+            const int error = errno;
+            return refuse(refused, error, "the folder " + path + " cannot be opened: " + std::strerror(error));
+        }
+        int error = 0;
+        if (suite_path_walk_superuser() && !controlled_by(opened).empty())
+        {
+            error = refuse(refused, EACCES, refusal(opened, path, controlled_by(opened)));
+        }
+        else
+        {
+            if (force && (opened.st_mode & 0700) != 0700)
+                ::fchmod(sub, (opened.st_mode & 07777) | 0700);
+            error = look_at_folder(sub, force, path, refused, depth + 1);
+        }
+        ::close(sub);
+        if (error != 0)
+            return error;
+    }
+    return 0;
+}
+
+int clear_folder(int folder, bool force, const std::string& shown, std::string* refused,
+                 const SUITE_FOLDER_CLEARED& each, int depth)
+{
+    if (depth > MAX_CLEAR_DEPTH)
+        return refuse(refused, ENAMETOOLONG,
+                      "the folder " + shown + " lies deeper than " + std::to_string(MAX_CLEAR_DEPTH) +
+                          " folders below the one cleared");
+    std::vector<std::string> names;
+    if (const int error = suite_folder_list(folder, names); error != 0)
+        return refuse(refused, error, "the folder " + shown + " cannot be listed: " + std::strerror(error));
+    for (const std::string& name : names)
+    {
+        const std::string path = in_folder(shown, name);
+        struct stat st;
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        {
+            if (errno == ENOENT)
+                continue;  // gone meanwhile
+            const int error = errno;
+            return refuse(refused, error, path + " cannot be looked at: " + std::strerror(error));
+        }
+        // What changed since the first look is checked again as it is removed.
+        if (std::string why = suite_path_walk_entry(folder, st, path); !why.empty())
+            return refuse(refused, EACCES, why);
         const bool is_folder = S_ISDIR(st.st_mode);
         int error = 0;
         if (is_folder)
         {
             // Entered through what is opened, never through a link put there meanwhile.
-            const int sub = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             struct stat opened;
-            if (sub < 0 || ::fstat(sub, &opened) != 0)
+            const int sub = open_sub_folder(folder, name, opened);
+            if (sub < 0)
+            {
                 error = errno;
+                refuse(refused, error, "the folder " + path + " cannot be opened: " + std::strerror(error));
+            }
             else if (suite_path_walk_superuser() && !controlled_by(opened).empty())
             {
-                if (refused != nullptr)
-                    *refused = refusal(opened, path, controlled_by(opened));
-                error = EACCES;
+                error = refuse(refused, EACCES, refusal(opened, path, controlled_by(opened)));
             }
             else
             {
@@ -729,11 +845,15 @@ int clear_folder(int folder, bool force, const std::string& shown, std::string* 
             if (sub >= 0)
                 ::close(sub);
             if (error == 0 && ::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0)
+            {
                 error = errno;
+                refuse(refused, error, "the folder " + path + " cannot be removed: " + std::strerror(error));
+            }
         }
         else if (::unlinkat(folder, name.c_str(), 0) != 0)
         {
             error = errno;
+            refuse(refused, error, path + " cannot be removed: " + std::strerror(error));
         }
         if (each)
             each(path, is_folder, error == 0);
@@ -747,6 +867,8 @@ int clear_folder(int folder, bool force, const std::string& shown, std::string* 
 int suite_folder_clear(int folder, bool force, const std::string& shown, std::string* refused,
                        const SUITE_FOLDER_CLEARED& each)
 {
+    if (const int error = look_at_folder(folder, force, shown, refused, 0); error != 0)
+        return error;
     return clear_folder(folder, force, shown, refused, each, 0);
 }
 
@@ -883,11 +1005,8 @@ void SUITE_TEMPORARY_FOLDER::clear()
 {
     if (m_folder < 0)
         return;
-    // What is in it now: its files go, its sub-folders are not entered.
-    std::vector<std::string> names;
-    suite_folder_list(m_folder, names);
-    for (const std::string& name : names)
-        ::unlinkat(m_folder, name.c_str(), 0);
+    // What is in it now goes, sub-folders the tool made too (entered without following a link).
+    suite_folder_clear(m_folder, true, m_path);
     ::unlinkat(m_parent, m_name.c_str(), AT_REMOVEDIR);
     ::close(m_folder);
     ::close(m_parent);

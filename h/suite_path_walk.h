@@ -188,13 +188,18 @@ int suite_folder_list(int folder, std::vector<std::string>& names);
 // What suite_folder_clear tells of each entry: its path (`shown` and the names below it), whether
 // it is a folder, whether it was removed.
 using SUITE_FOLDER_CLEARED = std::function<void(const std::string& path, bool folder, bool removed)>;
-// Empties the open folder `folder`: every entry is removed relative to it (a symbolic link as the
-// link, never followed), a sub-folder first emptied the same way through a descriptor opened
-// without following a link, so that nothing outside the folder is reached.  `force` makes a
-// sub-folder its owner may not write writable first (fchmod of what was opened, 0700).  A run as
-// the superuser enters no sub-folder another user controls (EACCES, *refused naming it).  0, or
-// the errno of the first entry that could not go (the clearing stops there; ENAMETOOLONG for
-// folders nested deeper than 256).
+// Empties the open folder `folder`, all or nothing as far as the folder is not changed meanwhile:
+// a first look goes through the whole tree (through descriptors, no link followed) and removes
+// nothing when any part of it would stop the removal: a run as the superuser refuses an entry the
+// walk's rule refuses (suite_path_walk_entry) and a sub-folder another user controls (EACCES);
+// another user is refused another user's entry in a sticky folder (EPERM) and a folder holding
+// entries that the user may not change (EACCES; `force` first makes a sub-folder, not `folder`
+// itself, writable by its owner: fchmod of what was opened, 0700 added, already in the look);
+// folders nested deeper than 256 are ENAMETOOLONG; a folder that cannot be listed or opened, its
+// errno.  Then every entry is removed relative to its folder (a symbolic link as the link, a
+// sub-folder first emptied the same way through a descriptor opened without following a link),
+// the same checks made again for what changed since the look.  0, or the errno of the first
+// refusal or failure (the removal stops there), *refused naming the place and why.
 int suite_folder_clear(int folder, bool force, const std::string& shown, std::string* refused = nullptr,
                        const SUITE_FOLDER_CLEARED& each = {});
 
@@ -202,7 +207,8 @@ int suite_folder_clear(int folder, bool force, const std::string& shown, std::st
 
 // The folder `path` (SUITE_PATH_WALK::to_folder_unfollowed: no link followed at its end, the last
 // folder made with `make` when missing and `make` is not 0, *made telling whether it was),
-// emptied (suite_folder_clear).  0 or the errno (EACCES or ELOOP with *refused set).
+// emptied (suite_folder_clear).  0 or the errno, *refused set when the walk or the clearing
+// tells why.
 int suite_clear_folder(const std::string& path, bool force, mode_t make = 0, bool* made = nullptr,
                        std::string* refused = nullptr, const SUITE_FOLDER_CLEARED& each = {}, int at = -1,
                        const std::string& shown = std::string());
@@ -231,8 +237,8 @@ int suite_rename_file(const std::string& from, const std::string& to, std::strin
 
 // A private folder of the caller's own (mode 0700, a random name after `prefix`) made in a
 // walked folder, for files handed to an outside tool by path: its files are made and removed
-// relative to it, and it is removed with every file in it (not its sub-folders) when the object
-// ends or clear() is called.  One thread at a time.
+// relative to it, and it is removed with everything in it (suite_folder_clear with force: the
+// sub-folders a tool made too, no link followed) when the object ends or clear() is called.  One thread at a time.
 class SUITE_TEMPORARY_FOLDER
 {
 public:
@@ -253,7 +259,7 @@ public:
     int create(const std::string& name);
     // Removes the file `name` from it: 0 or the errno.
     int remove(const std::string& name);
-    // Removes every file in it, then the folder itself.
+    // Removes everything in it, then the folder itself.
     void clear();
 
 private:

@@ -485,6 +485,41 @@ TEST(SuitePathWalk, AFolderIsClearedOnlyWhereNoLinkLeads)
     EXPECT_TRUE(made && exists(root + "/inner/new"));
     EXPECT_EQ(suite_clear_folder(root + "/none/new/", true, 0700, &made), ENOENT);
     EXPECT_FALSE(exists(root + "/none"));
+    // All or nothing: a tree deeper than the clearing goes is refused before anything is removed,
+    // the refusal naming the place.
+    const std::string deep = root + "/deep";
+    const auto files_in = [](const std::string& path) {
+        for (int i = 1; i <= 6; ++i)
+            ASSERT_TRUE(test_write_file(path + "/f" + std::to_string(i), "f"));
+    };
+    const auto files_kept = [](const std::string& path) {
+        for (int i = 1; i <= 6; ++i)
+            EXPECT_TRUE(exists(path + "/f" + std::to_string(i))) << path << "/f" << i;
+    };
+    ASSERT_EQ(::mkdir(deep.c_str(), 0755), 0);
+    files_in(deep);
+    ASSERT_EQ(::mkdir((deep + "/z").c_str(), 0755), 0);
+    files_in(deep + "/z");
+    {
+        const int top = ::open(deep.c_str(), O_RDONLY | O_DIRECTORY);
+        int at = ::dup(top);
+        for (int i = 0; i < 258; ++i)
+        {
+            ASSERT_EQ(::mkdirat(at, "d", 0755), 0);
+            const int next = ::openat(at, "d", O_RDONLY | O_DIRECTORY);
+            ::close(at);
+            at = next;
+        }
+        ::close(at);
+        ::close(top);
+    }
+    std::string too_deep;
+    EXPECT_EQ(suite_clear_folder(deep, true, 0, nullptr, &too_deep), ENAMETOOLONG);
+    EXPECT_NE(too_deep.find(deep + "/d/d/"), std::string::npos) << too_deep;
+    files_kept(deep);
+    files_kept(deep + "/z");
+    std::filesystem::remove_all(deep);
+
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "not the superuser: no other user's folder or link to be refused";
@@ -522,7 +557,44 @@ TEST(SuitePathWalk, AFolderIsClearedOnlyWhereNoLinkLeads)
     // A sub-folder of another user inside the superuser's own folder is not entered either.
     ASSERT_EQ(::mkdir((places.system + "/victim/theirs").c_str(), 0755), 0);
     ASSERT_EQ(::chown((places.system + "/victim/theirs").c_str(), NOBODY, NOBODY), 0);
+    // All or nothing: the refusal comes before anything is removed, wherever the other user's
+    // folder lies in the folder's order.
+    files_in(places.system + "/victim");
+    ASSERT_EQ(::mkdir((places.system + "/victim/z").c_str(), 0755), 0);
+    files_in(places.system + "/victim/z");
     std::string refused;
     EXPECT_EQ(suite_clear_folder(places.system + "/victim/", true, 0, nullptr, &refused), EACCES);
     EXPECT_NE(refused.find("victim/theirs belongs to"), std::string::npos) << refused;
+    files_kept(places.system + "/victim");
+    files_kept(places.system + "/victim/z");
+    EXPECT_EQ(test_read_file(places.system + "/victim/a") + test_read_file(places.system + "/victim/b"), "ab");
+
+    // Another user: a read-only sub-folder holding entries is refused up front without force (and
+    // emptied with it), another user's entry in a sticky folder too.
+    const std::string mine = places.folder.file("mine");
+    ASSERT_EQ(::mkdir(mine.c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(mine.c_str(), 0777), 0);
+    ASSERT_EQ(::mkdir((places.folder.file("sticky/own")).c_str(), 0777), 0);
+    ASSERT_EQ(::chmod(places.folder.file("sticky/own").c_str(), 01777), 0);
+    ASSERT_TRUE(test_write_file(places.folder.file("sticky/own/root_file"), "r"));
+    as_another_user([&] {
+        const std::string tree = mine + "/tree";
+        ASSERT_EQ(::mkdir(tree.c_str(), 0755), 0);
+        files_in(tree);
+        ASSERT_EQ(::mkdir((tree + "/ro").c_str(), 0755), 0);
+        ASSERT_TRUE(test_write_file(tree + "/ro/x", "x"));
+        ASSERT_EQ(::chmod((tree + "/ro").c_str(), 0555), 0);
+        std::string why;
+        EXPECT_EQ(suite_clear_folder(tree, false, 0, nullptr, &why), EACCES);
+        EXPECT_NE(why.find(tree + "/ro may not be changed (mode 0555)"), std::string::npos) << why;
+        files_kept(tree);
+        EXPECT_TRUE(exists(tree + "/ro/x"));
+        EXPECT_EQ(suite_clear_folder(tree, true), 0);
+        EXPECT_TRUE(std::filesystem::is_empty(tree));
+        const std::string own = sticky + "/own";
+        files_in(own);
+        EXPECT_EQ(suite_clear_folder(own, true, 0, nullptr, &why), EPERM);
+        EXPECT_NE(why.find(own + "/root_file belongs to root"), std::string::npos) << why;
+        files_kept(own);
+    });
 }
