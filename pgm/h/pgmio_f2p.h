@@ -408,7 +408,8 @@ public:
                                     std::string isw_file, bool& need_update);
     static bool create_hps_dest_folder(bool debug, std::string handoff_folder, std::string entity_folder);
     // Deletes everything inside the folder without entering symbolic links and without changing
-    // the process's current folder.
+    // the process's current folder; nothing at all when any part of it would be refused (false,
+    // with "Can't save or open file" naming the folder and why).
     static bool clear_current_directory(bool debug, std::string folder);
     static bool create_hps_isw_file(bool debug, std::string project_folder, std::string entity_folder,
                                     std::string& isw_file);

@@ -27,6 +27,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -81,6 +82,23 @@ std::string isw_source(const std::string& project_folder, const std::string& isw
     if (cfg_is_on("PGMIO_HPS_INCLUDE_PROJ_DIR", false))
         return project_folder + "/" + isw_file;
     return isw_file;
+}
+
+// The cause of a failed walk or clearing for a message: the refusal when there is one, else the
+// system's cause.
+std::string cause_of(int error, const std::string& refused)
+{
+    return refused.empty() ? pgmio_error_cause(error) : refused;
+}
+
+// Why the ISW source `source` is not one to copy.
+std::string isw_naming_cause(const std::string& source)
+{
+    if (!FIO_FILE_SYSTEM::exists(source))
+        return pgmio_error_cause(ENOENT);
+    if (FIO_FILE_SYSTEM::is_directory(source))
+        return pgmio_error_cause(EISDIR);
+    return "its name holds no \".pre.\"";
 }
 
 // The clearing's account of each entry, for the debug output.
@@ -371,12 +389,13 @@ bool PGMIO_F2P::check_hps_isw_exist(bool debug, std::string project_folder, std:
 {
     if (!(!need_update))
         PGMIO_INTERNAL_ERROR("!need_update");
-    const std::string base = base_name_of(isw_source(project_folder, isw_file));
+    const std::string source = isw_source(project_folder, isw_file);
+    const std::string base = base_name_of(source);
     std::string copy;
     if (!copy_name_of(base, copy))
     {
         debug_out(debug, "Cannot find expected \"pre\" naming in the filename " + base + "\n");
-        post_file_error(isw_file);
+        post_file_error(pgmio_file_in_message(source, isw_naming_cause(source)));
         return false;
     }
     need_update = !FIO_FILE_SYSTEM::exists(entity_folder + copy);
@@ -391,9 +410,9 @@ bool PGMIO_F2P::create_hps_dest_folder(bool debug, std::string handoff_folder, s
     // reached without following a link, and the entity folder worked on in the folder the walk
     // of the hand-off folder opened.
     SUITE_PATH_WALK handoff;
-    if (handoff.to_folder_unfollowed(handoff_folder, 0777) != 0)
+    if (const int error = handoff.to_folder_unfollowed(handoff_folder, 0777); error != 0)
     {
-        post_file_error(pgmio_file_in_message(handoff_folder, handoff.refused()));
+        post_file_error(pgmio_file_in_message(handoff_folder, cause_of(error, handoff.refused())));
         debug_out(debug, "Fail to create HANDOFF DIR " + handoff_folder + "\n");
         return false;
     }
@@ -409,7 +428,7 @@ bool PGMIO_F2P::create_hps_dest_folder(bool debug, std::string handoff_folder, s
                                          &refused, debug_cleared(debug), at, handoff.path());
     if (error != 0)
     {
-        post_file_error(pgmio_file_in_message(entity_folder, refused));
+        post_file_error(pgmio_file_in_message(entity_folder, cause_of(error, refused)));
         debug_out(debug, "Fail to clear HPS DIR " + entity_folder + "\n");
         return false;
     }
@@ -420,19 +439,25 @@ bool PGMIO_F2P::clear_current_directory(bool debug, std::string folder)
 {
     debug_out(debug, "Clearing directory " + folder + "\n");
     // The folder is reached without following any link (also at its end, whatever follows its
-    // name), and emptied in what was opened: nothing outside it is touched.
-    return suite_clear_folder(folder, cfg_is_on("PGMIO_FORCE_DELETE_READ_ONLY_FILE", true), 0, nullptr, nullptr,
-                              debug_cleared(debug)) == 0;
+    // name), and emptied in what was opened: nothing outside it is touched, and nothing at all
+    // when any part of it would be refused.
+    std::string refused;
+    const int error = suite_clear_folder(folder, cfg_is_on("PGMIO_FORCE_DELETE_READ_ONLY_FILE", true), 0, nullptr,
+                                         &refused, debug_cleared(debug));
+    if (error != 0)
+        post_file_error(pgmio_file_in_message(folder, cause_of(error, refused)));
+    return error == 0;
 }
 
 bool PGMIO_F2P::create_hps_isw_file(bool debug, std::string project_folder, std::string entity_folder,
                                     std::string& isw_file)
 {
+    // A failure names the source as it was looked for (the project folder before it when asked).
     const std::string source = isw_source(project_folder, isw_file);
     if (!FIO_FILE_SYSTEM::exists(source) || source.find(".pre.") == std::string::npos)
     {
         debug_out(debug, "Fullpath: " + source + " does not exist or do not have \"pre\" naming\n");
-        post_file_error(isw_file);
+        post_file_error(pgmio_file_in_message(source, isw_naming_cause(source)));
         return false;
     }
     const std::string base = base_name_of(source);
@@ -440,14 +465,14 @@ bool PGMIO_F2P::create_hps_isw_file(bool debug, std::string project_folder, std:
     if (!copy_name_of(base, copy))
     {
         debug_out(debug, "Cannot find expected \"pre\" naming in the filename " + base + "\n");
-        post_file_error(isw_file);
+        post_file_error(pgmio_file_in_message(source, isw_naming_cause(source)));
         return false;
     }
     const std::string destination = entity_folder + copy;
     if (!FIO_FILE_SYSTEM::copy(source, destination, true))
     {
         debug_out(debug, "Fail to copying file\n");
-        post_file_error(isw_file);
+        post_file_error(source);
         return false;
     }
     isw_file = destination;

@@ -12,6 +12,7 @@
 #include "pgmio_chain_services.h"
 #include "test_folder.h"
 #include "test_outside_tool_skip.h"
+#include "test_superuser_places.h"
 
 #include <gtest/gtest.h>
 
@@ -227,6 +228,98 @@ TEST(PgmioF2pHps, ClearingLeavesLinkedTargetsIntactAndTheCurrentFolderAlone)
     EXPECT_FALSE(w.named("EPGMIO_FILE_IO_ERROR").empty());
     EXPECT_EQ(test_read_file(outside.file("keep.txt")), "keep");
     EXPECT_FALSE(fs::exists(outside.file("id")));
+    fs::remove(entity);
+
+    // An ISW name that leads to a folder (the project folder before an empty name) is named in
+    // the message, with why it is not copied.
+    cfg_set_on("PGMIO_HPS_INCLUDE_PROJ_DIR", true);
+    EXPECT_TRUE(w.run("#hps_0@;"));
+    ASSERT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), 1u);
+    EXPECT_EQ(w.named("EPGMIO_FILE_IO_ERROR")[0].text,
+              "Can't save or open file " + w.project.path() + "/: " + std::strerror(EISDIR));
+    cfg_set_on("PGMIO_HPS_INCLUDE_PROJ_DIR", false);
+}
+
+// A refused or failed clearing removes nothing and says why: the superuser's clearing of a tree
+// holding another user's folder anywhere, and an ordinary user's hand-off folder that cannot be
+// made or emptied (the message gives the system's cause).
+TEST(PgmioF2pHps, ARefusedClearingRemovesNothingAndSaysWhy)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's folder to meet, no other user to run as";
+    HPS_WORLD w;
+    TEST_SUPERUSER_PLACES places("hps_places_");
+    ASSERT_TRUE(places.make());
+    const std::string tree = places.system + "/tree";
+    for (const std::string& folder : {tree, tree + "/etc", tree + "/etc/d1", tree + "/z"})
+        ASSERT_TRUE(fs::create_directory(folder));
+    for (int i = 1; i <= 6; ++i)
+    {
+        test_write_file(tree + "/etc/f" + std::to_string(i), std::string("f"));
+        test_write_file(tree + "/z/g" + std::to_string(i), std::string("g"));
+    }
+    ASSERT_TRUE(fs::create_directory(tree + "/etc/pg"));
+    ASSERT_EQ(::chown((tree + "/etc/pg").c_str(), 65534, 65534), 0);
+    const auto kept = [&] {
+        for (int i = 1; i <= 6; ++i)
+        {
+            EXPECT_TRUE(fs::exists(tree + "/etc/f" + std::to_string(i)));
+            EXPECT_TRUE(fs::exists(tree + "/z/g" + std::to_string(i)));
+        }
+        EXPECT_TRUE(fs::exists(tree + "/etc/d1"));
+    };
+    for (const std::string& path : {tree, tree + "/"})
+    {
+        SCOPED_TRACE(path);
+        msg_test_clear_messages();
+        EXPECT_FALSE(PGMIO_F2P::clear_current_directory(false, path));
+        kept();
+        ASSERT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), 1u);
+        const std::string text = w.named("EPGMIO_FILE_IO_ERROR")[0].text;
+        EXPECT_EQ(text.rfind("Can't save or open file " + path + ": the folder " + tree + "/etc/pg belongs to nobody", 0),
+                  0u)
+            << text;
+    }
+
+    // As another user, in a folder of that user's: each row a hand-off folder and an entity
+    // folder in it, and the cause the message gives.
+    const std::string theirs = places.user;
+    ASSERT_TRUE(test_write_file(theirs + "/file", "f"));
+    ASSERT_EQ(::mkfifo((theirs + "/fifo").c_str(), 0644), 0);
+    ASSERT_TRUE(fs::create_directory(theirs + "/ro"));
+    ASSERT_TRUE(fs::create_directory(theirs + "/kept"));
+    ASSERT_TRUE(test_write_file(theirs + "/kept/x", "x"));
+    ASSERT_TRUE(fs::create_directory(theirs + "/roots"));
+    for (const char* name : {"file", "fifo", "ro", "kept", "kept/x"})
+        ASSERT_EQ(::lchown((theirs + "/" + name).c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((theirs + "/ro").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod((theirs + "/kept").c_str(), 0555), 0);
+    struct ROW
+    {
+        std::string handoff, entity;
+        int cause;
+    };
+    const ROW rows[] = {
+        {theirs + "/missing/hps_isw_handoff/", theirs + "/missing/hps_isw_handoff/e/", ENOENT},
+        {theirs + "/file/", theirs + "/file/e/", ENOTDIR},
+        {theirs + "/", theirs + "/fifo/", ENOTDIR},
+        {theirs + "/ro/", theirs + "/ro/e/", EACCES},
+        {theirs + "/roots/", theirs + "/roots/e/", EACCES},
+        {theirs + "/", theirs + "/kept/", EACCES},
+    };
+    as_another_user([&] {
+        for (const ROW& row : rows)
+        {
+            SCOPED_TRACE(row.entity);
+            msg_test_clear_messages();
+            EXPECT_FALSE(PGMIO_F2P::create_hps_dest_folder(false, row.handoff, row.entity));
+            ASSERT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), 1u);
+            const std::string text = w.named("EPGMIO_FILE_IO_ERROR")[0].text;
+            EXPECT_EQ(text.rfind("Can't save or open file " + theirs + "/", 0), 0u) << text;
+            EXPECT_NE(text.find(std::strerror(row.cause)), std::string::npos) << text;
+        }
+        EXPECT_TRUE(fs::exists(theirs + "/kept/x"));
+    });
 }
 
 TEST(PgmioF2pHps, StoredSignatureIsReadWithinItsLines)
