@@ -12,9 +12,12 @@
 // is written only to the key file; it never reaches a trace or a message, and every copy of it
 // is wiped.
 //
-// The tool is outside: a file the tool should have written that is missing, or too large for a
-// frame, posts "Can't save or open file %1!s!" and fails the call; so does a temporary file that
-// cannot be written.
+// The tool is outside: a file the tool should have written that is missing (a folder in its
+// place), or too large for a frame, posts "Can't save or open file %1!s!" and fails the call; so
+// does a temporary file that cannot be written, and a tool that cannot be run or does not end
+// with status 0 (the message names the tool and the cause: the system's, or the exit status and
+// the signal that may have ended it).  Whatever the tool leaves in the private folder, sub-folders
+// too, goes with the folder.
 #include "pgmio_f2p.h"
 
 #include "cfg.h"
@@ -41,6 +44,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -223,6 +227,21 @@ std::string tool_program(const std::string& tool)
     return tool[0] == '/' ? tool : std::string();
 }
 
+// Why the tool `program` did not succeed, `status` being what thr_run answered.
+std::string tool_failure(const std::string& program, int status)
+{
+    if (status < 0)
+    {
+        if (::access(program.c_str(), X_OK) != 0)
+            return "the tool cannot be run: " + pgmio_error_cause(errno);
+        return "the tool could not be started";
+    }
+    std::string text = "the tool ended with exit status " + std::to_string(status);
+    if (status > 128)
+        text += " (signal " + std::to_string(status - 128) + ", " + strsignal(status - 128) + ", when a signal ended it)";
+    return text;
+}
+
 void check_tool_options(unsigned long no_pr, unsigned long no_jtag_key, unsigned long no_jtag_ext)
 {
     const unsigned long min_opt = 0;
@@ -244,7 +263,8 @@ bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const 
     const std::string program = tool_program(tool);
     if (program.empty())
     {
-        f2p_tcrypt_post_file_error(tool);
+        f2p_tcrypt_post_file_error(
+            pgmio_file_in_message(tool, "the tool is named neither by a bare name nor by an absolute path"));
         return false;
     }
     const std::string key_name = "key1";
@@ -287,6 +307,8 @@ bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const 
     if (!captured.err.empty())
         pgmio_debug_print("%s", captured.err.c_str());
     folder.remove("KEY.key");
+    if (status != 0)
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(program, tool_failure(program, status)));
     return status == 0;
 }
 

@@ -59,7 +59,7 @@ struct TOOL_WORLD
     ~TOOL_WORLD()
     {
         for (const char* name : {"TORVANE_ROOTDIR", "TCRYPT_RECORD", "TCRYPT_STATUS", "TCRYPT_FAIL_RUN", "TCRYPT_TLK",
-                                 "TCRYPT_NO_OUTPUT"})
+                                 "TCRYPT_NO_OUTPUT", "TCRYPT_LEAVE", "TCRYPT_SIGNAL"})
             ::unsetenv(name);
         gen_test_reset();
         cfg_test_clear_overrides();
@@ -143,22 +143,57 @@ TEST(PgmioF2pTcrypt, ArgumentVectorsFollowTheSwitches)
                                 "no_pr >= min_opt && no_pr <= max_opt", "PGMIO");
 }
 
+// Each way the tool can fail posts one message that names the tool (or the file it left) and
+// why; whatever the tool left in its private folder goes with it.
 TEST(PgmioF2pTcrypt, ToolStatusAndToolPath)
 {
     TOOL_WORLD world;
     test_write_file(world.temp.file("in.rbf"), std::string("abcd"));
-    ::setenv("TCRYPT_STATUS", "7", 1);
-    EXPECT_FALSE(PGMIO_F2P::run_encryption_tool("tcrypt", world.temp.file("in.rbf"), world.temp.file("o"), "", "0011",
-                                                false, false, 0, 0, 0));
-    ::unsetenv("TCRYPT_STATUS");
-    // An absolute path is run as given; a path with "/" that is not absolute is refused.
-    EXPECT_TRUE(PGMIO_F2P::run_encryption_tool(world.root.file("bin/tcrypt"), world.temp.file("in.rbf"),
-                                               world.temp.file("o"), "", "0011", false, false, 0, 0, 0));
-    msg_test_clear_messages();
-    EXPECT_FALSE(PGMIO_F2P::run_encryption_tool("bin/tcrypt", world.temp.file("in.rbf"), world.temp.file("o"), "",
-                                                "0011", false, false, 0, 0, 0));
-    EXPECT_EQ(count_messages("EPGMIO_FILE_IO_ERROR"), 1u);
-    EXPECT_EQ(world.runs().size(), 2u);
+    std::filesystem::copy_file(world.root.file("bin/tcrypt"), world.root.file("bin/plain"));
+    ASSERT_EQ(::chmod(world.root.file("bin/plain").c_str(), 0644), 0);
+    const std::string tool = world.root.file("bin/tcrypt");
+    struct ROW
+    {
+        const char* label;
+        const char* variable;  // set to `value` for the run
+        const char* value;
+        std::string tool;
+        bool ok;
+        std::string message;  // the start of the file message's text ("" for none)
+        std::size_t runs;     // runs of the tool recorded
+    } rows[] = {
+        {"exit status", "TCRYPT_STATUS", "7", "tcrypt", false, tool + ": the tool ended with exit status 7", 1},
+        {"killed", "TCRYPT_SIGNAL", "9", "tcrypt", false, tool + ": the tool ended with exit status 137 (signal 9, ", 1},
+        {"absolute path", nullptr, nullptr, tool, true, "", 1},
+        {"relative path", nullptr, nullptr, "bin/tcrypt", false, "bin/tcrypt: the tool is named neither", 0},
+        {"missing", nullptr, nullptr, "none", false,
+         world.root.file("bin/none") + ": the tool cannot be run: " + std::strerror(ENOENT), 0},
+        {"not executable", nullptr, nullptr, "plain", false,
+         world.root.file("bin/plain") + ": the tool cannot be run: " + std::strerror(EACCES), 0},
+        {"a sub-folder left", "TCRYPT_LEAVE", "sub", "tcrypt", true, "", 1},
+        {"a folder as its output", "TCRYPT_LEAVE", "folder", "tcrypt", false, "/OUT: " + std::string(std::strerror(EISDIR)), 1},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.label);
+        std::filesystem::remove(world.root.file("record"));
+        std::filesystem::remove(world.temp.file("o"));
+        if (row.variable != nullptr)
+            ::setenv(row.variable, row.value, 1);
+        msg_test_clear_messages();
+        EXPECT_EQ(PGMIO_F2P::run_encryption_tool(row.tool, world.temp.file("in.rbf"), world.temp.file("o"), "", "0011",
+                                                 false, false, 0, 0, 0),
+                  row.ok);
+        if (row.variable != nullptr)
+            ::unsetenv(row.variable);
+        EXPECT_EQ(count_messages("EPGMIO_FILE_IO_ERROR"), row.message.empty() ? 0u : 1u);
+        for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+            EXPECT_TRUE(record.name != "EPGMIO_FILE_IO_ERROR" || record.text.find(row.message) != std::string::npos)
+                << record.text;
+        EXPECT_EQ(world.runs().size(), row.runs);
+        EXPECT_EQ(world.temp.names(), row.ok ? (std::vector<std::string>{"in.rbf", "o"})
+                                             : std::vector<std::string>{"in.rbf"});
+    }
 }
 
 // A run as the superuser puts the tool's output nowhere another user controls: at another
@@ -401,8 +436,8 @@ TEST(PgmioF2pTcrypt, FailuresKeepTheFramesAndLeaveNoFile)
         bool frames_kept;
         std::size_t file_errors;
     } cases[] = {
-        {"first run fails", "TCRYPT_STATUS", "2", true, true, 0},
-        {"second run fails", "TCRYPT_FAIL_RUN", "2", true, true, 0},
+        {"first run fails", "TCRYPT_STATUS", "2", true, true, 1},
+        {"second run fails", "TCRYPT_FAIL_RUN", "2", true, true, 1},
         {"tool writes no output", "TCRYPT_NO_OUTPUT", "1", false, true, 1},
         {"second run writes no output", "TCRYPT_NO_OUTPUT_RUN", "2", true, true, 1},
     };

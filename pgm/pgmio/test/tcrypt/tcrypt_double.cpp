@@ -8,10 +8,15 @@
 //   TCRYPT_STATUS   exit status of every run (default 0), or TCRYPT_FAIL_RUN=n: run n fails (1)
 //   TCRYPT_TLK      "1": a ".tlk" file is written beside the output (its extension replaced)
 //   TCRYPT_NO_OUTPUT "1": no output is written; TCRYPT_NO_OUTPUT_RUN=n: run n writes none
+//   TCRYPT_LEAVE    "sub": a folder "sub" holding a file is made beside the output as well;
+//                   "folder": a folder holding a file is made in place of the output
+//   TCRYPT_SIGNAL   a signal number: the run ends by that signal
 // Checks: the key file has mode 0600 and holds exactly one line "key1 <hex>"; the lock-to file,
 // when given, exists.  A failed check exits with 3.  The output is the input XOR the key text
 // repeated.
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <cstdio>
 #include <cstdlib>
@@ -88,6 +93,21 @@ int main(int argc, char** argv)
     if (const char* status = std::getenv("TCRYPT_STATUS"))
         if (std::atoi(status) != 0)
             return std::atoi(status);
+    if (const char* signal = std::getenv("TCRYPT_SIGNAL"))
+        std::raise(std::atoi(signal));
+    const std::string leave = std::getenv("TCRYPT_LEAVE") != nullptr ? std::getenv("TCRYPT_LEAVE") : "";
+    if (leave == "folder")
+    {
+        ::mkdir(files[1].c_str(), 0755);
+        std::ofstream(files[1] + "/inner") << "inner\n";
+        return 0;
+    }
+    if (leave == "sub")
+    {
+        const std::string sub = files[1].substr(0, files[1].rfind('/') + 1) + "sub";
+        ::mkdir(sub.c_str(), 0755);
+        std::ofstream(sub + "/inner") << "inner\n";
+    }
     if (const char* none = std::getenv("TCRYPT_NO_OUTPUT"))
         if (std::string(none) == "1")
             return 0;
