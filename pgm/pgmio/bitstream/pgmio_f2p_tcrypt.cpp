@@ -14,9 +14,9 @@
 //
 // The tool is outside: a file the tool should have written that is missing (a folder in its
 // place), or too large for a frame, posts "Can't save or open file %1!s!" and fails the call; so
-// does a temporary file that cannot be written, and a tool that cannot be run or does not end
-// with status 0 (the message names the tool and the cause: the system's, or the exit status and
-// the signal that may have ended it).  Whatever the tool leaves in the private folder, sub-folders
+// does a temporary file that cannot be written, and a tool that cannot be started (the message
+// names the tool and the system's cause).  A tool that runs and ends with another status than 0
+// fails the call with no message of its own: its callers report it.  Whatever the tool leaves in the private folder, sub-folders
 // too, goes with the folder.
 #include "pgmio_f2p.h"
 
@@ -44,7 +44,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <csignal>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -227,19 +226,12 @@ std::string tool_program(const std::string& tool)
     return tool[0] == '/' ? tool : std::string();
 }
 
-// Why the tool `program` did not succeed, `status` being what thr_run answered.
-std::string tool_failure(const std::string& program, int status)
+// Why the tool `program` could not be started.
+std::string tool_failure(const std::string& program)
 {
-    if (status < 0)
-    {
-        if (::access(program.c_str(), X_OK) != 0)
-            return "the tool cannot be run: " + pgmio_error_cause(errno);
-        return "the tool could not be started";
-    }
-    std::string text = "the tool ended with exit status " + std::to_string(status);
-    if (status > 128)
-        text += " (signal " + std::to_string(status - 128) + ", " + strsignal(status - 128) + ", when a signal ended it)";
-    return text;
+    if (::access(program.c_str(), X_OK) != 0)
+        return "the tool cannot be run: " + pgmio_error_cause(errno);
+    return "the tool could not be started";
 }
 
 void check_tool_options(unsigned long no_pr, unsigned long no_jtag_key, unsigned long no_jtag_ext)
@@ -307,8 +299,9 @@ bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const 
     if (!captured.err.empty())
         pgmio_debug_print("%s", captured.err.c_str());
     folder.remove("KEY.key");
-    if (status != 0)
-        f2p_tcrypt_post_file_error(pgmio_file_in_message(program, tool_failure(program, status)));
+    // A tool that ran and failed is the caller's to report; one that could not be started is named.
+    if (status < 0)
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(program, tool_failure(program)));
     return status == 0;
 }
 

@@ -143,8 +143,8 @@ TEST(PgmioF2pTcrypt, ArgumentVectorsFollowTheSwitches)
                                 "no_pr >= min_opt && no_pr <= max_opt", "PGMIO");
 }
 
-// Each way the tool can fail posts one message that names the tool (or the file it left) and
-// why; whatever the tool left in its private folder goes with it.
+// Each way the tool cannot be started, or leaves no output, posts one message that names the tool
+// (or the file it left) and why; a tool that ran and failed posts none here; whatever the tool left in its private folder goes with it.
 TEST(PgmioF2pTcrypt, ToolStatusAndToolPath)
 {
     TOOL_WORLD world;
@@ -162,8 +162,9 @@ TEST(PgmioF2pTcrypt, ToolStatusAndToolPath)
         std::string message;  // the start of the file message's text ("" for none)
         std::size_t runs;     // runs of the tool recorded
     } rows[] = {
-        {"exit status", "TCRYPT_STATUS", "7", "tcrypt", false, tool + ": the tool ended with exit status 7", 1},
-        {"killed", "TCRYPT_SIGNAL", "9", "tcrypt", false, tool + ": the tool ended with exit status 137 (signal 9, ", 1},
+        // A tool that ran and failed is its caller's to report.
+        {"exit status", "TCRYPT_STATUS", "7", "tcrypt", false, "", 1},
+        {"killed", "TCRYPT_SIGNAL", "9", "tcrypt", false, "", 1},
         {"absolute path", nullptr, nullptr, tool, true, "", 1},
         {"relative path", nullptr, nullptr, "bin/tcrypt", false, "bin/tcrypt: the tool is named neither", 0},
         {"missing", nullptr, nullptr, "none", false,
@@ -436,8 +437,8 @@ TEST(PgmioF2pTcrypt, FailuresKeepTheFramesAndLeaveNoFile)
         bool frames_kept;
         std::size_t file_errors;
     } cases[] = {
-        {"first run fails", "TCRYPT_STATUS", "2", true, true, 1},
-        {"second run fails", "TCRYPT_FAIL_RUN", "2", true, true, 1},
+        {"first run fails", "TCRYPT_STATUS", "2", true, true, 0},
+        {"second run fails", "TCRYPT_FAIL_RUN", "2", true, true, 0},
         {"tool writes no output", "TCRYPT_NO_OUTPUT", "1", false, true, 1},
         {"second run writes no output", "TCRYPT_NO_OUTPUT_RUN", "2", true, true, 1},
     };
