@@ -109,7 +109,10 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         m_cmp_file = false;
     m_n_devices = 0;
     if (chain == nullptr)
+    {
+        pgmio_post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
         return false;
+    }
 
     // Input files, each with its constant tree.
     bool ok = build_constant_trees(chain);

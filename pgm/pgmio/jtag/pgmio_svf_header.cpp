@@ -37,7 +37,7 @@ std::string comment_safe(std::string text)
 
 bool has_programming_file(const PGM_CHAIN_ELEMENT* element)
 {
-    const PGMIO_PCF_INFO* info = element->get_pcf_info();
+    const PGMIO_PCF_INFO* info = element != nullptr ? element->get_pcf_info() : nullptr;
     return info != nullptr && !info->get_pof_filename().fullpath().empty();
 }
 

@@ -1056,6 +1056,15 @@ TEST(PgmioJamDriver, InputChecks)
         EXPECT_TRUE(f.temp.names().empty());
         EXPECT_EQ(jam.m_pcf_info, nullptr);
     }
+    {
+        // No chain at all.
+        DRIVER_FIXTURE f;
+        MSG_TEST_CAPTURE capture;
+        PGMIO_JAM jam;
+        EXPECT_FALSE(jam.create_output_file(nullptr, FIO_PATH(f.out.file("c.jam")), false));
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210000), 1u);
+        EXPECT_TRUE(f.out.names().empty());
+    }
 }
 
 TEST(PgmioJamDriver, FailedCompositionLeavesNothing)

@@ -256,6 +256,24 @@ TEST(PgmioSvfDriver, RefusedChainsWriteNothing)
         EXPECT_TRUE(f.out.names().empty());
     }
     {
+        // The chain's maximum passes over a null element.
+        SVF_CHAIN f;
+        f.add("DEV_A", 25, "/d/a.sof");
+        f.chain.push_back(nullptr);
+        std::string maximum = "as given";
+        pgmio_get_max_tck_frequency(&f.chain, maximum);
+        EXPECT_EQ(maximum, "10.0 MHz");
+    }
+    {
+        // No chain at all.
+        SVF_CHAIN f;
+        PGMIO_SVF svf(0, false, 10000000, 4, false);
+        EXPECT_FALSE(svf.create_output_file(nullptr, "10.0 MHz", FIO_PATH(f.out.file("chain.svf"))));
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210000), 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        EXPECT_TRUE(f.out.names().empty());
+    }
+    {
         // A frequency the chain cannot run at.
         SVF_CHAIN f;
         SVF_BITSTREAM_DOUBLE bitstream;
