@@ -1691,6 +1691,10 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         GARBAGE_SETUP_FILE,
         NO_CHAIN_ELEMENT,  // the page's chain without a programming file
         NO_CHAIN_ELEMENT_HEX,
+        UNREAD_CHAIN_ELEMENT,           // a device and its SOF named, the SOF never read
+        CHAIN_ELEMENT_WITHOUT_DEVICE,
+        POF_WITHOUT_CONFIGURATION_DEVICE,  // the options name none, the setup ZPDS64
+        POF_FOR_TWO_CONFIGURATION_DEVICES, // the options name ZPDS64, the setup NONE
         OUTPUT_FOLDER_OF_ANOTHER_USER  // for a run as the superuser: the last row
     };
     enum CALL
@@ -1745,6 +1749,18 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
          "Device index 1 is not associated with a specified programming file"},
         {NO_CHAIN_ELEMENT_HEX, CONVERT, "no_chain_element_hex",
          "Device index 1 is not associated with a specified programming file"},
+        {UNREAD_CHAIN_ELEMENT, JAM, "unread_chain_element_jam",
+         "Device index 1 is not associated with a specified programming file"},
+        {UNREAD_CHAIN_ELEMENT, SVF, "unread_chain_element_svf",
+         "Device index 1 is not associated with a specified programming file"},
+        {CHAIN_ELEMENT_WITHOUT_DEVICE, JAM, "chain_element_without_device_jam",
+         "Device index 1 is not associated with a specified programming file"},
+        {CHAIN_ELEMENT_WITHOUT_DEVICE, SVF, "chain_element_without_device_svf",
+         "Device index 1 is not associated with a specified programming file"},
+        {POF_WITHOUT_CONFIGURATION_DEVICE, CONVERT, "pof_without_configuration_device",
+         "no configuration device is set for %s/out/design.pof"},
+        {POF_FOR_TWO_CONFIGURATION_DEVICES, CONVERT, "pof_for_two_configuration_devices",
+         "the setup names configuration device NONE and its options ZPDS64 for %s/out/design.pof"},
         {OUTPUT_FOLDER_OF_ANOTHER_USER, CONVERT, "output_folder_of_another_user",
          "Can't save or open file %s/out/design.ttf: the folder %s/out belongs to nobody: a run as the superuser "
          "acts only in places no other user controls; run as nobody instead"},
@@ -1843,6 +1859,15 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
             options.set_create_pof_file(true);
             options.set_configuration_eprom(configuration_device);
         }
+        if (row.kind == POF_WITHOUT_CONFIGURATION_DEVICE || row.kind == POF_FOR_TWO_CONFIGURATION_DEVICES)
+        {
+            options.set_mode(PGMIO_CONFIG_SCHEME(7));
+            options.set_create_pof_file(true);
+            if (row.kind == POF_WITHOUT_CONFIGURATION_DEVICE)
+                configuration_device = "ZPDS64";
+            else
+                options.set_configuration_eprom("ZPDS64");
+        }
         if (row.kind == NO_CHAIN_ELEMENT_HEX)
         {
             options.set_create_hex_file(true);
@@ -1897,10 +1922,14 @@ TEST(E2eBadInput, OneMessageNothingWrittenExistingOutputKept)
         }
         else
         {
-            auto* element = new PGM_CHAIN_ELEMENT();
-            element->set_path(FIO_PATH(design.sof));
+            // An element left unread, or one without a device, reaches the JTAG writers as it is.
+            auto* element = row.kind == UNREAD_CHAIN_ELEMENT ? new PGM_CHAIN_ELEMENT(design.device)
+                                                             : new PGM_CHAIN_ELEMENT();
+            if (row.kind != CHAIN_ELEMENT_WITHOUT_DEVICE)
+                element->set_path(FIO_PATH(design.sof));
             FIO_PATH search(design.folder);
-            ok = PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, options.get_mode(), false,
+            ok = row.kind == UNREAD_CHAIN_ELEMENT || row.kind == CHAIN_ELEMENT_WITHOUT_DEVICE ||
+                 PGM_CHAIN_ELEMENT::create_chain_element(element, false, &search, true, options.get_mode(), false,
                                                          false);
             if (!ok)
                 delete element;

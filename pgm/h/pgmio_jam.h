@@ -13,7 +13,10 @@
 // is then left as it was and no temporary file stays behind.  Templates and device data are
 // outside input: a fault in either is a user error (EPGMIO_FILE_IO_ERROR with the template's
 // path, EPGMIO_DEVICE_HAS_NO_JAMSVF_SUPPORT with the device's name), never a fatal internal
-// error.  The writer's own broken state is.
+// error.  The writer's own broken state is.  The chain is the caller's input too: no chain is
+// EPGMIO_NO_PROGRAMMING_FILE, and an element without a device, or one that names a file whose
+// data it does not hold (never read), EPGMIO_CONFIGURATION_FILE_MISSING with its place in the
+// chain (from 1).
 //
 // One chain at a time per object, and one file at a time per process (the read-checksum
 // switch of the composition is process-wide).

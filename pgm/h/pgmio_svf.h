@@ -13,7 +13,8 @@
 //
 // Device data (constant sets, mapped data, images, boundary-scan and flash data) is outside
 // input: a fault in it posts EPGMIO_SVF_DOES_NOT_SUPPORT with the device's name once and fails
-// the write.  The writer's own broken state is a fatal internal error.
+// the write.  The chain is refused as the JAM writer refuses it (pgmio_jam.h).  The writer's own
+// broken state is a fatal internal error.
 //
 // One object writes one file: construct, create_output_file once, destroy.  One thread.
 #pragma once

@@ -887,6 +887,8 @@ bool write_conversion_files(const std::vector<PGMIO_LOGICAL_PAGE*>& pages, PGMIO
     if (options->create_pof_file() || options->create_pfl_file())
     {
         pgmio_debug_print("Configuration EPROM is %s", options->get_configuration_eprom().c_str());
+        if (!pgmio_ccf_configuration_device_named(setup, true))
+            return false;
         EPROM eprom;
         if (!resolve_eprom(setup, eprom, true))
             return false;

@@ -109,24 +109,28 @@ bool PGMIO_JAM::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, const
         m_cmp_file = false;
     m_n_devices = 0;
     if (chain == nullptr)
+    {
+        pgmio_post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
         return false;
+    }
 
     // Input files, each with its constant tree.
     bool ok = build_constant_trees(chain);
     bool any_file = false;
     unsigned n_difference_files = 0;
-    for (PGM_CHAIN_ELEMENT* element : *chain)
+    for (std::size_t index = 0; index < chain->size(); ++index)
     {
-        if (element == nullptr || element->get_device() == nullptr)
-        {
-            ok = false;
-            break;
-        }
-        const std::string& path = element->get_path().fullpath();
+        PGM_CHAIN_ELEMENT* element = (*chain)[index];
+        const std::string path = element != nullptr ? element->get_path().fullpath() : std::string();
         const std::string ext = lower_extension(path);
         if (!(ext.empty() || ext == ".pof" || ext == ".sof" || ext == ".jic" || ext == ".ekp"))
         {
             pgmio_post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(path));
+            ok = false;
+            break;
+        }
+        if (!pgmio_jtag_element_is_ready(element, index))
+        {
             ok = false;
             break;
         }

@@ -3,6 +3,7 @@
 
 #include "pgmio_post_message.h"
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,15 @@
 // restores the default).
 std::string pgmio_jam_template_dir();
 void pgmio_jam_set_template_dir(const std::string& dir);
+
+class PGM_CHAIN_ELEMENT;
+
+// Whether the JTAG writers can take the element at `index` (0-based) of the chain: it has a
+// device, and an element that names a file holds that file's data (read into its image, or a
+// constant tree loaded from it).  An element without a device, or one whose file was never
+// read, posts "Device index <index + 1> is not associated with a specified programming file"
+// and answers false: a file written without its data would configure nothing.
+bool pgmio_jtag_element_is_ready(const PGM_CHAIN_ELEMENT* element, std::size_t index);
 
 // STAPL strings and comments have no escape: '"' becomes '\'' and every control character a
 // blank, so that a name cannot end a string or a comment line.

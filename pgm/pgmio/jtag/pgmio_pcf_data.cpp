@@ -4,6 +4,9 @@
 
 #include "fio.h"
 #include "pgm_chain_element.h"
+#include "pgmio_bitfield.h"
+#include "pgmio_jam_internal.h"
+#include "pgmio_msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pcf_tree.h"
 #include "zur_uroice.h"
@@ -134,6 +137,19 @@ bool PGMIO_PCF_DATA::brannow_needs_new_block(int previous_column)
             return true;
     }
     return false;
+}
+
+bool pgmio_jtag_element_is_ready(const PGM_CHAIN_ELEMENT* element, std::size_t index)
+{
+    bool ready = element != nullptr && element->get_device() != nullptr;
+    if (ready && !element->get_path().fullpath().empty() && element->get_bitfield() == nullptr)
+    {
+        const PGMIO_PCF_INFO* tree = element->get_pcf_info();
+        ready = tree != nullptr && tree->is_obj_loaded();
+    }
+    if (!ready)
+        pgmio_post_message(msg_EPGMIO_CONFIGURATION_FILE_MISSING(static_cast<int>(index + 1)));
+    return ready;
 }
 
 bool PGMIO_PCF_DATA::build_constant_trees(std::vector<PGM_CHAIN_ELEMENT*>* chain)

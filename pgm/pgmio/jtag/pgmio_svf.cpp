@@ -217,7 +217,10 @@ bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::
     unsigned sfl_program_cycle = 2200;
     unsigned sfl_erase_ms = 0;
     if (chain == nullptr)
-        PGMIO_INTERNAL_ERROR("chain != NULL");
+    {
+        pgmio_post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
+        return false;
+    }
 
     bool ok = build_constant_trees(chain) && initial_check();
     if (ok)

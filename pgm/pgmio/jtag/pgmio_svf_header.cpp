@@ -37,7 +37,7 @@ std::string comment_safe(std::string text)
 
 bool has_programming_file(const PGM_CHAIN_ELEMENT* element)
 {
-    const PGMIO_PCF_INFO* info = element->get_pcf_info();
+    const PGMIO_PCF_INFO* info = element != nullptr ? element->get_pcf_info() : nullptr;
     return info != nullptr && !info->get_pof_filename().fullpath().empty();
 }
 
@@ -137,10 +137,15 @@ bool PGMIO_SVF::initial_check()
                                     FIO_EXTENSION_TYPE_INFO::get_extension_string(83),
                                     FIO_EXTENSION_TYPE_INFO::get_extension_string(105),
                                     FIO_EXTENSION_TYPE_INFO::get_extension_string(110)};
-    for (PGM_CHAIN_ELEMENT* element : *m_chain)
+    for (std::size_t index = 0; index < m_chain->size(); ++index)
     {
+        PGM_CHAIN_ELEMENT* element = (*m_chain)[index];
         if (element == nullptr || element->get_device() == nullptr)
-            PGMIO_INTERNAL_ERROR("element != NULL && element->get_device() != NULL");
+        {
+            pgmio_jtag_element_is_ready(element, index);
+            ok = false;
+            break;
+        }
         const FIO_PATH& path = element->get_path();
         std::string ext = "." + path.extension();
         for (char& c : ext)
@@ -151,6 +156,11 @@ bool PGMIO_SVF::initial_check()
         if (!known)
         {
             pgmio_post_message(msg_EPGMIO_UNSUPPORTED_FILE_EXTENSION(path.fullpath()));
+            ok = false;
+            break;
+        }
+        if (!pgmio_jtag_element_is_ready(element, index))
+        {
             ok = false;
             break;
         }

@@ -82,6 +82,36 @@ const ZUR_UROICE* pgmio_ccf_lookup_by_pgm_name(const std::string& name, std::str
     return ZUR_UROICE_INDEX::lookup_device(found);
 }
 
+bool pgmio_ccf_configuration_device_named(const PGMIO_CCF& setup, bool options_must_name)
+{
+    const PGMIO_FILE_OPTIONS* fo = setup.get_file_options();
+    if (fo == nullptr || !(fo->create_pof_file() || fo->create_pfl_file()))
+        return true;
+    const int s = static_cast<int>(fo->get_mode());
+    if (s >= 14 && s <= 19)
+        return true;
+    const std::string wanted = fo->get_configuration_eprom();
+    const std::string named = *setup.get_device();
+    const std::string output = setup.get_output_file().fullpath();
+    if (wanted.empty() || iequal(wanted, "none"))
+    {
+        if (!options_must_name)
+            return true;
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+            "no configuration device is set for " + output +
+            ": the setup and its options must both name the configuration device the file is for"));
+        return false;
+    }
+    if (!iequal(wanted, named))
+    {
+        pgmio_post_message(msg_EPGMIO_INVALID_CONVERSION_SETTING(
+            "the setup names configuration device " + named + " and its options " + wanted + " for " + output +
+            ": both must name the configuration device the file is for"));
+        return false;
+    }
+    return true;
+}
+
 PGMIO_CCF_OPTIONS_SCOPE::PGMIO_CCF_OPTIONS_SCOPE(PGMIO_FILE_OPTIONS*& slot) : m_slot(slot), m_given(slot)
 {
     if (m_slot == nullptr)
@@ -181,6 +211,8 @@ PGMIO_SRAM_ERROR_CODE PGMIO_CCF::precheck_list()
     {
         if (s >= 14 && s <= 19)
             return precheck_internal_configuration_chain(false);
+        if (!pgmio_ccf_configuration_device_named(*this, false))
+            return 1;
         return precheck_cfg_device();
     }
     return precheck_file_type();

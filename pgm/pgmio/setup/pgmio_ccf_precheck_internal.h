@@ -33,6 +33,13 @@ bool pgmio_ccf_scheme_in_mask(std::uint32_t mask, long long scheme);
 // that programming name.
 const ZUR_UROICE* pgmio_ccf_lookup_by_pgm_name(const std::string& name, std::string* pgm_name);
 
+// A POF or JIC is for one configuration device, which the setup and its file options both
+// name (the device configured from its own flash, schemes 14 to 19, is named by the precheck
+// itself).  False, after one message, when the two names differ, or, with `options_must_name`
+// (the conversion, which takes the options' name), when the options name none; the precheck
+// itself goes by the setup's name.
+bool pgmio_ccf_configuration_device_named(const PGMIO_CCF& setup, bool options_must_name);
+
 // While it lives, a setup without file options uses default options of its own.
 class PGMIO_CCF_OPTIONS_SCOPE
 {

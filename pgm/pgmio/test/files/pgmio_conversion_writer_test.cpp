@@ -317,7 +317,7 @@ TEST(PgmioConversionWriter, ConfigurationDeviceFromTheSetupIsCheckedNotAsserted)
         WORLD w("design.pof");
         w.options.set_mode(row.mode);
         w.options.set_create_pof_file(true);
-        w.options.set_configuration_eprom(row.device);
+        w.setup->set_device(row.device);  // the setup's and the options' configuration device
         PGMIO_LOGICAL_PAGE page(1);
         MSG_TEST_CAPTURE capture;
         EXPECT_FALSE(pgmio_write_conversion_files({&page}, *w.setup, &w.receipt, 0));

@@ -951,17 +951,30 @@ struct DRIVER_FIXTURE
         gen_test_set_temp_path("");
     }
 
-    void add(const std::string& name, int family, const std::string& file)
+    // A family below 0 gives an element without a device; `read` false leaves the file unread
+    // (no image).
+    void add(const std::string& name, int family, const std::string& file, bool read = true)
     {
-        add(catalogue.add(name, static_cast<DEV_FAMILY_ENUM>(family), DEV_DEVICE_ENUM(1)), file);
+        if (family < 0)
+        {
+            owned.push_back(std::make_unique<PGM_CHAIN_ELEMENT>());
+            chain.push_back(owned.back().get());
+            return;
+        }
+        add(catalogue.add(name, static_cast<DEV_FAMILY_ENUM>(family), DEV_DEVICE_ENUM(1)), file, read);
     }
-    // An element of a device made elsewhere; the device gets its JTAG data here.
-    PGM_CHAIN_ELEMENT* add(const ZUR_UROICE* device, const std::string& file)
+    // An element of a device made elsewhere; the device gets its JTAG data here, and a file it
+    // names is taken as read (its constant tree loaded).
+    PGM_CHAIN_ELEMENT* add(const ZUR_UROICE* device, const std::string& file, bool read = true)
     {
         ZUR_UROICE_FACTORY::set_jtag_info(const_cast<ZUR_UROICE*>(device), new PGM_JTAG_INFO(10, 0x020B10DD, 0x0FFFFFFF, 1, 3, 0));
         owned.push_back(std::make_unique<PGM_CHAIN_ELEMENT>(device));
         if (!file.empty())
+        {
             owned.back()->set_path(FIO_PATH(file));
+            if (read)
+                owned.back()->get_pcf_info()->set_obj_loaded(true);
+        }
         chain.push_back(owned.back().get());
         return owned.back().get();
     }
@@ -1001,9 +1014,15 @@ TEST(PgmioJamDriver, WritesTextAndByteCode)
 
 TEST(PgmioJamDriver, InputChecks)
 {
+    struct DEVICE
+    {
+        int family;  // below 0: no device
+        std::string file;
+        bool read = true;
+    };
     struct ROW
     {
-        std::vector<std::pair<int, std::string>> devices;  // family, file
+        std::vector<DEVICE> devices;
         const char* output;
         const char* message_holds;  // in the one error posted
     };
@@ -1015,13 +1034,17 @@ TEST(PgmioJamDriver, InputChecks)
         {{{29, "/d/a.pof"}}, "c.jam", "PLOV 6000"},
         {{{40, ""}, {12, "/d/a.pof"}}, "c.jam", "DEV_0"},
         {{{12, "/d/a.pof"}, {12, "/d/b.pof"}}, "c.isc", "generate isc file"},
+        // A file never read gives no data to write; nor does an element without a device.
+        {{{12, "/d/a.pof", false}}, "c.jam", "Device index 1 is not associated"},
+        {{{12, "/d/a.pof"}, {12, "/d/b.sof", false}}, "c.jbc", "Device index 2 is not associated"},
+        {{{12, "/d/a.pof"}, {-1, ""}}, "c.jam", "Device index 2 is not associated"},
     };
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.output + std::string(" ") + row.message_holds);
         DRIVER_FIXTURE f;
         for (std::size_t i = 0; i < row.devices.size(); ++i)
-            f.add("DEV_" + std::to_string(i), row.devices[i].first, row.devices[i].second);
+            f.add("DEV_" + std::to_string(i), row.devices[i].family, row.devices[i].file, row.devices[i].read);
         MSG_TEST_CAPTURE capture;
         PGMIO_JAM jam;
         EXPECT_FALSE(jam.create_output_file(&f.chain, FIO_PATH(f.out.file(row.output)), false));
@@ -1032,6 +1055,15 @@ TEST(PgmioJamDriver, InputChecks)
         EXPECT_TRUE(f.out.names().empty());
         EXPECT_TRUE(f.temp.names().empty());
         EXPECT_EQ(jam.m_pcf_info, nullptr);
+    }
+    {
+        // No chain at all.
+        DRIVER_FIXTURE f;
+        MSG_TEST_CAPTURE capture;
+        PGMIO_JAM jam;
+        EXPECT_FALSE(jam.create_output_file(nullptr, FIO_PATH(f.out.file("c.jam")), false));
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210000), 1u);
+        EXPECT_TRUE(f.out.names().empty());
     }
 }
 

@@ -75,7 +75,10 @@ struct ENGINE_FIXTURE
                                           new PGM_JTAG_INFO(10, 0x020B10DD, 0x0FFFFFFF, 1, 3, 0));
         owned.push_back(std::make_unique<PGM_CHAIN_ELEMENT>(device));
         if (!file.empty())
+        {
             owned.back()->set_path(FIO_PATH(file));
+            owned.back()->get_pcf_info()->set_obj_loaded(true);  // taken as read
+        }
         chain.push_back(owned.back().get());
         return chain.back();
     }

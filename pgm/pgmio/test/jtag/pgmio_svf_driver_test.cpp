@@ -233,6 +233,46 @@ TEST(PgmioSvfDriver, RefusedChainsWriteNothing)
         EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
         EXPECT_TRUE(f.out.names().empty());
     }
+    for (int no_device : {0, 1})
+    {
+        // An element whose file was never read has no data to write, and one without a device
+        // is no device: either is named by its place in the chain, and nothing is written.
+        SCOPED_TRACE(no_device);
+        SVF_CHAIN f;
+        f.add("DEV_A", 25, "/d/a.sof", 1, 1000);
+        if (no_device)
+        {
+            f.owned.push_back(std::make_unique<PGM_CHAIN_ELEMENT>());
+            f.chain.push_back(f.owned.back().get());
+        }
+        else
+            f.add("DEV_B", 25, "")->set_path(FIO_PATH("/d/b.sof"));
+        EXPECT_FALSE(f.write("chain.svf"));
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210005), 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        ASSERT_FALSE(msg_test_get_messages().empty());
+        EXPECT_NE(msg_test_get_messages()[0].text.find("Device index 2 "), std::string::npos);
+        EXPECT_TRUE(f.out.names().empty());
+    }
+    {
+        // The chain's maximum passes over a null element.
+        SVF_CHAIN f;
+        f.add("DEV_A", 25, "/d/a.sof");
+        f.chain.push_back(nullptr);
+        std::string maximum = "as given";
+        pgmio_get_max_tck_frequency(&f.chain, maximum);
+        EXPECT_EQ(maximum, "10.0 MHz");
+    }
+    {
+        // No chain at all.
+        SVF_CHAIN f;
+        PGMIO_SVF svf(0, false, 10000000, 4, false);
+        EXPECT_FALSE(svf.create_output_file(nullptr, "10.0 MHz", FIO_PATH(f.out.file("chain.svf"))));
+        EXPECT_EQ(msg_test_count(MSG_TEST_ERROR, 210000), 1u);
+        EXPECT_EQ(msg_test_count(MSG_TEST_INTERNAL_ERROR), 0u);
+        EXPECT_TRUE(f.out.names().empty());
+    }
     {
         // A frequency the chain cannot run at.
         SVF_CHAIN f;
