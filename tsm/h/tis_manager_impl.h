@@ -155,6 +155,9 @@ public:
     // The root becomes the caller's: the store will not delete it (nor the one it replaces).
     void set_dat_run(DTM_NODE* root);
     bool is_dat_run() const { return m_is_dat_run; }
+    // Whether the lent root was a tree of the device manager that it has deleted since (a new
+    // design installed, the model unloaded): the store's root and timing nodes are then gone.
+    bool is_lent_root_released() const;
     // The store takes ownership of the root (the one it replaces is not deleted).
     void set_dtm_persistent_root_node(DTM_NODE* root) { m_dtm_persistent_root_node = root; }
     DTM_NODE* get_dtm_persistent_root_node() const { return m_dtm_persistent_root_node; }
@@ -363,6 +366,8 @@ private:
 
     bool m_is_dat_run;
     DTM_NODE* m_dtm_persistent_root_node;
+    // The device manager's serial of the lent root when it was lent (0: not the manager's tree).
+    std::uint64_t m_lent_root_serial = 0;
     int m_voltage;
     int m_temperature;
     std::vector<DTM_NODE*> m_dtm_nodes;
