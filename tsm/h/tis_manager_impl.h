@@ -56,6 +56,7 @@ struct TAPI_TIMING_EDGE_DELAYS;
 class TIS_DEVICE;
 class TIS_LUT_INPUT_TO_COMBOUT_INDEX_DELAYS;
 class TIS_PHYSICAL_TIMING_API;
+class TIS_RE_DELAY_TREE_NETLIST;
 class TIS_UTIL;
 class TIS_MANAGER;
 class TIS_ADVANCED_SPICE_RC_INTERFACE;
@@ -176,6 +177,19 @@ public:
     // read back takes the design its record names.  A store that no computation or read gave a
     // design has none (zero), and its answers vouch for no design.
     void note_computed();
+    // The delay trees the last routing-delay run of the RC engine computed from (null: trees it
+    // made for itself and dropped).  Not saved.  An incremental run compares the trees the
+    // store keeps with the new ones, so it needs the kept trees to be those of the last run.
+    void note_routing_trees(const TIS_RE_DELAY_TREE_NETLIST* trees)
+    {
+        m_routing_trees = trees;
+        m_routing_trees_noted = true;
+    }
+    // Whether `trees` may be taken as those of the last run: they are, or no run was noted.
+    bool are_routing_trees_of_last_run(const TIS_RE_DELAY_TREE_NETLIST* trees) const
+    {
+        return !m_routing_trees_noted || m_routing_trees == trees;
+    }
     void set_computed_for(const std::uint64_t (&design)[2])
     {
         m_computed_for[0] = design[0];
@@ -388,6 +402,9 @@ private:
     // Not persisted: see note_computed.
     std::uint64_t m_computed_for[2] = {0, 0};
     std::uint64_t m_computation_count = 0;
+    // Not persisted: see note_routing_trees.
+    const TIS_RE_DELAY_TREE_NETLIST* m_routing_trees = nullptr;
+    bool m_routing_trees_noted = false;
     // Not persisted: node pointer -> index in m_dtm_nodes, kept for the first index of a pointer.
     // Every registration looks its node up here, so the table is open-addressed: a power of two
     // of slots, at most half full, probed linearly; a free slot holds index -1.
