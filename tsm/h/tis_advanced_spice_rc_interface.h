@@ -83,6 +83,9 @@ public:
     bool start_compute_delay_on_cdb_netlist(CDB_ATOM_NETLIST* netlist, bool variation, bool serial);
     // The incremental flow against the store's trees of the last run; a full annotation when the
     // store lacks what the comparison needs.  Refused trees leave the store's delays as they were.
+    // No run puts its trees in the store: the caller does, after each run (full or incremental).
+    // Trees kept in the store that are not those of the store's last run are refused (false,
+    // error 337027), the store's delays left as they were.
     bool start_compute_delay_on_netlist_incrementally(TIS_RE_DELAY_TREE_NETLIST* current_netlist,
                                                       CDB_ATOM_NETLIST* netlist, bool serial);
     // Over the store's trees, or trees built here and then kept in the store.

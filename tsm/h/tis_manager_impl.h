@@ -56,6 +56,7 @@ struct TAPI_TIMING_EDGE_DELAYS;
 class TIS_DEVICE;
 class TIS_LUT_INPUT_TO_COMBOUT_INDEX_DELAYS;
 class TIS_PHYSICAL_TIMING_API;
+class TIS_RE_DELAY_TREE_NETLIST;
 class TIS_UTIL;
 class TIS_MANAGER;
 class TIS_ADVANCED_SPICE_RC_INTERFACE;
@@ -155,6 +156,9 @@ public:
     // The root becomes the caller's: the store will not delete it (nor the one it replaces).
     void set_dat_run(DTM_NODE* root);
     bool is_dat_run() const { return m_is_dat_run; }
+    // Whether the lent root was a tree of the device manager that it has deleted since (a new
+    // design installed, the model unloaded): the store's root and timing nodes are then gone.
+    bool is_lent_root_released() const;
     // The store takes ownership of the root (the one it replaces is not deleted).
     void set_dtm_persistent_root_node(DTM_NODE* root) { m_dtm_persistent_root_node = root; }
     DTM_NODE* get_dtm_persistent_root_node() const { return m_dtm_persistent_root_node; }
@@ -173,6 +177,19 @@ public:
     // read back takes the design its record names.  A store that no computation or read gave a
     // design has none (zero), and its answers vouch for no design.
     void note_computed();
+    // The delay trees the last routing-delay run of the RC engine computed from (null: trees it
+    // made for itself and dropped).  Not saved.  An incremental run compares the trees the
+    // store keeps with the new ones, so it needs the kept trees to be those of the last run.
+    void note_routing_trees(const TIS_RE_DELAY_TREE_NETLIST* trees)
+    {
+        m_routing_trees = trees;
+        m_routing_trees_noted = true;
+    }
+    // Whether `trees` may be taken as those of the last run: they are, or no run was noted.
+    bool are_routing_trees_of_last_run(const TIS_RE_DELAY_TREE_NETLIST* trees) const
+    {
+        return !m_routing_trees_noted || m_routing_trees == trees;
+    }
     void set_computed_for(const std::uint64_t (&design)[2])
     {
         m_computed_for[0] = design[0];
@@ -363,6 +380,8 @@ private:
 
     bool m_is_dat_run;
     DTM_NODE* m_dtm_persistent_root_node;
+    // The device manager's serial of the lent root when it was lent (0: not the manager's tree).
+    std::uint64_t m_lent_root_serial = 0;
     int m_voltage;
     int m_temperature;
     std::vector<DTM_NODE*> m_dtm_nodes;
@@ -383,6 +402,9 @@ private:
     // Not persisted: see note_computed.
     std::uint64_t m_computed_for[2] = {0, 0};
     std::uint64_t m_computation_count = 0;
+    // Not persisted: see note_routing_trees.
+    const TIS_RE_DELAY_TREE_NETLIST* m_routing_trees = nullptr;
+    bool m_routing_trees_noted = false;
     // Not persisted: node pointer -> index in m_dtm_nodes, kept for the first index of a pointer.
     // Every registration looks its node up here, so the table is open-addressed: a power of two
     // of slots, at most half full, probed linearly; a free slot holds index -1.

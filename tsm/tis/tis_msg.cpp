@@ -43,7 +43,7 @@ std::string tis_atom_msg_name(const CDB_ATOM_NODE* atom)
 const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
                                                337007, 337008, 337009, 337010, 337011, 337012, 337013,
                                                337014, 337015, 337016, 337017, 337018, 337019, 337020,
-                                               337021, 337022, 337023, 337024, 337026};
+                                               337021, 337022, 337023, 337024, 337026, 337027};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
@@ -51,7 +51,7 @@ const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,
-    MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -258,4 +258,14 @@ MSG_E* tis_create_slow_store_without_root_msg(const std::string& model)
                                "timing store of timing model slow, which has no timing root node yet; prepare that "
                                "store (set_dat_run) or compute it first/ETIS_SLOW_STORE_WITHOUT_ROOT",
                                337026, model);
+}
+
+MSG_E* tis_create_incremental_base_not_last_run_msg(int model)
+{
+    return tis_build_error_msg("The incremental computation of the routing delays of timing model %1!d! is refused: "
+                               "the delay trees its timing store keeps are not those the store's last routing-delay "
+                               "computation ran on; keep each run's trees in the store "
+                               "(set_tis_re_delay_tree_netlist) before the next incremental run, or compute the "
+                               "delays in full/ETIS_INCREMENTAL_BASE_NOT_LAST_RUN",
+                               337027, model);
 }

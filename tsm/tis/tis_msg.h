@@ -97,3 +97,7 @@ MSG_I* tis_create_store_saved_not_valid_msg(const std::string& file);
 // node yet (made, neither prepared nor computed): the name of the timing model asked for (an
 // error: never suppressed).
 MSG_E* tis_create_slow_store_without_root_msg(const std::string& model);
+// 337027: an incremental run of the RC engine that is refused because the delay trees the
+// store keeps are not those its last routing-delay run computed from: the timing model's number
+// (an error: never suppressed).
+MSG_E* tis_create_incremental_base_not_last_run_msg(int model);

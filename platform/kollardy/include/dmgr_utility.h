@@ -12,6 +12,7 @@
 #include "dat_timing_models.h"
 #include "dev_device.h"
 
+#include <cstdint>
 #include <string>
 
 class DTM_NODE;
@@ -48,6 +49,11 @@ public:
 
     // The root of the tree loaded for a model; null when none is loaded.
     static DTM_NODE* retrieve_dtm_root_node_for_model(dat_timing_models timing_model);
+    // A number that names a loaded tree while it stays loaded: the tree is deleted when it is
+    // replaced or unloaded, and a tree loaded later (even at the same address) gets another
+    // number.  0 for a root that is no tree loaded now.  A holder of a lent root learns so
+    // whether the root is still there.
+    static std::uint64_t get_loaded_tree_serial(const DTM_NODE* root);
     // The root of the tree loaded for the slow model, or with `fast_model` for the fast one.
     static DTM_NODE* retrieve_dtm_root_node(bool fast_model);
     // Loads the tree of a model from the device's timing data, unless one is loaded already.

@@ -74,6 +74,26 @@ struct TIMING_MODELS
     std::map<dat_timing_models, DEV_GRADE_REVISION_ENUM> grade_revisions;
     std::map<dat_timing_models, DEV_TIMING_MODEL_ENUM> loaded_corners;
     std::map<std::tuple<int, int, int, int, int>, DEV_TIMING_MODEL_ENUM> corners;
+    // The serial of every loaded tree; a tree gets a new one whenever it is loaded.
+    std::map<const DTM_NODE*, std::uint64_t> serials;
+    std::uint64_t last_serial = 0;
+
+    // Makes `root` the tree loaded for the model; the tree it replaces is handed to `old`.
+    void load(dat_timing_models timing_model, std::unique_ptr<DTM_NODE> root, std::unique_ptr<DTM_NODE>& old)
+    {
+        std::unique_ptr<DTM_NODE>& slot = roots[timing_model];
+        if (slot.get() == root.get())
+        {
+            (void)root.release();
+            return;
+        }
+        if (slot)
+            serials.erase(slot.get());
+        old = std::move(slot);
+        slot = std::move(root);
+        if (slot)
+            serials[slot.get()] = ++last_serial;
+    }
 };
 
 template <class VALUE>
@@ -236,6 +256,14 @@ DTM_NODE* DMGR_UTILITY::retrieve_dtm_root_node_for_model(dat_timing_models timin
     return it != t.roots.end() ? it->second.get() : nullptr;
 }
 
+std::uint64_t DMGR_UTILITY::get_loaded_tree_serial(const DTM_NODE* root)
+{
+    TIMING_MODELS& t = timing_models();
+    std::lock_guard<std::mutex> lock(t.mutex);
+    auto it = t.serials.find(root);
+    return it != t.serials.end() ? it->second : 0;
+}
+
 DTM_NODE* DMGR_UTILITY::retrieve_dtm_root_node(bool fast_model)
 {
     return retrieve_dtm_root_node_for_model(fast_model ? DAT_TIMING_MODEL_FAST : DAT_TIMING_MODEL_SLOW);
@@ -246,13 +274,13 @@ bool DMGR_UTILITY::load_timing_info_for_model(dat_timing_models timing_model)
     {
         TIMING_MODELS& t = timing_models();
         std::lock_guard<std::mutex> lock(t.mutex);
-        std::unique_ptr<DTM_NODE>& loaded = t.roots[timing_model];
-        if (loaded)
+        if (t.roots[timing_model])
             return true;
         auto it = t.installed.find(timing_model);
         if (it != t.installed.end() && it->second)
         {
-            loaded = std::move(it->second);
+            std::unique_ptr<DTM_NODE> none;
+            t.load(timing_model, std::move(it->second), none);
             t.installed.erase(it);
             ++t.load_counts[timing_model];
             return true;
@@ -265,10 +293,9 @@ bool DMGR_UTILITY::load_timing_info_for_model(dat_timing_models timing_model)
         std::unique_ptr<DTM_NODE> unused;
         TIMING_MODELS& t = timing_models();
         std::lock_guard<std::mutex> lock(t.mutex);
-        std::unique_ptr<DTM_NODE>& loaded = t.roots[timing_model];
-        if (!loaded)
+        if (!t.roots[timing_model])
         {
-            loaded = std::move(adopted);
+            t.load(timing_model, std::move(adopted), unused);
             ++t.load_counts[timing_model];
         }
         else
@@ -352,7 +379,7 @@ void dmgr_test_set_dtm_root_node(dat_timing_models timing_model, DTM_NODE* root)
     std::unique_ptr<DTM_NODE> old;
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
-    adopt_tree(t.roots[timing_model], root, old);
+    t.load(timing_model, std::unique_ptr<DTM_NODE>(root), old);
 }
 
 void dmgr_install_timing_info(dat_timing_models timing_model, DTM_NODE* root)
@@ -368,7 +395,7 @@ void dmgr_unload_timing_info(dat_timing_models timing_model)
     std::unique_ptr<DTM_NODE> old;
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
-    adopt_tree(t.roots[timing_model], nullptr, old);
+    t.load(timing_model, nullptr, old);
 }
 
 int dmgr_test_get_load_count(dat_timing_models timing_model)
@@ -435,6 +462,7 @@ void dmgr_test_reset()
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
     old_roots.swap(t.roots);
+    t.serials.clear();
     old_installed.swap(t.installed);
     t.load_counts.clear();
     t.speeds.clear();

@@ -1128,6 +1128,16 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         tis_post_store_not_saved(store, {store, "the store has no timing corner"});
         return true;
     }
+    // A root lent by set_dat_run that the device manager has deleted since (another design
+    // installed) leaves the store's timing nodes gone: nothing of it can be written.
+    if (manager->get_tis_manager_impl()->is_lent_root_released())
+    {
+        const std::string store = message_file_name(get_tis_manager_type_name(model, corner));
+        tis_post_store_not_saved(store, {store, "its timing-model tree, lent by set_dat_run, was deleted by the "
+                                                "device manager since (another design installed or the model "
+                                                "unloaded); prepare and compute the store again"});
+        return true;
+    }
     // The list must say that the file is not valid before the file changes: a list that still
     // called an earlier file valid would have the new one read as valid whatever it holds.  That
     // write carries the entry whatever the record says.  When it fails, the save is not made: the

@@ -270,6 +270,13 @@ void TIS_MANAGER_IMPL::set_dat_run(DTM_NODE* root)
 {
     m_is_dat_run = true;
     m_dtm_persistent_root_node = root;
+    m_lent_root_serial = root != nullptr ? DMGR_UTILITY::get_loaded_tree_serial(root) : 0;
+}
+
+bool TIS_MANAGER_IMPL::is_lent_root_released() const
+{
+    return m_is_dat_run && m_lent_root_serial != 0 &&
+           DMGR_UTILITY::get_loaded_tree_serial(m_dtm_persistent_root_node) != m_lent_root_serial;
 }
 
 void TIS_MANAGER_IMPL::load_advanced_io_timing_data()

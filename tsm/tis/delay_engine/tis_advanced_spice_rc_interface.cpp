@@ -200,6 +200,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
     if (m_spice_rc->refuses("start_compute_delay_on_netlist") || refuses_trees(trees))
         return false;
     store()->note_computed();
+    store()->note_routing_trees(trees);
     const bool variation = trees->support_statistical_local_variation();
     collect_parasitic_information(trees);
     annotate_delay_tree_netlist(trees, serial);
@@ -216,6 +217,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
     if (m_spice_rc->refuses("start_compute_delay_on_netlist") || refuses_trees(trees))
         return false;
     store()->note_computed();
+    store()->note_routing_trees(trees);
     annotate_delay_tree_netlist(trees, serial);
     propagate_and_sum_re_delays_to_tis_manager(trees);
     return true;
@@ -228,6 +230,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
     if (m_spice_rc->refuses("start_compute_delay_on_netlist") || refuses_trees(trees))
         return false;
     store()->note_computed();
+    store()->note_routing_trees(trees);
     annotate_delay_tree_netlist(trees, serial);
     propagate_and_sum_re_delays_to_atom_iterms_and_tis_manager(oterms);
     return true;
@@ -239,7 +242,10 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_cdb_netlist(CDB_ATO
     if (m_spice_rc->refuses("start_compute_delay_on_cdb_netlist"))
         return false;
     TIS_RE_DELAY_TREE_NETLIST trees(netlist, m_family_info_manager, variation, nullptr);
-    return start_compute_delay_on_netlist(&trees, netlist, serial);
+    const bool computed = start_compute_delay_on_netlist(&trees, netlist, serial);
+    if (computed)
+        store()->note_routing_trees(nullptr);  // gone with this call
+    return computed;
 }
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::collect_parasitic_information(TIS_RE_DELAY_TREE_NETLIST* trees)

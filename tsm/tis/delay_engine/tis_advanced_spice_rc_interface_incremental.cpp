@@ -22,6 +22,7 @@
 #include "tis_fpga_re_delay_tree.h"
 #include "tis_manager.h"
 #include "tis_manager_impl.h"
+#include "tis_msg.h"
 #include "nlspc.h"
 #include "tis_advanced_loading_info.h"
 #include "tis_re_delay_tree_netlist.h"
@@ -265,7 +266,17 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist_incremental
     // Before the store's delays of the last run are touched: they stay as they were.
     if (m_spice_rc->refuses("start_compute_delay_on_netlist_incrementally") || refuses_trees(current_netlist))
         return false;
+    // The comparison takes the store's trees as those its delays were computed from: trees of an
+    // earlier run would leave the delays of what changed since then wrong.
+    const TIS_RE_DELAY_TREE_NETLIST* kept =
+        m_tis_manager != nullptr ? m_tis_manager->get_tis_re_delay_tree_netlist() : nullptr;
+    if (kept != nullptr && !store()->are_routing_trees_of_last_run(kept))
+    {
+        tis_post_msg(tis_create_incremental_base_not_last_run_msg(static_cast<int>(m_timing_model)));
+        return false;
+    }
     store()->note_computed();
+    store()->note_routing_trees(current_netlist);
     const IDAT_SWITCHES& s = idat_switches();
     if (!check_incremental_flow(s.do_parasitics && !s.full_parasitic_collection))
     {

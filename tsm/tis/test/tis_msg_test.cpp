@@ -129,6 +129,12 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "fastest_slow is in memory they take its PLL delay chain settings from the timing store of timing model "
          "slow, which has no timing root node yet; prepare that store (set_dat_run) or compute it first",
          "ETIS_SLOW_STORE_WITHOUT_ROOT"},
+        {337027, MSG_TEST_ERROR, [] { return tis_create_incremental_base_not_last_run_msg(0); },
+         "The incremental computation of the routing delays of timing model 0 is refused: the delay trees its "
+         "timing store keeps are not those the store's last routing-delay computation ran on; keep each run's "
+         "trees in the store (set_tis_re_delay_tree_netlist) before the next incremental run, or compute the "
+         "delays in full",
+         "ETIS_INCREMENTAL_BASE_NOT_LAST_RUN"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

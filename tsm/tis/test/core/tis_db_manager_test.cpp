@@ -23,6 +23,7 @@
 #include "cfg.h"
 #include "dstr_translator_enums_auto.h"
 #include "dmgr_test.h"
+#include "dtm_test.h"
 #include "fio.h"
 #include "gen.h"
 #include "kelmarsk_test.h"
@@ -455,32 +456,70 @@ TEST_F(TisDbManagerTest, CornerThatIsNoTimingCornerIsRefusedWhereItEnters)
 // A store without a corner names no file: its save is refused with one error naming it, and
 // neither the save, the invalidation, the deletion nor the database's end lists it (an entry of
 // no corner would stop the list's next write).  The next database reads the list.
-TEST_F(TisDbManagerTest, StoreWithoutACornerIsNotSavedAndLeavesTheListAlone)
+// A store that cannot be written whole is not saved, with an error naming why, and the list keeps
+// what it said: one without a corner, and one whose timing-model tree, lent by set_dat_run, the
+// device manager deleted since (the model unloaded, or another tree loaded in its place as
+// installing a design does).
+TEST_F(TisDbManagerTest, StoreThatCannotBeWrittenIsNotSavedAndLeavesTheListAlone)
 {
-    save_filled(FAST, CORNER_B);
-    db().create_tis_manager(1, SLOW);
-    db().get_tis_manager(SLOW)->set_timing_corner(static_cast<DEV_TIMING_MODEL_ENUM>(0));
+    auto lend_tree = [](TIS_MANAGER* store) {
+        tis_test_fill_store(store, CORNER_A);
+        dmgr_test_set_dtm_root_node(SLOW, DTM_TEST_TREE_BUILDER().take());
+        store->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(SLOW));
+    };
+    const struct
     {
+        const char* name;
+        std::function<void(TIS_MANAGER*)> prepare;
+        const char* reason;
+    } rows[] = {
+        {"no corner", [](TIS_MANAGER* store) { store->set_timing_corner(static_cast<DEV_TIMING_MODEL_ENUM>(0)); },
+         "has no timing corner"},
+        {"lent tree unloaded",
+         [&](TIS_MANAGER* store) {
+             lend_tree(store);
+             dmgr_unload_timing_info(SLOW);
+         },
+         "was deleted by the device manager"},
+        {"lent tree replaced",
+         [&](TIS_MANAGER* store) {
+             lend_tree(store);
+             dmgr_test_set_dtm_root_node(SLOW, DTM_TEST_TREE_BUILDER().take());
+         },
+         "was deleted by the device manager"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        save_filled(FAST, CORNER_B);
+        db().create_tis_manager(1, SLOW);
+        row.prepare(db().get_tis_manager(SLOW));
+        db().set_valid_in_memory(SLOW, CORNER_A);
+        {
+            MSG_TEST_CAPTURE capture;
+            EXPECT_TRUE(db().write_tis_manager(SLOW));
+            EXPECT_FALSE(std::filesystem::exists(store_file(SLOW, CORNER_A)));
+            db().invalidate_all_tis_managers();
+            db().delete_tis_manager(SLOW);
+            for (const auto& item : db().get_persistent_info()->m_manager_map)
+                EXPECT_TRUE(TIS_DB_MANAGER_PERSISTENT_INFO::is_store_key(item.first)) << item.first.second;
+            tis_release_db_manager_instance();
+            std::vector<MSG_TEST_RECORD> errors;
+            for (const MSG_TEST_RECORD& m : capture.messages())
+                if (m.kind != MSG_TEST_INFO && m.kind != MSG_TEST_DEBUG)
+                    errors.push_back(m);
+            ASSERT_EQ(errors.size(), 1u);
+            EXPECT_EQ(errors[0].id, 337009u);
+            EXPECT_NE(errors[0].text.find(" is not saved: "), std::string::npos) << errors[0].text;
+            EXPECT_NE(errors[0].text.find(row.reason), std::string::npos) << errors[0].text;
+        }
         MSG_TEST_CAPTURE capture;
-        EXPECT_TRUE(db().write_tis_manager(SLOW));
-        db().invalidate_all_tis_managers();
-        db().delete_tis_manager(SLOW);
-        for (const auto& item : db().get_persistent_info()->m_manager_map)
-            EXPECT_TRUE(TIS_DB_MANAGER_PERSISTENT_INFO::is_store_key(item.first)) << item.first.second;
-        tis_release_db_manager_instance();
-        std::vector<MSG_TEST_RECORD> errors;
+        db().read_tis_manager(FAST, CORNER_B);
         for (const MSG_TEST_RECORD& m : capture.messages())
-            if (m.kind != MSG_TEST_INFO)
-                errors.push_back(m);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_EQ(errors[0].id, 337009u);
-        EXPECT_NE(errors[0].text.find(" is not saved: "), std::string::npos) << errors[0].text;
-        EXPECT_NE(errors[0].text.find("has no timing corner"), std::string::npos) << errors[0].text;
+            EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+        db().delete_tis_manager(FAST);
+        dmgr_unload_timing_info(SLOW);
     }
-    MSG_TEST_CAPTURE capture;
-    db().read_tis_manager(FAST, CORNER_B);
-    for (const MSG_TEST_RECORD& m : capture.messages())
-        EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
 }
 
 TEST_F(TisDbManagerTest, ListFlagsFollowWritesFailuresAndRemovals)

@@ -158,6 +158,53 @@ TEST_F(EngineIncremental, OnlyTheChangedNetIsSimulated)
     EXPECT_TRUE(traced(capture, "\tNumbers of trees to add = 1"));
 }
 
+// A chain of runs: each incremental run compares the new trees with those the store keeps, which
+// must be the last run's. Kept from an earlier run, a net changed and changed back would keep
+// the cleared delays of the run between: refused, with an error, and the store's delays stay.
+// With each run's trees kept, two incremental runs give what a full run of the last trees gives.
+TEST_F(EngineIncremental, AChainOfRunsComparesWithTheLastRunsTrees)
+{
+    TIS_TEST_ENGINE_NET net;
+    CDB_ATOM_NETLIST* atoms = net.atoms.get_netlist();
+    auto first = tis_test_engine_trees(manager.get(), {0, 1, 2});
+    ASSERT_TRUE(front->start_compute_delay_on_netlist(first.get(), atoms, false));
+    store->set_tis_re_delay_tree_netlist(first.release());
+    auto second = tis_test_engine_trees(manager.get(), {0, 1, 5});
+    ASSERT_TRUE(front->start_compute_delay_on_netlist_incrementally(second.get(), atoms, false));
+    const std::vector<float> cleared = get(TIS_RC_FAR_LOAD, 2);
+    auto third = tis_test_engine_trees(manager.get(), {0, 1, 2});
+    {
+        MSG_TEST_CAPTURE capture;
+        EXPECT_FALSE(front->start_compute_delay_on_netlist_incrementally(third.get(), atoms, false));
+        ASSERT_EQ(msg_test_count(MSG_TEST_ERROR), 1u);
+        EXPECT_EQ(capture.messages().at(0).id, 337027u);
+        EXPECT_NE(capture.messages().at(0).text.find("set_tis_re_delay_tree_netlist"), std::string::npos);
+        EXPECT_EQ(get(TIS_RC_FAR_LOAD, 2), cleared);
+    }
+    store->free_tis_re_delay_tree_netlist();
+    store->set_tis_re_delay_tree_netlist(second.release());
+    ASSERT_TRUE(front->start_compute_delay_on_netlist_incrementally(third.get(), atoms, false));
+
+    TIS_MANAGER full(static_cast<MEM_SEGMENT*>(nullptr));
+    full.get_tis_manager_impl()->set_dat_run(DMGR_UTILITY_root());
+    auto fresh = tis_test_engine_trees(manager.get(), {0, 1, 2});
+    ASSERT_TRUE(TIS_IDAT_PROBE(manager.get(), &full).start_compute_delay_on_netlist(fresh.get(), atoms, false));
+    auto values = [](TIS_MANAGER* of, unsigned gid, int n) {
+        std::vector<float> v(5);
+        of->get_tis_manager_impl()->get_re_delay_value_and_modification_factor_by_gid(
+            gid, IDAT_NO_PORT, 0, static_cast<unsigned short>(n), TIS_BASE_DELAY, &v[0], &v[1], &v[2], &v[3], &v[4]);
+        return v;
+    };
+    for (int n : {0, 1, 2})
+        for (unsigned gid : {TIS_RC_NEAR_LOAD, TIS_RC_FAR_LOAD})
+        {
+            EXPECT_EQ(values(store.get(), gid, n), values(&full, gid, n)) << "net " << n << " gid " << gid;
+            EXPECT_GT(values(&full, gid, n)[0], 0.0f);
+        }
+    for (CDB_ATOM_ITERM* input : {net.near_input, net.far_input})
+        EXPECT_EQ(store->get_worst_iterm_delay(input), full.get_worst_iterm_delay(input));
+}
+
 TEST_F(EngineIncremental, WithoutStoredTreesTheFullAnnotationRuns)
 {
     TIS_TEST_ENGINE_NET net;
