@@ -1539,7 +1539,7 @@ private:
             }
             if (!group && (m_class_remaining[i] > 1 || previous >= 0)) {
                 std::size_t free = 0;
-                for (std::size_t v = from; v < unit.candidates.size(); ++v)
+                for (std::size_t v = from; v < unit.candidates.size() && free < static_cast<std::size_t>(m_class_remaining[i]); ++v)
                     free += blockers(i, unit.candidates[v]) ? 0 : 1;
                 if (free < static_cast<std::size_t>(m_class_remaining[i])) {
                     add_conflict(i, previous);
