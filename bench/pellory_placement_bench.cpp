@@ -28,6 +28,11 @@
 //     LABs of family 53;
 //   - 41 pairs (16 + 13 and 12 such) and a sixteen-cell chain, on family 15.
 // Each fit must end refused with an error that names units.
+//
+// And whole fits of the plug-in of generated designs with sets that a layout holds, where the
+// family's LAB rule counts every register: 1,024 pairs on one clock, every LUT with a region of
+// 8 x 8 LABs that they fill; 32 pairs whose registers take three clocks in turn, every LUT with a
+// region of the two LABs they fill.  Each fit must succeed.
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -399,6 +404,70 @@ BENCHMARK(BM_RefuseAChainOnTwoByTwoLabs53)->Unit(benchmark::kMillisecond);
 
 void BM_RefuseASixteenCellChain15(benchmark::State& state) { pellory_placement_bench_generated(state, SIXTEEN_CELL_CHAIN, 15); }
 BENCHMARK(BM_RefuseASixteenCellChain15)->Unit(benchmark::kMillisecond);
+
+// Sets of generated designs that a legal layout holds, where the family's LAB rule counts the
+// registers: every LUT with the same region, filled by the pairs.
+enum PELLORY_PLACEMENT_BENCH_FILL
+{
+    ONE_CLOCK_8_BY_8,     // 1,024 pairs on one clock, a region of 8 x 8 LABs
+    THREE_CLOCKS_2_LABS,  // 32 pairs, their registers on three clocks in turn, a region of two LABs
+};
+
+void pellory_placement_bench_fill(benchmark::State& state, PELLORY_PLACEMENT_BENCH_FILL set)
+{
+    const bool three_clocks = set == THREE_CLOCKS_2_LABS;
+    const int pairs = three_clocks ? 32 : 1024;
+    DESIGN_GEN_FIT_REQUEST request;
+    request.family = 14;
+    request.packed_registers = pairs;
+    request.carry_chain_length = 0;
+    request.ddio_inputs = 0;
+    request.rams = 0;
+    request.dq_groups_per_width = 0;
+    request.device_groups_per_width = 0;
+    const std::string folder = (std::filesystem::temp_directory_path() / "pellory_placement_bench").string();
+    E2E_FIT_DESIGN fitted(request);
+    {
+        MSG_TEST_CAPTURE quiet;
+        if (!fitted.fit(folder, [&](DESIGN_GEN_FIT& design) {
+                CDB_ATOM_NETLIST* netlist = design.netlist();
+                FITCC_DESIGN* fit = design.env()->get_design();
+                const auto atom = [&](int i, const char* part) {
+                    return pellory_placement_bench_atom(design, "top|pack|" + std::to_string(i) + "~" + part);
+                };
+                if (three_clocks) {
+                    // The clock input, and the LUTs of the last two pairs, drive the registers in turn.
+                    CDB_ATOM_OTERM* clocks[3] = {netlist->get_atom_node(pellory_placement_bench_atom(design, "top|clk~ibuf"))->get_oterms()[0].get(),
+                                                 netlist->get_atom_node(atom(pairs - 1, "lut"))->get_oterms()[0].get(),
+                                                 netlist->get_atom_node(atom(pairs - 2, "lut"))->get_oterms()[0].get()};
+                    for (int i = 0; i < pairs; ++i)
+                        clocks[i % 3]->insert_fanout(netlist->get_atom_node(atom(i, "reg"))->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(7)));
+                }
+                const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+                const FMAIN_LOCATION_CONSTRAINT region(three_clocks ? FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 2, 1)
+                                                                    : FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 8, 8),
+                                                       user);
+                for (int i = 0; i < pairs; ++i)
+                    fit->add_atom_location_constraint(atom(i, "lut"), &region, &user);
+            })) {
+            state.SkipWithError(("the design was not fitted: " + fitted.error()).c_str());
+            return;
+        }
+    }
+    bool fits = true;
+    for (auto _ : state) {
+        MSG_TEST_CAPTURE quiet;
+        fits = fitted.refit(folder) && fitted.run().result && fits;
+    }
+    if (!fits)
+        state.SkipWithError("a set a layout holds did not fit");
+}
+
+void BM_FillARegionOf64LabsOnOneClock14(benchmark::State& state) { pellory_placement_bench_fill(state, ONE_CLOCK_8_BY_8); }
+BENCHMARK(BM_FillARegionOf64LabsOnOneClock14)->Unit(benchmark::kMillisecond);
+
+void BM_FillTwoLabsOnThreeClocks14(benchmark::State& state) { pellory_placement_bench_fill(state, THREE_CLOCKS_2_LABS); }
+BENCHMARK(BM_FillTwoLabsOnThreeClocks14)->Unit(benchmark::kMillisecond);
 
 // The baseline: each atom's constraint read and the atom unplaced, as a fit starts.
 void BM_PlainPassOverTheAtoms(benchmark::State& state)

@@ -111,23 +111,49 @@ void FHULM_LAB_SIGNAL_TRACKER::reset()
     m_clear_count = 0;
 }
 
-void FHULM_LAB_SIGNAL_TRACKER::add_register(const CDB_ATOM_NODE* reg)
+FHULM_LAB_REGISTER_SIGNALS FHULM_LAB_REGISTER_SIGNALS::of(const CDB_ATOM_NODE* reg)
 {
+    FHULM_LAB_REGISTER_SIGNALS read;
     // Clock and enable.  A register without clock still takes a clock of the LAB when its
     // output is used.
-    FHULM_LAB_SIGNAL clock = FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_CLK));
-    FHULM_LAB_SIGNAL enable = FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_ENA));
-    bool adds_clock = true;
-    if (clock.source_id == FHULM_LAB_SIGNAL::NONE) {
+    read.clock = FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_CLK));
+    read.enable = FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_ENA));
+    if (read.clock.source_id == FHULM_LAB_SIGNAL::NONE) {
         const CDB_ATOM_OTERM* output = reg->get_output_term_by_type(LAB_REG_OUTPUT);
-        if (enable.source_id == FHULM_LAB_SIGNAL::NONE && (output == nullptr || !output->has_fanout(1)))
-            adds_clock = false;
+        if (read.enable.source_id == FHULM_LAB_SIGNAL::NONE && (output == nullptr || !output->has_fanout(1)))
+            read.adds_clock = false;
         else
-            clock = {FHULM_LAB_SIGNAL::GND, false};
+            read.clock = {FHULM_LAB_SIGNAL::GND, false};
     }
+    if (read.adds_clock && read.enable.source_id == FHULM_LAB_SIGNAL::NONE)
+        read.enable = {reg->is_active_high(LAB_ENA) ? FHULM_LAB_SIGNAL::VCC : FHULM_LAB_SIGNAL::GND, false};
+    // Asynchronous clear; one tied to its inactive level is none.
+    read.clear = FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_ACLR));
+    const bool clear_active_high = reg->is_active_high(LAB_ACLR);
+    if ((read.clear.source_id == FHULM_LAB_SIGNAL::GND && clear_active_high) ||
+        (read.clear.source_id == FHULM_LAB_SIGNAL::VCC && !clear_active_high))
+        read.clear = FHULM_LAB_SIGNAL();
+    // Synchronous clear and load.
+    read.sclr = FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_SCLR));
+    read.sload = FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_SLOAD));
+    return read;
+}
+
+std::string FHULM_LAB_REGISTER_SIGNALS::text() const
+{
+    std::string out = adds_clock ? "c" : "-";
+    for (const FHULM_LAB_SIGNAL& signal : {clock, enable, clear, sclr, sload})
+        out += " " + std::to_string(signal.source_id) + (signal.inverted ? "~" : "");
+    return out;
+}
+
+void FHULM_LAB_SIGNAL_TRACKER::add_register(const CDB_ATOM_NODE* reg)
+{
+    const FHULM_LAB_REGISTER_SIGNALS read = FHULM_LAB_REGISTER_SIGNALS::of(reg);
+    const FHULM_LAB_SIGNAL clock = read.clock;
+    const FHULM_LAB_SIGNAL enable = read.enable;
+    const bool adds_clock = read.adds_clock;
     if (adds_clock) {
-        if (enable.source_id == FHULM_LAB_SIGNAL::NONE)
-            enable = {reg->is_active_high(LAB_ENA) ? FHULM_LAB_SIGNAL::VCC : FHULM_LAB_SIGNAL::GND, false};
         const auto stored_begin = m_clock_enable_pairs.begin();
         const auto stored_end = stored_begin + m_stored_clock_enable_pairs;
         if (clock.source_id != FHULM_LAB_SIGNAL::NONE &&
@@ -142,12 +168,7 @@ void FHULM_LAB_SIGNAL_TRACKER::add_register(const CDB_ATOM_NODE* reg)
         }
     }
 
-    // Asynchronous clear; one tied to its inactive level is none.
-    FHULM_LAB_SIGNAL clear = FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_ACLR));
-    const bool clear_active_high = reg->is_active_high(LAB_ACLR);
-    if ((clear.source_id == FHULM_LAB_SIGNAL::GND && clear_active_high) ||
-        (clear.source_id == FHULM_LAB_SIGNAL::VCC && !clear_active_high))
-        clear = FHULM_LAB_SIGNAL();
+    const FHULM_LAB_SIGNAL clear = read.clear;
     if (clear.source_id != FHULM_LAB_SIGNAL::NONE) {
         const auto stored_end = m_clears.begin() + std::min(m_clear_count, CLEAR_LIMIT);
         if (std::find(m_clears.begin(), stored_end, clear) == stored_end) {
@@ -158,8 +179,7 @@ void FHULM_LAB_SIGNAL_TRACKER::add_register(const CDB_ATOM_NODE* reg)
     }
 
     // Synchronous clear and load.
-    const SIGNAL_PAIR sync(FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_SCLR)),
-                           FHULM_LAB_SIGNAL::of(reg->get_input_term_by_type(LAB_SLOAD)));
+    const SIGNAL_PAIR sync(read.sclr, read.sload);
     if (sync.first.source_id == FHULM_LAB_SIGNAL::NONE && sync.second.source_id == FHULM_LAB_SIGNAL::NONE)
         return;
     const auto stored_end = m_sload_sclr_pairs.begin() + m_stored_sload_sclr_pairs;
@@ -309,6 +329,16 @@ bool FHULM_LAB_RULE::admits(const FITCC_DEVICE& device, const FITCC_DESIGN& desi
         *refusal = text;
     }
     return false;
+}
+
+std::string FHULM_LAB_RULE::signature(const FITCC_DESIGN& design, int atom_id) const
+{
+    // What counts and admits read of an atom: whether it is a register, and the signals the
+    // tracker takes from it.
+    const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(atom_id);
+    if (atom == nullptr)
+        return "none";
+    return std::string(atom->is_ff() ? "ff " : "other ") + FHULM_LAB_REGISTER_SIGNALS::of(atom).text();
 }
 
 const FHULM_LAB_RULE& FHULM_LAB_RULE::instance()

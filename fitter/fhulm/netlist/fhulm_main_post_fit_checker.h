@@ -55,6 +55,22 @@ struct FHULM_LAB_SIGNAL
     static FHULM_LAB_SIGNAL of(const CDB_ATOM_ITERM* iterm);
 };
 
+// The control signals a LAB takes from one register, as the tracker below reads them: clock
+// and enable (a register with neither and an unused output adds no clock), asynchronous clear
+// (none when tied to its inactive level), synchronous clear and load.
+struct FHULM_LAB_REGISTER_SIGNALS
+{
+    FHULM_LAB_SIGNAL clock;
+    FHULM_LAB_SIGNAL enable;
+    bool adds_clock = true;
+    FHULM_LAB_SIGNAL clear;
+    FHULM_LAB_SIGNAL sclr;
+    FHULM_LAB_SIGNAL sload;
+
+    static FHULM_LAB_REGISTER_SIGNALS of(const CDB_ATOM_NODE* reg);
+    std::string text() const;  // the same text for the same signals
+};
+
 // The distinct control signals of one LAB: stored up to the limits, counted beyond them, so
 // that an excess is always seen.
 class FHULM_LAB_SIGNAL_TRACKER
@@ -97,6 +113,8 @@ public:
                 int z) const override;
     bool admits(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int x, int y,
                 const std::vector<FITCC_LAB_ATOM>& atoms, std::string* refusal) const override;
+    // Whether the atom is a register, and the signals the tracker reads of it.
+    std::string signature(const FITCC_DESIGN& design, int atom_id) const override;
 
     // The one rule object of the plug-in: the one it registers for a fit, and the one the LAB
     // check asks.

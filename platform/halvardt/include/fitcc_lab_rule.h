@@ -48,6 +48,12 @@ public:
     // is added.
     virtual bool admits(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int x, int y,
                         const std::vector<FITCC_LAB_ATOM>& atoms, std::string* refusal) const = 0;
+    // What the rule reads of the atom, as a text: two atoms of one signature are counted alike
+    // at every place, and admits answers alike for two sets that differ only in which of them
+    // sits at a place.  An asker treats units whose atoms have the same signatures (and the
+    // same shape and binding locations) as interchangeable, and tries no swap of them.  The
+    // default, the atom's id, makes each atom one of its own.
+    virtual std::string signature(const FITCC_DESIGN& design, int atom_id) const;
 
     // The rule of the fits from now on (null: none; not owned: it stays alive while registered).
     static void register_rule(const FITCC_LAB_RULE* rule);

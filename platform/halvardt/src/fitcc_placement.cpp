@@ -1377,7 +1377,7 @@ private:
         }
 
     private:
-        using FITCC_SHAPE = std::tuple<int, std::size_t, std::vector<std::pair<int, int>>>;
+        using FITCC_SHAPE = std::tuple<int, std::size_t, std::vector<std::pair<int, int>>, std::vector<std::string>>;
 
         const FITCC_UNIT& unit_at(int u) const { return p.m_units[static_cast<std::size_t>(u)]; }
         bool is_group(std::size_t level) const { return unit_at(m_order[level]).kind == FITCC_UNIT_GROUP; }
@@ -1385,8 +1385,8 @@ private:
         // A unit's shape: its kind, its cells and which have registers; a group's, its registers'
         // types and modes (a group of several candidates has no exact binding location, so each of
         // its registers may take any site of a candidate column that can hold it).  Units of one
-        // shape and candidates are interchangeable, unless the LAB rule counts their atoms (which
-        // then differ by their signals: each is a class of its own).
+        // shape and candidates are interchangeable when the LAB rule gives their cells and
+        // registers, in order, the same signatures (a group the rule counts is a class of its own).
         FITCC_SHAPE shape(int u) const
         {
             const FITCC_UNIT& unit = unit_at(u);
@@ -1400,9 +1400,18 @@ private:
                 }
                 std::sort(detail.begin(), detail.end());
             }
-            if (p.counted_by_rule(unit))
-                detail.emplace_back(-1, u);
-            return FITCC_SHAPE(static_cast<int>(unit.kind), unit.cells.size(), std::move(detail));
+            std::vector<std::string> signatures;
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                if (p.counted_by_rule(unit))
+                    detail.emplace_back(-1, u);
+            } else if (p.m_rule != nullptr) {
+                for (const int cell : unit.cells)
+                    signatures.push_back(p.m_rule->signature(p.m_design, cell));
+                for (const int reg : unit.regs)
+                    if (reg >= 0)
+                        signatures.push_back(p.m_rule->signature(p.m_design, reg));
+            }
+            return FITCC_SHAPE(static_cast<int>(unit.kind), unit.cells.size(), std::move(detail), std::move(signatures));
         }
 
         // The levels: the units of fixed layouts first (the fewest candidates first), then the
@@ -1530,7 +1539,7 @@ private:
             }
             if (!group && (m_class_remaining[i] > 1 || previous >= 0)) {
                 std::size_t free = 0;
-                for (std::size_t v = from; v < unit.candidates.size(); ++v)
+                for (std::size_t v = from; v < unit.candidates.size() && free < static_cast<std::size_t>(m_class_remaining[i]); ++v)
                     free += blockers(i, unit.candidates[v]) ? 0 : 1;
                 if (free < static_cast<std::size_t>(m_class_remaining[i])) {
                     add_conflict(i, previous);
@@ -1716,12 +1725,20 @@ private:
             m_matched_value[item] = v;
             return true;
         }
-        // An augmenting path from the item: whether it found a site.
+        // An augmenting path from the item: whether it found a site.  A fixed layout takes a
+        // key site no item holds before it moves another item on (items of one class share
+        // their candidates, and moving them along each other's would cost the square of the
+        // class for each item).
         bool augment(std::size_t item)
         {
             const std::size_t level = m_level_of_item[item];
             const FITCC_UNIT& unit = unit_at(m_order[level]);
             if (unit.kind != FITCC_UNIT_GROUP) {
+                for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+                    ++p.m_work;
+                    if (const int key = free_key(level, v); key >= 0 && p.m_owner[static_cast<std::size_t>(key)] < 0 && offer(item, key, v))
+                        return true;
+                }
                 for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
                     ++p.m_work;
                     if (const int key = free_key(level, v); key >= 0 && offer(item, key, v))
@@ -1933,12 +1950,15 @@ private:
         const int pivot = unit.pivot;
         const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(pivot)];
         const std::string where = binding.get_descriptive_string();
-        // No other unit takes its sites: the units whose counted atoms share its LABs, when the
-        // LAB rule refuses them together there.
-        if (takers.empty() && m_rule != nullptr && !unit.candidates.empty()) {
+        // The units whose counted atoms share its LABs, when the LAB rule refuses them together
+        // there (the limit named, also where others could take its sites), or when no other
+        // unit takes its sites.
+        if (m_rule != nullptr && !unit.candidates.empty()) {
             std::string refusal;
             const std::vector<int> sharers = lab_sharers(u, constrained, refusal);
-            if (!sharers.empty()) {
+            if (!sharers.empty() && (!refusal.empty() || takers.empty())) {
+                if (refusal.empty())
+                    refusal = "the LAB rule refuses them together";
                 std::string nodes;
                 for (std::size_t t = 0; t < sharers.size(); ++t) {
                     const FITCC_UNIT& of = m_units[static_cast<std::size_t>(sharers[t])];
@@ -2021,7 +2041,8 @@ private:
 
     // The units of `constrained` whose candidates put atoms the LAB rule counts into a LAB where
     // the candidates of unit `u` put some, with the rule's refusal of the first LAB that, filled
-    // with the first candidates of all of them, it refuses (none: no unit).
+    // with the first candidates of all of them, it refuses (none: no unit; "" when it refuses
+    // none of them).
     std::vector<int> lab_sharers(int u, const std::vector<int>& constrained, std::string& refusal) const
     {
         std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
@@ -2068,7 +2089,7 @@ private:
             if (lab != labs.end() && !m_rule->admits(m_device, m_design, lab->second.first, lab->second.second, atoms, &refusal))
                 return sharers;
         }
-        refusal = "the LAB rule refuses them together";
+        refusal.clear();
         return sharers;
     }
 

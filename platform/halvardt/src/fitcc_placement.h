@@ -41,8 +41,10 @@
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose
 // sites are taken or whose LABs the rule refuses is passed; going back to the latest unit that
 // took a place (or a LAB's limits) another unit needed when a unit finds none (units of the same
-// shape and candidates that the rule does not count take their candidates in that order one after
-// the other, groups no earlier one, so that no two orders of them are tried).  A group in a
+// shape and candidates whose atoms have the same signatures under the rule, which makes them
+// interchangeable in every LAB, take their candidates in that order one after the other, groups
+// no earlier one, so that no two orders of them are tried; a group the rule counts is one of its
+// own).  A group in a
 // column only reserves room (its registers count in the column's LAB): it fits while the
 // registers of all groups in the column can be matched to distinct free sites of the column that
 // can take them, inside their binding locations (a bipartite matching, exact whatever the sites).
@@ -90,9 +92,10 @@
 //           units whose candidates take its places, each with its own binding location (and, in
 //           brackets, its other members' binding locations that constrain it; one unit alone at
 //           an exact location inside the refused one is named without it);
-//   298003  also: the units whose candidates share the LAB of the unit left without a place,
-//           when the LAB rule refuses them together there ("... no placement keeps the limits of
-//           its LAB together with nodes ... (<the rule's refusal>)");
+//   298003  instead: the units whose candidates share the LAB of the unit left without a place,
+//           when the LAB rule refuses them together there, filled at their first candidates,
+//           or when no unit takes its places ("... no placement keeps the limits of its LAB
+//           together with nodes ... (<the rule's refusal>)");
 //   298004  also: a binding location at each of whose places the unit alone breaks its LAB's
 //           limits ("... its LAB cannot hold it there together with the rest of its unit (<the
 //           rule's refusal>)");

@@ -1109,6 +1109,11 @@ public:
                        " clocks";
         return false;
     }
+    std::string signature(const FITCC_DESIGN& design, int atom_id) const override
+    {
+        const CDB_ATOM_OTERM* clock = clock_of(design, atom_id);
+        return clock == nullptr ? "" : "clock " + std::to_string(clock->get_my_node()->get_id());
+    }
 
 private:
     static const CDB_ATOM_OTERM* clock_of(const FITCC_DESIGN& design, int atom_id)
@@ -1219,7 +1224,8 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
         // The same in one LAB: no layout.
         for (FITCC_REF_UNIT& unit : problem.units)
             unit.binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 2));
-        cases.push_back({"three registers on three clocks in one LAB", problem, false, {"|reg\""}});
+        // The refusal names the limit the LAB would break, not sites the others take.
+        cases.push_back({"three registers on three clocks in one LAB", problem, false, {"|reg\"", "would have 3 clocks"}, {" take"}});
         // Pairs whose registers are on three clocks, two of them in the upper LAB and the lower
         // LAB filled but for one element: the third goes there.
         problem = {fitcc_ref_column(1, 2, 1, 3), 3, {}};
@@ -1230,6 +1236,29 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
         problem.units.push_back(fitcc_ref_unit(FITCC_REF_CHAIN, 2));
         problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 0));
         cases.push_back({"pairs on three clocks and a chain", problem, true});
+        // Two LABs of sixteen logic elements filled by pairs whose registers take three clocks
+        // in turn (11, 11 and 10 pairs), each LUT with a region over both: one LAB takes the
+        // first clock and part of the third, the other the second and the rest.
+        for (const int pairs : {30, 32}) {
+            problem = {fitcc_ref_column(1, 2, 1, 16), 3, {}};
+            for (int i = 0; i < pairs; ++i) {
+                problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, i % 3));
+                problem.units.back().binding.insert_or_assign(0, two_labs);
+            }
+            cases.push_back({pairs == 30 ? "30 pairs on three clocks in a region of two LABs" : "32 pairs on three clocks in a region of two LABs",
+                             problem, true, {}, {}, false});
+        }
+        // One clock, and every LUT with a region of 8 x 8 LABs that its pairs fill: any
+        // assignment of them holds.
+        problem = {{}, 1, {}};
+        for (int x = 1; x <= 8; ++x)
+            for (const FITCC_REF_LAB& lab : fitcc_ref_column(x, 8, 1, 16))
+                problem.labs.push_back(lab);
+        for (int i = 0; i < 1024; ++i) {
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, 0));
+            problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 8, 8));
+        }
+        cases.push_back({"1,024 pairs on one clock filling a region of 64 LABs", problem, true, {}, {}, false});
     }
     {
         // One LAB of three logic elements: a two-cell chain and a pair whose LUT the builder

@@ -307,6 +307,28 @@ TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
     }
 }
 
+// The rule's signature of an atom follows the signals the check reads of it: registers on one
+// clock share it, a register on another clock or a combinational atom has its own.
+TEST_F(FhulmPostFitCheckerTest, TheRulesSignatureFollowsTheSignalsItReads)
+{
+    FHULM_TEST_FIT fit;
+    fit.add_lab(1, 5, 32, {FHULM_TEST_FIT::LE_FF});
+    CDB_ATOM_NODE* clk0 = fit.add_comb("clk0");
+    CDB_ATOM_NODE* clk1 = fit.add_comb("clk1");
+    std::vector<CDB_ATOM_NODE*> regs;
+    for (int i = 0; i < 3; ++i) {
+        regs.push_back(fit.add_ff("reg" + std::to_string(i)));
+        fit.place(regs.back(), 1, 5, 2 * i + 1);
+        FHULM_TEST_FIT::connect(i < 2 ? clk0 : clk1, 9, regs.back(), 7);
+    }
+    FITCC_ENV* env = fit.install();
+    const FHULM_LAB_RULE& rule = FHULM_LAB_RULE::instance();
+    const auto signature = [&](const CDB_ATOM_NODE* atom) { return rule.signature(*env->get_design(), atom->get_id()); };
+    EXPECT_EQ(signature(regs[0]), signature(regs[1]));
+    EXPECT_NE(signature(regs[0]), signature(regs[2]));
+    EXPECT_NE(signature(regs[0]), signature(clk0));
+}
+
 // A LAB whose sub-locations have gaps (N0 .. N3, N8 .. N11): its registers are counted up to its
 // last sub-location, not up to its count of them.
 TEST_F(FhulmPostFitCheckerTest, ALabWithGapsIsCheckedToItsLastSubLocation)
