@@ -14,6 +14,7 @@
 #include "dmgr_utility.h"
 #include "dtm.h"
 #include "gen.h"
+#include "msg.h"
 #include "msg_test.h"
 #include "nlspc.h"
 #include "nlspc_test.h"
@@ -25,7 +26,9 @@
 #include "bcm_timing.h"
 #include "tim_delay_tree.h"
 #include "tis_advanced_spice_rc_export.h"
+#include "tis_atom_calculator_export.h"
 #include "tis_db_manager.h"
+#include "tis_factory.h"
 #include "test_file_replace_failure.h"
 #include "test_outside_tool_skip.h"
 #include "tis_manager.h"
@@ -783,6 +786,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         READ_VALID_SAVED_AFTER_MOVE,  // the stores read, two cells moved, all saved; a process of the
                                       // moved design reads, then one of the saved design
         FASTEST_SLOW_BEFORE_SLOW,   // every store created, the fastest-slow model computed first
+        FASTEST_SLOW_UNPREPARED,    // the fastest-slow store alone created, and a calculator asked of it
+                                    // before the store is prepared
     };
     struct ROW
     {
@@ -819,6 +824,10 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
          "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
          "fastest_slow is in memory they take its PLL delay chain settings from the timing store of timing model "
          "slow, which has no timing root node yet"},
+        {FASTEST_SLOW_UNPREPARED, "fastest_slow_unprepared",
+         "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
+         "fastest_slow is in memory they take its PLL delay chain settings from the timing store of timing model "
+         "slow, which is not in memory"},
         // Its PLL delay chain settings are the slow model's, which it cannot have.
         {FASTEST_SLOW_ALONE, "fastest_slow_alone",
          "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
@@ -1092,6 +1101,27 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                     db->create_tis_manager(0, model);
                 done = ombrel_e2e_annotate(design, fastest_slow, false, &error, -1, true);
                 EXPECT_EQ(error, "no atom calculator for the design");
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+            }
+            else if (row.kind == FASTEST_SLOW_UNPREPARED)
+            {
+                const dat_timing_models fastest_slow = static_cast<dat_timing_models>(2);
+                TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+                db->create_tis_manager(0, fastest_slow);
+                ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(fastest_slow));
+                const TIS_FACTORY factory(design.get_family());
+                try
+                {
+                    std::unique_ptr<TIS_ATOM_CALCULATOR> calc(factory.create_atom_calc(
+                        fastest_slow, DMGR_UTILITY::get_loaded_timing_model_enum(fastest_slow),
+                        design.get_atom_netlist()->get_chip_db_entry(), true));
+                    done = calc != nullptr;
+                }
+                catch (const MSG_FATAL_INTERNAL_ERROR&)
+                {
+                    done = false;
+                }
                 db->delete_tis_manager(static_cast<dat_timing_models>(5));
             }
             else if (row.kind == FASTEST_SLOW_ALONE)

@@ -4,9 +4,11 @@
 // Files.  Each (model, corner) pair has its own store file in the project folder, named from
 // the revision name; a list file "tis_db_list" records per pair whether a file exists and
 // whether it is valid.  Beside each store file, the file of the same name ending in ".design"
-// records the design the store was computed for (a digest of the part, the atoms, their placement
-// and connections, and the routing of the open revision's chip entry; the atoms' configuration
-// settings are not part of it), the store file it was saved with, and whether the store was
+// records the design the store was computed for (a digest of the part, the atoms, their names,
+// placement and connections, their inputs' usage, inversion, tie, flags and pad-to-core delay
+// chain, their outputs' usage and names, and the routing of the open revision's chip entry: what
+// a stored answer is keyed by or computed from; the atoms' configuration settings are not part
+// of it), the store file it was saved with, and whether the store was
 // saved as valid: the record vouches for those bytes alone, so a store saved before it was
 // marked valid is not read as valid whatever the list says (another process's list write that
 // came last, say).  A store vouches for the design its answers were computed or read for: each
@@ -48,8 +50,11 @@
 // an invalidation), the same file and not only the same bytes: a record changed or put in place
 // since is another process's save, whose entry stands, even when it wrote the same bytes.  A
 // save that stops before its store file changes (its first list write failed) writes no entry,
-// then or later; until its next list write reads the list, this process answers its store as
-// not valid on disk (is_tis_manager_valid_on_disk).
+// then or later; until its next list write, this process answers its store as not valid on disk
+// (is_tis_manager_valid_on_disk).  Otherwise a read, a load and is_tis_manager_valid_on_disk
+// decide on the list as it is on disk when they are called (another process may have saved,
+// removed or invalidated the pair since this one last read it), except for an entry this process
+// changed and has not written yet, which stands.
 //
 // Corners.  A corner that a caller passes must be a corner of the timing models
 // (dstr_is_valid_dev_timing_model_enum; 0, none, is not one): any other is refused with an error
@@ -83,16 +88,16 @@ public:
     TIS_DB_MANAGER& operator=(const TIS_DB_MANAGER&) { return *this; }
     virtual ~TIS_DB_MANAGER() = default;
 
-    // Without a store of the model in memory: false, and nothing read, when the list does not
-    // record the pair's file as valid (never saved, or saved before the store was marked valid,
+    // Without a store of the model in memory: false, and nothing read, when the list on disk
+    // does not record the pair's file as valid (never saved, or saved before the store was marked valid,
     // or invalidated since: an info message names a saved file that it does not read; an error
     // names it instead when the record beside it names another design than the open one, or when
     // a folder or FIFO is at its name);
     // otherwise load_tis_manager.  The second form takes the model's default corner.
     //
     // True does not mean that a store was read: load_tis_manager answers true also when the
-    // file is missing, truncated, damaged (an error message names it) or holds another pair's
-    // store, and then leaves no store in memory.  Test get_tis_manager(model) for null before
+    // file is missing or not recorded in the list, truncated, damaged, or holds another pair's
+    // store (an error message, 337010, names it and why), and then leaves no store in memory.  Test get_tis_manager(model) for null before
     // using the store:
     //     if (db->read_tis_manager(model, corner) && db->get_tis_manager(model) != nullptr) ...
     virtual bool read_tis_manager(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
@@ -118,8 +123,9 @@ public:
     virtual void delete_tis_manager_from_disk(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) = 0;
     virtual void delete_all_tis_managers_from_disk(dat_timing_models model) = 0;
     virtual bool get_timing_manager_file_time_stamp(std::int64_t& time_stamp, dat_timing_models model) = 0;
-    // What the list says of the pair's file (as this process last read or wrote the list), and
-    // false also where the record beside the store has a read refuse it or vouch for no design:
+    // What the list on disk says of the pair's file now (read afresh at each question; an entry
+    // this process changed and has not written yet stands for it, and a save that stopped at its
+    // first list write makes it false until the next list write, see The list), and false also where the record beside the store has a read refuse it or vouch for no design:
     // something other than a file at the store's name, no record or one that cannot be read, or
     // one that names another design than the open one.  It posts nothing, and reads the record
     // alone: the open design's digest is kept while the design does not change.  What only the store's bytes tell (a damaged store, one that is not its record's,

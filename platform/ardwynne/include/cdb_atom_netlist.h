@@ -48,8 +48,8 @@
 
 // The design change count of the process: every change of what places, names and connects the
 // atoms of an atom netlist (a netlist made or destroyed, an atom added or removed, an atom's
-// placement, physical implementation or names, a term made, connected, tied or given another
-// port) and every change of a routing netlist (ryelandor: made, destroyed, built, linked to atoms)
+// placement, physical implementation or names, a term made, connected, tied, named or given
+// another port, usage, inversion, flags or delay chain) and every change of a routing netlist (ryelandor: made, destroyed, built, linked to atoms)
 // raises it; it is never lowered.  What a reader derives from those (a digest of the design, say)
 // holds while the count is the one it read before deriving it.  Configuration settings, bits and
 // attributes do not count.
@@ -250,11 +250,11 @@ public:
     void set_vcc() { set_connect_state(VCC); }
     void set_gnd() { set_connect_state(GND); }
     void disconnect() { set_connect_state(DISCONNECT); }
-    void set_inverted(bool inverted) { m_inverted = inverted; }
-    void invert() { m_inverted = !m_inverted; }
+    void set_inverted(bool inverted);
+    void invert() { set_inverted(!m_inverted); }
     // An input carries at most one usage: setting one replaces the last.
     void set_usage(DB_INPUT_PORT_TYPE usage);
-    void clear_usages() { m_usage = DB_MAX_INPUT_PORT_TYPE; }
+    void clear_usages() { set_usage(DB_MAX_INPUT_PORT_TYPE); }
     // Another input of the same atom with the same port type and literal index is a broken
     // invariant.
     void set_port_type(DB_INPUT_PORT_TYPE port);
@@ -326,11 +326,7 @@ public:
     // Editing.  Appends `iterm` to the fan-outs; the input first leaves its source or tie.  An
     // input of an atom in another netlist is a broken invariant.
     void insert_fanout(CDB_ATOM_ITERM* iterm);
-    void set_instance_name(const HDB_INSTANCE_NAME& name)
-    {
-        m_name = name;
-        m_named = true;
-    }
+    void set_instance_name(const HDB_INSTANCE_NAME& name);
 
 private:
     friend class CDB_ATOM_NODE;

@@ -116,16 +116,25 @@ void CDB_ATOM_ITERM::set_global(unsigned global_type)
 {
     ARDWYNNE_ASSERT(global_type <= CDB_ATOM_ITERM_GLOBAL_CLOCK_MASK);
     m_flags = (m_flags & ~CDB_ATOM_ITERM_GLOBAL_CLOCK_MASK) | global_type;
+    cdb_count_design_change();
+}
+
+void CDB_ATOM_ITERM::set_inverted(bool inverted)
+{
+    m_inverted = inverted;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_ITERM::set_delay_chain_index(int chain_type, int index)
 {
     m_delay_chain_index[chain_type] = index;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_ITERM::set_connected_to_delay_chain(int chain_type, bool connected)
 {
     m_delay_chain_connected[chain_type] = connected;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_ITERM::initialize_clone(const CDB_ATOM_ITERM& source)
@@ -135,11 +144,19 @@ void CDB_ATOM_ITERM::initialize_clone(const CDB_ATOM_ITERM& source)
     m_inverted = source.m_inverted;
     m_delay_chain_index = source.m_delay_chain_index;
     m_delay_chain_connected = source.m_delay_chain_connected;
+    cdb_count_design_change();
 }
 
 const HDB_INSTANCE_NAME& CDB_ATOM_OTERM::get_instance_name() const
 {
     return m_named ? m_name : m_node->get_instance_name();
+}
+
+void CDB_ATOM_OTERM::set_instance_name(const HDB_INSTANCE_NAME& name)
+{
+    m_name = name;
+    m_named = true;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_OTERM::insert_fanout(CDB_ATOM_ITERM* iterm)

@@ -181,24 +181,28 @@ void CDB_ATOM_NETLIST_BUILDER::set_flags(CDB_ATOM_ITERM* iterm, unsigned flags)
 {
     ARDWYNNE_ASSERT(iterm != nullptr);
     iterm->m_flags = flags;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_usage(CDB_ATOM_ITERM* iterm, DB_INPUT_PORT_TYPE usage)
 {
     ARDWYNNE_ASSERT(iterm != nullptr && usage >= 0 && usage <= DB_MAX_INPUT_PORT_TYPE);
     iterm->m_usage = usage;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_inverted(CDB_ATOM_ITERM* iterm, bool inverted)
 {
     ARDWYNNE_ASSERT(iterm != nullptr);
     iterm->m_inverted = inverted;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_usage(CDB_ATOM_OTERM* oterm, DB_OUTPUT_PORT_TYPE usage)
 {
     ARDWYNNE_ASSERT(oterm != nullptr && usage >= 0 && usage <= DB_MAX_OUTPUT_PORT_TYPE);
     oterm->m_usage = usage;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_active_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool active_high)

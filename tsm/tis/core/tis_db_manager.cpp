@@ -44,6 +44,8 @@ const char* const TIS_DESIGN_SEGMENT = ".design";
 const char* const TIS_OTHER_DESIGN = "it was computed for another design or routing than the open one";
 // A route is followed back from an atom input through at most this many elements.
 constexpr int TIS_MAX_ROUTE_STEPS = 4096;
+// The delay chain type of the pad-to-core chains, which the delay engine reads from an input.
+constexpr int TIS_PAD_TO_CORE_DELAY_CHAIN = 8;
 // The largest files of each kind that are read; a larger one is refused, with an error naming
 // it, before it is read.  A design record is 119 bytes.  The list holds at most one entry per
 // model (4) and timing corner (the 120-odd of DEV_TIMING_MODEL_ENUM), 25 bytes each after a
@@ -353,10 +355,15 @@ bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]
         {
             const CDB_ATOM_ITERM* input = atom->get_input_term(i);
             const CDB_ATOM_OTERM* source = input->get_source();
+            // What the stored delays are keyed by (the usage) or computed from (the inversion, the
+            // tie, the flags, the pad-to-core delay chain), besides the connection.
             tis_digest_ints(md5, {input->get_port_type(), input->get_literal_index(),
                                   source != nullptr ? source->get_my_node()->get_id() : -1,
                                   source != nullptr ? source->get_port_type() : -1,
-                                  source != nullptr ? source->get_literal_index() : -1});
+                                  source != nullptr ? source->get_literal_index() : -1, input->get_any_usage_as(),
+                                  input->is_inverted(), input->is_vcc() ? 1 : input->is_gnd() ? 2 : 0,
+                                  input->get_flags(), input->get_delay_chain_index(TIS_PAD_TO_CORE_DELAY_CHAIN),
+                                  input->is_connected_to_delay_chain(TIS_PAD_TO_CORE_DELAY_CHAIN)});
             // The route into the input, back towards its driver.
             const CDB_RE_OBJECT* object = input->get_equivalent_re_iterm();
             for (int step = 0; object != nullptr && step < TIS_MAX_ROUTE_STEPS; ++step)
@@ -373,6 +380,17 @@ bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]
                     tis_digest_ints(md5, {from->get_global_id(), driver->get_port_type()});
             }
             tis_digest_ints(md5, {-2});
+        }
+        for (int i = 0; i < atom->get_output_count(); ++i)
+        {
+            const CDB_ATOM_OTERM* output = atom->get_output_term(i);
+            // An output's own name, when it was given one (else it is its atom's).
+            const std::string& output_name = output->get_string_hpath();
+            const bool named = &output->get_instance_name() != &atom->get_instance_name();
+            tis_digest_ints(md5, {-3, output->get_port_type(), output->get_literal_index(), output->get_any_usage_as(),
+                                  named ? static_cast<long long>(output_name.size()) : -1});
+            if (named)
+                md5.update(output_name);
         }
     }
     tis_digest_words(md5, digest);
@@ -564,6 +582,31 @@ void TIS_DB_MANAGER_IMPL::read_list_file()
     if (failure.reason.empty())
         return;
     tis_post_msg(tis_create_store_list_not_read_msg(failure.file, failure.reason));
+    m_list_read_failure = failure.file + '\n' + failure.reason;
+}
+
+void TIS_DB_MANAGER_IMPL::reread_entry(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool tell)
+{
+    const TIS_DB_MANAGER_PERSISTENT_INFO::KEY key(model, corner);
+    if (is_no_file_mode() || m_changed_entries.count(key) != 0 || m_save_stopped.count(key) != 0)
+        return;
+    TIS_ARCHIVE_FAILURE failure;
+    const std::unique_ptr<TIS_DB_MANAGER_PERSISTENT_INFO> on_disk(
+        tis_read_list(gen_generate_pdb_filename(m_rev_name, TIS_LIST_TYPE_NAME, ""), failure));
+    TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
+    const auto theirs = on_disk != nullptr ? on_disk->m_manager_map.find(key)
+                                           : decltype(on_disk->m_manager_map)::const_iterator();
+    const bool recorded = on_disk != nullptr && theirs != on_disk->m_manager_map.end();
+    entry.m_exists_on_disk = recorded && theirs->second.m_exists_on_disk;
+    entry.m_is_valid_on_disk = recorded && theirs->second.m_is_valid_on_disk;
+    const std::string cause = on_disk == nullptr ? failure.file + '\n' + failure.reason : std::string();
+    if (on_disk == nullptr && tell && !failure.reason.empty() && cause != m_list_read_failure)
+    {
+        tis_post_msg(tis_create_store_list_not_read_msg(failure.file, failure.reason));
+        m_list_read_failure = cause;
+    }
+    else if (on_disk != nullptr)
+        m_list_read_failure.clear();
 }
 
 TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD&
@@ -709,6 +752,7 @@ bool TIS_DB_MANAGER_IMPL::write_list_file(TIS_ARCHIVE_FAILURE* failure)
     {
         m_list_failure.clear();
         m_changed_entries.clear();
+        m_save_stopped.clear();
         return true;
     }
     tis_debug_printf("An error occurred while writing the database.\n");
@@ -911,8 +955,9 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
                          &store_digest));
     if (manager == nullptr)
     {
-        if (!failure.reason.empty())
-            tis_post_msg(tis_create_store_not_read_msg(failure.file, failure.reason));
+        tis_post_msg(tis_create_store_not_read_msg(
+            failure.reason.empty() ? message_file_name(get_tis_manager_type_name(model, corner)) : failure.file,
+            failure.reason.empty() ? std::string("there is no saved store of it") : failure.reason));
         return false;
     }
     TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
@@ -952,8 +997,7 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     }
     if (!entry.m_exists_on_disk)
     {
-        tis_debug_printf("TIS_DB_MANAGER: Discarding %s: the list of saved stores does not record it\n",
-                         archive.c_str());
+        tis_post_msg(tis_create_store_not_read_msg(store_file, "the list of saved stores does not record it"));
         delete manager;
         return false;
     }
@@ -998,6 +1042,9 @@ bool TIS_DB_MANAGER_IMPL::read_tis_manager(dat_timing_models model, DEV_TIMING_M
 {
     if (!tis_accept_pair(model, corner, "read_tis_manager"))
         return false;
+    // Decided on the list as it is on disk now: another process may have saved the pair since.
+    if (m_tis_manager[model] == nullptr)
+        reread_entry(model, corner, true);
     const TIS_DB_MANAGER_PERSISTENT_INFO::MANAGER_ENTRY_MAP_PAYLOAD& entry = m_persistent_info->entry(model, corner);
     if (m_tis_manager[model] == nullptr && !entry.m_is_valid_on_disk)
     {
@@ -1027,6 +1074,8 @@ bool TIS_DB_MANAGER_IMPL::load_pair(dat_timing_models model, DEV_TIMING_MODEL_EN
     if (current == nullptr)
     {
         tis_debug_printf("TIS_DB_MANAGER: Reading PDB file\n");
+        if (!valid_only)
+            reread_entry(model, corner, true);
         if (!read_from_disk(model, corner, valid_only))
         {
             tis_debug_printf("TIS_DB_MANAGER: TIS_MANAGER PDB File not found. Nothing read!!!\n");
@@ -1081,7 +1130,9 @@ bool TIS_DB_MANAGER_IMPL::load_pair(dat_timing_models model, DEV_TIMING_MODEL_EN
     }
     else
     {
-        const char* memory_text = dstr_get_debug_string(memory_corner);
+        // A store made but not prepared has no corner yet (0, which the translator refuses).
+        const char* memory_text =
+            tis_is_timing_corner(memory_corner) ? dstr_get_debug_string(memory_corner) : nullptr;
         const char* disk_text = dstr_get_user_string(corner);
         tis_debug_printf("TIS_DB_MANAGER: TIS_MANAGER in memory has corner %s\n",
                          memory_text != nullptr ? memory_text : "");
@@ -1163,6 +1214,7 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         }
         else
             m_changed_entries.erase(key);
+        m_save_stopped.insert(key);
         tis_debug_printf("TIS_DB_MANAGER: PDB write not attempted: the list of saved stores cannot be written\n");
         tis_post_store_not_saved(message_file_name(get_tis_manager_type_name(model, corner)), failure);
         return true;
@@ -1246,6 +1298,7 @@ bool TIS_DB_MANAGER_IMPL::is_tis_manager_valid_on_disk(dat_timing_models model, 
 {
     if (!tis_accept_pair(model, corner, "is_tis_manager_valid_on_disk"))
         return false;
+    reread_entry(model, corner, false);
     const auto& entry = m_persistent_info->entry(model, corner);
     if (!entry.m_is_valid_on_disk || !entry.m_exists_on_disk)
         return false;

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -208,6 +209,14 @@ private:
     std::unique_ptr<TIS_STORE_DESIGN_INFO> read_record(const std::string& archive, TIS_ARCHIVE_FAILURE& failure) const;
     // An error message names a list that is there but cannot be read.
     void read_list_file();
+    // The pair's entry becomes what the list on disk says of it now (another process may have
+    // saved, removed or invalidated the pair since this one last read the list), unless this
+    // process changed the entry and has not written it yet, or its save of the pair stopped at its
+    // first list write (m_save_stopped); a list not there or not readable
+    // records the pair as having no file.  Nothing is read in no-file mode.  With `tell`, an
+    // error message names a list that is there but cannot be read, unless the last read of the list
+    // failed the same way and said so.
+    void reread_entry(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool tell);
     void remove_store_file(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner);
     std::int64_t file_time_stamp(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner) const;
 
@@ -225,8 +234,13 @@ private:
     // record as this process left it; none for the entry that a save writes as not valid before
     // its store file changes, which that list write alone carries.
     std::map<TIS_DB_MANAGER_PERSISTENT_INFO::KEY, std::optional<TIS_RECORD_SEEN>> m_changed_entries;
+    // The pairs whose save stopped at its first list write, answered as not valid on disk (not
+    // read from the list) until this process next writes the list.
+    std::set<TIS_DB_MANAGER_PERSISTENT_INFO::KEY> m_save_stopped;
     // The file and reason of the last failed list write, empty after a write that succeeded.
     std::string m_list_failure;
+    // The file and cause of the last list read that failed and was told; empty after one that read.
+    std::string m_list_read_failure;
 };
 
 // Ends the single database now, as unload would (its list is written unless in no-file mode);

@@ -335,7 +335,14 @@ TIS_ATOM_CALCULATOR* TIS_FACTORY::internal_create_atom_calc(dat_timing_models mo
     *supported = true;
     // The store comes first, whatever the family: the caller must have created or saved it.
     TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance(nullptr);
+    const TIS_FAMILY_GROUP group = group_of(m_family);
+    const bool takes_slow_settings = create && (group == TIS_GROUP_A || group == TIS_GROUP_B);
     const TIS_MANAGER* held = db->get_tis_manager(model);
+    // Told before the store is loaded: a store made but not prepared has no corner, which the
+    // load would take for another corner's store.
+    if (takes_slow_settings && held != nullptr && !dstr_is_valid_dev_timing_model_enum(held->get_timing_corner()) &&
+        slow_store_needed_but_absent(db, model))
+        return nullptr;
     const DEV_TIMING_MODEL_ENUM held_corner = held != nullptr ? held->get_timing_corner() : corner;
     db->load_tis_manager(model, corner);
     TIS_MANAGER_IMPL* manager = db->get_tis_manager_impl(model);
@@ -353,8 +360,7 @@ TIS_ATOM_CALCULATOR* TIS_FACTORY::internal_create_atom_calc(dat_timing_models mo
     if (persistent_dtm_node == nullptr)
         TIS_INTERNAL_ERROR("persistent_dtm_node!=0");
 
-    const TIS_FAMILY_GROUP group = group_of(m_family);
-    if (create && (group == TIS_GROUP_A || group == TIS_GROUP_B) && slow_store_needed_but_absent(db, model))
+    if (takes_slow_settings && slow_store_needed_but_absent(db, model))
         return nullptr;
     // The calculator writes the store's cell delays for the design open now.
     if (create && group != TIS_GROUP_NONE)

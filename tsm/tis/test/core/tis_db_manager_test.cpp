@@ -209,6 +209,32 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
              b->get_input_term_by_type(in, 0)->set_port_type(static_cast<DB_INPUT_PORT_TYPE>(3)); }, true},
         {"input added", [](auto&, auto*, CDB_ATOM_NODE* b) { b->create_iterm_if_necessary(static_cast<DB_INPUT_PORT_TYPE>(5)); },
          false},
+        // What the stored delays of an input are keyed by or computed from.
+        {"input given another usage", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+             b->get_input_term_by_type(in, 0)->set_usage(static_cast<DB_INPUT_PORT_TYPE>(15)); }, false},
+        {"input's usages cleared", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->clear_usages(); },
+         false},
+        {"input's usage set by the builder", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+             CDB_TEST_NETLIST_BUILDER::set_usage(b->get_input_term_by_type(in, 0), static_cast<DB_INPUT_PORT_TYPE>(15)); },
+         false},
+        {"input inverted", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->invert(); }, false},
+        {"input inverted by the builder", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+             CDB_TEST_NETLIST_BUILDER::set_inverted(b->get_input_term_by_type(in, 0), true); }, false},
+        {"input's flags", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+             CDB_TEST_NETLIST_BUILDER::set_flags(b->get_input_term_by_type(in, 0), CDB_ATOM_ITERM_ROUTED); }, false},
+        {"input's global clock", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_global(2); },
+         false},
+        {"input on a pad-to-core delay chain", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+             b->get_input_term_by_type(in, 0)->set_connected_to_delay_chain(8, true); }, false},
+        {"input's delay chain index", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+             b->get_input_term_by_type(in, 0)->set_delay_chain_index(8, 1); }, false},
+        {"input tied the other way", [](auto&, auto*, CDB_ATOM_NODE* b) {
+             b->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(4), 0)->set_gnd(); }, false},
+        {"output renamed", [out](auto&, CDB_ATOM_NODE* a, auto*) {
+             a->get_output_term_by_type(out)->set_instance_name(HDB_INSTANCE_NAME("renamed_output")); }, false},
+        {"output's usage set by the builder", [out](auto&, CDB_ATOM_NODE* a, auto*) {
+             CDB_TEST_NETLIST_BUILDER::set_usage(a->get_output_term_by_type(out), static_cast<DB_OUTPUT_PORT_TYPE>(9)); },
+         false},
         {"atom added", [](CDB_TEST_NETLIST_BUILDER& n, auto*, auto*) { n.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "more"); }, false},
         {"atom removed", [](CDB_TEST_NETLIST_BUILDER& n, CDB_ATOM_NODE* a, auto*) { n.get_netlist()->delete_node(a); },
          false},
@@ -235,6 +261,7 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
         CDB_TEST_NETLIST_BUILDER::set_location(a, 1, static_cast<DEV_ELEMENT_ENUM>(1));
         CDB_TEST_NETLIST_BUILDER::set_location(b, 2, static_cast<DEV_ELEMENT_ENUM>(1));
         CDB_TEST_NETLIST_BUILDER::connect(a, out, b, in);
+        CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(b, static_cast<DB_INPUT_PORT_TYPE>(4)), true);
         CDB_RE_NETLIST_BUILDER routing;
         CDB_RE_OBJECT* from = routing.add_single_output(routing.add_node(100, CDB_RE_LOCAL_LINE_ENUM, a), out);
         routing.connect(from, routing.add_node(101, CDB_RE_LOCAL_LINE_ENUM, b, true), in, 0,
@@ -243,8 +270,22 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
         save_filled(SLOW, CORNER_A);
         ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
         ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        std::uint64_t kept[2] = {0, 0}, moved[2] = {0, 0};
+        ASSERT_TRUE(tis_open_design_digest(kept));
         row.change(netlist, a, b);
+        // The kept digest moves, and the store saved for the design as it was is refused.
+        ASSERT_TRUE(tis_open_design_digest(moved));
+        EXPECT_TRUE(kept[0] != moved[0] || kept[1] != moved[1]);
         EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        {
+            MSG_TEST_CAPTURE capture;
+            db().read_tis_manager(SLOW, CORNER_A);
+            EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
+            std::size_t refused = 0;
+            for (const MSG_TEST_RECORD& m : capture.messages())
+                refused += m.id == 337010 && m.text.find("computed for another design") != std::string::npos;
+            EXPECT_EQ(refused, 1u);
+        }
         if (row.undone)
         {
             a->set_location(1, static_cast<DEV_ELEMENT_ENUM>(1));
@@ -720,6 +761,70 @@ TEST_F(TisDbManagerTest, ListKeepsTheSavesOfAProcessThatEndedMeanwhile)
     }
 }
 
+// A process that runs long decides each read, load and question on the list as it is on disk
+// then: another process's later save (declared valid or not) is what it finds, whatever it
+// asked or read before; a load that finds nothing says so.
+TEST_F(TisDbManagerTest, LongRunningProcessSeesAnotherProcesssLaterSaves)
+{
+    enum SAVE
+    {
+        NONE,
+        NOT_DECLARED,
+        DECLARED
+    };
+    const struct ROW
+    {
+        const char* name;
+        SAVE before;  // what the other process saved before this one first asked
+        SAVE later;   // ... and what it saved after
+        bool load;    // this process loads (else reads)
+        bool read;    // a store is read
+        unsigned told;  // the id of the message the read or load posts (0: none)
+    } rows[] = {
+        {"no entry, then saved declared: read", NONE, DECLARED, false, true, 0},
+        {"no entry, then saved declared: load", NONE, DECLARED, true, true, 0},
+        {"not valid, then saved declared: read", NOT_DECLARED, DECLARED, false, true, 0},
+        {"valid, then saved not declared: read", DECLARED, NOT_DECLARED, false, false, 337008},
+        {"valid, then saved not declared: load", DECLARED, NOT_DECLARED, true, true, 0},
+        {"nothing saved: load", NONE, NONE, true, false, 337010},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        tis_release_db_manager_instance();
+        for (const auto& file : std::filesystem::directory_iterator(folder.path()))
+            std::filesystem::remove_all(file.path());
+        std::optional<TIS_DB_MANAGER_IMPL> other;
+        other.emplace("rev");
+        const auto save = [&](SAVE kind) {
+            if (kind == NONE)
+                return;
+            other->create_tis_manager(1, SLOW);
+            fill(other->get_tis_manager(SLOW), CORNER_A);
+            if (kind == DECLARED)
+                other->set_valid_in_memory(SLOW, CORNER_A);
+            other->write_tis_manager(SLOW);
+            other->delete_tis_manager(SLOW);
+        };
+        save(row.before);
+        EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A), row.before == DECLARED);
+        db().read_tis_manager(SLOW, CORNER_A);
+        db().delete_tis_manager(SLOW);
+        save(row.later);
+        EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A), row.later == DECLARED);
+        MSG_TEST_CAPTURE capture;
+        const bool answered = row.load ? db().load_tis_manager(SLOW, CORNER_A) : db().read_tis_manager(SLOW, CORNER_A);
+        EXPECT_EQ(answered, row.load || row.read);
+        EXPECT_EQ(db().get_tis_manager(SLOW) != nullptr, row.read);
+        std::vector<unsigned> told;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            if (m.kind != MSG_TEST_DEBUG)
+                told.push_back(m.id);
+        EXPECT_EQ(told, row.told != 0 ? std::vector<unsigned>{row.told} : std::vector<unsigned>{});
+        other.reset();
+    }
+}
+
 // A save in one process while another holds the list's lock: it says that it waits, waits, and
 // then writes its entry into the list that the other process wrote meanwhile.
 TEST_F(TisDbManagerTest, SaveBehindAnotherProcesssListLockSaysItWaitsAndKeepsThatList)
@@ -930,11 +1035,13 @@ TEST_F(TisDbManagerTest, BadStoreFilesReadAsNothing)
     EXPECT_TRUE(db().load_tis_manager(SLOW, CORNER_B));
     EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
 
-    // A good file that the list does not record.
-    db().get_persistent_info()->entry(SLOW, CORNER_A).m_exists_on_disk = false;
+    // A good file that the list on disk does not record.
+    const std::string list = gen_generate_pdb_filename("rev", "tis_db_list", "");
+    const std::string listed = test_read_file<std::string>(list);
+    std::filesystem::remove(list);
     db().load_tis_manager(SLOW, CORNER_A);
     EXPECT_EQ(db().get_tis_manager(SLOW), nullptr);
-    db().get_persistent_info()->entry(SLOW, CORNER_A).m_exists_on_disk = true;
+    std::ofstream(list, std::ios::binary) << listed;
 
     for (std::size_t cut : {std::size_t(0), good.size() / 3, good.size() - 1})
     {
@@ -1007,12 +1114,14 @@ TEST_F(TisDbManagerTest, RevisionNameLeavingTheFolderNamesNoFile)
     base.load_tis_manager(SLOW, CORNER_A);
     EXPECT_EQ(base.get_tis_manager(SLOW), nullptr);
     tis_release_db_manager_instance();
-    // One error, naming the store by its revision and type names.
+    // One error of the save and one of the load that found nothing, naming the store by its
+    // revision and type names.
     std::vector<std::string> errors;
     for (const MSG_TEST_RECORD& m : capture.messages())
         if (m.kind == MSG_TEST_ERROR)
             errors.push_back(m.text);
-    ASSERT_EQ(errors.size(), 1u);
+    ASSERT_EQ(errors.size(), 2u);
+    EXPECT_EQ(errors[1], "Timing store ../escape.tiscmp.slow_nominal is not read: there is no saved store of it");
     EXPECT_EQ(errors[0].find("Timing store ../escape.tiscmp.slow_nominal is not saved: ../escape.tis_db_list cannot be "
                              "used: "),
               0u)
