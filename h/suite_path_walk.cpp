@@ -730,6 +730,21 @@ int open_sub_folder(int folder, const std::string& name, struct stat& opened)
     return sub;
 }
 
+// The entry `name` of the open folder `folder` (shown as `path`), not followed if a link, looked at
+// for a clearing: 0 with `st` filled, ENOENT when it is gone, else the errno with *refused saying
+// why (the superuser's rule for what lies there included).
+int look_at_entry(int folder, const std::string& name, const std::string& path, struct stat& st, std::string* refused)
+{
+    if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    {
+        const int error = errno;
+        return error == ENOENT ? ENOENT : refuse(refused, error, path + " cannot be looked at: " + std::strerror(error));
+    }
+    if (std::string why = suite_path_walk_entry(folder, st, path); !why.empty())
+        return refuse(refused, EACCES, why);
+    return 0;
+}
+
 // The first look of a clearing: the whole tree below `folder`, through descriptors and without
 // following a link, with every check the removal makes (the superuser's rule for each entry and
 // each sub-folder, the depth, a folder that holds entries and may not be written).  0, or the
@@ -756,15 +771,12 @@ int look_at_folder(int folder, bool force, const std::string& shown, std::string
     {
         const std::string path = in_folder(shown, name);
         struct stat st;
-        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        if (const int error = look_at_entry(folder, name, path, st, refused); error != 0)
         {
-            if (errno == ENOENT)
+            if (error == ENOENT)
                 continue;  // gone meanwhile
-            const int error = errno;
-            return refuse(refused, error, path + " cannot be looked at: " + std::strerror(error));
+            return error;
         }
-        if (std::string why = suite_path_walk_entry(folder, st, path); !why.empty())
-            return refuse(refused, EACCES, why);
         if (sticky_refuses(folder, st))
             return refuse(refused, EPERM,
                           path + " belongs to " + suite_user_name(st.st_uid) +
@@ -810,16 +822,13 @@ int clear_folder(int folder, bool force, const std::string& shown, std::string* 
     {
         const std::string path = in_folder(shown, name);
         struct stat st;
-        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        {
-            if (errno == ENOENT)
-                continue;  // gone meanwhile
-            const int error = errno;
-            return refuse(refused, error, path + " cannot be looked at: " + std::strerror(error));
-        }
         // What changed since the first look is checked again as it is removed.
-        if (std::string why = suite_path_walk_entry(folder, st, path); !why.empty())
-            return refuse(refused, EACCES, why);
+        if (const int error = look_at_entry(folder, name, path, st, refused); error != 0)
+        {
+            if (error == ENOENT)
+                continue;  // gone meanwhile
+            return error;
+        }
         const bool is_folder = S_ISDIR(st.st_mode);
         int error = 0;
         if (is_folder)
