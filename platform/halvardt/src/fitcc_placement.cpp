@@ -509,13 +509,15 @@ private:
                 demand.by_level[level].emplace_back(at->second, count);
             }
         }
-        for (const auto& [lab_element, entry] : demand.entry_of) {
+        for (const auto& lab_entry : demand.entry_of) {
+            const auto& lab_element = lab_entry.first;
+            const auto entry = static_cast<std::size_t>(lab_entry.second);
             const int x = static_cast<int>(static_cast<std::uint32_t>(lab_element.first >> 32));
             const int y = static_cast<int>(static_cast<std::uint32_t>(lab_element.first));
             const int anchor = column_anchor(x, y);
             for_each_in_column(anchor, [&](int index) {
                 if (is_free(index) && lab_element_of(index).second == lab_element.second)
-                    ++demand.free[static_cast<std::size_t>(entry)];
+                    ++demand.free[entry];
             });
         }
         demand.over = 0;
@@ -968,8 +970,9 @@ private:
         counted_atoms(sites, counted, nullptr);
         for (const auto& [key, atom] : counted) {
             std::vector<std::pair<FITCC_LAB_ATOM, int>>& held = m_lab[key];
+            const int atom_id = atom.atom_id;
             held.erase(std::remove_if(held.begin(), held.end(),
-                                      [&](const auto& entry) { return entry.second == unit && entry.first.atom_id == atom.atom_id; }),
+                                      [&](const auto& entry) { return entry.second == unit && entry.first.atom_id == atom_id; }),
                        held.end());
         }
     }
