@@ -12,8 +12,9 @@ checked.  h/'s file-system objects (HOME below) are the one place these calls ar
   file_system_imports.py --check <objects list> <source dir> <library folder>
       fails on an import of a name in FORBIDDEN by an object outside HOME that is not an
       exception; also when the list misses a library the build holds, or an object is missing.
-  file_system_imports.py --rows <source dir> <fixture object>...
-      the check's own table: each fixture object (tools/file_system_imports/*.cpp) is flagged
+  file_system_imports.py --rows <source dir> <compiler> [flag...]
+      the check's own table: each fixture (tools/file_system_imports/*.cpp), compiled into a
+      temporary folder that goes with the run, is flagged
       with a name its first line expects ("// flagged: a | b"), or with none ("// flagged:
       nothing").
 
@@ -32,6 +33,7 @@ Not seen through imports, and so kept otherwise:
 import os
 import re
 import shutil
+import tempfile
 import subprocess
 import sys
 
@@ -253,6 +255,25 @@ def rows(source_dir, objects):
     return 1 if failures else 0
 
 
+def rows_compiled(source_dir, compiler, flags):
+    """The rows, each fixture compiled here into a private temporary folder that goes with the run:
+    no object that opens by name is left in the build tree for the check itself to find."""
+    fixtures = os.path.join(source_dir, "tools", "file_system_imports")
+    sources = sorted(name for name in os.listdir(fixtures) if name.endswith(".cpp"))
+    with tempfile.TemporaryDirectory(prefix="file_system_imports_") as scratch:
+        objects = []
+        for name in sources:
+            obj = os.path.join(scratch, name + ".o")
+            command = [compiler, "-std=c++20", "-O2", "-fPIC", "-I", os.path.join(source_dir, "h"), *flags,
+                       "-c", os.path.join(fixtures, name), "-o", obj]
+            done = subprocess.run(command, capture_output=True, text=True)
+            if done.returncode != 0:
+                print(f"FAIL {name}: does not compile\n{done.stderr}")
+                return 1
+            objects.append(obj)
+        return rows(source_dir, objects)
+
+
 def main(argv):
     for tool in ("nm", "c++filt"):
         if shutil.which(tool) is None:
@@ -260,9 +281,8 @@ def main(argv):
             return 77
     if len(argv) == 5 and argv[1] == "--check":
         return check(argv[2], argv[3], argv[4])
-    if len(argv) >= 3 and argv[1] == "--rows":
-        # The objects come as one list (CMake's, separated by ";").
-        return rows(argv[2], [os.path.normpath(obj) for arg in argv[3:] for obj in arg.split(";") if obj])
+    if len(argv) >= 4 and argv[1] == "--rows":
+        return rows_compiled(argv[2], argv[3], argv[4:])
     print(__doc__)
     return 2
 
