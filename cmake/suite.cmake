@@ -2,7 +2,7 @@
 
 # ThreadSanitizer copies of libraries and their race tests (suite_library TSAN, suite_tsan_test)
 # are built with GCC when no sanitizer is configured for the whole build.
-if(NOT SANITIZE_THREAD AND NOT FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
+if(NOT SANITIZE_THREAD AND NOT SANITIZE_ADDRESS AND NOT FUZZ AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU"
    AND NOT CMAKE_CXX_FLAGS MATCHES "-fsanitize")
   set(SUITE_TSAN_COPIES ON)
 else()
