@@ -927,6 +927,25 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
     return in_a_child(true, run, out);
 }
 
+// What another user (nobody) meets opening `path` to read it: 0, or the errno; -1 when this
+// process cannot be another user.
+int open_as_another_user(const std::string& path)
+{
+    RUN tried;
+    tried.result = -1;
+    as_another_user(
+        [&] {
+            RUN opened;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            opened.result = fd < 0 ? errno : 0;
+            if (fd >= 0)
+                ::close(fd);
+            return opened;
+        },
+        tried);
+    return tried.result;
+}
+
 // Two members of one group (no other group of theirs), who share boards in a group folder.
 constexpr gid_t k_group = 61000;
 constexpr uid_t k_member_a = 61001;
@@ -1510,18 +1529,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          const RUN again = program(c.with({"--erase-all", "--program", c.image.srec}, own + "/b.board"));
          ASSERT_EQ(again.result, 0) << again.messages;
          EXPECT_EQ(mode(lock), 0600u);
-         RUN other;
-         ASSERT_TRUE(as_another_user(
-             [&] {
-                 RUN tried;
-                 const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-                 tried.result = fd < 0 ? errno : 0;
-                 if (fd >= 0)
-                     ::close(fd);
-                 return tried;
-             },
-             other));
-         EXPECT_EQ(other.result, EACCES) << "another user may open the superuser's lock file to hold it";
+         EXPECT_EQ(open_as_another_user(lock), EACCES) << "another user may open the superuser's lock file to hold it";
          // A group's folder: the contents and the lock left by another member, both open to the group.
          const std::string team = c.folder + "/team";
          fs::create_directories(team);
@@ -1677,18 +1685,8 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
                      run, user, user, 002));
                  EXPECT_EQ(run.result, 0) << run.messages;
              }
-             RUN third;
-             ASSERT_TRUE(as_another_user(
-                 [&] {
-                     RUN tried;
-                     const int fd = ::open((shared + "/b.contents.lock").c_str(), O_RDONLY | O_CLOEXEC);
-                     tried.result = fd < 0 ? errno : 0;
-                     if (fd >= 0)
-                         ::close(fd);
-                     return tried;
-                 },
-                 third));
-             EXPECT_EQ(third.result, EACCES) << "a user who may not replace the contents may open their lock";
+             EXPECT_EQ(open_as_another_user(shared + "/b.contents.lock"), EACCES)
+                 << "a user who may not replace the contents may open their lock";
          }
      }},
     {"no_file_beside_the_contents_removed",
