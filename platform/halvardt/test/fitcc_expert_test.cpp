@@ -1308,7 +1308,7 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.by_reference) {
-            EXPECT_EQ(FITCC_REF_RULES(c.problem).some_layout_holds(), c.fits);
+            EXPECT_EQ(FITCC_REF_RULES(c.problem).decide(), c.fits ? FITCC_REF_LAYOUT : FITCC_REF_NO_LAYOUT);
         }
         const FITCC_REF_RUN run = fitcc_ref_fit(c.problem);
         ASSERT_TRUE(run.installed);
@@ -1343,10 +1343,13 @@ TEST(FitccPlacement, RandomSetsFitExactlyWhenTheReferenceFindsALayout)
         const FITCC_REF_PROBLEM problem =
             fitcc_ref_draw_problem([&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }, seed % 5 == 0);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const bool some_layout = FITCC_REF_RULES(problem).some_layout_holds();
+        const FITCC_REF_VERDICT verdict = FITCC_REF_RULES(problem).decide();
+        const bool some_layout = verdict == FITCC_REF_LAYOUT;
         const FITCC_REF_RUN run = fitcc_ref_fit(problem);
         ASSERT_TRUE(run.installed);
-        EXPECT_EQ(run.fits, some_layout) << ::testing::PrintToString(run.errors);
+        if (verdict != FITCC_REF_UNKNOWN) {  // undecided within the reference's bound: no verdict
+            EXPECT_EQ(run.fits, some_layout) << ::testing::PrintToString(run.errors);
+        }
         if (run.fits) {
             EXPECT_EQ(run.fault, "");
         } else {
