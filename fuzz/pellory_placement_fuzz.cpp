@@ -29,9 +29,9 @@
 namespace
 {
 
-[[noreturn]] void fail(const char* what, const FITCC_REF_FAMILY_FIT& run)
+[[noreturn]] void fail(const char* what, const FITCC_REF_PROBLEM& problem, const FITCC_REF_FAMILY_FIT& run)
 {
-    std::fprintf(stderr, "%s%s%s\n", what, run.fault.empty() ? "" : ": ", run.fault.c_str());
+    std::fprintf(stderr, "%s\n%s%s%s\n", fitcc_ref_describe(problem).c_str(), what, run.fault.empty() ? "" : ": ", run.fault.c_str());
     for (const std::string& text : run.errors)
         std::fprintf(stderr, "  %s\n", text.c_str());
     __builtin_trap();
@@ -51,17 +51,17 @@ void pellory_placement_fuzz_run(const std::uint8_t* data, std::size_t size)
     }
     for (const FITCC_REF_FAMILY_FIT& run : runs) {
         if (run.internal_error)
-            fail("an internal error", run);
+            fail("an internal error", problem, run);
         if (verdict != FITCC_REF_UNKNOWN && run.fits != (verdict == FITCC_REF_LAYOUT))
-            fail(run.fits ? "the fit succeeded, the reference proves no layout" : "the fit failed, the reference finds a layout", run);
+            fail(run.fits ? "the fit succeeded, the reference proves no layout" : "the fit failed, the reference finds a layout", problem, run);
         if (run.fits && !run.fault.empty())
-            fail("the fit is not legal", run);
+            fail("the fit is not legal", problem, run);
         if (!run.fits && !fitcc_ref_names_a_unit(run, problem))
-            fail("a refusal that names no unit", run);
+            fail("a refusal that names no unit", problem, run);
         if (!run.fits && verdict != FITCC_REF_UNKNOWN && fitcc_ref_abandoned(run))
-            fail("a set the reference decides was abandoned", run);
+            fail("a set the reference decides was abandoned", problem, run);
         if (run.fits != runs.front().fits)
-            fail("the refit answers otherwise", run);
+            fail("the refit answers otherwise", problem, run);
     }
 }
 

@@ -747,6 +747,82 @@ struct FITCC_REF_WORLD
     bool installed = false;
     std::string error;
 };
+// A binding location drawn from `next` on a grid of `columns` by `rows` LABs whose sub-locations
+// go up to `top_z`: an exact location, a LAB, a region of a LAB or two one above the other, or a
+// row of LABs.
+inline FMAIN_LOCKED_CONSTRAINT fitcc_ref_draw_location(const std::function<int(int)>& next, int columns, int rows, int top_z)
+{
+    const int x = 1 + next(columns);
+    const int y = 1 + next(rows);
+    switch (next(4)) {
+    case 0: return FMAIN_LOCKED_CONSTRAINT(x, y, next(top_z));
+    case 1: return FMAIN_LOCKED_CONSTRAINT(x, y);
+    case 2: return FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, std::min(rows, y + next(2)));
+    default: return FMAIN_LOCKED_CONSTRAINT::make_region(1, y, columns, y);
+    }
+}
+
+// The builder's location of a member: a site of its kind, or its LAB (a user location that names
+// no site of the member's kind refuses the fit before the placement, also where it only ranks a
+// unit's places).
+inline FMAIN_LOCKED_CONSTRAINT fitcc_ref_draw_builder_location(const std::function<int(int)>& next, const FITCC_REF_PROBLEM& problem,
+                                                               bool reg)
+{
+    const FITCC_REF_LAB& lab = problem.labs[static_cast<std::size_t>(next(static_cast<int>(problem.labs.size())))];
+    const int k = lab.elements[static_cast<std::size_t>(next(static_cast<int>(lab.elements.size())))];
+    return next(2) == 0 ? FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y, 2 * k + (reg ? 1 : 0)) : FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y);
+}
+
+// Up to two locations of the unit's members: another source's, the builder's or a binding one.
+inline void fitcc_ref_draw_unit_locations(const std::function<int(int)>& next, const FITCC_REF_PROBLEM& problem, FITCC_REF_UNIT& unit,
+                                          int columns, int rows, int top_z)
+{
+    for (int tries = next(3); tries > 0; --tries) {
+        const int member = next(unit.members());
+        if (!unit.has_member(member))
+            continue;
+        switch (next(3)) {
+        case 0: unit.preferred.insert_or_assign(member, fitcc_ref_draw_location(next, columns, rows, top_z)); break;
+        case 1: unit.builder.insert_or_assign(member, fitcc_ref_draw_builder_location(next, problem, unit.member_is_register(member))); break;
+        default: unit.binding.insert_or_assign(member, fitcc_ref_draw_location(next, columns, rows, top_z)); break;
+        }
+    }
+}
+
+// The problem as a text: the LABs, then one line a unit (kind, size, signals, locations).
+inline std::string fitcc_ref_describe(const FITCC_REF_PROBLEM& problem)
+{
+    std::string text = std::to_string(problem.clocks) + " clocks, " + std::to_string(problem.controls) + " control pins; LABs";
+    for (const FITCC_REF_LAB& lab : problem.labs) {
+        text += " X" + std::to_string(lab.x) + "_Y" + std::to_string(lab.y) + " {";
+        for (std::size_t i = 0; i < lab.elements.size(); ++i)
+            text += (i == 0 ? "" : ",") + std::to_string(lab.elements[i]);
+        text += "}" + (lab.register_element == FITCC_REF_REGISTER_ELEMENT ? std::string() : " registers on " + std::to_string(lab.register_element));
+    }
+    static const char* const kinds[] = {"pair", "chain", "lut", "reg", "group"};
+    const auto signals = [](const FITCC_REF_SIGNALS& s) {
+        return " clk " + std::to_string(s.clock) + " ena " + std::to_string(s.enable) + " aclr " + std::to_string(s.aclr) + " sclr " +
+               std::to_string(s.sclr) + " sload " + std::to_string(s.sload);
+    };
+    for (std::size_t u = 0; u < problem.units.size(); ++u) {
+        const FITCC_REF_UNIT& unit = problem.units[u];
+        text += "\nu" + std::to_string(u) + " " + kinds[unit.kind] + " " + std::to_string(unit.size);
+        if (unit.kind == FITCC_REF_CHAIN && unit.unregistered != 0)
+            text += " unregistered " + std::to_string(unit.unregistered);
+        text += signals(unit.signals_of(-1));
+        for (const auto& [member, own] : unit.member_signals)
+            text += "; member " + std::to_string(member) + signals(own);
+        const auto locations = [&](const char* what, const std::map<int, FMAIN_LOCKED_CONSTRAINT>& all) {
+            for (const auto& [member, locked] : all)
+                text += std::string("; ") + what + " " + std::to_string(member) + " " + locked.get_descriptive_string();
+        };
+        locations("binding", unit.binding);
+        locations("builder", unit.builder);
+        locations("preferred", unit.preferred);
+    }
+    return text;
+}
+
 // A problem drawn from `next(n)` (a number 0 .. n - 1): one or two columns of one to three LABs,
 // whole or with gaps, of up to four logic elements and up to six units of every kind; or, `full`,
 // one column of one or two whole LABs of sixteen logic elements and up to four units; on up to
@@ -771,24 +847,6 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_problem(const std::function<int(int)>& n
     problem.clocks = next(4);
     const int units = 1 + next(max_units);
     const int top_z = 2 * (gapped ? std::min(FITCC_REF_LE_MAX, elements + 2) : elements);
-    const auto location = [&]() {
-        const int x = 1 + next(columns);
-        const int y = 1 + next(rows);
-        switch (next(4)) {
-        case 0: return FMAIN_LOCKED_CONSTRAINT(x, y, next(top_z));
-        case 1: return FMAIN_LOCKED_CONSTRAINT(x, y);
-        case 2: return FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, std::min(rows, y + next(2)));
-        default: return FMAIN_LOCKED_CONSTRAINT::make_region(1, y, columns, y);
-        }
-    };
-    // The builder's location of a member: a site of its kind, or its LAB (a user location that
-    // names no site of the member's kind refuses the fit before the placement, also where it
-    // only ranks a unit's places).
-    const auto builder_location = [&](bool reg) {
-        const FITCC_REF_LAB& lab = problem.labs[static_cast<std::size_t>(next(static_cast<int>(problem.labs.size())))];
-        const int k = lab.elements[static_cast<std::size_t>(next(static_cast<int>(lab.elements.size())))];
-        return next(2) == 0 ? FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y, 2 * k + (reg ? 1 : 0)) : FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y);
-    };
     for (int u = 0; u < units; ++u) {
         FITCC_REF_UNIT unit;
         const int kind = next(8);
@@ -796,14 +854,7 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_problem(const std::function<int(int)>& n
         unit.size = unit.kind == FITCC_REF_CHAIN ? 2 + next(elements + 1) : unit.kind == FITCC_REF_GROUP ? 2 : 1;
         if (problem.clocks > 0 && unit.kind != FITCC_REF_LUT && next(2) == 0)
             unit.clock = next(problem.clocks);
-        for (int tries = next(3); tries > 0; --tries) {
-            const int member = next(unit.members());
-            switch (next(3)) {
-            case 0: unit.preferred.insert_or_assign(member, location()); break;
-            case 1: unit.builder.insert_or_assign(member, builder_location(unit.member_is_register(member))); break;
-            default: unit.binding.insert_or_assign(member, location()); break;
-            }
-        }
+        fitcc_ref_draw_unit_locations(next, problem, unit, columns, rows, top_z);
         problem.units.push_back(unit);
     }
     return problem;
@@ -842,23 +893,6 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_family_problem(const std::function<int(i
     problem.controls = next(4);
     const int units = 1 + next(10);
     const int top_z = 2 * span;
-    const auto location = [&]() {
-        const int x = 1 + next(columns);
-        const int y = 1 + next(rows);
-        switch (next(4)) {
-        case 0: return FMAIN_LOCKED_CONSTRAINT(x, y, next(top_z));
-        case 1: return FMAIN_LOCKED_CONSTRAINT(x, y);
-        case 2: return FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, std::min(rows, y + next(2)));
-        default: return FMAIN_LOCKED_CONSTRAINT::make_region(1, y, columns, y);
-        }
-    };
-    // The builder's location of a member: a site of its kind, or its LAB (a user location that
-    // names no site of the member's kind refuses the fit before the placement).
-    const auto builder_location = [&](bool reg) {
-        const FITCC_REF_LAB& lab = problem.labs[static_cast<std::size_t>(next(static_cast<int>(problem.labs.size())))];
-        const int k = lab.elements[static_cast<std::size_t>(next(static_cast<int>(lab.elements.size())))];
-        return next(2) == 0 ? FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y, 2 * k + (reg ? 1 : 0)) : FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y);
-    };
     const auto control = [&]() { return problem.controls > 0 && next(3) == 0 ? next(problem.controls) : -1; };
     const auto signals = [&](FITCC_REF_SIGNALS& s) {
         s.enable = control();
@@ -891,16 +925,7 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_family_problem(const std::function<int(i
                 }
             }
         }
-        for (int tries = next(3); tries > 0; --tries) {
-            const int member = next(unit.members());
-            if (!unit.has_member(member))
-                continue;
-            switch (next(3)) {
-            case 0: unit.preferred.insert_or_assign(member, location()); break;
-            case 1: unit.builder.insert_or_assign(member, builder_location(unit.member_is_register(member))); break;
-            default: unit.binding.insert_or_assign(member, location()); break;
-            }
-        }
+        fitcc_ref_draw_unit_locations(next, problem, unit, columns, rows, top_z);
         problem.units.push_back(unit);
     }
     return problem;

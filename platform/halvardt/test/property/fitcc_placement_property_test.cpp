@@ -40,6 +40,7 @@ std::string describe(const FITCC_REF_FAMILY_FIT& run)
 void check_fits_of(const std::vector<int>& choices, int family, bool other_register_sites = false)
 {
     const FITCC_REF_PROBLEM problem = fitcc_ref_problem_of(choices, other_register_sites);
+    RC_LOG() << fitcc_ref_describe(problem) << "\n";
     const FITCC_REF_VERDICT verdict = FITCC_REF_RULES(problem).decide();
     RC_CLASSIFY(verdict == FITCC_REF_LAYOUT, "a layout");
     RC_CLASSIFY(verdict == FITCC_REF_NO_LAYOUT, "no layout");
@@ -59,6 +60,112 @@ void check_fits_of(const std::vector<int>& choices, int family, bool other_regis
             RC_ASSERT(!fitcc_ref_abandoned(run));
         }
         RC_ASSERT(run.fits == runs.front().fits);
+    }
+}
+
+// One LAB column (x 1, from `top` down to Y 1) of `elements` logic elements each.
+std::vector<FITCC_REF_LAB> column(int top, int elements)
+{
+    std::vector<FITCC_REF_LAB> labs;
+    for (int y = top; y >= 1; --y) {
+        labs.push_back({1, y, {}});
+        for (int k = 0; k < elements; ++k)
+            labs.back().elements.push_back(k);
+    }
+    return labs;
+}
+
+FITCC_REF_UNIT unit_of(FITCC_REF_KIND kind, int size, FITCC_REF_SIGNALS signals = {})
+{
+    FITCC_REF_UNIT unit;
+    unit.kind = kind;
+    unit.size = size;
+    unit.clock = signals.clock;
+    unit.control = signals;
+    return unit;
+}
+
+// The reference itself, on sets whose answer the family's rules give: the chain layout (Z + 2,
+// after Z 30 the LAB below at Z 0, no layout over a gap or past a short LAB), every LAB-wide limit
+// (a register without clock but with an enable counting the GND clock), groups in one LAB; and
+// larger sets stay within its bound, answering right or not at all.
+TEST(FitccPlacementReference, DecidesByTheFamilysRules)
+{
+    struct CASE
+    {
+        const char* name;
+        FITCC_REF_PROBLEM problem;
+        FITCC_REF_VERDICT verdict;
+        bool or_unknown = false;
+    };
+    std::vector<CASE> cases;
+    const auto registers = [](std::vector<FITCC_REF_SIGNALS> signals, int labs, int clocks, int controls) {
+        FITCC_REF_PROBLEM problem{column(labs, 16), clocks, {}, controls};
+        for (const FITCC_REF_SIGNALS& s : signals)
+            problem.units.push_back(unit_of(FITCC_REF_REG, 1, s));
+        return problem;
+    };
+    cases.push_back({"a 17-cell chain over two LABs", {column(2, 16), 0, {unit_of(FITCC_REF_CHAIN, 17)}}, FITCC_REF_LAYOUT});
+    cases.push_back({"a 17-cell chain in one LAB", {column(1, 16), 0, {unit_of(FITCC_REF_CHAIN, 17)}}, FITCC_REF_NO_LAYOUT});
+    cases.push_back({"a 3-cell chain over LABs of two elements", {column(2, 2), 0, {unit_of(FITCC_REF_CHAIN, 3)}}, FITCC_REF_NO_LAYOUT});
+    cases.push_back({"a 3-cell chain over a gap", {{{1, 1, {0, 1, 3, 4}}}, 0, {unit_of(FITCC_REF_CHAIN, 3)}}, FITCC_REF_NO_LAYOUT});
+    cases.push_back({"a 2-cell chain beside a gap", {{{1, 1, {0, 1, 3, 4}}}, 0, {unit_of(FITCC_REF_CHAIN, 2)}}, FITCC_REF_LAYOUT});
+    cases.push_back({"three clocks in one LAB", registers({{0}, {1}, {2}}, 1, 3, 0), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"three clocks in two LABs", registers({{0}, {1}, {2}}, 2, 3, 0), FITCC_REF_LAYOUT});
+    cases.push_back({"one clock, three enables", registers({{0, 0}, {0, 1}, {0, 2}}, 1, 1, 3), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"one clock, two enables", registers({{0, 0}, {0, 1}, {0, 1}}, 1, 1, 3), FITCC_REF_LAYOUT});
+    cases.push_back({"an enable without a clock is a third clock", registers({{0}, {1}, {-1, 0}}, 1, 2, 1), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"no clock and no enable add nothing", registers({{0}, {1}, {-1, -1, 0}}, 1, 2, 1), FITCC_REF_LAYOUT});
+    cases.push_back({"three clears", registers({{-1, -1, 0}, {-1, -1, 1}, {-1, -1, 2}}, 1, 0, 3), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"two clears", registers({{-1, -1, 0}, {-1, -1, 1}, {-1, -1, 1}}, 1, 0, 3), FITCC_REF_LAYOUT});
+    cases.push_back({"two synchronous clears", registers({{-1, -1, -1, 0}, {-1, -1, -1, 1}}, 1, 0, 2), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"a clear and a load", registers({{-1, -1, -1, 0}, {-1, -1, -1, -1, 0}}, 1, 0, 1), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"one clear/load pair", registers({{-1, -1, -1, 0, 1}, {-1, -1, -1, 0, 1}}, 1, 0, 2), FITCC_REF_LAYOUT});
+    {
+        FITCC_REF_PROBLEM problem{column(2, 2), 0, {unit_of(FITCC_REF_GROUP, 3)}};
+        cases.push_back({"a group of three in LABs of two registers", problem, FITCC_REF_NO_LAYOUT});
+        problem = {column(1, 16), 0, {unit_of(FITCC_REF_GROUP, 2, {-1, -1, -1, 0})}, 2};
+        problem.units[0].member_signals[1] = {-1, -1, -1, 1};
+        cases.push_back({"a group on two synchronous clears", problem, FITCC_REF_NO_LAYOUT});
+        problem = {column(1, 1), 0, {unit_of(FITCC_REF_GROUP, 1), unit_of(FITCC_REF_PAIR, 1)}};
+        problem.labs[0].register_element = FITCC_REF_OTHER_REGISTER_ELEMENT;
+        cases.push_back({"a group and a pair in one logic element", problem, FITCC_REF_NO_LAYOUT});
+        problem.labs = column(2, 1);
+        problem.labs[1].register_element = FITCC_REF_OTHER_REGISTER_ELEMENT;
+        cases.push_back({"register sites of their own element hold a group", problem, FITCC_REF_LAYOUT});
+        problem = {column(1, 16), 0, {unit_of(FITCC_REF_CHAIN, 2), unit_of(FITCC_REF_CHAIN, 2)}};
+        problem.units[0].binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 2));
+        problem.units[1].binding.insert_or_assign(2, FMAIN_LOCKED_CONSTRAINT(1, 1, 4));
+        cases.push_back({"two chains on one site", problem, FITCC_REF_NO_LAYOUT});
+        problem.units[1].binding.insert_or_assign(2, FMAIN_LOCKED_CONSTRAINT(1, 1, 8));
+        cases.push_back({"two chains side by side", problem, FITCC_REF_LAYOUT});
+    }
+    {
+        // 32 pairs on three clocks filling two LABs (11, 11, 10 a clock): one LAB takes the
+        // first clock and part of the third, the other the rest.
+        FITCC_REF_PROBLEM problem{column(2, 16), 3, {}};
+        for (int i = 0; i < 32; ++i)
+            problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {i % 3}));
+        cases.push_back({"32 pairs on three clocks in two LABs", problem, FITCC_REF_LAYOUT, true});
+        // 33 pairs on three clocks: one too many.
+        problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {0}));
+        cases.push_back({"33 pairs on three clocks in two LABs", problem, FITCC_REF_NO_LAYOUT, true});
+        // Three LABs and pairs on six clocks, each LAB able to hold two: a layout exists only
+        // when each LAB takes the pairs of two clocks whole.
+        problem = {column(3, 16), 6, {}};
+        for (int i = 0; i < 48; ++i)
+            problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {i % 6}));
+        cases.push_back({"48 pairs on six clocks in three LABs", problem, FITCC_REF_LAYOUT, true});
+        problem.units.back() = unit_of(FITCC_REF_PAIR, 1, {-1, 0});
+        problem.controls = 1;
+        cases.push_back({"47 pairs on six clocks and one with an enable only", problem, FITCC_REF_NO_LAYOUT, true});
+    }
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FITCC_REF_VERDICT verdict = FITCC_REF_RULES(c.problem).decide();
+        if (c.or_unknown && verdict == FITCC_REF_UNKNOWN)
+            continue;
+        EXPECT_EQ(verdict, c.verdict);
     }
 }
 
