@@ -1173,27 +1173,6 @@ FITCC_REF_RUN fitcc_ref_fit(const FITCC_REF_PROBLEM& problem)
     return run;
 }
 
-// A column of LABs (x, from `top` down to `bottom`) of `elements` logic elements each.
-std::vector<FITCC_REF_LAB> fitcc_ref_column(int x, int top, int bottom, int elements)
-{
-    std::vector<FITCC_REF_LAB> labs;
-    for (int y = top; y >= bottom; --y) {
-        labs.push_back({x, y, {}});
-        for (int k = 0; k < elements; ++k)
-            labs.back().elements.push_back(k);
-    }
-    return labs;
-}
-
-FITCC_REF_UNIT fitcc_ref_unit(FITCC_REF_KIND kind, int size = 1, int clock = -1)
-{
-    FITCC_REF_UNIT unit;
-    unit.kind = kind;
-    unit.size = size;
-    unit.clock = clock;
-    return unit;
-}
-
 // The search asks the family's LAB rule for every LAB it fills, places every unit (the free
 // ones and those with preferences in the same search), follows a chain over the gaps of a LAB,
 // and decides a set that no layout holds without trying every way to fill the LABs, naming the

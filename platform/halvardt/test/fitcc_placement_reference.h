@@ -747,6 +747,28 @@ struct FITCC_REF_WORLD
     bool installed = false;
     std::string error;
 };
+// A column of LABs (x, from `top` down to `bottom`) of `elements` logic elements each.
+inline std::vector<FITCC_REF_LAB> fitcc_ref_column(int x, int top, int bottom, int elements)
+{
+    std::vector<FITCC_REF_LAB> labs;
+    for (int y = top; y >= bottom; --y) {
+        labs.push_back({x, y, {}});
+        for (int k = 0; k < elements; ++k)
+            labs.back().elements.push_back(k);
+    }
+    return labs;
+}
+
+// A unit of that kind and size whose registers take the clock (-1: none) and no other signal.
+inline FITCC_REF_UNIT fitcc_ref_unit(FITCC_REF_KIND kind, int size = 1, int clock = -1)
+{
+    FITCC_REF_UNIT unit;
+    unit.kind = kind;
+    unit.size = size;
+    unit.clock = clock;
+    return unit;
+}
+
 // A binding location drawn from `next` on a grid of `columns` by `rows` LABs whose sub-locations
 // go up to `top_z`: an exact location, a LAB, a region of a LAB or two one above the other, or a
 // row of LABs.

@@ -66,21 +66,13 @@ void check_fits_of(const std::vector<int>& choices, int family, bool other_regis
 // One LAB column (x 1, from `top` down to Y 1) of `elements` logic elements each.
 std::vector<FITCC_REF_LAB> column(int top, int elements)
 {
-    std::vector<FITCC_REF_LAB> labs;
-    for (int y = top; y >= 1; --y) {
-        labs.push_back({1, y, {}});
-        for (int k = 0; k < elements; ++k)
-            labs.back().elements.push_back(k);
-    }
-    return labs;
+    return fitcc_ref_column(1, top, 1, elements);
 }
 
+// A unit whose registers take the signals given.
 FITCC_REF_UNIT unit_of(FITCC_REF_KIND kind, int size, FITCC_REF_SIGNALS signals = {})
 {
-    FITCC_REF_UNIT unit;
-    unit.kind = kind;
-    unit.size = size;
-    unit.clock = signals.clock;
+    FITCC_REF_UNIT unit = fitcc_ref_unit(kind, size, signals.clock);
     unit.control = signals;
     return unit;
 }
