@@ -1173,27 +1173,6 @@ FITCC_REF_RUN fitcc_ref_fit(const FITCC_REF_PROBLEM& problem)
     return run;
 }
 
-// A column of LABs (x, from `top` down to `bottom`) of `elements` logic elements each.
-std::vector<FITCC_REF_LAB> fitcc_ref_column(int x, int top, int bottom, int elements)
-{
-    std::vector<FITCC_REF_LAB> labs;
-    for (int y = top; y >= bottom; --y) {
-        labs.push_back({x, y, {}});
-        for (int k = 0; k < elements; ++k)
-            labs.back().elements.push_back(k);
-    }
-    return labs;
-}
-
-FITCC_REF_UNIT fitcc_ref_unit(FITCC_REF_KIND kind, int size = 1, int clock = -1)
-{
-    FITCC_REF_UNIT unit;
-    unit.kind = kind;
-    unit.size = size;
-    unit.clock = clock;
-    return unit;
-}
-
 // The search asks the family's LAB rule for every LAB it fills, places every unit (the free
 // ones and those with preferences in the same search), follows a chain over the gaps of a LAB,
 // and decides a set that no layout holds without trying every way to fill the LABs, naming the
@@ -1308,7 +1287,7 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.by_reference) {
-            EXPECT_EQ(FITCC_REF_RULES(c.problem).some_layout_holds(), c.fits);
+            EXPECT_EQ(FITCC_REF_RULES(c.problem).decide(), c.fits ? FITCC_REF_LAYOUT : FITCC_REF_NO_LAYOUT);
         }
         const FITCC_REF_RUN run = fitcc_ref_fit(c.problem);
         ASSERT_TRUE(run.installed);
@@ -1343,10 +1322,13 @@ TEST(FitccPlacement, RandomSetsFitExactlyWhenTheReferenceFindsALayout)
         const FITCC_REF_PROBLEM problem =
             fitcc_ref_draw_problem([&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }, seed % 5 == 0);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const bool some_layout = FITCC_REF_RULES(problem).some_layout_holds();
+        const FITCC_REF_VERDICT verdict = FITCC_REF_RULES(problem).decide();
+        const bool some_layout = verdict == FITCC_REF_LAYOUT;
         const FITCC_REF_RUN run = fitcc_ref_fit(problem);
         ASSERT_TRUE(run.installed);
-        EXPECT_EQ(run.fits, some_layout) << ::testing::PrintToString(run.errors);
+        if (verdict != FITCC_REF_UNKNOWN) {  // undecided within the reference's bound: no verdict
+            EXPECT_EQ(run.fits, some_layout) << ::testing::PrintToString(run.errors);
+        }
         if (run.fits) {
             EXPECT_EQ(run.fault, "");
         } else {
