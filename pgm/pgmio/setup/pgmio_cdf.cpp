@@ -11,6 +11,7 @@
 #include "pgmio_cdf_ifile.h"
 #include "pgmio_cdf_internal.h"
 #include "pgmio_decimal.h"
+#include "pgmio_image_sources.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
 #include "pgmio_name_tables.h"
@@ -186,10 +187,21 @@ void report_unset_flash(const PGM_CHAIN_ELEMENT& element, const std::string& nam
     std::string upper = name;
     for (char& c : upper)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    if (ZUR_UROICE_INDEX::lookup_device(upper) == nullptr && !GFPDB_QSPI_MGR().device_exist_in_db(name, true))
+    GFPDB_QSPI_MGR database;
+    const bool in_database = database.device_exist_in_db(name, true) && !database.device_is_legacy(name, true);
+    const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(upper);
+    if (flash == nullptr && !in_database)
     {
-        pgmio_cdf_post(msg_EPGMIO_UNSUPPORTED_DEVICE(name));
+        pgmio_cdf_post(msg_EPGMIO_UNSUPPORTED_DEVICE(upper));
         return;
+    }
+    // A catalogue flash without a constant set: the set-up said so itself.
+    if (!in_database && flash != nullptr)
+    {
+        const std::vector<PGMIO_PCF_FILE_INFO*>* sets =
+            pgmio_device_has_pcf_info(*flash) ? pgmio_device_pcf_file_info(*flash) : nullptr;
+        if (sets == nullptr || sets->empty() || sets->front() == nullptr)
+            return;
     }
     FIO_PATH helper;
     if (element.get_device() != nullptr)
