@@ -2234,6 +2234,37 @@ TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
     }
 }
 
+// A chain description whose device line names a serial flash behind the flash loader that the
+// package cannot set up (a flash no list knows, a catalogue flash or a serial-flash database's
+// flash with no loader image for the FPGA in the package) is refused with why, the chain empty.
+TEST(E2eBadInput, ChainDescriptionWithAFlashThatCannotBeSetUpIsRefused)
+{
+    const struct
+    {
+        const char* flash;
+        const char* message;
+    } rows[] = {
+        {"NOSUCH16", "Device NOSUCH16 is not supported"},
+        {"ZPDS16", "Device ZPDS16 is not supported"},  // its constant set is "NONE"
+        {"MT25QU512", "Can not locate the SFL sof file"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.flash);
+        const std::string folder = case_folder(std::string("bad_chain_flash_") + row.flash);
+        const std::string cdf = folder + "/chain.cdf";
+        std::ofstream(cdf) << (std::string("JedecChain;\n\tFileRevision(JESD32A);\n\tDefaultMfr(6E);\n\n"
+                                    "\tP ActionCode(Ign)\n\t\tDevice PartName(TK2ZVST25) MfrSpec(OpMask(0) SEC_Device(") +
+                               row.flash + ") SFLPath(\"" + folder + "/flash.jic\"));\nChainEnd;\n");
+        MSG_TEST_CAPTURE capture;
+        std::vector<PGM_CHAIN_ELEMENT*> chain;
+        PGM_PROGRAMMING_MODE mode = PGM_PROGRAMMING_MODE_JTAG;
+        EXPECT_FALSE(PGMIO_CDF::read(FIO_PATH(cdf), mode, chain, nullptr, false));
+        EXPECT_TRUE(chain.empty());
+        EXPECT_NE(joined(capture.messages()).find(row.message), std::string::npos) << joined(capture.messages());
+    }
+}
+
 // An ordering code finds its own device with that device's constant set, whether its
 // programming name is the device's name, the name with a package digit or kept ending, or the
 // name of an older family's device; a cascade of serial flashes finds the device of the whole
