@@ -482,6 +482,13 @@ TIS_DB_MANAGER_IMPL::~TIS_DB_MANAGER_IMPL()
     {
         // Unload goes on whatever the list write met.
     }
+    // The database owns the stores it holds (a detached store is its caller's, a lent timing-model
+    // tree the device manager's): they go with it.
+    for (TIS_MANAGER*& manager : m_tis_manager)
+    {
+        delete manager;
+        manager = nullptr;
+    }
     delete m_persistent_info;
     m_persistent_info = nullptr;
 }
