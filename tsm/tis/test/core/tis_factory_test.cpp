@@ -269,6 +269,19 @@ TEST(TisFactory, OtherCreationsByFamily)
 
 namespace
 {
+// A current device of the family with its die info, and a die of 4 x 4 tiles.
+void install_device_and_die(int value)
+{
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(family(value), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+    b.create_die_info();
+    dmgr_test_set_current_device(b.build());
+    DYGR_TEST_DIE_BUILDER die;
+    die.set_grid(4, 4);
+    std::string error;
+    dygr_test_install_die(die.build(&error));
+}
+
 TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
 {
     TEST_FOLDER folder;
@@ -338,14 +351,7 @@ TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
     for (int group_b : {7, 45, 54, 55})
     {
         SCOPED_TRACE(group_b);
-        DEV_TEST_DEVICE_BUILDER b;
-        b.create_basic_info(family(group_b), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
-        b.create_die_info();
-        dmgr_test_set_current_device(b.build());
-        DYGR_TEST_DIE_BUILDER die;
-        die.set_grid(4, 4);
-        std::string error;
-        dygr_test_install_die(die.build(&error));
+        install_device_and_die(group_b);
         DTM_TEST_TREE_BUILDER tree;
         dmgr_test_set_dtm_root_node(slow, tree.take());
         const TIS_FACTORY factory(family(group_b));
@@ -400,14 +406,7 @@ TEST(TisFactoryAtomCalc, AStoreWhoseLentTreeWasDeletedIsReadByNoEntry)
     const DEV_TIMING_MODEL_ENUM corner = static_cast<DEV_TIMING_MODEL_ENUM>(6);
     const TDC_PULSE_WIDTH_ENUM pulse_width = static_cast<TDC_PULSE_WIDTH_ENUM>(1);
     const CDB_PWR_TILE_SETTING_ENUM no_tile = static_cast<CDB_PWR_TILE_SETTING_ENUM>(-1);
-    DEV_TEST_DEVICE_BUILDER b;
-    b.create_basic_info(family(7), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
-    b.create_die_info();
-    dmgr_test_set_current_device(b.build());
-    DYGR_TEST_DIE_BUILDER die;
-    die.set_grid(4, 4);
-    std::string error;
-    dygr_test_install_die(die.build(&error));
+    install_device_and_die(7);
     CDB_TEST_NETLIST_BUILDER netlist(family(7));
     CDB_TEST_CHIP_ENTRY entry;
     entry.chip_name = "rev";
