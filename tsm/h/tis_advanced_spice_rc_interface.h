@@ -69,7 +69,8 @@ public:
     // Each answers false, and computes and stores nothing, for trees whose build refused a net
     // (TIS_RE_DELAY_TREE_NETLIST::get_num_refused_nets; the build posted the error naming it),
     // and, with one error, when the interface made its own RC simulation and that was refused
-    // (its chip entry's routing leaves the device; the factory hands out no such interface);
+    // (its chip entry's routing leaves the device; the factory hands out no such interface),
+    // and, with the error 337028, when the timing-model tree lent to its store was deleted since;
     // true when the delays were computed.
     // The full flow: parasitic bits, annotation, pad-to-core adders, statistical local variation
     // (when the trees were built with it), clock equalisation, sums over the atom netlist.
@@ -175,8 +176,9 @@ protected:
     void serial_annotate_delay_tree_set(std::set<TIS_RE_DELAY_TREE_NODE*>* set);
     void update_cram_bits(std::set<TIS_RE_DELAY_TREE_NODE*>* set, int mode);
 
-    // True for trees whose build refused a net (fatal "TIS RE Netlist cannot be NULL" for none).
-    static bool refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees);
+    // True for trees whose build refused a net (fatal "TIS RE Netlist cannot be NULL" for none),
+    // and for a store whose lent timing-model tree was deleted (with its error).
+    bool refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees) const;
     TIS_MANAGER_IMPL* store() const;
 
     dat_timing_models m_timing_model;
