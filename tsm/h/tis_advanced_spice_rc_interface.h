@@ -10,7 +10,10 @@
 //
 // Threads: every entry point runs on the caller's thread; only the annotation starts workers,
 // and it joins them before it returns.  The stored results do not depend on the thread count,
-// the hand-out mode or the number of passes.
+// the hand-out mode or the number of passes.  Fronts of different timing models, each with its
+// own store, information manager and trees, may run on different caller threads at once
+// (unload_nlspc_engine unloads the simulator of its own model only); two fronts of one model
+// share its simulator and run one at a time.
 #pragma once
 
 #include <ostream>

@@ -296,7 +296,8 @@ void TIS_ADVANCED_SPICE_RC_BODY::alloc_and_load_nlspc(bool postfit, dat_timing_m
 void TIS_ADVANCED_SPICE_RC_BODY::free_nlspc(bool all)
 {
     get_engine()->write_interp_cache_data_to_disk();
-    NLSPC_ENGINE::delete_nlspc_engine(all);
+    // This model's engine alone: callers of other models may be simulating on theirs.
+    NLSPC_ENGINE::delete_nlspc_engine(m_timing_model, all);
 }
 
 void TIS_ADVANCED_SPICE_RC_BODY::write_nlspc_cache_data_to_disk()
