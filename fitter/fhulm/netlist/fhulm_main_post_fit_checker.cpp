@@ -264,9 +264,12 @@ void FHULM_POST_FIT_CHECKER::check_carry_chains()
             int next_y = 0;
             int next_z = 0;
             read_location(next, next_x, next_y, next_z);
-            const bool lab_below = z == LAB_LAST_POSITION;
-            const bool in_place = lab_below ? next_x == x && next_y == y - 1 && next_z == 0
-                                            : next_x == x && next_y == y && next_z == z + 2;
+            // The layout the placement laid the chain by: the rule's.
+            int expected_y = y;
+            int expected_z = z;
+            FHULM_LAB_RULE::chain_successor(x, expected_y, expected_z);
+            const bool lab_below = expected_y != y;
+            const bool in_place = next_x == x && next_y == expected_y && next_z == expected_z;
             if (!in_place) {
                 char text[512];
                 std::snprintf(text, sizeof(text),
@@ -339,6 +342,44 @@ std::string FHULM_LAB_RULE::signature(const FITCC_DESIGN& design, int atom_id) c
     if (atom == nullptr)
         return "none";
     return std::string(atom->is_ff() ? "ff " : "other ") + FHULM_LAB_REGISTER_SIGNALS::of(atom).text();
+}
+
+void FHULM_LAB_RULE::chain_successor(int, int& y, int& z)
+{
+    if (z == LAB_LAST_POSITION) {
+        --y;
+        z = 0;
+    } else {
+        z += 2;
+    }
+}
+
+bool FHULM_LAB_RULE::next_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const
+{
+    int next_y = y;
+    int next_z = z;
+    chain_successor(x, next_y, next_z);
+    if (device.get_location_index(x, next_y, next_z) < 0)
+        return false;
+    y = next_y;
+    z = next_z;
+    return true;
+}
+
+bool FHULM_LAB_RULE::previous_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const
+{
+    // The inverse of chain_successor: below Z 0 lies Z 30 of the LAB above; Z 32 and on follow
+    // no cell (a chain leaves its LAB after Z 30).
+    int before_y = z == 0 ? y + 1 : y;
+    int before_z = z == 0 ? LAB_LAST_POSITION : z - 2;
+    int check_y = before_y;
+    int check_z = before_z;
+    chain_successor(x, check_y, check_z);
+    if (before_z < 0 || check_y != y || check_z != z || device.get_location_index(x, before_y, before_z) < 0)
+        return false;
+    y = before_y;
+    z = before_z;
+    return true;
 }
 
 const FHULM_LAB_RULE& FHULM_LAB_RULE::instance()

@@ -1305,6 +1305,40 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
         cases.push_back({"a chain and pairs overfilling a LAB, and unrelated pairs", problem, false, {"\"u29|c4\"", "|lut\""},
                          others, false});
     }
+    {
+        // Units bound to one LAB are checked together under the rule before any search: pairs at
+        // partial locations, sixteen to a LAB, whose registers take three clocks in turn (every
+        // LAB would hold three), and twelve free registers on three clocks on a device of one
+        // LAB.  Refused at once, naming the limit.
+        for (const int pairs : {16, 160}) {
+            FITCC_REF_PROBLEM problem{fitcc_ref_column(1, pairs / 16, 1, 16), 3, {}};
+            for (int i = 0; i < pairs; ++i) {
+                problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, i % 3));
+                problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1 + i / 16));
+            }
+            cases.push_back({pairs == 16 ? "16 pairs on three clocks at partial locations of one LAB"
+                                         : "160 pairs on three clocks at partial locations, 16 to a LAB",
+                             problem, false, {"|lut\" at X1_Y", "would have 3 clocks"}, {}, false});
+        }
+        FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 1, 1, 16), 3, {}};
+        for (int i = 0; i < 12; ++i)
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_REG, 1, i % 3));
+        cases.push_back({"twelve free registers on three clocks on a device of one LAB", problem, false,
+                         {"|reg\"", "would have 3 clocks"}, {}, false, "298008"});
+    }
+    {
+        // A unit that no LAB holds alone is refused at once, naming it: LABs of two logic
+        // elements, a pair, two lone LUTs, two lone registers and two DDIO groups of three
+        // registers.
+        FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 4, 1, 2), 0, {}};
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR));
+        for (const FITCC_REF_KIND kind : {FITCC_REF_LUT, FITCC_REF_LUT, FITCC_REF_REG, FITCC_REF_REG})
+            problem.units.push_back(fitcc_ref_unit(kind));
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_GROUP, 3));
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_GROUP, 3));
+        cases.push_back({"DDIO groups of three in LABs of two register sites", problem, false,
+                         {"\"u5|", "DDIO register group", "no LAB has the sites it needs"}, {}, false, "298008"});
+    }
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.by_reference) {
