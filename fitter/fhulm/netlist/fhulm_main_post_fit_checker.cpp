@@ -30,7 +30,6 @@ constexpr DB_OUTPUT_PORT_TYPE LAB_REG_OUTPUT = static_cast<DB_OUTPUT_PORT_TYPE>(
 constexpr DEV_ELEMENT_ENUM LAB_LE_COMB = static_cast<DEV_ELEMENT_ENUM>(516);
 constexpr DEV_ELEMENT_ENUM LAB_LE_FF = static_cast<DEV_ELEMENT_ENUM>(517);
 constexpr unsigned POST_FIT_PLACEMENT_SOURCE = 0x40000000;
-constexpr int LAB_LAST_POSITION = 30;
 constexpr const char* SKIP_POSTFIT_LAB_CHECK = "fhulm_skip_postfit_lab_check";
 
 // The chain start rule shared by the framework's slot 0 and the checker.
@@ -342,44 +341,6 @@ std::string FHULM_LAB_RULE::signature(const FITCC_DESIGN& design, int atom_id) c
     if (atom == nullptr)
         return "none";
     return std::string(atom->is_ff() ? "ff " : "other ") + FHULM_LAB_REGISTER_SIGNALS::of(atom).text();
-}
-
-void FHULM_LAB_RULE::chain_successor(int, int& y, int& z)
-{
-    if (z == LAB_LAST_POSITION) {
-        --y;
-        z = 0;
-    } else {
-        z += 2;
-    }
-}
-
-bool FHULM_LAB_RULE::next_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const
-{
-    int next_y = y;
-    int next_z = z;
-    chain_successor(x, next_y, next_z);
-    if (device.get_location_index(x, next_y, next_z) < 0)
-        return false;
-    y = next_y;
-    z = next_z;
-    return true;
-}
-
-bool FHULM_LAB_RULE::previous_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const
-{
-    // The inverse of chain_successor: below Z 0 lies Z 30 of the LAB above; Z 32 and on follow
-    // no cell (a chain leaves its LAB after Z 30).
-    int before_y = z == 0 ? y + 1 : y;
-    int before_z = z == 0 ? LAB_LAST_POSITION : z - 2;
-    int check_y = before_y;
-    int check_z = before_z;
-    chain_successor(x, check_y, check_z);
-    if (before_z < 0 || check_y != y || check_z != z || device.get_location_index(x, before_y, before_z) < 0)
-        return false;
-    y = before_y;
-    z = before_z;
-    return true;
 }
 
 const FHULM_LAB_RULE& FHULM_LAB_RULE::instance()

@@ -106,9 +106,9 @@ private:
 // its registers (the atoms in its register sites and every register atom placed in it) and admits
 // them while FHULM_LAB_SIGNAL_TRACKER finds no signal kind over its limit; the refusal is the
 // text "LAB at location X_<x>_Y_<y> has <n> <kind> signals, but only <m> are allowed.".  Its
-// carry chains: the cell after one at Z lies at Z + 2 of the same LAB, after Z 30 (the LAB's last
-// chain position) at Z 0 of the LAB below (Y - 1); where the device has no such location the
-// chain cannot go on.  The chain check asks the same layout.
+// carry chains take the framework's layout (FITCC_LAB_RULE::chain_successor: Z + 2 of the same
+// LAB, after Z 30 Z 0 of the LAB below), which the placement lays them by and the chain check
+// asks.
 class FHULM_LAB_RULE final : public FITCC_LAB_RULE
 {
 public:
@@ -118,10 +118,6 @@ public:
                 const std::vector<FITCC_LAB_ATOM>& atoms, std::string* refusal) const override;
     // Whether the atom is a register, and the signals the tracker reads of it.
     std::string signature(const FITCC_DESIGN& design, int atom_id) const override;
-    bool next_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const override;
-    bool previous_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const override;
-    // The place of the cell after one at (x, y, z), whether or not the device has it.
-    static void chain_successor(int x, int& y, int& z);
 
     // The one rule object of the plug-in: the one it registers for a fit, and the one the LAB
     // check asks.

@@ -60,14 +60,16 @@ public:
     // (a chain keeps its column x); false when the device has no location there, so that a LAB
     // whose sub-locations cannot hold the rest of a chain refuses the chain there.  And the
     // place of the cell before, its inverse (false where no cell's next place is (x, y, z)).
-    // The default, the framework's own layout, goes to the next sub-location of the cell's
-    // element that exists in the column, after the column's last one to the first of the column
-    // below (Y - 1).
+    // The default is the layout of chain_successor.
     virtual bool next_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const;
     virtual bool previous_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const;
-    // The framework's own layout (see above), for the fits without a registered rule.
-    static bool next_sub_location_of_element(const FITCC_DEVICE& device, int x, int& y, int& z);
-    static bool previous_sub_location_of_element(const FITCC_DEVICE& device, int x, int& y, int& z);
+    // The place of the cell after one at (x, y, z), whether or not the device has it: Z + 2 in
+    // the same LAB, after Z 30 (a LAB's last chain position) Z 0 of the LAB below (Y - 1).
+    static constexpr int LAST_CHAIN_POSITION = 30;
+    static void chain_successor(int x, int& y, int& z);
+    // The default layout, for the fits without a registered rule too.
+    static bool next_chain_site(const FITCC_DEVICE& device, int x, int& y, int& z);
+    static bool previous_chain_site(const FITCC_DEVICE& device, int x, int& y, int& z);
 
     // The rule of the fits from now on (null: none; not owned: it stays alive while registered).
     static void register_rule(const FITCC_LAB_RULE* rule);

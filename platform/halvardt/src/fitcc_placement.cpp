@@ -797,17 +797,16 @@ private:
         return binding == nullptr || (location_of(index, x, y, z) && binding->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)));
     }
 
-    // The chain's layout, as the LAB rule has it (the framework's own without a rule): the place
-    // of the cell after one at (x, y, z), and of the cell before.
+    // The chain's layout, as the LAB rule has it (its default without a rule): the place of the
+    // cell after one at (x, y, z), and of the cell before.
     bool next_position(int x, int& y, int& z) const
     {
-        return m_rule != nullptr ? m_rule->next_chain_position(m_device, x, y, z)
-                                 : FITCC_LAB_RULE::next_sub_location_of_element(m_device, x, y, z);
+        return m_rule != nullptr ? m_rule->next_chain_position(m_device, x, y, z) : FITCC_LAB_RULE::next_chain_site(m_device, x, y, z);
     }
     bool previous_position(int x, int& y, int& z) const
     {
         return m_rule != nullptr ? m_rule->previous_chain_position(m_device, x, y, z)
-                                 : FITCC_LAB_RULE::previous_sub_location_of_element(m_device, x, y, z);
+                                 : FITCC_LAB_RULE::previous_chain_site(m_device, x, y, z);
     }
 
     // The anchor that puts `member` at `index`: -1 when there is none.
@@ -2349,8 +2348,8 @@ private:
 
     // One level of the search over the units without a binding location: the unit and where its
     // candidates go on.  Its candidates are the anchors its preferences name (best-ranked first),
-    // then those in their columns, then every location in index order whose element is the one
-    // its first atom's type is placed in.
+    // then those in their columns, then every location in index order that can take its first
+    // atom, whatever its element.
     struct FITCC_FREE_LEVEL
     {
         int unit = -1;  // -1: the level starts afresh when reached
@@ -2423,14 +2422,13 @@ private:
 
     // Whether `index` may anchor a unit whose first atom is of `type`: free, of the element that
     // holds the type, and legal for it.
-    // Whether a unit may start at (x, y, z), whatever other units take: a site of the element
-    // its first atom's type is placed in that can take it; a group's, any site that can take its
-    // first register, whatever its element (the DDIO register sites of the LABs beside the I/O
-    // ring are of their own).
-    bool anchor_can_take(const FITCC_UNIT& unit, CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int x, int y, int z) const
+    // Whether a unit may start at (x, y, z), whatever other units take: any site that can take
+    // its first atom, whatever its element (a register site of another element, such as the DDIO
+    // register sites of the LABs beside the I/O ring, takes a register or a group's too); the
+    // layout then asks each member's site in its mode.
+    bool anchor_can_take(const FITCC_UNIT&, CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM, int x, int y, int z) const
     {
-        return (unit.kind == FITCC_UNIT_GROUP || m_device.get_sub_location_type(x, y, z) == element) &&
-               m_device.can_atom_type_be_placed_at_location(type, x, y, z);
+        return m_device.can_atom_type_be_placed_at_location(type, x, y, z);
     }
 
     bool anchor_fits(const FITCC_UNIT& unit, CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) const
@@ -2458,7 +2456,7 @@ private:
         const DEV_ELEMENT_ENUM element = anchor_element(unit);
         if (element == static_cast<DEV_ELEMENT_ENUM>(0))
             return false;
-        int& open = m_first_open[{type, unit.kind == FITCC_UNIT_GROUP}];
+        int& open = m_first_open[type];
         for (int index = std::max(level.next_index, open); index < m_locations && m_work <= FITCC_SEARCH_WORK_LIMIT; ++index) {
             level.next_index = index + 1;
             ++m_work;
@@ -2520,25 +2518,34 @@ private:
         return order;
     }
 
-    // Capacity of the free units: each cell takes a site of its first atom's element; -1 when
-    // the free sites of every element suffice, else the first chain or group in `order` that has
+    // Capacity of the free units: each cell takes a site that can take its first atom's type; -1
+    // when the free sites of every type suffice, else the first chain or group in `order` that has
     // no place on the free sites even alone, or else the last unit whose cells find none left.
     int free_capacity_short(const std::vector<int>& order) const
     {
-        std::map<DEV_ELEMENT_ENUM, long> free_sites;
-        for (int index = 0; index < m_locations; ++index) {
-            int x = 0;
-            int y = 0;
-            int z = 0;
-            if (is_free(index) && location_of(index, x, y, z))
-                ++free_sites[m_device.get_sub_location_type(x, y, z)];
+        // By the first atom's type: the free sites that can take it (whatever their element).
+        std::map<CDB_ATOM_TYPE, long> free_sites;
+        for (const int u : order) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+            if (unit.kind == FITCC_UNIT_GROUP || anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0) ||
+                !free_sites.emplace(type, 0).second)
+                continue;
+            long& count = free_sites[type];
+            for (int index = 0; index < m_locations; ++index) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                if (is_free(index) && location_of(index, x, y, z) && m_device.can_atom_type_be_placed_at_location(type, x, y, z))
+                    ++count;
+            }
         }
         int short_of = -1;
         for (const int u : order) {
             const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
             if (unit.kind == FITCC_UNIT_GROUP || anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
                 continue;
-            long& left = free_sites[anchor_element(unit)];
+            long& left = free_sites[m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type()];
             left -= static_cast<long>(unit.cells.size());
             if (left < 0)
                 short_of = u;
@@ -2682,7 +2689,7 @@ private:
     // By LAB (column_key): the counted atoms it holds, each with the unit holding it.
     std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
     mutable std::size_t m_work = 0;                              // the search's cost so far
-    std::map<std::pair<CDB_ATOM_TYPE, bool>, int> m_first_open;  // by type (for a group or not): see next_free_place
+    std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
     std::vector<char> m_promoted;                                // by unit: free, but searched with the constrained
     // Shared by the searches of the parts (see search): by unit its level, by site the matching's
     // item holding it and the round that last visited it.

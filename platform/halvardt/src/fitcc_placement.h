@@ -71,9 +71,8 @@
 // Then the units without a binding location, on the sites left: those with a preference of the
 // user's source, then those with one of another source, then the chains, then the rest, each
 // taking its next candidate on free sites whose LABs admit it (its preferences' places best-
-// ranked first, then those in their columns, then every location in index order whose element is
-// the one its first atom's type is placed in, a group's every location that can take its first
-// register), going back to the unit before when one finds none.
+// ranked first, then those in their columns, then every location in index order that can take
+// its first atom, whatever the location's element), going back to the unit before when one finds none.
 // Preferences only order the candidates.  A unit without a binding location that finds no place
 // there joins the units with one (its candidates every place of the device, ranked by its
 // preferences) and the search runs again, so that their places make room for it whenever some
