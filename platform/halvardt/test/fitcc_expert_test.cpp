@@ -1346,6 +1346,17 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
                          {"|reg\"", "would have 3 clocks"}, {}, false, "298008"});
     }
     {
+        // Built against the capacity checks: 21 pairs on seven clocks, each LUT with a region of
+        // three LABs, which hold six clocks between them; no LAB alone and no count of sites
+        // shows it, and the search gives up at its bound.
+        FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 3, 1, 16), 7, {}};
+        for (int i = 0; i < 21; ++i) {
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, i % 7));
+            problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 3));
+        }
+        cases.push_back({"pairs on seven clocks in a region of three LABs", problem, false, {"|lut\""}, {}, false, "298006"});
+    }
+    {
         // A unit that no LAB holds alone is refused at once, naming it: LABs of two logic
         // elements, a pair, two lone LUTs, two lone registers and two DDIO groups of three
         // registers.
