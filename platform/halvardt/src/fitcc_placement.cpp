@@ -2523,6 +2523,26 @@ private:
     // no place on the free sites even alone, or else the last unit whose cells find none left.
     int free_capacity_short(const std::vector<int>& order) const
     {
+        // The free sites of the element each first atom's type is placed in suffice: no need to
+        // count the others that can take it.
+        {
+            std::map<DEV_ELEMENT_ENUM, long> of_element;
+            for (int index = 0; index < m_locations; ++index) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                if (is_free(index) && location_of(index, x, y, z))
+                    ++of_element[m_device.get_sub_location_type(x, y, z)];
+            }
+            bool enough = true;
+            for (const int u : order) {
+                const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+                if (unit.kind != FITCC_UNIT_GROUP && anchor_element(unit) != static_cast<DEV_ELEMENT_ENUM>(0))
+                    enough = (of_element[anchor_element(unit)] -= static_cast<long>(unit.cells.size())) >= 0 && enough;
+            }
+            if (enough)
+                return -1;
+        }
         // By the first atom's type: the free sites that can take it (whatever their element).
         std::map<CDB_ATOM_TYPE, long> free_sites;
         for (const int u : order) {
