@@ -1331,6 +1331,18 @@ private:
                     return false;
                 }
                 if (place_level(i)) {
+                    // Forward checking: a unit not yet placed that the layout so far leaves
+                    // without a candidate fails this value at once.
+                    if (const int wiped = wiped_out_after(i); wiped >= 0) {
+                        // The unit left without a place is the one wiped out, not this one.
+                        if (m_forward[i] != 0 && m_wiped_at != static_cast<int>(i)) {
+                            m_origin = m_order[static_cast<std::size_t>(wiped)];
+                            m_wiped_at = static_cast<int>(i);
+                        }
+                        unplace(i);
+                        continue;
+                    }
+                    m_wiped_at = -1;
                     ++i;
                     if (i < m_n) {
                         m_next_value[i] = 0;
@@ -1529,7 +1541,7 @@ private:
                 take(i, v);
                 return true;
             }
-            if (m_forward[i] != 0)
+            if (m_forward[i] != 0 && m_wiped_at != static_cast<int>(i))
                 m_origin = u;
             return false;
         }
@@ -1574,6 +1586,44 @@ private:
                 held.erase(std::find(held.begin(), held.end(), u));
             }
             p.m_level_of[static_cast<std::size_t>(u)] = -1;
+        }
+
+        // ---- forward checking -----------------------------------------------------------
+
+        // The first level after `i` of a fixed layout that none of its candidates holds beside the
+        // levels placed (its sites taken or its LABs refusing it), -1 when there is none; the
+        // levels to blame for it become level i's conflicts.  Each level's scan starts at the
+        // candidate it found last, so that a part of many units sharing their candidates costs
+        // little more than the candidates taken.
+        int wiped_out_after(std::size_t i)
+        {
+            if (m_hint.size() != m_n)
+                m_hint.assign(m_n, 0);
+            for (std::size_t j = i + 1; j < m_n; ++j) {
+                if (is_group(j))
+                    continue;
+                const std::vector<int>& candidates = unit_at(m_order[j]).candidates;
+                const std::size_t count = candidates.size();
+                if (count == 0)
+                    continue;
+                const std::vector<int> saved = m_conflicts[j];
+                bool viable = false;
+                for (std::size_t k = 0; k < count && !viable; ++k) {
+                    const std::size_t v = (m_hint[j] + k) % count;
+                    if (!blockers(j, candidates[v])) {
+                        m_hint[j] = v;
+                        viable = true;
+                    }
+                }
+                if (!viable)
+                    for (const int level : m_conflicts[j])
+                        if (level >= 0 && static_cast<std::size_t>(level) < i)
+                            add_conflict(i, level);
+                m_conflicts[j] = saved;
+                if (!viable)
+                    return static_cast<int>(j);
+            }
+            return -1;
         }
 
         // ---- backtracking ---------------------------------------------------------------
@@ -1855,6 +1905,8 @@ private:
         std::vector<FITCC_SITES> m_taken;            // by level: a fixed layout's sites
         std::vector<FITCC_SITES> m_reservation;      // by group level: the sites standing for its registers
         std::vector<char> m_forward;                 // by level: reached going forward
+        std::vector<std::size_t> m_hint;             // by level: the candidate forward checking found free last
+        int m_wiped_at = -1;  // the level whose values forward checking failed, the origin noted
         std::map<int, std::vector<int>> m_reserved;  // by column anchor: the groups placed in the column
         int m_origin = -1;  // the unit whose dead end, reached going forward, started the last backing up
         FITCC_LAB_DEMAND m_demand;
