@@ -49,7 +49,9 @@
 // atoms) first, the one with the fewest candidates first, its candidates in the order of their
 // rank (then those taking fewer sites that the other units' preferences name, then location
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose
-// sites are taken or whose LABs the rule refuses is passed; going back to the latest unit that
+// sites are taken or whose LABs the rule refuses is passed; a candidate after which a later unit
+// of a fixed layout has no candidate left (its sites taken, its LABs refusing it) fails at once,
+// the levels holding what that unit needed to blame (forward checking); going back to the latest unit that
 // took a place (or a LAB's limits) another unit needed when a unit finds none (units of the same
 // shape and candidates whose atoms have the same signatures under the rule, which makes them
 // interchangeable in every LAB, take their candidates in that order one after the other, groups
