@@ -958,7 +958,8 @@ TEST_F(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
         user_data += static_cast<char>(i * 13 + 5);
     const std::uint32_t user_address = 0x60000u;
     std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
-    ASSERT_TRUE(setup->add_hex_file(new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true), 0, 0));
+    HEX_FILE user_hex(FIO_PATH(folder + "/user.hex"), 0, true);
+    ASSERT_TRUE(setup->add_hex_file(&user_hex, 0, 0));
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
     pof_check({folder + "/design.pof"});

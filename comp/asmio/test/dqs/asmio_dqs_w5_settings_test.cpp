@@ -242,7 +242,14 @@ TEST(AsmioDqsW5Settings, OctOutputAndCycleDelaySelects)
             EXPECT_EQ(d.run_type(926, obuf, w5_settings_io_0()), row.expected);
     }
     // The rank select of a configuration atom.
-    const std::pair<std::initializer_list<int>, SETTINGS> rank_rows[] = {
+    // Rows of an aggregate: the usage lists live as long as the rows (a pair's constructor
+    // would take them as temporaries that end with the declaration).
+    struct RANK_ROW
+    {
+        std::initializer_list<int> usages;
+        SETTINGS expected;
+    };
+    const RANK_ROW rank_rows[] = {
         {{}, {{0, 4}}}, {{87}, {{0, 3}}}, {{86, 92}, {{0, 5}}}, {{20}, {}}, {{67, 92}, {}}};
     for (const auto& [usages, expected] : rank_rows)
     {
