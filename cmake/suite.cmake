@@ -239,10 +239,16 @@ function(suite_test name)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
+  # Sanitized code runs several times slower: its cases get five times as long.
+  if(SANITIZE_ADDRESS OR SANITIZE_THREAD)
+    set(timeout 600)
+  else()
+    set(timeout 120)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+    PROPERTIES TIMEOUT ${timeout} ${ARG_PROPERTIES})
 endfunction()
 
 # suite_not_sanitized(REASON <why> TESTS <test>... [LABELS <label>...])

@@ -2765,7 +2765,11 @@ void convert_flash_pages(const FLASH_DESIGN& design, const std::vector<std::stri
     }
     setup.set_apnd_remote_update(update);
     setup.set_internal_configuration_option(options.get_internal_configuration_option());
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    EXPECT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    // An element that carries a key stays the caller's when the setup goes: clearing its chain
+    // deletes it, as every caller does.
+    for (unsigned k = 0; k < files.size(); ++k)
+        setup.clear_chain(0, k);
 }
 
 std::string flash_pof_bytes(const FLASH_DESIGN& design, const std::string& pof)

@@ -1,5 +1,6 @@
 #include "tis_hulm_atom_calculator.h"
 
+#include <memory>
 #include <climits>
 #include <cstdint>
 #include <iterator>
@@ -250,10 +251,13 @@ void TIS_HULM_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS
         delete util;
         return;
     }
+    // The util and the clone are this visit's until the store takes them: an internal error
+    // below frees them.
+    std::unique_ptr<TIS_UTIL> held_util(util);
     const std::string block = texts.block;
     if (node == nullptr)
         TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
-    DTM_NODE* clone = node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    std::unique_ptr<DTM_NODE> clone(node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
     {
         const std::string text =
@@ -271,9 +275,9 @@ void TIS_HULM_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS
         TIS_INTERNAL_ERROR(("Can't find the " + block + " MIN timing tree").c_str());
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone.release(), atom);
 }
 
 // --- Default visits ----------------------------------------------------------------------------
@@ -307,6 +311,7 @@ void TIS_HULM_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_HULM_UTIL_
         delete util;
         return;
     }
+    std::unique_ptr<TIS_UTIL> held_util(util);  // freed by an internal error below
     DTM_NODE* clone = nullptr;
     if (const DTM_NODE* node = node_enum != DTM_NODE_NONE ? m_dtm_root_node->get_node(node_enum) : nullptr)
     {
@@ -315,7 +320,7 @@ void TIS_HULM_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_HULM_UTIL_
             TIS_INTERNAL_ERROR("Can't clone the timing node");
     }
     util->set_dtm_timing_node(clone);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone, atom);
 }
 
 // --- Pads and the flash region -----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "tis_gorse_atom_calculator.h"
 
+#include <memory>
 #include <string>
 
 #include "cga_interface.h"
@@ -222,10 +223,13 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TI
 {
     if (reuse_equal_util(atom, util, type))
         return;
+    // The util and the clone are this visit's until the store takes them: an internal error
+    // below frees them.
+    std::unique_ptr<TIS_UTIL> held_util(util);
     const std::string block = texts.block;
     if (node == nullptr)
         TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
-    DTM_NODE* clone = node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    std::unique_ptr<DTM_NODE> clone(node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
         TIS_INTERNAL_ERROR(("Can't clone the " + block + " timing tree").c_str());
     if (!clone->link_clone(node))
@@ -235,9 +239,9 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TI
         TIS_INTERNAL_ERROR(("Can't find the " + block + " MIN timing tree").c_str());
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone.release(), atom);
 }
 
 // --- Default visits ----------------------------------------------------------------------------
@@ -266,6 +270,7 @@ void TIS_GORSE_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_GORSE_UTI
         type = TIS_GORSE_GENERIC_UTIL_ENUM;
     if (reuse_equal_util(atom, util, type))
         return;
+    std::unique_ptr<TIS_UTIL> held_util(util);  // freed by an internal error below
     DTM_NODE* clone = nullptr;
     if (const DTM_NODE* node = m_dtm_root_node->get_node(node_enum))
     {
@@ -274,7 +279,7 @@ void TIS_GORSE_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_GORSE_UTI
             TIS_INTERNAL_ERROR("Can't clone the timing node");
     }
     util->set_dtm_timing_node(clone);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone, atom);
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_hssi_calibration_block(CDB_ATOM_NODE* atom)

@@ -1,5 +1,6 @@
 #include "tis_wolmerkv_atom_calculator.h"
 
+#include <memory>
 #include <string>
 
 #include "cfg.h"
@@ -182,7 +183,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util,
         delete util;
         TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
     }
-    DTM_NODE* clone = temp_node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    // The clone is this visit's until the store takes it: an internal error below frees it.
+    std::unique_ptr<DTM_NODE> clone(temp_node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
     {
         delete util;
@@ -201,9 +203,9 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util,
     }
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(util, type, clone.release(), atom);
 }
 
 // --- Default visits ----------------------------------------------------------------------------
@@ -227,10 +229,10 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_WOLMER
         type = TIS_WOLMERKV_GENERIC_UTIL_ENUM;
     if (reuse_equal_util(atom, util, type))
         return;
-    DTM_NODE* clone = nullptr;
+    std::unique_ptr<DTM_NODE> clone;  // freed by an internal error below
     if (DTM_NODE* temp_node = node_enum != DTM_NODE_NONE ? m_dtm_root_node->get_node(node_enum) : nullptr)
     {
-        clone = temp_node->clone(MEM_MANAGER::get_default_segment(), true, true);
+        clone.reset(temp_node->clone(MEM_MANAGER::get_default_segment(), true, true));
         if (clone == nullptr)
         {
             delete util;
@@ -244,14 +246,14 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_WOLMER
         }
         util->set_dtm_timing_node(min);
         TIS_COMMON_UTIL::calc_util_all_transitions(util);
-        util->set_dtm_timing_node(clone);
+        util->set_dtm_timing_node(clone.get());
         TIS_COMMON_UTIL::calc_util_all_transitions(util);
     }
     else
     {
         util->set_dtm_timing_node(nullptr);
     }
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(util, type, clone.release(), atom);
 }
 
 // --- Pad-derived enums -------------------------------------------------------------------------

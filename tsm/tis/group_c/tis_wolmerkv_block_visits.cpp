@@ -67,7 +67,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* 
         delete util;
         block_internal_error("Can't find the " + block + " timing node");
     }
-    DTM_NODE* clone = temp_node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    // The clone is this visit's until the store takes it: an internal error below frees it.
+    std::unique_ptr<DTM_NODE> clone(temp_node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
     {
         delete util;
@@ -79,7 +80,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* 
         block_internal_error(std::string(texts.name) + "->link_clone(temp_node)");
     }
     if (graft)
-        graft(clone);
+        graft(clone.get());
     DTM_NODE* min = clone->get_node(tis_node_enum(WOLMERKV_BLOCK_VISITS_MIN_SUBTREE));
     if (min == nullptr)
     {
@@ -88,9 +89,9 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* 
     }
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(util, type, clone.release(), atom);
 }
 
 void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_side_keyed(CDB_ATOM_NODE* atom, TIS_UTIL* util,
