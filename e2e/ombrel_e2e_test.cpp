@@ -1275,5 +1275,4 @@ TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanlyUnderValgrind)
 {
     ombrel_e2e_exit_run(true);
 }
-}
 }  // namespace

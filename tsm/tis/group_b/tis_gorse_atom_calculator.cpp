@@ -210,22 +210,30 @@ void TIS_GORSE_ATOM_CALCULATOR::check_visit_arguments(const CDB_ATOM_NODE* atom)
 
 bool TIS_GORSE_ATOM_CALCULATOR::reuse_equal_util(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type)
 {
+    std::unique_ptr<TIS_UTIL> held_util(util);  // freed also by an internal error of the look-up
+    if (share_equal_util(atom, util, type))
+        return true;
+    held_util.release();
+    return false;
+}
+
+bool TIS_GORSE_ATOM_CALCULATOR::share_equal_util(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type)
+{
     TIS_UTIL* equal = nullptr;
     if (!util_exist(util, type, &equal))
         return false;
     m_manager->add_dtm_node(equal->get_dtm_timing_node(), static_cast<unsigned>(atom->get_id()), nullptr);
-    delete util;
     return true;
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type,
                                          DTM_NODE* node, const BLOCK_TEXTS& texts)
 {
-    if (reuse_equal_util(atom, util, type))
-        return;
     // The util and the clone are this visit's until the store takes them: an internal error
-    // below frees them.
+    // below frees them, as an equal util's sharing frees the util.
     std::unique_ptr<TIS_UTIL> held_util(util);
+    if (share_equal_util(atom, util, type))
+        return;
     const std::string block = texts.block;
     if (node == nullptr)
         TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
@@ -264,13 +272,17 @@ void TIS_GORSE_ATOM_CALCULATOR::unsupported_block_visit(CDB_ATOM_NODE* atom)
 void TIS_GORSE_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_GORSE_UTIL_TYPE type, DTM_NODE_ENUM node_enum,
                                               TIS_UTIL* util)
 {
+    // Freed by an internal error below, and when an equal util is shared.
+    std::unique_ptr<TIS_UTIL> held_util(util);
     if (util == nullptr)
-        util = tis_create_zeroed<TIS_UTIL>();
+    {
+        held_util.reset(tis_create_zeroed<TIS_UTIL>());
+        util = held_util.get();
+    }
     if (type == TIS_GORSE_UTIL_TYPE_MAX)
         type = TIS_GORSE_GENERIC_UTIL_ENUM;
-    if (reuse_equal_util(atom, util, type))
+    if (share_equal_util(atom, util, type))
         return;
-    std::unique_ptr<TIS_UTIL> held_util(util);  // freed by an internal error below
     DTM_NODE* clone = nullptr;
     if (const DTM_NODE* node = m_dtm_root_node->get_node(node_enum))
     {
@@ -361,7 +373,9 @@ void TIS_GORSE_ATOM_CALCULATOR::set_clock_buffer_uncertainties(CDB_ATOM_NODE* at
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_clkbuf(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_CLK_BUF_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_CLK_BUF_UTIL> held_util(tis_create_zeroed<TIS_GORSE_CLK_BUF_UTIL>());
+    auto* util = held_util.get();
     DTM_NODE_ENUM side = TIS_COMMON_UTIL::get_side_dtm_enum(atom);
     DTM_NODE_ENUM clock_kind = DTM_NODE_NONE;
     int setting = 0;
@@ -376,7 +390,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_clkbuf(CDB_ATOM_NODE* atom)
     }
     util->set_io_type(side);
     util->set_clock_type(clock_kind);
-    annotate(atom, util, TIS_GORSE_CLK_BUF_UTIL_ENUM, node, {"CLKBUF", "clkbuf_node"});
+    annotate(atom, held_util.release(), TIS_GORSE_CLK_BUF_UTIL_ENUM, node, {"CLKBUF", "clkbuf_node"});
     set_clock_buffer_uncertainties(atom);
 }
 
@@ -391,7 +405,9 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_clkbuf(CDB_ATOM_NODE* ato
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_clkselect(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_CLK_SELECT_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_CLK_SELECT_UTIL> held_util(tis_create_zeroed<TIS_GORSE_CLK_SELECT_UTIL>());
+    auto* util = held_util.get();
     DTM_NODE_ENUM side = TIS_COMMON_UTIL::get_side_dtm_enum(atom);
     DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(CLOCK_SELECT_NODE), side);
     if (node == nullptr)
@@ -400,7 +416,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_clkselect(CDB_ATOM_NODE* at
         side = DTM_NODE_NONE;
     }
     util->set_io_type(side);
-    annotate(atom, util, TIS_GORSE_CLK_SELECT_UTIL_ENUM, node, {"CLK_SELECT", "clk_select_node"});
+    annotate(atom, held_util.release(), TIS_GORSE_CLK_SELECT_UTIL_ENUM, node, {"CLK_SELECT", "clk_select_node"});
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_clkselect(CDB_ATOM_NODE* atom)

@@ -222,26 +222,30 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom)
 void TIS_WOLMERKV_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_WOLMERKV_UTIL_TYPE type,
                                                  DTM_NODE_ENUM node_enum, TIS_UTIL* util)
 {
+    // Freed by an internal error below.
+    std::unique_ptr<TIS_UTIL> held_util(util);
     if (util == nullptr)
-        util = tis_create_zeroed<TIS_UTIL>();
+    {
+        held_util.reset(tis_create_zeroed<TIS_UTIL>());
+        util = held_util.get();
+    }
     check_visit_arguments(atom);
     if (type == TIS_WOLMERKV_UTIL_TYPE_MAX)
         type = TIS_WOLMERKV_GENERIC_UTIL_ENUM;
-    if (reuse_equal_util(atom, util, type))
+    if (reuse_equal_util(atom, held_util.release(), type))
         return;
+    held_util.reset(util);
     std::unique_ptr<DTM_NODE> clone;  // freed by an internal error below
     if (DTM_NODE* temp_node = node_enum != DTM_NODE_NONE ? m_dtm_root_node->get_node(node_enum) : nullptr)
     {
         clone.reset(temp_node->clone(MEM_MANAGER::get_default_segment(), true, true));
         if (clone == nullptr)
         {
-            delete util;
             TIS_INTERNAL_ERROR("Can't clone the timing node");
         }
         DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
         if (min == nullptr)
         {
-            delete util;
             TIS_INTERNAL_ERROR("Can't find the MIN timing tree");
         }
         util->set_dtm_timing_node(min);
@@ -253,7 +257,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_WOLMER
     {
         util->set_dtm_timing_node(nullptr);
     }
-    add_util_and_timing_node(util, type, clone.release(), atom);
+    add_util_and_timing_node(held_util.release(), type, clone.release(), atom);
 }
 
 // --- Pad-derived enums -------------------------------------------------------------------------
