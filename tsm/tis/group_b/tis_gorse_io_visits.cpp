@@ -135,26 +135,29 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_io_block(CDB_ATOM_NODE* atom, TIS_UTIL*
                                                   DTM_NODE* node, const BLOCK_TEXTS& texts,
                                                   const std::function<void(DTM_NODE*)>& graft)
 {
-    if (reuse_equal_util(atom, util, type))
+    // The util and the clone are this visit's until the store takes them: an internal error
+    // below frees them, as an equal util's sharing frees the util.
+    std::unique_ptr<TIS_UTIL> held_util(util);
+    if (share_equal_util(atom, util, type))
         return;
     const std::string block = texts.block;
     if (node == nullptr)
         io_internal_error("Can't find the " + block + " timing node");
-    DTM_NODE* clone = node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    std::unique_ptr<DTM_NODE> clone(node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
         io_internal_error("Can't clone the " + block + " timing tree");
     if (!clone->link_clone(node))
         io_internal_error(std::string(texts.name) + "->link_clone(temp_node)");
     if (graft)
-        graft(clone);
+        graft(clone.get());
     DTM_NODE* min = clone->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
     if (min == nullptr)
         io_internal_error("Can't find the " + block + " MIN timing tree");
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone.release(), atom);
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_side_block(CDB_ATOM_NODE* atom, TIS_UTIL* util,
@@ -162,6 +165,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_side_block(CDB_ATOM_NODE* atom, TIS_UTIL* 
                                                  DTM_NODE_ENUM side, TIS_GORSE_UTIL_TYPE type, int block,
                                                  const BLOCK_TEXTS& texts)
 {
+    std::unique_ptr<TIS_UTIL> held_util(util);  // freed by an internal error before it is handed on
     DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(block), side);
     if (node == nullptr)
     {
@@ -169,7 +173,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_side_block(CDB_ATOM_NODE* atom, TIS_UTIL* 
         side = DTM_NODE_NONE;
     }
     set_side(side);
-    annotate_io_block(atom, util, type, node, texts, {});
+    annotate_io_block(atom, held_util.release(), type, node, texts, {});
 }
 
 // --- Input buffers -----------------------------------------------------------------------------------

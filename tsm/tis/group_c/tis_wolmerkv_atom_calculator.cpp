@@ -154,11 +154,14 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::check_visit_arguments(const CDB_ATOM_NODE* at
 bool TIS_WOLMERKV_ATOM_CALCULATOR::reuse_equal_util(CDB_ATOM_NODE* atom, TIS_UTIL* util,
                                                     TIS_WOLMERKV_UTIL_TYPE type)
 {
+    std::unique_ptr<TIS_UTIL> held_util(util);  // freed also by an internal error of the look-up
     TIS_UTIL* equal = nullptr;
     if (!util_exist(util, type, &equal))
+    {
+        held_util.release();
         return false;
+    }
     m_manager->add_dtm_node(equal->get_dtm_timing_node(), static_cast<unsigned>(atom->get_id()), nullptr);
-    delete util;
     return true;
 }
 

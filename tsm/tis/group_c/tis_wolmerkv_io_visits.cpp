@@ -342,10 +342,10 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_ibuf(CDB_ATOM_NO
     if (take_refused_setting(nullptr))
         return;
     util->set_enable_port_rate_reporting(false);
-    if (reuse_equal_util(atom, util.get(), TIS_WOLMERKV_IO_IBUF_UTIL_ENUM))
-        util.release();
-    else
+    auto* const offered = util.release();
+    if (!reuse_equal_util(atom, offered, TIS_WOLMERKV_IO_IBUF_UTIL_ENUM))
     {
+        util.reset(offered);
         DTM_NODE* block = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
         if (block == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_IBUF timing node");
@@ -447,10 +447,10 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_obuf(CDB_ATOM_NO
     if (take_refused_setting(nullptr))
         return;
     util->set_enable_port_rate_reporting(false);
-    if (reuse_equal_util(atom, util.get(), TIS_WOLMERKV_IO_OBUF_UTIL_ENUM))
-        util.release();
-    else
+    auto* const offered = util.release();
+    if (!reuse_equal_util(atom, offered, TIS_WOLMERKV_IO_OBUF_UTIL_ENUM))
     {
+        util.reset(offered);
         DTM_NODE* block = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
         if (block == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_OBUF timing node");
