@@ -495,6 +495,21 @@ const char* pgmio_adapter_entry_check(const PGMIO_ADAPTER_ENTRY& entry, bool& ca
 // read into memory of its own (arrays, strings, maps).
 // ---------------------------------------------------------------------------
 
+void PGMIO_ADAPTER_ENTRY::pdb_unlink() noexcept
+{
+    for (auto& entry : m_adapter_map)
+        entry.second = nullptr;
+}
+
+void PGMIO_ADAPTER_MAPPING::pdb_unlink() noexcept
+{
+    for (auto& entry : m_dev_channel_map)
+        entry.second = nullptr;
+    for (MASK_MAP* map : {&m_sdin_map, &m_rdin_map, &m_sco_map, &m_rdo_sdo_map})
+        for (auto& entry : *map)
+            entry.second = nullptr;
+}
+
 void PGMIO_W4_II_STAGE::pdb_unlink() noexcept
 {
     m_first_stage_mux_list = nullptr;

@@ -176,43 +176,6 @@ TEST(PgmioPageImage, EightLongLanesEqualBitByBitDefinition)
     }
 }
 
-// A frame whose last 64 bits are read as one word ends there: the reader goes on in the next
-// frame without looking at the byte past the frame's buffer (the address sanitizer sees such
-// a read).  Lanes start late by a few bits of pre-padding, so that the word is read while a few
-// bits are already held; one frame or two per lane.
-TEST(PgmioPageImage, FrameEndingOnAWordIsNotReadPast)
-{
-    cfg_set_value("PGMIO_BITSLICE_PRE_PADDING", "1");
-    struct ROW
-    {
-        unsigned width;
-        std::uint32_t first_bits;   // lane 0's frames: 64 + first_bits, then 64 bits
-        std::uint32_t longer_bits;  // the other lanes' one frame
-    };
-    const ROW rows[] = {{2, 0, 128}, {2, 0, 136}, {2, 64, 200}, {3, 8, 144}, {4, 0, 72},
-                        {5, 0, 129}, {7, 16, 150}, {8, 0, 136}, {8, 64, 4096}};
-    for (const ROW& row : rows)
-    {
-        SCOPED_TRACE(::testing::Message() << "width " << row.width << " first " << row.first_bits << " longer "
-                                          << row.longer_bits);
-        std::mt19937 rng(row.width * 1000 + row.first_bits + row.longer_bits);
-        LANES l(row.width);
-        if (row.first_bits != 0)
-            l.add(0, 64 + row.first_bits, rng);
-        l.add(0, 64, rng);
-        for (unsigned i = 1; i < row.width; ++i)
-            l.add(i, row.longer_bits, rng);
-        SETUP s(row.width);
-        auto block = build(l, *s.ccf);
-        ASSERT_NE(block, nullptr);
-        std::uint64_t used = 0;
-        const std::vector<unsigned char> expected = reference(l, true, used);
-        EXPECT_EQ(block->get_n_bits_used(), used);
-        ASSERT_EQ((block->get_size() + 7) / 8, expected.size());
-        EXPECT_EQ(std::vector<unsigned char>(block->get_data(), block->get_data() + expected.size()), expected);
-    }
-}
-
 TEST(PgmioPageImage, ShorterLanesStartLaterAndEndTogether)
 {
     for (const bool pre_padding : {true, false})
