@@ -387,26 +387,16 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
         TIS_INTERNAL_ERROR("Cannot annotate delay tree when loading_info is created");
     TIS_ASSERT(pool != 0 && own != 0);
 
-    const std::vector<TIS_RC_FLOW_ENUM>* flow = m_info_manager->get_flow_vector(node->get_re_type());
-    TIS_ASSERT(flow != 0);
-    if (parent == nullptr)
-    {
-        if (root != nullptr)
-            TIS_INTERNAL_ERROR("root_node == NULL");
-        root = node;
-    }
-
-    const int num_children = node->get_num_children();
-    TIS_RE_DELAY_TREE_TRANSIENT_NODE* stack_slots[MAX_STACK_CHILDREN];
-    TIS_RE_DELAY_TREE_TRANSIENT_NODE** children =
-        num_children > MAX_STACK_CHILDREN ? new TIS_RE_DELAY_TREE_TRANSIENT_NODE*[num_children] : stack_slots;
-    int child_index = 0;
     // Every record this call holds goes back to the pool, its own and its children's, also when an
     // internal error stops the walk (each is null once given back), and the heap list goes.
+    const int num_children = node->get_num_children();
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE* stack_slots[MAX_STACK_CHILDREN];
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE** children = stack_slots;
+    int taken = 0;
     struct HELD_RECORDS
     {
         TIS_RE_DELAY_TREE_TRANSIENT_NODE*& own;
-        TIS_RE_DELAY_TREE_TRANSIENT_NODE** children;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE**& children;
         TIS_RE_DELAY_TREE_TRANSIENT_NODE** stack_slots;
         const int& taken;
         TIS_RE_DELAY_TREE_TRANSIENT_NODE* pool;
@@ -419,9 +409,20 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
             if (children != stack_slots)
                 delete[] children;
         }
-    };
-    int taken = 0;
-    const HELD_RECORDS held{own, children, stack_slots, taken, pool, free_list};
+    } const held{own, children, stack_slots, taken, pool, free_list};
+
+    const std::vector<TIS_RC_FLOW_ENUM>* flow = m_info_manager->get_flow_vector(node->get_re_type());
+    TIS_ASSERT(flow != 0);
+    if (parent == nullptr)
+    {
+        if (root != nullptr)
+            TIS_INTERNAL_ERROR("root_node == NULL");
+        root = node;
+    }
+
+    if (num_children > MAX_STACK_CHILDREN)
+        children = new TIS_RE_DELAY_TREE_TRANSIENT_NODE*[num_children];
+    int child_index = 0;
     for (TIS_RE_DELAY_TREE_NODE* child = node->get_first_child(); child != nullptr; child = child->get_next_sibling())
     {
         TIS_ASSERT(child_index < num_children);
