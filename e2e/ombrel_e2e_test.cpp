@@ -1278,7 +1278,7 @@ namespace
 // made for single nets as the fitter makes one: the process ends with status 0 and its buffered
 // report whole (nothing the libraries or the stand-ins keep is used after it is gone), run alone
 // and under valgrind, which sees every such use.
-TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
+void ombrel_e2e_exit_run(bool under_valgrind)
 {
     const int part = group_part(k_groups[2]);
     ASSERT_GE(part, 0);
@@ -1290,33 +1290,35 @@ TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
         ASSERT_NE(design, nullptr) << error;
         ASSERT_FALSE(design->get_hard_blocks().empty()) << "the part's design has no hard block";
     }
-    struct ROW
+    const std::string folder = case_folder(under_valgrind ? "exit_under_valgrind" : "exit_alone");
+    std::vector<std::string> argv;
+    if (under_valgrind)
     {
-        const char* name;
-        bool valgrind;
-    } rows[] = {{"alone", false}, {"under_valgrind", true}};
-    for (const ROW& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        const std::string folder = case_folder(std::string("exit_") + row.name);
-        std::vector<std::string> argv;
-        if (row.valgrind)
-        {
-#if defined(__SANITIZE_ADDRESS__)
-            // A sanitized program does not run under valgrind; the row above ran it checked.
-            GTEST_SKIP() << "the build is sanitized: AddressSanitizer checked the program alone";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // A sanitized program does not run under valgrind (the sanitized run leaves this case
+        // out); the case alone ran it checked.
+        GTEST_SKIP() << "the build is sanitized: the sanitizer checked the program alone";
 #endif
-            if (!outside_tool_installed(OUTSIDE_TOOL::VALGRIND, "the uses at the process's end are not looked at"))
-                return;
-            argv = {outside_tool_path(OUTSIDE_TOOL::VALGRIND), "--error-exitcode=99",
-                    "--log-file=" + folder + "/valgrind.txt"};
-        }
-        const std::string report = folder + "/report.txt";
-        for (const std::string& a :
-             {std::string(E2E_EXIT_PROGRAM), std::to_string(part), std::string("500"), folder, report})
-            argv.push_back(a);
-        EXPECT_EQ(run(argv), 0) << (row.valgrind ? "see " + folder + "/valgrind.txt" : std::string());
-        EXPECT_EQ(read_bytes(report), "annotated\nmoved\nannotated again\ndone\n");
+        if (!outside_tool_installed(OUTSIDE_TOOL::VALGRIND, "the uses at the process's end are not looked at"))
+            return;
+        argv = {outside_tool_path(OUTSIDE_TOOL::VALGRIND), "--error-exitcode=99",
+                "--log-file=" + folder + "/valgrind.txt"};
     }
+    const std::string report = folder + "/report.txt";
+    for (const std::string& a :
+         {std::string(E2E_EXIT_PROGRAM), std::to_string(part), std::string("500"), folder, report})
+        argv.push_back(a);
+    EXPECT_EQ(run(argv), 0) << (under_valgrind ? "see " + folder + "/valgrind.txt" : std::string());
+    EXPECT_EQ(read_bytes(report), "annotated\nmoved\nannotated again\ndone\n");
+}
+
+TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
+{
+    ombrel_e2e_exit_run(false);
+}
+
+TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanlyUnderValgrind)
+{
+    ombrel_e2e_exit_run(true);
 }
 }  // namespace
