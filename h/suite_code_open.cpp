@@ -87,23 +87,10 @@ int open_code(SUITE_PATH_WALK& walk, const std::string& path, std::string* refus
         return -1;
     }
     // Opened only to be run or loaded (O_PATH): a program its user may execute but not read runs.
-    int fd = suite_folder_open_path(walk.folder(), walk.name(), refused, walk.path());
+    struct stat st;
+    int fd = suite_folder_open_path(walk.folder(), walk.name(), refused, walk.path(), &st);
     if (fd < 0)
         return -1;
-    struct stat st;
-    if (::fstat(fd, &st) != 0)
-    {
-        const int error = errno;
-        close_fd(fd);
-        errno = error;
-        return -1;
-    }
-    if (S_ISDIR(st.st_mode) || !S_ISREG(st.st_mode))
-    {
-        close_fd(fd);
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-        return -1;
-    }
     if (suite_path_walk_superuser())
     {
         if (const std::string why = file_controlled_by(st); !why.empty())

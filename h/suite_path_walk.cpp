@@ -638,19 +638,15 @@ int SUITE_PATH_WALK::end_entry(STEPS& steps, const struct stat& st, const std::s
 
 // ---- Changes in an open folder ------------------------------------------------------------
 
-int suite_folder_open(int folder, const std::string& name, int flags, mode_t mode, std::string* refused,
-                      const std::string& shown, struct stat* info)
+namespace
 {
-    if (!one_part(name))
-    {
-        errno = EINVAL;
-        return -1;
-    }
-    struct stat st;
-    const int fd = suite_file_openat_regular(folder, name.c_str(), flags | O_NOFOLLOW, &st, mode);
-    if (fd < 0)
-        return -1;
-    // What was opened is checked, not what the name held before: it may have been swapped.
+
+// The file `fd` just opened as the entry `name` of `folder` (what `st` says of it), checked for
+// the superuser's rule: what was opened, not what the name held before (it may have been
+// swapped).  `fd`, or -1 with it closed (EACCES, *refused naming why).
+int opened_entry(int folder, int fd, const struct stat& st, const std::string& name, std::string* refused,
+                 const std::string& shown, struct stat* info)
+{
     if (std::string why = suite_path_walk_entry(folder, st, shown.empty() ? name : shown); !why.empty())
     {
         ::close(fd);
@@ -664,7 +660,25 @@ int suite_folder_open(int folder, const std::string& name, int flags, mode_t mod
     return fd;
 }
 
-int suite_folder_open_path(int folder, const std::string& name, std::string* refused, const std::string& shown)
+}  // namespace
+
+int suite_folder_open(int folder, const std::string& name, int flags, mode_t mode, std::string* refused,
+                      const std::string& shown, struct stat* info)
+{
+    if (!one_part(name))
+    {
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat st;
+    const int fd = suite_file_openat_regular(folder, name.c_str(), flags | O_NOFOLLOW, &st, mode);
+    if (fd < 0)
+        return -1;
+    return opened_entry(folder, fd, st, name, refused, shown, info);
+}
+
+int suite_folder_open_path(int folder, const std::string& name, std::string* refused, const std::string& shown,
+                           struct stat* info)
 {
     if (!one_part(name))
     {
@@ -675,22 +689,16 @@ int suite_folder_open_path(int folder, const std::string& name, std::string* ref
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    int error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    if (error != 0)
     {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : S_ISLNK(st.st_mode) ? ELOOP : errno != 0 ? errno : EINVAL;
         ::close(fd);
         errno = error;
         return -1;
     }
-    if (std::string why = suite_path_walk_entry(folder, st, shown.empty() ? name : shown); !why.empty())
-    {
-        ::close(fd);
-        if (refused != nullptr)
-            *refused = why;
-        errno = EACCES;
-        return -1;
-    }
-    return fd;
+    return opened_entry(folder, fd, st, name, refused, shown, info);
 }
 
 int suite_folder_create_temporary(int folder, std::string& name, std::size_t suffix, mode_t mode)

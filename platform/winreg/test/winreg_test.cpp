@@ -13,7 +13,6 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -627,20 +626,8 @@ TEST_F(WinregStore, MembersOfAGroupFolderShareOneStore)
     const std::string by_acl = m_folder.file("by_acl");
     ASSERT_EQ(::mkdir(by_acl.c_str(), 0755), 0);
     ASSERT_EQ(::chown(by_acl.c_str(), 4242, 4242), 0);
-    {
-        // user::rwx, user:4243:rwx, group::r-x, mask::rwx, other::r-x, in the kernel's form.
-        const auto entry = [](unsigned tag, unsigned perm, unsigned id) {
-            std::string bytes;
-            for (unsigned value : {tag | (perm << 16), id})
-                for (int i = 0; i < 4; ++i)
-                    bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-            return bytes;
-        };
-        const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 7, ~0u) + entry(0x02, 7, 4243) +
-                                entry(0x04, 5, ~0u) + entry(0x10, 7, ~0u) + entry(0x20, 5, ~0u);
-        if (::setxattr(by_acl.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
-            GTEST_SKIP() << "the file system keeps no access ACL: " << std::strerror(errno);
-    }
+    if (const int error = test_give_folder_access_acl(by_acl, 4243); error != 0)
+        GTEST_SKIP() << "the file system keeps no access ACL: " << std::strerror(error);
     struct ROW
     {
         std::string folder;

@@ -274,7 +274,7 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
         std::string handoff, entity;
         bool ok;
         std::string emptied;  // the entity folder made or emptied
-        std::string says = {};  // what a refusal says, when not that E lies outside H
+        std::string says = {};  // what a refusal of H says (else: E lies outside H)
     };
     const ROW rows[] = {
         {h + "/", h + "/x/", true, h + "/x"},
@@ -314,7 +314,9 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
         {
             ASSERT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), 1u);
             const std::string text = w.named("EPGMIO_FILE_IO_ERROR")[0].text;
-            EXPECT_EQ(text.rfind("Can't save or open file " + row.entity + ": ", 0), 0u) << text;
+            // A refusal of H itself names H.
+            const std::string& named = row.says.empty() ? row.entity : row.handoff;
+            EXPECT_EQ(text.rfind("Can't save or open file " + named + ": ", 0), 0u) << text;
             EXPECT_NE(text.find(row.says.empty() ? "inside the folder " + h : row.says), std::string::npos) << text;
         }
     }
