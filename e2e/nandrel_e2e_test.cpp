@@ -22,6 +22,7 @@
 #include "pgmio_pofio.h"
 #include "kivo2oci.h"
 #include "runcorrel_test.h"
+#include "test_superuser_places.h"
 #include "zur_uroice.h"
 #include "zur_uroice_index.h"
 
@@ -1652,16 +1653,6 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              GTEST_SKIP() << "not the superuser: no two users to run";
          }
          constexpr uid_t owner = 4242, second = 4243;
-         // user::rwx, user:4243:rwx, group::r-x, mask::rwx, other::r-x, in the kernel's form.
-         const auto entry = [](unsigned tag, unsigned perm, unsigned id) {
-             std::string bytes;
-             for (unsigned value : {tag | (perm << 16), id})
-                 for (int i = 0; i < 4; ++i)
-                     bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-             return bytes;
-         };
-         const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 7, ~0u) + entry(0x02, 7, second) +
-                                 entry(0x04, 5, ~0u) + entry(0x10, 7, ~0u) + entry(0x20, 5, ~0u);
          for (const bool owner_first : {true, false})
          {
              SCOPED_TRACE(owner_first ? "the folder's owner first" : "the second user first");
@@ -1671,9 +1662,9 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
              ASSERT_EQ(::chown((shared + "/b.board").c_str(), owner, owner), 0);
              ASSERT_EQ(::chown(shared.c_str(), owner, owner), 0);
              ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
-             if (::setxattr(shared.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+             if (const int error = test_give_folder_access_acl(shared, second); error != 0)
              {
-                 GTEST_SKIP() << "the file system keeps no access ACL: " << std::strerror(errno);
+                 GTEST_SKIP() << "the file system keeps no access ACL: " << std::strerror(error);
              }
              const uid_t first = owner_first ? owner : second, then = owner_first ? second : owner;
              for (const uid_t user : {first, then, first})

@@ -4,7 +4,10 @@
 // (suite_path_walk.h: a run as the superuser passes only folders and links no other user
 // controls) and then run (execveat of the descriptor, platform/harnisk's thr_run) or loaded (the
 // descriptor's /proc/self/fd path) from that descriptor, so nothing swapped under its name
-// afterwards is what runs.
+// afterwards is what runs.  A module is loaded by its name in the folder the walk opened, through
+// that folder's descriptor (/proc/self/fd/<folder>/<name>): its $ORIGIN is that folder, so the
+// modules beside it that its run path names are found, and what was mapped is checked to be the
+// file that was opened (device and inode).
 //
 // For a run as the superuser the file itself must be one no other user controls too: owned by
 // uid 0 and written by no group or other user.  Any other user keeps the kernel's rules.
@@ -16,7 +19,8 @@
 #include <sys/stat.h>
 
 // Opens the regular file `path` (an absolute path: a relative one, "" or one holding a NUL is
-// EINVAL) to run or load it: read-only, close-on-exec.  The descriptor, or -1 with errno (EACCES
+// EINVAL) to run or load it: only for that (O_PATH), close-on-exec, so that a program its user may
+// execute but not read runs.  The descriptor, or -1 with errno (EACCES
 // with *refused naming the place and why for a refusal of the superuser's rule).  `info`
 // receives what was opened.
 int suite_open_code(const std::string& path, std::string* refused = nullptr, struct stat* info = nullptr);

@@ -148,6 +148,9 @@ struct SUITE_PATH_WALK::STEPS
     bool* made;
     bool follow;  // links followed (else refused)
     int links = 0;
+    // While parts of a link's target are walked: how many parts follow the link (else npos).
+    // Nothing is made there: a folder made through a link would be made where the link leads.
+    std::size_t link_rest = std::string::npos;
     int made_retries = 0;
     // The folder this walk made last, in the folder it stands in, while it has not been entered.
     bool just_made = false;
@@ -468,6 +471,14 @@ int SUITE_PATH_WALK::step_missing(STEPS& steps, const std::string& part, const s
     // A folder removed again each time it is made is given up after a few tries.
     if (steps.make == 0 || steps.made_retries > 8)
         return ENOENT;
+    // A link that leads nowhere (or through a folder that does not exist) is left as it is, as
+    // mkdir leaves it: no folder is made where it leads.
+    if (steps.link_rest != std::string::npos)
+    {
+        m_refused = "the folder " + for_message(place) +
+                    " is where a symbolic link leads and does not exist: no folder is made through a link";
+        return EEXIST;
+    }
     // A ".." after a folder that does not exist would climb out of a folder this walk makes,
     // while any later walk of the same path finds the folder missing: the path would name one
     // place now and none later.  Refused before anything is made.
@@ -532,6 +543,7 @@ int SUITE_PATH_WALK::step_link(STEPS& steps, int fd, const struct stat& st, cons
     if (++steps.links > MAX_LINKS)
         return ELOOP;
     const std::string text(target, static_cast<std::size_t>(length));
+    steps.link_rest = std::min(steps.link_rest, steps.parts.size());
     push_parts(steps.parts, text);
     return text[0] == '/' ? start_at_root() : 0;
 }
@@ -541,6 +553,8 @@ int SUITE_PATH_WALK::step(STEPS& steps)
 {
     const std::string part = steps.parts.front();
     steps.parts.pop_front();
+    if (steps.parts.size() < steps.link_rest)
+        steps.link_rest = std::string::npos;
     const bool last = steps.parts.empty();
     if (part.empty() || part == ".")
         return last && steps.end == END::FILE ? EISDIR : 0;
@@ -624,6 +638,30 @@ int SUITE_PATH_WALK::end_entry(STEPS& steps, const struct stat& st, const std::s
 
 // ---- Changes in an open folder ------------------------------------------------------------
 
+namespace
+{
+
+// The file `fd` just opened as the entry `name` of `folder` (what `st` says of it), checked for
+// the superuser's rule: what was opened, not what the name held before (it may have been
+// swapped).  `fd`, or -1 with it closed (EACCES, *refused naming why).
+int opened_entry(int folder, int fd, const struct stat& st, const std::string& name, std::string* refused,
+                 const std::string& shown, struct stat* info)
+{
+    if (std::string why = suite_path_walk_entry(folder, st, shown.empty() ? name : shown); !why.empty())
+    {
+        ::close(fd);
+        if (refused != nullptr)
+            *refused = why;
+        errno = EACCES;
+        return -1;
+    }
+    if (info != nullptr)
+        *info = st;
+    return fd;
+}
+
+}  // namespace
+
 int suite_folder_open(int folder, const std::string& name, int flags, mode_t mode, std::string* refused,
                       const std::string& shown, struct stat* info)
 {
@@ -636,18 +674,31 @@ int suite_folder_open(int folder, const std::string& name, int flags, mode_t mod
     const int fd = suite_file_openat_regular(folder, name.c_str(), flags | O_NOFOLLOW, &st, mode);
     if (fd < 0)
         return -1;
-    // What was opened is checked, not what the name held before: it may have been swapped.
-    if (std::string why = suite_path_walk_entry(folder, st, shown.empty() ? name : shown); !why.empty())
+    return opened_entry(folder, fd, st, name, refused, shown, info);
+}
+
+int suite_folder_open_path(int folder, const std::string& name, std::string* refused, const std::string& shown,
+                           struct stat* info)
+{
+    if (!one_part(name))
     {
-        ::close(fd);
-        if (refused != nullptr)
-            *refused = why;
-        errno = EACCES;
+        errno = EINVAL;
         return -1;
     }
-    if (info != nullptr)
-        *info = st;
-    return fd;
+    const int fd = ::openat(folder, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    int error = ::fstat(fd, &st) != 0 ? errno : 0;
+    if (error == 0 && !S_ISREG(st.st_mode))
+        error = S_ISDIR(st.st_mode) ? EISDIR : S_ISLNK(st.st_mode) ? ELOOP : EINVAL;
+    if (error != 0)
+    {
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return opened_entry(folder, fd, st, name, refused, shown, info);
 }
 
 int suite_folder_create_temporary(int folder, std::string& name, std::size_t suffix, mode_t mode)

@@ -181,6 +181,12 @@ std::string suite_path_name(const std::string& path);
 // `info` (when given) receives what was opened.
 int suite_folder_open(int folder, const std::string& name, int flags, mode_t mode = 0, std::string* refused = nullptr,
                       const std::string& shown = std::string(), struct stat* info = nullptr);
+// Opens the regular file `name` only to run or load it (O_PATH | O_NOFOLLOW): no read access is
+// asked, so a program its user may execute but not read is opened; fstat and execveat work on it.
+// What is not a regular file is refused (EISDIR, ELOOP for a link, EINVAL); `info` receives what
+// was opened.
+int suite_folder_open_path(int folder, const std::string& name, std::string* refused = nullptr,
+                           const std::string& shown = std::string(), struct stat* info = nullptr);
 // A new file made exclusively (O_CREAT | O_EXCL | O_NOFOLLOW, O_RDWR, `mode` less the umask):
 // `name` holds "XXXXXX" followed by its last `suffix` characters; the X are replaced by random
 // letters and digits until a name is free (as mkstemps does).  The descriptor; `name` is then

@@ -154,6 +154,30 @@ TEST(SuitePathWalk, MakesMissingFoldersInWhatItOpened)
         EXPECT_FALSE(exists(folder.file("x/new")));
         EXPECT_FALSE(exists(folder.file("x/y")));
     }
+    // A link that leads where nothing is: no folder is made where it leads, at its end or on the
+    // way there, whichever call makes folders (mkdir leaves such a link as it is).
+    ASSERT_EQ(::mkdir(folder.file("sent").c_str(), 0755), 0);
+    ASSERT_EQ(::symlink(folder.file("sent/new").c_str(), folder.file("dangling").c_str()), 0);
+    ASSERT_EQ(::symlink("sent/a/b", folder.file("dangling_deeper").c_str()), 0);
+    for (const char* path : {"dangling", "dangling/", "dangling/e", "dangling_deeper/e", "dangling_deeper"})
+    {
+        SCOPED_TRACE(path);
+        SUITE_PATH_WALK through;
+        EXPECT_EQ(through.to_folder(folder.file(path), 0700), EEXIST);
+        EXPECT_NE(through.refused().find("no folder is made through a link"), std::string::npos) << through.refused();
+        SUITE_PATH_WALK unfollowed;
+        EXPECT_NE(unfollowed.to_folder_unfollowed(folder.file(path), 0700), 0);
+        EXPECT_FALSE(exists(folder.file("sent/new")));
+        EXPECT_FALSE(exists(folder.file("sent/a")));
+    }
+    {
+        const int outer = ::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        ASSERT_GE(outer, 0);
+        SUITE_PATH_WALK inside;
+        EXPECT_NE(inside.to_folder_inside(folder.file("dangling/e"), outer, folder.path(), 0700), 0);
+        ::close(outer);
+        EXPECT_FALSE(exists(folder.file("sent/new")));
+    }
     bool last = false;
     SUITE_PATH_WALK again;
     EXPECT_EQ(again.to_folder(made, 0700, &last), 0);

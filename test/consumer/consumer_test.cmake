@@ -1,6 +1,7 @@
 # The package as a caller outside the tree uses it: the build installed into a fresh prefix,
 # this folder's project configured and built against it with find_package(Torvane) and nothing
-# else named, and its program run.  First, the tree configures without tests and benchmarks
+# else named, and its programs run (the last loads the installed fitter plug-in from the prefix,
+# with no LD_LIBRARY_PATH).  First, the tree configures without tests and benchmarks
 # while GoogleTest and Google Benchmark cannot be found: building the libraries alone needs
 # neither, and neither do the libFuzzer executables of the fuzz targets (FUZZ; only configured
 # here, never built: a fuzz target that links GoogleTest fails this step).
@@ -23,6 +24,9 @@ suite_script_step("configuring the consumer" ${CMAKE_COMMAND} -S ${CONSUMER_SOUR
 suite_script_step("building the consumer" ${CMAKE_COMMAND} --build ${WORK_DIR}/build)
 file(MAKE_DIRECTORY ${WORK_DIR}/out)
 suite_script_step("running the consumer" ${WORK_DIR}/build/torvane_consumer ${WORK_DIR}/out)
+# No LD_LIBRARY_PATH: the plug-in's libraries are found beside it through its run path.
+unset(ENV{LD_LIBRARY_PATH})
+suite_script_step("loading the installed fitter plug-in" ${WORK_DIR}/build/torvane_consumer_plugin ${prefix}/lib/libpellory.so)
 
 set(ENV{PKG_CONFIG_PATH} ${prefix}/lib/pkgconfig)
 execute_process(COMMAND ${PKG_CONFIG} --cflags --libs vessick sorbice fandle

@@ -11,8 +11,11 @@
 #include <functional>
 #include <string>
 
+#include <cerrno>
+
 #include <grp.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -54,4 +57,22 @@ inline bool as_another_user(const std::function<void()>& check)
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
         << "the check as another user " << (WIFEXITED(status) && WEXITSTATUS(status) == 2 ? "could not start" : "failed");
     return true;
+}
+
+// Gives the folder `path` the access ACL user::rwx, user:<second>:rwx, group::r-x, mask::rwx,
+// other::r-x (the folder's owner and a second user may write it, its mode bits 0755 apart from
+// the mask): 0, or the errno (a file system that keeps no ACL: the caller skips visibly).
+inline int test_give_folder_access_acl(const std::string& path, uid_t second)
+{
+    // The kernel's form: a version, then (tag | perm << 16, id) for each entry.
+    const auto entry = [](unsigned tag, unsigned perm, unsigned id) {
+        std::string bytes;
+        for (unsigned value : {tag | (perm << 16), id})
+            for (int i = 0; i < 4; ++i)
+                bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        return bytes;
+    };
+    const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 7, ~0u) + entry(0x02, 7, second) +
+                            entry(0x04, 5, ~0u) + entry(0x10, 7, ~0u) + entry(0x20, 5, ~0u);
+    return ::setxattr(path.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) == 0 ? 0 : errno;
 }

@@ -206,8 +206,12 @@ void report_unset_flash(const PGM_CHAIN_ELEMENT& element, const std::string& nam
     FIO_PATH helper;
     if (element.get_device() != nullptr)
         PGM_CHAIN_ELEMENT::get_helper_filename(element.get_device(), &helper, false, nullptr);
+    // The loader images are the suite's own programming files: this package generates and
+    // installs none, so the refusal says where the suite's image is looked for.
     if (helper.fullpath().empty() || !FIO_FILE_SYSTEM::exists(helper.fullpath()))
-        pgmio_cdf_post(msg_EPGMIO_CANNOT_LOCATE_SFL_IMAGE(helper.fullpath()));
+        pgmio_cdf_post(msg_EPGMIO_CANNOT_LOCATE_SFL_IMAGE(
+            (helper.fullpath().empty() ? std::string("(no loader image is named for this device)") : helper.fullpath()) +
+            " (the package installs no flash loader image: place the suite's loader image for the device there)"));
     else
         pgmio_cdf_post(msg_EPGMIO_CANT_LOAD_CHILD_FILE(data.fullpath()));
 }
@@ -373,23 +377,25 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
         element->load_child_data(sfl_path, true, 0);
         element->set_has_sfl_child(true);
     }
-    else if (!sec_name.empty() && is_family(ZUR_UROICE_INDEX::lookup_device(sec_name), FAMILY_ASC))
+    else if (!sec_name.empty() && line.sec_count < 2 && (line.pfl.empty() || line.pfl[0].empty()) &&
+             !is_cfi_flash(sec_name))
     {
+        // A flash named without its loader image's path is set up the same way, and refused the
+        // same way when it cannot be (a flash no one knows, a configuration device or an FPGA
+        // named as a flash): never dropped.  A configuration device's own data is its File.
         std::string name = sec_name;
-        if (!(line.dir + line.file).empty())
+        FIO_PATH data(line.dir + line.file);
+        const bool load =
+            is_family(ZUR_UROICE_INDEX::lookup_device(sec_name), FAMILY_ASC) && !(line.dir + line.file).empty();
+        if (load && !child_path_usable(data))
+            return STEP::FAIL;
+        if (!element->setup_child_device(&name, 0, true))
         {
-            FIO_PATH data(line.dir + line.file);
-            if (!child_path_usable(data))
-                return STEP::FAIL;
-            if (!element->setup_child_device(&name, 0, true))
-            {
-                report_unset_flash(*element, sec_name, data);
-                return STEP::FAIL;
-            }
-            element->load_child_data(data, true, 0);
+            report_unset_flash(*element, sec_name, data);
+            return STEP::FAIL;
         }
-        else
-            element->setup_child_device(&name, 0, true);
+        if (load)
+            element->load_child_data(data, true, 0);
     }
 
     if (!line.prpof.empty())

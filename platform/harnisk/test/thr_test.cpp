@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -294,6 +295,19 @@ TEST(ThrRun, RunsWhatWasOpenedAndTheSuperuserOnlyWhatNoOtherUserControls)
             EXPECT_EQ(captured.out, "");
         }
     }
+    // A program its users may execute but not read (the superuser's, 0711) runs for them: it is
+    // opened only to be run.
+    std::filesystem::copy_file(k_child, folder.file("execute_only"));
+    ASSERT_EQ(::chmod(folder.file("execute_only").c_str(), 0711), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(4242) != 0 || ::setuid(4242) != 0)
+            ::_exit(100);
+        ::_exit(thr_run(folder.file("execute_only"), {"3"}) == 3 ? 0 : 101);
+    }
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(ThrRun, SignalAndStandardInput)

@@ -399,6 +399,27 @@ mode_t store_mode(const PLATFORM_FILE_LOCK& lock)
     return mode;
 }
 
+// A lock given an access ACL of its own (in a folder with one) is open to exactly those the ACL
+// names: the store just written, still under the lock, gets the same ACL, so that each of them
+// may read and replace it.  False with `why` when it cannot be given.
+bool give_lock_acl(const PLATFORM_FILE_LOCK& lock, std::string& why)
+{
+    std::vector<SUITE_ACL_ENTRY> entries;
+    const int held = suite_folder_open(lock.folder(), lock.name() + ".lock", O_RDONLY);
+    const bool by_acl = held >= 0 && suite_file_acl(held, entries) == 0 && entries.size() > 3;
+    if (held >= 0)
+        ::close(held);
+    if (!by_acl)
+        return true;
+    const int store = suite_folder_open(lock.folder(), lock.name(), O_RDONLY);
+    const int error = store < 0 ? errno : suite_file_set_acl(store, entries);
+    if (store >= 0)
+        ::close(store);
+    if (error != 0)
+        why = "the store was written but could not be given its lock's access ACL: " + std::string(std::strerror(error));
+    return error == 0;
+}
+
 LONG save(const PLATFORM_FILE_LOCK& lock, const std::string& text, std::string& why)
 {
     // In the folder the lock's walk opened: the file the lock guards, never what its path names now.
@@ -415,6 +436,8 @@ LONG save(const PLATFORM_FILE_LOCK& lock, const std::string& text, std::string& 
           : file.failed_step() != SUITE_FILE_REPLACE::STEP_NONE
               ? "the change could not be written: " + file.failure_text()
               : "the change could not be written: its folder could not be synced";
+    if (written == PLATFORM_WRITE_OK && !give_lock_acl(lock, why))
+        return ERROR_WRITE_FAULT;
     switch (written) {
     case PLATFORM_WRITE_OK: return ERROR_SUCCESS;
     case PLATFORM_WRITE_NOT_CREATED: return ERROR_ACCESS_DENIED;

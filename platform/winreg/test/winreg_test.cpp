@@ -609,9 +609,10 @@ TEST_F(WinregStore, TheSuperuserUsesNoStoreAnotherUserControls)
     EXPECT_TRUE(std::filesystem::exists(home + "/elsewhere/registry"));
 }
 
-// A store in a folder a group shares (set-group-ID, group-writable) is used by every member in
-// turn: the first member's store is open to the group as its lock is, so the next member reads
-// and changes it (under umask 002, as a group shares files), in either order.
+// A store in a folder a group shares (set-group-ID, group-writable), or in a user's folder that a
+// second user may write through its access ACL, is used by every member in turn: the first
+// member's store is open to exactly those its lock is open to, so the next member reads and
+// changes it (in a group folder under umask 002, as a group shares files), in either order.
 TEST_F(WinregStore, MembersOfAGroupFolderShareOneStore)
 {
     if (::geteuid() != 0)
@@ -622,45 +623,61 @@ TEST_F(WinregStore, MembersOfAGroupFolderShareOneStore)
     ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
     ASSERT_EQ(::chown(shared.c_str(), 0, GROUP), 0);
     ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
-    winreg_test_set_store_file(shared + "/registry");
-    // Runs `value` into the store as member `uid` of the group: 0 when the part was written and
-    // every earlier member's part is still read.
-    const auto as_member = [&](uid_t uid, const std::vector<std::string>& earlier) {
-        const pid_t child = ::fork();
-        if (child == 0) {
-            const gid_t groups[] = {GROUP};
-            if (::setgroups(1, groups) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
-                ::_exit(2);
-            ::umask(002);
-            HKEY key = nullptr;
-            if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
-                ERROR_SUCCESS)
-                ::_exit(3);
-            for (const std::string& name : earlier)
-                if (query(key, name.c_str()) != "part")
-                    ::_exit(4);
-            const std::string name = "M" + std::to_string(uid);
-            if (RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("part"), 5) != ERROR_SUCCESS)
-                ::_exit(5);
-            RegCloseKey(key);
-            ::_exit(0);
-        }
-        int status = -1;
-        EXPECT_EQ(::waitpid(child, &status, 0), child);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    const std::string by_acl = m_folder.file("by_acl");
+    ASSERT_EQ(::mkdir(by_acl.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(by_acl.c_str(), 4242, 4242), 0);
+    if (const int error = test_give_folder_access_acl(by_acl, 4243); error != 0)
+        GTEST_SKIP() << "the file system keeps no access ACL: " << std::strerror(error);
+    struct ROW
+    {
+        std::string folder;
+        mode_t umask;
     };
-    for (const std::vector<uid_t>& order : {std::vector<uid_t>{4242, 4243}, std::vector<uid_t>{4243, 4242}}) {
-        SCOPED_TRACE(order[0]);
-        std::filesystem::remove(shared + "/registry");
-        std::vector<std::string> earlier;
-        for (const uid_t uid : order) {
-            EXPECT_EQ(as_member(uid, earlier), 0) << "member " << uid;
-            earlier.push_back("M" + std::to_string(uid));
+    for (const ROW& row : {ROW{shared, 002}, ROW{by_acl, 022}}) {
+        SCOPED_TRACE(row.folder);
+        winreg_test_set_store_file(row.folder + "/registry");
+        // Runs `value` into the store as member `uid`: 0 when the part was written and every
+        // earlier member's part is still read.
+        const auto as_member = [&](uid_t uid, const std::vector<std::string>& earlier) {
+            const pid_t child = ::fork();
+            if (child == 0) {
+                const gid_t groups[] = {GROUP};
+                if (::setgroups(1, groups) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                    ::_exit(2);
+                ::umask(row.umask);
+                HKEY key = nullptr;
+                if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+                    ERROR_SUCCESS)
+                    ::_exit(3);
+                for (const std::string& name : earlier)
+                    if (query(key, name.c_str()) != "part")
+                        ::_exit(4);
+                const std::string name = "M" + std::to_string(uid);
+                if (RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("part"), 5) != ERROR_SUCCESS)
+                    ::_exit(5);
+                RegCloseKey(key);
+                ::_exit(0);
+            }
+            int status = -1;
+            EXPECT_EQ(::waitpid(child, &status, 0), child);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+        };
+        for (const std::vector<uid_t>& order : {std::vector<uid_t>{4242, 4243}, std::vector<uid_t>{4243, 4242}}) {
+            SCOPED_TRACE(order[0]);
+            std::filesystem::remove(row.folder + "/registry");
+            std::filesystem::remove(row.folder + "/registry.lock");
+            std::vector<std::string> earlier;
+            for (const uid_t uid : order) {
+                EXPECT_EQ(as_member(uid, earlier), 0) << "member " << uid;
+                earlier.push_back("M" + std::to_string(uid));
+            }
+            struct stat st{};
+            ASSERT_EQ(::stat((row.folder + "/registry").c_str(), &st), 0);
+            if (row.folder == shared) {
+                EXPECT_EQ(st.st_mode & 0777, 0660u);
+                EXPECT_EQ(st.st_gid, GROUP);
+            }
         }
-        struct stat st{};
-        ASSERT_EQ(::stat((shared + "/registry").c_str(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0660u);
-        EXPECT_EQ(st.st_gid, GROUP);
     }
 }
 

@@ -264,12 +264,17 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
         fs::create_symlink(s + "/out", h + "/lout");
         fs::remove(s + "/hl");
         fs::create_symlink(h, s + "/hl");
+        fs::remove_all(s + "/sent");
+        ASSERT_TRUE(fs::create_directories(s + "/sent"));
+        fs::remove(s + "/dangling");
+        fs::create_symlink(s + "/sent/new", s + "/dangling");
     };
     struct ROW
     {
         std::string handoff, entity;
         bool ok;
         std::string emptied;  // the entity folder made or emptied
+        std::string says = {};  // what a refusal of H says (else: E lies outside H)
     };
     const ROW rows[] = {
         {h + "/", h + "/x/", true, h + "/x"},
@@ -284,6 +289,7 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
         {h, h + "/.", false, ""},
         {h + "/", h + "/x/../../hx/", false, ""},
         {h + "/", h + "/lout/e/", false, ""},
+        {s + "/dangling", s + "/dangling/e", false, "", "no folder is made through a link"},  // H a link to nothing
     };
     const fs::path cwd = fs::current_path();
     fs::current_path(s);
@@ -298,6 +304,7 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
             EXPECT_TRUE(fs::exists(kept)) << kept;
         EXPECT_FALSE(fs::exists("/" + unique));
         EXPECT_FALSE(fs::exists(h + "/hx"));
+        EXPECT_FALSE(fs::exists(s + "/sent/new"));
         if (row.ok)
         {
             EXPECT_TRUE(w.named("EPGMIO_FILE_IO_ERROR").empty());
@@ -307,8 +314,10 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
         {
             ASSERT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), 1u);
             const std::string text = w.named("EPGMIO_FILE_IO_ERROR")[0].text;
-            EXPECT_EQ(text.rfind("Can't save or open file " + row.entity + ": ", 0), 0u) << text;
-            EXPECT_NE(text.find("inside the folder " + h), std::string::npos) << text;
+            // A refusal of H itself names H.
+            const std::string& named = row.says.empty() ? row.entity : row.handoff;
+            EXPECT_EQ(text.rfind("Can't save or open file " + named + ": ", 0), 0u) << text;
+            EXPECT_NE(text.find(row.says.empty() ? "inside the folder " + h : row.says), std::string::npos) << text;
         }
     }
     fs::current_path(cwd);
