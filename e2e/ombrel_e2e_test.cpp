@@ -793,6 +793,9 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                                     // timing-model tree the store was lent), then a calculator, a
                                     // routing-delay engine and a run of an engine made before asked of
                                     // the store, and the store saved
+        HOLDERS_MADE_BEFORE,        // the slow store computed, a calculator and a routing-delay engine
+                                    // made of it, another design installed and the store lent the new
+                                    // tree, then the calculator walks and the engine runs
     };
     struct ROW
     {
@@ -845,6 +848,12 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
          "its timing-model tree, lent by set_dat_run, was deleted by the device manager since (another design "
          "installed or the model unloaded); prepare and compute the store again",
          4},
+        // The store's own tree is loaded: the walk and the run are refused for the trees the
+        // calculator and the engine's family information managers kept, before any node is read.
+        {HOLDERS_MADE_BEFORE, "holders_made_before",
+         "its timing-model tree, lent by set_dat_run, was deleted by the device manager since (another design "
+         "installed or the model unloaded); prepare and compute the store again",
+         2},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -1168,6 +1177,43 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                     ADD_FAILURE() << "internal error " << e.text();
                 }
                 before.reset();
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+            }
+            else if (row.kind == HOLDERS_MADE_BEFORE)
+            {
+                const dat_timing_models slow = DAT_TIMING_MODEL_SLOW;
+                TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+                ASSERT_TRUE(ombrel_e2e_annotate(design, slow, false, &error)) << error;
+                TIS_MANAGER* store = ombrel_e2e_store(slow);
+                ASSERT_NE(store, nullptr);
+                const TIS_FACTORY factory(design.get_family());
+                CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+                CDB_CHIP_DB_ENTRY* chip = netlist->get_chip_db_entry();
+                std::unique_ptr<TIS_ATOM_CALCULATOR> calc(
+                    factory.create_atom_calc(slow, store->get_timing_corner(), chip, true));
+                std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(factory.create_tis_advanced_spice_rc_interface(
+                    false, chip, nullptr, slow, store, false, nullptr, false, false, nullptr));
+                ASSERT_NE(calc, nullptr);
+                ASSERT_NE(engine, nullptr);
+                OMBREL_E2E_DESIGN other = ombrel_e2e_make_design(part, 500);
+                ASSERT_NE(other.design, nullptr) << other.error;
+                ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(slow));
+                store->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(slow));
+                try
+                {
+                    for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+                        if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
+                            atom->accept(calc.get());
+                    const bool ran = engine->start_compute_delay_on_cdb_netlist(netlist, true, true);
+                    done = calc->get_unknown_atom_count() == 0 || ran;
+                }
+                catch (const MSG_FATAL_INTERNAL_ERROR& e)
+                {
+                    ADD_FAILURE() << "internal error " << e.text();
+                }
+                calc.reset();
+                engine.reset();
                 db->delete_tis_manager(static_cast<dat_timing_models>(5));
             }
             else if (row.kind == FASTEST_SLOW_ALONE)
