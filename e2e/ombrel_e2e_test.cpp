@@ -793,6 +793,9 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                                     // timing-model tree the store was lent), then a calculator, a
                                     // routing-delay engine and a run of an engine made before asked of
                                     // the store, and the store saved
+        HOLDERS_MADE_BEFORE,        // the slow store computed, a calculator and a routing-delay engine
+                                    // made of it, another design installed and the store lent the new
+                                    // tree, then the calculator walks and the engine runs
     };
     struct ROW
     {
@@ -845,6 +848,12 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
          "its timing-model tree, lent by set_dat_run, was deleted by the device manager since (another design "
          "installed or the model unloaded); prepare and compute the store again",
          4},
+        // The store's own tree is loaded: the walk and the run are refused for the trees the
+        // calculator and the engine's family information managers kept, before any node is read.
+        {HOLDERS_MADE_BEFORE, "holders_made_before",
+         "its timing-model tree, lent by set_dat_run, was deleted by the device manager since (another design "
+         "installed or the model unloaded); prepare and compute the store again",
+         2},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -1136,7 +1145,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 }
                 db->delete_tis_manager(static_cast<dat_timing_models>(5));
             }
-            else if (row.kind == LENT_TREE_DELETED)
+            else if (row.kind == LENT_TREE_DELETED || row.kind == HOLDERS_MADE_BEFORE)
             {
                 const dat_timing_models slow = DAT_TIMING_MODEL_SLOW;
                 TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
@@ -1146,9 +1155,12 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 ASSERT_NE(store, nullptr);
                 const DEV_TIMING_MODEL_ENUM corner = store->get_timing_corner();
                 const TIS_FACTORY factory(design.get_family());
-                CDB_CHIP_DB_ENTRY* chip = design.get_atom_netlist()->get_chip_db_entry();
+                CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+                CDB_CHIP_DB_ENTRY* chip = netlist->get_chip_db_entry();
+                std::unique_ptr<TIS_ATOM_CALCULATOR> calc_before(factory.create_atom_calc(slow, corner, chip, true));
                 std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> before(factory.create_tis_advanced_spice_rc_interface(
                     false, chip, nullptr, slow, store, false, nullptr, false, false, nullptr));
+                ASSERT_NE(calc_before, nullptr);
                 ASSERT_NE(before, nullptr);
                 OMBREL_E2E_DESIGN other = ombrel_e2e_make_design(part, 500);
                 ASSERT_NE(other.design, nullptr) << other.error;
@@ -1156,17 +1168,32 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 CDB_CHIP_DB_ENTRY* open = other.design->get_atom_netlist()->get_chip_db_entry();
                 try
                 {
-                    std::unique_ptr<TIS_ATOM_CALCULATOR> calc(factory.create_atom_calc(slow, corner, open, true));
-                    std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(factory.create_tis_advanced_spice_rc_interface(
-                        false, open, nullptr, slow, store, false, nullptr, false, false, nullptr));
-                    const bool ran = before->start_compute_delay_on_cdb_netlist(design.get_atom_netlist(), true, true);
-                    db->write_tis_manager(slow);
-                    done = calc != nullptr || engine != nullptr || ran || db->is_tis_manager_valid_on_disk(slow, corner);
+                    if (row.kind == HOLDERS_MADE_BEFORE)
+                    {
+                        store->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(slow));
+                        for (int id = 0; id <= netlist->get_max_atom_id(); ++id)
+                            if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
+                                atom->accept(calc_before.get());
+                        const bool ran = before->start_compute_delay_on_cdb_netlist(netlist, true, true);
+                        done = calc_before->get_unknown_atom_count() == 0 || ran;
+                    }
+                    else
+                    {
+                        std::unique_ptr<TIS_ATOM_CALCULATOR> calc(factory.create_atom_calc(slow, corner, open, true));
+                        std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(
+                            factory.create_tis_advanced_spice_rc_interface(false, open, nullptr, slow, store, false,
+                                                                           nullptr, false, false, nullptr));
+                        const bool ran = before->start_compute_delay_on_cdb_netlist(netlist, true, true);
+                        db->write_tis_manager(slow);
+                        done = calc != nullptr || engine != nullptr || ran ||
+                               db->is_tis_manager_valid_on_disk(slow, corner);
+                    }
                 }
                 catch (const MSG_FATAL_INTERNAL_ERROR& e)
                 {
                     ADD_FAILURE() << "internal error " << e.text();
                 }
+                calc_before.reset();
                 before.reset();
                 db->delete_tis_manager(static_cast<dat_timing_models>(5));
             }

@@ -16,6 +16,7 @@
 // Threads: a calculator belongs to the one thread that walks the netlist.
 #pragma once
 
+#include <cstdint>
 #include <set>
 #include <vector>
 
@@ -54,9 +55,15 @@ public:
     // for them: atoms whose type it has none for (netlist atoms that reach the family's
     // one-argument default_visit; one error per atom type), and atoms whose I/O standard,
     // current strength, on-chip termination or LUT RAM feed-through mode holds a value outside
-    // its setting's values (one error per atom, naming it, the setting and the value).  A walk
-    // that refused any atom has failed.
+    // its setting's values (one error per atom, naming it, the setting and the value), and atoms
+    // refused because the calculator's timing-model tree is gone (refuses_visit).  A walk that
+    // refused any atom has failed.
     int get_unknown_atom_count() const { return m_unknown_atom_count; }
+    // True once the timing-model tree the calculator was made on has been deleted by the device
+    // manager (another design installed, the model unloaded): the atom is not visited, nothing of
+    // the tree is read, and it counts in get_unknown_atom_count.  The first refused atom posts the
+    // store's refusal (337028, naming the store and why).
+    bool refuses_visit(CDB_ATOM_NODE* atom) override;
     // True when every atom of the netlist, black boxes' netlists included, is placed.
     virtual bool set_is_design_fully_placed(CDB_ATOM_NETLIST* netlist);
     virtual void add_le_mux_loading(CDB_ATOM_NODE*)
@@ -139,6 +146,10 @@ protected:
     bool m_is_design_fully_placed;
     int m_hash_conflict_count;
     int m_unknown_atom_count;
+    // The number the device manager gave the root's tree when the calculator was made; 0 for a
+    // root the store owns.
+    std::uint64_t m_dtm_root_serial;
+    bool m_refused_released_tree = false;
     std::set<int> m_refused_atom_types;
     bool m_setting_refused = false;
 };

@@ -20,6 +20,7 @@
 // manager at once.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -47,6 +48,7 @@ class DYGR_ROUTE_INFO;
 class DYGR_ROUTE_TIMING_INFO;
 class NLSPC_WAVE_POINT_LIST;
 class TIS_ADVANCED_LOADING_INFO;
+class TIS_MANAGER_IMPL;
 class TIS_RE_DELAY_TREE_NODE;
 class TIS_RE_DELAY_TREE_TRANSIENT_NODE;
 
@@ -70,6 +72,12 @@ class OMBREL_EXPORT TIS_FAMILY_INFO_MANAGER
 {
 public:
     virtual ~TIS_FAMILY_INFO_MANAGER();
+
+    // The timing-model tree the manager read at its making is the device manager's, which
+    // deletes it when another design is installed or the model is unloaded.  True then, with
+    // the store's refusal posted (337028, naming `store`, the store its holder works for): the
+    // holder asks nothing of the manager, whose answers would read the freed tree.
+    bool refuses_released_tree(const TIS_MANAGER_IMPL* store) const;
 
     // --- Family slots ----------------------------------------------------------------------
     virtual DTM_NODE_ENUM get_dtm_node_enum_from_cdb_re_type(CDB_RE_TYPE re_type);
@@ -200,6 +208,8 @@ protected:
     DYGR_PLACE_INFO* m_place_info;
     CDB_PWR_TILE_SETTING_ENUM m_default_tile_setting;
     DTM_NODE* m_dtm_root_node;
+    // The number the device manager gave that tree when the manager was made.
+    std::uint64_t m_dtm_root_serial;
     bool m_redundancy_option_read;
     double m_vthresh;
     double m_vdd;

@@ -508,8 +508,8 @@ public:
     const CDB_ATOM_SETTINGS& get_settings() const { return m_settings; }
     bool get_attribute(int key, int* value) const;
 
-    // Calls the visit of the atom's type; atoms of a type without a class go to the visitor's
-    // default_visit.
+    // Calls the visit of the atom's type, unless the visitor refuses it (refuses_visit); atoms of
+    // a type without a class go to the visitor's default_visit.
     virtual void accept(CDB_ATOM_VISITOR* visitor);
 
     // The id the netlist database gives its next new atom: it grows by one with every atom
@@ -641,6 +641,9 @@ class ARDWYNNE_EXPORT CDB_ATOM_VISITOR
 {
 public:
     virtual ~CDB_ATOM_VISITOR();
+    // Asked by accept before each visit: true leaves the atom unvisited.  A visitor that can no
+    // longer read what its visits read refuses them here, before any visit begins.
+    virtual bool refuses_visit(CDB_ATOM_NODE*) { return false; }
     virtual void default_visit(CDB_ATOM_NODE*) {}
 #define CDB_ATOM_TYPE_VISIT(number, NAME, name, kinds) \
     virtual void visit_atom_##name(CDB_ATOM_##NAME* atom) { default_visit(atom); }

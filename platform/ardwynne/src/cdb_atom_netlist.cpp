@@ -494,11 +494,16 @@ bool CDB_ATOM_NODE::get_attribute(int key, int* value) const
 
 void CDB_ATOM_NODE::accept(CDB_ATOM_VISITOR* visitor)
 {
-    visitor->default_visit(this);
+    if (!visitor->refuses_visit(this))
+        visitor->default_visit(this);
 }
 
-#define CDB_ATOM_TYPE_ACCEPT(number, NAME, name, kinds) \
-    void CDB_ATOM_##NAME::accept(CDB_ATOM_VISITOR* visitor) { visitor->visit_atom_##name(this); }
+#define CDB_ATOM_TYPE_ACCEPT(number, NAME, name, kinds)                 \
+    void CDB_ATOM_##NAME::accept(CDB_ATOM_VISITOR* visitor)             \
+    {                                                                   \
+        if (!visitor->refuses_visit(this))                              \
+            visitor->visit_atom_##name(this);                           \
+    }
 CDB_ATOM_TYPE_LIST(CDB_ATOM_TYPE_ACCEPT)
 #undef CDB_ATOM_TYPE_ACCEPT
 

@@ -7,6 +7,7 @@
 #include "ombrel_internal_error.h"
 #include "sin.h"
 #include "tis_common_util.h"
+#include "tis_lent_tree.h"
 #include "tis_manager_impl.h"
 #include "tis_msg.h"
 #include "tis_stored_values.h"
@@ -38,8 +39,18 @@ TIS_ATOM_CALCULATOR::TIS_ATOM_CALCULATOR(DTM_NODE* root, TIS_MANAGER_IMPL* manag
       m_dtm_scrap_root_node(nullptr),
       m_is_design_fully_placed(false),
       m_hash_conflict_count(0),
-      m_unknown_atom_count(0)
+      m_unknown_atom_count(0),
+      m_dtm_root_serial(tis_lent_tree_serial(root))
 {
+}
+
+bool TIS_ATOM_CALCULATOR::refuses_visit(CDB_ATOM_NODE*)
+{
+    if (!m_refused_released_tree && !tis_refuses_released_tree(m_manager, m_dtm_root_node, m_dtm_root_serial))
+        return false;
+    m_refused_released_tree = true;
+    ++m_unknown_atom_count;
+    return true;
 }
 
 void TIS_ATOM_CALCULATOR::refuse_unknown_atom(const CDB_ATOM_NODE* atom)

@@ -17,6 +17,7 @@
 #include "tis_advanced_loading_info.h"
 #include "tis_common.h"
 #include "tis_family_info_manager_tables.h"
+#include "tis_lent_tree.h"
 #include "cdb_re_netlist.h"
 #include "tis_re_delay_tree.h"
 
@@ -70,6 +71,7 @@ TIS_FAMILY_INFO_MANAGER::TIS_FAMILY_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHI
       m_place_info(nullptr),
       m_default_tile_setting(CDB_PWR_TILE_SETTING_NONE),
       m_dtm_root_node(nullptr),
+      m_dtm_root_serial(0),
       m_redundancy_option_read(false),
       m_vthresh(0.0),
       m_vdd(0.0),
@@ -115,10 +117,16 @@ TIS_FAMILY_INFO_MANAGER::TIS_FAMILY_INFO_MANAGER(DEV_FAMILY_ENUM family, CDB_CHI
     m_dtm_root_node = DMGR_UTILITY::retrieve_dtm_root_node_for_model(model);
     if (m_dtm_root_node == nullptr)
         TIS_INTERNAL_ERROR("Unknown timing model");
+    m_dtm_root_serial = tis_lent_tree_serial(m_dtm_root_node);
     read_vdd_and_vthresh();
 }
 
 TIS_FAMILY_INFO_MANAGER::~TIS_FAMILY_INFO_MANAGER() = default;
+
+bool TIS_FAMILY_INFO_MANAGER::refuses_released_tree(const TIS_MANAGER_IMPL* store) const
+{
+    return tis_refuses_released_tree(store, m_dtm_root_node, m_dtm_root_serial);
+}
 
 void TIS_FAMILY_INFO_MANAGER::read_vdd_and_vthresh()
 {

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dmgr_utility.h"
 #include "tis_db_manager_impl.h"
 #include "tis_manager_impl.h"
 #include "tis_msg.h"
@@ -13,6 +14,8 @@ namespace
 // has a corner; else its model and corner.
 std::string store_name(const TIS_MANAGER_IMPL* store)
 {
+    if (store == nullptr)
+        return "(none given)";
     const dat_timing_models model = store->get_timing_model();
     const DEV_TIMING_MODEL_ENUM corner = store->get_timing_corner();
     const int index = static_cast<int>(model);
@@ -38,6 +41,19 @@ const char* tis_released_tree_reason()
 bool tis_refuses_released_tree(const TIS_MANAGER_IMPL* store)
 {
     if (store == nullptr || !store->is_lent_root_released())
+        return false;
+    tis_post_msg(tis_create_store_not_used_msg(store_name(store), tis_released_tree_reason()));
+    return true;
+}
+
+std::uint64_t tis_lent_tree_serial(const DTM_NODE* root)
+{
+    return root != nullptr ? DMGR_UTILITY::get_loaded_tree_serial(root) : 0;
+}
+
+bool tis_refuses_released_tree(const TIS_MANAGER_IMPL* store, const DTM_NODE* root, std::uint64_t serial)
+{
+    if (serial == 0 || DMGR_UTILITY::get_loaded_tree_serial(root) == serial)
         return false;
     tis_post_msg(tis_create_store_not_used_msg(store_name(store), tis_released_tree_reason()));
     return true;

@@ -5,6 +5,9 @@
 // first, and a store whose tree is gone is refused before any node is read.
 #pragma once
 
+#include <cstdint>
+
+class DTM_NODE;
 class TIS_MANAGER_IMPL;
 
 // Why a store whose lent tree is gone is neither used nor saved, as its messages say it.
@@ -14,3 +17,13 @@ const char* tis_released_tree_reason();
 // was lent by set_dat_run and the device manager has deleted that tree since.  False for a null
 // store, a store that owns its root, and a store whose lent tree is still loaded.
 bool tis_refuses_released_tree(const TIS_MANAGER_IMPL* store);
+
+// Holders other than the store that keep a root of the device manager's trees (a calculator made
+// on a store, a family information manager) keep beside it the number the device manager gives
+// that tree while it stays loaded: 0 for a root that is no loaded tree (one a store owns).
+std::uint64_t tis_lent_tree_serial(const DTM_NODE* root);
+
+// The same check for such a holder: true, with the same one error naming `store` (the store the
+// holder works for; null names none), when the tree whose root and serial it keeps was deleted
+// since.  False for a serial of 0.
+bool tis_refuses_released_tree(const TIS_MANAGER_IMPL* store, const DTM_NODE* root, std::uint64_t serial);

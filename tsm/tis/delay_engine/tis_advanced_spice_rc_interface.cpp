@@ -53,6 +53,16 @@ bool load_die_part(DYGR_DIE_INFO* die, int part)
     return die->load_data(part, "");
 }
 
+// Every run reads the store's timing-model tree and the routing physics of the engine's family
+// information managers (its own and its simulator's), which read the tree of the model they were
+// made for: one error when any of them is gone.
+bool refuses_released_trees(const TIS_MANAGER_IMPL* store, const TIS_FAMILY_INFO_MANAGER* own,
+                            const TIS_FAMILY_INFO_MANAGER* body)
+{
+    return tis_refuses_released_tree(store) || (own != nullptr && own->refuses_released_tree(store)) ||
+           (body != nullptr && body != own && body->refuses_released_tree(store));
+}
+
 }  // namespace
 
 // --- Construction ------------------------------------------------------------------------------
@@ -187,8 +197,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::refuses_trees(const TIS_RE_DELAY_TREE_NETL
 {
     if (trees == nullptr)
         TIS_INTERNAL_ERROR("TIS RE Netlist cannot be NULL");
-    // Every run reads the store's timing-model tree.
-    if (tis_refuses_released_tree(store()))
+    if (refuses_released_trees(store(), m_family_info_manager, m_spice_rc->get_info_manager()))
         return true;
     if (trees->get_num_refused_nets() == 0)
         return false;
@@ -243,7 +252,8 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_netlist(TIS_RE_DELA
 bool TIS_ADVANCED_SPICE_RC_INTERFACE::start_compute_delay_on_cdb_netlist(CDB_ATOM_NETLIST* netlist, bool variation,
                                                                          bool serial)
 {
-    if (m_spice_rc->refuses("start_compute_delay_on_cdb_netlist"))
+    if (m_spice_rc->refuses("start_compute_delay_on_cdb_netlist") ||
+        refuses_released_trees(store(), m_family_info_manager, m_spice_rc->get_info_manager()))
         return false;
     TIS_RE_DELAY_TREE_NETLIST trees(netlist, m_family_info_manager, variation, nullptr);
     const bool computed = start_compute_delay_on_netlist(&trees, netlist, serial);

@@ -15,6 +15,13 @@ bool return_min_delay()
     static const bool value = cfg_is_on("tis_fdi_return_min_delay", true);
     return value;
 }
+
+// The operations that read the routing physics, and so the timing-model tree the family
+// information manager read at its making, are refused as well once that tree is gone.
+bool refuses_reading(const TIS_ADVANCED_SPICE_RC* rc, const char* operation)
+{
+    return rc->refuses(operation) || rc->get_info_manager()->refuses_released_tree(rc->get_body()->get_tis_manager());
+}
 }  // namespace
 
 bool TIS_ADVANCED_SPICE_RC::refuses(const char* operation) const
@@ -46,7 +53,7 @@ void TIS_ADVANCED_SPICE_RC::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* node, TI
                                                 NLSPC_WAVE_POINT_LIST* free_list, NLSPC_CIRCUIT* circuit,
                                                 TIS_ADVANCED_LOADING_INFO* loading_info)
 {
-    if (refuses("annotate_delay_tree"))
+    if (refuses_reading(this, "annotate_delay_tree"))
         return;
     TIS_ASSERT(m_body != 0);
     TIS_ASSERT(pool != 0);
@@ -73,7 +80,7 @@ void TIS_ADVANCED_SPICE_RC::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* node, TI
 
 void TIS_ADVANCED_SPICE_RC::annotate_vpr_delay_tree(s_tim_delay_tree_node* vpr_root)
 {
-    if (refuses("annotate_vpr_delay_tree"))
+    if (refuses_reading(this, "annotate_vpr_delay_tree"))
         return;
     TIS_ASSERT(m_body != 0);
     m_body->annotate_vpr_delay_tree(vpr_root);
@@ -164,7 +171,7 @@ void TIS_ADVANCED_SPICE_RC::clear_fdi_body_info()
 
 double TIS_ADVANCED_SPICE_RC::get_c2p_p2c_delay(unsigned gid_a, unsigned gid_b)
 {
-    if (refuses("get_c2p_p2c_delay"))
+    if (refuses_reading(this, "get_c2p_p2c_delay"))
         return -1.0;
     TIS_ASSERT(m_info_manager != 0);
     return m_info_manager->get_ip_to_ip_delay(gid_a, gid_b);

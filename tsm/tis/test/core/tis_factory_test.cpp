@@ -433,6 +433,7 @@ TEST(TisFactoryAtomCalc, AStoreWhoseLentTreeWasDeletedIsReadByNoEntry)
         store->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(slow));
         return store;
     };
+    std::unique_ptr<TIS_ATOM_CALCULATOR> made;
     struct ROW
     {
         const char* name;
@@ -441,6 +442,8 @@ TEST(TisFactoryAtomCalc, AStoreWhoseLentTreeWasDeletedIsReadByNoEntry)
         unsigned id;           // of the one error of the refusal
         bool fatal = false;    // the refusal then ends in a fatal internal error (a constructor)
         bool loaded = true;    // whether the row also runs while the tree is loaded
+        // What the row makes of the store while the tree is loaded, to use after it is deleted.
+        std::function<void(TIS_MANAGER*)> make = {};
     } rows[] = {
         {"calculator",
          [&](TIS_MANAGER*) {
@@ -450,6 +453,14 @@ TEST(TisFactoryAtomCalc, AStoreWhoseLentTreeWasDeletedIsReadByNoEntry)
              return calc != nullptr;
          },
          337028},
+        // A calculator made while the tree was loaded refuses each visit once it is deleted.
+        {"walk of a calculator made before",
+         [&](TIS_MANAGER*) {
+             netlist.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM)->accept(made.get());
+             return made->get_unknown_atom_count() == 0;
+         },
+         337028, false, true,
+         [&](TIS_MANAGER*) { made.reset(factory.create_atom_calc(slow, corner, chip, true)); }},
         {"routing-delay engine",
          [&](TIS_MANAGER* store) {
              std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(factory.create_tis_advanced_spice_rc_interface(
@@ -489,6 +500,8 @@ TEST(TisFactoryAtomCalc, AStoreWhoseLentTreeWasDeletedIsReadByNoEntry)
     {
         SCOPED_TRACE(row.name);
         TIS_MANAGER* store = prepare();
+        if (row.make)
+            row.make(store);
         if (row.loaded)
         {
             MSG_TEST_CAPTURE capture;
@@ -510,6 +523,7 @@ TEST(TisFactoryAtomCalc, AStoreWhoseLentTreeWasDeletedIsReadByNoEntry)
         {
             fatal = true;
         }
+        made.reset();
         EXPECT_FALSE(used);
         EXPECT_EQ(fatal, row.fatal);
         std::vector<MSG_TEST_RECORD> errors;
