@@ -41,7 +41,7 @@ const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
 // The segment of a store's archive that holds TIS_STORE_DESIGN_INFO: the file beside the store's.
 const char* const TIS_DESIGN_SEGMENT = ".design";
 // Why a store whose record names another design than the open one is not read.
-const char* const TIS_OTHER_DESIGN = "it was computed for another design or routing than the open one";
+const char* const TIS_OTHER_DESIGN = "it was computed for another design, routing, device or switch settings than the open one";
 // A route is followed back from an atom input through at most this many elements.
 constexpr int TIS_MAX_ROUTE_STEPS = 4096;
 // The delay chain type of the pad-to-core chains, which the delay engine reads from an input.
@@ -335,66 +335,81 @@ bool tis_accept_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, cons
 
 }  // namespace
 
+void tis_append_design_inputs(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes)
+{
+    CDB_CONTENT_WRITER out(bytes);
+    // The device and its timing models: the chip's part and operating range, and what names the
+    // timing data loaded for each model.
+    out.put32(chip->get_part_enum_for_timing());
+    out.put32(chip->get_user_family_enum());
+    out.put32(chip->get_base_family_enum());
+    out.put32(chip->get_nominal_core_voltage());
+    out.put32(chip->get_min_junction_temperature());
+    out.put32(chip->get_max_junction_temperature());
+    out.put32(chip->get_unused_pins_reserved_mode());
+    out.put32(chip->is_crc_error());
+    for (int m = 0; m < 4; ++m)
+    {
+        const auto model = static_cast<dat_timing_models>(m);
+        out.put32(DMGR_UTILITY::get_speed_enum_for_model(model));
+        out.put32(DMGR_UTILITY::get_grade_revision_enum_for_model(model));
+        out.put32(DMGR_UTILITY::get_loaded_timing_model_enum(model));
+    }
+    // Every switch set now: each switch a computation reads answers from this set or with its
+    // default.
+    const std::vector<std::pair<std::string, std::string>> switches = cfg_get_switch_set();
+    out.put32(static_cast<std::int32_t>(switches.size()));
+    for (const auto& [key, value] : switches)
+    {
+        out.put_text(key);
+        out.put_text(value);
+    }
+    // The whole design: the atom netlist, and the routing with the atoms' links into it.
+    const CDB_ATOM_NETLIST* netlist = chip->get_atom_netlist();
+    netlist->append_content(bytes);
+    const CDB_RE_NETLIST* routing = chip->get_re_netlist();
+    if (routing != nullptr)
+        routing->append_content(bytes, netlist);
+    else
+        out.put32(-1);
+}
+
 bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
 {
     digest[0] = digest[1] = 0;
-    const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
-    if (netlist == nullptr)
+    if (chip == nullptr || chip->get_atom_netlist() == nullptr)
         return false;
+    // The bytes of the last design are some tens of megabytes at a million atoms: the room is
+    // kept for the next, not allocated and touched again.
+    static std::mutex* const mutex = new std::mutex;
+    static std::string* const kept = new std::string;
+    const std::lock_guard<std::mutex> hold(*mutex);
+    std::string& bytes = *kept;
+    bytes.clear();
+    tis_append_design_inputs(chip, bytes);
     QTL_MD5 md5;
-    tis_digest_ints(md5, {chip->get_part_enum_for_timing(), netlist->get_num_atoms()});
-    for (auto it = netlist->begin_node_list(1); it != netlist->end_node_list(); ++it)
-    {
-        const CDB_ATOM_NODE* atom = *it;
-        const std::string& name = atom->get_string_hpath();
-        tis_digest_ints(md5, {atom->get_id(), atom->get_atom_type(), atom->get_location_index(),
-                              atom->get_location_element(), atom->get_physical_implementation(),
-                              static_cast<long long>(name.size())});
-        md5.update(name);
-        for (int i = 0; i < atom->get_input_count(); ++i)
-        {
-            const CDB_ATOM_ITERM* input = atom->get_input_term(i);
-            const CDB_ATOM_OTERM* source = input->get_source();
-            // What the stored delays are keyed by (the usage) or computed from (the inversion, the
-            // tie, the flags, the pad-to-core delay chain), besides the connection.
-            tis_digest_ints(md5, {input->get_port_type(), input->get_literal_index(),
-                                  source != nullptr ? source->get_my_node()->get_id() : -1,
-                                  source != nullptr ? source->get_port_type() : -1,
-                                  source != nullptr ? source->get_literal_index() : -1, input->get_any_usage_as(),
-                                  input->is_inverted(), input->is_vcc() ? 1 : input->is_gnd() ? 2 : 0,
-                                  input->get_flags(), input->get_delay_chain_index(TIS_PAD_TO_CORE_DELAY_CHAIN),
-                                  input->is_connected_to_delay_chain(TIS_PAD_TO_CORE_DELAY_CHAIN)});
-            // The route into the input, back towards its driver.
-            const CDB_RE_OBJECT* object = input->get_equivalent_re_iterm();
-            for (int step = 0; object != nullptr && step < TIS_MAX_ROUTE_STEPS; ++step)
-            {
-                const CDB_RE_NODE* element = object->get_re_node();
-                tis_digest_ints(md5, {element != nullptr ? element->get_global_id() : 0u, object->get_port_type(),
-                                      object->get_literal_index()});
-                const CDB_RE_OBJECT* driver = object->is_output() ? nullptr : object->get_source();
-                if (driver == nullptr)
-                    break;
-                const CDB_RE_NODE* from = driver->get_re_node();
-                object = from != nullptr ? from->get_single_iterm() : nullptr;
-                if (from != nullptr)
-                    tis_digest_ints(md5, {from->get_global_id(), driver->get_port_type()});
-            }
-            tis_digest_ints(md5, {-2});
-        }
-        for (int i = 0; i < atom->get_output_count(); ++i)
-        {
-            const CDB_ATOM_OTERM* output = atom->get_output_term(i);
-            // An output's own name, when it was given one (else it is its atom's).
-            const std::string& output_name = output->get_string_hpath();
-            const bool named = &output->get_instance_name() != &atom->get_instance_name();
-            tis_digest_ints(md5, {-3, output->get_port_type(), output->get_literal_index(), output->get_any_usage_as(),
-                                  named ? static_cast<long long>(output_name.size()) : -1});
-            if (named)
-                md5.update(output_name);
-        }
-    }
+    md5.update(bytes.data(), bytes.size());
     tis_digest_words(md5, digest);
+    // Never zero, which stands for no design.
+    if (digest[0] == 0 && digest[1] == 0)
+        digest[0] = 1;
     return true;
+}
+
+void tis_pair_digest(const std::uint64_t (&design)[2], dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
+                     std::uint64_t (&digest)[2])
+{
+    if (design[0] == 0 && design[1] == 0)
+    {
+        digest[0] = digest[1] = 0;
+        return;
+    }
+    QTL_MD5 md5;
+    md5.update(design, sizeof(design));
+    tis_digest_ints(md5, {model, corner});
+    tis_digest_words(md5, digest);
+    if (digest[0] == 0 && digest[1] == 0)
+        digest[0] = 1;
 }
 
 CDB_CMP_ENTRY* tis_take_revision_namespace()
@@ -789,8 +804,10 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
         return false;
     if (!saved_valid)
         tis_store_digest_not_valid(info.m_store_digest);
-    std::memcpy(info.m_design_digest, m_tis_manager[model]->get_tis_manager_impl()->get_computed_for(),
-                sizeof(info.m_design_digest));
+    const TIS_MANAGER_IMPL* impl = m_tis_manager[model]->get_tis_manager_impl();
+    std::memcpy(info.m_design_digest, impl->get_computed_for(), sizeof(info.m_design_digest));
+    info.m_voltage = impl->get_voltage();
+    info.m_temperature = impl->get_temperature();
     if (!tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT))
         return false;
     record_file_identity(file + TIS_DESIGN_SEGMENT, written);
@@ -860,14 +877,34 @@ bool tis_open_design_digest(std::uint64_t (&digest)[2])
     return found;
 }
 
-bool TIS_DB_MANAGER_IMPL::is_open_design(const std::uint64_t (&design)[2])
+bool TIS_DB_MANAGER_IMPL::is_open_design(const std::uint64_t (&design)[2], dat_timing_models model,
+                                         DEV_TIMING_MODEL_ENUM corner)
 {
     std::uint64_t open[2] = {0, 0};
-    return (design[0] != 0 || design[1] != 0) && tis_open_design_digest(open) && open[0] == design[0] &&
-           open[1] == design[1];
+    std::uint64_t pair[2] = {0, 0};
+    if ((design[0] == 0 && design[1] == 0) || !tis_open_design_digest(open))
+        return false;
+    tis_pair_digest(open, model, corner, pair);
+    return pair[0] == design[0] && pair[1] == design[1];
+}
+
+std::string TIS_DB_MANAGER_IMPL::refuse_inputs(const TIS_STORE_DESIGN_INFO& info, dat_timing_models model,
+                                               DEV_TIMING_MODEL_ENUM corner) const
+{
+    if (!is_open_design(info.m_design_digest, model, corner))
+        return TIS_OTHER_DESIGN;
+    const TIS_MANAGER* memory = m_tis_manager[model];
+    const TIS_MANAGER_IMPL* impl = memory != nullptr ? memory->get_tis_manager_impl() : nullptr;
+    if (impl != nullptr && impl->get_timing_corner() == corner &&
+        (impl->get_voltage() != info.m_voltage || impl->get_temperature() != info.m_temperature))
+        return "it was computed at " + std::to_string(info.m_voltage) + " mV and " +
+               std::to_string(info.m_temperature) + " degrees C, not at the " + std::to_string(impl->get_voltage()) +
+               " mV and " + std::to_string(impl->get_temperature()) + " degrees C of the store in memory";
+    return std::string();
 }
 
 std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
+                                               dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                                                TIS_STORE_VOUCHED& vouched, std::uint64_t (&design)[2]) const
 {
     vouched = TIS_STORE_VOUCHED::NO_RECORD;
@@ -896,8 +933,9 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
         vouched = TIS_STORE_VOUCHED::NOT_VALID;
         return std::string();
     }
-    if (!is_open_design(saved.m_design_digest))
-        return TIS_OTHER_DESIGN;
+    const std::string refused = refuse_inputs(saved, model, corner);
+    if (!refused.empty())
+        return refused;
     std::memcpy(design, saved.m_design_digest, sizeof(design));
     return std::string();
 }
@@ -915,8 +953,8 @@ void TIS_DB_MANAGER_IMPL::post_not_valid_on_disk(dat_timing_models model, DEV_TI
             read_record(gen_generate_pdb_filename(m_rev_name, type_name, ""), failure);
         const bool of_a_design =
             info != nullptr && (info->m_design_digest[0] != 0 || info->m_design_digest[1] != 0);
-        if (of_a_design && !is_open_design(info->m_design_digest))
-            why = TIS_OTHER_DESIGN;
+        if (of_a_design)
+            why = refuse_inputs(*info, model, corner);
     }
     if (why.empty())
         tis_post_msg(tis_create_store_not_valid_on_disk_msg(store_file));
@@ -975,7 +1013,7 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     }
     TIS_STORE_VOUCHED vouched = TIS_STORE_VOUCHED::NO_RECORD;
     std::uint64_t design[2] = {0, 0};
-    const std::string stale = refuse_design(archive, store_digest, vouched, design);
+    const std::string stale = refuse_design(archive, store_digest, model, corner, vouched, design);
     if (!stale.empty())
     {
         tis_post_msg(tis_create_store_not_read_msg(store_file, stale));
@@ -1311,7 +1349,7 @@ bool TIS_DB_MANAGER_IMPL::is_tis_manager_valid_on_disk(dat_timing_models model, 
     const std::unique_ptr<TIS_STORE_DESIGN_INFO> info =
         read_record(gen_generate_pdb_filename(m_rev_name, type_name, ""), failure);
     // Without a record, the store vouches for no design.
-    return info != nullptr && is_open_design(info->m_design_digest);
+    return info != nullptr && refuse_inputs(*info, model, corner).empty();
 }
 
 void TIS_DB_MANAGER_IMPL::create_tis_manager(short size, dat_timing_models model)
