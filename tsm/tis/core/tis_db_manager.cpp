@@ -335,7 +335,7 @@ bool tis_accept_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, cons
 
 }  // namespace
 
-void tis_append_design_inputs(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes)
+void tis_append_device_and_switches(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes)
 {
     CDB_CONTENT_WRITER out(bytes);
     // The device and its timing models: the chip's part and operating range, and what names the
@@ -364,6 +364,11 @@ void tis_append_design_inputs(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes)
         out.put_text(key);
         out.put_text(value);
     }
+}
+
+void tis_append_netlists(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes)
+{
+    CDB_CONTENT_WRITER out(bytes);
     // The whole design: the atom netlist, and the routing with the atoms' links into it.
     const CDB_ATOM_NETLIST* netlist = chip->get_atom_netlist();
     netlist->append_content(bytes);
@@ -374,11 +379,26 @@ void tis_append_design_inputs(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes)
         out.put32(-1);
 }
 
-bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
+namespace
 {
-    digest[0] = digest[1] = 0;
-    if (chip == nullptr || chip->get_atom_netlist() == nullptr)
-        return false;
+// The digest of the device, the switches and the digest of the netlists' content.
+void tis_combine_design_digest(const CDB_CHIP_DB_ENTRY* chip, const std::uint64_t (&netlists)[2],
+                               std::uint64_t (&digest)[2])
+{
+    std::string bytes;
+    tis_append_device_and_switches(chip, bytes);
+    QTL_MD5 md5;
+    md5.update(bytes.data(), bytes.size());
+    md5.update(netlists, sizeof(netlists));
+    tis_digest_words(md5, digest);
+    // Never zero, which stands for no design.
+    if (digest[0] == 0 && digest[1] == 0)
+        digest[0] = 1;
+}
+}  // namespace
+
+void tis_netlists_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
+{
     // The bytes of the last design are some tens of megabytes at a million atoms: the room is
     // kept for the next, not allocated and touched again.
     static std::mutex* const mutex = new std::mutex;
@@ -386,13 +406,20 @@ bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]
     const std::lock_guard<std::mutex> hold(*mutex);
     std::string& bytes = *kept;
     bytes.clear();
-    tis_append_design_inputs(chip, bytes);
+    tis_append_netlists(chip, bytes);
     QTL_MD5 md5;
     md5.update(bytes.data(), bytes.size());
     tis_digest_words(md5, digest);
-    // Never zero, which stands for no design.
-    if (digest[0] == 0 && digest[1] == 0)
-        digest[0] = 1;
+}
+
+bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
+{
+    digest[0] = digest[1] = 0;
+    if (chip == nullptr || chip->get_atom_netlist() == nullptr)
+        return false;
+    std::uint64_t netlists[2] = {0, 0};
+    tis_netlists_digest(chip, netlists);
+    tis_combine_design_digest(chip, netlists, digest);
     return true;
 }
 
@@ -819,16 +846,16 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
 
 namespace
 {
-// The digest of the design last asked for, kept while that design is unchanged: the same chip
-// entry, with the same part and atom netlist, and the same design change count
-// (cdb_design_change_count, taken before the digest was), which every change of the atoms'
-// placement, names and connections and of the routing raises.
+// The digest of the netlists' content last asked for, kept while the netlists are unchanged: the
+// same chip entry, with the same part, atom and routing netlists, and the same design change count
+// (cdb_design_change_count, taken before the digest was), which every change of a netlist raises.
 struct TIS_KEPT_DESIGN_DIGEST
 {
     bool kept = false;
     std::uint64_t changes = 0;
     const CDB_CHIP_DB_ENTRY* chip = nullptr;
     const CDB_ATOM_NETLIST* netlist = nullptr;
+    const CDB_RE_NETLIST* routing = nullptr;
     int part = 0;
     bool found = false;
     std::uint64_t digest[2] = {0, 0};
@@ -854,25 +881,37 @@ bool tis_open_design_digest(std::uint64_t (&digest)[2])
     const CDB_CHIP_DB_ENTRY* chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
     const std::uint64_t changes = cdb_design_change_count();
     const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
+    const CDB_RE_NETLIST* routing = chip != nullptr ? chip->get_re_netlist() : nullptr;
     const int part = chip != nullptr ? chip->get_part_enum_for_timing() : 0;
     bool found = false;
     {
         const std::lock_guard<std::mutex> hold(tis_kept_digest_mutex());
         TIS_KEPT_DESIGN_DIGEST& kept = tis_kept_digest();
         if (!kept.kept || kept.changes != changes || kept.chip != chip || kept.netlist != netlist ||
-            kept.part != part)
+            kept.routing != routing || kept.part != part)
         {
-            kept.found = tis_design_digest(chip, kept.digest);
+            kept.found = chip != nullptr && netlist != nullptr;
+            if (kept.found)
+                tis_netlists_digest(chip, kept.digest);
             kept.kept = true;
             kept.changes = changes;
             kept.chip = chip;
             kept.netlist = netlist;
+            kept.routing = routing;
             kept.part = part;
         }
         found = kept.found;
         digest[0] = kept.digest[0];
         digest[1] = kept.digest[1];
     }
+    // The device and the switches are read at each question: they change without a count.
+    if (found)
+    {
+        const std::uint64_t netlists[2] = {digest[0], digest[1]};
+        tis_combine_design_digest(chip, netlists, digest);
+    }
+    else
+        digest[0] = digest[1] = 0;
     tis_release_revision_namespace(ns);
     return found;
 }

@@ -274,8 +274,12 @@ bool tis_open_design_digest(std::uint64_t (&digest)[2]);
 // and zero, without a chip entry or an atom netlist.  Deterministic: the same inputs give the same
 // digest in every process; never zero otherwise.
 bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]);
-// The bytes that tis_design_digest digests, appended to `bytes`.
-void tis_append_design_inputs(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes);
+// The bytes that tis_design_digest digests, appended to `bytes`: the device's and the switches',
+// and the netlists' content (whose digest the open design's digest keeps while the netlists do
+// not change).
+void tis_append_device_and_switches(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes);
+void tis_append_netlists(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes);
+void tis_netlists_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]);
 // The digest of a store of the pair computed from the inputs of digest `design` (zero for zero):
 // what a store's record names.
 void tis_pair_digest(const std::uint64_t (&design)[2], dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
