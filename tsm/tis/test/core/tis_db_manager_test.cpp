@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -14,7 +16,9 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,6 +38,7 @@
 #include "pdb_test_util.h"
 #include "platform_file_lock.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 #include "tis_advanced_parasitic_data.h"
 #include "tis_gorse_device.h"
 #include "tis_gorse_io_util.h"
@@ -42,6 +47,7 @@
 #include "tis_manager.h"
 #include "tis_test_die.h"
 #include "tis_test_store.h"
+#include "tis_test_symbols.h"
 #include "tis_util.h"
 
 namespace
@@ -202,6 +208,9 @@ std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST
         {"atom placed by the builder", "CDB_ATOM_NETLIST_BUILDER::set_location",
          [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_location(a, 9, static_cast<DEV_ELEMENT_ENUM>(1)); },
          true},
+        {"physical implementation by the builder", "CDB_ATOM_NETLIST_BUILDER::set_physical_implementation",
+         [](auto&, CDB_ATOM_NODE* a, auto*) {
+             CDB_TEST_NETLIST_BUILDER::set_physical_implementation(a, static_cast<DEV_PHYS_IMPL_ENUM>(2)); }, false},
         {"physical implementation", "CDB_ATOM_NODE::set_mode", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_mode(static_cast<DEV_PHYS_IMPL_ENUM>(3)); },
          true},
         {"atom renamed", "CDB_ATOM_NODE::set_instance_name",
@@ -474,6 +483,86 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
     chip.atom_netlist = design.get_netlist();
     cdb_test_set_chip_entry(chip);
     EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+}
+
+// Every member of the netlists' classes that may change a design (every exported member of the
+// atom netlist's and the routing netlist's classes that is not const, as the built libraries
+// list them) is either shown by a row of design_change_rows to move the digest, or changes no
+// design content, for the reason given here.
+TEST(TisDesignDigestMembersTest, EveryNonConstMemberOfTheNetlistsMovesTheDigestOrChangesNoContent)
+{
+    if (!outside_tool_installed(OUTSIDE_TOOL::NM, "the netlists' members are not listed"))
+        return;
+    const std::map<std::string, const char*> no_content = {
+        {"accept", "a visit: calls the visitor's member for the atom's type"},
+        {"CDB_ATOM_NODE::CDB_ATOM_NODE", "an atom in no netlist yet: adding it is the change (add_node, add_atom)"},
+        {"CDB_ATOM_NODE::~CDB_ATOM_NODE", "an atom goes with delete_node or its netlist, which count"},
+        {"CDB_ATOM_HULM_FF::CDB_ATOM_HULM_FF", "an atom in no netlist yet"},
+        {"CDB_ATOM_HULM_LCELL_COMB::CDB_ATOM_HULM_LCELL_COMB", "an atom in no netlist yet"},
+        {"CDB_ATOM_HULM_FF::location_set", "the listener hook of set_location, which counts"},
+        {"CDB_ATOM_FACTORY::create_node", "an atom in no netlist yet"},
+        {"CDB_ATOM_NODE::append_iterm", "private: reached through add_iterm and create_iterm_if_necessary"},
+        {"CDB_ATOM_NODE::append_oterm", "private: reached through add_oterm and create_oterm_if_necessary"},
+        {"CDB_ATOM_NODE::room_for", "private: memory for the terms"},
+        {"CDB_ATOM_NODE::cast_to_hulm_lcell_comb", "a cast: changes nothing"},
+        {"CDB_ATOM_NODE::set_chip_db_entry",
+         "the chip entry is the compilation's, not the design's: the digest reads the open chip's part and conditions"},
+        {"CDB_ATOM_NETLIST_BUILDER::set_chip_db_entry", "as CDB_ATOM_NODE::set_chip_db_entry"},
+        {"CDB_ATOM_NETLIST::CDB_ATOM_NETLIST", "a netlist made: counts, and is no design until a chip holds it"},
+        {"CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST", "a netlist destroyed: counts"},
+        {"CDB_ATOM_NETLIST::add_atom", "private: reached through CDB_ATOM_NETLIST_BUILDER::add_atom"},
+        {"CDB_ATOM_NETLIST::STORAGE::allocate", "memory for the atoms"},
+        {"CDB_ATOM_NETLIST_BUILDER::CDB_ATOM_NETLIST_BUILDER", "makes an empty netlist"},
+        {"CDB_ATOM_NETLIST_BUILDER::~CDB_ATOM_NETLIST_BUILDER", "destroys what it still holds (counted by the netlist)"},
+        {"CDB_ATOM_NETLIST_BUILDER::release", "hands the netlist over unchanged"},
+        {"CDB_ATOM_NODE_ITERATOR::operator++", "a walk"},
+        {"CDB_ATOM_NODE_ITERATOR::settle", "a walk"},
+        {"CDB_ATOM_VISITOR::~CDB_ATOM_VISITOR", "a visitor"},
+        {"CDB_ATOM_ITERM::leave_source", "private: reached through set_connect_state and insert_fanout"},
+        {"CDB_RE_NETLIST::~CDB_RE_NETLIST", "a routing netlist destroyed: counts"},
+        {"CDB_RE_NETLIST_BUILDER::CDB_RE_NETLIST_BUILDER", "makes an empty routing netlist: counts"},
+        {"CDB_RE_NETLIST_BUILDER::~CDB_RE_NETLIST_BUILDER", "destroys what it still holds (counted by the netlist)"},
+        {"CDB_RE_NETLIST_BUILDER::release", "hands the netlist over unchanged"},
+        {"CDB_RE_NETLIST_BUILDER::reserve", "room for elements: no content"},
+        {"CDB_RE_NETLIST_BUILDER::new_object", "private: reached through add_output, add_input and connect"},
+        {"CDB_RE_OBJECT_SEQUENCE::ITERATOR::operator++", "a walk"},
+    };
+    std::unique_ptr<CDB_RE_NETLIST> rerouted;
+    std::set<std::string> moving;
+    for (const DESIGN_CHANGE_ROW& row : design_change_rows(rerouted))
+        moving.insert(row.member);
+    std::set<std::string> listed;
+    for (const char* library : {ARDWYNNE_LIBRARY_FILE, RYELANDOR_LIBRARY_FILE})
+    {
+        std::string listing;
+        ASSERT_TRUE(tis_test_defined_symbols(library, listing)) << library;
+        std::istringstream lines(listing);
+        std::string address, kind, symbol;
+        while (lines >> address >> kind >> symbol)
+        {
+            int status = 0;
+            char* name = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
+            if (name == nullptr)
+                continue;
+            std::string demangled(name);
+            std::free(name);
+            const std::size_t open = demangled.find('(');
+            if (demangled.rfind("CDB_", 0) != 0 || open == std::string::npos || demangled.ends_with(" const"))
+                continue;
+            const std::string member = demangled.substr(0, open);
+            const std::size_t last = member.rfind("::");
+            if (last == std::string::npos || member.compare(0, 9, "CDB_ATOM_") != 0 && member.compare(0, 7, "CDB_RE_") != 0)
+                continue;
+            listed.insert(member);
+            const std::string plain = member.substr(last + 2);
+            EXPECT_TRUE(moving.count(member) != 0 || no_content.count(member) != 0 || no_content.count(plain) != 0)
+                << member << " changes a netlist, but no row shows it moving the digest nor is it listed as changing no content";
+        }
+    }
+    // The rows name members the libraries export.
+    for (const std::string& member : moving)
+        EXPECT_TRUE(member.empty() || listed.count(member) != 0) << member << " is not a member the netlists export";
+    EXPECT_GT(listed.size(), 50u) << "the listing of the netlists' members is not read";
 }
 
 // Every value of the domain that `known` accepts, 0 (not set) first, and the first value past
