@@ -485,6 +485,84 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
     EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
 }
 
+// A store answers for the switches and operating conditions it was computed under: a reader
+// under a switch set otherwise (in its INI file or by the program) or whose store in memory has
+// another temperature or voltage than the saved store does not take it as valid, and a read
+// under other switches is refused, naming the cause; the same switches and conditions read it.
+TEST_F(TisDbManagerTest, StoreOfOtherSwitchesOrConditionsIsNotValid)
+{
+    enum READER
+    {
+        SAME,
+        INI_SWITCH,        // TIS_IGNORE_IORATE=on in the file TORVANE_INI names
+        PROGRAM_SWITCH,    // the same switch set by the program
+        STORE_COOLER,      // a store in memory at the corner's 0 degrees C, the saved one at 85
+        READ_THEN_COOLED,  // the saved store read, then set to 0 degrees C
+        STORE_OTHER_VOLTAGE,
+    };
+    const struct
+    {
+        const char* name;
+        READER reader;
+        const char* refusal;  // of the read, when it is refused
+    } rows[] = {
+        {"same switches and conditions", SAME, nullptr},
+        {"switch in the reader's INI file", INI_SWITCH, "computed for another design, routing, device or switch settings"},
+        {"switch set by the reader", PROGRAM_SWITCH, "computed for another design, routing, device or switch settings"},
+        {"store in memory cooler", STORE_COOLER, nullptr},
+        {"store read, then cooled", READ_THEN_COOLED, nullptr},
+        {"store in memory at another voltage", STORE_OTHER_VOLTAGE, nullptr},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        tis_release_db_manager_instance();
+        ::unsetenv("TORVANE_INI");
+        cfg_test_clear_overrides();
+        cfg_reload();
+        save_filled(SLOW, CORNER_A);
+        tis_release_db_manager_instance();
+        if (row.reader == INI_SWITCH)
+        {
+            const std::string ini = folder.path() + "/torvane.ini";
+            ASSERT_TRUE(test_write_file(ini, std::string("TIS_IGNORE_IORATE=on\n")));
+            ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+            ASSERT_TRUE(cfg_reload());
+        }
+        if (row.reader == PROGRAM_SWITCH)
+            cfg_set_on("TIS_IGNORE_IORATE", true);
+        if (row.reader == STORE_COOLER || row.reader == STORE_OTHER_VOLTAGE)
+        {
+            db().create_tis_manager(1, SLOW);
+            TIS_MANAGER* store = db().get_tis_manager(SLOW);
+            store->set_timing_corner(CORNER_A);
+            store->set_voltage(row.reader == STORE_OTHER_VOLTAGE ? 1000 : 1100);
+            store->set_temperature(row.reader == STORE_COOLER ? 0 : 85);
+        }
+        const bool valid = row.reader == SAME || row.reader == READ_THEN_COOLED;
+        EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A), valid);
+        if (row.reader != STORE_COOLER && row.reader != STORE_OTHER_VOLTAGE)
+        {
+            MSG_TEST_CAPTURE capture;
+            db().read_tis_manager(SLOW, CORNER_A);
+            EXPECT_EQ(db().get_tis_manager(SLOW) != nullptr, row.refusal == nullptr);
+            std::size_t refused = 0;
+            for (const MSG_TEST_RECORD& m : capture.messages())
+                refused += m.id == 337010 && row.refusal != nullptr && m.text.find(row.refusal) != std::string::npos;
+            EXPECT_EQ(refused, row.refusal != nullptr ? 1u : 0u);
+        }
+        if (row.reader == READ_THEN_COOLED)
+        {
+            ASSERT_NE(db().get_tis_manager(SLOW), nullptr);
+            db().get_tis_manager(SLOW)->set_temperature(0);
+            EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        }
+    }
+    ::unsetenv("TORVANE_INI");
+    cfg_test_clear_overrides();
+    cfg_reload();
+}
+
 // Every member of the netlists' classes that may change a design (every exported member of the
 // atom netlist's and the routing netlist's classes that is not const, as the built libraries
 // list them) is either shown by a row of design_change_rows to move the digest, or changes no
