@@ -40,6 +40,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -58,24 +59,62 @@
 ARDWYNNE_EXPORT std::uint64_t cdb_design_change_count();
 ARDWYNNE_EXPORT void cdb_count_design_change();
 
-// The bytes of a design's content (CDB_ATOM_NETLIST::append_content, cdb_re_append_content of
-// ryelandor): fixed-width little-endian numbers and length-prefixed texts, appended in the
-// order the writer puts them.  Equal contents are equal designs.
+// The bytes of a design's content (CDB_ATOM_NETLIST::append_content, CDB_RE_NETLIST::append_content
+// of ryelandor): fixed-width little-endian numbers and length-prefixed texts, in the order the
+// writer puts them, handed to a sink a block at a time (so that a digest of a design of millions
+// of atoms needs no buffer of its size).  Equal contents are equal designs.
 class CDB_CONTENT_WRITER
 {
 public:
-    explicit CDB_CONTENT_WRITER(std::string& out) : m_out(out) {}
-    void put(std::int64_t value) { m_out.append(reinterpret_cast<const char*>(&value), sizeof(value)); }
-    void put32(std::int32_t value) { m_out.append(reinterpret_cast<const char*>(&value), sizeof(value)); }
+    // The sink takes each block of bytes in order; the last when the writer is flushed or goes.
+    using SINK = void (*)(void* context, const char* bytes, std::size_t size);
+    CDB_CONTENT_WRITER(SINK sink, void* context) : m_sink(sink), m_context(context) {}
+    // Appends to `out`.
+    explicit CDB_CONTENT_WRITER(std::string& out) : m_sink(&append_to_string), m_context(&out) {}
+    ~CDB_CONTENT_WRITER() { flush(); }
+    CDB_CONTENT_WRITER(const CDB_CONTENT_WRITER&) = delete;
+    CDB_CONTENT_WRITER& operator=(const CDB_CONTENT_WRITER&) = delete;
+    void put(std::int64_t value) { put_bytes(&value, sizeof(value)); }
+    void put32(std::int32_t value) { put_bytes(&value, sizeof(value)); }
     void put_text(const std::string& text)
     {
         put32(static_cast<std::int32_t>(text.size()));
-        m_out.append(text);
+        put_bytes(text.data(), text.size());
     }
-    std::string& out() { return m_out; }
+    void flush()
+    {
+        if (m_used != 0)
+            m_sink(m_context, m_buffer, m_used);
+        m_used = 0;
+    }
 
 private:
-    std::string& m_out;
+    static constexpr std::size_t BLOCK = 1 << 14;
+    static void append_to_string(void* out, const char* bytes, std::size_t size)
+    {
+        static_cast<std::string*>(out)->append(bytes, size);
+    }
+    void put_bytes(const void* bytes, std::size_t size)
+    {
+        if (BLOCK - m_used >= size)
+        {
+            std::memcpy(m_buffer + m_used, bytes, size);
+            m_used += size;
+            return;
+        }
+        flush();
+        if (size >= BLOCK)
+            m_sink(m_context, static_cast<const char*>(bytes), size);
+        else
+        {
+            std::memcpy(m_buffer, bytes, size);
+            m_used = size;
+        }
+    }
+    SINK m_sink;
+    void* m_context;
+    std::size_t m_used = 0;
+    char m_buffer[BLOCK];
 };
 
 class CDB_ATOM_NETLIST;
@@ -727,7 +766,7 @@ public:
     // attributes, polarity, its terms with their ports, usages, flags, inversion, ties, delay
     // chains, sources and fan-outs in order, output names) and the netlists below black boxes.
     // The links into the routing netlist are the routing netlist's to append (ryelandor).
-    void append_content(std::string& out) const;
+    void append_content(CDB_CONTENT_WRITER& out) const;
 
     // Editing (see the file comment).  Takes over an atom that is in no netlist, gives it the
     // next id and answers it.  With `keep_location` false the atom arrives unplaced.

@@ -804,11 +804,21 @@ void append_map(CDB_CONTENT_WRITER& out, const MAP& map)
         out.put32(static_cast<std::int32_t>(value));
     }
 }
+// The entries of a map of flags by port that differ from the flag a port without one reads.
+void append_flags(CDB_CONTENT_WRITER& out, const std::map<int, bool>& flags, bool absent)
+{
+    std::int32_t count = 0;
+    for (const auto& entry : flags)
+        count += entry.second != absent;
+    out.put32(count);
+    for (const auto& [port, flag] : flags)
+        if (flag != absent)
+            out.put32(port);
+}
 }  // namespace
 
-void CDB_ATOM_NETLIST::append_content(std::string& bytes) const
+void CDB_ATOM_NETLIST::append_content(CDB_CONTENT_WRITER& out) const
 {
-    CDB_CONTENT_WRITER out(bytes);
     out.put32(m_family);
     out.put32(static_cast<std::int32_t>(m_atoms.size()));
     for (const auto& held : m_atoms)
@@ -827,12 +837,16 @@ void CDB_ATOM_NETLIST::append_content(std::string& bytes) const
         out.put32(atom->m_physical_implementation);
         out.put32(atom->m_has_info | atom->m_synthesized << 1 | atom->m_powers_up << 2 | (atom->m_chip != nullptr) << 3);
         out.put32(atom->m_short_index);
-        out.put32(static_cast<std::int32_t>(atom->m_bits.size()));
+        // The bits up to the last that is set: a bit never set reads as one cleared.
+        std::size_t bits = atom->m_bits.size();
+        while (bits > 0 && !atom->m_bits[bits - 1])
+            --bits;
+        out.put32(static_cast<std::int32_t>(bits));
         std::uint32_t word = 0;
-        for (std::size_t i = 0; i < atom->m_bits.size(); ++i)
+        for (std::size_t i = 0; i < bits; ++i)
         {
             word |= static_cast<std::uint32_t>(atom->m_bits[i]) << (i % 32);
-            if (i % 32 == 31 || i + 1 == atom->m_bits.size())
+            if (i % 32 == 31 || i + 1 == bits)
             {
                 out.put32(static_cast<std::int32_t>(word));
                 word = 0;
@@ -850,8 +864,9 @@ void CDB_ATOM_NETLIST::append_content(std::string& bytes) const
             for (int bit : rare.illegal_bits)
                 out.put32(bit);
             append_map(out, rare.attributes);
-            append_map(out, rare.active_high);
-            append_map(out, rare.floats_high);
+            // A port's polarity as it reads: only the ports that differ from the default.
+            append_flags(out, rare.active_high, true);
+            append_flags(out, rare.floats_high, false);
         }
         atom->append_class_content(out);
         out.put32(static_cast<std::int32_t>(atom->m_iterms.size()));
@@ -893,7 +908,7 @@ void CDB_ATOM_NETLIST::append_content(std::string& bytes) const
         if (atom->m_child != nullptr)
         {
             out.put32(1);
-            atom->m_child->append_content(bytes);
+            atom->m_child->append_content(out);
         }
         else
             out.put32(0);

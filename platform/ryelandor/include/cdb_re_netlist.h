@@ -218,9 +218,11 @@ public:
     CDB_RE_CONNECTION_KIND get_connection_kind(const CDB_ATOM_ITERM* iterm) const;
     // Appends the whole content of the routing to `out`: every element in the order it was
     // made, with its gid, type, atom, marks, model, index, names, outputs with their fan-out
-    // edges in order, inputs with their sources, the LEIM numbers and connection kinds, and,
-    // for the atoms of `atoms` (null: none), each atom's element and each term's object.
-    void append_content(std::string& out, const CDB_ATOM_NETLIST* atoms) const;
+    // edges in order, inputs with their sources, the LEIM numbers and connection kinds.
+    void append_content(CDB_CONTENT_WRITER& out) const;
+    // Appends the links of the atoms of `atoms` into a routing netlist: each atom's element and
+    // each of its terms' objects (by gid, side, port and literal).
+    static void append_links(CDB_CONTENT_WRITER& out, const CDB_ATOM_NETLIST* atoms);
 
 private:
     friend class CDB_RE_NETLIST_BUILDER;

@@ -270,36 +270,19 @@ void CDB_RE_LINK::set_equivalent_re_oterm(CDB_ATOM_OTERM* oterm, CDB_RE_OBJECT* 
 
 namespace
 {
-// An object by its element and its position among the element's outputs (inputs): -1 for none.
+// An object by its element, its side and its port and literal (what tells it among the element's
+// objects): -1 for none.
 void put_object(CDB_CONTENT_WRITER& out, const CDB_RE_OBJECT* object)
 {
-    if (object == nullptr || object->get_re_node() == nullptr)
+    const CDB_RE_NODE* node = object != nullptr ? object->get_re_node() : nullptr;
+    if (node == nullptr)
     {
         out.put32(-1);
         return;
     }
-    const CDB_RE_NODE* node = object->get_re_node();
-    std::int32_t at = -1;
-    if (object->is_output())
-    {
-        std::int32_t i = 0;
-        for (CDB_RE_OBJECT* o : node->get_outputs())
-        {
-            if (o == object)
-                at = i;
-            ++i;
-        }
-    }
-    else
-    {
-        const std::vector<CDB_RE_OBJECT*>& inputs = node->get_inputs();
-        for (std::size_t i = 0; i < inputs.size(); ++i)
-            if (inputs[i] == object)
-                at = static_cast<std::int32_t>(i);
-    }
     out.put32(static_cast<std::int32_t>(node->get_global_id()));
-    out.put32(object->is_output());
-    out.put32(at);
+    out.put32(object->get_port_type() | (object->is_output() ? 1 << 30 : 0));
+    out.put32(object->get_literal_index());
 }
 
 void put_atom(CDB_CONTENT_WRITER& out, const CDB_ATOM_NODE* atom)
@@ -331,9 +314,8 @@ void put_by_iterm(CDB_CONTENT_WRITER& out, const std::map<const CDB_ATOM_ITERM*,
 }
 }  // namespace
 
-void CDB_RE_NETLIST::append_content(std::string& bytes, const CDB_ATOM_NETLIST* atoms) const
+void CDB_RE_NETLIST::append_content(CDB_CONTENT_WRITER& out) const
 {
-    CDB_CONTENT_WRITER out(bytes);
     out.put32(static_cast<std::int32_t>(m_node_pool.items().size()));
     for (const CDB_RE_NODE* node : m_node_pool.items())
     {
@@ -373,21 +355,23 @@ void CDB_RE_NETLIST::append_content(std::string& bytes, const CDB_ATOM_NETLIST* 
             }
         }
         out.put32(static_cast<std::int32_t>(node->m_inputs.size()));
+        // An input's source is the output whose fan-out edge made it (connect): its output is told
+        // by the edges above, its element here; an input made alone (add_input) has none.
         for (const CDB_RE_OBJECT* input : node->m_inputs)
         {
             out.put32(input->m_port);
             out.put32(input->m_literal);
-            put_object(out, input->m_source);
+            const CDB_RE_NODE* from = input->m_source != nullptr ? input->m_source->m_node : nullptr;
+            out.put32(from != nullptr ? static_cast<std::int32_t>(from->m_gid) : -1);
         }
     }
     put_by_iterm(out, m_leim_numbers);
     put_by_iterm(out, m_connection_kinds);
+}
+
+void CDB_RE_NETLIST::append_links(CDB_CONTENT_WRITER& out, const CDB_ATOM_NETLIST* atoms)
+{
     // The atoms' links into the routing: each atom's element, each term's object.
-    if (atoms == nullptr)
-    {
-        out.put32(-1);
-        return;
-    }
     for (auto it = atoms->begin_node_list(1); it != atoms->end_node_list(); ++it)
     {
         const CDB_ATOM_NODE* atom = *it;

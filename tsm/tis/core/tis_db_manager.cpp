@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cdb_atom_netlist.h"
@@ -338,8 +340,8 @@ bool tis_accept_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, cons
 void tis_append_device_and_switches(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes)
 {
     CDB_CONTENT_WRITER out(bytes);
-    // The device and its timing models: the chip's part and operating range, and what names the
-    // timing data loaded for each model.
+    // The device: the chip's part and operating range (the timing data of a model is the pair's,
+    // tis_pair_digest).
     out.put32(chip->get_part_enum_for_timing());
     out.put32(chip->get_user_family_enum());
     out.put32(chip->get_base_family_enum());
@@ -348,13 +350,6 @@ void tis_append_device_and_switches(const CDB_CHIP_DB_ENTRY* chip, std::string& 
     out.put32(chip->get_max_junction_temperature());
     out.put32(chip->get_unused_pins_reserved_mode());
     out.put32(chip->is_crc_error());
-    for (int m = 0; m < 4; ++m)
-    {
-        const auto model = static_cast<dat_timing_models>(m);
-        out.put32(DMGR_UTILITY::get_speed_enum_for_model(model));
-        out.put32(DMGR_UTILITY::get_grade_revision_enum_for_model(model));
-        out.put32(DMGR_UTILITY::get_loaded_timing_model_enum(model));
-    }
     // Every switch set now: each switch a computation reads answers from this set or with its
     // default.
     const std::vector<std::pair<std::string, std::string>> switches = cfg_get_switch_set();
@@ -366,15 +361,17 @@ void tis_append_device_and_switches(const CDB_CHIP_DB_ENTRY* chip, std::string& 
     }
 }
 
-void tis_append_netlists(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes)
+void tis_append_netlists(const CDB_CHIP_DB_ENTRY* chip, CDB_CONTENT_WRITER& out)
 {
-    CDB_CONTENT_WRITER out(bytes);
     // The whole design: the atom netlist, and the routing with the atoms' links into it.
     const CDB_ATOM_NETLIST* netlist = chip->get_atom_netlist();
-    netlist->append_content(bytes);
+    netlist->append_content(out);
     const CDB_RE_NETLIST* routing = chip->get_re_netlist();
     if (routing != nullptr)
-        routing->append_content(bytes, netlist);
+    {
+        routing->append_content(out);
+        CDB_RE_NETLIST::append_links(out, netlist);
+    }
     else
         out.put32(-1);
 }
@@ -397,19 +394,132 @@ void tis_combine_design_digest(const CDB_CHIP_DB_ENTRY* chip, const std::uint64_
 }
 }  // namespace
 
+namespace
+{
+__extension__ typedef unsigned __int128 TIS_U128;
+
+// The 128-bit product of x and k, its halves folded together.
+inline std::uint64_t tis_fold(std::uint64_t x, std::uint64_t k)
+{
+    const TIS_U128 m = static_cast<TIS_U128>(x) * k;
+    return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+}
+
+inline std::uint64_t tis_word(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof(w));
+    return w;
+}
+
+// A 128-bit digest of a design's content at close to memory speed (the content is tens of
+// megabytes at 100,000 atoms): four lanes each take every fourth word through a multiply-fold with
+// a constant of its own, and are folded together with the length at the end.  It tells contents
+// apart, as a record needs; it is no cryptographic digest (a record vouches against stale
+// answers, and whoever may write the project folder may write a store anyway).  Fed a block at a
+// time (CDB_CONTENT_WRITER's sink).
+class TIS_CONTENT_HASH
+{
+public:
+    static void sink(void* hash, const char* bytes, std::size_t size)
+    {
+        static_cast<TIS_CONTENT_HASH*>(hash)->update(bytes, size);
+    }
+    void update(const char* p, std::size_t n)
+    {
+        m_length += n;
+        if (m_held != 0)
+        {
+            const std::size_t take = std::min(n, sizeof(m_tail) - m_held);
+            std::memcpy(m_tail + m_held, p, take);
+            m_held += take;
+            p += take;
+            n -= take;
+            if (m_held < sizeof(m_tail))
+                return;
+            step(m_tail);
+            m_held = 0;
+        }
+        for (; n >= 32; n -= 32, p += 32)
+            step(p);
+        std::memcpy(m_tail, p, n);
+        m_held = n;
+    }
+    void finish(std::uint64_t (&digest)[2])
+    {
+        std::memset(m_tail + m_held, 0, sizeof(m_tail) - m_held);
+        m_d ^= m_length;
+        step(m_tail);
+        digest[0] = tis_fold(m_a ^ (m_c << 17 | m_c >> 47), K2) ^ tis_fold(m_d, K1);
+        digest[1] = tis_fold(m_b ^ (m_d << 31 | m_d >> 33), K3) ^ tis_fold(m_c ^ m_a, K0);
+    }
+
+private:
+    static constexpr std::uint64_t K0 = 0x9e3779b97f4a7c15ull, K1 = 0xc2b2ae3d27d4eb4full,
+                                   K2 = 0x165667b19e3779f9ull, K3 = 0xd6e8feb86659fd93ull;
+    void step(const char* p)
+    {
+        m_a = tis_fold(m_a ^ tis_word(p), K0) + m_d;
+        m_b = tis_fold(m_b ^ tis_word(p + 8), K1) + m_a;
+        m_c = tis_fold(m_c ^ tis_word(p + 16), K2) + m_b;
+        m_d = tis_fold(m_d ^ tis_word(p + 24), K3) + m_c;
+    }
+    std::uint64_t m_a = K1, m_b = K2, m_c = K3, m_d = K0;
+    std::uint64_t m_length = 0;
+    char m_tail[32] = {};
+    std::size_t m_held = 0;
+};
+}  // namespace
+
 void tis_netlists_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
 {
-    // The bytes of the last design are some tens of megabytes at a million atoms: the room is
-    // kept for the next, not allocated and touched again.
-    static std::mutex* const mutex = new std::mutex;
-    static std::string* const kept = new std::string;
-    const std::lock_guard<std::mutex> hold(*mutex);
-    std::string& bytes = *kept;
-    bytes.clear();
-    tis_append_netlists(chip, bytes);
-    QTL_MD5 md5;
-    md5.update(bytes.data(), bytes.size());
-    tis_digest_words(md5, digest);
+    // The routing's elements on a thread of their own, the atoms and their links on this one (the
+    // netlists are only read): the digests of the two parts together.
+    const CDB_ATOM_NETLIST* netlist = chip->get_atom_netlist();
+    const CDB_RE_NETLIST* routing = chip->get_re_netlist();
+    std::uint64_t parts[2][2] = {{0, 0}, {0, 0}};
+    std::optional<std::thread> elements;
+    if (routing != nullptr)
+    {
+        try
+        {
+            elements.emplace([routing, &parts] {
+                TIS_CONTENT_HASH hash;
+                {
+                    CDB_CONTENT_WRITER out(&TIS_CONTENT_HASH::sink, &hash);
+                    routing->append_content(out);
+                }
+                hash.finish(parts[1]);
+            });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: this one digests the elements too, below.
+        }
+    }
+    TIS_CONTENT_HASH hash;
+    {
+        CDB_CONTENT_WRITER out(&TIS_CONTENT_HASH::sink, &hash);
+        netlist->append_content(out);
+        out.put32(routing != nullptr ? 1 : -1);
+        if (routing != nullptr)
+            CDB_RE_NETLIST::append_links(out, netlist);
+    }
+    hash.finish(parts[0]);
+    if (elements.has_value())
+        elements->join();
+    else if (routing != nullptr)
+    {
+        TIS_CONTENT_HASH alone;
+        {
+            CDB_CONTENT_WRITER out(&TIS_CONTENT_HASH::sink, &alone);
+            routing->append_content(out);
+        }
+        alone.finish(parts[1]);
+    }
+    TIS_CONTENT_HASH both;
+    both.update(reinterpret_cast<const char*>(parts), sizeof(parts));
+    both.finish(digest);
 }
 
 bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
@@ -433,7 +543,10 @@ void tis_pair_digest(const std::uint64_t (&design)[2], dat_timing_models model, 
     }
     QTL_MD5 md5;
     md5.update(design, sizeof(design));
-    tis_digest_ints(md5, {model, corner});
+    // The pair, and what names the timing data loaded for its model.
+    tis_digest_ints(md5, {model, corner, DMGR_UTILITY::get_speed_enum_for_model(model),
+                          DMGR_UTILITY::get_grade_revision_enum_for_model(model),
+                          DMGR_UTILITY::get_loaded_timing_model_enum(model)});
     tis_digest_words(md5, digest);
     if (digest[0] == 0 && digest[1] == 0)
         digest[0] = 1;

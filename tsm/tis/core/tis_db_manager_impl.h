@@ -265,10 +265,9 @@ void tis_release_db_manager_instance();
 // and zero, when none is open.
 bool tis_open_design_digest(std::uint64_t (&digest)[2]);
 
-// The digest of everything a computation of a timing store reads beside the store's own
+// The digest of everything a computation of a timing store reads beside the store's own pair and
 // conditions: the device (the chip's part, families, core voltage, junction temperature range,
-// unused-pin reservation and CRC setting) and the timing data loaded for each model (speed grade,
-// grade revision, corner), every INI switch set now (cfg_get_switch_set), and the whole design as
+// unused-pin reservation and CRC setting), every INI switch set now (cfg_get_switch_set), and the whole design as
 // its netlists hold it (CDB_ATOM_NETLIST::append_content, CDB_RE_NETLIST::append_content): every
 // atom with all it carries, every term and connection, every routing element and link.  False,
 // and zero, without a chip entry or an atom netlist.  Deterministic: the same inputs give the same
@@ -277,11 +276,13 @@ bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]
 // The bytes that tis_design_digest digests, appended to `bytes`: the device's and the switches',
 // and the netlists' content (whose digest the open design's digest keeps while the netlists do
 // not change).
+class CDB_CONTENT_WRITER;
 void tis_append_device_and_switches(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes);
-void tis_append_netlists(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes);
+void tis_append_netlists(const CDB_CHIP_DB_ENTRY* chip, CDB_CONTENT_WRITER& out);
 void tis_netlists_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]);
-// The digest of a store of the pair computed from the inputs of digest `design` (zero for zero):
-// what a store's record names.
+// The digest of a store of the pair computed from the inputs of digest `design` (zero for zero)
+// with the timing data loaded for the model (its speed grade, grade revision and corner): what a
+// store's record names.
 void tis_pair_digest(const std::uint64_t (&design)[2], dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                      std::uint64_t (&digest)[2]);
 

@@ -629,7 +629,7 @@ TEST(TisDesignDigestMembersTest, EveryNonConstMemberOfTheNetlistsMovesTheDigestO
                 continue;
             const std::string member = demangled.substr(0, open);
             const std::size_t last = member.rfind("::");
-            if (last == std::string::npos || member.compare(0, 9, "CDB_ATOM_") != 0 && member.compare(0, 7, "CDB_RE_") != 0)
+            if (last == std::string::npos || (member.compare(0, 9, "CDB_ATOM_") != 0 && member.compare(0, 7, "CDB_RE_") != 0))
                 continue;
             listed.insert(member);
             const std::string plain = member.substr(last + 2);
