@@ -598,6 +598,7 @@ TEST(TisDesignDigestMembersTest, EveryNonConstMemberOfTheNetlistsMovesTheDigestO
         {"CDB_ATOM_VISITOR::~CDB_ATOM_VISITOR", "a visitor"},
         {"CDB_ATOM_ITERM::leave_source", "private: reached through set_connect_state and insert_fanout"},
         {"CDB_RE_NETLIST::~CDB_RE_NETLIST", "a routing netlist destroyed: counts"},
+        {"CDB_RE_NETLIST::append_links", "a reading of the atoms' links (static, hence not const)"},
         {"CDB_RE_NETLIST_BUILDER::CDB_RE_NETLIST_BUILDER", "makes an empty routing netlist: counts"},
         {"CDB_RE_NETLIST_BUILDER::~CDB_RE_NETLIST_BUILDER", "destroys what it still holds (counted by the netlist)"},
         {"CDB_RE_NETLIST_BUILDER::release", "hands the netlist over unchanged"},
