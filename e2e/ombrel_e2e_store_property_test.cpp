@@ -13,6 +13,7 @@
 #include <rapidcheck/gtest.h>
 
 #include <cstdlib>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,11 +76,13 @@ std::ostream& operator<<(std::ostream& out, const CHANGE& c)
 
 rc::Gen<CHANGE> change_gen()
 {
-    // The settings and attributes of the sweep first, then any.
-    const rc::Gen<int> number =
-        rc::gen::oneOf(rc::gen::element(150, 95, 146, 14, 1), rc::gen::inRange(0, 200));
-    return rc::gen::construct<CHANGE>(rc::gen::inRange(0, static_cast<int>(CHANGE_KINDS)), rc::gen::inRange(0, 1 << 20),
-                                      number, rc::gen::inRange(0, 8), rc::gen::arbitrary<bool>());
+    // Every kind, atom and value alike at every size (the size tells how many changes): the
+    // settings and attributes of the sweep first, then any.
+    const rc::Gen<int> number = rc::gen::resize(
+        rc::kNominalSize, rc::gen::oneOf(rc::gen::element(150, 95, 146, 14, 1), rc::gen::inRange(0, 200)));
+    return rc::gen::construct<CHANGE>(rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(CHANGE_KINDS))),
+                                      rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, 1 << 20)), number,
+                                      rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, 8)), rc::gen::arbitrary<bool>());
 }
 
 using BUILDER = CDB_ATOM_NETLIST_BUILDER;
@@ -105,7 +108,15 @@ void apply(DESIGN_GEN_DESIGN& design, const CHANGE& c)
 {
     CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
     const int count = netlist->get_max_atom_id() + 1;
-    CDB_ATOM_NODE* atom = netlist->get_atom_node(c.atom % count);
+    // Half the changes go to the few atoms that are neither logic cells nor registers (pads, PLLs,
+    // delay chains, SERDES: those whose settings the calculators read most).
+    std::vector<int> rare;
+    for (int id = 0; id < count; ++id)
+        if (const CDB_ATOM_NODE* a = netlist->get_atom_node(id))
+            if (!a->has_kind(CDB_ATOM_KIND_LCELL_COMB) && !a->has_kind(CDB_ATOM_KIND_FF))
+                rare.push_back(id);
+    const int id = c.atom % 2 == 0 && !rare.empty() ? rare[static_cast<std::size_t>(c.atom / 2) % rare.size()] : c.atom % count;
+    CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
     if (atom == nullptr)
         return;
     CDB_ATOM_ITERM* input = atom->get_input_count() > 0 ? atom->get_input_term(c.number % atom->get_input_count()) : nullptr;
@@ -309,12 +320,14 @@ TEST_P(OmbrelE2eStoreProperty, ReadStoreAnswersAsAFreshComputationOrIsRefused)
             const std::vector<CHANGE> changes = *rc::gen::container<std::vector<CHANGE>>(change_gen());
             int read = 0;
             const std::string differs = check_against_fresh(part, ATOMS, changes, &read);
-            RC_TAG(read == 0 ? "every store refused" : "some store read");
+            RC_TAG(read == 0 ? "every store refused" : "some store read", changes.size());
             if (!differs.empty())
                 RC_FAIL(differs);
         },
         metadata, params);
-    if (!result.template is<rc::detail::SuccessResult>())
+    if (result.template is<rc::detail::SuccessResult>())
+        rc::detail::printResultMessage(result, std::cout);
+    else
     {
         std::ostringstream text;
         rc::detail::printResultMessage(result, text);
