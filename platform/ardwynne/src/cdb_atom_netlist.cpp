@@ -744,6 +744,25 @@ const char* cdb_get_atom_type_debug_string(CDB_ATOM_TYPE type)
 // ---------------------------------------------------------------------------
 // Content
 
+namespace
+{
+// The first `count` bits, after their count, 32 to a word.
+void cdb_append_bits(CDB_CONTENT_WRITER& out, const std::vector<bool>& bits, std::size_t count)
+{
+    out.put32(static_cast<std::int32_t>(count));
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        word |= static_cast<std::uint32_t>(bits[i]) << (i % 32);
+        if (i % 32 == 31 || i + 1 == count)
+        {
+            out.put32(static_cast<std::int32_t>(word));
+            word = 0;
+        }
+    }
+}
+}  // namespace
+
 void CDB_ATOM_SETTINGS::append_content(CDB_CONTENT_WRITER& out) const
 {
     out.put32(static_cast<std::int32_t>(m_count));
@@ -771,17 +790,7 @@ void CDB_ATOM_SETTINGS::append_content(CDB_CONTENT_WRITER& out) const
     {
         out.put32(key.first);
         out.put32(key.second);
-        out.put32(static_cast<std::int32_t>(bits.size()));
-        std::uint32_t word = 0;
-        for (std::size_t i = 0; i < bits.size(); ++i)
-        {
-            word |= static_cast<std::uint32_t>(bits[i]) << (i % 32);
-            if (i % 32 == 31 || i + 1 == bits.size())
-            {
-                out.put32(static_cast<std::int32_t>(word));
-                word = 0;
-            }
-        }
+        cdb_append_bits(out, bits, bits.size());
     }
 }
 
@@ -841,17 +850,7 @@ void CDB_ATOM_NETLIST::append_content(CDB_CONTENT_WRITER& out) const
         std::size_t bits = atom->m_bits.size();
         while (bits > 0 && !atom->m_bits[bits - 1])
             --bits;
-        out.put32(static_cast<std::int32_t>(bits));
-        std::uint32_t word = 0;
-        for (std::size_t i = 0; i < bits; ++i)
-        {
-            word |= static_cast<std::uint32_t>(atom->m_bits[i]) << (i % 32);
-            if (i % 32 == 31 || i + 1 == bits)
-            {
-                out.put32(static_cast<std::int32_t>(word));
-                word = 0;
-            }
-        }
+        cdb_append_bits(out, atom->m_bits, bits);
         append_name(out, atom->m_instance_name);
         append_name(out, atom->m_hierarchy);
         atom->m_settings.append_content(out);

@@ -7,8 +7,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cxxabi.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -615,16 +613,8 @@ TEST(TisDesignDigestMembersTest, EveryNonConstMemberOfTheNetlistsMovesTheDigestO
     {
         std::string listing;
         ASSERT_TRUE(tis_test_defined_symbols(library, listing)) << library;
-        std::istringstream lines(listing);
-        std::string address, kind, symbol;
-        while (lines >> address >> kind >> symbol)
+        for (const std::string& demangled : tis_test_demangled_symbols(listing))
         {
-            int status = 0;
-            char* name = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
-            if (name == nullptr)
-                continue;
-            std::string demangled(name);
-            std::free(name);
             const std::size_t open = demangled.find('(');
             if (demangled.rfind("CDB_", 0) != 0 || open == std::string::npos || demangled.ends_with(" const"))
                 continue;

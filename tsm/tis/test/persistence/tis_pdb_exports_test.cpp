@@ -5,11 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cxxabi.h>
-
-#include <cstdlib>
 #include <set>
-#include <sstream>
 #include <string>
 
 namespace
@@ -18,16 +14,8 @@ namespace
 std::set<std::string> pdb_exports_record_classes(const std::string& listing)
 {
     std::set<std::string> classes;
-    std::istringstream lines(listing);
-    std::string address, kind, symbol;
-    while (lines >> address >> kind >> symbol)
+    for (const std::string& demangled : tis_test_demangled_symbols(listing))
     {
-        int status = 0;
-        char* name = abi::__cxa_demangle(symbol.c_str(), nullptr, nullptr, &status);
-        if (name == nullptr)
-            continue;
-        const std::string demangled(name);
-        std::free(name);
         const std::string suffix = "::s_thunk";
         if (demangled.size() > suffix.size() && demangled.ends_with(suffix))
             classes.insert(demangled.substr(0, demangled.size() - suffix.size()));
