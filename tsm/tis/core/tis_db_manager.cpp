@@ -44,12 +44,8 @@ const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
 const char* const TIS_DESIGN_SEGMENT = ".design";
 // Why a store whose record names another design than the open one is not read.
 const char* const TIS_OTHER_DESIGN = "it was computed for another design, routing, device or switch settings than the open one";
-// A route is followed back from an atom input through at most this many elements.
-constexpr int TIS_MAX_ROUTE_STEPS = 4096;
-// The delay chain type of the pad-to-core chains, which the delay engine reads from an input.
-constexpr int TIS_PAD_TO_CORE_DELAY_CHAIN = 8;
 // The largest files of each kind that are read; a larger one is refused, with an error naming
-// it, before it is read.  A design record is 119 bytes.  The list holds at most one entry per
+// it, before it is read.  A design record is 127 bytes.  The list holds at most one entry per
 // model (4) and timing corner (the 120-odd of DEV_TIMING_MODEL_ENUM), 25 bytes each after a
 // header and class table of under 200 bytes: some 13 KB at most.  A store grows with
 // its design: 0.7 to 0.9 KB per atom at 3,000 atoms in the three family groups, so some 1.8 GB
