@@ -197,6 +197,16 @@ public:
         m_computed_for[1] = design[1];
     }
     const std::uint64_t (&get_computed_for() const)[2] { return m_computed_for; }
+    // The operating conditions (voltage, temperature) the answers were computed at: the store's
+    // at its last computation, or those its record names for a store read back.  A store whose
+    // conditions were changed since is not saved as valid.
+    void set_computed_conditions(int voltage, int temperature)
+    {
+        m_computed_voltage = voltage;
+        m_computed_temperature = temperature;
+    }
+    int get_computed_voltage() const { return m_computed_voltage; }
+    int get_computed_temperature() const { return m_computed_temperature; }
     std::uint64_t get_computation_count() const { return m_computation_count; }
 
     // --- Hard-block physical timing -------------------------------------------------------
@@ -402,6 +412,8 @@ private:
     TIS_PHYSICAL_TIMING_API* m_physical_api;
     // Not persisted: see note_computed.
     std::uint64_t m_computed_for[2] = {0, 0};
+    int m_computed_voltage = 0;
+    int m_computed_temperature = 0;
     std::uint64_t m_computation_count = 0;
     // Not persisted: see note_routing_trees.
     const TIS_RE_DELAY_TREE_NETLIST* m_routing_trees = nullptr;

@@ -942,8 +942,8 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
         tis_store_digest_not_valid(info.m_store_digest);
     const TIS_MANAGER_IMPL* impl = m_tis_manager[model]->get_tis_manager_impl();
     std::memcpy(info.m_design_digest, impl->get_computed_for(), sizeof(info.m_design_digest));
-    info.m_voltage = impl->get_voltage();
-    info.m_temperature = impl->get_temperature();
+    info.m_voltage = impl->get_computed_voltage();
+    info.m_temperature = impl->get_computed_temperature();
     if (!tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT))
         return false;
     record_file_identity(file + TIS_DESIGN_SEGMENT, written);
@@ -1192,6 +1192,7 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     // Read for the design its record names (none for a store of no design): read as valid, it is
     // declared valid for that design.
     manager->get_tis_manager_impl()->set_computed_for(design);
+    manager->get_tis_manager_impl()->set_computed_conditions(manager->get_voltage(), manager->get_temperature());
     if (entry.m_is_valid_in_memory)
         m_declared_at[model] = manager->get_tis_manager_impl()->get_computation_count();
     else
@@ -1410,8 +1411,11 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     const TIS_MANAGER_IMPL* impl = manager->get_tis_manager_impl();
     const std::uint64_t(&design)[2] = impl->get_computed_for();
     const bool declared = m_persistent_info->entry(model, corner).m_is_valid_in_memory;
+    // Its answers are of the conditions it was computed at: one whose voltage or temperature was
+    // changed since is not valid for those it holds.
     const bool saved_valid = declared && m_declared_at[model] == impl->get_computation_count() &&
-                             (design[0] != 0 || design[1] != 0);
+                             (design[0] != 0 || design[1] != 0) && impl->get_voltage() == impl->get_computed_voltage() &&
+                             impl->get_temperature() == impl->get_computed_temperature();
     TIS_RECORD_SEEN written;
     if (!write_store_file(model, corner, saved_valid, written, failure))
     {

@@ -554,6 +554,12 @@ TEST_F(TisDbManagerTest, StoreOfOtherSwitchesOrConditionsIsNotValid)
             ASSERT_NE(db().get_tis_manager(SLOW), nullptr);
             db().get_tis_manager(SLOW)->set_temperature(0);
             EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+            // Declared and saved so, without computing again: its answers are of 85 degrees C,
+            // and it is not saved as valid.
+            db().set_valid_in_memory(SLOW, CORNER_A);
+            db().write_tis_manager(SLOW);
+            tis_release_db_manager_instance();
+            EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
         }
     }
     ::unsetenv("TORVANE_INI");
@@ -1267,7 +1273,9 @@ TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
         {
             db().create_tis_manager(1, SLOW);
             fill(db().get_tis_manager(SLOW), CORNER_A);
+            // Computed again at another temperature: other bytes.
             db().get_tis_manager(SLOW)->set_temperature(0);
+            db().get_tis_manager(SLOW)->get_tis_manager_impl()->note_computed();
             if (row.operation == SAVE_VALID)
                 db().set_valid_in_memory(SLOW, CORNER_A);
         }
@@ -1307,7 +1315,10 @@ TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
             other.create_tis_manager(1, SLOW);
             fill(other.get_tis_manager(SLOW), CORNER_A);
             if (row.then == OTHER_SAVES_SLOW)
+            {
                 other.get_tis_manager(SLOW)->set_temperature(-40);
+                other.get_tis_manager(SLOW)->get_tis_manager_impl()->note_computed();
+            }
             other.set_valid_in_memory(SLOW, CORNER_A);
             other.write_tis_manager(SLOW);
         }
@@ -1863,7 +1874,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             {
                 earlier_store = test_read_file<std::vector<unsigned char>>(store);
                 earlier_record = test_read_file<std::vector<unsigned char>>(record);
+                // Computed again at another temperature and declared: other bytes, saved valid.
                 db().get_tis_manager(SLOW)->set_temperature(-40);
+                db().get_tis_manager(SLOW)->get_tis_manager_impl()->note_computed();
+                db().set_valid_in_memory(SLOW, CORNER_A);
                 if (row.kind == STORE_REPLACED_AFTER_ITS_RENAME)
                     pdb_test_after_file([&](const std::string& file, bool read) {
                         if (!read && file == store && !replaced)
