@@ -20,6 +20,7 @@ if ((${#missing[@]})); then
 fi
 
 jobs=$(nproc)
-# The tests also replay every fuzz seed in a sanitized build of the corpus runners (see fuzz/README.md).
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFUZZ_SANITIZED_REPLAY=ON -DFUZZ_SANITIZED_JOBS="$jobs"
+# The tests also run every unit test in a sanitized build of the tree, the fuzz seeds included (see
+# README.md, "Build and test").
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZED_SUITE=ON -DSANITIZED_SUITE_JOBS="$jobs"
 cmake --build build -j "$jobs"

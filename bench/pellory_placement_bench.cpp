@@ -33,9 +33,18 @@
 // family's LAB rule counts every register: 1,024 pairs on one clock, every LUT with a region of
 // 8 x 8 LABs that they fill; 32 pairs whose registers take three clocks in turn, every LUT with a
 // region of the two LABs they fill.  Each fit must succeed.
+//
+// And 1,000 random sets of the callers' shape on the six families, each decided by a whole fit
+// of the plug-in (BM_DecideAThousandRandomSets: the worst fit's time and the count of abandoned
+// searches, 298006; with PELLORY_PLACEMENT_BENCH_SAY set, the slow sets and the refusals that
+// name no node go to the standard error).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -468,6 +477,137 @@ BENCHMARK(BM_FillARegionOf64LabsOnOneClock14)->Unit(benchmark::kMillisecond);
 
 void BM_FillTwoLabsOnThreeClocks14(benchmark::State& state) { pellory_placement_bench_fill(state, THREE_CLOCKS_2_LABS); }
 BENCHMARK(BM_FillTwoLabsOnThreeClocks14)->Unit(benchmark::kMillisecond);
+
+// Random sets of the callers' shape on every family, one whole fit of the plug-in each: a
+// generated design (LUT/register pairs, a carry chain, DDIO register groups) whose registers take
+// one to four clocks and enables from a few sources, some also clears and loads, and user
+// locations on pairs, chain cells and DDIO registers (exact, partial and regions) over one to
+// sixteen LABs.  Each iteration decides 1,000 sets; the counters: the worst time of one fit, the
+// fits, the refusals, those of an abandoned search (298006, the goal: none) and the refusals that
+// name no node of the design (the goal: none).
+void BM_DecideAThousandRandomSets(benchmark::State& state)
+{
+    const int families[] = {14, 15, 17, 47, 53, 61};
+    const std::string folder = (std::filesystem::temp_directory_path() / "pellory_placement_bench").string();
+    double worst = 0;
+    int fitted_sets = 0;
+    int refused = 0;
+    int abandoned = 0;
+    int unnamed = 0;
+    for (auto _ : state) {
+        std::uint64_t seed = 2248;
+        const auto next = [&](int n) {
+            seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+            return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(n));
+        };
+        for (int set = 0; set < 1000; ++set) {
+            DESIGN_GEN_FIT_REQUEST request;
+            request.family = families[set % 6];
+            request.packed_registers = 8 + next(40);
+            request.carry_chain_length = next(3) == 0 ? 0 : 2 + next(30);
+            request.ddio_inputs = next(3);
+            request.rams = 0;
+            request.dq_groups_per_width = 0;
+            request.device_groups_per_width = 0;
+            E2E_FIT_DESIGN fitted(request);
+            MSG_TEST_CAPTURE capture;
+            const auto start = std::chrono::steady_clock::now();
+            const bool ran = fitted.fit(folder, [&](DESIGN_GEN_FIT& design) {
+                CDB_ATOM_NETLIST* netlist = design.netlist();
+                FITCC_DESIGN* fit = design.env()->get_design();
+                const FITCC_DEVICE* device = design.env()->get_device();
+                std::vector<int> luts;
+                std::vector<int> registers;
+                for (int i = 0; i < request.packed_registers; ++i) {
+                    luts.push_back(pellory_placement_bench_atom(design, "top|pack|" + std::to_string(i) + "~lut"));
+                    registers.push_back(pellory_placement_bench_atom(design, "top|pack|" + std::to_string(i) + "~reg"));
+                }
+                for (const auto& [hi, lo] : design.ddio_registers()) {
+                    registers.push_back(hi);
+                    registers.push_back(lo);
+                }
+                // Control signals: one to four sources each for clocks and enables, from the last
+                // pairs' LUTs; clears and loads now and then.
+                const int sources = 1 + next(4);
+                const auto source = [&](int k) { return netlist->get_atom_node(luts[luts.size() - 1 - static_cast<std::size_t>(k)])->get_oterms()[0].get(); };
+                for (const int reg : registers) {
+                    CDB_ATOM_NODE* atom = netlist->get_atom_node(reg);
+                    for (const int port : {7, 8, 6, 30, 33}) {
+                        CDB_ATOM_ITERM* term = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(port));
+                        if (term != nullptr && ((port == 7 || port == 8) ? next(2) == 0 : next(6) == 0))
+                            source(next(sources))->insert_fanout(term);
+                    }
+                }
+                // User locations over one to sixteen LABs: a window of the device's LABs.
+                std::vector<std::pair<int, int>> labs;
+                for (int x = 1; x < device->get_nx() - 1; ++x)
+                    for (int y = 1; y < device->get_ny() - 1; ++y)
+                        if (pellory_placement_bench_is_lab(*device, x, y))
+                            labs.emplace_back(x, y);
+                if (labs.empty())
+                    return;
+                const int width = 1 + next(4);
+                const int height = 1 + next(4);
+                const auto [x0, y0] = labs[static_cast<std::size_t>(next(static_cast<int>(labs.size())))];
+                const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+                const auto assign = [&](int atom, bool reg) {
+                    const int x = x0 + next(width);
+                    const int y = y0 + next(height);
+                    FMAIN_LOCKED_CONSTRAINT locked(x, y);
+                    switch (next(3)) {
+                    case 0: locked = FMAIN_LOCKED_CONSTRAINT(x, y, 2 * next(16) + (reg ? 1 : 0)); break;
+                    case 1: break;
+                    default: locked = FMAIN_LOCKED_CONSTRAINT::make_region(x0, y0, x0 + width - 1, y0 + height - 1); break;
+                    }
+                    const FMAIN_LOCATION_CONSTRAINT constraint(locked, user);
+                    fit->add_atom_location_constraint(atom, &constraint, &user);
+                };
+                for (std::size_t i = 0; i < luts.size(); ++i)
+                    if (next(3) == 0) {
+                        const bool on_the_register = next(2) == 0;
+                        assign(on_the_register ? registers[i] : luts[i], on_the_register);
+                    }
+                const std::vector<int>& chain = design.carry_chain();
+                if (!chain.empty() && next(2) == 0)
+                    assign(chain[static_cast<std::size_t>(next(static_cast<int>(chain.size())))], false);
+                for (const auto& [hi, lo] : design.ddio_registers())
+                    if (next(3) == 0)
+                        assign(next(2) == 0 ? hi : lo, true);
+            });
+            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            worst = std::max(worst, seconds);
+            if (std::getenv("PELLORY_PLACEMENT_BENCH_SAY") != nullptr && seconds > 0.5)
+                std::fprintf(stderr, "slow set %d family %d: %.2f s %s\n", set, request.family, seconds,
+                             capture.messages().empty() ? "" : capture.messages().back().text.substr(0, 200).c_str());
+            if (!ran) {
+                state.SkipWithError(("the design was not fitted: " + fitted.error()).c_str());
+                return;
+            }
+            if (fitted.run().result) {
+                ++fitted_sets;
+                continue;
+            }
+            ++refused;
+            bool named = false;
+            for (const MSG_TEST_RECORD& record : capture.messages())
+                if (record.kind == MSG_TEST_ERROR) {
+                    abandoned += record.id == 298006 ? 1 : 0;
+                    named = named || record.text.find("\"top|") != std::string::npos;
+                }
+            unnamed += named ? 0 : 1;
+            if (std::getenv("PELLORY_PLACEMENT_BENCH_SAY") != nullptr && (!named || abandoned > 0))
+                for (const MSG_TEST_RECORD& record : capture.messages())
+                    if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
+                        std::fprintf(stderr, "set %d family %d: %u %s\n", set, request.family, record.id, record.text.c_str());
+        }
+    }
+    state.counters["worst_s"] = worst;
+    state.counters["fitted"] = fitted_sets;
+    state.counters["refused"] = refused;
+    state.counters["abandoned"] = abandoned;
+    state.counters["unnamed"] = unnamed;
+}
+BENCHMARK(BM_DecideAThousandRandomSets)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The baseline: each atom's constraint read and the atom unplaced, as a fit starts.
 void BM_PlainPassOverTheAtoms(benchmark::State& state)

@@ -239,10 +239,47 @@ function(suite_test name)
   if(NOT ARG_WORKING_DIRECTORY)
     set(ARG_WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   endif()
+  # Sanitized code runs several times slower: its cases get five times as long.
+  if(SANITIZE_ADDRESS OR SANITIZE_THREAD)
+    set(timeout 600)
+  else()
+    set(timeout 120)
+  endif()
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${ARG_WORKING_DIRECTORY}
     DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 ${ARG_PROPERTIES})
+    PROPERTIES TIMEOUT ${timeout} ${ARG_PROPERTIES})
+endfunction()
+
+# suite_not_sanitized(REASON <why> TESTS <test>... [LABELS <label>...])
+# Tests (by name, also cases that gtest_discover_tests finds) that cannot run in a build under
+# the address sanitizer: labelled not_sanitized, which the sanitized run of the suite leaves out
+# (ctest -LE not_sanitized); every other build runs them.  LABELS are the tests' other labels,
+# kept beside it.  The reason is written beside each call, and into the label file of the build.
+# Called in the folder that adds the tests, after them.
+function(suite_not_sanitized)
+  cmake_parse_arguments(ARG "" "REASON" "TESTS;LABELS" ${ARGN})
+  if(NOT BUILD_TESTING)
+    return()
+  endif()
+  if(NOT ARG_REASON OR NOT ARG_TESTS)
+    message(FATAL_ERROR "suite_not_sanitized: REASON and TESTS are required")
+  endif()
+  get_property(count DIRECTORY PROPERTY SUITE_NOT_SANITIZED_COUNT)
+  if(NOT count)
+    set(count 0)
+  endif()
+  math(EXPR count "${count} + 1")
+  set_property(DIRECTORY PROPERTY SUITE_NOT_SANITIZED_COUNT ${count})
+  set(file ${CMAKE_CURRENT_BINARY_DIR}/not_sanitized_${count}.cmake)
+  set(labels ${ARG_LABELS} not_sanitized)
+  set(text "# ${ARG_REASON}\n")
+  foreach(test IN LISTS ARG_TESTS)
+    string(APPEND text "set_tests_properties([==[${test}]==] PROPERTIES LABELS \"${labels}\")\n")
+  endforeach()
+  file(WRITE ${file} "${text}")
+  # Read by ctest after the files of the tests discovered before this call.
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${file})
 endfunction()
 
 # suite_python_test(<name> <script> [args...] [TIMEOUT seconds])

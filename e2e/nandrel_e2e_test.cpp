@@ -32,10 +32,12 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
 
 #include <algorithm>
 #include <cctype>
@@ -925,6 +927,25 @@ bool as_another_user(const std::function<RUN()>& run, RUN& out)
     return in_a_child(true, run, out);
 }
 
+// What another user (nobody) meets opening `path` to read it: 0, or the errno; -1 when this
+// process cannot be another user.
+int open_as_another_user(const std::string& path)
+{
+    RUN tried;
+    tried.result = -1;
+    as_another_user(
+        [&] {
+            RUN opened;
+            const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            opened.result = fd < 0 ? errno : 0;
+            if (fd >= 0)
+                ::close(fd);
+            return opened;
+        },
+        tried);
+    return tried.result;
+}
+
 // Two members of one group (no other group of theirs), who share boards in a group folder.
 constexpr gid_t k_group = 61000;
 constexpr uid_t k_member_a = 61001;
@@ -1508,18 +1529,7 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          const RUN again = program(c.with({"--erase-all", "--program", c.image.srec}, own + "/b.board"));
          ASSERT_EQ(again.result, 0) << again.messages;
          EXPECT_EQ(mode(lock), 0600u);
-         RUN other;
-         ASSERT_TRUE(as_another_user(
-             [&] {
-                 RUN tried;
-                 const int fd = ::open(lock.c_str(), O_RDONLY | O_CLOEXEC);
-                 tried.result = fd < 0 ? errno : 0;
-                 if (fd >= 0)
-                     ::close(fd);
-                 return tried;
-             },
-             other));
-         EXPECT_EQ(other.result, EACCES) << "another user may open the superuser's lock file to hold it";
+         EXPECT_EQ(open_as_another_user(lock), EACCES) << "another user may open the superuser's lock file to hold it";
          // A group's folder: the contents and the lock left by another member, both open to the group.
          const std::string team = c.folder + "/team";
          fs::create_directories(team);
@@ -1631,6 +1641,52 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
                  EXPECT_EQ(::stat((team + "/b.contents.lock").c_str(), &lock), 0);
                  EXPECT_EQ(lock.st_gid, k_group);
              }
+         }
+     }},
+    {"board_shared_through_an_acl",
+     "a board in a user's folder that a second user may write through its access ACL works for both, whichever "
+     "programs it first: the lock is open to exactly the two, and a third user cannot open it",
+     [](BOARD_CASE& c) {
+         if (::geteuid() != 0)
+         {
+             GTEST_SKIP() << "not the superuser: no two users to run";
+         }
+         constexpr uid_t owner = 4242, second = 4243;
+         // user::rwx, user:4243:rwx, group::r-x, mask::rwx, other::r-x, in the kernel's form.
+         const auto entry = [](unsigned tag, unsigned perm, unsigned id) {
+             std::string bytes;
+             for (unsigned value : {tag | (perm << 16), id})
+                 for (int i = 0; i < 4; ++i)
+                     bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+             return bytes;
+         };
+         const std::string acl = std::string("\x02\0\0\0", 4) + entry(0x01, 7, ~0u) + entry(0x02, 7, second) +
+                                 entry(0x04, 5, ~0u) + entry(0x10, 7, ~0u) + entry(0x20, 5, ~0u);
+         for (const bool owner_first : {true, false})
+         {
+             SCOPED_TRACE(owner_first ? "the folder's owner first" : "the second user first");
+             const std::string shared = c.folder + (owner_first ? "/acl_owner_first" : "/acl_second_first");
+             fs::create_directories(shared);
+             write_text(shared + "/b.board", c.committed);
+             ASSERT_EQ(::chown((shared + "/b.board").c_str(), owner, owner), 0);
+             ASSERT_EQ(::chown(shared.c_str(), owner, owner), 0);
+             ASSERT_EQ(::chmod(shared.c_str(), 0755), 0);
+             if (::setxattr(shared.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+             {
+                 GTEST_SKIP() << "the file system keeps no access ACL: " << std::strerror(errno);
+             }
+             const uid_t first = owner_first ? owner : second, then = owner_first ? second : owner;
+             for (const uid_t user : {first, then, first})
+             {
+                 SCOPED_TRACE("user " + std::to_string(user));
+                 RUN run;
+                 ASSERT_TRUE(in_a_child(
+                     true, [&] { return program(c.with({"--erase-all", "--program", c.image.srec}, shared + "/b.board")); },
+                     run, user, user, 002));
+                 EXPECT_EQ(run.result, 0) << run.messages;
+             }
+             EXPECT_EQ(open_as_another_user(shared + "/b.contents.lock"), EACCES)
+                 << "a user who may not replace the contents may open their lock";
          }
      }},
     {"no_file_beside_the_contents_removed",

@@ -60,14 +60,36 @@ bool interconnect(const TIS_FACTORY& factory, CDB_CHIP_DB_ENTRY* chip, CDB_ATOM_
                   TIS_MANAGER* store, dat_timing_models model, bool serial, bool incremental, std::string* error)
 {
     // The trees refer to the information manager they were built with: it lives as long as the
-    // store keeps them.
-    static std::map<int, TIS_FAMILY_INFO_MANAGER*> managers;
-    TIS_FAMILY_INFO_MANAGER*& info = managers[model];
+    // store keeps them, and at the process's end the stores' trees go first, then the managers.
+    // (Made after the store database, so gone before it.)
+    struct HELD
+    {
+        TIS_FAMILY_INFO_MANAGER* manager = nullptr;
+        DEV_FAMILY_ENUM family{};  // of the factory that made it, which deletes it
+    };
+    struct INFO_MANAGERS
+    {
+        std::map<int, HELD> by_model;
+        ~INFO_MANAGERS()
+        {
+            for (const auto& [held_model, held] : by_model)
+            {
+                if (TIS_MANAGER* kept = ombrel_e2e_store(static_cast<dat_timing_models>(held_model)))
+                    kept->free_tis_re_delay_tree_netlist();
+                TIS_FACTORY(held.family).delete_family_info_manager(held.manager);
+            }
+        }
+    };
+    static INFO_MANAGERS managers;
+    HELD& held = managers.by_model[model];
+    TIS_FAMILY_INFO_MANAGER*& info = held.manager;
     if (!incremental || info == nullptr)
     {
         store->free_tis_re_delay_tree_netlist();
-        factory.delete_family_info_manager(info);
+        if (info != nullptr)
+            TIS_FACTORY(held.family).delete_family_info_manager(info);
         info = factory.create_family_info_manager(chip, model);
+        held.family = factory.get_family();
     }
     if (info == nullptr)
     {

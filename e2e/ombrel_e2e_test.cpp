@@ -26,6 +26,7 @@
 #include "bcm_timing.h"
 #include "tim_delay_tree.h"
 #include "tis_advanced_spice_rc_export.h"
+#include "tis_advanced_spice_rc_interface.h"
 #include "tis_atom_calculator_export.h"
 #include "tis_db_manager.h"
 #include "tis_factory.h"
@@ -788,6 +789,10 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         FASTEST_SLOW_BEFORE_SLOW,   // every store created, the fastest-slow model computed first
         FASTEST_SLOW_UNPREPARED,    // the fastest-slow store alone created, and a calculator asked of it
                                     // before the store is prepared
+        LENT_TREE_DELETED,          // the slow store computed, another design installed (which deletes the
+                                    // timing-model tree the store was lent), then a calculator, a
+                                    // routing-delay engine and a run of an engine made before asked of
+                                    // the store, and the store saved
     };
     struct ROW
     {
@@ -833,6 +838,13 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
          "The delays of timing model fastest_slow are not computed: while the timing store of timing model "
          "fastest_slow is in memory they take its PLL delay chain settings from the timing store of timing model "
          "slow, which is not in memory"},
+        // Each refused before a node of the freed tree is read (the sanitized build and valgrind see
+        // such a read): the calculator, the engine asked for, the run of the engine made before, and
+        // the save.
+        {LENT_TREE_DELETED, "lent_tree_deleted",
+         "its timing-model tree, lent by set_dat_run, was deleted by the device manager since (another design "
+         "installed or the model unloaded); prepare and compute the store again",
+         4},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -1124,6 +1136,40 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 }
                 db->delete_tis_manager(static_cast<dat_timing_models>(5));
             }
+            else if (row.kind == LENT_TREE_DELETED)
+            {
+                const dat_timing_models slow = DAT_TIMING_MODEL_SLOW;
+                TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+                ASSERT_TRUE(ombrel_e2e_annotate(design, slow, false, &error)) << error;
+                TIS_MANAGER* store = ombrel_e2e_store(slow);
+                ASSERT_NE(store, nullptr);
+                const DEV_TIMING_MODEL_ENUM corner = store->get_timing_corner();
+                const TIS_FACTORY factory(design.get_family());
+                CDB_CHIP_DB_ENTRY* chip = design.get_atom_netlist()->get_chip_db_entry();
+                std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> before(factory.create_tis_advanced_spice_rc_interface(
+                    false, chip, nullptr, slow, store, false, nullptr, false, false, nullptr));
+                ASSERT_NE(before, nullptr);
+                OMBREL_E2E_DESIGN other = ombrel_e2e_make_design(part, 500);
+                ASSERT_NE(other.design, nullptr) << other.error;
+                ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(slow));
+                CDB_CHIP_DB_ENTRY* open = other.design->get_atom_netlist()->get_chip_db_entry();
+                try
+                {
+                    std::unique_ptr<TIS_ATOM_CALCULATOR> calc(factory.create_atom_calc(slow, corner, open, true));
+                    std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(factory.create_tis_advanced_spice_rc_interface(
+                        false, open, nullptr, slow, store, false, nullptr, false, false, nullptr));
+                    const bool ran = before->start_compute_delay_on_cdb_netlist(design.get_atom_netlist(), true, true);
+                    db->write_tis_manager(slow);
+                    done = calc != nullptr || engine != nullptr || ran || db->is_tis_manager_valid_on_disk(slow, corner);
+                }
+                catch (const MSG_FATAL_INTERNAL_ERROR& e)
+                {
+                    ADD_FAILURE() << "internal error " << e.text();
+                }
+                before.reset();
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+            }
             else if (row.kind == FASTEST_SLOW_ALONE)
             {
                 const dat_timing_models fastest_slow = static_cast<dat_timing_models>(2);
@@ -1232,7 +1278,7 @@ namespace
 // made for single nets as the fitter makes one: the process ends with status 0 and its buffered
 // report whole (nothing the libraries or the stand-ins keep is used after it is gone), run alone
 // and under valgrind, which sees every such use.
-TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
+void ombrel_e2e_exit_run(bool under_valgrind)
 {
     const int part = group_part(k_groups[2]);
     ASSERT_GE(part, 0);
@@ -1244,33 +1290,35 @@ TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
         ASSERT_NE(design, nullptr) << error;
         ASSERT_FALSE(design->get_hard_blocks().empty()) << "the part's design has no hard block";
     }
-    struct ROW
+    const std::string folder = case_folder(under_valgrind ? "exit_under_valgrind" : "exit_alone");
+    std::vector<std::string> argv;
+    if (under_valgrind)
     {
-        const char* name;
-        bool valgrind;
-    } rows[] = {{"alone", false}, {"under_valgrind", true}};
-    for (const ROW& row : rows)
-    {
-        SCOPED_TRACE(row.name);
-        const std::string folder = case_folder(std::string("exit_") + row.name);
-        std::vector<std::string> argv;
-        if (row.valgrind)
-        {
-#if defined(__SANITIZE_ADDRESS__)
-            // A sanitized program does not run under valgrind; the row above ran it checked.
-            GTEST_SKIP() << "the build is sanitized: AddressSanitizer checked the program alone";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+        // A sanitized program does not run under valgrind (the sanitized run leaves this case
+        // out); the case alone ran it checked.
+        GTEST_SKIP() << "the build is sanitized: the sanitizer checked the program alone";
 #endif
-            if (!outside_tool_installed(OUTSIDE_TOOL::VALGRIND, "the uses at the process's end are not looked at"))
-                return;
-            argv = {outside_tool_path(OUTSIDE_TOOL::VALGRIND), "--error-exitcode=99",
-                    "--log-file=" + folder + "/valgrind.txt"};
-        }
-        const std::string report = folder + "/report.txt";
-        for (const std::string& a :
-             {std::string(E2E_EXIT_PROGRAM), std::to_string(part), std::string("500"), folder, report})
-            argv.push_back(a);
-        EXPECT_EQ(run(argv), 0) << (row.valgrind ? "see " + folder + "/valgrind.txt" : std::string());
-        EXPECT_EQ(read_bytes(report), "annotated\nmoved\nannotated again\ndone\n");
+        if (!outside_tool_installed(OUTSIDE_TOOL::VALGRIND, "the uses at the process's end are not looked at"))
+            return;
+        argv = {outside_tool_path(OUTSIDE_TOOL::VALGRIND), "--error-exitcode=99",
+                "--log-file=" + folder + "/valgrind.txt"};
     }
+    const std::string report = folder + "/report.txt";
+    for (const std::string& a :
+         {std::string(E2E_EXIT_PROGRAM), std::to_string(part), std::string("500"), folder, report})
+        argv.push_back(a);
+    EXPECT_EQ(run(argv), 0) << (under_valgrind ? "see " + folder + "/valgrind.txt" : std::string());
+    EXPECT_EQ(read_bytes(report), "annotated\nmoved\nannotated again\ndone\n");
+}
+
+TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanly)
+{
+    ombrel_e2e_exit_run(false);
+}
+
+TEST(OmbrelE2eExit, ADesignKeptUntilTheProcessEndsGoesCleanlyUnderValgrind)
+{
+    ombrel_e2e_exit_run(true);
 }
 }  // namespace

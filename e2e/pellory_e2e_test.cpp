@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
@@ -1626,6 +1628,33 @@ TEST(PelloryE2e, WithoutTheDdioPlacementACompileNeedsNoLabDescriptionNorDdioRegi
         EXPECT_TRUE(fitted.run().result) << fitted.run().error;
         EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
     }
+}
+
+// A run as the superuser loads no plug-in another user controls: a copy of the module in a
+// folder of another user is refused with why, and nothing of it is called.
+TEST(PelloryE2e, TheSuperuserLoadsNoPluginAnotherUserControls)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's module to be refused";
+    DESIGN_GEN_FIT_REQUEST request;
+    std::string error;
+    const std::unique_ptr<DESIGN_GEN_FIT> design = DESIGN_GEN_FIT::generate(request, &error);
+    ASSERT_NE(design, nullptr) << error;
+    ASSERT_TRUE(design->install(&error)) << error;
+    const std::string folder = std::string(E2E_OUTPUT_DIR) + "/pellory/plugin_of_another_user";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(::chown(folder.c_str(), 4242, 4242), 0);
+    const std::string module = folder + "/libpellory.so";
+    std::filesystem::copy_file(E2E_PELLORY_MODULE, module);
+    const FITCC_PLUGIN_RUN run = fitcc_run_fitter_plugin(module, design->facade());
+    EXPECT_FALSE(run.called);
+    EXPECT_NE(run.error.find("cannot load the fitter plug-in " + module + ": the folder " + folder +
+                             " belongs to user 4242"),
+              std::string::npos)
+        << run.error;
+    EXPECT_NE(run.error.find("run as user 4242"), std::string::npos) << run.error;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

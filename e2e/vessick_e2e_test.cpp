@@ -414,6 +414,14 @@ void ask_raw_outputs(PGMIO_FILE_OPTIONS& options, bool ttf)
     options.set_create_ttf_file(ttf);
 }
 
+// An element that carries a key stays the caller's when its setup goes: this clears the
+// setup's first chain at the end of the scope, which deletes its elements, keys or not.
+struct CHAIN_CLEARED_AT_END
+{
+    PGMIO_CCF& setup;
+    ~CHAIN_CLEARED_AT_END() { setup.clear_chain(0, 0); }
+};
+
 // A setup of one chain element read from the design's SOF, writing `output` in the folder.
 std::unique_ptr<PGMIO_CCF> make_setup(const DESIGN& design, PGMIO_FILE_OPTIONS& options, const std::string& output)
 {
@@ -770,8 +778,8 @@ TEST_P(E2eConversion, ConfigurationDevicePofWithHexPageRpdAndHex)
         user_data += static_cast<char>(i * 7 + 3);
     const std::uint32_t user_address = 0x600000u;
     std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
-    auto* user_hex = new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true);
-    ASSERT_TRUE(setup->add_hex_file(user_hex, 0, 0));
+    HEX_FILE user_hex(FIO_PATH(folder + "/user.hex"), 0, true);  // the setup keeps a copy
+    ASSERT_TRUE(setup->add_hex_file(&user_hex, 0, 0));
     const bool converted = PGMIO_F2P::convert_sram_files(*setup);
     if (!row.serial_configuration)
     {
@@ -958,7 +966,8 @@ TEST_F(E2eConfigurationFlash, PofHoldsOptionRegisterPageTableAndBitstream)
         user_data += static_cast<char>(i * 13 + 5);
     const std::uint32_t user_address = 0x60000u;
     std::ofstream(folder + "/user.hex", std::ios::binary) << ulvek_hex(user_address, user_data);
-    ASSERT_TRUE(setup->add_hex_file(new HEX_FILE(FIO_PATH(folder + "/user.hex"), 0, true), 0, 0));
+    HEX_FILE user_hex(FIO_PATH(folder + "/user.hex"), 0, true);
+    ASSERT_TRUE(setup->add_hex_file(&user_hex, 0, 0));
     ASSERT_TRUE(PGMIO_F2P::convert_sram_files(*setup)) << joined(capture.messages());
     std::printf("files: %s\n", ::testing::PrintToString(files_in(folder)).c_str());
     pof_check({folder + "/design.pof"});
@@ -1575,6 +1584,7 @@ TEST_P(E2eConversion, EncryptedBitstreamHidesTheConfigurationData)
         const std::string name = names[variant];
         std::unique_ptr<PGMIO_CCF> setup = make_setup(design, options, design.folder + "/" + name + ".pof");
         ASSERT_NE(setup, nullptr) << joined(capture.messages());
+        const CHAIN_CLEARED_AT_END cleared{*setup};
         PGM_CHAIN_ELEMENT* element = setup->get_device_chain(0, 0).front();
         if (variant > 0)
         {
@@ -2234,6 +2244,37 @@ TEST(E2eBadInput, DeviceWithoutProgrammingFileIsRefusedByName)
     }
 }
 
+// A chain description whose device line names a serial flash behind the flash loader that the
+// package cannot set up (a flash no list knows, a catalogue flash or a serial-flash database's
+// flash with no loader image for the FPGA in the package) is refused with why, the chain empty.
+TEST(E2eBadInput, ChainDescriptionWithAFlashThatCannotBeSetUpIsRefused)
+{
+    const struct
+    {
+        const char* flash;
+        const char* message;
+    } rows[] = {
+        {"NOSUCH16", "Device NOSUCH16 is not supported"},
+        {"ZPDS16", "Device ZPDS16 is not supported"},  // its constant set is "NONE"
+        {"MT25QU512", "Can not locate the SFL sof file"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.flash);
+        const std::string folder = case_folder(std::string("bad_chain_flash_") + row.flash);
+        const std::string cdf = folder + "/chain.cdf";
+        std::ofstream(cdf) << (std::string("JedecChain;\n\tFileRevision(JESD32A);\n\tDefaultMfr(6E);\n\n"
+                                    "\tP ActionCode(Ign)\n\t\tDevice PartName(TK2ZVST25) MfrSpec(OpMask(0) SEC_Device(") +
+                               row.flash + ") SFLPath(\"" + folder + "/flash.jic\"));\nChainEnd;\n");
+        MSG_TEST_CAPTURE capture;
+        std::vector<PGM_CHAIN_ELEMENT*> chain;
+        PGM_PROGRAMMING_MODE mode = PGM_PROGRAMMING_MODE_JTAG;
+        EXPECT_FALSE(PGMIO_CDF::read(FIO_PATH(cdf), mode, chain, nullptr, false));
+        EXPECT_TRUE(chain.empty());
+        EXPECT_NE(joined(capture.messages()).find(row.message), std::string::npos) << joined(capture.messages());
+    }
+}
+
 // An ordering code finds its own device with that device's constant set, whether its
 // programming name is the device's name, the name with a package digit or kept ending, or the
 // name of an older family's device; a cascade of serial flashes finds the device of the whole
@@ -2764,7 +2805,11 @@ void convert_flash_pages(const FLASH_DESIGN& design, const std::vector<std::stri
     }
     setup.set_apnd_remote_update(update);
     setup.set_internal_configuration_option(options.get_internal_configuration_option());
-    ASSERT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    EXPECT_TRUE(PGMIO_F2P::convert_sram_files(setup)) << joined(capture.messages());
+    // An element that carries a key stays the caller's when the setup goes: clearing its chain
+    // deletes it, as every caller does.
+    for (unsigned k = 0; k < files.size(); ++k)
+        setup.clear_chain(0, k);
 }
 
 std::string flash_pof_bytes(const FLASH_DESIGN& design, const std::string& pof)

@@ -56,8 +56,12 @@ void release(TEST_ROOT* top, TEST_SHAPE* first_shape)
         if (s != nullptr && shapes.insert(s).second)
             shape_stack.push_back(s->m_next);
     }
+    // The shapes a root holds in its list and those it adopted from the read are among them.
     for (TEST_ROOT* r : roots)
+    {
         r->m_shapes.clear();
+        r->m_adopted.clear();
+    }
     for (TEST_SHAPE* s : shapes)
         delete s;
     for (TEST_ROOT* r : roots)

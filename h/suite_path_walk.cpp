@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -264,6 +265,88 @@ int SUITE_PATH_WALK::to_folder_unfollowed(const std::string& path, mode_t make, 
     return walk(path, at, shown, END::FOLDER, make, 0, made, false);
 }
 
+int SUITE_PATH_WALK::to_folder_inside(const std::string& path, int outer, const std::string& outer_shown, mode_t make,
+                                      bool* made)
+{
+    if (outer < 0)
+        return fail(EBADF);
+    m_outer = outer;
+    m_outer_shown = outer_shown;
+    int error = walk(path, -1, std::string(), END::FOLDER, make, 0, made, false);
+    if (error == 0)
+    {
+        if (std::string why = outside(m_folder, this->path(), true); !why.empty())
+        {
+            m_refused = why;
+            error = fail(EINVAL);
+        }
+    }
+    m_outer = -1;
+    m_outer_shown.clear();
+    return error;
+}
+
+std::string SUITE_PATH_WALK::outside(int fd, const std::string& place, bool below)
+{
+    const std::string named = "the folder " + for_message(place);
+    const std::string in = " inside the folder " + m_outer_shown;
+    const std::string why = ": only a folder inside it is emptied or made there";
+    struct stat st, outer;
+    if (::fstat(fd, &st) != 0 || ::fstat(m_outer, &outer) != 0)
+        return named + " cannot be placed: " + std::strerror(errno);
+    if (below && st.st_dev == outer.st_dev && st.st_ino == outer.st_ino)
+        return named + " does not lie" + in + " but is that folder itself" + why;
+    int from = fd;
+    if (below && (from = ::openat(fd, "..", O_PATH | O_DIRECTORY | O_CLOEXEC)) < 0)
+        return named + " cannot be placed: the folder above it cannot be opened: " + std::strerror(errno);
+    errno = 0;
+    const bool inside = suite_folder_lies_in(from, m_outer);
+    const int error = errno;
+    if (from != fd)
+        ::close(from);
+    if (inside)
+        return std::string();
+    if (error != 0)
+        return named + " cannot be placed: a folder above it cannot be opened: " + std::strerror(error);
+    return named + " does not lie" + in + why;
+}
+
+bool suite_folder_lies_in(int folder, int outer)
+{
+    struct stat target;
+    if (::fstat(outer, &target) != 0)
+        return false;
+    int at = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (at < 0)
+        return false;
+    for (std::size_t steps = 0; steps < MAX_STEPS; ++steps)
+    {
+        struct stat st, above;
+        if (::fstat(at, &st) != 0)
+            break;
+        if (st.st_dev == target.st_dev && st.st_ino == target.st_ino)
+        {
+            ::close(at);
+            return true;
+        }
+        const int parent = ::openat(at, "..", O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (parent < 0)
+            break;
+        const bool root = ::fstat(parent, &above) == 0 && above.st_dev == st.st_dev && above.st_ino == st.st_ino;
+        ::close(at);
+        at = parent;
+        if (root)
+        {
+            errno = 0;
+            break;
+        }
+    }
+    const int error = errno;
+    ::close(at);
+    errno = error;
+    return false;
+}
+
 // True when the rule allows the folder or link `st`, reached as `place`; else refused() says why.
 bool SUITE_PATH_WALK::allowed(const struct stat& st, const std::string& place)
 {
@@ -403,6 +486,15 @@ int SUITE_PATH_WALK::step_missing(STEPS& steps, const std::string& part, const s
         return ENOENT;
     if (m_superuser)
         mode &= ~mode_t(022);
+    // A folder that must lie inside another is made only there.
+    if (last_made && m_outer >= 0)
+    {
+        if (std::string why = outside(m_folder, place, false); !why.empty())
+        {
+            m_refused = why;
+            return EINVAL;
+        }
+    }
     const bool ours = ::mkdirat(m_folder, part.c_str(), mode) == 0;
     if (!ours && errno != EEXIST)
         return errno;
@@ -683,6 +775,86 @@ int suite_folder_list(int folder, std::vector<std::string>& names)
 
 namespace
 {
+// The kernel's form of an access ACL in its extended attribute: a version, then entries of a
+// 16-bit tag, 16-bit permissions and a 32-bit id, little-endian.
+constexpr const char* ACL_ATTRIBUTE = "system.posix_acl_access";
+constexpr unsigned ACL_VERSION = 2;
+constexpr std::size_t ACL_MAX_ENTRIES = 1024;
+
+unsigned little(const unsigned char* at, int bytes)
+{
+    unsigned value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | at[i];
+    return value;
+}
+
+int acl_of(int fd, const struct stat& st, std::vector<SUITE_ACL_ENTRY>& entries)
+{
+    entries.clear();
+    std::vector<unsigned char> bytes(4 + 8 * ACL_MAX_ENTRIES);
+    const ssize_t length = ::fgetxattr(fd, ACL_ATTRIBUTE, bytes.data(), bytes.size());
+    if (length < 0 && errno != ENODATA && errno != ENOTSUP)
+        return errno;
+    if (length < 0)
+    {
+        // Only the mode bits.
+        const unsigned mode = st.st_mode & 0777;
+        entries = {{SUITE_ACL_USER_OBJ, mode >> 6, 0}, {SUITE_ACL_GROUP_OBJ, (mode >> 3) & 7, 0}, {SUITE_ACL_OTHER, mode & 7, 0}};
+        return 0;
+    }
+    if (length < 4 || (length - 4) % 8 != 0 || little(bytes.data(), 4) != ACL_VERSION)
+        return EINVAL;
+    for (ssize_t at = 4; at < length; at += 8)
+    {
+        const unsigned char* entry = bytes.data() + at;
+        const unsigned tag = little(entry, 2);
+        entries.push_back({tag, little(entry + 2, 2) & 7, tag == SUITE_ACL_USER || tag == SUITE_ACL_GROUP ? little(entry + 4, 4) : 0});
+    }
+    return 0;
+}
+}  // namespace
+
+int suite_file_acl(int fd, std::vector<SUITE_ACL_ENTRY>& entries)
+{
+    struct stat st;
+    if (::fstat(fd, &st) != 0)
+        return errno;
+    return acl_of(fd, st, entries);
+}
+
+int suite_folder_acl(int folder, std::vector<SUITE_ACL_ENTRY>& entries)
+{
+    // An O_PATH descriptor has no attributes to read: the folder is opened again, relative to itself.
+    const int opened = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0)
+        return errno;
+    const int error = suite_file_acl(opened, entries);
+    ::close(opened);
+    return error;
+}
+
+int suite_file_set_acl(int fd, const std::vector<SUITE_ACL_ENTRY>& entries)
+{
+    if (entries.size() > ACL_MAX_ENTRIES)
+        return EINVAL;
+    std::vector<unsigned char> bytes;
+    const auto put = [&bytes](unsigned value, int count) {
+        for (int i = 0; i < count; ++i)
+            bytes.push_back(static_cast<unsigned char>(value >> (8 * i)));
+    };
+    put(ACL_VERSION, 4);
+    for (const SUITE_ACL_ENTRY& entry : entries)
+    {
+        put(entry.tag, 2);
+        put(entry.perm, 2);
+        put(entry.tag == SUITE_ACL_USER || entry.tag == SUITE_ACL_GROUP ? entry.id : 0xFFFFFFFFu, 4);
+    }
+    return ::fsetxattr(fd, ACL_ATTRIBUTE, bytes.data(), bytes.size(), 0) == 0 ? 0 : errno;
+}
+
+namespace
+{
 // Folders below the one cleared that are entered, at most: each holds a descriptor meanwhile.
 constexpr int MAX_CLEAR_DEPTH = 256;
 
@@ -749,8 +921,8 @@ int look_at_entry(int folder, const std::string& name, const std::string& path, 
 // following a link, with every check the removal makes (the superuser's rule for each entry and
 // each sub-folder, the depth, a folder that holds entries and may not be written).  0, or the
 // errno of the first thing that would stop the removal, with *refused naming it; nothing is
-// removed.  `force` gives a sub-folder its owner may not write the owner's bits first, as the
-// removal would.
+// removed, and no mode changed: a sub-folder of the user's own that it may not write passes with
+// `force`, since the removal gives it the owner's bits first.
 int look_at_folder(int folder, bool force, const std::string& shown, std::string* refused, int depth)
 {
     if (depth > MAX_CLEAR_DEPTH)
@@ -764,8 +936,13 @@ int look_at_folder(int folder, bool force, const std::string& shown, std::string
     {
         const int error = errno;
         struct stat st;
-        const std::string mode = ::fstat(folder, &st) == 0 ? " (mode " + mode_text(st) + ")" : std::string();
-        return refuse(refused, error, "the folder " + shown + " may not be changed" + mode + ": " + std::strerror(error));
+        const bool known = ::fstat(folder, &st) == 0;
+        // A sub-folder of the user's own that `force` makes writable in the removal passes: the
+        // look only looks, and changes no mode.
+        if (!(force && depth > 0 && error == EACCES && known && st.st_uid == ::geteuid()))
+            return refuse(refused, error,
+                          "the folder " + shown + " may not be changed" +
+                              (known ? " (mode " + mode_text(st) + ")" : std::string()) + ": " + std::strerror(error));
     }
     for (const std::string& name : names)
     {
@@ -797,8 +974,6 @@ int look_at_folder(int folder, bool force, const std::string& shown, std::string
         }
         else
         {
-            if (force && (opened.st_mode & 0700) != 0700)
-                ::fchmod(sub, (opened.st_mode & 07777) | 0700);
             error = look_at_folder(sub, force, path, refused, depth + 1);
         }
         ::close(sub);
@@ -888,6 +1063,19 @@ int suite_clear_folder(const std::string& path, bool force, mode_t make, bool* m
 {
     SUITE_PATH_WALK walk;
     if (const int error = walk.to_folder_unfollowed(path, make, made, at, shown); error != 0)
+    {
+        if (refused != nullptr)
+            *refused = walk.refused();
+        return error;
+    }
+    return suite_folder_clear(walk.folder(), force, walk.path(), refused, each);
+}
+
+int suite_clear_folder_inside(int outer, const std::string& outer_shown, const std::string& path, bool force,
+                              mode_t make, bool* made, std::string* refused, const SUITE_FOLDER_CLEARED& each)
+{
+    SUITE_PATH_WALK walk;
+    if (const int error = walk.to_folder_inside(path, outer, outer_shown, make, made); error != 0)
     {
         if (refused != nullptr)
             *refused = walk.refused();

@@ -83,6 +83,15 @@ public:
     int to_folder_unfollowed(const std::string& path, mode_t make = 0, bool* made = nullptr, int at = -1,
                              const std::string& shown = std::string());
 
+    // The folder `path` names inside the open folder `outer` (shown as `outer_shown`), walked from
+    // where `path` itself starts (not from `outer`) and entered as to_folder_unfollowed() enters
+    // it, its last folder made with `make` when missing: it lies inside `outer` when `outer` is
+    // one of the folders above it (by device and inode, never by the paths' text), so that a
+    // ".." or a link on the way that leads out of `outer` leads nowhere.  A folder elsewhere, or
+    // `outer` itself, is refused (EINVAL, refused() naming both) before anything is made.
+    int to_folder_inside(const std::string& path, int outer, const std::string& outer_shown, mode_t make = 0,
+                         bool* made = nullptr);
+
     int folder() const { return m_folder; }
     const std::string& name() const { return m_name; }
     // What was reached, as a path for messages: the folders and links walked, "<folder>/<name>".
@@ -107,6 +116,9 @@ private:
 
     int walk(const std::string& path, int at, const std::string& shown, END end, mode_t make, mode_t parents,
              bool* made, bool follow = true);
+    // For to_folder_inside(): "" when the folder `fd` lies inside the outer folder (`below`: below
+    // it, not the outer folder itself), else why not, naming `place`.
+    std::string outside(int fd, const std::string& place, bool below);
     int start(const std::string& path, int at, const std::string& shown);
     int start_at_root();
     int check_current_folders(int fd);
@@ -127,7 +139,14 @@ private:
     std::string m_name;
     std::string m_refused;
     std::string m_base;  // the current folder's path, for messages of a walk that starts in it
+    int m_outer = -1;  // to_folder_inside(): the folder it must stay inside, and its shown name
+    std::string m_outer_shown;
 };
+
+// True when the open folder `outer` is the open folder `folder` or one of the folders above it
+// (each folder's ".." opened in turn up to the root, compared by device and inode).  False with
+// errno set when a folder on the way up cannot be opened.
+bool suite_folder_lies_in(int folder, int outer);
 
 // The name of the user `uid` for a message ("user <uid>" when the system knows no name).
 std::string suite_user_name(uid_t uid);
@@ -185,6 +204,35 @@ int suite_folder_rename(int from_folder, const std::string& from, int to_folder,
 // own), "." and ".." left out, in the order the folder gives them: 0 or the errno.
 int suite_folder_list(int folder, std::vector<std::string>& names);
 
+// One entry of a POSIX access ACL, as the kernel keeps it (acl(5)): its tag, its permission bits
+// (4 read, 2 write, 1 search or execute) and the user or group it names (SUITE_ACL_USER and
+// SUITE_ACL_GROUP only, else 0).
+struct SUITE_ACL_ENTRY
+{
+    unsigned tag;
+    unsigned perm;
+    unsigned id;
+    bool operator==(const SUITE_ACL_ENTRY&) const = default;
+};
+enum : unsigned
+{
+    SUITE_ACL_USER_OBJ = 0x01,
+    SUITE_ACL_USER = 0x02,
+    SUITE_ACL_GROUP_OBJ = 0x04,
+    SUITE_ACL_GROUP = 0x08,
+    SUITE_ACL_MASK = 0x10,
+    SUITE_ACL_OTHER = 0x20
+};
+// The access ACL of the open folder `folder` (a walk's folder(): read through a descriptor of its
+// own), or of the open file `fd`: its entries in the kernel's order, those the mode bits stand
+// for where it has no more (no extended ACL, or a file system that keeps none).  0 or the errno.
+int suite_folder_acl(int folder, std::vector<SUITE_ACL_ENTRY>& entries);
+int suite_file_acl(int fd, std::vector<SUITE_ACL_ENTRY>& entries);
+// Sets the access ACL of the open file `fd` (its owner's or the superuser's) to `entries`, in the
+// kernel's order (owner, named users by id, owning group, named groups by id, mask, others); the
+// kernel sets its mode's permission bits to match.  0 or the errno.
+int suite_file_set_acl(int fd, const std::vector<SUITE_ACL_ENTRY>& entries);
+
 // What suite_folder_clear tells of each entry: its path (`shown` and the names below it), whether
 // it is a folder, whether it was removed.
 using SUITE_FOLDER_CLEARED = std::function<void(const std::string& path, bool folder, bool removed)>;
@@ -193,8 +241,9 @@ using SUITE_FOLDER_CLEARED = std::function<void(const std::string& path, bool fo
 // nothing when any part of it would stop the removal: a run as the superuser refuses an entry the
 // walk's rule refuses (suite_path_walk_entry) and a sub-folder another user controls (EACCES);
 // another user is refused another user's entry in a sticky folder (EPERM) and a folder holding
-// entries that the user may not change (EACCES; `force` first makes a sub-folder, not `folder`
-// itself, writable by its owner: fchmod of what was opened, 0700 added, already in the look);
+// entries that the user may not change (EACCES; with `force` a sub-folder of the user's own, not
+// `folder` itself, passes: the removal makes it writable by its owner first, fchmod of what was
+// opened, 0700 added; the look changes no mode);
 // folders nested deeper than 256 are ENAMETOOLONG; a folder that cannot be listed or opened, its
 // errno.  Then every entry is removed relative to its folder (a symbolic link as the link, a
 // sub-folder first emptied the same way through a descriptor opened without following a link),
@@ -204,6 +253,13 @@ int suite_folder_clear(int folder, bool force, const std::string& shown, std::st
                        const SUITE_FOLDER_CLEARED& each = {});
 
 // ---- The same by path: a walk, then the change in the folder it opened ---------------------
+
+// The folder `path` inside the open folder `outer` (SUITE_PATH_WALK::to_folder_inside: walked
+// by its own path, made with `make` when missing and `make` is not 0), emptied
+// (suite_folder_clear).  0 or the errno, *refused set when the walk or the clearing tells why.
+int suite_clear_folder_inside(int outer, const std::string& outer_shown, const std::string& path, bool force,
+                              mode_t make = 0, bool* made = nullptr, std::string* refused = nullptr,
+                              const SUITE_FOLDER_CLEARED& each = {});
 
 // The folder `path` (SUITE_PATH_WALK::to_folder_unfollowed: no link followed at its end, the last
 // folder made with `make` when missing and `make` is not 0, *made telling whether it was),

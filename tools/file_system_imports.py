@@ -48,11 +48,14 @@ KNOWN = ["sorbice", "fandle", "vessick", "ombrel", "quessa", "pellory", "nandrel
 # Imports allowed outside HOME, each with its reason: (source, name pattern, reason).  The
 # source is one object's only source (compiled on its own, out of the library's batches).
 EXCEPTIONS = [
-    ("platform/harnisk/src/thr_run.cpp",
-     r"posix_spawnp?|posix_spawn_file_actions_(?:init|destroy|adddup2|addclose|addclosefrom_np)",
+    ("platform/harnisk/src/thr_run.cpp", r"execveat",
      "the process runner of the base library's stand-in is the one place a child process starts: "
-     "an argument vector, an absolute program path, no shell; its input a pipe, nothing opened "
-     "by name (a caller hands a tool only paths in a private folder it made through h/)"),
+     "an argument vector, no shell, the program opened once through h/ (suite_code_open.h) and "
+     "run from that descriptor; its input a pipe, nothing opened by name (a caller hands a tool "
+     "only paths in a private folder it made through h/)"),
+    ("h/suite_code_open.cpp", r"dlopen",
+     "the one module loader: the module opened once through the walk and loaded by its "
+     "descriptor's name (/proc/self/fd/N), so the kernel opens what was opened"),
 ]
 
 # C names (as imported, unmangled), each group with why it is here.
@@ -74,16 +77,49 @@ FORBIDDEN_C = [
      "scandir scandir64 ftw ftw64 nftw nftw64 glob glob64 fts_open"),
     ("opens or removes a named object in a folder all users share (/dev/shm)",
      "shm_open shm_unlink sem_open sem_unlink"),
-    ("starts a program, through a shell or by a path",
-     "system popen execl execle execlp execv execve execvp execvpe execveat fexecve posix_spawn "
-     "posix_spawnp posix_spawn_file_actions_addopen posix_spawn_file_actions_addchdir_np "
-     "posix_spawn_file_actions_init posix_spawn_file_actions_destroy "
-     "posix_spawn_file_actions_adddup2 posix_spawn_file_actions_addclose "
-     "posix_spawn_file_actions_addclosefrom_np"),
+    ("starts a program, through a shell or by a path", "system popen"),
     ("zlib: opens a file by name", "gzopen gzopen64 gzopen_w"),
     ("OpenSSL: opens a file by name (BIO_s_file: the method BIO_read_filename and "
      "BIO_write_filename, macros over BIO_ctrl, need)", "BIO_new_file BIO_s_file"),
 ]
+
+# Families of C names taken from what the C library defines (every form it has, the ones a later
+# version adds too), each with why: a program started by a path or a descriptor (exec*, and
+# posix_spawn with its file actions), and code loaded by name (dlopen: the kernel opens the
+# module by name, following links).  The names the library is known to define are the floor, so
+# that a library that cannot be read still has them checked.
+DERIVED_C = [
+    ("starts a program by a path or a descriptor",
+     r"f?exec\w*|posix_spawnp?|posix_spawn_file_actions_\w+",
+     "execl execle execlp execv execve execvp execvpe execveat fexecve posix_spawn posix_spawnp "
+     "posix_spawn_file_actions_addopen posix_spawn_file_actions_addchdir_np "
+     "posix_spawn_file_actions_init "
+     "posix_spawn_file_actions_destroy posix_spawn_file_actions_adddup2 "
+     "posix_spawn_file_actions_addclose posix_spawn_file_actions_addclosefrom_np"),
+    ("loads code by name (the kernel opens the module by its name, links followed)",
+     r"dl\w*open", "dlopen"),
+]
+
+
+def c_library_names():
+    """The names the C library of this process defines (nm -D of it), or [] when it is not found."""
+    path = None
+    try:
+        with open("/proc/self/maps", encoding="utf-8") as maps:
+            for line in maps:
+                fields = line.split()
+                if len(fields) >= 6 and re.search(r"/libc(?:-[\d.]+)?\.so(?:\.\d+)*$", fields[-1]):
+                    path = fields[-1]
+                    break
+    except OSError:
+        return []
+    if path is None:
+        return []
+    done = subprocess.run(["nm", "-D", "--defined-only", path], capture_output=True, text=True)
+    if done.returncode != 0:
+        return []
+    return sorted({line.split()[-1].split("@")[0] for line in done.stdout.splitlines() if line.split()})
+
 
 # C++ names, demangled, each pattern with why it is here.
 _FS = r"^std::(?:experimental::)?filesystem::(?:v1::)?(?:__cxx11::)?"
@@ -111,12 +147,15 @@ FORBIDDEN_CXX = [
 # Not listed, each with why: stat, lstat, fstatat, statx, access, faccessat, readlink(at),
 # realpath and std::filesystem's status, exists, canonical look at a name and neither open nor
 # change it; fdopen, fdopendir, gzdopen, BIO_new_fd, fchmod, futimens, ftruncate work on a
-# descriptor; dlopen is the fitter framework stand-in's plug-in loader, which loads the module
-# its host names (the libraries load no code); syscall: see above.
+# descriptor; syscall: see above.
 
 C_NAMES = {}
 for why, names in FORBIDDEN_C:
     for name in names.split():
+        C_NAMES[name] = why
+_LIBRARY_NAMES = c_library_names()
+for why, pattern, floor in DERIVED_C:
+    for name in floor.split() + [name for name in _LIBRARY_NAMES if re.fullmatch(pattern, name)]:
         C_NAMES[name] = why
 CXX_PATTERNS = [(why, re.compile(pattern)) for why, pattern in FORBIDDEN_CXX]
 

@@ -598,3 +598,118 @@ TEST(SuitePathWalk, AFolderIsClearedOnlyWhereNoLinkLeads)
         files_kept(own);
     });
 }
+
+// A folder named inside another is reached by its own path and lies inside the other only where
+// the other's very folder is above it: a name that only begins with the other's text, a ".." or
+// a link that leads out of it, and the other folder itself are refused before anything is made
+// or removed; the outer folder may be reached through a link of its own.
+TEST(SuitePathWalk, AFolderInsideAnotherIsFoundByWhatTheWalksOpened)
+{
+    TEST_FOLDER folder;
+    const std::string root = folder.path();
+    const std::string outer = root + "/p/h";
+    const auto reset = [&] {
+        std::filesystem::remove_all(root + "/p");
+        std::filesystem::remove_all(root + "/out");
+        for (const std::string& made : {root + "/p", outer, outer + "/x", root + "/p/hx", root + "/out"})
+            ASSERT_EQ(::mkdir(made.c_str(), 0755), 0);
+        for (const std::string& file : {outer + "/x/f", root + "/p/hx/f", root + "/out/f"})
+            ASSERT_TRUE(test_write_file(file, "f"));
+        ASSERT_EQ(::symlink((root + "/out").c_str(), (outer + "/away").c_str()), 0);
+        ASSERT_EQ(::symlink("h", (root + "/p/to_h").c_str()), 0);
+    };
+    struct ROW
+    {
+        std::string outer;
+        std::string path;
+        int error;
+        std::string emptied;  // the folder emptied (or made), "" when none
+    };
+    const ROW rows[] = {
+        {outer, outer + "/x/", 0, outer + "/x"},
+        {outer, outer + "/x", 0, outer + "/x"},
+        {outer, outer + "//./x/.", 0, outer + "/x"},
+        {outer, outer + "/new/", 0, outer + "/new"},
+        {outer, root + "/p/to_h/x/", 0, outer + "/x"},   // a link on the way into it
+        {root + "/p/to_h", outer + "/x/", 0, outer + "/x"},  // the outer folder named by a link
+        {outer, root + "/p/hx/", EINVAL, ""},            // the outer folder's text, not a folder above
+        {outer, root + "/p/hx/new/", EINVAL, ""},
+        {outer, outer + "/../hx/", EINVAL, ""},
+        {outer, outer + "/x/../../hx/new", EINVAL, ""},
+        {outer, outer + "/away/", ELOOP, ""},
+        {outer, outer + "/away/new/", EINVAL, ""},  // a link on the way out of it
+        {outer, outer, EINVAL, ""},
+        {outer, outer + "/.", EINVAL, ""},
+        {outer, outer + "/x/..", EINVAL, ""},
+        {outer, root + "/out/", EINVAL, ""},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.outer + " holding " + row.path);
+        reset();
+        SUITE_PATH_WALK walk;
+        ASSERT_EQ(walk.to_folder(row.outer), 0);
+        std::string refused;
+        EXPECT_EQ(suite_clear_folder_inside(walk.folder(), walk.path(), row.path, true, 0755, nullptr, &refused),
+                  row.error);
+        if (row.error == EINVAL)
+        {
+            EXPECT_NE(refused.find(" does not lie inside the folder " + outer), std::string::npos) << refused;
+        }
+        const std::string victim = outer + "/x/f";
+        EXPECT_EQ(exists(victim), row.emptied != outer + "/x") << victim;
+        for (const std::string& kept : {root + "/p/hx/f", root + "/out/f"})
+            EXPECT_TRUE(exists(kept)) << kept;
+        for (const std::string& none : {outer + "/new", root + "/p/hx/new", outer + "/hx"})
+            EXPECT_EQ(exists(none), none == row.emptied) << none;
+        if (!row.emptied.empty())
+        {
+            EXPECT_TRUE(std::filesystem::is_directory(row.emptied));
+            EXPECT_TRUE(std::filesystem::is_empty(row.emptied));
+        }
+    }
+}
+
+// A refused clearing changes nothing, no mode either: a read-only sub-folder of the user's own
+// that holds what may not be removed keeps its mode.
+TEST(SuitePathWalk, ARefusedClearingChangesNoMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's folder can be put in the tree";
+    TEST_SUPERUSER_PLACES places("walk_modes");
+    ASSERT_TRUE(places.make());
+    const auto mode_of = [](const std::string& path) {
+        struct stat st = {};
+        ::lstat(path.c_str(), &st);
+        return st.st_mode & 07777;
+    };
+    // The superuser's own tree holding another user's folder below a read-only folder.
+    const std::string own = places.system + "/own";
+    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((own + "/sub").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((own + "/sub/x").c_str(), 0755), 0);
+    ASSERT_EQ(::chown((own + "/sub/x").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::chmod((own + "/sub").c_str(), 0500), 0);
+    std::string refused;
+    EXPECT_EQ(suite_clear_folder(own, true, 0, nullptr, &refused), EACCES);
+    EXPECT_EQ(mode_of(own + "/sub"), 0500u);
+    EXPECT_TRUE(exists(own + "/sub/x"));
+    ASSERT_EQ(::chmod((own + "/sub").c_str(), 0700), 0);
+    // Another user's own tree holding the superuser's folder with a file in it.
+    const std::string theirs = places.user + "/own";
+    ASSERT_EQ(::mkdir(theirs.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((theirs + "/sub").c_str(), 0500), 0);
+    ASSERT_EQ(::mkdir((theirs + "/sub/x").c_str(), 0755), 0);
+    ASSERT_TRUE(test_write_file(theirs + "/sub/x/f", "f"));
+    ASSERT_EQ(::chown(theirs.c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::chown((theirs + "/sub").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::chmod((theirs + "/sub").c_str(), 0500), 0);
+    as_another_user([&] {
+        std::string why;
+        EXPECT_EQ(suite_clear_folder(theirs, true, 0, nullptr, &why), EACCES);
+        EXPECT_NE(why.find(theirs + "/sub/x may not be changed"), std::string::npos) << why;
+        EXPECT_EQ(mode_of(theirs + "/sub"), 0500u);
+        EXPECT_TRUE(exists(theirs + "/sub/x/f"));
+    });
+    ASSERT_EQ(::chmod((theirs + "/sub").c_str(), 0700), 0);
+}

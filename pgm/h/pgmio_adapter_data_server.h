@@ -71,6 +71,9 @@ struct VESSICK_EXPORT PGMIO_PIN_BIT_MASK
 class VESSICK_EXPORT PGMIO_ADAPTER_MAPPING
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): first it
+    // forgets the objects of the archive's graph it points at, which are released on their own.
+    void pdb_unlink() noexcept;
     typedef std::vector<PGMIO_CHANNEL_PIN_PAIR> PAIR_LIST;
     typedef std::vector<PGMIO_PIN_BIT_MASK*> MASK_LIST;
     typedef std::map<DEV_DEVICE_ENUM, PAIR_LIST*> CHANNEL_MAP;  // lists owned
@@ -148,6 +151,9 @@ private:
 class VESSICK_EXPORT PGMIO_ADAPTER_ENTRY
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): first it
+    // forgets the objects of the archive's graph it points at, which are released on their own.
+    void pdb_unlink() noexcept;
     PGMIO_ADAPTER_ENTRY() = default;
     ~PGMIO_ADAPTER_ENTRY();
     PGMIO_ADAPTER_ENTRY(const PGMIO_ADAPTER_ENTRY&) = delete;

@@ -268,6 +268,10 @@ public:
     bool add_cmf_data(unsigned index);
 
     // ---- HEX lists
+    // Each add_*_file copies *file into its list (at `position`; 0xFFFFFFFF appends), with
+    // `offset` as the copy's offset: the setup does not take the caller's HEX_FILE, which stays
+    // the caller's (a HEX_FILE on the stack will do).  False for a null file or a position
+    // past the list's end.
     bool add_top_boot_file(HEX_FILE* file, unsigned position, std::uint32_t offset);
     const HEX_FILE& get_top_boot_file(unsigned index);
     unsigned get_n_top_boot_files() const { return m_top_boot_files.n_items(); }

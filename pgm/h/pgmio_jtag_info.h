@@ -65,6 +65,9 @@ private:
 class VESSICK_EXPORT PGM_BIT_ARRAY
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): it holds
+    // no pointer to another object of the archive's graph.
+    void pdb_unlink() noexcept {}
     static constexpr unsigned ALL_BITS = 0xFFFFFFFFu;
 
     PGM_BIT_ARRAY();

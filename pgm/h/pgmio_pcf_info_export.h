@@ -185,6 +185,9 @@ public:
 class VESSICK_EXPORT PGMIO_F2P_CONSTANTS
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): it holds
+    // no pointer to another object of the archive's graph.
+    void pdb_unlink() noexcept {}
     // All zero, bus width 8, both arrays of 8 zero entries.
     PGMIO_F2P_CONSTANTS();
     // Both arrays get bus-width zero entries; a configuration-device name of 15 or more
@@ -236,6 +239,9 @@ public:
 class VESSICK_EXPORT PGMIO_SPARE_ROW_CONSTANTS
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): it holds
+    // no pointer to another object of the archive's graph.
+    void pdb_unlink() noexcept {}
     PGMIO_SPARE_ROW_CONSTANTS() : m_spare_row_size(0) {}
     // The first `count` entries of `rows`.
     PGMIO_SPARE_ROW_CONSTANTS(std::uint8_t count, const std::uint16_t* rows, std::uint16_t row_size)
@@ -276,6 +282,9 @@ public:
 class VESSICK_EXPORT PGMIO_W4_II_STAGE
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): first it
+    // forgets the objects of the archive's graph it points at, which are released on their own.
+    void pdb_unlink() noexcept;
     PGMIO_W4_II_STAGE() : m_y_cord(0), m_first_stage_mux_list(nullptr) {}
     // Takes the list.
     PGMIO_W4_II_STAGE(std::uint16_t y_cord, std::vector<PGMIO_W4_I_STAGE_ADDR*>* first_stage_mux_list)
@@ -301,6 +310,9 @@ typedef std::map<std::uint16_t, std::vector<PGMIO_W4_II_STAGE*>*> PGMIO_W4_CRAM_
 class VESSICK_EXPORT PGMIO_ARM_REDUNDANCY
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): first it
+    // forgets the objects of the archive's graph it points at, which are released on their own.
+    void pdb_unlink() noexcept;
     PGMIO_ARM_REDUNDANCY() : m_spare_rows{0, 0, 0, 0}, m_n_spare_rows(0) {}
     // Copies the map (lists and entries); no spare rows.
     explicit PGMIO_ARM_REDUNDANCY(const PGMIO_W4_CRAM_MAP& map);
@@ -339,6 +351,9 @@ public:
 class VESSICK_EXPORT PGMIO_JTAG_CONSTANTS
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): first it
+    // forgets the objects of the archive's graph it points at, which are released on their own.
+    void pdb_unlink() noexcept;
     // The record read back from a database: everything zero, no instruction patterns yet.
     PGMIO_JTAG_CONSTANTS();
     // Each of the 67 instruction patterns is a copy of the given entry; without an array (or
@@ -378,6 +393,9 @@ public:
 class VESSICK_EXPORT PGMIO_DEVICE_CONSTANTS
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): first it
+    // forgets the objects of the archive's graph it points at, which are released on their own.
+    void pdb_unlink() noexcept;
     // The record read back from a database: programmable, everything else zero.
     PGMIO_DEVICE_CONSTANTS();
     // Not programmable, everything else zero.
@@ -468,6 +486,9 @@ public:
 class VESSICK_EXPORT PGMIO_HOLLERD_CONSTANTS
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): it holds
+    // no pointer to another object of the archive's graph.
+    void pdb_unlink() noexcept {}
     PGMIO_HOLLERD_CONSTANTS();
     // All nineteen values in member order; takes `siid` and `siid_type`.
     PGMIO_HOLLERD_CONSTANTS(std::uint16_t n_cols, std::uint16_t n_rows, std::uint16_t n_long_cols,
@@ -515,6 +536,9 @@ public:
 class VESSICK_EXPORT PGMIO_BRANNOW_CONSTANTS
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): it holds
+    // no pointer to another object of the archive's graph.
+    void pdb_unlink() noexcept {}
     PGMIO_BRANNOW_CONSTANTS() : m_option_bits_addr(0), m_top_address(0), m_n_blocks(0), m_siid(0), m_block_address(nullptr) {}
     // Copies the first `n_blocks` entries of `block_address`.
     PGMIO_BRANNOW_CONSTANTS(std::uint32_t option_bits_addr, std::uint32_t top_address, std::int16_t n_blocks,
@@ -605,6 +629,9 @@ public:
 class VESSICK_EXPORT PGMIO_INTERNAL_FLASH_CONSTANTS
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): it holds
+    // no pointer to another object of the archive's graph.
+    void pdb_unlink() noexcept {}
     PGMIO_INTERNAL_FLASH_CONSTANTS()
         : m_block_count(0), m_block_enums(nullptr), m_block_sizes(nullptr), m_block_addresses(nullptr)
     {
@@ -669,6 +696,9 @@ class PGMIO_PCF_OPTIONS;
 class VESSICK_EXPORT PGMIO_PRESERVATION_INFO
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): it holds
+    // no pointer to another object of the archive's graph.
+    void pdb_unlink() noexcept {}
     PGMIO_PRESERVATION_INFO() = default;
     // ceil(n_bits / 8) bytes of 0xFF: every bit preserved.
     explicit PGMIO_PRESERVATION_INFO(std::uint32_t n_bits) : m_option_reg_mask((n_bits + 7) / 8, 0xFF) {}
@@ -695,6 +725,9 @@ public:
 class VESSICK_EXPORT PGMIO_PCF_OPTIONS
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): it holds
+    // no pointer to another object of the archive's graph.
+    void pdb_unlink() noexcept {}
     // One default bit, mask 0xFF, the rest zero, no default data.
     PGMIO_PCF_OPTIONS();
     // A one-bit default of 0 in a byte of its own.
@@ -736,6 +769,9 @@ typedef std::uint16_t PGMIO_MEAB_RAM_COLUMN_INFO[14];
 class VESSICK_EXPORT PGMIO_PCF_FILE_INFO
 {
 public:
+    // A half-read archive frees this object with its destructor (see pdb.h, Failures): first it
+    // forgets the objects of the archive's graph it points at, which are released on their own.
+    void pdb_unlink() noexcept;
     typedef std::map<std::string, std::deque<std::uint16_t>> PTAG_MAP;
 
     // Every count, mask, size and pointer zero or null, an empty tag map, not 1532-compliant,

@@ -17,7 +17,11 @@
 // access to take it.  A write replaces that file by a rename in its folder, so who may replace it
 // is who may write (and enter) that folder: its owner class may always read and write the lock
 // file, and the folder's group and others may exactly when the folder lets them write it (flock
-// needs no more than a read).  In a sticky folder only a file's owner (and the folder's, and the
+// needs no more than a read).  Where the folder has an access ACL, the kernel lets more users and
+// groups write it than its mode bits show: the lock then gets an ACL that gives exactly those
+// the folder's ACL lets write and enter it read and write access (each user and group it names,
+// its owner too, with an entry of its own, granting or not; others as its others), and no one
+// else.  In a sticky folder only a file's owner (and the folder's, and the
 // superuser) may replace it, so there its lock is its owner's alone; the superuser's locks, in
 // places no other user controls, are so never open to another user.  A lock file open to a
 // group belongs to the folder's group (a folder with the set-group-ID bit gives it so; else its
@@ -46,7 +50,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -124,7 +130,13 @@ public:
             why = "lock file " + lock + ": " + std::strerror(m_error);
             return PLATFORM_LOCK_FAILED;
         }
-        const mode_t wanted = lock_mode(dir);
+        // A folder with an access ACL lets users and groups write it beside its mode bits: the
+        // lock then gets an ACL of its own that gives exactly them its access (set once the
+        // lock file is open, so it is made private first).
+        std::vector<SUITE_ACL_ENTRY> folder_acl;
+        const bool by_acl = (dir.st_mode & S_ISVTX) == 0 && suite_folder_acl(in, folder_acl) == 0 &&
+                            folder_acl.size() > 3;
+        const mode_t wanted = by_acl ? 0600 : lock_mode(dir);
         for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
             mode_t allowed = wanted;
             // A FIFO in its place is refused at once, never waited on for a writer.
@@ -161,15 +173,28 @@ public:
                 ::close(fd);
                 return PLATFORM_LOCK_FAILED;
             }
+            const uid_t user = ::geteuid();
+            if (by_acl) {
+                if (!grant_by_acl(fd, st, dir, folder_acl, user, why)) {
+                    ::close(fd);
+                    return PLATFORM_LOCK_FAILED;
+                }
+            }
             // Open to the group only as the folder's group: its own where this process may give
             // it that group, else closed to its group.
-            const uid_t user = ::geteuid();
-            if ((allowed & 0060) != 0 && st.st_gid != dir.st_gid &&
+            if (!by_acl && (allowed & 0060) != 0 && st.st_gid != dir.st_gid &&
                 (!(st.st_uid == user || user == 0) || ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0))
                 allowed &= ~static_cast<mode_t>(0070);
+            // A lock given an ACL while its folder had one loses it with the folder's.
+            std::vector<SUITE_ACL_ENTRY> now;
+            if (!by_acl && (st.st_uid == user || user == 0) && suite_file_acl(fd, now) == 0 && now.size() > 3 &&
+                suite_file_set_acl(fd, {{SUITE_ACL_USER_OBJ, (allowed >> 6) & 7u, 0},
+                                        {SUITE_ACL_GROUP_OBJ, (allowed >> 3) & 7u, 0},
+                                        {SUITE_ACL_OTHER, allowed & 7u, 0}}) == 0)
+                ::fstat(fd, &st);
             // Its mode is set to what the folder allows where it differs: one the umask
             // narrowed when it was made, one an older run or a hand left wider or narrower.
-            if ((st.st_mode & 0777) != allowed && (st.st_uid == user || user == 0) && ::fchmod(fd, allowed) != 0 &&
+            if (!by_acl && (st.st_mode & 0777) != allowed && (st.st_uid == user || user == 0) && ::fchmod(fd, allowed) != 0 &&
                 (st.st_mode & 0777 & ~allowed) != 0) {
                 m_error = errno;
                 why = "lock file " + lock + ": it may be opened by more users than may replace " + m_guarded +
@@ -223,6 +248,87 @@ public:
     }
 
 private:
+    // For a folder `dir` with the access ACL `folder_acl`: gives the open lock file `fd` (what
+    // `st` says of it) an ACL that lets exactly those read and write it whom the folder's ACL
+    // lets write and enter the folder (the lock's owner always), as the kernel decides it: each
+    // user the folder names (its owner too) gets an entry of its own, granting or not, each group
+    // likewise (the lock's owning group is the folder's where this process may give it that
+    // group), and others as the folder's others.  Done where this process may (the lock's owner
+    // or the superuser); another user's lock is left as it is.  False with `why` and m_error set
+    // when the ACL cannot be set.
+    bool grant_by_acl(int fd, struct stat& st, const struct stat& dir, const std::vector<SUITE_ACL_ENTRY>& folder_acl,
+                      uid_t user, std::string& why)
+    {
+        if (!(st.st_uid == user || user == 0))
+            return true;
+        if (st.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) == 0)
+            st.st_gid = dir.st_gid;
+        unsigned mask = 7;
+        for (const SUITE_ACL_ENTRY& entry : folder_acl)
+            if (entry.tag == SUITE_ACL_MASK)
+                mask = entry.perm;
+        const auto lock_perm = [](unsigned perm) { return (perm & 3) == 3 ? 6u : 0u; };
+        std::map<unsigned, unsigned> users, groups;
+        unsigned owning_group = 0, others = 0;
+        for (const SUITE_ACL_ENTRY& entry : folder_acl) {
+            switch (entry.tag) {
+            case SUITE_ACL_USER_OBJ:
+                if (dir.st_uid != st.st_uid)
+                    users[dir.st_uid] = lock_perm(entry.perm);
+                break;
+            case SUITE_ACL_USER:
+                // The folder's owner is judged by the owner's entry alone.
+                if (entry.id != st.st_uid && entry.id != dir.st_uid)
+                    users[entry.id] = lock_perm(entry.perm & mask);
+                break;
+            case SUITE_ACL_GROUP_OBJ:
+            case SUITE_ACL_GROUP: {
+                const unsigned id = entry.tag == SUITE_ACL_GROUP ? entry.id : static_cast<unsigned>(dir.st_gid);
+                const unsigned perm = lock_perm(entry.perm & mask);
+                if (id == st.st_gid) {
+                    owning_group |= perm;
+                } else {
+                    groups[id] |= perm;
+                }
+                break;
+            }
+            case SUITE_ACL_OTHER:
+                others = lock_perm(entry.perm);
+                break;
+            default:
+                break;
+            }
+        }
+        std::vector<SUITE_ACL_ENTRY> wanted{{SUITE_ACL_USER_OBJ, 6, 0}};
+        unsigned group_class = owning_group;
+        for (const auto& [id, perm] : users) {
+            wanted.push_back({SUITE_ACL_USER, perm, id});
+            group_class |= perm;
+        }
+        wanted.push_back({SUITE_ACL_GROUP_OBJ, owning_group, 0});
+        for (const auto& [id, perm] : groups) {
+            wanted.push_back({SUITE_ACL_GROUP, perm, id});
+            group_class |= perm;
+        }
+        // A lock that needs no more than the mode bits keeps no ACL (the kernel keeps none then).
+        if (wanted.size() > 2)
+            wanted.push_back({SUITE_ACL_MASK, group_class, 0});
+        wanted.push_back({SUITE_ACL_OTHER, others, 0});
+        std::vector<SUITE_ACL_ENTRY> now;
+        if (suite_file_acl(fd, now) == 0 && now == wanted)
+            return true;
+        if (const int error = suite_file_set_acl(fd, wanted); error != 0) {
+            m_error = error;
+            why = "lock file " + path() + ": its access cannot be given to those who may replace " + m_guarded + ": " +
+                  std::strerror(error);
+            return false;
+        }
+        struct stat set;
+        if (::fstat(fd, &set) == 0)
+            st = set;
+        return true;
+    }
+
     // The mode of the lock file: read and write for its owner, and for the group and others
     // where the guarded file's folder `dir` lets them replace it (write and enter it, and no
     // sticky bit).

@@ -8,7 +8,9 @@
 // Threads: annotate_delay_tree may run on several threads at once, each with its own pool,
 // waveform free list, circuit and loading information; everything else belongs to one thread
 // outside annotation.  Each thread that simulates registers its own simulator state on the
-// engine; NLSPC_ENGINE::delete_nlspc_engine(false) releases those of every thread.
+// engine; NLSPC_ENGINE::delete_nlspc_engine(false) releases those of every thread.  Holders of
+// different timing models share no engine: each may run on a caller thread of its own, unloads
+// and teardown included.
 #pragma once
 
 #include <memory>
@@ -64,7 +66,8 @@ public:
     virtual int get_index_for_gap_delay(CDB_RE_TYPE, unsigned, CDB_RE_TYPE, unsigned);
     virtual DTM_ENUM get_dtm_enum_for_index(int);
     virtual NLSPC_WAVE_POINT_LIST* get_waveform_free_list();
-    // Writes the simulator's cache and deletes its engines now; the destructor then leaves them.
+    // Writes the simulator's cache and deletes the engine of the holder's timing model now (the
+    // other models' engines stay as they are); the destructor then leaves it.
     virtual void unload_nlspc_engine();
 
     void set_body_info(TIS_MANAGER_IMPL* manager, float min_routing, float min_clock_routing, float volt_temp,

@@ -10,7 +10,10 @@
 //
 // Threads: every entry point runs on the caller's thread; only the annotation starts workers,
 // and it joins them before it returns.  The stored results do not depend on the thread count,
-// the hand-out mode or the number of passes.
+// the hand-out mode or the number of passes.  Fronts of different timing models, each with its
+// own store, information manager and trees, may run on different caller threads at once
+// (unload_nlspc_engine unloads the simulator of its own model only); two fronts of one model
+// share its simulator and run one at a time.
 #pragma once
 
 #include <ostream>
@@ -69,7 +72,8 @@ public:
     // Each answers false, and computes and stores nothing, for trees whose build refused a net
     // (TIS_RE_DELAY_TREE_NETLIST::get_num_refused_nets; the build posted the error naming it),
     // and, with one error, when the interface made its own RC simulation and that was refused
-    // (its chip entry's routing leaves the device; the factory hands out no such interface);
+    // (its chip entry's routing leaves the device; the factory hands out no such interface),
+    // and, with the error 337028, when the timing-model tree lent to its store was deleted since;
     // true when the delays were computed.
     // The full flow: parasitic bits, annotation, pad-to-core adders, statistical local variation
     // (when the trees were built with it), clock equalisation, sums over the atom netlist.
@@ -175,8 +179,9 @@ protected:
     void serial_annotate_delay_tree_set(std::set<TIS_RE_DELAY_TREE_NODE*>* set);
     void update_cram_bits(std::set<TIS_RE_DELAY_TREE_NODE*>* set, int mode);
 
-    // True for trees whose build refused a net (fatal "TIS RE Netlist cannot be NULL" for none).
-    static bool refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees);
+    // True for trees whose build refused a net (fatal "TIS RE Netlist cannot be NULL" for none),
+    // and for a store whose lent timing-model tree was deleted (with its error).
+    bool refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees) const;
     TIS_MANAGER_IMPL* store() const;
 
     dat_timing_models m_timing_model;

@@ -68,13 +68,16 @@ public:
     // unsupported family, and for a design of another family (before the store is loaded).  A
     // store that cannot be had, or one without root node, is a fatal internal error: the caller
     // must have created or saved it (its text names the corner of a store of another corner that
-    // was in memory).
+    // was in memory).  Null, with an error (337028), when the timing-model tree that set_dat_run
+    // lent the store (or the store whose PLL delay chain settings the calculator takes) was deleted
+    // by the device manager since: no node of it is read.
     TIS_ATOM_CALCULATOR* create_atom_calc(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                                           CDB_CHIP_DB_ENTRY* chip, bool flag) const;
     TIS_PLL_INFO* create_pll_info(const DTM_NODE* node, TIS_MANAGER_IMPL* manager) const;
     // Never null for lack of support; null for a design of another family.  The family
     // information manager reaches only the group-C interface; an interface that makes its own
     // refuses the chip entry as create_family_info_manager does, and then the answer is null.
+    // Null, with an error (337028), for a store whose lent timing-model tree was deleted since.
     TIS_ADVANCED_SPICE_RC_INTERFACE* create_tis_advanced_spice_rc_interface(
         bool parasitic_data, CDB_CHIP_DB_ENTRY* chip, TIS_ADVANCED_PARASITIC_DATA* parasitics,
         dat_timing_models model, TIS_MANAGER* manager, bool show_progress, CMP_FACADE* facade,

@@ -414,9 +414,11 @@ private:
     // in any case turns it on).  No option manager is a fatal internal error.
     bool is_project_option_on(int option) const;
     TIS_GORSE_DEVICE* device() const;
-    // Binds the atom to the node of an equal registered util and deletes `util`; false, util
-    // untouched, when there is none.
+    // Binds the atom to the node of an equal registered util and deletes `util` (also when the
+    // look-up stops with an internal error); false, util untouched, when there is none.
     bool reuse_equal_util(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type);
+    // As reuse_equal_util, without deleting `util`: its caller holds it.
+    bool share_equal_util(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type);
     // The full visit after the state fill: search, on a miss clone `node`, compute MIN then
     // the whole clone, register.
     void annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type, DTM_NODE* node,

@@ -319,7 +319,8 @@ public:
     int get_num_intermediate_re_hops(CDB_ATOM_OTERM* oterm, CDB_ATOM_ITERM* iterm, bool unused) const;
 
     // Picoseconds from the timing model; a bad setting or a missing value is a fatal internal
-    // error (the settings come from the compiler's own netlist and the installed model).
+    // error (the settings come from the compiler's own netlist and the installed model).  A store
+    // whose lent timing-model tree was deleted answers DTM_ILLEGAL_DELAY with the error 337028.
     int get_tbff_pulse_width(TDC_PULSE_WIDTH_ENUM pulse_width_setting, CDB_PWR_TILE_SETTING_ENUM tile_setting) const;
     int get_tbff_max_borrowing_window(TDC_PULSE_WIDTH_ENUM pulse_width_setting,
                                       CDB_PWR_TILE_SETTING_ENUM tile_setting) const;

@@ -158,6 +158,9 @@ public:
     bool is_dat_run() const { return m_is_dat_run; }
     // Whether the lent root was a tree of the device manager that it has deleted since (a new
     // design installed, the model unloaded): the store's root and timing nodes are then gone.
+    // Every read of that tree asks tis_refuses_released_tree first: get_dtm_node_by_enum then
+    // answers null, dump_dtm_nodes writes nothing (0), get_interconnect_parameter answers
+    // DTM_ILLEGAL_FLOAT, each with the error 337028.
     bool is_lent_root_released() const;
     // The store takes ownership of the root (the one it replaces is not deleted).
     void set_dtm_persistent_root_node(DTM_NODE* root) { m_dtm_persistent_root_node = root; }

@@ -14,7 +14,8 @@
 // children wherever the engine needs one.
 //
 // Threads: create_node and create_tree may run on several threads at once (the class-wide
-// m_mutex serialises the allocation); everything else expects one thread per tree.
+// m_mutex serialises the allocation from a chunk allocator); everything else expects one
+// thread per tree.
 #pragma once
 
 #include <fstream>

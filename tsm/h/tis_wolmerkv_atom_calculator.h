@@ -306,8 +306,8 @@ protected:
     // The guard every visit starts with.
     void check_visit_arguments(const CDB_ATOM_NODE* atom) const;
     TIS_WOLMERKV_DEVICE* device() const;
-    // Binds the atom to the node of an equal registered util and deletes `util`; false, util
-    // untouched, when there is none.
+    // Binds the atom to the node of an equal registered util and deletes `util` (also when the
+    // look-up stops with an internal error); false, util untouched, when there is none.
     bool reuse_equal_util(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_WOLMERKV_UTIL_TYPE type);
     // The per-atom flow after the util is filled: search; on a miss look up `path` below the
     // root, clone and link it, compute MIN then the whole clone, register.  The calculator owns

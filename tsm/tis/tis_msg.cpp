@@ -43,7 +43,8 @@ std::string tis_atom_msg_name(const CDB_ATOM_NODE* atom)
 const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 337004, 337005, 337006,
                                                337007, 337008, 337009, 337010, 337011, 337012, 337013,
                                                337014, 337015, 337016, 337017, 337018, 337019, 337020,
-                                               337021, 337022, 337023, 337024, 337026, 337027};
+                                               337021, 337022, 337023, 337024, 337026, 337027,
+                                               337028};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
@@ -51,7 +52,7 @@ const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,
-    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -268,4 +269,9 @@ MSG_E* tis_create_incremental_base_not_last_run_msg(int model)
                                "(set_tis_re_delay_tree_netlist) before the next incremental run, or compute the "
                                "delays in full/ETIS_INCREMENTAL_BASE_NOT_LAST_RUN",
                                337027, model);
+}
+
+MSG_E* tis_create_store_not_used_msg(const std::string& store, const std::string& reason)
+{
+    return tis_build_error_msg("Timing store %1!s! is not used: %2!s!/ETIS_STORE_NOT_USED", 337028, store, reason);
 }

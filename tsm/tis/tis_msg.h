@@ -101,3 +101,6 @@ MSG_E* tis_create_slow_store_without_root_msg(const std::string& model);
 // store keeps are not those its last routing-delay run computed from: the timing model's number
 // (an error: never suppressed).
 MSG_E* tis_create_incremental_base_not_last_run_msg(int model);
+// 337028: a timing store that is not used (no calculator, routing-delay engine or answer read of
+// it): the store's file and why (an error: never suppressed).
+MSG_E* tis_create_store_not_used_msg(const std::string& store, const std::string& reason);

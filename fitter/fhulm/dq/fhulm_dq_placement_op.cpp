@@ -1739,6 +1739,29 @@ bool FHULM_DQ_PLACEMENT_OP::place_dq_pins(int dqs_id, int dqs_gid, FITCC_MSGR* m
     return true;
 }
 
+bool FHULM_DQ_PLACEMENT_OP::name_user_located_pins(int dqs_id, FITCC_MSGR* msgr) const
+{
+    require_msgr(msgr);
+    const FHULM_DQ_GROUP& group = get_group(dqs_id);
+    std::vector<std::pair<const CDB_ATOM_NODE*, bool>> pins{{get_io_pad(group.front().dqs), true}};
+    for (const FHULM_DQ_PIN_ENTRY& entry : group)
+        pins.emplace_back(get_io_pad(entry.dq), false);
+    bool named = false;
+    for (const auto& [io_pad, is_dqs] : pins)
+    {
+        std::vector<int> candidates;
+        if (!get_candidate_gids(io_pad->get_id(), &candidates))
+            continue;
+        const std::string location = get_location_string(io_pad->get_id());
+        add_top_msg(msgr,
+                    is_dqs ? static_cast<MSG_POST*>(FHULM_DQS_PIN_PLACED_ON_CORRECT_DQS_PAD_ERROR(location, pin_name(io_pad)))
+                           : static_cast<MSG_POST*>(FHULM_DQ_PIN_PLACED_ON_CORRECT_DQ_PAD_ERROR(location, pin_name(io_pad))),
+                    io_pad);
+        named = true;
+    }
+    return named;
+}
+
 bool FHULM_DQ_PLACEMENT_OP::get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NODE*>* pads) const
 {
     FITCC_DESIGN* design = current_design();
@@ -1923,6 +1946,8 @@ bool FHULM_DQ_PLACEMENT_MANAGER::placement_op()
                 continue;
             // The same attempts once more, gathering the director's reasons.
             place_dqs_group(dqs_id, &msgr);
+            if (msgr.is_empty())
+                name_user_located_pins(dqs_id, &msgr);
             // Without a reason from the director the user still learns that the placement failed.
             summarize(&msgr, FHULM_DQ_PLACEMENT_OP_ERROR());
             result = false;

@@ -160,6 +160,11 @@ public:
     void order_dq_groups(std::vector<FHULM_DQ_GROUP>* dq_groups_vector) const;
     bool place_dqs_group(int dqs_id, FITCC_MSGR* msgr);
     bool place_dq_pins(int dqs_id, int dqs_gid, FITCC_MSGR* msgr);
+    // A group that found no device group although the director gave no reason: an error naming
+    // each of its pins with a location of the user's (165047 for the DQS pin, 165050 for a DQ
+    // pin) and that location, so a pin held to a partial location or a region is named as one
+    // at an exact location is; false when no pin of the group has one.
+    bool name_user_located_pins(int dqs_id, FITCC_MSGR* msgr) const;
     // False, with a non-fatal internal error naming the pin, when an I/O pad atom has no
     // CGA_BOOL_USER_PCI_CLOCK_DELAY_CHAIN setting.
     bool get_dual_purpose_clock_pins(std::vector<CDB_ATOM_NODE*>* pads) const;

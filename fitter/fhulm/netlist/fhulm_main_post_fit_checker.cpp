@@ -30,7 +30,6 @@ constexpr DB_OUTPUT_PORT_TYPE LAB_REG_OUTPUT = static_cast<DB_OUTPUT_PORT_TYPE>(
 constexpr DEV_ELEMENT_ENUM LAB_LE_COMB = static_cast<DEV_ELEMENT_ENUM>(516);
 constexpr DEV_ELEMENT_ENUM LAB_LE_FF = static_cast<DEV_ELEMENT_ENUM>(517);
 constexpr unsigned POST_FIT_PLACEMENT_SOURCE = 0x40000000;
-constexpr int LAB_LAST_POSITION = 30;
 constexpr const char* SKIP_POSTFIT_LAB_CHECK = "fhulm_skip_postfit_lab_check";
 
 // The chain start rule shared by the framework's slot 0 and the checker.
@@ -264,9 +263,12 @@ void FHULM_POST_FIT_CHECKER::check_carry_chains()
             int next_y = 0;
             int next_z = 0;
             read_location(next, next_x, next_y, next_z);
-            const bool lab_below = z == LAB_LAST_POSITION;
-            const bool in_place = lab_below ? next_x == x && next_y == y - 1 && next_z == 0
-                                            : next_x == x && next_y == y && next_z == z + 2;
+            // The layout the placement laid the chain by: the rule's.
+            int expected_y = y;
+            int expected_z = z;
+            FHULM_LAB_RULE::chain_successor(x, expected_y, expected_z);
+            const bool lab_below = expected_y != y;
+            const bool in_place = next_x == x && next_y == expected_y && next_z == expected_z;
             if (!in_place) {
                 char text[512];
                 std::snprintf(text, sizeof(text),

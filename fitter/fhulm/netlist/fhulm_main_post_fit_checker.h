@@ -105,7 +105,10 @@ private:
 // The family's LAB rule: a LAB (a location whose sub-location 0 is a combinational half) counts
 // its registers (the atoms in its register sites and every register atom placed in it) and admits
 // them while FHULM_LAB_SIGNAL_TRACKER finds no signal kind over its limit; the refusal is the
-// text "LAB at location X_<x>_Y_<y> has <n> <kind> signals, but only <m> are allowed.".
+// text "LAB at location X_<x>_Y_<y> has <n> <kind> signals, but only <m> are allowed.".  Its
+// carry chains take the framework's layout (FITCC_LAB_RULE::chain_successor: Z + 2 of the same
+// LAB, after Z 30 Z 0 of the LAB below), which the placement lays them by and the chain check
+// asks.
 class FHULM_LAB_RULE final : public FITCC_LAB_RULE
 {
 public:

@@ -358,13 +358,11 @@ DEV_PHYS_IMPL_ENUM FHULM_IO_RP_LCELL_ATOM_UTIL::get_register_phys_impl() const {
 
 // ---- The I/O register packer ----
 
-FHULM_IO_REGISTER_PACKER_OP::FHULM_IO_REGISTER_PACKER_OP(FITCC_ENV* env, FITCC_DESIGN* design)
-    : FSAC_FF_SPLIT_IO_REGISTER_PACKER_OP(env, design, new FHULM_IO_RP_HULM_IO_ATOM_UTIL(),
-                                          new FHULM_IO_RP_LCELL_ATOM_UTIL(env)),
-      m_io_atom_util(FSAC_FF_SPLIT_IO_REGISTER_PACKER_OP::get_io_atom_util()),
-      m_lcell_atom_util(FSAC_FF_SPLIT_IO_REGISTER_PACKER_OP::get_lcell_atom_util()),
-      m_input_register_delay_setting(865),
-      m_output_register_delay_setting(870)
+namespace
+{
+// The family group's families pass; another is refused before the packer makes its utilities
+// (a constructor that stops would leave them to no one): each utility is made after the check.
+void fhulm_io_packer_family_check(FITCC_ENV* env)
 {
     switch (static_cast<int>(env->get_internal_family_code())) {
     case 14:  // HULM
@@ -377,6 +375,28 @@ FHULM_IO_REGISTER_PACKER_OP::FHULM_IO_REGISTER_PACKER_OP(FITCC_ENV* env, FITCC_D
     default:
         FHULM_INTERNAL_ERROR("New family.  Please check functionality in FHULM_IO_RP_IO_ATOM_UTIL");
     }
+}
+
+FHULM_IO_RP_HULM_IO_ATOM_UTIL* fhulm_new_io_atom_util(FITCC_ENV* env)
+{
+    fhulm_io_packer_family_check(env);
+    return new FHULM_IO_RP_HULM_IO_ATOM_UTIL();
+}
+
+FHULM_IO_RP_LCELL_ATOM_UTIL* fhulm_new_lcell_atom_util(FITCC_ENV* env)
+{
+    fhulm_io_packer_family_check(env);
+    return new FHULM_IO_RP_LCELL_ATOM_UTIL(env);
+}
+}  // namespace
+
+FHULM_IO_REGISTER_PACKER_OP::FHULM_IO_REGISTER_PACKER_OP(FITCC_ENV* env, FITCC_DESIGN* design)
+    : FSAC_FF_SPLIT_IO_REGISTER_PACKER_OP(env, design, fhulm_new_io_atom_util(env), fhulm_new_lcell_atom_util(env)),
+      m_io_atom_util(FSAC_FF_SPLIT_IO_REGISTER_PACKER_OP::get_io_atom_util()),
+      m_lcell_atom_util(FSAC_FF_SPLIT_IO_REGISTER_PACKER_OP::get_lcell_atom_util()),
+      m_input_register_delay_setting(865),
+      m_output_register_delay_setting(870)
+{
 }
 
 FHULM_IO_REGISTER_PACKER_OP::~FHULM_IO_REGISTER_PACKER_OP()

@@ -406,26 +406,23 @@ bool PGMIO_F2P::check_hps_isw_exist(bool debug, std::string project_folder, std:
 
 bool PGMIO_F2P::create_hps_dest_folder(bool debug, std::string handoff_folder, std::string entity_folder)
 {
-    // The hand-off folder is made when missing, the entity folder in it made or emptied: each
-    // reached without following a link, and the entity folder worked on in the folder the walk
-    // of the hand-off folder opened.
+    // The hand-off folder is made when missing (links on the way to it and at its end followed,
+    // under the superuser's rule); the entity folder is reached by its own path, entered as
+    // itself (no link at its end followed) and made or emptied only when it lies inside the very
+    // folder the walk of the hand-off folder opened: a folder elsewhere (a name that only begins
+    // with the hand-off folder's text, a ".." or a link that leads out of it) is refused.
     SUITE_PATH_WALK handoff;
-    if (const int error = handoff.to_folder_unfollowed(handoff_folder, 0777); error != 0)
+    if (const int error = handoff.to_folder(handoff_folder, 0777, nullptr, 0); error != 0)
     {
         post_file_error(pgmio_file_in_message(handoff_folder, cause_of(error, handoff.refused())));
         debug_out(debug, "Fail to create HANDOFF DIR " + handoff_folder + "\n");
         return false;
     }
-    std::string relative = entity_folder;
-    const int at = relative.compare(0, handoff_folder.size(), handoff_folder) == 0 && handoff_folder.size() < relative.size()
-                       ? handoff.folder()
-                       : -1;
-    if (at >= 0)
-        relative.erase(0, handoff_folder.size());
     debug_out(debug, "Clearing directory " + entity_folder + "\n");
     std::string refused;
-    const int error = suite_clear_folder(relative, cfg_is_on("PGMIO_FORCE_DELETE_READ_ONLY_FILE", true), 0777, nullptr,
-                                         &refused, debug_cleared(debug), at, handoff.path());
+    const int error = suite_clear_folder_inside(handoff.folder(), handoff.path(), entity_folder,
+                                                cfg_is_on("PGMIO_FORCE_DELETE_READ_ONLY_FILE", true), 0777, nullptr,
+                                                &refused, debug_cleared(debug));
     if (error != 0)
     {
         post_file_error(pgmio_file_in_message(entity_folder, cause_of(error, refused)));

@@ -191,8 +191,10 @@ bool pgmio_write_core_rbf(const PGMIO_CCF& ccf, unsigned page, std::deque<PGMIO_
     for (PGMIO_BIT_VECTOR* frame : core)
         delete frame;
     core.clear();
-    const bool inside = user_name.find_first_of("/\\") == std::string::npos && user_name.find("..") == std::string::npos &&
-                        target.is_inside(FIO_PATH(output.full_directory()));
+    // A name of one part is an entry of the output's folder: the write walks that folder and
+    // makes the file in what it opened.
+    const bool inside = user_name.find_first_of(std::string("/\\\0", 3)) == std::string::npos &&
+                        user_name.find("..") == std::string::npos;
     std::string refused;
     if (!inside || !pgmio_replace_file(target.fullpath(), bytes.data(), bytes.size(), {}, &refused))
     {

@@ -226,14 +226,6 @@ std::string tool_program(const std::string& tool)
     return tool[0] == '/' ? tool : std::string();
 }
 
-// Why the tool `program` could not be started.
-std::string tool_failure(const std::string& program)
-{
-    if (::access(program.c_str(), X_OK) != 0)
-        return "the tool cannot be run: " + pgmio_error_cause(errno);
-    return "the tool could not be started";
-}
-
 void check_tool_options(unsigned long no_pr, unsigned long no_jtag_key, unsigned long no_jtag_ext)
 {
     const unsigned long min_opt = 0;
@@ -299,9 +291,12 @@ bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const 
     if (!captured.err.empty())
         pgmio_debug_print("%s", captured.err.c_str());
     folder.remove("KEY.key");
-    // A tool that ran and failed is the caller's to report; one that could not be started is named.
+    // A tool that ran and failed is the caller's to report; one that could not be started is named
+    // with why (its path refused by the superuser's rule, missing, not a program).
     if (status < 0)
-        f2p_tcrypt_post_file_error(pgmio_file_in_message(program, tool_failure(program)));
+        f2p_tcrypt_post_file_error(pgmio_file_in_message(
+            program, captured.refused.empty() ? "the tool could not be started"
+                                              : "the tool cannot be run: " + captured.refused));
     return status == 0;
 }
 

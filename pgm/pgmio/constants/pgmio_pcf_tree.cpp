@@ -699,7 +699,8 @@ void PGMIO_PCF_INFO::finalize(PGMIO_PCF_MAPPED_DATA& mapped)
         return;
     for (const PGMIO_PCF_FIELD* f : *mapped.m_info->m_data_fields)
     {
-        if (f->m_flags != PGMIO_ERASE_FIELD)
+        // A field of no rows covers no cell, and its columns were not checked.
+        if (f->m_flags != PGMIO_ERASE_FIELD || f->m_n_rows == 0)
             continue;
         for (std::uint32_t c = f->m_start_col; c < std::uint32_t(f->m_start_col) + f->m_n_cols; ++c)
         {

@@ -490,6 +490,70 @@ const char* pgmio_adapter_entry_check(const PGMIO_ADAPTER_ENTRY& entry, bool& ca
 }
 
 // ---------------------------------------------------------------------------
+// A half-read archive: each object forgets the objects of the graph it points at (lists,
+// records, patterns), which the archive releases on its own; its destructor then frees what it
+// read into memory of its own (arrays, strings, maps).
+// ---------------------------------------------------------------------------
+
+void PGMIO_ADAPTER_ENTRY::pdb_unlink() noexcept
+{
+    for (auto& entry : m_adapter_map)
+        entry.second = nullptr;
+}
+
+void PGMIO_ADAPTER_MAPPING::pdb_unlink() noexcept
+{
+    for (auto& entry : m_dev_channel_map)
+        entry.second = nullptr;
+    for (MASK_MAP* map : {&m_sdin_map, &m_rdin_map, &m_sco_map, &m_rdo_sdo_map})
+        for (auto& entry : *map)
+            entry.second = nullptr;
+}
+
+void PGMIO_W4_II_STAGE::pdb_unlink() noexcept
+{
+    m_first_stage_mux_list = nullptr;
+}
+
+void PGMIO_ARM_REDUNDANCY::pdb_unlink() noexcept
+{
+    for (auto& entry : m_w4_cram_map)
+        entry.second = nullptr;
+}
+
+void PGMIO_JTAG_CONSTANTS::pdb_unlink() noexcept
+{
+    for (PGM_BIT_ARRAY*& entry : m_instr_set)
+        entry = nullptr;
+}
+
+void PGMIO_DEVICE_CONSTANTS::pdb_unlink() noexcept
+{
+    m_gia_mask_list = nullptr;
+}
+
+void PGMIO_PCF_FILE_INFO::pdb_unlink() noexcept
+{
+    m_data_fields = nullptr;
+    m_f2p_constants = nullptr;
+    m_spare_row_constants = nullptr;
+    m_jtag_constants = nullptr;
+    m_device_constants = nullptr;
+    m_exception_list = nullptr;
+    m_jedec_list = nullptr;
+    m_options_list = nullptr;
+    m_usercode_list = nullptr;
+    m_brannow_constants = nullptr;
+    m_cfi_constants = nullptr;
+    m_asc_info = nullptr;
+    m_redundancy_info = nullptr;
+    m_hlr_constants = nullptr;
+    m_internal_flash_constant = nullptr;
+    m_soc_iocsr_infos = nullptr;
+    m_strict_preservation_info = nullptr;
+}
+
+// ---------------------------------------------------------------------------
 // Class records, in alphabetical order of class name
 // ---------------------------------------------------------------------------
 
@@ -974,6 +1038,12 @@ void PGMIO_JTAG_CONSTANTS::operator<<(PGMIO_PDB_SEGMENT& seg)
     PGMIO_PDB_ITEM("m_instr_set");
     // The instruction table is a member array: it goes through a heap array of 67 pointers.
     PGM_BIT_ARRAY** table = nullptr;
+    // The heap array is this call's own, also when a damaged pattern stops the read inside it.
+    struct TABLE_RELEASE
+    {
+        PGM_BIT_ARRAY**& table;
+        ~TABLE_RELEASE() { delete[] table; }
+    } const release{table};
     if (!seg.m_is_reading)
     {
         table = new PGM_BIT_ARRAY*[PGMIO_JTAG_INSTR_COUNT];
@@ -987,12 +1057,9 @@ void PGMIO_JTAG_CONSTANTS::operator<<(PGMIO_PDB_SEGMENT& seg)
             complete = table[i] != nullptr;
         if (complete)
             std::memcpy(m_instr_set, table, sizeof(m_instr_set));
-        delete[] table;
         if (!complete)
             pgmio_pdb_damaged("67 instruction patterns");
     }
-    else
-        delete[] table;
     pgmio_pdb_end(seg, scope);
 }
 

@@ -406,11 +406,19 @@ bool PGM_CHAIN_ELEMENT::setup_cfi_child_device(std::string name, FIO_PATH& path)
     if (m_bitfield != nullptr)
         kept.reset(new PGMIO_BITFIELD(*m_bitfield, 0));
     std::string flash_name = pgmio_upper(name);
-    setup_cfi_child_device(&flash_name, 0, false);
+    // A flash that cannot be set up (its message posted) loads nothing.
+    if (!setup_cfi_child_device(&flash_name, 0, false))
+        return false;
     if (kept != nullptr && m_bitfield != nullptr && m_bitfield->get_flash_mapping() != nullptr)
         merge_flash_mapping(kept.get(), 0);
+    // Without an image (a flash the catalogue does not know, behind an element of no file) the
+    // file has nothing to be attached to.
     if (m_bitfield == nullptr)
-        PGMIO_INTERNAL_ERROR("bit_field!= NULL");
+    {
+        std::unique_ptr<MSG_E> msg(msg_EPGMIO_CANT_LOAD_CHILD_FILE(path.fullpath()));
+        msg->post();
+        return false;
+    }
     delete m_pre_merged_bitfield;
     m_pre_merged_bitfield = new PGMIO_BITFIELD(*m_bitfield, 0);
     kept.reset(new PGMIO_BITFIELD(*m_bitfield, 0));

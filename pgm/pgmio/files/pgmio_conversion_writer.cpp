@@ -98,24 +98,19 @@ std::string format(const char* fmt, const std::string& a, int n)
     return out;
 }
 
-// A file beside the output named from setup names: false after the file error when the name
-// would leave the output folder.
+// A file beside the output named from setup names: false after the file error when the name is
+// not one part of a path.  A name of one part is an entry of the output's folder, whatever that
+// folder's path: the write walks the folder and makes the file in what it opened.
 bool sibling_path(const FIO_PATH& output, const std::string& filename, FIO_PATH& result)
 {
-    const FIO_PATH folder(output.full_directory());
-    FIO_PATH candidate = output;
-    if (filename.empty() || filename.find('/') != std::string::npos || filename == "." || filename == "..")
+    if (filename.empty() || filename.find('/') != std::string::npos || filename.find('\0') != std::string::npos ||
+        filename == "." || filename == "..")
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(output.full_directory() + filename));
         return false;
     }
-    candidate.set_filename(filename);
-    if (!candidate.is_inside(folder) || candidate.full_directory() != output.full_directory())
-    {
-        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(candidate.fullpath()));
-        return false;
-    }
-    result = candidate;
+    result = output;
+    result.set_filename(filename);
     return true;
 }
 

@@ -125,12 +125,14 @@ bool locate(const FIO_PATH& path, const FIO_PATH& search_path, bool read_anyway,
     {
         if (!search_path.empty())
         {
-            // Only the file's own name goes beside the reference file: the candidate stays in
-            // that folder.
+            // Only the file's own name goes beside the reference file: a name of one part is
+            // an entry of that folder.
             FIO_PATH candidate = search_path;
-            candidate.set_filename(path.filename());
+            const std::string name = path.filename();
+            candidate.set_filename(name);
             pgmio_debug_print("Looking for programming file %s", candidate.fullpath().c_str());
-            if (candidate.is_inside(FIO_PATH(search_path.full_directory())) && is_regular_file(candidate.fullpath()))
+            if (!name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
+                is_regular_file(candidate.fullpath()))
             {
                 pgmio_debug_print("passed");
                 found = true;

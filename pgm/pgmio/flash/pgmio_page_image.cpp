@@ -225,6 +225,12 @@ private:
                 std::memcpy(&word, data + m_byte, 8);
                 append(word, 8 * n_bytes);
                 m_byte += n_bytes;
+                // A frame that ended on this word is left here, so that no read looks past it.
+                if (8 * m_byte == m_frame_bits)
+                {
+                    ++m_frame;
+                    open_frame();
+                }
             }
             else
             {

@@ -52,10 +52,12 @@ void rewrite_stream(PGMIO_PR_BV_LIST& list, EDIT edit)
     const std::uint32_t size_in_bits = stitched->get_bit_size();
     if ((size_in_bits % 8) != 0)
         PGMIO_INTERNAL_ERROR("(size_in_bits % 8) == 0");
-    auto* fresh = new PGMIO_BIT_VECTOR(*stitched);
+    // Held here until the list takes it: an edit that finds its bytes taken stops with an
+    // internal error.
+    auto fresh = std::make_unique<PGMIO_BIT_VECTOR>(*stitched);
     edit(fresh->get_base_address(), size_in_bits / 8);
     list.clear();
-    list.m_bv_list.push_back(fresh);
+    list.m_bv_list.push_back(fresh.release());
 }
 
 void write_file_whole(const FIO_PATH& path, const std::string& text, bool& ok)

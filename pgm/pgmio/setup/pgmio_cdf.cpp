@@ -4,12 +4,14 @@
 #include "dstr_enums.h"
 #include "fio.h"
 #include "gen.h"
+#include "gfpdb.h"
 #include "jsrv.h"
 #include "pgm_chain_element.h"
 #include "pgmio_bitfield.h"
 #include "pgmio_cdf_ifile.h"
 #include "pgmio_cdf_internal.h"
 #include "pgmio_decimal.h"
+#include "pgmio_image_sources.h"
 #include "pgmio_jtag_info.h"
 #include "pgmio_msg.h"
 #include "pgmio_name_tables.h"
@@ -176,6 +178,40 @@ bool child_path_usable(const FIO_PATH& path)
     return false;
 }
 
+// Why the serial flash `name` could not be set up behind the element: a flash neither the
+// catalogue nor the serial-flash database knows, the element's loader image missing from the
+// installation, or an image that could not be taken (the data file `data` then cannot be
+// attached).
+void report_unset_flash(const PGM_CHAIN_ELEMENT& element, const std::string& name, const FIO_PATH& data)
+{
+    std::string upper = name;
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    GFPDB_QSPI_MGR database;
+    const bool in_database = database.device_exist_in_db(name, true) && !database.device_is_legacy(name, true);
+    const ZUR_UROICE* flash = ZUR_UROICE_INDEX::lookup_device(upper);
+    if (flash == nullptr && !in_database)
+    {
+        pgmio_cdf_post(msg_EPGMIO_UNSUPPORTED_DEVICE(upper));
+        return;
+    }
+    // A catalogue flash without a constant set: the set-up said so itself.
+    if (!in_database && flash != nullptr)
+    {
+        const std::vector<PGMIO_PCF_FILE_INFO*>* sets =
+            pgmio_device_has_pcf_info(*flash) ? pgmio_device_pcf_file_info(*flash) : nullptr;
+        if (sets == nullptr || sets->empty() || sets->front() == nullptr)
+            return;
+    }
+    FIO_PATH helper;
+    if (element.get_device() != nullptr)
+        PGM_CHAIN_ELEMENT::get_helper_filename(element.get_device(), &helper, false, nullptr);
+    if (helper.fullpath().empty() || !FIO_FILE_SYSTEM::exists(helper.fullpath()))
+        pgmio_cdf_post(msg_EPGMIO_CANNOT_LOCATE_SFL_IMAGE(helper.fullpath()));
+    else
+        pgmio_cdf_post(msg_EPGMIO_CANT_LOAD_CHILD_FILE(data.fullpath()));
+}
+
 void report_missing_pfl(const std::string& pfl, const FIO_PATH& cdf_path, bool quiet_missing)
 {
     if (!quiet_missing)
@@ -262,8 +298,12 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
         else if (pfl_file_usable(pfl))
         {
             FIO_PATH pfl_path(pfl);
+            // A flash that cannot be set up is refused (its message posted), nothing loaded.
             if (!sec_name.empty())
-                element->setup_cfi_child_device(sec_name, pfl_path);
+            {
+                if (!element->setup_cfi_child_device(sec_name, pfl_path))
+                    return STEP::FAIL;
+            }
             else if (element->get_bitfield() != nullptr)
                 element->load_child_data(pfl_path, false, 0);
             else
@@ -284,7 +324,9 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
         std::unique_ptr<PGMIO_BITFIELD> copy;
         if (element->get_bitfield() != nullptr)
             copy = std::make_unique<PGMIO_BITFIELD>(*element->get_bitfield());
-        element->setup_cfi_child_devices(line.sec_names, 0, line.sec_count);
+        // A list that cannot be set up (its message posted) is refused before any file is loaded.
+        if (!element->setup_cfi_child_devices(line.sec_names, 0, line.sec_count))
+            return STEP::FAIL;
         if (copy)
             element->merge_flash_mapping(copy.get(), 0);
         copy.reset();
@@ -310,27 +352,44 @@ STEP build_cdf_element(const CDF_LINE& line, PGM_CHAIN_ELEMENT* element, const F
         }
     }
 
+    // A serial flash that cannot be set up is refused with why, and nothing is loaded for it.  A
+    // line without a flash name (the writer names none for a flash only the serial-flash database
+    // knows) has its data attached to the element's own image, when it has one.
     if (!line.sfl.empty())
     {
-        std::string name = sec_name;
-        element->setup_child_device(&name, 0, true);
         FIO_PATH sfl_path(line.sfl);
         if (!child_path_usable(sfl_path))
             return STEP::FAIL;
+        std::string name = sec_name;
+        if (!element->setup_child_device(&name, 0, true) &&
+            (!sec_name.empty() || element->get_bitfield() == nullptr))
+        {
+            if (sec_name.empty())
+                pgmio_cdf_post(msg_EPGMIO_CANT_LOAD_CHILD_FILE(sfl_path.fullpath()));
+            else
+                report_unset_flash(*element, sec_name, sfl_path);
+            return STEP::FAIL;
+        }
         element->load_child_data(sfl_path, true, 0);
         element->set_has_sfl_child(true);
     }
     else if (!sec_name.empty() && is_family(ZUR_UROICE_INDEX::lookup_device(sec_name), FAMILY_ASC))
     {
         std::string name = sec_name;
-        element->setup_child_device(&name, 0, true);
         if (!(line.dir + line.file).empty())
         {
             FIO_PATH data(line.dir + line.file);
             if (!child_path_usable(data))
                 return STEP::FAIL;
+            if (!element->setup_child_device(&name, 0, true))
+            {
+                report_unset_flash(*element, sec_name, data);
+                return STEP::FAIL;
+            }
             element->load_child_data(data, true, 0);
         }
+        else
+            element->setup_child_device(&name, 0, true);
     }
 
     if (!line.prpof.empty())

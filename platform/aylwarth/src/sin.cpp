@@ -45,8 +45,8 @@ static_assert(static_cast<int>(SIN_TEST_OUTPUT) == SIN_SIMULATION_OUTPUT &&
 
 SOURCE& source()
 {
-    static SOURCE s;
-    return s;
+    static SOURCE* s = new SOURCE;  // never destroyed: usable from any static destructor
+    return *s;
 }
 
 SIN_DB_MANAGER s_db_manager;

@@ -73,7 +73,8 @@ TEST(BigTime, BadTextAndOverflowGiveAnIllegalValue)
     }
     EXPECT_FALSE(BIG_TIME(nullptr, BIG_TIME::TU_PS, true).is_legal());
     EXPECT_FALSE(BIG_TIME(5, BIG_TIME::TU_NONE).is_legal());
-    EXPECT_FALSE(BIG_TIME(5, static_cast<TU>(42)).is_legal());
+    // 15: a value the enumeration holds (its range is 0 to 15) that names no unit.
+    EXPECT_FALSE(BIG_TIME(5, static_cast<TU>(15)).is_legal());
 
     // Without `strict` the rest of the text after the unit is ignored.
     const BIG_TIME loose("10 ns, min", false);

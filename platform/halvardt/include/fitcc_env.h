@@ -234,11 +234,15 @@ private:
         int location_count = 0;
     };
     const SLOT* find_slot(int x, int y, int z) const;
+    const COLUMN* find_column(int x, int y) const;
     SLOT& make_slot(int x, int y, int z);
 
     // Columns keyed by x and y packed into one number; a grid has far fewer columns than sites,
-    // so the look-ups of the checks stay in cache.
+    // so the look-ups of the checks stay in cache.  Looked up through a table of the grid (x * ny
+    // + y) once the grid is built, while the table stays within a few times the columns.
     std::unordered_map<std::uint64_t, COLUMN> m_columns;
+    mutable std::vector<const COLUMN*> m_column_table;
+    mutable bool m_column_table_current = false;
     std::map<int, DEV_ELEMENT_ENUM> m_elements;
     int m_third_coordinate = 15;
     int m_nx = 0;

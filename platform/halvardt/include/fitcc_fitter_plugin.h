@@ -1,6 +1,8 @@
 // Running a family's fitter plug-in as the suite's fitter does: the module is loaded once per
-// path (dlopen, kept loaded for the life of the process, as the fitter keeps its plug-ins) and
-// its entry "fhulm_execute" is called with the compiler facade of the running compile.  The
+// path (kept loaded for the life of the process, as the fitter keeps its plug-ins) and its entry
+// "fhulm_execute" is called with the compiler facade of the running compile.  The module is
+// opened through the walk and loaded from what was opened (suite_code_open.h): a run as the
+// superuser loads one only from a place no other user controls, and refuses the rest with why.  The
 // environment of the fit must be current (fitcc_env_builder.h).
 //
 // A fatal internal error that ends the fit is caught here, as the fitter catches it: the run

@@ -1,12 +1,13 @@
 // The family's rule for what one LAB may hold together beyond its sites: the limits that hold for
 // the LAB as a whole (the control signals its registers share, such as clocks, clock enables,
-// asynchronous clears, synchronous loads and clears).  Sites, the chain layout and the DDIO
-// groups beside their pins are the framework's own rules; this is the family's part.
+// asynchronous clears, synchronous loads and clears), and the layout of its carry chains (where
+// the cell after a cell goes).  Sites and the DDIO groups beside their pins are the framework's
+// own rules; this is the family's part.
 //
 // One rule, asked by both sides of a fit: the framework's placement asks it whenever it puts a
-// unit into a LAB (a place the rule refuses is not taken, and the search goes on to the next),
-// and the family's check after the fit asks the same object, so a placement the search accepts
-// never fails that check.  The family's plug-in registers its rule when it installs its objects
+// unit into a LAB (a place the rule refuses is not taken, and the search goes on to the next)
+// and whenever it lays out a chain, and the family's checks after the fit ask the same object,
+// so a placement the search accepts never fails them.  The family's plug-in registers its rule when it installs its objects
 // for a fit and removes it with them; with no rule registered only the framework's site rules
 // apply.
 //
@@ -54,6 +55,21 @@ public:
     // same shape and binding locations) as interchangeable, and tries no swap of them.  The
     // default, the atom's id, makes each atom one of its own.
     virtual std::string signature(const FITCC_DESIGN& design, int atom_id) const;
+
+    // The carry chain's layout: the place of the cell after one at (x, y, z), into `y` and `z`
+    // (a chain keeps its column x); false when the device has no location there, so that a LAB
+    // whose sub-locations cannot hold the rest of a chain refuses the chain there.  And the
+    // place of the cell before, its inverse (false where no cell's next place is (x, y, z)).
+    // The default is the layout of chain_successor.
+    virtual bool next_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const;
+    virtual bool previous_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const;
+    // The place of the cell after one at (x, y, z), whether or not the device has it: Z + 2 in
+    // the same LAB, after Z 30 (a LAB's last chain position) Z 0 of the LAB below (Y - 1).
+    static constexpr int LAST_CHAIN_POSITION = 30;
+    static void chain_successor(int x, int& y, int& z);
+    // The default layout, for the fits without a registered rule too.
+    static bool next_chain_site(const FITCC_DEVICE& device, int x, int& y, int& z);
+    static bool previous_chain_site(const FITCC_DEVICE& device, int x, int& y, int& z);
 
     // The rule of the fits from now on (null: none; not owned: it stays alive while registered).
     static void register_rule(const FITCC_LAB_RULE* rule);

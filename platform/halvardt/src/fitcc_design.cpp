@@ -260,19 +260,46 @@ std::uint64_t fitcc_column_key(int x, int y)
 
 }  // namespace
 
+const FITCC_DEVICE::COLUMN* FITCC_DEVICE::find_column(int x, int y) const
+{
+    if (!m_column_table_current) {
+        m_column_table_current = true;
+        m_column_table.clear();
+        const std::size_t cells = static_cast<std::size_t>(m_nx) * static_cast<std::size_t>(m_ny);
+        // Only a grid that holds every column (legality may be given beyond the locations).
+        const bool inside = std::all_of(m_columns.begin(), m_columns.end(), [&](const auto& entry) {
+            return static_cast<int>(entry.first >> 32) < m_nx && static_cast<int>(entry.first & 0xffffffffu) < m_ny;
+        });
+        if (inside && cells <= 16 * m_columns.size() + 4096) {
+            m_column_table.assign(cells, nullptr);
+            for (const auto& [key, column] : m_columns)
+                m_column_table[static_cast<std::size_t>(key >> 32) * static_cast<std::size_t>(m_ny) +
+                               static_cast<std::size_t>(key & 0xffffffffu)] = &column;
+        }
+    }
+    if (!m_column_table.empty()) {
+        if (x >= m_nx || y >= m_ny)
+            return nullptr;
+        return m_column_table[static_cast<std::size_t>(x) * static_cast<std::size_t>(m_ny) + static_cast<std::size_t>(y)];
+    }
+    const auto column = m_columns.find(fitcc_column_key(x, y));
+    return column == m_columns.end() ? nullptr : &column->second;
+}
+
 const FITCC_DEVICE::SLOT* FITCC_DEVICE::find_slot(int x, int y, int z) const
 {
     if (!fitcc_coordinates_valid(x, y, z))
         return nullptr;
-    const auto column = m_columns.find(fitcc_column_key(x, y));
-    if (column == m_columns.end() || static_cast<size_t>(z) >= column->second.slots.size())
+    const COLUMN* column = find_column(x, y);
+    if (column == nullptr || static_cast<size_t>(z) >= column->slots.size())
         return nullptr;
-    return &column->second.slots[static_cast<size_t>(z)];
+    return &column->slots[static_cast<size_t>(z)];
 }
 
 FITCC_DEVICE::SLOT& FITCC_DEVICE::make_slot(int x, int y, int z)
 {
     HALVARDT_ASSERT(fitcc_coordinates_valid(x, y, z));
+    m_column_table_current = false;
     std::vector<SLOT>& slots = m_columns[fitcc_column_key(x, y)].slots;
     if (static_cast<size_t>(z) >= slots.size())
         slots.resize(static_cast<size_t>(z) + 1);
@@ -311,8 +338,8 @@ int FITCC_DEVICE::get_num_sub_locations(int x, int y) const
 {
     if (!fitcc_coordinates_valid(x, y, 0))
         return 0;
-    const auto found = m_columns.find(fitcc_column_key(x, y));
-    return found == m_columns.end() ? 0 : found->second.location_count;
+    const COLUMN* column = find_column(x, y);
+    return column == nullptr ? 0 : column->location_count;
 }
 
 DEV_ELEMENT_ENUM FITCC_DEVICE::get_sub_location_type(int x, int y, int z) const
@@ -347,6 +374,7 @@ int FITCC_DEVICE::add_location(int x, int y, int z, DEV_ELEMENT_ENUM element)
     m_locations.push_back({x, y, z, element});
     slot.index = index;
     ++m_columns[fitcc_column_key(x, y)].location_count;
+    m_column_table_current = false;
     m_nx = std::max(m_nx, x + 1);
     m_ny = std::max(m_ny, y + 1);
     return index;
@@ -358,6 +386,7 @@ bool FITCC_DEVICE::set_grid(int nx, int ny)
         return false;
     m_nx = std::max(m_nx, nx);
     m_ny = std::max(m_ny, ny);
+    m_column_table_current = false;
     return true;
 }
 

@@ -2,6 +2,7 @@
 #include "fitcc_env.h"
 
 #include "msg.h"
+#include "suite_code_open.h"
 
 #include <dlfcn.h>
 
@@ -22,10 +23,12 @@ void* load_plugin(const std::string& path, std::string& error)
     const auto found = s_plugins.find(path);
     if (found != s_plugins.end())
         return found->second;
-    void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    // Opened once through the walk and loaded from what was opened: a run as the superuser
+    // loads no module that lies where another user controls it.
+    std::string why;
+    void* module = suite_load_module(path, RTLD_NOW | RTLD_LOCAL, &why);
     if (module == nullptr) {
-        const char* reason = dlerror();
-        error = "cannot load the fitter plug-in " + path + ": " + (reason != nullptr ? reason : "unknown reason");
+        error = "cannot load the fitter plug-in " + why;
         return nullptr;
     }
     s_plugins.emplace(path, module);

@@ -407,6 +407,10 @@ public:
             }
             if (!legal)
                 return false;
+            // What the rule proves of units alone and of the units bound to one LAB together is
+            // refused before any search.
+            if (round == 0 && !units_alone_and_bound_are_admitted())
+                return false;
             for (const std::vector<int>& part : independent_parts(searched)) {
                 if (!search(part))
                     return false;
@@ -709,7 +713,7 @@ private:
         const DEV_ELEMENT_ENUM element = anchor_element(unit);
         for (int index = 0; index < m_locations; ++index) {
             ++m_work;
-            if (!anchor_fits(type, element, index))
+            if (!anchor_fits(unit, type, element, index))
                 continue;
             int anchor = index;
             if (unit.kind == FITCC_UNIT_GROUP) {
@@ -793,48 +797,16 @@ private:
         return binding == nullptr || (location_of(index, x, y, z) && binding->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)));
     }
 
-    // One past the highest sub-location of column (x, y): a column's sub-locations may have gaps,
-    // so its count of sub-locations does not bound them.
-    int sub_location_end(int x, int y) const
+    // The chain's layout, as the LAB rule has it (its default without a rule): the place of the
+    // cell after one at (x, y, z), and of the cell before.
+    bool next_position(int x, int& y, int& z) const
     {
-        const int count = m_device.get_num_sub_locations(x, y);
-        int end = 0;
-        for (int sub = 0, seen = 0; seen < count && sub < (1 << 18); ++sub)
-            if (m_device.get_location_index(x, y, sub) >= 0) {
-                ++seen;
-                end = sub + 1;
-            }
-        return end;
+        return m_rule != nullptr ? m_rule->next_chain_position(m_device, x, y, z) : FITCC_LAB_RULE::next_chain_site(m_device, x, y, z);
     }
-
-    // The chain's next position after (x, y, z): the next sub-location of the element that exists
-    // in the column, else the column's first below; and the one before, else the column's last
-    // above.
-    bool next_position(DEV_ELEMENT_ENUM element, int x, int& y, int& z) const
+    bool previous_position(int x, int& y, int& z) const
     {
-        for (int column_y = y, from = z + 1; column_y >= 0 && column_y >= y - 1; --column_y, from = 0) {
-            const int end = sub_location_end(x, column_y);
-            for (int candidate = from; candidate < end; ++candidate)
-                if (m_device.get_sub_location_type(x, column_y, candidate) == element) {
-                    y = column_y;
-                    z = candidate;
-                    return true;
-                }
-        }
-        return false;
-    }
-    bool previous_position(DEV_ELEMENT_ENUM element, int x, int& y, int& z) const
-    {
-        for (int column_y = y, before = z; column_y <= y + 1; ++column_y, before = INT_MAX) {
-            const int end = sub_location_end(x, column_y);
-            for (int candidate = std::min(before, end) - 1; candidate >= 0; --candidate)
-                if (m_device.get_sub_location_type(x, column_y, candidate) == element) {
-                    y = column_y;
-                    z = candidate;
-                    return true;
-                }
-        }
-        return false;
+        return m_rule != nullptr ? m_rule->previous_chain_position(m_device, x, y, z)
+                                 : FITCC_LAB_RULE::previous_chain_site(m_device, x, y, z);
     }
 
     // The anchor that puts `member` at `index`: -1 when there is none.
@@ -854,11 +826,10 @@ private:
             return -1;
         if (unit.regs[position] == member && --z < 0)
             return -1;
-        const DEV_ELEMENT_ENUM element = m_device.get_sub_location_type(x, y, z);
-        if (element == static_cast<DEV_ELEMENT_ENUM>(0))
+        if (m_device.get_sub_location_type(x, y, z) == static_cast<DEV_ELEMENT_ENUM>(0))
             return -1;
         for (std::size_t i = position; i > 0; --i)
-            if (!previous_position(element, x, y, z))
+            if (!previous_position(x, y, z))
                 return -1;
         return m_device.get_location_index(x, y, z);
     }
@@ -882,9 +853,8 @@ private:
         int z = 0;
         if (!location_of(anchor, x, y, z))
             return take(unit.cells.front(), -1);
-        const DEV_ELEMENT_ENUM element = m_device.get_sub_location_type(x, y, z);
         for (std::size_t i = 0; i < unit.cells.size(); ++i) {
-            if (i > 0 && !next_position(element, x, y, z))
+            if (i > 0 && !next_position(x, y, z))
                 return take(unit.cells[i], -1);
             if (!take(unit.cells[i], m_device.get_location_index(x, y, z)))
                 return false;
@@ -1361,6 +1331,18 @@ private:
                     return false;
                 }
                 if (place_level(i)) {
+                    // Forward checking: a unit not yet placed that the layout so far leaves
+                    // without a candidate fails this value at once.
+                    if (const int wiped = wiped_out_after(i); wiped >= 0) {
+                        // The unit left without a place is the one wiped out, not this one.
+                        if (m_forward[i] != 0 && m_wiped_at != static_cast<int>(i)) {
+                            m_origin = m_order[static_cast<std::size_t>(wiped)];
+                            m_wiped_at = static_cast<int>(i);
+                        }
+                        unplace(i);
+                        continue;
+                    }
+                    m_wiped_at = -1;
                     ++i;
                     if (i < m_n) {
                         m_next_value[i] = 0;
@@ -1559,7 +1541,7 @@ private:
                 take(i, v);
                 return true;
             }
-            if (m_forward[i] != 0)
+            if (m_forward[i] != 0 && m_wiped_at != static_cast<int>(i))
                 m_origin = u;
             return false;
         }
@@ -1604,6 +1586,44 @@ private:
                 held.erase(std::find(held.begin(), held.end(), u));
             }
             p.m_level_of[static_cast<std::size_t>(u)] = -1;
+        }
+
+        // ---- forward checking -----------------------------------------------------------
+
+        // The first level after `i` of a fixed layout that none of its candidates holds beside the
+        // levels placed (its sites taken or its LABs refusing it), -1 when there is none; the
+        // levels to blame for it become level i's conflicts.  Each level's scan starts at the
+        // candidate it found last, so that a part of many units sharing their candidates costs
+        // little more than the candidates taken.
+        int wiped_out_after(std::size_t i)
+        {
+            if (m_hint.size() != m_n)
+                m_hint.assign(m_n, 0);
+            for (std::size_t j = i + 1; j < m_n; ++j) {
+                if (is_group(j))
+                    continue;
+                const std::vector<int>& candidates = unit_at(m_order[j]).candidates;
+                const std::size_t count = candidates.size();
+                if (count == 0)
+                    continue;
+                const std::vector<int> saved = m_conflicts[j];
+                bool viable = false;
+                for (std::size_t k = 0; k < count && !viable; ++k) {
+                    const std::size_t v = (m_hint[j] + k) % count;
+                    if (!blockers(j, candidates[v])) {
+                        m_hint[j] = v;
+                        viable = true;
+                    }
+                }
+                if (!viable)
+                    for (const int level : m_conflicts[j])
+                        if (level >= 0 && static_cast<std::size_t>(level) < i)
+                            add_conflict(i, level);
+                m_conflicts[j] = saved;
+                if (!viable)
+                    return static_cast<int>(j);
+            }
+            return -1;
         }
 
         // ---- backtracking ---------------------------------------------------------------
@@ -1885,6 +1905,8 @@ private:
         std::vector<FITCC_SITES> m_taken;            // by level: a fixed layout's sites
         std::vector<FITCC_SITES> m_reservation;      // by group level: the sites standing for its registers
         std::vector<char> m_forward;                 // by level: reached going forward
+        std::vector<std::size_t> m_hint;             // by level: the candidate forward checking found free last
+        int m_wiped_at = -1;  // the level whose values forward checking failed, the origin noted
         std::map<int, std::vector<int>> m_reserved;  // by column anchor: the groups placed in the column
         int m_origin = -1;  // the unit whose dead end, reached going forward, started the last backing up
         FITCC_LAB_DEMAND m_demand;
@@ -2121,12 +2143,265 @@ private:
         }
     }
 
+    // ---- propagation before the search ---------------------------------------------------
+
+    // What the unit's layouts at its places show, ignoring what other units take: whether one
+    // of them holds it alone within the LAB rule's limits (else the rule's refusal of the last
+    // refused, "" when none laid out), and the one LAB (column) every layout keeps all of its
+    // sites in, with the atoms that every layout counts there (none: its layouts use two or more
+    // columns).
+    struct FITCC_ALONE
+    {
+        bool admitted = false;
+        std::string refusal;
+        bool bound = false;
+        std::uint64_t column = 0;
+        int x = 0;
+        int y = 0;
+        std::vector<FITCC_LAB_ATOM> counted;  // by every layout, in the bound column
+    };
+
+    // Each layout of `unit` at the anchors `anchors` yields, folded into `alone`; true to go on.
+    bool fold_layout(const FITCC_UNIT& unit, int anchor, FITCC_ALONE& alone, int& columns, bool& first)
+    {
+        ++m_work;
+        FITCC_SITES sites;
+        if (unit.kind == FITCC_UNIT_GROUP) {
+            if (!lay_out_group(unit, anchor, false, sites, nullptr))
+                return true;
+            sites = group_reservation(unit, anchor);
+        } else if (!lay_out_fixed(unit, anchor, sites, nullptr)) {
+            return true;
+        }
+        // Alone in its LABs.
+        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+        std::vector<std::pair<int, int>> places;
+        counted_atoms(sites, counted, &places);
+        bool admitted = true;
+        for (std::size_t k = 0; admitted && k < counted.size(); ++k) {
+            std::vector<FITCC_LAB_ATOM> atoms;
+            bool earlier = false;
+            for (std::size_t j = 0; j < counted.size(); ++j) {
+                if (counted[j].first != counted[k].first)
+                    continue;
+                earlier = earlier || j < k;
+                atoms.push_back(counted[j].second);
+            }
+            if (earlier)
+                continue;
+            m_work += atoms.size();
+            admitted = m_rule->admits(m_device, m_design, places[k].first, places[k].second, atoms, &alone.refusal);
+        }
+        if (!admitted)
+            return true;
+        alone.admitted = true;
+        // The columns of its sites.
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        std::uint64_t column = 0;
+        bool one = true;
+        for (std::size_t k = 0; k < sites.size(); ++k) {
+            location_of(sites[k].second, x, y, z);
+            if (k == 0)
+                column = column_key(x, y);
+            one = one && column_key(x, y) == column;
+        }
+        if (!one || (!first && column != alone.column)) {
+            columns = 2;
+            alone.bound = false;
+            return false;
+        }
+        if (first) {
+            first = false;
+            columns = 1;
+            alone.bound = true;
+            alone.column = column;
+            location_of(sites.front().second, alone.x, alone.y, z);
+            for (const auto& entry : counted)
+                alone.counted.push_back(entry.second);
+            return true;
+        }
+        // Only the atoms every layout counts there.
+        std::vector<FITCC_LAB_ATOM> kept;
+        for (const FITCC_LAB_ATOM& atom : alone.counted)
+            if (std::any_of(counted.begin(), counted.end(), [&](const auto& entry) { return entry.second.atom_id == atom.atom_id; }))
+                kept.push_back(atom);
+        alone.counted = std::move(kept);
+        return true;
+    }
+
+    // The unit alone (see FITCC_ALONE) at its candidates, or, without a binding location, at
+    // every place of the device whose site can take its first atom.
+    FITCC_ALONE alone_at_its_places(const FITCC_UNIT& unit)
+    {
+        FITCC_ALONE alone;
+        int columns = 0;
+        bool first = true;
+        if (unit.pivot >= 0 || m_promoted[static_cast<std::size_t>(&unit - m_units.data())] != 0) {
+            for (const int anchor : unit.candidates)
+                if (!fold_layout(unit, anchor, alone, columns, first))
+                    break;
+            return alone;
+        }
+        const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+        const DEV_ELEMENT_ENUM element = anchor_element(unit);
+        std::uint64_t last_column = UINT64_MAX;
+        for (int index = 0; index < m_locations; ++index) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (!location_of(index, x, y, z) || !anchor_can_take(unit, type, element, x, y, z))
+                continue;
+            int anchor = index;
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                if (column_key(x, y) == last_column)
+                    continue;
+                last_column = column_key(x, y);
+                anchor = column_anchor(x, y);
+            }
+            if (!fold_layout(unit, anchor, alone, columns, first))
+                break;
+        }
+        return alone;
+    }
+
+    // A unit's class for what its layouts alone show: units of one class show the same (the
+    // same kind, cells, registers, atom types and modes, and signatures under the rule); "" for
+    // a unit with a binding location, which its own candidates decide.
+    std::string alone_class(const FITCC_UNIT& unit) const
+    {
+        if (unit.pivot >= 0)
+            return "";
+        std::string key = std::to_string(static_cast<int>(unit.kind)) + ":" + std::to_string(unit.cells.size());
+        for (const int member : unit.members) {
+            const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(member);
+            key += "|" + std::to_string(static_cast<int>(atom->get_atom_type())) + "." +
+                   std::to_string(atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1) + "." +
+                   m_rule->signature(m_design, member);
+        }
+        for (const int reg : unit.regs)
+            key += reg >= 0 ? "r" : "-";
+        return key;
+    }
+
+    // The member list of a DDIO group for a message: "a", "b" and "c".
+    std::string names_of(const std::vector<int>& atoms) const
+    {
+        std::string text;
+        for (std::size_t k = 0; k < atoms.size(); ++k)
+            text += std::string(k == 0 ? "" : k + 1 == atoms.size() ? " and " : ", ") + "\"" + name(atoms[k]) + "\"";
+        return text;
+    }
+
+    // Propagation of the LAB rule before the search: each unit alone at each of its places (a
+    // unit that no LAB holds alone is refused at once, 298008 naming it and the limit, or that
+    // no LAB has the sites for it), then the units whose places all lie in one LAB, together
+    // there (a LAB that refuses what they must put in it is refused at once, naming its units
+    // and the limit: 298003 when one of them has a binding location, else 298008).  False with
+    // the error posted.
+    bool units_alone_and_bound_are_admitted()
+    {
+        if (m_rule == nullptr)
+            return true;
+        std::unordered_map<std::string, FITCC_ALONE> by_class;
+        std::map<std::uint64_t, std::vector<std::pair<int, const FITCC_ALONE*>>> bound;  // by column: its units
+        std::vector<std::unique_ptr<FITCC_ALONE>> own;
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const FITCC_UNIT& unit = m_units[u];
+            if (m_done[u] != 0)
+                continue;
+            if (unit.pivot < 0 && m_promoted[u] == 0 && unit.kind != FITCC_UNIT_GROUP &&
+                anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
+                continue;  // may stay unplaced
+            const std::string key = alone_class(unit);
+            const FITCC_ALONE* alone = nullptr;
+            if (key.empty()) {
+                own.push_back(std::make_unique<FITCC_ALONE>(alone_at_its_places(unit)));
+                alone = own.back().get();
+            } else {
+                auto found = by_class.find(key);
+                if (found == by_class.end())
+                    found = by_class.emplace(key, alone_at_its_places(unit)).first;
+                alone = &found->second;
+            }
+            if (!alone->admitted && unit.pivot < 0) {
+                const std::string what = unit.kind == FITCC_UNIT_GROUP   ? "DDIO register group " + names_of(unit.cells)
+                                         : unit.kind == FITCC_UNIT_CHAIN ? "carry chain"
+                                         : unit.kind == FITCC_UNIT_PAIR  ? "logic element"
+                                                                         : "place";
+                post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                                     "Can't place node \"%1!s!\": no LAB of the device holds its %2!s! alone (%3!s!)/"
+                                     "EFITCC_NODE_NOT_PLACED",
+                                     name(unit.cells.front()), what,
+                                     alone->refusal.empty() ? std::string("no LAB has the sites it needs") : alone->refusal);
+                return false;
+            }
+            if (alone->bound && !alone->counted.empty())
+                bound[alone->column].emplace_back(static_cast<int>(u), alone);
+        }
+        for (const auto& [column, units] : bound) {
+            if (units.size() < 2)
+                continue;
+            std::vector<FITCC_LAB_ATOM> atoms;
+            for (const auto& [u, alone] : units) {
+                // Units of one class share their layouts' atoms: each counts its own.
+                const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+                for (const FITCC_LAB_ATOM& atom : alone->counted) {
+                    const auto at = std::find(m_units[static_cast<std::size_t>(unit_of(atom.atom_id))].members.begin(),
+                                              m_units[static_cast<std::size_t>(unit_of(atom.atom_id))].members.end(), atom.atom_id) -
+                                    m_units[static_cast<std::size_t>(unit_of(atom.atom_id))].members.begin();
+                    atoms.push_back({unit.members[static_cast<std::size_t>(at)], atom.z});
+                }
+            }
+            m_work += atoms.size();
+            std::string refusal;
+            const FITCC_ALONE& any = *units.front().second;
+            if (m_rule->admits(m_device, m_design, any.x, any.y, atoms, &refusal))
+                continue;
+            // Named: the last unit with a binding location (else the last unit), and the others.
+            std::size_t named = units.size() - 1;
+            for (std::size_t k = units.size(); k-- > 0;)
+                if (m_units[static_cast<std::size_t>(units[k].first)].pivot >= 0) {
+                    named = k;
+                    break;
+                }
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(units[named].first)];
+            std::string nodes;
+            std::size_t listed = 0;
+            for (std::size_t k = 0; k < units.size(); ++k) {
+                if (k == named)
+                    continue;
+                const FITCC_UNIT& of = m_units[static_cast<std::size_t>(units[k].first)];
+                ++listed;
+                nodes += std::string(listed == 1 ? "" : listed + 1 == units.size() ? " and " : ", ") + "\"" +
+                         name(of.pivot >= 0 ? of.pivot : of.cells.front()) + "\"";
+                if (of.pivot >= 0)
+                    nodes += " at " + m_binding[static_cast<std::size_t>(of.pivot)]->get_descriptive_string();
+            }
+            if (unit.pivot >= 0) {
+                post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                                     "Can't place node \"%1!s!\" at location %2!s!: no placement keeps the limits of its "
+                                     "LAB together with %3!s! %4!s! (%5!s!)/EFITCC_LOCATION_ASSIGNED_TWICE",
+                                     name(unit.pivot), m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string(),
+                                     units.size() == 2 ? "node" : "nodes", nodes, refusal);
+            } else {
+                post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                                     "Can't place node \"%1!s!\": no placement keeps the limits of the only LAB that can "
+                                     "hold it together with %2!s! %3!s! (%4!s!)/EFITCC_NODE_NOT_PLACED",
+                                     name(unit.cells.front()), units.size() == 2 ? "node" : "nodes", nodes, refusal);
+            }
+            return false;
+        }
+        return true;
+    }
+
     // ---- the units without a binding location --------------------------------------------
 
     // One level of the search over the units without a binding location: the unit and where its
     // candidates go on.  Its candidates are the anchors its preferences name (best-ranked first),
-    // then those in their columns, then every location in index order whose element is the one
-    // its first atom's type is placed in.
+    // then those in their columns, then every location in index order that can take its first
+    // atom, whatever its element.
     struct FITCC_FREE_LEVEL
     {
         int unit = -1;  // -1: the level starts afresh when reached
@@ -2199,13 +2474,21 @@ private:
 
     // Whether `index` may anchor a unit whose first atom is of `type`: free, of the element that
     // holds the type, and legal for it.
-    bool anchor_fits(CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) const
+    // Whether a unit may start at (x, y, z), whatever other units take: any site that can take
+    // its first atom, whatever its element (a register site of another element, such as the DDIO
+    // register sites of the LABs beside the I/O ring, takes a register or a group's too); the
+    // layout then asks each member's site in its mode.
+    bool anchor_can_take(const FITCC_UNIT&, CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM, int x, int y, int z) const
+    {
+        return m_device.can_atom_type_be_placed_at_location(type, x, y, z);
+    }
+
+    bool anchor_fits(const FITCC_UNIT& unit, CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) const
     {
         int x = 0;
         int y = 0;
         int z = 0;
-        return is_free(index) && location_of(index, x, y, z) && m_device.get_sub_location_type(x, y, z) == element &&
-               m_device.can_atom_type_be_placed_at_location(type, x, y, z);
+        return is_free(index) && location_of(index, x, y, z) && anchor_can_take(unit, type, element, x, y, z);
     }
 
     // The level's next candidate, from where it left off, at which the unit lies on free sites
@@ -2229,7 +2512,7 @@ private:
         for (int index = std::max(level.next_index, open); index < m_locations && m_work <= FITCC_SEARCH_WORK_LIMIT; ++index) {
             level.next_index = index + 1;
             ++m_work;
-            if (!anchor_fits(type, element, index)) {
+            if (!anchor_fits(unit, type, element, index)) {
                 if (index == open)
                     ++open;
                 continue;
@@ -2287,25 +2570,54 @@ private:
         return order;
     }
 
-    // Capacity of the free units: each cell takes a site of its first atom's element; -1 when
-    // the free sites of every element suffice, else the first chain or group in `order` that has
+    // Capacity of the free units: each cell takes a site that can take its first atom's type; -1
+    // when the free sites of every type suffice, else the first chain or group in `order` that has
     // no place on the free sites even alone, or else the last unit whose cells find none left.
     int free_capacity_short(const std::vector<int>& order) const
     {
-        std::map<DEV_ELEMENT_ENUM, long> free_sites;
-        for (int index = 0; index < m_locations; ++index) {
-            int x = 0;
-            int y = 0;
-            int z = 0;
-            if (is_free(index) && location_of(index, x, y, z))
-                ++free_sites[m_device.get_sub_location_type(x, y, z)];
+        // The free sites of the element each first atom's type is placed in suffice: no need to
+        // count the others that can take it.
+        {
+            std::map<DEV_ELEMENT_ENUM, long> of_element;
+            for (int index = 0; index < m_locations; ++index) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                if (is_free(index) && location_of(index, x, y, z))
+                    ++of_element[m_device.get_sub_location_type(x, y, z)];
+            }
+            bool enough = true;
+            for (const int u : order) {
+                const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+                if (unit.kind != FITCC_UNIT_GROUP && anchor_element(unit) != static_cast<DEV_ELEMENT_ENUM>(0))
+                    enough = (of_element[anchor_element(unit)] -= static_cast<long>(unit.cells.size())) >= 0 && enough;
+            }
+            if (enough)
+                return -1;
+        }
+        // By the first atom's type: the free sites that can take it (whatever their element).
+        std::map<CDB_ATOM_TYPE, long> free_sites;
+        for (const int u : order) {
+            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+            const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+            if (unit.kind == FITCC_UNIT_GROUP || anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0) ||
+                !free_sites.emplace(type, 0).second)
+                continue;
+            long& count = free_sites[type];
+            for (int index = 0; index < m_locations; ++index) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                if (is_free(index) && location_of(index, x, y, z) && m_device.can_atom_type_be_placed_at_location(type, x, y, z))
+                    ++count;
+            }
         }
         int short_of = -1;
         for (const int u : order) {
             const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
             if (unit.kind == FITCC_UNIT_GROUP || anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
                 continue;
-            long& left = free_sites[anchor_element(unit)];
+            long& left = free_sites[m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type()];
             left -= static_cast<long>(unit.cells.size());
             if (left < 0)
                 short_of = u;
@@ -2322,7 +2634,7 @@ private:
             bool alone = false;
             for (int index = 0; !alone && index < m_locations; ++index) {
                 ++m_work;
-                alone = anchor_fits(type, anchor_element(unit), index) && lay_out_free(unit, index, sites);
+                alone = anchor_fits(unit, type, anchor_element(unit), index) && lay_out_free(unit, index, sites);
             }
             if (!alone)
                 return u;

@@ -4,11 +4,13 @@
 //   - a logic cell with the register it feeds (its data input, port 20): the cell at an even
 //     sub-location, the register at the next one;
 //   - a carry chain (cells linked from carry out, port 0, to carry in, port 2) with the register
-//     of each cell beside it: each cell at the next sub-location of the first cell's element
-//     that exists in the column (Z + 2 where the column has no gaps), after the column's last
-//     one on from the first of the column below (Y - 1);
+//     of each cell beside it: each cell where the LAB rule's chain layout puts the one after the
+//     cell before (FITCC_LAB_RULE::next_chain_position; the family's: Z + 2, after Z 30 Z 0 of
+//     the LAB below), a LAB without that location refusing the chain there; without a rule, the
+//     framework's own: the next sub-location of the cell's element that exists in the column,
+//     after the column's last one the first of the column below (Y - 1);
 //   - a DDIO register group (FITCC_DESIGN::add_ddio_register_group): its registers in one
-//     column (LAB), at any sub-locations there that can take them;
+//     column (LAB), at any sub-locations there that can take them, whatever their element;
 //   - every other atom on its own.
 //
 // Constraints.  A member's binding location is its user location (source 0x2000), except on a
@@ -27,6 +29,14 @@
 // goes on to the next).  The family's check after the fit asks the same rule object, so no
 // placement this accepts fails it.  With no rule registered only the site rules apply.
 //
+// Propagation.  Before any search the rule is asked of each unit alone at each of its places
+// (its candidates; a unit without a binding location, every place of the device that can take
+// its first atom): a unit that no LAB holds alone is refused at once (298008, naming it and the
+// rule's refusal, or that no LAB has its sites); and of the units whose places all lie in one
+// LAB, together with what each of them puts there whichever place it takes: a LAB that refuses
+// them is refused at once (298003 naming the LAB's units and the limit when one of them has a
+// binding location, else 298008).
+//
 // Search.  Every unit is placed by one complete search.  The units with a binding location
 // first: their candidates are found (a candidate where the unit alone breaks its LAB's limits is
 // none), then split into independent parts (units whose candidates share no LAB; no place of
@@ -39,7 +49,9 @@
 // atoms) first, the one with the fewest candidates first, its candidates in the order of their
 // rank (then those taking fewer sites that the other units' preferences name, then location
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose
-// sites are taken or whose LABs the rule refuses is passed; going back to the latest unit that
+// sites are taken or whose LABs the rule refuses is passed; a candidate after which a later unit
+// of a fixed layout has no candidate left (its sites taken, its LABs refusing it) fails at once,
+// the levels holding what that unit needed to blame (forward checking); going back to the latest unit that
 // took a place (or a LAB's limits) another unit needed when a unit finds none (units of the same
 // shape and candidates whose atoms have the same signatures under the rule, which makes them
 // interchangeable in every LAB, take their candidates in that order one after the other, groups
@@ -61,8 +73,8 @@
 // Then the units without a binding location, on the sites left: those with a preference of the
 // user's source, then those with one of another source, then the chains, then the rest, each
 // taking its next candidate on free sites whose LABs admit it (its preferences' places best-
-// ranked first, then those in their columns, then every location in index order whose element is
-// the one its first atom's type is placed in), going back to the unit before when one finds none.
+// ranked first, then those in their columns, then every location in index order that can take
+// its first atom, whatever the location's element), going back to the unit before when one finds none.
 // Preferences only order the candidates.  A unit without a binding location that finds no place
 // there joins the units with one (its candidates every place of the device, ranked by its
 // preferences) and the search runs again, so that their places make room for it whenever some

@@ -523,7 +523,11 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
         {"another source's location that a chain's user location takes gives way", {},
          {{C0, "X0_Y1_N0"}, {C1, "X0_Y1_N2"}, {LONE, "X0_Y0_N0"}}, "",
          {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2), 0x40}, {C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), USER}}},
-        {"a chain goes on in the LAB below", {}, {{C0, "X0_Y1_N2"}, {C1, "X0_Y0_N0"}}, "",
+        // The next cell would be at N4, which the LAB lacks: only after N30 does a chain go on in
+        // the LAB below.
+        {"a chain from the LAB's last element", {}, {},
+         "298004 Can't place node \"c0\" at location X0_Y1_N2: node \"c1\", which must stay with it in its logic "
+         "element or carry chain, finds no free location there that can take it",
          {{C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 2), USER}}},
         {"a region places the chain's first cell", {}, {{C0, "X0_Y1_N0"}, {C1, "X0_Y1_N2"}}, "",
          {{C0, FMAIN_LOCKED_CONSTRAINT::make_region(0, 0, 0, 1), USER}}},
@@ -599,10 +603,10 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
     }
 }
 
-// A LAB whose sub-locations have gaps (N0, N1, N4 .. N7) above a plain one: a chain's next cell
-// goes to the next sub-location of its element that exists, and only after the LAB's last one
-// to the LAB below.
-TEST(FitccPlacement, AChainGoesOnAtTheNextSubLocationThatExists)
+// A chain's next cell goes to Z + 2 of its LAB, after Z 30 to Z 0 of the LAB below; a LAB whose
+// sub-locations cannot hold the rest of the chain (a gap at N10/N11 above a whole LAB) refuses it
+// there, naming the cell.
+TEST(FitccPlacement, AChainGoesOnAtZPlusTwoAndAfterZ30InTheLabBelow)
 {
     struct CASE
     {
@@ -610,13 +614,14 @@ TEST(FitccPlacement, AChainGoesOnAtTheNextSubLocationThatExists)
         int cells;
         int located;  // the cell with the user location
         FMAIN_LOCKED_CONSTRAINT at;
-        std::vector<std::string> expected;
+        std::vector<std::string> expected;  // empty: refused
     };
     const CASE cases[] = {
-        {"three cells from N0", 3, 0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), {"X0_Y1_N0", "X0_Y1_N4", "X0_Y1_N6"}},
-        {"the third cell at N6", 3, 2, FMAIN_LOCKED_CONSTRAINT(0, 1, 6), {"X0_Y1_N0", "X0_Y1_N4", "X0_Y1_N6"}},
+        {"three cells from N4", 3, 0, FMAIN_LOCKED_CONSTRAINT(0, 1, 4), {"X0_Y1_N4", "X0_Y1_N6", "X0_Y1_N8"}},
+        {"the third cell at N6", 3, 2, FMAIN_LOCKED_CONSTRAINT(0, 1, 6), {"X0_Y1_N2", "X0_Y1_N4", "X0_Y1_N6"}},
         {"four cells run on into the LAB below", 4, 3, FMAIN_LOCKED_CONSTRAINT(0, 0, 0),
-         {"X0_Y1_N0", "X0_Y1_N4", "X0_Y1_N6", "X0_Y0_N0"}},
+         {"X0_Y1_N26", "X0_Y1_N28", "X0_Y1_N30", "X0_Y0_N0"}},
+        {"three cells over the gap", 3, 0, FMAIN_LOCKED_CONSTRAINT(0, 1, 6), {}},
     };
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
@@ -630,9 +635,10 @@ TEST(FitccPlacement, AChainGoesOnAtTheNextSubLocationThatExists)
                                                   cells.back(), static_cast<DB_INPUT_PORT_TYPE>(2));
         }
         FITCC_TEST_ENV_BUILDER env;
-        const std::vector<std::pair<int, std::vector<int>>> labs = {{1, {0, 1, 4, 5, 6, 7}}, {0, {0, 1, 2, 3}}};
-        for (const auto& [y, subs] : labs)
-            for (const int z : subs) {
+        for (const int y : {1, 0})
+            for (int z = 0; z < 32; ++z) {
+                if (y == 1 && (z == 10 || z == 11))
+                    continue;
                 env.device().add_location(0, y, z, static_cast<DEV_ELEMENT_ENUM>(z % 2 == 0 ? 516 : 517));
                 env.device().allow(z % 2 == 0 ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, 0, y, z);
             }
@@ -645,9 +651,18 @@ TEST(FitccPlacement, AChainGoesOnAtTheNextSubLocationThatExists)
         FITCC_FAMILY_EXPERT expert;
         FITCC_ENV::set_family_expert(&expert);
         MSG_TEST_CAPTURE capture;
-        EXPECT_TRUE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        EXPECT_EQ(FITCC_EXPERT(nullptr, 0).invoke_fitter(), !c.expected.empty());
+        std::vector<std::string> errors;
         for (const MSG_TEST_RECORD& record : capture.messages())
-            ADD_FAILURE() << record.id << " " << record.text;
+            errors.push_back(std::to_string(record.id) + " " + record.text);
+        FITCC_ENV::set_family_expert(nullptr);
+        if (c.expected.empty()) {
+            ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+            EXPECT_EQ(errors[0].substr(0, 7), "298004 ") << errors[0];
+            EXPECT_NE(errors[0].find("\"c0\""), std::string::npos) << errors[0];
+            continue;
+        }
+        EXPECT_EQ(errors, std::vector<std::string>{});
         for (int i = 0; i < c.cells; ++i) {
             int x = 0;
             int y = 0;
@@ -655,7 +670,6 @@ TEST(FitccPlacement, AChainGoesOnAtTheNextSubLocationThatExists)
             ASSERT_TRUE(FITCC_ENV::get_env()->get_device()->get_location(cells[static_cast<std::size_t>(i)]->get_location_index(), x, y, z));
             EXPECT_EQ(FMAIN_LOCKED_CONSTRAINT(x, y, z).get_descriptive_string(), c.expected[static_cast<std::size_t>(i)]) << i;
         }
-        FITCC_ENV::set_family_expert(nullptr);
     }
     fmain_test_reset();
 }
@@ -960,8 +974,10 @@ TEST(FitccPlacement, AnySetOfUserLocationsThatALayoutHoldsFitsInAnyOrder)
 // The placement fits a set of user locations exactly when some layout holds them all and every
 // unit, as a search of every layout tells (the plain reference): a three-cell chain, three
 // LUT/register pairs and a DDIO register group of two registers on two LABs of four logic
-// elements (X1_Y2 above X1_Y1), under every set of the locations below.  A group register takes
-// the register site of a logic element that no chain cell or pair has, both in one LAB.
+// elements (X1_Y2 above X1_Y1), under every set of the locations below.  The chain's cells take
+// consecutive logic elements of one LAB (Z + 2; it would go on in the LAB below only after
+// Z 30).  A group register takes the register site of a logic element that no chain cell or pair
+// has, both in one LAB.
 TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
 {
     constexpr int ELEMENTS = 4;  // per LAB
@@ -1011,7 +1027,10 @@ TEST(FitccPlacement, FitsExactlyTheSetsThatSomeLayoutHolds)
                                     // Every unit is placed, those without a location too.
                                     std::vector<int> elements = {start, start + 1, start + 2, e0, e1, e2};
                                     const std::set<int> used(elements.begin(), elements.end());
-                                    some_layout = used.size() == elements.size() && holds(0, start) && holds(1, start + 2) &&
+                                    // A chain goes on in the LAB below only after Z 30: these
+                                    // LABs hold it in one of them.
+                                    some_layout = start / ELEMENTS == (start + 2) / ELEMENTS && used.size() == elements.size() &&
+                                                  holds(0, start) && holds(1, start + 2) &&
                                                   holds(2, e0) && holds(3, e1) && holds(4, e2) && group_fits(used);
                                 }
                     SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(p) + " " + std::to_string(g));
@@ -1173,27 +1192,6 @@ FITCC_REF_RUN fitcc_ref_fit(const FITCC_REF_PROBLEM& problem)
     return run;
 }
 
-// A column of LABs (x, from `top` down to `bottom`) of `elements` logic elements each.
-std::vector<FITCC_REF_LAB> fitcc_ref_column(int x, int top, int bottom, int elements)
-{
-    std::vector<FITCC_REF_LAB> labs;
-    for (int y = top; y >= bottom; --y) {
-        labs.push_back({x, y, {}});
-        for (int k = 0; k < elements; ++k)
-            labs.back().elements.push_back(k);
-    }
-    return labs;
-}
-
-FITCC_REF_UNIT fitcc_ref_unit(FITCC_REF_KIND kind, int size = 1, int clock = -1)
-{
-    FITCC_REF_UNIT unit;
-    unit.kind = kind;
-    unit.size = size;
-    unit.clock = clock;
-    return unit;
-}
-
 // The search asks the family's LAB rule for every LAB it fills, places every unit (the free
 // ones and those with preferences in the same search), follows a chain over the gaps of a LAB,
 // and decides a set that no layout holds without trying every way to fill the LABs, naming the
@@ -1275,12 +1273,12 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
         cases.push_back({"a free chain no layout holds", problem, false, {"\"u0|c"}, {}, true, ""});
     }
     {
-        // A LAB of logic elements 0, 2 and 3 (N0, N1, N4 .. N7): a three-cell chain goes N0, N4,
-        // N6; the third cell's location at N6 holds.
+        // A LAB of logic elements 0, 2 and 3 (N0, N1, N4 .. N7): a three-cell chain whose third
+        // cell is at N6 would need N2, which the LAB lacks; the chain does not skip the gap.
         FITCC_REF_PROBLEM problem{{{1, 2, {0, 2, 3}}, {1, 1, {0, 1, 2, 3}}}, 0, {}};
         problem.units.push_back(fitcc_ref_unit(FITCC_REF_CHAIN, 3));
         problem.units.back().binding.insert_or_assign(4, FMAIN_LOCKED_CONSTRAINT(1, 2, 6));
-        cases.push_back({"a chain over the gaps of a LAB", problem, true});
+        cases.push_back({"a chain over the gaps of a LAB", problem, false, {"\"u0|c"}, {}, false, "298004"});
     }
     {
         // Column 1: LABs Y4 .. Y1 of sixteen logic elements; Y1 filled by sixteen pairs, Y2
@@ -1305,10 +1303,55 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
         cases.push_back({"a chain and pairs overfilling a LAB, and unrelated pairs", problem, false, {"\"u29|c4\"", "|lut\""},
                          others, false});
     }
+    {
+        // Units bound to one LAB are checked together under the rule before any search: pairs at
+        // partial locations, sixteen to a LAB, whose registers take three clocks in turn (every
+        // LAB would hold three), and twelve free registers on three clocks on a device of one
+        // LAB.  Refused at once, naming the limit.
+        for (const int pairs : {16, 160}) {
+            FITCC_REF_PROBLEM problem{fitcc_ref_column(1, pairs / 16, 1, 16), 3, {}};
+            for (int i = 0; i < pairs; ++i) {
+                problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, i % 3));
+                problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1 + i / 16));
+            }
+            cases.push_back({pairs == 16 ? "16 pairs on three clocks at partial locations of one LAB"
+                                         : "160 pairs on three clocks at partial locations, 16 to a LAB",
+                             problem, false, {"|lut\" at X1_Y", "would have 3 clocks"}, {}, false});
+        }
+        FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 1, 1, 16), 3, {}};
+        for (int i = 0; i < 12; ++i)
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_REG, 1, i % 3));
+        cases.push_back({"twelve free registers on three clocks on a device of one LAB", problem, false,
+                         {"|reg\"", "would have 3 clocks"}, {}, false, "298008"});
+    }
+    {
+        // Built against the capacity checks: 21 pairs on seven clocks, each LUT with a region of
+        // three LABs, which hold six clocks between them; no LAB alone and no count of sites
+        // shows it, and the search gives up at its bound.
+        FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 3, 1, 16), 7, {}};
+        for (int i = 0; i < 21; ++i) {
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, i % 7));
+            problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 3));
+        }
+        cases.push_back({"pairs on seven clocks in a region of three LABs", problem, false, {"|lut\""}, {}, false, "298006"});
+    }
+    {
+        // A unit that no LAB holds alone is refused at once, naming it: LABs of two logic
+        // elements, a pair, two lone LUTs, two lone registers and two DDIO groups of three
+        // registers.
+        FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 4, 1, 2), 0, {}};
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR));
+        for (const FITCC_REF_KIND kind : {FITCC_REF_LUT, FITCC_REF_LUT, FITCC_REF_REG, FITCC_REF_REG})
+            problem.units.push_back(fitcc_ref_unit(kind));
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_GROUP, 3));
+        problem.units.push_back(fitcc_ref_unit(FITCC_REF_GROUP, 3));
+        cases.push_back({"DDIO groups of three in LABs of two register sites", problem, false,
+                         {"\"u5|", "DDIO register group", "no LAB has the sites it needs"}, {}, false, "298008"});
+    }
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.by_reference) {
-            EXPECT_EQ(FITCC_REF_RULES(c.problem).some_layout_holds(), c.fits);
+            EXPECT_EQ(FITCC_REF_RULES(c.problem).decide(), c.fits ? FITCC_REF_LAYOUT : FITCC_REF_NO_LAYOUT);
         }
         const FITCC_REF_RUN run = fitcc_ref_fit(c.problem);
         ASSERT_TRUE(run.installed);
@@ -1343,10 +1386,13 @@ TEST(FitccPlacement, RandomSetsFitExactlyWhenTheReferenceFindsALayout)
         const FITCC_REF_PROBLEM problem =
             fitcc_ref_draw_problem([&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); }, seed % 5 == 0);
         SCOPED_TRACE("seed " + std::to_string(seed));
-        const bool some_layout = FITCC_REF_RULES(problem).some_layout_holds();
+        const FITCC_REF_VERDICT verdict = FITCC_REF_RULES(problem).decide();
+        const bool some_layout = verdict == FITCC_REF_LAYOUT;
         const FITCC_REF_RUN run = fitcc_ref_fit(problem);
         ASSERT_TRUE(run.installed);
-        EXPECT_EQ(run.fits, some_layout) << ::testing::PrintToString(run.errors);
+        if (verdict != FITCC_REF_UNKNOWN) {  // undecided within the reference's bound: no verdict
+            EXPECT_EQ(run.fits, some_layout) << ::testing::PrintToString(run.errors);
+        }
         if (run.fits) {
             EXPECT_EQ(run.fault, "");
         } else {

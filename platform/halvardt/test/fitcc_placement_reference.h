@@ -1,18 +1,38 @@
 // Test support of the fitter framework's placement: small placement problems (LABs of logic
 // elements in columns, with or without gaps; LUT/register pairs, carry chains, lone LUTs and
-// registers, DDIO register groups; registers on clocks; binding locations and preferences), the
-// fit world built from one, and the plain reference that decides by trying every layout whether
-// one holds the problem, and reads a fit's placement for legality on its own.  The reference never
-// asks the placement: it has its own reading of every rule, the LAB-wide limit on clocks too.
-// Shared by the placement table and the placement's fuzz target; no GoogleTest here.
+// registers, DDIO register groups; registers on clocks and control signals; binding locations and
+// preferences), the fit world built from one, and the reference that decides whether a legal
+// layout holds the problem and reads a fit's placement for legality on its own.  The reference
+// never asks the placement nor the family's rule object: it has its own reading of every rule
+// (sites, the chain layout, groups, the LAB-wide limits), written from the family's documents.
+// Shared by the placement table, the property test and the placement's fuzz target; no
+// GoogleTest here.
 //
 // The grid: LABs (x, y) of logic elements k = 0 .. LE_MAX - 1, each a LUT site at N 2k (element
-// 516) and a register site at N 2k + 1 (element 517); a gapped LAB lacks some elements (both
-// sites).  A carry chain's cells take the LUT sites of consecutive logic elements down the
-// column: the next element the LAB has, after its last one the first of the LAB right below
-// (Y - 1); each cell's register the register site beside it.  Clock pins (one pad each, at
-// X 0, Y c, N 0, element 610) feed the registers' clock ports.  A LAB's registers use at most
-// two clocks: a register counts its clock when it has one.
+// 516) and a register site at N 2k + 1 (element 517, or in a LAB beside the pins another element
+// that takes registers); a gapped LAB lacks some elements (both sites).  A LAB is a location whose
+// sub-location 0 is a LUT site, so each LAB has its element 0.
+//
+// The chain layout: a carry chain's cells take LUT sites, each at Z + 2 of the one before in the
+// same LAB; after Z 30, the last position of a LAB, the next cell is at Z 0 of the LAB right
+// below (same X, Y - 1).  A layout that needs a site the LAB lacks (a gap, a LAB of fewer than
+// sixteen elements) does not exist.  Each cell's register, when it has one, takes the register
+// site beside the cell (Z + 1); a pair's register the one beside its LUT.  A DDIO register group
+// keeps its registers in one LAB, on any sites there that take a register.
+//
+// The LAB-wide limits (every register placed in the LAB counts, whatever its site's element):
+// at most 2 distinct clocks, 2 distinct asynchronous clears, 2 distinct (clock, enable) pairs and
+// 1 distinct (synchronous clear, synchronous load) pair.  A register reads as: clock and enable
+// (none and none with its output unused, as every register's output here is: it adds nothing;
+// otherwise a missing clock is the GND signal and a missing enable the VCC signal, the enable
+// port being active high), its clear when it has one, its synchronous clear/load pair when it
+// has either.  Clock pins (one pad each, at X 0, Y c, N 0, element 610) feed the clocks, control
+// pins (X 0, Y clocks + s) the other signals.
+//
+// The reference is bounded: an exact search (units in order of fewest choices, LAB-level choices
+// for lone atoms and groups with a matching of their sites, one order only for units that cannot
+// be told apart) that stops after FITCC_REF_WORK_BOUND choices and then answers "unknown".  A
+// caller takes "unknown" as no verdict, never as agreement.
 #pragma once
 
 #include "cdb_atom_test.h"
@@ -32,27 +52,51 @@
 #include <utility>
 #include <vector>
 
-constexpr int FITCC_REF_LE_MAX = 16;        // logic elements a LAB may have
-constexpr int FITCC_REF_CLOCKS_PER_LAB = 2;  // the LAB-wide limit the reference holds
+constexpr int FITCC_REF_LE_MAX = 16;         // logic elements a LAB may have
+constexpr int FITCC_REF_LAST_Z = 30;         // the last chain position of a LAB
+constexpr int FITCC_REF_CLOCKS_PER_LAB = 2;  // distinct clocks of a LAB
+constexpr int FITCC_REF_CLEARS_PER_LAB = 2;  // distinct asynchronous clears
+constexpr int FITCC_REF_CLOCK_ENABLES_PER_LAB = 2;  // distinct (clock, enable) pairs
+constexpr int FITCC_REF_SLOAD_SCLRS_PER_LAB = 1;    // distinct (sclr, sload) pairs
+constexpr long FITCC_REF_WORK_BOUND = 200000;       // choices the reference tries before "unknown"
+constexpr int FITCC_REF_REGISTER_ELEMENT = 517;     // LE_FF
+constexpr int FITCC_REF_OTHER_REGISTER_ELEMENT = 612;  // a register site of its own element (beside the pins)
 
 struct FITCC_REF_LAB
 {
     int x = 1;
     int y = 1;
     std::vector<int> elements;  // the logic elements it has, ascending
+    int register_element = FITCC_REF_REGISTER_ELEMENT;  // of its register sites
 };
 
 enum FITCC_REF_KIND
 {
     FITCC_REF_PAIR,   // a LUT and the register it feeds
-    FITCC_REF_CHAIN,  // a carry chain, each cell with its register
+    FITCC_REF_CHAIN,  // a carry chain, each cell with its register unless left without
     FITCC_REF_LUT,    // a lone LUT
     FITCC_REF_REG,    // a lone register
     FITCC_REF_GROUP,  // a DDIO register group: its registers in one LAB
 };
 
+// The control signals of a register: a clock pin, control pins for the others; -1: none.
+struct FITCC_REF_SIGNALS
+{
+    int clock = -1;
+    int enable = -1;
+    int aclr = -1;
+    int sclr = -1;
+    int sload = -1;
+    bool operator==(const FITCC_REF_SIGNALS& other) const
+    {
+        return std::tie(clock, enable, aclr, sclr, sload) ==
+               std::tie(other.clock, other.enable, other.aclr, other.sclr, other.sload);
+    }
+};
+
 // A unit and its members' locations.  Members: a pair's LUT (0) and register (1); a chain's
-// cell i (2i) and register (2i + 1); a group's registers; a lone atom (0).
+// cell i (2i) and its register (2i + 1, absent for a cell in `unregistered`); a group's
+// registers; a lone atom (0).
 struct FITCC_REF_UNIT
 {
     FITCC_REF_KIND kind = FITCC_REF_PAIR;
@@ -61,6 +105,9 @@ struct FITCC_REF_UNIT
     std::map<int, FMAIN_LOCKED_CONSTRAINT> binding;     // by member: the user's location, added through the design
     std::map<int, FMAIN_LOCKED_CONSTRAINT> preferred;   // by member: a location of another source (0x40)
     std::map<int, FMAIN_LOCKED_CONSTRAINT> builder;     // by member: the builder's location (binds a lone atom)
+    FITCC_REF_SIGNALS control;                          // enable, clears and loads of its registers (not the clock)
+    std::map<int, FITCC_REF_SIGNALS> member_signals;    // by register member: all its signals, in place of the above
+    std::uint64_t unregistered = 0;                     // chain cells (bit i) without a register
 
     int members() const
     {
@@ -80,10 +127,27 @@ struct FITCC_REF_UNIT
         default: return true;
         }
     }
+    // Whether the member is an atom of the design (a chain cell's register may be absent).
+    bool has_member(int member) const
+    {
+        return kind != FITCC_REF_CHAIN || member % 2 == 0 || member / 2 >= 64 || ((unregistered >> (member / 2)) & 1u) == 0;
+    }
+    FITCC_REF_SIGNALS signals_of(int member) const
+    {
+        const auto found = member_signals.find(member);
+        if (found != member_signals.end())
+            return found->second;
+        FITCC_REF_SIGNALS signals = control;
+        signals.clock = clock;
+        return signals;
+    }
     // The locations that bind the placement: a lone atom's builder location too.
     std::map<int, FMAIN_LOCKED_CONSTRAINT> binding_locations() const
     {
-        std::map<int, FMAIN_LOCKED_CONSTRAINT> all = binding;
+        std::map<int, FMAIN_LOCKED_CONSTRAINT> all;
+        for (const auto& [member, locked] : binding)
+            if (member >= 0 && member < members() && has_member(member))
+                all.emplace(member, locked);
         if (kind == FITCC_REF_LUT || kind == FITCC_REF_REG)
             for (const auto& [member, locked] : builder)
                 all.emplace(member, locked);
@@ -96,6 +160,7 @@ struct FITCC_REF_PROBLEM
     std::vector<FITCC_REF_LAB> labs;
     int clocks = 0;  // clock pins
     std::vector<FITCC_REF_UNIT> units;
+    int controls = 0;  // control pins (enables, clears, loads)
 };
 
 struct FITCC_REF_SITE
@@ -110,198 +175,415 @@ struct FITCC_REF_SITE
     bool operator==(const FITCC_REF_SITE& other) const { return x == other.x && y == other.y && z == other.z; }
 };
 
+enum FITCC_REF_VERDICT
+{
+    FITCC_REF_NO_LAYOUT,  // proved: no legal layout holds the problem
+    FITCC_REF_LAYOUT,     // a legal layout was found
+    FITCC_REF_UNKNOWN,    // the work bound ran out first: no verdict
+};
+
+// Whether a binding location allows (x, y, z): an exact location, a LAB (no sub-location) or a
+// region (bounds of -1 open).
+inline bool fitcc_ref_allows(const FMAIN_LOCKED_CONSTRAINT& locked, int x, int y, int z)
+{
+    const auto within = [](int low, int high, int value) { return (low == -1 || value >= low) && (high == -1 || value <= high); };
+    if (locked.is_region())
+        return within(locked.get_x_min(), locked.get_x_max(), x) && within(locked.get_y_min(), locked.get_y_max(), y);
+    return locked.get_x() == x && locked.get_y() == y && (locked.get_sub_location() == -1 || locked.get_sub_location() == z);
+}
+
+// The distinct control signals of one LAB's registers, counted as the family counts them.
+class FITCC_REF_LAB_TALLY
+{
+public:
+    void add(const FITCC_REF_SIGNALS& s)
+    {
+        constexpr int NONE = -1;
+        constexpr int GND = -2;
+        constexpr int VCC = -3;
+        const auto clock_id = [](int pin) { return pin < 0 ? NONE : 1000 + pin; };
+        const auto control_id = [](int pin) { return pin < 0 ? NONE : 2000 + pin; };
+        int clock = clock_id(s.clock);
+        int enable = control_id(s.enable);
+        if (clock != NONE || enable != NONE) {
+            if (clock == NONE)
+                clock = GND;
+            if (enable == NONE)
+                enable = VCC;
+            m_clocks.insert(clock);
+            m_clock_enables.insert({clock, enable});
+        }
+        if (s.aclr >= 0)
+            m_clears.insert(control_id(s.aclr));
+        if (s.sclr >= 0 || s.sload >= 0)
+            m_sload_sclrs.insert({control_id(s.sclr), control_id(s.sload)});
+    }
+    // The first limit broken ("" when none): "clk", "aclear", "clk/ena", "sload/sclr".
+    std::string excess() const
+    {
+        if (m_clocks.size() > static_cast<std::size_t>(FITCC_REF_CLOCKS_PER_LAB))
+            return "clk";
+        if (m_clears.size() > static_cast<std::size_t>(FITCC_REF_CLEARS_PER_LAB))
+            return "aclear";
+        if (m_clock_enables.size() > static_cast<std::size_t>(FITCC_REF_CLOCK_ENABLES_PER_LAB))
+            return "clk/ena";
+        if (m_sload_sclrs.size() > static_cast<std::size_t>(FITCC_REF_SLOAD_SCLRS_PER_LAB))
+            return "sload/sclr";
+        return "";
+    }
+
+private:
+    std::set<int> m_clocks;
+    std::set<std::pair<int, int>> m_clock_enables;
+    std::set<int> m_clears;
+    std::set<std::pair<int, int>> m_sload_sclrs;
+};
+
 // The reference's reading of the rules, on the problem's grid.
 class FITCC_REF_RULES
 {
 public:
     explicit FITCC_REF_RULES(const FITCC_REF_PROBLEM& problem) : m_problem(problem)
     {
-        for (const FITCC_REF_LAB& lab : problem.labs)
+        for (std::size_t i = 0; i < problem.labs.size(); ++i) {
+            const FITCC_REF_LAB& lab = problem.labs[i];
+            m_lab_index.emplace(std::pair<int, int>{lab.x, lab.y}, static_cast<int>(i));
             for (const int k : lab.elements)
                 m_elements.insert({lab.x, lab.y, k});
+        }
     }
 
     bool has_element(int x, int y, int k) const { return m_elements.count({x, y, k}) != 0; }
-    // Logic element (x, y, k) as the sites of the LUT and of the register.
     static FITCC_REF_SITE lut_site(const std::tuple<int, int, int>& le) { return {std::get<0>(le), std::get<1>(le), 2 * std::get<2>(le)}; }
     static FITCC_REF_SITE reg_site(const std::tuple<int, int, int>& le) { return {std::get<0>(le), std::get<1>(le), 2 * std::get<2>(le) + 1}; }
     const std::set<std::tuple<int, int, int>>& elements() const { return m_elements; }
+    // Whether (x, y, z) is a site of the grid.
+    bool is_site(const FITCC_REF_SITE& site) const { return site.z >= 0 && has_element(site.x, site.y, site.z / 2); }
 
-    // The logic element after `le` in a chain: the LAB's next one, else the first of the LAB
-    // right below; none at the end of the column.
-    std::optional<std::tuple<int, int, int>> next_element(const std::tuple<int, int, int>& le) const
-    {
-        const auto [x, y, k] = le;
-        for (int next = k + 1; next < FITCC_REF_LE_MAX; ++next)
-            if (has_element(x, y, next))
-                return std::tuple<int, int, int>{x, y, next};
-        for (int next = 0; next < FITCC_REF_LE_MAX; ++next)
-            if (has_element(x, y - 1, next))
-                return std::tuple<int, int, int>{x, y - 1, next};
-        return std::nullopt;
-    }
-
-    // Every layout of a unit: the sites of its members in member order.
-    std::vector<std::vector<FITCC_REF_SITE>> layouts(const FITCC_REF_UNIT& unit) const
+    // Every layout of a pair or chain that keeps its binding locations: the sites of its members
+    // in member order (an absent register member gets its site too, unused).
+    std::vector<std::vector<FITCC_REF_SITE>> rigid_layouts(const FITCC_REF_UNIT& unit) const
     {
         std::vector<std::vector<FITCC_REF_SITE>> all;
         const std::map<int, FMAIN_LOCKED_CONSTRAINT> binding = unit.binding_locations();
-        const auto holds = [&](const std::vector<FITCC_REF_SITE>& sites) {
+        const int cells = unit.kind == FITCC_REF_CHAIN ? unit.size : 1;
+        for (const auto& start : m_elements) {
+            std::vector<FITCC_REF_SITE> sites;
+            FITCC_REF_SITE cell = lut_site(start);
+            for (int i = 0; i < cells; ++i) {
+                if (i > 0)
+                    cell = cell.z == FITCC_REF_LAST_Z ? FITCC_REF_SITE{cell.x, cell.y - 1, 0} : FITCC_REF_SITE{cell.x, cell.y, cell.z + 2};
+                if (!is_site(cell))
+                    break;
+                sites.push_back(cell);
+                sites.push_back({cell.x, cell.y, cell.z + 1});
+            }
+            if (static_cast<int>(sites.size()) != 2 * cells)
+                continue;
+            bool holds = true;
             for (const auto& [member, locked] : binding)
-                if (!locked.contains(FMAIN_LOCKED_CONSTRAINT(sites[static_cast<std::size_t>(member)].x,
-                                                             sites[static_cast<std::size_t>(member)].y,
-                                                             sites[static_cast<std::size_t>(member)].z)))
-                    return false;
-            return true;
-        };
-        const auto keep = [&](std::vector<FITCC_REF_SITE> sites) {
-            if (holds(sites))
+                holds = holds && fitcc_ref_allows(locked, sites[static_cast<std::size_t>(member)].x,
+                                                  sites[static_cast<std::size_t>(member)].y, sites[static_cast<std::size_t>(member)].z);
+            if (holds)
                 all.push_back(std::move(sites));
-        };
-        switch (unit.kind) {
-        case FITCC_REF_PAIR:
-            for (const auto& le : m_elements)
-                keep({lut_site(le), reg_site(le)});
-            break;
-        case FITCC_REF_LUT:
-            for (const auto& le : m_elements)
-                keep({lut_site(le)});
-            break;
-        case FITCC_REF_REG:
-            for (const auto& le : m_elements)
-                keep({reg_site(le)});
-            break;
-        case FITCC_REF_CHAIN:
-            for (const auto& start : m_elements) {
-                std::vector<FITCC_REF_SITE> sites;
-                std::optional<std::tuple<int, int, int>> le = start;
-                for (int i = 0; i < unit.size && le.has_value(); ++i) {
-                    sites.push_back(lut_site(*le));
-                    sites.push_back(reg_site(*le));
-                    if (i + 1 < unit.size)
-                        le = next_element(*le);
-                }
-                if (static_cast<int>(sites.size()) == 2 * unit.size)
-                    keep(sites);
-            }
-            break;
-        case FITCC_REF_GROUP:
-            for (const FITCC_REF_LAB& lab : m_problem.labs) {
-                // Every choice of distinct register sites of the LAB, in member order.
-                std::vector<FITCC_REF_SITE> sites;
-                const std::function<void()> choose = [&] {
-                    if (static_cast<int>(sites.size()) == unit.size) {
-                        keep(sites);
-                        return;
-                    }
-                    for (const int k : lab.elements) {
-                        const FITCC_REF_SITE site = reg_site({lab.x, lab.y, k});
-                        if (std::find(sites.begin(), sites.end(), site) != sites.end())
-                            continue;
-                        sites.push_back(site);
-                        choose();
-                        sites.pop_back();
-                    }
-                };
-                choose();
-            }
-            break;
         }
         return all;
     }
 
-    // Whether some layout of every unit holds all binding locations, one atom a site, within
-    // the LAB-wide clock limit.
-    bool some_layout_holds() const
+    // Whether the member of a lone atom or group may take the site (of its kind, in its binding).
+    bool member_may_take(const FITCC_REF_UNIT& unit, int member, const FITCC_REF_SITE& site) const
     {
-        std::vector<std::vector<std::vector<FITCC_REF_SITE>>> options;
-        for (const FITCC_REF_UNIT& unit : m_problem.units)
-            options.push_back(layouts(unit));
-        // Plain counts first: sites of each kind.
-        int luts = 0;
-        int regs = 0;
-        for (const FITCC_REF_UNIT& unit : m_problem.units)
-            for (int m = 0; m < unit.members(); ++m)
-                (unit.member_is_register(m) ? regs : luts) += 1;
-        if (luts > static_cast<int>(m_elements.size()) || regs > static_cast<int>(m_elements.size()))
+        if (!is_site(site) || (site.z % 2 == 1) != unit.member_is_register(member))
             return false;
-        std::vector<std::size_t> order(m_problem.units.size());
-        for (std::size_t i = 0; i < order.size(); ++i)
-            order[i] = i;
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return options[a].size() < options[b].size(); });
-        std::set<FITCC_REF_SITE> used;
-        std::map<std::pair<int, int>, std::map<int, int>> clocks;  // by LAB: clock -> registers on it
-        const std::function<bool(std::size_t)> place = [&](std::size_t depth) {
-            if (depth == order.size())
-                return true;
-            const FITCC_REF_UNIT& unit = m_problem.units[order[depth]];
-            for (const std::vector<FITCC_REF_SITE>& sites : options[order[depth]]) {
-                bool free = true;
-                for (const FITCC_REF_SITE& site : sites)
-                    free = free && used.count(site) == 0;
-                if (!free)
-                    continue;
-                std::vector<std::pair<int, int>> clocked;
-                if (unit.clock >= 0)
-                    for (int m = 0; m < unit.members(); ++m)
-                        if (unit.member_is_register(m))
-                            clocked.emplace_back(sites[static_cast<std::size_t>(m)].x, sites[static_cast<std::size_t>(m)].y);
-                for (const auto& lab : clocked)
-                    ++clocks[lab][unit.clock];
-                bool within = true;
-                for (const auto& lab : clocked)
-                    within = within && static_cast<int>(clocks[lab].size()) <= FITCC_REF_CLOCKS_PER_LAB;
-                if (within) {
-                    used.insert(sites.begin(), sites.end());
-                    if (place(depth + 1))
-                        return true;
-                    for (const FITCC_REF_SITE& site : sites)
-                        used.erase(site);
-                }
-                for (const auto& lab : clocked)
-                    if (--clocks[lab][unit.clock] == 0)
-                        clocks[lab].erase(unit.clock);
-            }
-            return false;
-        };
-        return place(0);
+        const std::map<int, FMAIN_LOCKED_CONSTRAINT> binding = unit.binding_locations();
+        const auto found = binding.find(member);
+        return found == binding.end() || fitcc_ref_allows(found->second, site.x, site.y, site.z);
     }
+
+    FITCC_REF_VERDICT decide() const { return SEARCH(*this).run(); }
 
     // What is wrong with a placement (by unit, the sites of its members; a member not placed has
     // none): "" for a legal one that places every atom and keeps every binding location.
     std::string fault_of(const std::vector<std::vector<std::optional<FITCC_REF_SITE>>>& placed) const
     {
         std::set<FITCC_REF_SITE> used;
-        std::map<std::pair<int, int>, std::set<int>> clocks;
+        std::map<std::pair<int, int>, FITCC_REF_LAB_TALLY> tallies;
+        if (placed.size() != m_problem.units.size())
+            return "the placement has " + std::to_string(placed.size()) + " units";
         for (std::size_t u = 0; u < m_problem.units.size(); ++u) {
             const FITCC_REF_UNIT& unit = m_problem.units[u];
             const std::string name = "unit " + std::to_string(u);
-            std::vector<FITCC_REF_SITE> sites;
+            if (placed[u].size() != static_cast<std::size_t>(unit.members()))
+                return name + " has " + std::to_string(placed[u].size()) + " members";
+            const std::map<int, FMAIN_LOCKED_CONSTRAINT> binding = unit.binding_locations();
             for (int m = 0; m < unit.members(); ++m) {
+                if (!unit.has_member(m))
+                    continue;
+                const std::string member = name + " member " + std::to_string(m);
                 const std::optional<FITCC_REF_SITE>& at = placed[u][static_cast<std::size_t>(m)];
                 if (!at.has_value())
-                    return name + " member " + std::to_string(m) + " is not placed";
+                    return member + " is not placed";
+                if (!is_site(*at) || (at->z % 2 == 1) != unit.member_is_register(m))
+                    return member + " is on a site that cannot hold it";
                 if (!used.insert(*at).second)
-                    return name + " member " + std::to_string(m) + " shares its site";
-                sites.push_back(*at);
-                if (unit.member_is_register(m) && unit.clock >= 0)
-                    clocks[{at->x, at->y}].insert(unit.clock);
+                    return member + " shares its site";
+                const auto found = binding.find(m);
+                if (found != binding.end() && !fitcc_ref_allows(found->second, at->x, at->y, at->z))
+                    return member + " is outside its binding location " + found->second.get_descriptive_string();
+                if (unit.member_is_register(m))
+                    tallies[{at->x, at->y}].add(unit.signals_of(m));
             }
-            const std::vector<std::vector<FITCC_REF_SITE>> legal = layouts(unit);
-            if (std::find(legal.begin(), legal.end(), sites) == legal.end())
-                return name + " is in no legal layout of its own that keeps its binding locations";
+            const auto at = [&](int m) { return *placed[u][static_cast<std::size_t>(m)]; };
+            if (unit.kind == FITCC_REF_PAIR && !(at(1) == FITCC_REF_SITE{at(0).x, at(0).y, at(0).z + 1}))
+                return name + ": the register is not beside its LUT";
+            if (unit.kind == FITCC_REF_CHAIN)
+                for (int i = 0; i < unit.size; ++i) {
+                    const FITCC_REF_SITE cell = at(2 * i);
+                    if (unit.has_member(2 * i + 1) && !(at(2 * i + 1) == FITCC_REF_SITE{cell.x, cell.y, cell.z + 1}))
+                        return name + ": the register of cell " + std::to_string(i) + " is not beside it";
+                    if (i == 0)
+                        continue;
+                    const FITCC_REF_SITE before = at(2 * i - 2);
+                    const FITCC_REF_SITE next = before.z == FITCC_REF_LAST_Z ? FITCC_REF_SITE{before.x, before.y - 1, 0}
+                                                                             : FITCC_REF_SITE{before.x, before.y, before.z + 2};
+                    if (!(cell == next))
+                        return name + ": cell " + std::to_string(i) + " is off the chain layout";
+                }
+            if (unit.kind == FITCC_REF_GROUP)
+                for (int m = 1; m < unit.members(); ++m)
+                    if (at(m).x != at(0).x || at(m).y != at(0).y)
+                        return name + ": the group is not in one LAB";
         }
-        for (const auto& [lab, on] : clocks)
-            if (static_cast<int>(on.size()) > FITCC_REF_CLOCKS_PER_LAB)
-                return "LAB X" + std::to_string(lab.first) + "_Y" + std::to_string(lab.second) + " has registers on " +
-                       std::to_string(on.size()) + " clocks";
+        for (const auto& [lab, tally] : tallies)
+            if (!tally.excess().empty())
+                return "LAB X" + std::to_string(lab.first) + "_Y" + std::to_string(lab.second) + " breaks its " +
+                       tally.excess() + " limit";
         return "";
     }
 
 private:
+    // The exact search.  A pair or chain takes one of its layouts (sites); a lone atom or a group
+    // takes a LAB, its members' sites there being a matching of them with the LAB's free sites,
+    // checked whenever the LAB changes.  Units that cannot be told apart take their choices in
+    // ascending order only.
+    class SEARCH
+    {
+    public:
+        explicit SEARCH(const FITCC_REF_RULES& rules) : m_rules(rules), m_units(rules.m_problem.units) {}
+
+        FITCC_REF_VERDICT run()
+        {
+            const std::size_t labs = m_rules.m_problem.labs.size();
+            m_lab_flexible.assign(labs, {});
+            m_lab_registers.assign(labs, {});
+            // Plain counts first: sites of each kind.
+            int luts = 0;
+            int regs = 0;
+            for (const FITCC_REF_UNIT& unit : m_units)
+                for (int m = 0; m < unit.members(); ++m)
+                    if (unit.has_member(m))
+                        (unit.member_is_register(m) ? regs : luts) += 1;
+            if (luts > static_cast<int>(m_rules.m_elements.size()) || regs > static_cast<int>(m_rules.m_elements.size()))
+                return FITCC_REF_NO_LAYOUT;
+            m_choices.resize(m_units.size());
+            for (std::size_t u = 0; u < m_units.size(); ++u) {
+                const FITCC_REF_UNIT& unit = m_units[u];
+                if (rigid(unit)) {
+                    m_layouts.push_back(m_rules.rigid_layouts(unit));
+                    m_choices[u] = m_layouts.back().size();
+                } else {
+                    m_layouts.emplace_back();
+                    std::vector<int> holding;
+                    for (std::size_t l = 0; l < labs; ++l) {
+                        m_lab_flexible[l].push_back({static_cast<int>(u)});
+                        if (matches(static_cast<int>(l)))
+                            holding.push_back(static_cast<int>(l));
+                        m_lab_flexible[l].pop_back();
+                    }
+                    m_choices[u] = holding.size();
+                    m_holding.emplace(u, holding);
+                }
+                if (m_choices[u] == 0)
+                    return FITCC_REF_NO_LAYOUT;
+            }
+            m_order.resize(m_units.size());
+            for (std::size_t i = 0; i < m_order.size(); ++i)
+                m_order[i] = i;
+            std::stable_sort(m_order.begin(), m_order.end(), [&](std::size_t a, std::size_t b) {
+                return std::tie(m_choices[a], m_units[a].kind) < std::tie(m_choices[b], m_units[b].kind);
+            });
+            // Units that cannot be told apart next to each other (the first of a kind keeps its place).
+            std::vector<std::size_t> grouped;
+            std::vector<bool> taken(m_order.size(), false);
+            for (std::size_t i = 0; i < m_order.size(); ++i) {
+                if (taken[i])
+                    continue;
+                for (std::size_t j = i; j < m_order.size(); ++j)
+                    if (!taken[j] && (j == i || alike(m_units[m_order[i]], m_units[m_order[j]]))) {
+                        taken[j] = true;
+                        grouped.push_back(m_order[j]);
+                    }
+            }
+            m_order = grouped;
+            m_used.clear();
+            m_picked.assign(m_units.size(), -1);
+            const int found = place(0);
+            return found == 1 ? FITCC_REF_LAYOUT : found == 0 ? FITCC_REF_NO_LAYOUT : FITCC_REF_UNKNOWN;
+        }
+
+    private:
+        static bool rigid(const FITCC_REF_UNIT& unit) { return unit.kind == FITCC_REF_PAIR || unit.kind == FITCC_REF_CHAIN; }
+
+        static bool alike(const FITCC_REF_UNIT& a, const FITCC_REF_UNIT& b)
+        {
+            if (a.kind != b.kind || a.size != b.size || a.unregistered != b.unregistered || a.binding_locations() != b.binding_locations())
+                return false;
+            for (int m = 0; m < a.members(); ++m)
+                if (a.member_is_register(m) && !(a.signals_of(m) == b.signals_of(m)))
+                    return false;
+            return true;
+        }
+
+        int lab_of(int x, int y) const
+        {
+            const auto found = m_rules.m_lab_index.find({x, y});
+            return found == m_rules.m_lab_index.end() ? -1 : found->second;
+        }
+
+        // Whether the lone atoms and groups in LAB `l` can each take free sites of their own there.
+        bool matches(int l) const
+        {
+            const FITCC_REF_LAB& lab = m_rules.m_problem.labs[static_cast<std::size_t>(l)];
+            std::vector<FITCC_REF_SITE> free;
+            for (const int k : lab.elements)
+                for (const int half : {0, 1})
+                    if (m_used.count({lab.x, lab.y, 2 * k + half}) == 0)
+                        free.push_back({lab.x, lab.y, 2 * k + half});
+            std::vector<std::vector<int>> may;  // by member: the free sites it may take
+            for (const int u : m_lab_flexible[static_cast<std::size_t>(l)]) {
+                const FITCC_REF_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+                for (int m = 0; m < unit.members(); ++m) {
+                    may.emplace_back();
+                    for (std::size_t s = 0; s < free.size(); ++s)
+                        if (m_rules.member_may_take(unit, m, free[s]))
+                            may.back().push_back(static_cast<int>(s));
+                    if (may.back().empty())
+                        return false;
+                }
+            }
+            if (may.size() > free.size())
+                return false;
+            std::vector<int> owner(free.size(), -1);
+            std::vector<char> seen;
+            const std::function<bool(int)> augment = [&](int member) {
+                for (const int s : may[static_cast<std::size_t>(member)]) {
+                    if (seen[static_cast<std::size_t>(s)])
+                        continue;
+                    seen[static_cast<std::size_t>(s)] = 1;
+                    if (owner[static_cast<std::size_t>(s)] < 0 || augment(owner[static_cast<std::size_t>(s)])) {
+                        owner[static_cast<std::size_t>(s)] = member;
+                        return true;
+                    }
+                }
+                return false;
+            };
+            for (std::size_t member = 0; member < may.size(); ++member) {
+                seen.assign(free.size(), 0);
+                if (!augment(static_cast<int>(member)))
+                    return false;
+            }
+            return true;
+        }
+
+        bool within_limits(int l) const
+        {
+            FITCC_REF_LAB_TALLY tally;
+            for (const FITCC_REF_SIGNALS& signals : m_lab_registers[static_cast<std::size_t>(l)])
+                tally.add(signals);
+            return tally.excess().empty();
+        }
+
+        // 1: placed; 0: no layout; -1: the work ran out.
+        int place(std::size_t depth)
+        {
+            if (depth == m_order.size())
+                return 1;
+            const std::size_t u = m_order[depth];
+            const FITCC_REF_UNIT& unit = m_units[u];
+            // The first choice allowed: after the one of the unit before it that cannot be told apart.
+            int first = 0;
+            if (depth > 0 && alike(unit, m_units[m_order[depth - 1]]))
+                first = m_picked[m_order[depth - 1]] + (rigid(unit) ? 1 : 0);
+            const std::size_t count = m_choices[u];
+            for (std::size_t c = static_cast<std::size_t>(first); c < count; ++c) {
+                if (++m_work > FITCC_REF_WORK_BOUND)
+                    return -1;
+                m_picked[u] = static_cast<int>(c);
+                std::set<int> touched;
+                bool fits = true;
+                std::vector<std::pair<int, FITCC_REF_SIGNALS>> added;  // (LAB, signals)
+                std::vector<FITCC_REF_SITE> taken;
+                if (rigid(unit)) {
+                    const std::vector<FITCC_REF_SITE>& sites = m_layouts[u][c];
+                    for (int m = 0; m < unit.members() && fits; ++m) {
+                        if (!unit.has_member(m))
+                            continue;
+                        const FITCC_REF_SITE& site = sites[static_cast<std::size_t>(m)];
+                        fits = m_used.count(site) == 0;
+                        taken.push_back(site);
+                        const int l = lab_of(site.x, site.y);
+                        touched.insert(l);
+                        if (unit.member_is_register(m))
+                            added.emplace_back(l, unit.signals_of(m));
+                    }
+                } else {
+                    const int l = m_holding[u][c];
+                    touched.insert(l);
+                    for (int m = 0; m < unit.members(); ++m)
+                        if (unit.member_is_register(m))
+                            added.emplace_back(l, unit.signals_of(m));
+                }
+                if (fits) {
+                    for (const FITCC_REF_SITE& site : taken)
+                        m_used.insert(site);
+                    if (!rigid(unit))
+                        m_lab_flexible[static_cast<std::size_t>(*touched.begin())].push_back(static_cast<int>(u));
+                    for (const auto& [l, signals] : added)
+                        m_lab_registers[static_cast<std::size_t>(l)].push_back(signals);
+                    bool legal = true;
+                    for (const int l : touched)
+                        legal = legal && within_limits(l) && matches(l);
+                    const int below = legal ? place(depth + 1) : 0;
+                    for (const auto& [l, signals] : added)
+                        m_lab_registers[static_cast<std::size_t>(l)].pop_back();
+                    if (!rigid(unit))
+                        m_lab_flexible[static_cast<std::size_t>(*touched.begin())].pop_back();
+                    for (const FITCC_REF_SITE& site : taken)
+                        m_used.erase(site);
+                    if (below != 0)
+                        return below;
+                }
+            }
+            m_picked[u] = -1;
+            return 0;
+        }
+
+        const FITCC_REF_RULES& m_rules;
+        const std::vector<FITCC_REF_UNIT>& m_units;
+        std::vector<std::vector<std::vector<FITCC_REF_SITE>>> m_layouts;  // by unit (pairs and chains)
+        std::map<std::size_t, std::vector<int>> m_holding;                // by unit (lone atoms, groups): LABs
+        std::vector<std::size_t> m_choices;
+        std::vector<std::size_t> m_order;
+        std::vector<int> m_picked;
+        std::set<FITCC_REF_SITE> m_used;                        // sites of pairs and chains
+        std::vector<std::vector<int>> m_lab_flexible;           // by LAB: lone atoms and groups there
+        std::vector<std::vector<FITCC_REF_SIGNALS>> m_lab_registers;  // by LAB: its registers' signals
+        long m_work = 0;
+    };
+
     const FITCC_REF_PROBLEM& m_problem;
     std::set<std::tuple<int, int, int>> m_elements;
+    std::map<std::pair<int, int>, int> m_lab_index;
 };
 
 // The family's part of a reference fit: the DDIO register groups, given in its preparation.
@@ -320,9 +602,9 @@ private:
     std::vector<std::vector<int>> m_groups;
 };
 
-// The fit world of a problem: the netlist (units in order, then the clock pins), the device
-// grid, the builder's locations, installed, then the binding and preferred locations added
-// through the design.  `family` is the fit's family code.
+// The fit world of a problem: the netlist (units in order, then the clock pins and the control
+// pins), the device grid, the builder's locations, installed, then the binding and preferred
+// locations added through the design.  `family` is the fit's family code.
 struct FITCC_REF_WORLD
 {
     FITCC_REF_WORLD(const FITCC_REF_PROBLEM& problem, int family)
@@ -330,14 +612,18 @@ struct FITCC_REF_WORLD
     {
         const auto cast_in = [](int port) { return static_cast<DB_INPUT_PORT_TYPE>(port); };
         const auto cast_out = [](int port) { return static_cast<DB_OUTPUT_PORT_TYPE>(port); };
-        std::vector<std::vector<CDB_ATOM_NODE*>> registers;
+        std::vector<std::vector<std::pair<CDB_ATOM_NODE*, FITCC_REF_SIGNALS>>> registers;
         for (std::size_t u = 0; u < problem.units.size(); ++u) {
             const FITCC_REF_UNIT& unit = problem.units[u];
             const std::string base = "u" + std::to_string(u);
             std::vector<int> ids;
-            std::vector<CDB_ATOM_NODE*> regs;
-            CDB_ATOM_NODE* previous = nullptr;
+            registers.emplace_back();
+            CDB_ATOM_NODE* previous_cell = nullptr;
             for (int m = 0; m < unit.members(); ++m) {
+                if (!unit.has_member(m)) {
+                    ids.push_back(-1);
+                    continue;
+                }
                 const bool reg = unit.member_is_register(m);
                 const std::string name = unit.kind == FITCC_REF_CHAIN ? base + (reg ? "|q" : "|c") + std::to_string(m / 2)
                                          : unit.kind == FITCC_REF_GROUP ? base + "|g" + std::to_string(m)
@@ -345,46 +631,60 @@ struct FITCC_REF_WORLD
                 CDB_ATOM_NODE* atom = netlist.add_atom(reg ? CDB_ATOM_HULM_FF_ENUM : CDB_ATOM_HULM_LCELL_COMB_ENUM, name);
                 ids.push_back(atom->get_id());
                 if (reg) {
-                    regs.push_back(atom);
-                    if (previous != nullptr && (unit.kind == FITCC_REF_PAIR || unit.kind == FITCC_REF_CHAIN))
-                        CDB_ATOM_NETLIST_BUILDER::connect(previous, cast_out(9), atom, cast_in(20));
+                    registers.back().emplace_back(atom, unit.signals_of(m));
+                    if (previous_cell != nullptr && (unit.kind == FITCC_REF_PAIR || unit.kind == FITCC_REF_CHAIN))
+                        CDB_ATOM_NETLIST_BUILDER::connect(previous_cell, cast_out(9), atom, cast_in(20));
                 } else {
-                    if (previous != nullptr && unit.kind == FITCC_REF_CHAIN)
-                        CDB_ATOM_NETLIST_BUILDER::connect(netlist.get_netlist()->get_atom_node(ids[ids.size() - 3]), cast_out(0),
-                                                          atom, cast_in(2));
-                    previous = atom;
+                    if (previous_cell != nullptr && unit.kind == FITCC_REF_CHAIN)
+                        CDB_ATOM_NETLIST_BUILDER::connect(previous_cell, cast_out(0), atom, cast_in(2));
+                    previous_cell = atom;
                 }
             }
             atoms.push_back(ids);
-            registers.push_back(regs);
             if (unit.kind == FITCC_REF_GROUP)
                 groups.push_back(ids);
         }
+        std::vector<CDB_ATOM_NODE*> clocks;
+        std::vector<CDB_ATOM_NODE*> controls;
         for (int c = 0; c < problem.clocks; ++c) {
-            CDB_ATOM_NODE* pin = netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "clk" + std::to_string(c));
-            clock_pins.push_back(pin->get_id());
-            for (std::size_t u = 0; u < problem.units.size(); ++u)
-                if (problem.units[u].clock == c)
-                    for (CDB_ATOM_NODE* reg : registers[u])
-                        CDB_ATOM_NETLIST_BUILDER::connect(pin, cast_out(0), reg, cast_in(7));
+            clocks.push_back(netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "clk" + std::to_string(c)));
+            pins.push_back(clocks.back()->get_id());
         }
+        for (int s = 0; s < problem.controls; ++s) {
+            controls.push_back(netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "ctl" + std::to_string(s)));
+            pins.push_back(controls.back()->get_id());
+        }
+        const auto feed = [&](const std::vector<CDB_ATOM_NODE*>& from, int pin, CDB_ATOM_NODE* reg, int port) {
+            if (pin >= 0 && pin < static_cast<int>(from.size()))
+                CDB_ATOM_NETLIST_BUILDER::connect(from[static_cast<std::size_t>(pin)], cast_out(0), reg, cast_in(port));
+        };
+        for (const auto& unit_registers : registers)
+            for (const auto& [reg, signals] : unit_registers) {
+                feed(clocks, signals.clock, reg, 7);
+                feed(controls, signals.enable, reg, 8);
+                feed(controls, signals.aclr, reg, 6);
+                feed(controls, signals.sclr, reg, 30);
+                feed(controls, signals.sload, reg, 33);
+            }
         FITCC_DEVICE& device = env.device();
-        for (int c = 0; c < problem.clocks; ++c) {
-            device.add_location(0, c, 0, static_cast<DEV_ELEMENT_ENUM>(610));
-            device.allow(CDB_ATOM_HULM_IO_PAD_ENUM, -1, 0, c, 0);
+        for (int p = 0; p < problem.clocks + problem.controls; ++p) {
+            device.add_location(0, p, 0, static_cast<DEV_ELEMENT_ENUM>(610));
+            device.allow(CDB_ATOM_HULM_IO_PAD_ENUM, -1, 0, p, 0);
         }
         for (const FITCC_REF_LAB& lab : problem.labs)
             for (const int k : lab.elements)
                 for (const int half : {0, 1}) {
-                    device.add_location(lab.x, lab.y, 2 * k + half, static_cast<DEV_ELEMENT_ENUM>(half == 0 ? 516 : 517));
+                    device.add_location(lab.x, lab.y, 2 * k + half,
+                                        static_cast<DEV_ELEMENT_ENUM>(half == 0 ? 516 : lab.register_element));
                     device.allow(half == 0 ? CDB_ATOM_HULM_LCELL_COMB_ENUM : CDB_ATOM_HULM_FF_ENUM, -1, lab.x, lab.y, 2 * k + half);
                 }
         device.set_element_of_type(CDB_ATOM_HULM_IO_PAD_ENUM, static_cast<DEV_ELEMENT_ENUM>(610));
         device.set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, static_cast<DEV_ELEMENT_ENUM>(516));
-        device.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(517));
+        device.set_element_of_type(CDB_ATOM_HULM_FF_ENUM, static_cast<DEV_ELEMENT_ENUM>(FITCC_REF_REGISTER_ELEMENT));
         for (std::size_t u = 0; u < problem.units.size(); ++u)
             for (const auto& [member, locked] : problem.units[u].builder)
-                env.assign_location(atoms[u][static_cast<std::size_t>(member)], locked);
+                if (member >= 0 && member < problem.units[u].members() && problem.units[u].has_member(member))
+                    env.assign_location(atoms[u][static_cast<std::size_t>(member)], locked);
         env.set_netlist(netlist.get_netlist()).set_family(static_cast<DEV_FAMILY_ENUM>(family));
         installed = env.install(&error) != nullptr;
         if (!installed)
@@ -393,18 +693,24 @@ struct FITCC_REF_WORLD
         const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
         const FMAIN_CONSTRAINT_SOURCE other(0x40);
         for (std::size_t u = 0; u < problem.units.size(); ++u) {
-            for (const auto& [member, locked] : problem.units[u].preferred) {
+            const FITCC_REF_UNIT& unit = problem.units[u];
+            const auto atom_of = [&](int member) {
+                return member >= 0 && member < unit.members() ? atoms[u][static_cast<std::size_t>(member)] : -1;
+            };
+            for (const auto& [member, locked] : unit.preferred) {
                 const FMAIN_LOCATION_CONSTRAINT constraint(locked, other);
-                design->add_atom_location_constraint(atoms[u][static_cast<std::size_t>(member)], &constraint, &other);
+                if (atom_of(member) >= 0)
+                    design->add_atom_location_constraint(atom_of(member), &constraint, &other);
             }
-            for (const auto& [member, locked] : problem.units[u].binding) {
+            for (const auto& [member, locked] : unit.binding) {
                 const FMAIN_LOCATION_CONSTRAINT constraint(locked, user);
-                design->add_atom_location_constraint(atoms[u][static_cast<std::size_t>(member)], &constraint, &user);
+                if (atom_of(member) >= 0)
+                    design->add_atom_location_constraint(atom_of(member), &constraint, &user);
             }
         }
     }
 
-    // Where the fit put each unit's members.
+    // Where the fit put each unit's members (nothing for an absent member).
     std::vector<std::vector<std::optional<FITCC_REF_SITE>>> placement() const
     {
         std::vector<std::vector<std::optional<FITCC_REF_SITE>>> placed;
@@ -415,7 +721,7 @@ struct FITCC_REF_WORLD
                 int x = 0;
                 int y = 0;
                 int z = 0;
-                const int index = netlist.get_netlist()->get_atom_node(id)->get_location_index();
+                const int index = id < 0 ? -1 : netlist.get_netlist()->get_atom_node(id)->get_location_index();
                 if (index >= 0 && device->get_location(index, x, y, z))
                     placed.back().push_back(FITCC_REF_SITE{x, y, z});
                 else
@@ -424,10 +730,10 @@ struct FITCC_REF_WORLD
         }
         return placed;
     }
-    // Whether every clock pin is placed on a pad.
+    // Whether every clock and control pin is placed on a pad.
     bool clock_pins_placed() const
     {
-        for (const int id : clock_pins)
+        for (const int id : pins)
             if (netlist.get_netlist()->get_atom_node(id)->get_location_index() < 0)
                 return false;
         return true;
@@ -435,12 +741,109 @@ struct FITCC_REF_WORLD
 
     CDB_TEST_NETLIST_BUILDER netlist;
     FITCC_TEST_ENV_BUILDER env;
-    std::vector<std::vector<int>> atoms;  // by unit, by member
+    std::vector<std::vector<int>> atoms;  // by unit, by member (-1: absent)
     std::vector<std::vector<int>> groups;
-    std::vector<int> clock_pins;
+    std::vector<int> pins;  // clock pins, then control pins
     bool installed = false;
     std::string error;
 };
+// A column of LABs (x, from `top` down to `bottom`) of `elements` logic elements each.
+inline std::vector<FITCC_REF_LAB> fitcc_ref_column(int x, int top, int bottom, int elements)
+{
+    std::vector<FITCC_REF_LAB> labs;
+    for (int y = top; y >= bottom; --y) {
+        labs.push_back({x, y, {}});
+        for (int k = 0; k < elements; ++k)
+            labs.back().elements.push_back(k);
+    }
+    return labs;
+}
+
+// A unit of that kind and size whose registers take the clock (-1: none) and no other signal.
+inline FITCC_REF_UNIT fitcc_ref_unit(FITCC_REF_KIND kind, int size = 1, int clock = -1)
+{
+    FITCC_REF_UNIT unit;
+    unit.kind = kind;
+    unit.size = size;
+    unit.clock = clock;
+    return unit;
+}
+
+// A binding location drawn from `next` on a grid of `columns` by `rows` LABs whose sub-locations
+// go up to `top_z`: an exact location, a LAB, a region of a LAB or two one above the other, or a
+// row of LABs.
+inline FMAIN_LOCKED_CONSTRAINT fitcc_ref_draw_location(const std::function<int(int)>& next, int columns, int rows, int top_z)
+{
+    const int x = 1 + next(columns);
+    const int y = 1 + next(rows);
+    switch (next(4)) {
+    case 0: return FMAIN_LOCKED_CONSTRAINT(x, y, next(top_z));
+    case 1: return FMAIN_LOCKED_CONSTRAINT(x, y);
+    case 2: return FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, std::min(rows, y + next(2)));
+    default: return FMAIN_LOCKED_CONSTRAINT::make_region(1, y, columns, y);
+    }
+}
+
+// The builder's location of a member: a site of its kind, or its LAB (a user location that names
+// no site of the member's kind refuses the fit before the placement, also where it only ranks a
+// unit's places).
+inline FMAIN_LOCKED_CONSTRAINT fitcc_ref_draw_builder_location(const std::function<int(int)>& next, const FITCC_REF_PROBLEM& problem,
+                                                               bool reg)
+{
+    const FITCC_REF_LAB& lab = problem.labs[static_cast<std::size_t>(next(static_cast<int>(problem.labs.size())))];
+    const int k = lab.elements[static_cast<std::size_t>(next(static_cast<int>(lab.elements.size())))];
+    return next(2) == 0 ? FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y, 2 * k + (reg ? 1 : 0)) : FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y);
+}
+
+// Up to two locations of the unit's members: another source's, the builder's or a binding one.
+inline void fitcc_ref_draw_unit_locations(const std::function<int(int)>& next, const FITCC_REF_PROBLEM& problem, FITCC_REF_UNIT& unit,
+                                          int columns, int rows, int top_z)
+{
+    for (int tries = next(3); tries > 0; --tries) {
+        const int member = next(unit.members());
+        if (!unit.has_member(member))
+            continue;
+        switch (next(3)) {
+        case 0: unit.preferred.insert_or_assign(member, fitcc_ref_draw_location(next, columns, rows, top_z)); break;
+        case 1: unit.builder.insert_or_assign(member, fitcc_ref_draw_builder_location(next, problem, unit.member_is_register(member))); break;
+        default: unit.binding.insert_or_assign(member, fitcc_ref_draw_location(next, columns, rows, top_z)); break;
+        }
+    }
+}
+
+// The problem as a text: the LABs, then one line a unit (kind, size, signals, locations).
+inline std::string fitcc_ref_describe(const FITCC_REF_PROBLEM& problem)
+{
+    std::string text = std::to_string(problem.clocks) + " clocks, " + std::to_string(problem.controls) + " control pins; LABs";
+    for (const FITCC_REF_LAB& lab : problem.labs) {
+        text += " X" + std::to_string(lab.x) + "_Y" + std::to_string(lab.y) + " {";
+        for (std::size_t i = 0; i < lab.elements.size(); ++i)
+            text += (i == 0 ? "" : ",") + std::to_string(lab.elements[i]);
+        text += "}" + (lab.register_element == FITCC_REF_REGISTER_ELEMENT ? std::string() : " registers on " + std::to_string(lab.register_element));
+    }
+    static const char* const kinds[] = {"pair", "chain", "lut", "reg", "group"};
+    const auto signals = [](const FITCC_REF_SIGNALS& s) {
+        return " clk " + std::to_string(s.clock) + " ena " + std::to_string(s.enable) + " aclr " + std::to_string(s.aclr) + " sclr " +
+               std::to_string(s.sclr) + " sload " + std::to_string(s.sload);
+    };
+    for (std::size_t u = 0; u < problem.units.size(); ++u) {
+        const FITCC_REF_UNIT& unit = problem.units[u];
+        text += "\nu" + std::to_string(u) + " " + kinds[unit.kind] + " " + std::to_string(unit.size);
+        if (unit.kind == FITCC_REF_CHAIN && unit.unregistered != 0)
+            text += " unregistered " + std::to_string(unit.unregistered);
+        text += signals(unit.signals_of(-1));
+        for (const auto& [member, own] : unit.member_signals)
+            text += "; member " + std::to_string(member) + signals(own);
+        const auto locations = [&](const char* what, const std::map<int, FMAIN_LOCKED_CONSTRAINT>& all) {
+            for (const auto& [member, locked] : all)
+                text += std::string("; ") + what + " " + std::to_string(member) + " " + locked.get_descriptive_string();
+        };
+        locations("binding", unit.binding);
+        locations("builder", unit.builder);
+        locations("preferred", unit.preferred);
+    }
+    return text;
+}
 
 // A problem drawn from `next(n)` (a number 0 .. n - 1): one or two columns of one to three LABs,
 // whole or with gaps, of up to four logic elements and up to six units of every kind; or, `full`,
@@ -466,24 +869,6 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_problem(const std::function<int(int)>& n
     problem.clocks = next(4);
     const int units = 1 + next(max_units);
     const int top_z = 2 * (gapped ? std::min(FITCC_REF_LE_MAX, elements + 2) : elements);
-    const auto location = [&]() {
-        const int x = 1 + next(columns);
-        const int y = 1 + next(rows);
-        switch (next(4)) {
-        case 0: return FMAIN_LOCKED_CONSTRAINT(x, y, next(top_z));
-        case 1: return FMAIN_LOCKED_CONSTRAINT(x, y);
-        case 2: return FMAIN_LOCKED_CONSTRAINT::make_region(x, y, x, std::min(rows, y + next(2)));
-        default: return FMAIN_LOCKED_CONSTRAINT::make_region(1, y, columns, y);
-        }
-    };
-    // The builder's location of a member: a site of its kind, or its LAB (a user location that
-    // names no site of the member's kind refuses the fit before the placement, also where it
-    // only ranks a unit's places).
-    const auto builder_location = [&](bool reg) {
-        const FITCC_REF_LAB& lab = problem.labs[static_cast<std::size_t>(next(static_cast<int>(problem.labs.size())))];
-        const int k = lab.elements[static_cast<std::size_t>(next(static_cast<int>(lab.elements.size())))];
-        return next(2) == 0 ? FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y, 2 * k + (reg ? 1 : 0)) : FMAIN_LOCKED_CONSTRAINT(lab.x, lab.y);
-    };
     for (int u = 0; u < units; ++u) {
         FITCC_REF_UNIT unit;
         const int kind = next(8);
@@ -491,14 +876,78 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_problem(const std::function<int(int)>& n
         unit.size = unit.kind == FITCC_REF_CHAIN ? 2 + next(elements + 1) : unit.kind == FITCC_REF_GROUP ? 2 : 1;
         if (problem.clocks > 0 && unit.kind != FITCC_REF_LUT && next(2) == 0)
             unit.clock = next(problem.clocks);
-        for (int tries = next(3); tries > 0; --tries) {
-            const int member = next(unit.members());
-            switch (next(3)) {
-            case 0: unit.preferred.insert_or_assign(member, location()); break;
-            case 1: unit.builder.insert_or_assign(member, builder_location(unit.member_is_register(member))); break;
-            default: unit.binding.insert_or_assign(member, location()); break;
+        fitcc_ref_draw_unit_locations(next, problem, unit, columns, rows, top_z);
+        problem.units.push_back(unit);
+    }
+    return problem;
+}
+
+// A problem for the family's LAB rule drawn from `next(n)` (a number 0 .. n - 1; 0 for every
+// choice once the source is used up, which keeps a problem small): one LAB of sixteen logic
+// elements, one column of two, or one or two columns of up to three small LABs (whole or with
+// gaps), some of whose register sites are of their own element (unless `other_register_sites`
+// is false); up to ten units of every kind
+// (groups of one to four registers, chains with registers on some cells or none), on up to three
+// clocks and three control pins that feed enables, clears and loads, a register of a chain or
+// group now and then on signals of its own; binding locations (exact, partial, regions),
+// preferences and the builder's locations.
+inline FITCC_REF_PROBLEM fitcc_ref_draw_family_problem(const std::function<int(int)>& next, bool other_register_sites = true)
+{
+    FITCC_REF_PROBLEM problem;
+    const int shape = next(3);
+    const bool full = shape != 2;
+    const int columns = full ? 1 : 1 + next(2);
+    const int rows = shape == 0 ? 1 : shape == 1 ? 2 : 1 + next(3);
+    const bool gapped = !full && next(3) == 0;
+    const int elements = full ? FITCC_REF_LE_MAX : 1 + next(4);
+    const int span = gapped ? std::min(FITCC_REF_LE_MAX, elements + 2) : elements;
+    for (int x = 1; x <= columns; ++x)
+        for (int y = 1; y <= rows; ++y) {
+            FITCC_REF_LAB lab{x, y, {}};
+            for (int k = 0; k < span; ++k)
+                if (!gapped || k == 0 || next(3) != 0)  // a LAB starts with its first element
+                    lab.elements.push_back(k);
+            if (next(4) == 0 && other_register_sites)
+                lab.register_element = FITCC_REF_OTHER_REGISTER_ELEMENT;
+            problem.labs.push_back(lab);
+        }
+    problem.clocks = next(4);
+    problem.controls = next(4);
+    const int units = 1 + next(10);
+    const int top_z = 2 * span;
+    const auto control = [&]() { return problem.controls > 0 && next(3) == 0 ? next(problem.controls) : -1; };
+    const auto signals = [&](FITCC_REF_SIGNALS& s) {
+        s.enable = control();
+        s.aclr = control();
+        s.sclr = control();
+        s.sload = control();
+    };
+    for (int u = 0; u < units; ++u) {
+        FITCC_REF_UNIT unit;
+        const int kind = next(8);
+        unit.kind = kind < 2 ? FITCC_REF_PAIR : kind < 4 ? FITCC_REF_CHAIN : kind == 4 ? FITCC_REF_LUT : kind == 5 ? FITCC_REF_REG : FITCC_REF_GROUP;
+        unit.size = unit.kind == FITCC_REF_CHAIN ? 2 + next(full ? 18 : elements + 1) : unit.kind == FITCC_REF_GROUP ? 1 + next(4) : 1;
+        if (unit.kind == FITCC_REF_CHAIN)
+            switch (next(4)) {
+            case 0: unit.unregistered = ~std::uint64_t{0}; break;
+            case 1: unit.unregistered = static_cast<std::uint64_t>(next(256)) << next(8); break;
+            default: break;
+            }
+        if (unit.kind != FITCC_REF_LUT) {
+            if (problem.clocks > 0 && next(2) == 0)
+                unit.clock = next(problem.clocks);
+            signals(unit.control);
+            if ((unit.kind == FITCC_REF_GROUP || unit.kind == FITCC_REF_CHAIN) && next(4) == 0) {
+                const int member = next(unit.members());
+                if (unit.member_is_register(member) && unit.has_member(member)) {
+                    FITCC_REF_SIGNALS own;
+                    own.clock = problem.clocks > 0 ? next(problem.clocks + 1) - 1 : -1;
+                    signals(own);
+                    unit.member_signals[member] = own;
+                }
             }
         }
+        fitcc_ref_draw_unit_locations(next, problem, unit, columns, rows, top_z);
         problem.units.push_back(unit);
     }
     return problem;

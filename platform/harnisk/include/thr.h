@@ -70,16 +70,22 @@ struct THR_RUN_OUTPUT
     std::string out;         // what the child wrote to its standard output
     std::string err;         // what the child wrote to its standard error
     bool truncated = false;  // more than THR_RUN_MAX_OUTPUT bytes came on a stream; the rest was dropped
+    std::string refused;     // why the program was not started ("" when it ran): the cause, or the refusal naming the place
 };
 
 // Bytes kept of each captured stream.
 constexpr std::size_t THR_RUN_MAX_OUTPUT = 16u * 1024u * 1024u;
 
 // Runs `program` (an absolute path) with `args` as argv[1..] (argv[0] is the
-// program path) and waits for it to end. With `output`, its standard output
+// program path) and waits for it to end.  The program is opened once through
+// the walk (suite_code_open.h: a run as the superuser runs only a program
+// that lies where no other user controls, and that no other user may change)
+// and the child runs what was opened (execveat of the descriptor), whatever
+// its name holds by then. With `output`, its standard output
 // and standard error are captured there; without, they go to the caller's.
 // Returns the child's exit status (0 to 255), 128 plus the signal number
 // when a signal ended it, or -1 when it could not be started (path not
-// absolute, not executable, no resources).
+// absolute, refused, not executable, no resources; with `output`, its
+// `refused` tells why).
 HARNISK_EXPORT int thr_run(const std::string& program, const std::vector<std::string>& args,
                            THR_RUN_OUTPUT* output = nullptr);

@@ -1,12 +1,14 @@
 #include "thr.h"
 
+#include "suite_code_open.h"
+
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 extern char** environ;
 
@@ -111,34 +113,99 @@ int thr_run(const std::string& program, const std::vector<std::string>& args, TH
         }
     }
 
+    // The program is opened once through the walk (a run as the superuser only from places no
+    // other user controls) and the child runs what was opened, not what its name holds later.
+    std::string refused;
+    int program_fd = suite_open_code(program, &refused);
+    if (program_fd < 0)
+    {
+        const int error = errno;
+        for (int* fd : {&out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]})
+            close_fd(*fd);
+        if (output != nullptr)
+            output->refused = refused.empty() ? std::string(std::strerror(error)) : refused;
+        return -1;
+    }
+
     // The child's input is a pipe whose writing end is closed once it runs: it reads an end of
     // file at once, and nothing is opened by name for it.
     int in_pipe[2] = {-1, -1};
-    posix_spawn_file_actions_t actions;
-    if (pipe2(in_pipe, O_CLOEXEC) != 0 || posix_spawn_file_actions_init(&actions) != 0)
+    if (pipe2(in_pipe, O_CLOEXEC) != 0)
     {
-        for (int* fd : {&in_pipe[0], &in_pipe[1], &out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]})
+        for (int* fd : {&program_fd, &out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]})
             close_fd(*fd);
         return -1;
     }
-    bool ok = posix_spawn_file_actions_adddup2(&actions, in_pipe[0], STDIN_FILENO) == 0;
-    if (output != nullptr)
+    // What fails in the child before the program runs comes back on this pipe (its errno); the
+    // exec closes it, so an end of file with nothing read says the program runs.
+    int report_pipe[2] = {-1, -1};
+    if (pipe2(report_pipe, O_CLOEXEC) != 0)
     {
-        ok = ok && posix_spawn_file_actions_adddup2(&actions, out_pipe[1], STDOUT_FILENO) == 0;
-        ok = ok && posix_spawn_file_actions_adddup2(&actions, err_pipe[1], STDERR_FILENO) == 0;
+        for (int* fd : {&program_fd, &in_pipe[0], &in_pipe[1], &out_pipe[0], &out_pipe[1], &err_pipe[0], &err_pipe[1]})
+            close_fd(*fd);
+        return -1;
     }
-    ok = ok && posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
 
-    pid_t pid = -1;
-    if (ok && posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-        pid = -1;
-    posix_spawn_file_actions_destroy(&actions);
+    char* const* const child_argv = argv.data();
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        // Only calls safe after a fork in a process with threads: fcntl, dup2, close_range, exec.
+        // Each descriptor kept is first moved above the standard ones, so that none is overwritten
+        // before it is used and each standard one is a fresh copy (without close-on-exec).
+        const auto above = [](int fd) { return fd > STDERR_FILENO ? fd : fcntl(fd, F_DUPFD_CLOEXEC, 3); };
+        const int program_in = above(program_fd);
+        const int report = above(report_pipe[1]);
+        const int in = above(in_pipe[0]);
+        const int out = output != nullptr ? above(out_pipe[1]) : 3;
+        const int err = output != nullptr ? above(err_pipe[1]) : 3;
+        bool ready = program_in >= 0 && report >= 0 && in >= 0 && out >= 0 && err >= 0 &&
+                     dup2(in, STDIN_FILENO) == STDIN_FILENO;
+        if (ready && output != nullptr)
+            ready = dup2(out, STDOUT_FILENO) == STDOUT_FILENO && dup2(err, STDERR_FILENO) == STDERR_FILENO;
+        // Nothing else of the caller's reaches the program.
+        ready = ready && close_range(3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0;
+        if (ready)
+        {
+            execveat(program_in, "", child_argv, environ, AT_EMPTY_PATH);
+            // A script's interpreter reads it by its descriptor's name, which a close on exec
+            // takes away: for a script (and only then) the descriptor stays open for it.
+            if (errno == ENOENT && fcntl(program_in, F_SETFD, 0) == 0)
+                execveat(program_in, "", child_argv, environ, AT_EMPTY_PATH);
+        }
+        const int error = errno;
+        [[maybe_unused]] const ssize_t sent = write(report, &error, sizeof error);
+        _exit(127);
+    }
+    close_fd(program_fd);
+    close_fd(report_pipe[1]);
+    bool started = pid > 0;
+    if (started)
+    {
+        int error = 0;
+        ssize_t got = -1;
+        do
+            got = read(report_pipe[0], &error, sizeof error);
+        while (got < 0 && errno == EINTR);
+        if (got != 0)
+        {
+            // The program could not be run: the child ends without having run anything.
+            started = false;
+            int status = 0;
+            while (waitpid(pid, &status, 0) < 0 && errno == EINTR)
+            {
+            }
+            if (output != nullptr && got == static_cast<ssize_t>(sizeof error))
+                output->refused = std::strerror(error);
+        }
+    }
+    close_fd(report_pipe[0]);
 
     close_fd(in_pipe[0]);
     close_fd(in_pipe[1]);
     close_fd(out_pipe[1]);
     close_fd(err_pipe[1]);
-    if (pid < 0)
+    if (!started)
     {
         close_fd(out_pipe[0]);
         close_fd(err_pipe[0]);

@@ -1,12 +1,15 @@
 #include "thr.h"
 #include "thr_test.h"
+#include "test_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -238,6 +241,59 @@ TEST(ThrRun, RefusesWhatCannotBeStarted)
     output.out = "stale";
     EXPECT_EQ(thr_run("/nonexistent/program", {}, &output), -1);
     EXPECT_EQ(output.out, "");
+}
+
+// The program runs from what was opened: a script (read by its interpreter through the
+// descriptor) as well as a binary.  A run as the superuser runs nothing another user controls:
+// a program in another user's folder, or one another user owns or may write, is refused with
+// why, and nothing runs.
+TEST(ThrRun, RunsWhatWasOpenedAndTheSuperuserOnlyWhatNoOtherUserControls)
+{
+    TEST_FOLDER folder("thr_run_");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const std::string script = folder.file("script");
+    ASSERT_TRUE(test_write_file(script, std::string("#!/bin/sh\necho \"$1\"\nexit 7\n")));
+    ASSERT_EQ(::chmod(script.c_str(), 0755), 0);
+    THR_RUN_OUTPUT output;
+    EXPECT_EQ(thr_run(script, {"from a script"}, &output), 7) << output.refused;
+    EXPECT_EQ(output.out, "from a script\n");
+    EXPECT_EQ(output.refused, "");
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's program to be refused";
+    const std::string users = folder.file("users");
+    ASSERT_EQ(::mkdir(users.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(users.c_str(), 4242, 4242), 0);
+    std::filesystem::copy_file(k_child, users + "/child");
+    std::filesystem::copy_file(k_child, folder.file("owned"));
+    ASSERT_EQ(::chown(folder.file("owned").c_str(), 4242, 4242), 0);
+    std::filesystem::copy_file(k_child, folder.file("writable"));
+    ASSERT_EQ(::chmod(folder.file("writable").c_str(), 0777), 0);
+    std::filesystem::copy_file(k_child, folder.file("own"));
+    struct ROW
+    {
+        std::string program;
+        int status;
+        std::string refused;  // held by the refusal, "" for a run
+    };
+    const ROW rows[] = {
+        {users + "/child", -1, "the folder " + users + " belongs to user 4242"},
+        {folder.file("owned"), -1, "the file " + folder.file("owned") + " belongs to user 4242"},
+        {folder.file("writable"), -1, "may be written by other users than the superuser (mode 0777)"},
+        {folder.file("own"), 3, ""},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.program);
+        THR_RUN_OUTPUT captured;
+        EXPECT_EQ(thr_run(row.program, {"3"}, &captured), row.status);
+        if (row.refused.empty()) {
+            EXPECT_EQ(captured.refused, "");
+        } else {
+            EXPECT_NE(captured.refused.find(row.refused), std::string::npos) << captured.refused;
+            EXPECT_NE(captured.refused.find("run as"), std::string::npos) << captured.refused;
+            EXPECT_EQ(captured.out, "");
+        }
+    }
 }
 
 TEST(ThrRun, SignalAndStandardInput)

@@ -281,7 +281,8 @@ TEST(DmgrUtility, DefaultTimingDataIsBoundedByWhatATreeCanBe)
     const std::string file =
         dmgr_timing_data_path(folder, DEV_FAMILY_HULM, FAST) + PDB_DDB_SEG_BASE::extension();
     ASSERT_FALSE(file.empty());
-    ASSERT_TRUE(dmgr_write_timing_data(folder, DEV_FAMILY_HULM, FAST, DTM_TEST_TREE_BUILDER(2).take()));
+    const std::unique_ptr<DTM_NODE> root(DTM_TEST_TREE_BUILDER(2).take());  // the writer only reads it
+    ASSERT_TRUE(dmgr_write_timing_data(folder, DEV_FAMILY_HULM, FAST, root.get()));
     const std::vector<unsigned char> zeros(std::size_t(12) << 20, 0);  // some 12 KB compressed
     struct CASE
     {

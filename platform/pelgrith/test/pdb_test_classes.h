@@ -407,6 +407,7 @@ public:
     int* m_counts = nullptr;                   // owned, m_n_counts elements
     TEST_POINT* m_corners = nullptr;           // owned, 4 elements
     TEST_ROOT* m_self = nullptr;               // not owned
+    std::vector<TEST_SHAPE*> m_adopted;        // owned: shapes of a read that the list does not hold
 
     static constexpr unsigned CORNERS = 4;
 
@@ -415,6 +416,7 @@ public:
     {
         // Delete each shape once, whatever the archive made of the list.
         std::set<TEST_SHAPE*> shapes(m_shapes.begin(), m_shapes.end());
+        shapes.insert(m_adopted.begin(), m_adopted.end());
         for (TEST_SHAPE* s : shapes)
             delete s;
         delete m_numbers;
@@ -432,6 +434,30 @@ public:
         m_numbers = nullptr;
         m_bits = nullptr;
         m_self = nullptr;
+        m_adopted.clear();
+    }
+    // The root's pointers are plain ones, so every object a read made is offered here (see
+    // Ownership in pdb.h): what the root's members free is its own already; a shape that
+    // only the map or another shape's link reaches (a damaged archive's) is taken and freed
+    // with the root; anything else refuses the archive.
+    bool pdb_adopt(void* object, const PDB_THUNK_INFO* record) noexcept
+    {
+        if (object == m_numbers || object == m_counts || object == m_corners)
+            return true;
+        if (record == nullptr || record->get_root() == nullptr || !record->get_root()->same_class(&TEST_SHAPE::s_thunk))
+            return false;
+        TEST_SHAPE* shape = static_cast<TEST_SHAPE*>(object);
+        if (std::find(m_shapes.begin(), m_shapes.end(), shape) != m_shapes.end())
+            return true;
+        try
+        {
+            m_adopted.push_back(shape);
+        }
+        catch (...)
+        {
+            return false;
+        }
+        return true;
     }
 
     void operator<<(TEST_SEG& seg)

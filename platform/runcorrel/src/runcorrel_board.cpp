@@ -11,6 +11,7 @@
 #include "suite_file_replace.h"
 #include "suite_file_replace_calls.h"
 #include "suite_file_read.h"
+#include "suite_home_folder.h"
 #include "suite_path_walk.h"
 #include "tarrocky_test.h"
 
@@ -597,10 +598,12 @@ int state_folder(std::string& folder, std::string& why)
         folder = named;
     } else if (const char* xdg = std::getenv("XDG_STATE_HOME"); absolute(xdg)) {
         folder = std::string(xdg) + "/torvane/boards";
-    } else if (const char* home = std::getenv("HOME"); absolute(home)) {
-        folder = std::string(home) + "/.local/state/torvane/boards";
+    } else if (bool relative = false; !(folder = suite_home_folder(relative)).empty() && !relative) {
+        // The home as the registry finds it: HOME, else the password database's.
+        folder += "/.local/state/torvane/boards";
     } else {
-        why = "no folder for board state (set TORVANE_BOARD_STATE)";
+        why = relative ? "no folder for board state: HOME is not an absolute path (set TORVANE_BOARD_STATE)"
+                       : "no folder for board state: no home folder (set TORVANE_BOARD_STATE)";
         return -1;
     }
     if (folder.size() > MAX_CABLE_NAME) {

@@ -263,6 +263,56 @@ TEST_F(RuncorrelBoard, AStateFolderClimbingOutOfAMissingFolderIsRefused)
     EXPECT_FALSE(std::filesystem::exists(folder.file("new")));
 }
 
+// A board named alone keeps its state under the home the registry uses: HOME, else the password
+// database's home of the user (a run with HOME unset); a relative HOME names none.  The user run
+// here (nobody) has a home that does not exist and cannot be made, so the folder named shows
+// which home was taken, and nothing is made.
+TEST_F(RuncorrelBoard, AStateFolderUnderTheHomeTheRegistryTakes)
+{
+    const struct passwd* nobody = ::getpwuid(65534);
+    if (::geteuid() != 0 || nobody == nullptr || nobody->pw_dir == nullptr || nobody->pw_dir[0] != '/' ||
+        std::filesystem::exists(nobody->pw_dir))
+        GTEST_SKIP() << "needs the superuser and a user 65534 whose home does not exist";
+    const std::string database = folder.file("devices");
+    std::filesystem::create_directories(database + "/boards");
+    ASSERT_TRUE(test_write_file(database + "/boards/x8.board", X8_BOARD));
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    ASSERT_EQ(::setenv("TORVANE_DEVICE_DB", database.c_str(), 1), 0);
+    ::unsetenv("TORVANE_BOARD_STATE");
+    ::unsetenv("XDG_STATE_HOME");
+    const char* home = std::getenv("HOME");
+    const std::string saved_home = home != nullptr ? home : "";
+    struct ROW
+    {
+        const char* what;
+        const char* home;  // HOME, or unset
+        std::string error;
+    };
+    const ROW rows[] = {
+        {"HOME unset", nullptr, std::string(nobody->pw_dir) + "/.local/state/torvane/boards"},
+        {"HOME empty", "", std::string(nobody->pw_dir) + "/.local/state/torvane/boards"},
+        {"HOME relative", "here", "HOME is not an absolute path"},
+    };
+    for (const ROW& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.home != nullptr)
+            ::setenv("HOME", row.home, 1);
+        else
+            ::unsetenv("HOME");
+        ASSERT_TRUE(as_another_user([&] {
+            msg_test_clear_messages();
+            KIVO2DEBUG session("x8", -1, -1);
+            EXPECT_EQ(open(session), std::make_pair(-1, KIVO2DEBUG_DETAIL_BOARD_REFUSED));
+            const std::vector<std::string> lines = errors();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find(row.error), std::string::npos) << lines[0];
+        }));
+        EXPECT_FALSE(std::filesystem::exists(nobody->pw_dir));
+    }
+    ::setenv("HOME", saved_home.c_str(), 1);
+    ::unsetenv("TORVANE_DEVICE_DB");
+}
+
 // A byte programmed through the link (command set 2, x8) is there in the next session; contents
 // of another size are refused; a failed write leaves what was kept.
 TEST_F(RuncorrelBoard, KeepsWhatWasProgrammedBetweenSessions)

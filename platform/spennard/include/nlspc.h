@@ -28,8 +28,11 @@
 // disallow_concurrent_simulations() several threads may call simulate() on the same engine,
 // each with its own circuit and free list; a thread that registered itself
 // (add_simulator_for_this_thread) simulates on its own scratch state, any other thread on
-// the engine's shared scratch state, one at a time.  Creating and deleting engines,
-// loading them and writing their cache belong to one thread outside simulation.
+// the engine's shared scratch state, one at a time.  Loading an engine, writing its cache and
+// deleting it (delete_nlspc_engine with its model) belong to one thread while nothing else
+// uses that engine; the engines of different models share nothing, so each may be used,
+// loaded and deleted on a thread of its own at the same time.  Getting an engine may be
+// called on any thread.
 #pragma once
 
 #include "dat_timing_models.h"
@@ -241,7 +244,11 @@ public:
     static NLSPC_ENGINE* get_nlspc_engine(dat_timing_models model);
     // With true, deletes every engine (their unwritten cache is dropped); with false, keeps
     // the engines and releases only their per-thread simulators, circuits and statistics.
+    // Every engine's: called while no engine of any model is in use.
     static void delete_nlspc_engine(bool all);
+    // The same for the engine of `model` alone (nothing when it has none): the engines of the
+    // other models are not touched, and may be in use on other threads meanwhile.
+    static void delete_nlspc_engine(dat_timing_models model, bool all);
 
     dat_timing_models get_timing_model() const { return m_model; }
 

@@ -919,18 +919,29 @@ NLSPC_ENGINE* NLSPC_ENGINE::get_nlspc_engine(dat_timing_models model)
 
 void NLSPC_ENGINE::delete_nlspc_engine(bool all)
 {
-    std::lock_guard<std::mutex> lock(s_engines_mutex);
-    for (NLSPC_ENGINE*& engine : s_engines) {
+    for (int model = 0; model < DAT_TIMING_MODEL_MAX; ++model)
+        delete_nlspc_engine(static_cast<dat_timing_models>(model), all);
+}
+
+void NLSPC_ENGINE::delete_nlspc_engine(dat_timing_models model, bool all)
+{
+    NLSPC_ASSERT(model >= 0 && model < DAT_TIMING_MODEL_MAX);
+    NLSPC_ENGINE* deleted = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(s_engines_mutex);
+        NLSPC_ENGINE*& engine = s_engines[model];
         if (engine == nullptr)
-            continue;
-        if (all) {
-            NLSPC_ENGINE_ACCESS::destroy(engine);
-            engine = nullptr;
-        } else {
+            return;
+        if (!all) {
             std::lock_guard<std::mutex> inner(engine->m_impl->mutex);
             engine->m_impl->threads.clear();
+            return;
         }
+        deleted = engine;
+        engine = nullptr;
     }
+    // Freed outside the table's lock: other models' engines are got meanwhile.
+    NLSPC_ENGINE_ACCESS::destroy(deleted);
 }
 
 void NLSPC_ENGINE::start_postfit_mode()

@@ -879,9 +879,20 @@ TEST_F(NlspcTest, LoadingNamesSwitchesAndCounts)
     c.set_driver_type(DRIVER + 1, false);
     EXPECT_EQ(engine->get_switch_name(&c), "SWITCH_8");
 
-    // A deleted engine comes back new and unloaded.
-    NLSPC_ENGINE::delete_nlspc_engine(true);
+    // Deleting another model's engine leaves this one as it is; deleting this model's engine (or
+    // every engine) brings it back new and unloaded.
+    const dat_timing_models other = DAT_TIMING_MODEL_FAST;
+    NLSPC_ENGINE* other_engine = NLSPC_ENGINE::get_nlspc_engine(other);
+    ASSERT_TRUE(other_engine->alloc_and_load_data(480, 6, ids.data(), lists, other));
+    NLSPC_ENGINE::delete_nlspc_engine(other, true);
+    EXPECT_TRUE(NLSPC_ENGINE::get_nlspc_engine(MODEL)->is_loaded());
+    EXPECT_FALSE(NLSPC_ENGINE::get_nlspc_engine(other)->is_loaded());
+    ASSERT_TRUE(NLSPC_ENGINE::get_nlspc_engine(other)->alloc_and_load_data(480, 6, ids.data(), lists, other));
+    NLSPC_ENGINE::delete_nlspc_engine(MODEL, true);
     EXPECT_FALSE(NLSPC_ENGINE::get_nlspc_engine(MODEL)->is_loaded());
+    EXPECT_TRUE(NLSPC_ENGINE::get_nlspc_engine(other)->is_loaded());
+    NLSPC_ENGINE::delete_nlspc_engine(true);
+    EXPECT_FALSE(NLSPC_ENGINE::get_nlspc_engine(other)->is_loaded());
 }
 
 TEST_F(NlspcTest, InterpolationCacheAnswersRepeatsAndIsWrittenOnlyWhenNamed)

@@ -6,6 +6,7 @@
 #include "platform_file_lock.h"
 #include "platform_file_write.h"
 #include "suite_file_read.h"
+#include "suite_home_folder.h"
 #include "suite_path_walk.h"
 
 #include <fcntl.h>
@@ -136,14 +137,9 @@ std::string store_path(bool& relative_home)
         return s_store_override;
     if (const char* env = std::getenv("TORVANE_REGISTRY"); env != nullptr && *env != '\0')
         return env;
-    std::string home;
-    if (const char* env = std::getenv("HOME"); env != nullptr && *env != '\0')
-        home = env;
-    else if (const struct passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
-        home = pw->pw_dir;
+    const std::string home = suite_home_folder(relative_home);
     if (home.empty())
         return {};  // no home folder: the registry is not available
-    relative_home = home[0] != '/';
     return home + "/.torvane/registry";
 }
 
@@ -384,11 +380,30 @@ LONG load(const PLATFORM_FILE_LOCK& lock, std::string* why)
 // before the rename the lock must still be held: a lock file removed or replaced meanwhile may
 // have let another process in, whose change is not written over.  A failure says its cause in
 // `why`.
+// The store's mode: those its lock is open to (who may replace the store, by the lock's rule) may
+// read it too, so that the members of a group folder share one store; read and write for its
+// owner always, less the umask as for any file the libraries write.  A new store's group is this
+// process's (the folder's in a folder with the set-group-ID bit): it is open to its group only
+// when that is the group the lock is open to.
+mode_t store_mode(const PLATFORM_FILE_LOCK& lock)
+{
+    struct stat held{};
+    struct stat dir{};
+    if (::fstatat(lock.folder(), (lock.name() + ".lock").c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0 ||
+        ::fstat(lock.folder(), &dir) != 0)
+        return 0600;
+    mode_t mode = 0600 | (held.st_mode & 0066);
+    const gid_t group = (dir.st_mode & S_ISGID) != 0 ? dir.st_gid : ::getegid();
+    if (group != held.st_gid)
+        mode &= ~static_cast<mode_t>(0060);
+    return mode;
+}
+
 LONG save(const PLATFORM_FILE_LOCK& lock, const std::string& text, std::string& why)
 {
     // In the folder the lock's walk opened: the file the lock guards, never what its path names now.
     SUITE_FILE_REPLACE file(lock.folder(), lock.name(), suite_path_folder(lock.guarded()),
-                            SUITE_FILE_PERMISSIONS{0600, true});
+                            SUITE_FILE_PERMISSIONS{store_mode(lock), false});
     file.check_before_rename([&lock](std::string& stopped) {
         if (lock.still_held())
             return true;

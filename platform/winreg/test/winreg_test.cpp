@@ -609,6 +609,61 @@ TEST_F(WinregStore, TheSuperuserUsesNoStoreAnotherUserControls)
     EXPECT_TRUE(std::filesystem::exists(home + "/elsewhere/registry"));
 }
 
+// A store in a folder a group shares (set-group-ID, group-writable) is used by every member in
+// turn: the first member's store is open to the group as its lock is, so the next member reads
+// and changes it (under umask 002, as a group shares files), in either order.
+TEST_F(WinregStore, MembersOfAGroupFolderShareOneStore)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no members of a group to run as";
+    constexpr gid_t GROUP = 4250;
+    ASSERT_EQ(::chmod(m_folder.path().c_str(), 0755), 0);
+    const std::string shared = m_folder.file("shared");
+    ASSERT_EQ(::mkdir(shared.c_str(), 0700), 0);
+    ASSERT_EQ(::chown(shared.c_str(), 0, GROUP), 0);
+    ASSERT_EQ(::chmod(shared.c_str(), 02770), 0);
+    winreg_test_set_store_file(shared + "/registry");
+    // Runs `value` into the store as member `uid` of the group: 0 when the part was written and
+    // every earlier member's part is still read.
+    const auto as_member = [&](uid_t uid, const std::vector<std::string>& earlier) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const gid_t groups[] = {GROUP};
+            if (::setgroups(1, groups) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0)
+                ::_exit(2);
+            ::umask(002);
+            HKEY key = nullptr;
+            if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, ROOT, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+                ERROR_SUCCESS)
+                ::_exit(3);
+            for (const std::string& name : earlier)
+                if (query(key, name.c_str()) != "part")
+                    ::_exit(4);
+            const std::string name = "M" + std::to_string(uid);
+            if (RegSetValueExA(key, name.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>("part"), 5) != ERROR_SUCCESS)
+                ::_exit(5);
+            RegCloseKey(key);
+            ::_exit(0);
+        }
+        int status = -1;
+        EXPECT_EQ(::waitpid(child, &status, 0), child);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+    };
+    for (const std::vector<uid_t>& order : {std::vector<uid_t>{4242, 4243}, std::vector<uid_t>{4243, 4242}}) {
+        SCOPED_TRACE(order[0]);
+        std::filesystem::remove(shared + "/registry");
+        std::vector<std::string> earlier;
+        for (const uid_t uid : order) {
+            EXPECT_EQ(as_member(uid, earlier), 0) << "member " << uid;
+            earlier.push_back("M" + std::to_string(uid));
+        }
+        struct stat st{};
+        ASSERT_EQ(::stat((shared + "/registry").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0660u);
+        EXPECT_EQ(st.st_gid, GROUP);
+    }
+}
+
 TEST(WinregKeyPages, LockedWipedAndReleased)
 {
     const std::size_t before = winreg_test_live_mappings();

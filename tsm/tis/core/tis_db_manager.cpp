@@ -30,6 +30,7 @@
 #include "platform_file_lock.h"
 #include "qtl.h"
 #include "tis_common.h"
+#include "tis_lent_tree.h"
 #include "tis_manager.h"
 #include "tis_msg.h"
 #include "tis_stored_values.h"
@@ -631,6 +632,13 @@ TIS_DB_MANAGER_IMPL::~TIS_DB_MANAGER_IMPL()
     catch (...)
     {
         // Unload goes on whatever the list write met.
+    }
+    // The database owns the stores it holds (a detached store is its caller's, a lent timing-model
+    // tree the device manager's): they go with it.
+    for (TIS_MANAGER*& manager : m_tis_manager)
+    {
+        delete manager;
+        manager = nullptr;
     }
     delete m_persistent_info;
     m_persistent_info = nullptr;
@@ -1371,9 +1379,7 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     if (manager->get_tis_manager_impl()->is_lent_root_released())
     {
         const std::string store = message_file_name(get_tis_manager_type_name(model, corner));
-        tis_post_store_not_saved(store, {store, "its timing-model tree, lent by set_dat_run, was deleted by the "
-                                                "device manager since (another design installed or the model "
-                                                "unloaded); prepare and compute the store again"});
+        tis_post_store_not_saved(store, {store, tis_released_tree_reason()});
         return true;
     }
     // The list must say that the file is not valid before the file changes: a list that still

@@ -3,8 +3,8 @@
 // The list maps (model, corner) to three flags: a store file exists, its contents are valid,
 // the store in memory was declared valid.  Looking a pair up creates its entry with all three
 // false.  The single database lives in static storage; at unload it writes the list only when
-// entries it changed are not written yet (never in no-file mode), and keeps every exception
-// inside.
+// entries it changed are not written yet (never in no-file mode), keeps every exception inside,
+// and frees the stores it holds.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,7 @@
 #include "tis_db_manager.h"
 #include "tis_family_classes.h"
 #include "tis_is_routed_on_device.h"
+#include "tis_lent_tree.h"
 #include "tis_manager.h"
 #include "tis_manager_impl.h"
 #include "tis_msg.h"
@@ -103,6 +104,23 @@ bool slow_store_needed_but_absent(TIS_DB_MANAGER* db, dat_timing_models model)
     tis_post_msg(slow_store == nullptr ? tis_create_slow_store_needed_msg(name)
                                        : tis_create_slow_store_without_root_msg(name));
     return true;
+}
+
+// The calculators of groups A and B read a second tree when the store of timing model 2 is in
+// memory: that of the store their model-2 PLL util takes (slow's when the two models share a speed
+// grade).  Refused, as the calculator's own store, when that tree was deleted since it was lent.
+bool refuses_released_settings_tree(TIS_DB_MANAGER* db, const TIS_MANAGER_IMPL* own)
+{
+    const dat_timing_models slow = static_cast<dat_timing_models>(0);
+    const dat_timing_models fastest_slow = static_cast<dat_timing_models>(2);
+    if (db->get_tis_manager_impl(fastest_slow) == nullptr)
+        return false;
+    const dat_timing_models chosen =
+        DMGR_UTILITY::get_speed_enum_for_model(fastest_slow) == DMGR_UTILITY::get_speed_enum_for_model(slow)
+            ? slow
+            : fastest_slow;
+    const TIS_MANAGER_IMPL* settings = db->get_tis_manager_impl(chosen);
+    return settings != own && tis_refuses_released_tree(settings);
 }
 
 std::string corner_name(DEV_TIMING_MODEL_ENUM corner)
@@ -278,6 +296,9 @@ TIS_ADVANCED_SPICE_RC_INTERFACE* TIS_FACTORY::create_tis_advanced_spice_rc_inter
 {
     if (refuses_design_of_other_family(m_family, chip))
         return nullptr;
+    // The engine reads the store's timing-model tree.
+    if (manager != nullptr && tis_refuses_released_tree(manager->get_tis_manager_impl()))
+        return nullptr;
     TIS_ADVANCED_SPICE_RC_INTERFACE* engine = internal_create_tis_advanced_spice_rc_interface(
         parasitic_data, chip, parasitics, model, manager, show_progress, facade, collect_parasitics, skip_parasitics,
         info_manager);
@@ -359,6 +380,11 @@ TIS_ATOM_CALCULATOR* TIS_FACTORY::internal_create_atom_calc(dat_timing_models mo
     DTM_NODE* persistent_dtm_node = manager->get_dtm_persistent_root_node();
     if (persistent_dtm_node == nullptr)
         TIS_INTERNAL_ERROR("persistent_dtm_node!=0");
+    // Before the calculator reads a node: the trees of the store, and of the store whose PLL delay
+    // chain settings it takes, must still be loaded.
+    if (create && group != TIS_GROUP_NONE &&
+        (tis_refuses_released_tree(manager) || (takes_slow_settings && refuses_released_settings_tree(db, manager))))
+        return nullptr;
 
     if (takes_slow_settings && slow_store_needed_but_absent(db, model))
         return nullptr;

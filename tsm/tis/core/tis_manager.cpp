@@ -17,6 +17,7 @@
 #include "cut_atom_util.h"
 #include "ombrel_internal_error.h"
 #include "tis_advanced_parasitic_data.h"
+#include "tis_lent_tree.h"
 #include "tis_re_delay_tree.h"
 #include "tis_re_delay_tree_netlist.h"
 #include "tis_util.h"
@@ -297,6 +298,8 @@ DTM_NODE* TIS_MANAGER::get_tbff_node(TDC_PULSE_WIDTH_ENUM pulse_width_setting,
 int TIS_MANAGER::get_tbff_pulse_width(TDC_PULSE_WIDTH_ENUM pulse_width_setting,
                                       CDB_PWR_TILE_SETTING_ENUM tile_setting) const
 {
+    if (tis_refuses_released_tree(impl()))
+        return DTM_ILLEGAL_DELAY;
     DTM_NODE* node = get_tbff_node(pulse_width_setting, tile_setting);
     int tpw = node->get_node_delay(static_cast<DTM_ENUM>(9), static_cast<DTM_NODE_ENUM>(pulse_width_setting));
     SUITE_ASSERT_TEXT(TIS_MODULE_TAG, tpw != DTM_ILLEGAL_DELAY, "tpw != DTM_ILLEGAL_DELAY");
@@ -313,6 +316,8 @@ int TIS_MANAGER::get_tbff_pulse_width(TDC_PULSE_WIDTH_ENUM pulse_width_setting,
 int TIS_MANAGER::get_tbff_max_borrowing_window(TDC_PULSE_WIDTH_ENUM pulse_width_setting,
                                                CDB_PWR_TILE_SETTING_ENUM tile_setting) const
 {
+    if (tis_refuses_released_tree(impl()))
+        return DTM_ILLEGAL_DELAY;
     DTM_NODE* node = get_tbff_node(pulse_width_setting, tile_setting);
     int borrowing_window =
         node->get_node_delay(static_cast<DTM_ENUM>(1069), static_cast<DTM_NODE_ENUM>(pulse_width_setting));

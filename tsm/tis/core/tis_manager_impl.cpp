@@ -14,6 +14,7 @@
 #include "sin.h"
 #include "tis_common.h"
 #include "tis_db_manager_impl.h"
+#include "tis_lent_tree.h"
 #include "tis_lut_input_to_combout_index_delays.h"
 #include "tis_msg.h"
 #include "tis_physical_timing_api.h"
@@ -123,6 +124,8 @@ DTM_NODE* TIS_MANAGER_IMPL::get_dtm_node_by_enum(DTM_NODE_ENUM e1, DTM_NODE_ENUM
                                                  DTM_NODE_ENUM e7, DTM_NODE_ENUM e8, DTM_NODE_ENUM e9,
                                                  DTM_NODE_ENUM e10) const
 {
+    if (tis_refuses_released_tree(this))
+        return nullptr;
     if (e1 == DTM_NODE_NONE)
         return m_dtm_persistent_root_node;
     if (m_dtm_persistent_root_node == nullptr)
@@ -222,6 +225,9 @@ void TIS_MANAGER_IMPL::NODE_INDEX::grow(std::size_t slot_count)
 
 int TIS_MANAGER_IMPL::dump_dtm_nodes(std::ostream& out, short indent) const
 {
+    // Nodes copied from a lent tree link to its nodes, which a dump names.
+    if (tis_refuses_released_tree(this))
+        return 0;
     for (std::size_t i = 0; i < m_dtm_nodes.size(); ++i)
     {
         for (short tab = 0; tab < indent; ++tab)
@@ -563,6 +569,8 @@ float TIS_MANAGER_IMPL::get_interconnect_parameter(tis_interconnect_parameters k
             return result_parameter;
         }
     }
+    if (tis_refuses_released_tree(this))
+        return static_cast<float>(DTM_ILLEGAL_FLOAT);
     const DTM_NODE* dtm_root_node = m_dtm_persistent_root_node;
     TIS_ASSERT(dtm_root_node != NULL);
     static std::atomic<bool> max_factor_refused(false);

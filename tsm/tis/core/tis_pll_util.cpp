@@ -11,6 +11,7 @@
 #include "tis_common.h"
 #include "tis_db_manager.h"
 #include "tis_factory.h"
+#include "tis_lent_tree.h"
 #include "tis_manager_impl.h"
 #include "tis_pll_info_provider.h"
 #include "tis_tables.h"
@@ -104,6 +105,9 @@ TIS_PLL_UTIL::TIS_PLL_UTIL(dat_timing_models model) : m_family(static_cast<DEV_F
     TIS_MANAGER_IMPL* manager = TIS_DB_MANAGER::get_instance()->get_tis_manager_impl(chosen);
     if (manager == nullptr)
         TIS_INTERNAL_ERROR("No timing manager");
+    // The calculators that make one refuse such a store first.
+    if (tis_refuses_released_tree(manager))
+        TIS_INTERNAL_ERROR("The timing store's timing-model tree was deleted");
     init(manager->get_dtm_persistent_root_node(), manager);
 }
 

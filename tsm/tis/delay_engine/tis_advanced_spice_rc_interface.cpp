@@ -20,6 +20,7 @@
 #include "tis_common.h"
 #include "tis_dump_file.h"
 #include "tis_delay_engine_common.h"
+#include "tis_lent_tree.h"
 #include "tis_manager.h"
 #include "tis_manager_impl.h"
 #include "tis_msg.h"
@@ -182,10 +183,13 @@ float TIS_ADVANCED_SPICE_RC_INTERFACE::model_based_max(float a, float b) const
 
 // --- Entry points --------------------------------------------------------------------------------
 
-bool TIS_ADVANCED_SPICE_RC_INTERFACE::refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees)
+bool TIS_ADVANCED_SPICE_RC_INTERFACE::refuses_trees(const TIS_RE_DELAY_TREE_NETLIST* trees) const
 {
     if (trees == nullptr)
         TIS_INTERNAL_ERROR("TIS RE Netlist cannot be NULL");
+    // Every run reads the store's timing-model tree.
+    if (tis_refuses_released_tree(store()))
+        return true;
     if (trees->get_num_refused_nets() == 0)
         return false;
     // The build posted an error for each refused net; no delay of the design is computed.

@@ -92,9 +92,18 @@ TIS_RE_DELAY_TREE_NODE* TIS_RE_DELAY_TREE_NODE::create_node(MEM_UTILS_CHUNK_ALLO
 {
     if (manager == nullptr || !is_supported_family(manager->get_family_enum()))
         TIS_INTERNAL_ERROR("Unsupported device family.");
-    NODE_LOCK lock;
     constexpr std::size_t size = sizeof(TIS_FPGA_RE_DELAY_TREE_NODE);
-    void* memory = alloc != nullptr ? alloc->chunk_malloc(size, 8) : ::operator new(size);
+    void* memory = nullptr;
+    if (alloc != nullptr)
+    {
+        // The allocator's chunks alone are shared: the parallel build's workers make their nodes
+        // at once, and the heap and the node's set-up (its atom's settings among them) need no
+        // lock.
+        NODE_LOCK lock;
+        memory = alloc->chunk_malloc(size, 8);
+    }
+    else
+        memory = ::operator new(size);
     std::memset(memory, 0, size);
     return new (memory) TIS_FPGA_RE_DELAY_TREE_NODE(gid, type, manager, atom);
 }

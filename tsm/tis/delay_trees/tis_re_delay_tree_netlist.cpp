@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <set>
 #include <string>
-
-#include <oneapi/tbb/parallel_for_each.h>
 
 #include "cdb_atom_netlist.h"
 #include "cdb_re_netlist.h"
@@ -41,6 +40,20 @@ public:
 private:
     THR_MUTEX_OBJ m_mutex;
 };
+
+// One tree of the parallel build: a work item of the base library's parallel job.
+struct TREE_BUILD_ITEM
+{
+    TIS_RE_DELAY_TREE_NETLIST* netlist;
+    TIS_FAMILY_INFO_MANAGER* manager;
+    CDB_RE_NODE* element;
+};
+
+void build_tree_item(void* item)
+{
+    const TREE_BUILD_ITEM& build = *static_cast<const TREE_BUILD_ITEM*>(item);
+    build.netlist->populate_delay_tree_netlist_and_push_back(build.element, build.manager);
+}
 
 CDB_RE_NODE* routing_element_of(CDB_ATOM_NODE* atom)
 {
@@ -239,11 +252,20 @@ TIS_RE_DELAY_TREE_NETLIST::TIS_RE_DELAY_TREE_NETLIST(CDB_ATOM_NETLIST* netlist, 
                 elements.push_back(element);
         }
         load_die_locations();
-        PUT_SCOPED_PARALLEL_CLAIM claim(false, PUT_PROCESSOR_MANAGER::get_num_processors());
+        // A job of the processor budget (its run claims the processors): each tree is a work
+        // item, and the run returns when every tree is built (a worker's internal error goes on
+        // to this thread).
+        std::vector<TREE_BUILD_ITEM> items;
+        items.reserve(elements.size());
+        for (CDB_RE_NODE* element : elements)
+            items.push_back({this, manager, element});
+        const std::unique_ptr<PUT_SPMD_JOB_VOID_PTR> job(PUT_SPMD_JOB_VOID_PTR::create_job(
+            &build_tree_item, PUT_PROCESSOR_MANAGER::get_num_processors(), PUT_THREAD_POLICY_DEFAULT, false, nullptr,
+            nullptr));
+        for (TREE_BUILD_ITEM& item : items)
+            job->add_work_item(&item);
         GEN_PROFILER profiler(TIS_MODULE_TAG, "Parallel create delay tree", 2);
-        tbb::parallel_for_each(elements.begin(), elements.end(), [this, manager](CDB_RE_NODE* element) {
-            populate_delay_tree_netlist_and_push_back(element, manager);
-        });
+        job->run();
         // The workers' order depends on the scheduling: key order makes the netlist the same
         // for every thread count.
         sort_by_key(m_trees, true);

@@ -1,5 +1,6 @@
 #include "tis_hulm_atom_calculator.h"
 
+#include <memory>
 #include <climits>
 #include <cstdint>
 #include <iterator>
@@ -243,17 +244,19 @@ void TIS_HULM_ATOM_CALCULATOR::check_visit_arguments(const CDB_ATOM_NODE* atom) 
 void TIS_HULM_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_HULM_UTIL_TYPE type,
                                         DTM_NODE* node, const BLOCK_TEXTS& texts, bool search)
 {
+    // The util and the clone are this visit's until the store takes them: an internal error
+    // below frees them, as an equal util's sharing frees the util.
+    std::unique_ptr<TIS_UTIL> held_util(util);
     TIS_UTIL* equal = nullptr;
     if (search && util_exist(util, type, &equal))
     {
         m_manager->add_dtm_node(equal->get_dtm_timing_node(), static_cast<unsigned>(atom->get_id()), nullptr);
-        delete util;
         return;
     }
     const std::string block = texts.block;
     if (node == nullptr)
         TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
-    DTM_NODE* clone = node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    std::unique_ptr<DTM_NODE> clone(node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
     {
         const std::string text =
@@ -271,9 +274,9 @@ void TIS_HULM_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS
         TIS_INTERNAL_ERROR(("Can't find the " + block + " MIN timing tree").c_str());
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone.release(), atom);
 }
 
 // --- Default visits ----------------------------------------------------------------------------
@@ -295,16 +298,20 @@ void TIS_HULM_ATOM_CALCULATOR::unsupported_block_visit(CDB_ATOM_NODE* atom)
 void TIS_HULM_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_HULM_UTIL_TYPE type, DTM_NODE_ENUM node_enum,
                                              TIS_UTIL* util)
 {
+    // Freed by an internal error below, and when an equal util is shared.
+    std::unique_ptr<TIS_UTIL> held_util(util);
     check_visit_arguments(atom);
     if (util == nullptr)
-        util = tis_create_zeroed<TIS_UTIL>();
+    {
+        held_util.reset(tis_create_zeroed<TIS_UTIL>());
+        util = held_util.get();
+    }
     if (type == TIS_HULM_UTIL_TYPE_MAX)
         type = TIS_HULM_DEFAULT_UTIL_ENUM;
     TIS_UTIL* equal = nullptr;
     if (util_exist(util, type, &equal))
     {
         m_manager->add_dtm_node(equal->get_dtm_timing_node(), static_cast<unsigned>(atom->get_id()), nullptr);
-        delete util;
         return;
     }
     DTM_NODE* clone = nullptr;
@@ -315,7 +322,7 @@ void TIS_HULM_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_HULM_UTIL_
             TIS_INTERNAL_ERROR("Can't clone the timing node");
     }
     util->set_dtm_timing_node(clone);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone, atom);
 }
 
 // --- Pads and the flash region -----------------------------------------------------------------
@@ -524,9 +531,11 @@ TIS_HULM_DEFAULT_VISIT(visit_atom_quillstoke_adcblock, CDB_ATOM_QUILLSTOKE_ADCBL
 void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_mac_mult(CDB_ATOM_HULM_MAC_MULT* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_HULM_MAC_MULT_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_HULM_MAC_MULT_UTIL> held_util(tis_create_zeroed<TIS_HULM_MAC_MULT_UTIL>());
+    auto* util = held_util.get();
     util->set_is_9b_multiplier(CUT_MAC_UTIL::get_base_width_enum(atom) == 0);
-    annotate(atom, util, TIS_HULM_MAC_MULT_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(1)),
+    annotate(atom, held_util.release(), TIS_HULM_MAC_MULT_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(1)),
              {"MAC_MULT", "mac_mult_dtm_node"});
 }
 
@@ -705,7 +714,9 @@ void TIS_HULM_ATOM_CALCULATOR::set_ff_state(TIS_HULM_FF_UTIL* util, CDB_ATOM_HUL
 void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_ff(CDB_ATOM_HULM_FF* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_HULM_FF_UTIL>();
+    // Freed by an internal error before the visit hands it on, and when an equal one is shared.
+    std::unique_ptr<TIS_HULM_FF_UTIL> held_util(tis_create_zeroed<TIS_HULM_FF_UTIL>());
+    auto* util = held_util.get();
     set_ff_state(util, atom);
     const bool lcell_register = static_cast<int>(atom->get_physical_implementation()) == LCELL_FF_IMPLEMENTATION;
     const bool share = tis_hulm_current_family() != QUILLSTOKE_FAMILY || lcell_register;
@@ -713,12 +724,11 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_ff(CDB_ATOM_HULM_FF* atom)
     if (util_exist(util, TIS_HULM_FF_UTIL_ENUM, &equal) && share)
     {
         m_manager->add_dtm_node(equal->get_dtm_timing_node(), static_cast<unsigned>(atom->get_id()), nullptr);
-        delete util;
         return;
     }
     if (lcell_register)
     {
-        annotate(atom, util, TIS_HULM_FF_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(97)),
+        annotate(atom, held_util.release(), TIS_HULM_FF_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(97)),
                  {"LCELL_FF", "le_ff_dtm_node"}, false);
         return;
     }
@@ -734,7 +744,7 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_ff(CDB_ATOM_HULM_FF* atom)
     DTM_NODE* node = m_dtm_root_node->get_node(e, util->get_io_type(), tis_node_enum(29), tis_node_enum(b));
     if (node == nullptr)
         node = m_dtm_root_node->get_node(e, tis_node_enum(29), tis_node_enum(b));
-    annotate(atom, util, TIS_HULM_FF_UTIL_ENUM, node,
+    annotate(atom, held_util.release(), TIS_HULM_FF_UTIL_ENUM, node,
              {"IO_FF", "io_ff_dtm_node", "io_ff_dtm_node != 0", "io_ff_dtm_node->link_clone(top_level_block_dtm_node)"},
              false);
 }
@@ -744,7 +754,9 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_ff(CDB_ATOM_HULM_FF* atom)
 void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_ec(CDB_ATOM_HULM_EC* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_HULM_EC_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_HULM_EC_UTIL> held_util(tis_create_zeroed<TIS_HULM_EC_UTIL>());
+    auto* util = held_util.get();
     util->set_ec_block_type(TIS_HULM_EC_UTIL::TIS_MEAB);
     TIS_HULM_EC_UTIL::TIS_EC_PHYSICAL_PORT port = TIS_HULM_EC_UTIL::TIS_EC_ILLEGAL_PORT;
     if (CUT_RAM_UTIL::get_ram_mode(atom, 0).test(4))
@@ -765,7 +777,7 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_ec(CDB_ATOM_HULM_EC* atom)
     else if (CUT_RAM_UTIL::ram_mode_is(atom, 0, 4))
         mode = TIS_HULM_EC_UTIL::TIS_EC_SINGLE_PORT;
     util->set_ec_mode(mode);
-    annotate(atom, util, TIS_HULM_EC_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(6), tis_node_enum(79)),
+    annotate(atom, held_util.release(), TIS_HULM_EC_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(6), tis_node_enum(79)),
              {"RAM", "ec_dtm_node"});
 }
 
@@ -823,9 +835,11 @@ void TIS_HULM_ATOM_CALCULATOR::set_clkbuf_state(TIS_HULM_CLK_BUF_UTIL* util, con
 void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_clkbuf(CDB_ATOM_HULM_CLKBUF* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_HULM_CLK_BUF_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_HULM_CLK_BUF_UTIL> held_util(tis_create_zeroed<TIS_HULM_CLK_BUF_UTIL>());
+    auto* util = held_util.get();
     set_clkbuf_state(util, atom);
-    annotate(atom, util, TIS_HULM_CLK_BUF_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(111)),
+    annotate(atom, held_util.release(), TIS_HULM_CLK_BUF_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(111)),
              {"CLKBUF", "clkbuf_dtm_node"});
     CDB_ATOM_OTERM* outclk = atom->get_output_term_by_type(tis_out(22), 0);
     if (outclk == nullptr)
@@ -1015,13 +1029,15 @@ void TIS_HULM_ATOM_CALCULATOR::set_io_obuf_state(TIS_HULM_IO_OBUF_UTIL* util, CD
 void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_io_obuf(CDB_ATOM_HULM_IO_OBUF* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_HULM_IO_OBUF_UTIL>();
+    // Freed by an internal error before the visit hands it on, and by a refused setting.
+    std::unique_ptr<TIS_HULM_IO_OBUF_UTIL> held_util(tis_create_zeroed<TIS_HULM_IO_OBUF_UTIL>());
+    auto* util = held_util.get();
     util->set_manager(m_manager);
     set_io_obuf_state(util, atom);
-    if (take_refused_setting(util))
+    if (take_refused_setting(nullptr))
         return;
     DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
-    annotate(atom, util, TIS_HULM_IO_OBUF_UTIL_ENUM, node,
+    annotate(atom, held_util.release(), TIS_HULM_IO_OBUF_UTIL_ENUM, node,
              {"IO_OBUF", "io_obuf_dtm_node", "io_obuf_dtm_node != 0",
               "io_obuf_dtm_node->link_clone(top_level_block_dtm_node)"});
     if (CDB_ATOM_OTERM* out = atom->get_output_term_by_type(tis_out(114), 0))
@@ -1038,7 +1054,9 @@ void TIS_HULM_ATOM_CALCULATOR::visit_ddio(CDB_ATOM_NODE* atom, TIS_HULM_UTIL_TYP
                                           bool flash_rule, const char* block, const char* no_pad_trace)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<UTIL> held_util(tis_create_zeroed<UTIL>());
+    auto* util = held_util.get();
     const CDB_ATOM_NODE* pad = m_io_util->get_pad_from_ddio(atom, true);
     if (pad == nullptr)
         tis_debug_printf("%s", no_pad_trace);
@@ -1049,7 +1067,7 @@ void TIS_HULM_ATOM_CALCULATOR::visit_ddio(CDB_ATOM_NODE* atom, TIS_HULM_UTIL_TYP
     if (node == nullptr)
         node = m_dtm_root_node->get_node(e, tis_node_enum(register_node));
     const bool out = register_node == 166;
-    annotate(atom, util, type, node, {block, out ? "ddio_out_node" : "ddio_oe_node"});
+    annotate(atom, held_util.release(), type, node, {block, out ? "ddio_out_node" : "ddio_oe_node"});
 }
 
 void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_ddio_out(CDB_ATOM_HULM_DDIO_OUT* atom)
@@ -1079,7 +1097,9 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_quillstoke_ddio_out(CDB_ATOM_QUILLSTOK
 void TIS_HULM_ATOM_CALCULATOR::visit_atom_quillstoke_ddio_in(CDB_ATOM_QUILLSTOKE_DDIO_IN* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_QUILLSTOKE_DDIO_IN_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_QUILLSTOKE_DDIO_IN_UTIL> held_util(tis_create_zeroed<TIS_QUILLSTOKE_DDIO_IN_UTIL>());
+    auto* util = held_util.get();
     util->set_ddio_in_for_half_cycle_transfer(false);
     const CDB_ATOM_ITERM* datain = atom->get_input_term_by_type(tis_in(7), 0);
     std::vector<CDB_RE_TYPE> types;
@@ -1087,7 +1107,7 @@ void TIS_HULM_ATOM_CALCULATOR::visit_atom_quillstoke_ddio_in(CDB_ATOM_QUILLSTOKE
         get_driving_re_types_from_iterm(datain, 3, &types) && types.size() == 3 && types[0] == 547 &&
         types[1] == 810 && types[2] == 2225)
         util->set_ddio_in_for_half_cycle_transfer(true);
-    annotate(atom, util, TIS_QUILLSTOKE_DDIO_IN_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(165)),
+    annotate(atom, held_util.release(), TIS_QUILLSTOKE_DDIO_IN_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(165)),
              {"DDIO_IN", "ddio_in_node"}, false);
 }
 

@@ -1,5 +1,6 @@
 #include "tis_gorse_atom_calculator.h"
 
+#include <memory>
 #include <string>
 
 #include "cga_interface.h"
@@ -209,23 +210,34 @@ void TIS_GORSE_ATOM_CALCULATOR::check_visit_arguments(const CDB_ATOM_NODE* atom)
 
 bool TIS_GORSE_ATOM_CALCULATOR::reuse_equal_util(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type)
 {
+    std::unique_ptr<TIS_UTIL> held_util(util);  // freed also by an internal error of the look-up
+    if (share_equal_util(atom, util, type))
+        return true;
+    held_util.release();
+    return false;
+}
+
+bool TIS_GORSE_ATOM_CALCULATOR::share_equal_util(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type)
+{
     TIS_UTIL* equal = nullptr;
     if (!util_exist(util, type, &equal))
         return false;
     m_manager->add_dtm_node(equal->get_dtm_timing_node(), static_cast<unsigned>(atom->get_id()), nullptr);
-    delete util;
     return true;
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS_GORSE_UTIL_TYPE type,
                                          DTM_NODE* node, const BLOCK_TEXTS& texts)
 {
-    if (reuse_equal_util(atom, util, type))
+    // The util and the clone are this visit's until the store takes them: an internal error
+    // below frees them, as an equal util's sharing frees the util.
+    std::unique_ptr<TIS_UTIL> held_util(util);
+    if (share_equal_util(atom, util, type))
         return;
     const std::string block = texts.block;
     if (node == nullptr)
         TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
-    DTM_NODE* clone = node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    std::unique_ptr<DTM_NODE> clone(node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
         TIS_INTERNAL_ERROR(("Can't clone the " + block + " timing tree").c_str());
     if (!clone->link_clone(node))
@@ -235,9 +247,9 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TI
         TIS_INTERNAL_ERROR(("Can't find the " + block + " MIN timing tree").c_str());
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone.release(), atom);
 }
 
 // --- Default visits ----------------------------------------------------------------------------
@@ -260,11 +272,16 @@ void TIS_GORSE_ATOM_CALCULATOR::unsupported_block_visit(CDB_ATOM_NODE* atom)
 void TIS_GORSE_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_GORSE_UTIL_TYPE type, DTM_NODE_ENUM node_enum,
                                               TIS_UTIL* util)
 {
+    // Freed by an internal error below, and when an equal util is shared.
+    std::unique_ptr<TIS_UTIL> held_util(util);
     if (util == nullptr)
-        util = tis_create_zeroed<TIS_UTIL>();
+    {
+        held_util.reset(tis_create_zeroed<TIS_UTIL>());
+        util = held_util.get();
+    }
     if (type == TIS_GORSE_UTIL_TYPE_MAX)
         type = TIS_GORSE_GENERIC_UTIL_ENUM;
-    if (reuse_equal_util(atom, util, type))
+    if (share_equal_util(atom, util, type))
         return;
     DTM_NODE* clone = nullptr;
     if (const DTM_NODE* node = m_dtm_root_node->get_node(node_enum))
@@ -274,7 +291,7 @@ void TIS_GORSE_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_GORSE_UTI
             TIS_INTERNAL_ERROR("Can't clone the timing node");
     }
     util->set_dtm_timing_node(clone);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone, atom);
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_hssi_calibration_block(CDB_ATOM_NODE* atom)
@@ -356,7 +373,9 @@ void TIS_GORSE_ATOM_CALCULATOR::set_clock_buffer_uncertainties(CDB_ATOM_NODE* at
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_clkbuf(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_CLK_BUF_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_CLK_BUF_UTIL> held_util(tis_create_zeroed<TIS_GORSE_CLK_BUF_UTIL>());
+    auto* util = held_util.get();
     DTM_NODE_ENUM side = TIS_COMMON_UTIL::get_side_dtm_enum(atom);
     DTM_NODE_ENUM clock_kind = DTM_NODE_NONE;
     int setting = 0;
@@ -371,7 +390,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_clkbuf(CDB_ATOM_NODE* atom)
     }
     util->set_io_type(side);
     util->set_clock_type(clock_kind);
-    annotate(atom, util, TIS_GORSE_CLK_BUF_UTIL_ENUM, node, {"CLKBUF", "clkbuf_node"});
+    annotate(atom, held_util.release(), TIS_GORSE_CLK_BUF_UTIL_ENUM, node, {"CLKBUF", "clkbuf_node"});
     set_clock_buffer_uncertainties(atom);
 }
 
@@ -386,7 +405,9 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_clkbuf(CDB_ATOM_NODE* ato
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_clkselect(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_CLK_SELECT_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_CLK_SELECT_UTIL> held_util(tis_create_zeroed<TIS_GORSE_CLK_SELECT_UTIL>());
+    auto* util = held_util.get();
     DTM_NODE_ENUM side = TIS_COMMON_UTIL::get_side_dtm_enum(atom);
     DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(CLOCK_SELECT_NODE), side);
     if (node == nullptr)
@@ -395,7 +416,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_clkselect(CDB_ATOM_NODE* at
         side = DTM_NODE_NONE;
     }
     util->set_io_type(side);
-    annotate(atom, util, TIS_GORSE_CLK_SELECT_UTIL_ENUM, node, {"CLK_SELECT", "clk_select_node"});
+    annotate(atom, held_util.release(), TIS_GORSE_CLK_SELECT_UTIL_ENUM, node, {"CLK_SELECT", "clk_select_node"});
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_clkselect(CDB_ATOM_NODE* atom)

@@ -52,16 +52,18 @@ int ec_port_width(const CDB_ATOM_NODE* atom, int port)
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ec(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<EC>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<EC> held_util(tis_create_zeroed<EC>());
+    EC* util = held_util.get();
     set_ec_state(util, atom);
     DTM_NODE* node = nullptr;
     switch (util->get_ec_block_type())
     {
     case EC::TIS_MEAB: node = m_dtm_root_node->get_node(tis_node_enum(RAM_NODE), tis_node_enum(79)); break;
     case EC::TIS_MRAM: node = m_dtm_root_node->get_node(tis_node_enum(RAM_NODE), tis_node_enum(80)); break;
-    default: delete util; TIS_INTERNAL_ERROR("unknown EC block type");
+    default: TIS_INTERNAL_ERROR("unknown EC block type");
     }
-    annotate(atom, util, TIS_GORSE_EC_UTIL_ENUM, node, {"RAM", "ec_dtm_node"});
+    annotate(atom, held_util.release(), TIS_GORSE_EC_UTIL_ENUM, node, {"RAM", "ec_dtm_node"});
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::set_ec_state(TIS_GORSE_EC_UTIL* util, CDB_ATOM_NODE* atom) const

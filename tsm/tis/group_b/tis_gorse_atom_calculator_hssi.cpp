@@ -34,7 +34,9 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_hssi_rx_pcs(CDB_ATOM_NODE* 
 {
     CDB_ATOM_NODE* cdb_node = atom;
     TIS_ASSERT((cdb_node != 0) && (m_dtm_root_node != 0) && (m_manager != 0));
-    auto* util = tis_create_zeroed<TIS_GGX_HSSI_RX_PCS_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GGX_HSSI_RX_PCS_UTIL> held_util(tis_create_zeroed<TIS_GGX_HSSI_RX_PCS_UTIL>());
+    auto* util = held_util.get();
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     const DEV_BASIC_INFO* basic = device != nullptr ? device->get_basic_info() : nullptr;
     if (basic == nullptr)
@@ -43,16 +45,18 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_hssi_rx_pcs(CDB_ATOM_NODE* 
     util->set_is_ggx_reva_part((family == 54 || family == 7) &&
                                DEV_PART_MANAGER::test_part_trait_of(
                                    basic->get_part_enum(), static_cast<DEV_PART_TRAIT_ENUM>(REVA_PART_TRAIT)));
-    annotate(atom, util, TIS_GGX_HSSI_RX_PCS_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(254)),
+    annotate(atom, held_util.release(), TIS_GGX_HSSI_RX_PCS_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(254)),
              {"HSSI_RX_PCS", "rx_pcs_dtm_node"});
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_ggx_style_hssi_tx_pma(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GGX_HSSI_TX_PMA_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GGX_HSSI_TX_PMA_UTIL> held_util(tis_create_zeroed<TIS_GGX_HSSI_TX_PMA_UTIL>());
+    auto* util = held_util.get();
     set_tx_pma_state(util, atom);
-    annotate(atom, util, TIS_GGX_HSSI_TX_PMA_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(258)),
+    annotate(atom, held_util.release(), TIS_GGX_HSSI_TX_PMA_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(258)),
              {"HSSI_TX_PMA", "tx_pma_dtm_node"});
 }
 

@@ -238,10 +238,13 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_mult(CDB_ATOM_NODE* a
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_out(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_MAC_OUT_UTIL>();
+    // Freed by an internal error before the store takes it.
+    std::unique_ptr<TIS_GORSE_MAC_OUT_UTIL> held_util(tis_create_zeroed<TIS_GORSE_MAC_OUT_UTIL>());
+    auto* util = held_util.get();
     set_mac_out_state(util, atom);
-    if (reuse_equal_util(atom, util, TIS_GORSE_MAC_OUT_UTIL_ENUM))
+    if (reuse_equal_util(atom, held_util.release(), TIS_GORSE_MAC_OUT_UTIL_ENUM))
         return;
+    held_util.reset(util);
     const DTM_NODE_ENUM mode = util->get_mac_out_mode();
     const bool variant = mode == 174 && is_mac_mult_input_register_skipped(atom);
     const DTM_NODE_ENUM b = ne(OUTPUT_STAGE_BLOCK);
@@ -263,5 +266,5 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_out(CDB_ATOM_NODE* at
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
     util->set_dtm_timing_node(mac_out);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, TIS_GORSE_MAC_OUT_UTIL_ENUM, owned.release(), atom);
+    add_util_and_timing_node(held_util.release(), TIS_GORSE_MAC_OUT_UTIL_ENUM, owned.release(), atom);
 }

@@ -1,5 +1,6 @@
 // The group-B calculator's visits of the I/O blocks: buffers and pads, LVDS, pseudo-differential
 // outputs, DDIO registers, the DQS and DLL blocks and the phase-alignment blocks.
+#include <memory>
 #include <cctype>
 #include <climits>
 #include <string>
@@ -134,26 +135,29 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_io_block(CDB_ATOM_NODE* atom, TIS_UTIL*
                                                   DTM_NODE* node, const BLOCK_TEXTS& texts,
                                                   const std::function<void(DTM_NODE*)>& graft)
 {
-    if (reuse_equal_util(atom, util, type))
+    // The util and the clone are this visit's until the store takes them: an internal error
+    // below frees them, as an equal util's sharing frees the util.
+    std::unique_ptr<TIS_UTIL> held_util(util);
+    if (share_equal_util(atom, util, type))
         return;
     const std::string block = texts.block;
     if (node == nullptr)
         io_internal_error("Can't find the " + block + " timing node");
-    DTM_NODE* clone = node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    std::unique_ptr<DTM_NODE> clone(node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
         io_internal_error("Can't clone the " + block + " timing tree");
     if (!clone->link_clone(node))
         io_internal_error(std::string(texts.name) + "->link_clone(temp_node)");
     if (graft)
-        graft(clone);
+        graft(clone.get());
     DTM_NODE* min = clone->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
     if (min == nullptr)
         io_internal_error("Can't find the " + block + " MIN timing tree");
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone.release(), atom);
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_side_block(CDB_ATOM_NODE* atom, TIS_UTIL* util,
@@ -161,6 +165,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_side_block(CDB_ATOM_NODE* atom, TIS_UTIL* 
                                                  DTM_NODE_ENUM side, TIS_GORSE_UTIL_TYPE type, int block,
                                                  const BLOCK_TEXTS& texts)
 {
+    std::unique_ptr<TIS_UTIL> held_util(util);  // freed by an internal error before it is handed on
     DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(block), side);
     if (node == nullptr)
     {
@@ -168,7 +173,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_side_block(CDB_ATOM_NODE* atom, TIS_UTIL* 
         side = DTM_NODE_NONE;
     }
     set_side(side);
-    annotate_io_block(atom, util, type, node, texts, {});
+    annotate_io_block(atom, held_util.release(), type, node, texts, {});
 }
 
 // --- Input buffers -----------------------------------------------------------------------------------
@@ -553,23 +558,27 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_marbeck_io_obuf(CDB_ATOM_MARBECK_IO_O
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_lvds_rx(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_LVDS_RX_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_LVDS_RX_UTIL> held_util(tis_create_zeroed<TIS_GORSE_LVDS_RX_UTIL>());
+    auto* util = held_util.get();
     int setting = 0;
     if (m_cga_interface->get_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(95), &setting))
         util->set_delay_chain_setting(setting);
-    annotate_io_block(atom, util, TIS_GORSE_LVDS_RX_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(14)),
+    annotate_io_block(atom, held_util.release(), TIS_GORSE_LVDS_RX_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(14)),
                       {"LVDS_RX", "lvds_rx_dtm_node"}, {});
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_lvds_tx(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_LVDS_TX_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_LVDS_TX_UTIL> held_util(tis_create_zeroed<TIS_GORSE_LVDS_TX_UTIL>());
+    auto* util = held_util.get();
     int setting = 0;
     if (m_cga_interface->get_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(96), &setting))
         util->set_delay_chain_setting(setting);
     // The transmitter's texts name the block "LVSD_TX".
-    annotate_io_block(atom, util, TIS_GORSE_LVDS_TX_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(15)),
+    annotate_io_block(atom, held_util.release(), TIS_GORSE_LVDS_TX_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(15)),
                       {"LVSD_TX", "lvds_tx_dtm_node"}, {});
 }
 
@@ -603,7 +612,9 @@ const CDB_ATOM_NODE* ddio_pad(const CUT_ATOM_IO* io_util, const CDB_ATOM_NODE* a
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ddio_in(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_DDIO_IN_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_DDIO_IN_UTIL> held_util(tis_create_zeroed<TIS_GORSE_DDIO_IN_UTIL>());
+    auto* util = held_util.get();
     const CDB_ATOM_NODE* pad = ddio_pad(m_io_util, atom, "Couldn't find the pad for this DDIO_IN");
     util->set_io_type(pad != nullptr ? get_io_mode(pad) : tis_node_enum(47));
     const DEV_BASIC_INFO* basic_info = current_basic_info();
@@ -618,7 +629,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ddio_in(CDB_ATOM_NODE* at
         }
     }
     util->set_is_clk_from_dqs(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(atom, tis_in(7)));
-    annotate_io_block(atom, util, TIS_GORSE_DDIO_IN_UTIL_ENUM,
+    annotate_io_block(atom, held_util.release(), TIS_GORSE_DDIO_IN_UTIL_ENUM,
                       m_dtm_root_node->get_node(tis_node_enum(172), util->get_io_type(), tis_node_enum(165)),
                       {"DDIO_IN", "ddio_in_node"}, {});
 }
@@ -626,7 +637,9 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ddio_in(CDB_ATOM_NODE* at
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_marbeck_ddio_in(CDB_ATOM_MARBECK_DDIO_IN* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_MARBECK_DDIO_IN_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_MARBECK_DDIO_IN_UTIL> held_util(tis_create_zeroed<TIS_MARBECK_DDIO_IN_UTIL>());
+    auto* util = held_util.get();
     const CDB_ATOM_NODE* pad = ddio_pad(m_io_util, atom, "Couldn't find the pad for this DDIO_IN");
     const DTM_NODE_ENUM side = pad != nullptr ? get_io_mode(pad) : tis_node_enum(47);
     util->set_io_type(side);
@@ -653,7 +666,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_marbeck_ddio_in(CDB_ATOM_MARBECK_DDIO
     util->set_is_clk_from_dqs(CUT_ATOM_IO::is_ddio_clock_port_from_dqsbus(atom, tis_in(7)));
     util->set_is_regout_driving_resync_ff_only(is_output_port_driving_resync_ff_only(atom, tis_out(510), 0));
     DTM_NODE* pad_node = m_dtm_root_node->get_node(tis_node_enum(8), side);
-    annotate_io_block(atom, util, TIS_MARBECK_DDIO_IN_UTIL_ENUM,
+    annotate_io_block(atom, held_util.release(), TIS_MARBECK_DDIO_IN_UTIL_ENUM,
                       m_dtm_root_node->get_node(tis_node_enum(172), side, tis_node_enum(165)),
                       {"DDIO_IN", "ddio_in_node"}, [pad_node](DTM_NODE* clone) {
                           TIS_COMMON_UTIL::clone_link_add_transition_nodes(clone, pad_node, tis_node_enum(56));
@@ -681,11 +694,13 @@ void TIS_GORSE_ATOM_CALCULATOR::set_ddio_out_state(TIS_GORSE_DDIO_OUT_UTIL* util
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ddio_out(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_DDIO_OUT_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_DDIO_OUT_UTIL> held_util(tis_create_zeroed<TIS_GORSE_DDIO_OUT_UTIL>());
+    auto* util = held_util.get();
     set_ddio_out_state(util, atom);
     const DTM_NODE_ENUM side = util->get_io_type();
     DTM_NODE* io_node = m_dtm_root_node->get_node(tis_node_enum(8), side, tis_node_enum(166));
-    annotate_io_block(atom, util, TIS_GORSE_DDIO_OUT_UTIL_ENUM,
+    annotate_io_block(atom, held_util.release(), TIS_GORSE_DDIO_OUT_UTIL_ENUM,
                       m_dtm_root_node->get_node(tis_node_enum(172), side, util->get_ddio_out_type()),
                       {"DDIO_OUT", "ddio_out_node"}, [io_node](DTM_NODE* clone) {
                           if (io_node != nullptr)
@@ -696,7 +711,9 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ddio_out(CDB_ATOM_NODE* a
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ddio_oe(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_DDIO_OE_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_DDIO_OE_UTIL> held_util(tis_create_zeroed<TIS_GORSE_DDIO_OE_UTIL>());
+    auto* util = held_util.get();
     const CDB_ATOM_NODE* pad = ddio_pad(m_io_util, atom, "Couldn't find the pad for this DDIO_OE");
     const DTM_NODE_ENUM side = pad != nullptr ? get_io_mode(pad) : tis_node_enum(47);
     util->set_io_type(side);
@@ -705,7 +722,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ddio_oe(CDB_ATOM_NODE* at
     if (pad == nullptr || m_cga_interface->get_uint_data(pad, static_cast<CGA_UINT_DATA_ENUM>(306), &setting))
         util->set_delay_chain_setting(static_cast<CGA_UINT_DATA_ENUM>(306), static_cast<int>(setting));
     DTM_NODE* io_node = m_dtm_root_node->get_node(tis_node_enum(8), side, tis_node_enum(167));
-    annotate_io_block(atom, util, TIS_GORSE_DDIO_OE_UTIL_ENUM,
+    annotate_io_block(atom, held_util.release(), TIS_GORSE_DDIO_OE_UTIL_ENUM,
                       m_dtm_root_node->get_node(tis_node_enum(172), side, tis_node_enum(167)),
                       {"DDIO_OE", "ddio_oe_node"}, [io_node](DTM_NODE* clone) {
                           if (io_node != nullptr)
@@ -793,18 +810,22 @@ void TIS_GORSE_ATOM_CALCULATOR::set_dqs_enable_state(TIS_GORSE_DQS_ENABLE_UTIL* 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_dqs_delay_chain(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_DQS_DELAY_CHAIN_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_DQS_DELAY_CHAIN_UTIL> held_util(tis_create_zeroed<TIS_GORSE_DQS_DELAY_CHAIN_UTIL>());
+    auto* util = held_util.get();
     set_dqs_delay_chain_state(util, atom);
-    annotate_io_block(atom, util, TIS_GORSE_DQS_DELAY_CHAIN_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(125)),
+    annotate_io_block(atom, held_util.release(), TIS_GORSE_DQS_DELAY_CHAIN_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(125)),
                       {"DQS_DELAY_CHAIN", "dqs_delay_chain_dtm_node"}, {});
 }
 
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_dqs_enable(CDB_ATOM_GORSE_DQS_ENABLE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_DQS_ENABLE_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_DQS_ENABLE_UTIL> held_util(tis_create_zeroed<TIS_GORSE_DQS_ENABLE_UTIL>());
+    auto* util = held_util.get();
     set_dqs_enable_state(util, atom);
-    annotate_io_block(atom, util, TIS_GORSE_DQS_ENABLE_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(126)),
+    annotate_io_block(atom, held_util.release(), TIS_GORSE_DQS_ENABLE_UTIL_ENUM, m_dtm_root_node->get_node(tis_node_enum(126)),
                       {"DQS_ENABLE", "dqs_enable_dtm_node"}, {});
 }
 
@@ -886,14 +907,16 @@ void TIS_GORSE_ATOM_CALCULATOR::set_output_phase_alignment_state(TIS_GORSE_OUTPU
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_output_phase_alignment(CDB_ATOM_GORSE_OUTPUT_PHASE_ALIGNMENT* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL> held_util(tis_create_zeroed<TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL>());
+    auto* util = held_util.get();
     set_output_phase_alignment_state(util, atom);
     const DTM_NODE_ENUM mode = util->get_mode();
     const DTM_NODE_ENUM side = util->get_io_type();
     DTM_NODE* io_node = nullptr;
     if ((mode == 166 || mode == 167) && side != DTM_NODE_NONE)
         io_node = m_dtm_root_node->get_node(tis_node_enum(8), side, mode);
-    annotate_io_block(atom, util, TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL_ENUM,
+    annotate_io_block(atom, held_util.release(), TIS_GORSE_OUTPUT_PHASE_ALIGNMENT_UTIL_ENUM,
                       m_dtm_root_node->get_node(tis_node_enum(130), mode, side),
                       {"OUTPUT_PHASE_ALIGNMENT", "output_phase_alignment_dtm_node"}, [io_node](DTM_NODE* clone) {
                           if (io_node != nullptr)

@@ -1,5 +1,6 @@
 // Group-B calculator, logic elements: the lcell_comb, register and LUT RAM visits with their
 // state fills, the LE mux-loading count, the LAB queries and the LAB-input types.
+#include <memory>
 #include <cctype>
 #include <string>
 
@@ -62,9 +63,11 @@ DYGR_DIE_INFO* placed_die()
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_lcell_comb(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_GORSE_LCELL_COMB_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_GORSE_LCELL_COMB_UTIL> held_util(tis_create_zeroed<TIS_GORSE_LCELL_COMB_UTIL>());
+    auto* util = held_util.get();
     set_lcell_comb_state(util, atom);
-    annotate(atom, util, TIS_GORSE_LCELL_COMB_UTIL_ENUM,
+    annotate(atom, held_util.release(), TIS_GORSE_LCELL_COMB_UTIL_ENUM,
              m_dtm_root_node->get_node(util->get_speed(), tis_node_enum(LCELL_COMB_NODE)),
              {"LCELL_COMB", "le_comb_dtm_node"});
 }

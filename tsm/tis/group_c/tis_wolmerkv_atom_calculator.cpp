@@ -1,5 +1,6 @@
 #include "tis_wolmerkv_atom_calculator.h"
 
+#include <memory>
 #include <string>
 
 #include "cfg.h"
@@ -153,11 +154,14 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::check_visit_arguments(const CDB_ATOM_NODE* at
 bool TIS_WOLMERKV_ATOM_CALCULATOR::reuse_equal_util(CDB_ATOM_NODE* atom, TIS_UTIL* util,
                                                     TIS_WOLMERKV_UTIL_TYPE type)
 {
+    std::unique_ptr<TIS_UTIL> held_util(util);  // freed also by an internal error of the look-up
     TIS_UTIL* equal = nullptr;
     if (!util_exist(util, type, &equal))
+    {
+        held_util.release();
         return false;
+    }
     m_manager->add_dtm_node(equal->get_dtm_timing_node(), static_cast<unsigned>(atom->get_id()), nullptr);
-    delete util;
     return true;
 }
 
@@ -182,7 +186,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util,
         delete util;
         TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
     }
-    DTM_NODE* clone = temp_node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    // The clone is this visit's until the store takes it: an internal error below frees it.
+    std::unique_ptr<DTM_NODE> clone(temp_node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
     {
         delete util;
@@ -201,9 +206,9 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util,
     }
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(util, type, clone.release(), atom);
 }
 
 // --- Default visits ----------------------------------------------------------------------------
@@ -220,38 +225,42 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom)
 void TIS_WOLMERKV_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_WOLMERKV_UTIL_TYPE type,
                                                  DTM_NODE_ENUM node_enum, TIS_UTIL* util)
 {
+    // Freed by an internal error below.
+    std::unique_ptr<TIS_UTIL> held_util(util);
     if (util == nullptr)
-        util = tis_create_zeroed<TIS_UTIL>();
+    {
+        held_util.reset(tis_create_zeroed<TIS_UTIL>());
+        util = held_util.get();
+    }
     check_visit_arguments(atom);
     if (type == TIS_WOLMERKV_UTIL_TYPE_MAX)
         type = TIS_WOLMERKV_GENERIC_UTIL_ENUM;
-    if (reuse_equal_util(atom, util, type))
+    if (reuse_equal_util(atom, held_util.release(), type))
         return;
-    DTM_NODE* clone = nullptr;
+    held_util.reset(util);
+    std::unique_ptr<DTM_NODE> clone;  // freed by an internal error below
     if (DTM_NODE* temp_node = node_enum != DTM_NODE_NONE ? m_dtm_root_node->get_node(node_enum) : nullptr)
     {
-        clone = temp_node->clone(MEM_MANAGER::get_default_segment(), true, true);
+        clone.reset(temp_node->clone(MEM_MANAGER::get_default_segment(), true, true));
         if (clone == nullptr)
         {
-            delete util;
             TIS_INTERNAL_ERROR("Can't clone the timing node");
         }
         DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
         if (min == nullptr)
         {
-            delete util;
             TIS_INTERNAL_ERROR("Can't find the MIN timing tree");
         }
         util->set_dtm_timing_node(min);
         TIS_COMMON_UTIL::calc_util_all_transitions(util);
-        util->set_dtm_timing_node(clone);
+        util->set_dtm_timing_node(clone.get());
         TIS_COMMON_UTIL::calc_util_all_transitions(util);
     }
     else
     {
         util->set_dtm_timing_node(nullptr);
     }
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(held_util.release(), type, clone.release(), atom);
 }
 
 // --- Pad-derived enums -------------------------------------------------------------------------

@@ -67,7 +67,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* 
         delete util;
         block_internal_error("Can't find the " + block + " timing node");
     }
-    DTM_NODE* clone = temp_node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    // The clone is this visit's until the store takes it: an internal error below frees it.
+    std::unique_ptr<DTM_NODE> clone(temp_node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
     {
         delete util;
@@ -79,7 +80,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* 
         block_internal_error(std::string(texts.name) + "->link_clone(temp_node)");
     }
     if (graft)
-        graft(clone);
+        graft(clone.get());
     DTM_NODE* min = clone->get_node(tis_node_enum(WOLMERKV_BLOCK_VISITS_MIN_SUBTREE));
     if (min == nullptr)
     {
@@ -88,9 +89,9 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* 
     }
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(clone);
+    util->set_dtm_timing_node(clone.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, clone, atom);
+    add_util_and_timing_node(util, type, clone.release(), atom);
 }
 
 void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_side_keyed(CDB_ATOM_NODE* atom, TIS_UTIL* util,
@@ -200,9 +201,11 @@ bool TIS_WOLMERKV_ATOM_CALCULATOR::is_ram_clock_locally_routed(const CDB_ATOM_NO
 void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_ram(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_WOLMERKV_RAM_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_WOLMERKV_RAM_UTIL> held_util(tis_create_zeroed<TIS_WOLMERKV_RAM_UTIL>());
+    auto* util = held_util.get();
     set_ram_state(util, atom);
-    annotate(atom, util, TIS_WOLMERKV_RAM_UTIL_ENUM, {6, 79}, {"RAM", "ram_dtm_node"});
+    annotate(atom, held_util.release(), TIS_WOLMERKV_RAM_UTIL_ENUM, {6, 79}, {"RAM", "ram_dtm_node"});
 
     const int family = static_cast<int>(atom->get_device_family());
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
@@ -321,9 +324,11 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_clkbuf(CDB_ATOM_NOD
 void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_clkselect(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_WOLMERKV_CLKSELECT_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_WOLMERKV_CLKSELECT_UTIL> held_util(tis_create_zeroed<TIS_WOLMERKV_CLKSELECT_UTIL>());
+    auto* util = held_util.get();
     annotate_side_keyed(
-        atom, util, TIS_WOLMERKV_CLKSELECT_UTIL_ENUM, 160, TIS_COMMON_UTIL::get_side_dtm_enum(atom),
+        atom, held_util.release(), TIS_WOLMERKV_CLKSELECT_UTIL_ENUM, 160, TIS_COMMON_UTIL::get_side_dtm_enum(atom),
         [util](DTM_NODE_ENUM side) { util->set_io_type(side); }, {"CLKSELECT", "clkselect_node"});
 }
 
@@ -442,32 +447,38 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_jebrov_style_serdes_dpa(CDB_ATOM_N
 void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_lvds_rx(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_WOLMERKV_LVDS_RX_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_WOLMERKV_LVDS_RX_UTIL> held_util(tis_create_zeroed<TIS_WOLMERKV_LVDS_RX_UTIL>());
+    auto* util = held_util.get();
     int setting = 0;
     if (m_cga_interface->get_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(95), &setting))
         util->set_delay_chain_setting(setting);
-    annotate(atom, util, TIS_WOLMERKV_LVDS_RX_UTIL_ENUM, {14}, {"LVDS_RX", "lvds_rx_dtm_node"});
+    annotate(atom, held_util.release(), TIS_WOLMERKV_LVDS_RX_UTIL_ENUM, {14}, {"LVDS_RX", "lvds_rx_dtm_node"});
 }
 
 void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_lvds_tx(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_WOLMERKV_LVDS_TX_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_WOLMERKV_LVDS_TX_UTIL> held_util(tis_create_zeroed<TIS_WOLMERKV_LVDS_TX_UTIL>());
+    auto* util = held_util.get();
     int setting = 0;
     if (m_cga_interface->get_int_data(atom, static_cast<CGA_INT_DATA_ENUM>(96), &setting))
         util->set_delay_chain_setting(setting);
     // The transmitter's texts spell the block "LVSD_TX".
-    annotate(atom, util, TIS_WOLMERKV_LVDS_TX_UTIL_ENUM, {15}, {"LVSD_TX", "lvds_tx_dtm_node"});
+    annotate(atom, held_util.release(), TIS_WOLMERKV_LVDS_TX_UTIL_ENUM, {15}, {"LVSD_TX", "lvds_tx_dtm_node"});
 }
 
 void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_pseudo_diff_out(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL> held_util(tis_create_zeroed<TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL>());
+    auto* util = held_util.get();
     const CDB_ATOM_NODE* pad = TIS_COMMON_UTIL::get_pad_from_pseudo_diff_out(atom);
     if (pad == nullptr)
         tis_debug_printf("Couldn't find the pad for this PSEUDO_DIFF_OUT");
     annotate_side_keyed(
-        atom, util, TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL_ENUM, 220, pad != nullptr ? get_io_mode(pad) : tis_node_enum(47),
+        atom, held_util.release(), TIS_WOLMERKV_PSEUDO_DIFF_OUT_UTIL_ENUM, 220, pad != nullptr ? get_io_mode(pad) : tis_node_enum(47),
         [util](DTM_NODE_ENUM side) { util->set_io_type(side); }, {"PSEUDO_DIFF_OUT", "pseudo_diff_out_node"});
 }

@@ -60,18 +60,22 @@ TIS_WOLMERKV_SHARED_BLOCK_VISIT(visit_atom_wolmerkv_read_fifo_read_enable, CDB_A
 void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_dqs_enable_ctrl(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL> held_util(tis_create_zeroed<TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL>());
+    auto* util = held_util.get();
     annotate_side_keyed(
-        atom, util, TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL_ENUM, 127, TIS_COMMON_UTIL::get_side_dtm_enum(atom),
+        atom, held_util.release(), TIS_WOLMERKV_DQS_ENABLE_CTRL_UTIL_ENUM, 127, TIS_COMMON_UTIL::get_side_dtm_enum(atom),
         [util](DTM_NODE_ENUM side) { util->set_io_type(side); }, {"DQS_ENABLE_CTRL", "dqs_enable_ctrl_node"});
 }
 
 void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_io_clock_divider(CDB_ATOM_WOLMERKV_IO_CLOCK_DIVIDER* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL> held_util(tis_create_zeroed<TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL>());
+    auto* util = held_util.get();
     annotate_side_keyed(
-        atom, util, TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL_ENUM, 129, TIS_COMMON_UTIL::get_side_dtm_enum(atom),
+        atom, held_util.release(), TIS_WOLMERKV_IO_CLOCK_DIVIDER_UTIL_ENUM, 129, TIS_COMMON_UTIL::get_side_dtm_enum(atom),
         [util](DTM_NODE_ENUM side) { util->set_io_type(side); }, {"IO_CLOCK_DIVIDER", "io_clock_divider_node"});
 }
 
@@ -80,12 +84,14 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_input_phase_alignment(
     CDB_ATOM_WOLMERKV_INPUT_PHASE_ALIGNMENT* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL> held_util(tis_create_zeroed<TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL>());
+    auto* util = held_util.get();
     const CDB_ATOM_NODE* pad = TIS_COMMON_UTIL::get_pad_from_input_phase_alignment(atom);
     if (pad == nullptr)
         tis_debug_printf("WARNING!!! Couldn't find the pad for this INPUT_PHASE_ALIGNMENT, assuming HPAD");
     annotate_side_keyed(
-        atom, util, TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL_ENUM, 131,
+        atom, held_util.release(), TIS_WOLMERKV_INPUT_PHASE_ALIGNMENT_UTIL_ENUM, 131,
         pad != nullptr ? get_io_mode(pad) : tis_node_enum(46), [util](DTM_NODE_ENUM side) { util->set_io_type(side); },
         {"INPUT_PHASE_ALIGNMENT", "input_phase_alignment_node"});
 }
@@ -93,12 +99,14 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_input_phase_alignment(
 void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_half_rate_input(CDB_ATOM_WOLMERKV_HALF_RATE_INPUT* atom)
 {
     check_visit_arguments(atom);
-    auto* util = tis_create_zeroed<TIS_WOLMERKV_HALF_RATE_INPUT_UTIL>();
+    // Freed by an internal error before the visit hands it on.
+    std::unique_ptr<TIS_WOLMERKV_HALF_RATE_INPUT_UTIL> held_util(tis_create_zeroed<TIS_WOLMERKV_HALF_RATE_INPUT_UTIL>());
+    auto* util = held_util.get();
     const CDB_ATOM_NODE* pad = TIS_COMMON_UTIL::get_pad_from_half_rate_input(atom);
     if (pad == nullptr)
         tis_debug_printf("WARNIONG!!! Couldn't find the pad for this HALF_RATE_INPUT, assuming HPAD");
     annotate_side_keyed(
-        atom, util, TIS_WOLMERKV_HALF_RATE_INPUT_UTIL_ENUM, 132,
+        atom, held_util.release(), TIS_WOLMERKV_HALF_RATE_INPUT_UTIL_ENUM, 132,
         pad != nullptr ? get_io_mode(pad) : tis_node_enum(46), [util](DTM_NODE_ENUM side) { util->set_io_type(side); },
         {"HALF_RATE_INPUT", "half_rate_input_node"});
 }

@@ -1,5 +1,6 @@
 // The transceiver visits of the group-C calculator and their utils: every atom of a transceiver
 // kind shares the kind's one util and one clone of the block's timing node.
+#include <memory>
 #include <string>
 
 #include "mem.h"
@@ -79,7 +80,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_hssi_block(CDB_ATOM_NODE* atom, TIS_
         delete util;
         TIS_INTERNAL_ERROR(("Can't find the " + std::string(node_block) + " timing node").c_str());
     }
-    DTM_NODE* dtm_node = temp_dtm_node->clone(MEM_MANAGER::get_default_segment(), true, false);
+    // The clone is this visit's until the store takes it: an internal error below frees it.
+    std::unique_ptr<DTM_NODE> dtm_node(temp_dtm_node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (dtm_node == nullptr)
     {
         delete util;
@@ -98,9 +100,9 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_hssi_block(CDB_ATOM_NODE* atom, TIS_
     }
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    util->set_dtm_timing_node(dtm_node);
+    util->set_dtm_timing_node(dtm_node.get());
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
-    add_util_and_timing_node(util, type, dtm_node, atom);
+    add_util_and_timing_node(util, type, dtm_node.release(), atom);
 }
 
 #define TIS_WOLMERKV_HSSI_VISIT(VISIT, ATOM, UTIL, TYPE, NODE, NODE_BLOCK, TREE_BLOCK)       \

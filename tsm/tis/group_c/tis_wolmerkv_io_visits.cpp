@@ -119,17 +119,19 @@ DTM_NODE* clone_io_buffer_node(DTM_NODE* root, DTM_NODE* block, bool clock_pad, 
     MEM_SEGMENT* segment = MEM_MANAGER::get_default_segment();
     if (!clock_pad)
     {
-        DTM_NODE* clone = block->clone(segment, true, false);
+        std::unique_ptr<DTM_NODE> clone(block->clone(segment, true, false));  // freed by an internal error
         if (clone == nullptr)
             io_internal_error(name + " != 0");
         if (!clone->link_clone(block))
             io_internal_error(name + "->link_clone(top_level_block_dtm_node)");
-        return clone;
+        return clone.release();
     }
     DTM_NODE* main_clk_dtm_node = root->get_node(tis_node_enum(8), tis_node_enum(CLOCK_PAD_BUFFER));
     if (main_clk_dtm_node == nullptr)
         io_internal_error("Can't find the " + kind + " CLKBUF timing node");
-    DTM_NODE* clk_dtm_node = main_clk_dtm_node->clone(segment, true, false);
+    // The clone is the caller's once it is whole: an internal error before frees it.
+    std::unique_ptr<DTM_NODE> held_clone(main_clk_dtm_node->clone(segment, true, false));
+    DTM_NODE* clk_dtm_node = held_clone.get();
     TIS_ASSERT(clk_dtm_node != 0);
     TIS_ASSERT(clk_dtm_node->link_clone(main_clk_dtm_node));
     DTM_NODE* block_min = block->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE));
@@ -162,7 +164,7 @@ DTM_NODE* clone_io_buffer_node(DTM_NODE* root, DTM_NODE* block, bool clock_pad, 
     }
     TIS_COMMON_UTIL::clone_link_add_transition_nodes(clk_dtm_node, block, tis_node_enum(69));
     TIS_COMMON_UTIL::clone_link_add_transition_nodes(clk_dtm_node, block, tis_node_enum(56));
-    return clk_dtm_node;
+    return held_clone.release();
 }
 }  // namespace
 
@@ -340,15 +342,16 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_ibuf(CDB_ATOM_NO
     if (take_refused_setting(nullptr))
         return;
     util->set_enable_port_rate_reporting(false);
-    if (reuse_equal_util(atom, util.get(), TIS_WOLMERKV_IO_IBUF_UTIL_ENUM))
-        util.release();
-    else
+    auto* const offered = util.release();
+    if (!reuse_equal_util(atom, offered, TIS_WOLMERKV_IO_IBUF_UTIL_ENUM))
     {
+        util.reset(offered);
         DTM_NODE* block = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
         if (block == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_IBUF timing node");
-        DTM_NODE* node = clone_io_buffer_node(m_dtm_root_node, block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER,
-                                              {100, 219}, false, "IO_IBUF", "io_ibuf_dtm_node");
+        std::unique_ptr<DTM_NODE> held_node(clone_io_buffer_node(m_dtm_root_node, block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER,
+                                                                  {100, 219}, false, "IO_IBUF", "io_ibuf_dtm_node"));
+        DTM_NODE* node = held_node.get();  // freed by an internal error until the store takes it
         DTM_NODE* min = node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_IBUF MIN timing tree");
@@ -356,7 +359,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_ibuf(CDB_ATOM_NO
         TIS_COMMON_UTIL::calc_util_all_transitions(util.get());
         util->set_dtm_timing_node(node);
         TIS_COMMON_UTIL::calc_util_all_transitions(util.get());
-        add_util_and_timing_node(util.release(), TIS_WOLMERKV_IO_IBUF_UTIL_ENUM, node, atom);
+        add_util_and_timing_node(util.release(), TIS_WOLMERKV_IO_IBUF_UTIL_ENUM, held_node.release(), atom);
     }
     set_clock_uncertainty(atom->get_output_term_by_type(tis_out(114), 0),
                           get_io_clock_uncertainty(IO_UNCERTAINTY_IBUF, atom));
@@ -444,15 +447,16 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_obuf(CDB_ATOM_NO
     if (take_refused_setting(nullptr))
         return;
     util->set_enable_port_rate_reporting(false);
-    if (reuse_equal_util(atom, util.get(), TIS_WOLMERKV_IO_OBUF_UTIL_ENUM))
-        util.release();
-    else
+    auto* const offered = util.release();
+    if (!reuse_equal_util(atom, offered, TIS_WOLMERKV_IO_OBUF_UTIL_ENUM))
     {
+        util.reset(offered);
         DTM_NODE* block = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
         if (block == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_OBUF timing node");
-        DTM_NODE* node = clone_io_buffer_node(m_dtm_root_node, block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER,
-                                              {102}, true, "IO_OBUF", "io_obuf_dtm_node");
+        std::unique_ptr<DTM_NODE> held_node(clone_io_buffer_node(m_dtm_root_node, block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER,
+                                                                  {102}, true, "IO_OBUF", "io_obuf_dtm_node"));
+        DTM_NODE* node = held_node.get();  // freed by an internal error until the store takes it
         DTM_NODE* min = node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
             TIS_INTERNAL_ERROR("Can't find the IO_OBUF MIN timing tree");
@@ -460,7 +464,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_obuf(CDB_ATOM_NO
         TIS_COMMON_UTIL::calc_util_all_transitions(util.get());
         util->set_dtm_timing_node(node);
         TIS_COMMON_UTIL::calc_util_all_transitions(util.get());
-        add_util_and_timing_node(util.release(), TIS_WOLMERKV_IO_OBUF_UTIL_ENUM, node, atom);
+        add_util_and_timing_node(util.release(), TIS_WOLMERKV_IO_OBUF_UTIL_ENUM, held_node.release(), atom);
     }
     const int uncertainty = get_io_clock_uncertainty(IO_UNCERTAINTY_OBUF, atom);
     set_clock_uncertainty(atom->get_output_term_by_type(tis_out(114), 0), uncertainty);

@@ -51,8 +51,22 @@ void TIS_ADVANCED_SPICE_RC::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* node, TI
     TIS_ASSERT(m_body != 0);
     TIS_ASSERT(pool != 0);
     TIS_RE_DELAY_TREE_TRANSIENT_NODE* record = pool->take(node);
+    // The walk gives the record back; one that stops with an internal error before it took the
+    // record over leaves it to this scope (without a free list to give it back to, it goes).
+    struct RECORD_RETURN
+    {
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE* pool;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE*& record;
+        NLSPC_WAVE_POINT_LIST* free_list;
+        ~RECORD_RETURN()
+        {
+            if (free_list != nullptr)
+                pool->give_back(record, free_list);
+            else
+                delete record;
+        }
+    } const returned{pool, record, free_list};
     m_body->annotate_delay_tree(node, nullptr, record, pool, free_list, circuit, loading_info, nullptr, nullptr);
-    pool->give_back(record, free_list);
     if (m_dump_annotated_trees)
         node->append_to_file("annotated_delay_tree_from_dat.dump");
 }

@@ -50,6 +50,16 @@ bool is_supported_family(int family)
     }
 }
 
+DEV_FAMILY_ENUM supported_family_or_internal_error(DEV_FAMILY_ENUM family)
+{
+    if (!is_supported_family(static_cast<int>(family)))
+    {
+        tis_debug_printf("Unknown/Unsupported device family specified for TIS_FACTORY");
+        TIS_INTERNAL_ERROR("Family Info Manager not supported by TIS FACTORY");
+    }
+    return family;
+}
+
 // The flow items whose delays come from the circuit simulator (each simulated stage is handed
 // to a stage observer with the elements it books its delays to).
 bool is_simulation_item(TIS_RC_FLOW_ENUM item)
@@ -107,7 +117,9 @@ TIS_ADVANCED_SPICE_RC_BODY::TIS_ADVANCED_SPICE_RC_BODY(DEV_FAMILY_ENUM family,
                                                        TIS_FAMILY_INFO_MANAGER* info_manager)
     : m_owns_info_manager(false),
       m_info_manager(nullptr),
-      m_family(family),
+      // Refused before the mutex and the rest are made: a constructor that stops frees none of
+      // them.
+      m_family(supported_family_or_internal_error(family)),
       m_timing_model(model),
       m_verbose(false),
       m_dump_annotated_vpr_trees(false),
@@ -146,11 +158,6 @@ TIS_ADVANCED_SPICE_RC_BODY::TIS_ADVANCED_SPICE_RC_BODY(DEV_FAMILY_ENUM family,
     m_local_loads_trait =
         family_number >= 1 && family_number <= 61 && DEV_FAMILY_MANAGER::test_trait_of(family, LOCAL_LOADS_TRAIT);
 
-    if (!is_supported_family(family_number))
-    {
-        tis_debug_printf("Unknown/Unsupported device family specified for TIS_FACTORY");
-        TIS_INTERNAL_ERROR("Family Info Manager not supported by TIS FACTORY");
-    }
     if (info_manager != nullptr)
         m_info_manager = info_manager;
     else
@@ -296,7 +303,8 @@ void TIS_ADVANCED_SPICE_RC_BODY::alloc_and_load_nlspc(bool postfit, dat_timing_m
 void TIS_ADVANCED_SPICE_RC_BODY::free_nlspc(bool all)
 {
     get_engine()->write_interp_cache_data_to_disk();
-    NLSPC_ENGINE::delete_nlspc_engine(all);
+    // This model's engine alone: callers of other models may be simulating on theirs.
+    NLSPC_ENGINE::delete_nlspc_engine(m_timing_model, all);
 }
 
 void TIS_ADVANCED_SPICE_RC_BODY::write_nlspc_cache_data_to_disk()
@@ -380,6 +388,30 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
         TIS_INTERNAL_ERROR("Cannot annotate delay tree when loading_info is created");
     TIS_ASSERT(pool != 0 && own != 0);
 
+    // Every record this call holds goes back to the pool, its own and its children's, also when an
+    // internal error stops the walk (each is null once given back), and the heap list goes.
+    const int num_children = node->get_num_children();
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE* stack_slots[MAX_STACK_CHILDREN];
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE** children = stack_slots;
+    int taken = 0;
+    struct HELD_RECORDS
+    {
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE*& own;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE**& children;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE** stack_slots;
+        const int& taken;
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE* pool;
+        NLSPC_WAVE_POINT_LIST* free_list;
+        ~HELD_RECORDS()
+        {
+            for (int i = 0; i < taken; ++i)
+                pool->give_back(children[i], free_list);
+            pool->give_back(own, free_list);
+            if (children != stack_slots)
+                delete[] children;
+        }
+    } const held{own, children, stack_slots, taken, pool, free_list};
+
     const std::vector<TIS_RC_FLOW_ENUM>* flow = m_info_manager->get_flow_vector(node->get_re_type());
     TIS_ASSERT(flow != 0);
     if (parent == nullptr)
@@ -389,15 +421,14 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
         root = node;
     }
 
-    const int num_children = node->get_num_children();
-    TIS_RE_DELAY_TREE_TRANSIENT_NODE* stack_slots[MAX_STACK_CHILDREN];
-    TIS_RE_DELAY_TREE_TRANSIENT_NODE** children =
-        num_children > MAX_STACK_CHILDREN ? new TIS_RE_DELAY_TREE_TRANSIENT_NODE*[num_children] : stack_slots;
+    if (num_children > MAX_STACK_CHILDREN)
+        children = new TIS_RE_DELAY_TREE_TRANSIENT_NODE*[num_children];
     int child_index = 0;
     for (TIS_RE_DELAY_TREE_NODE* child = node->get_first_child(); child != nullptr; child = child->get_next_sibling())
     {
         TIS_ASSERT(child_index < num_children);
         children[child_index++] = pool->take(child);
+        taken = child_index;
     }
     if (child_index != num_children)
         TIS_INTERNAL_ERROR("child_index == num_children");
@@ -596,8 +627,6 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
         }
         pool->give_back(own, free_list);
     }
-    if (children != stack_slots)
-        delete[] children;
 }
 
 void TIS_ADVANCED_SPICE_RC_BODY::write_slope_line(NLSPC_CIRCUIT* circuit, TIS_RE_DELAY_TREE_TRANSIENT_NODE* slot)

@@ -135,6 +135,8 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "trees in the store (set_tis_re_delay_tree_netlist) before the next incremental run, or compute the "
          "delays in full",
          "ETIS_INCREMENTAL_BASE_NOT_LAST_RUN"},
+        {337028, MSG_TEST_ERROR, [] { return tis_create_store_not_used_msg("p/top.tiscmp.slow_nominal", "gone"); },
+         "Timing store p/top.tiscmp.slow_nominal is not used: gone", "ETIS_STORE_NOT_USED"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

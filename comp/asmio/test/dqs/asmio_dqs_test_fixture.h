@@ -71,7 +71,7 @@ public:
     {
         model->m_conversion_map_cache[from][to][static_cast<std::int32_t>(index)] = static_cast<std::int32_t>(value);
     }
-    void mask(int block_type, long index, std::initializer_list<int> usages)
+    void mask(int block_type, long index, const std::vector<int>& usages)
     {
         auto& m = model->m_index_to_atom[block_type][static_cast<std::int32_t>(index)];
         m.clear_all();

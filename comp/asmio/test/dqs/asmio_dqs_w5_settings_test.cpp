@@ -8,7 +8,7 @@ namespace
 constexpr const char* W5_SETTINGS_SOURCE = "comp/asmio/dqs/asmio_dqs_w5.cpp";
 
 // DQS group 0 served by HIO 0 with the given usages.
-void w5_settings_group_0(W5_COMPILE& d, std::initializer_list<int> usages)
+void w5_settings_group_0(W5_COMPILE& d, const std::vector<int>& usages)
 {
     d.convert(52, 5, 0, 0);
     d.mask(5, 0, usages);
@@ -213,7 +213,7 @@ TEST(AsmioDqsW5Settings, OctOutputAndCycleDelaySelects)
 {
     struct ROW
     {
-        std::initializer_list<int> usages;
+        std::vector<int> usages;  // held by the row: an initializer list's array would end with the row's braces
         unsigned t4_delay;
         SETTINGS expected;
         const char* fatal;
@@ -242,7 +242,7 @@ TEST(AsmioDqsW5Settings, OctOutputAndCycleDelaySelects)
             EXPECT_EQ(d.run_type(926, obuf, w5_settings_io_0()), row.expected);
     }
     // The rank select of a configuration atom.
-    const std::pair<std::initializer_list<int>, SETTINGS> rank_rows[] = {
+    const std::pair<std::vector<int>, SETTINGS> rank_rows[] = {
         {{}, {{0, 4}}}, {{87}, {{0, 3}}}, {{86, 92}, {{0, 5}}}, {{20}, {}}, {{67, 92}, {}}};
     for (const auto& [usages, expected] : rank_rows)
     {
@@ -325,7 +325,7 @@ TEST(AsmioDqsW5Settings, HalfRateSelects)
 
     struct ROW
     {
-        std::initializer_list<const char*> path;
+        std::vector<const char*> path;
         int element;
         SETTINGS expected;
         const char* fatal;
@@ -358,7 +358,7 @@ TEST(AsmioDqsW5Settings, DynamicOctSourcesAndMasterIn)
     {
         int type;
         bool oct_register;  // the OCT register (usage 20) on port 7, else the OCT DDIO output (18) on port 581
-        std::initializer_list<const char*> path;
+        std::vector<const char*> path;
         SETTINGS expected;
         const char* fatal;
     };

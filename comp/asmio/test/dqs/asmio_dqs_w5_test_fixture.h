@@ -99,7 +99,7 @@ inline CDB_ATOM_NODE* w5_dll(W5_COMPILE& d, const std::string& name, int kind = 
 
 // Drives input (port, index) of `to` from a new atom over routing elements of type 779, the
 // farthest first, each with the line name given ("": none).
-inline void w5_named_route(W5_COMPILE& d, CDB_ATOM_NODE* to, int port, std::initializer_list<const char*> names,
+inline void w5_named_route(W5_COMPILE& d, CDB_ATOM_NODE* to, int port, const std::vector<const char*>& names,
                     int element = 845, int index = 0)
 {
     static unsigned next_gid = 90000;

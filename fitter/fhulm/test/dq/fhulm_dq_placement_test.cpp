@@ -495,6 +495,62 @@ TEST(FhulmDqPlacement, TooSmallOrRefusedDeviceGroupsAreUndone)
     }
 }
 
+// A DQS or DQ pin the user put at a location without a sub-location, or in a region of one
+// column, goes where its exact location would put it; a pin whose location no device group holds
+// is refused naming the pin and the location.
+TEST(FhulmDqPlacement, PinsWithPartialLocationsArePlacedOrRefusedByName)
+{
+    // One device group: its DQS pad at 20, DQ pads at 21 and 22; pad 30 in no group.
+    struct
+    {
+        const char* name;
+        int pin;  // 0: the DQS pin, 1: its first DQ pin
+        FMAIN_LOCKED_CONSTRAINT locked;
+        bool fits;
+        std::string location;  // named in the refusal
+    } const cases[] = {
+        {"DQS pin at its exact location", 0, FMAIN_LOCKED_CONSTRAINT(20, 1, 0), true, ""},
+        {"DQS pin at a partial location", 0, FMAIN_LOCKED_CONSTRAINT(20, 1), true, ""},
+        {"DQS pin in a one-column region", 0, FMAIN_LOCKED_CONSTRAINT::make_region(20, 0, 20, 2), true, ""},
+        {"DQ pin at its exact location", 1, FMAIN_LOCKED_CONSTRAINT(22, 1, 0), true, ""},
+        {"DQ pin at a partial location", 1, FMAIN_LOCKED_CONSTRAINT(22, 1), true, ""},
+        {"DQ pin in a one-column region", 1, FMAIN_LOCKED_CONSTRAINT::make_region(21, 1, 21, 1), true, ""},
+        {"DQ pin at a partial location off its group", 1, FMAIN_LOCKED_CONSTRAINT(30, 1), false, "X30_Y1"},
+        {"DQ pin in a one-column region off its group", 1, FMAIN_LOCKED_CONSTRAINT::make_region(30, 0, 30, 2), false,
+         "X30_Y0_TO_X30_Y2"},
+        {"DQS pin at a partial location off every group", 0, FMAIN_LOCKED_CONSTRAINT(30, 1), false, "X30_Y1"},
+        {"DQ pin at an exact location off its group", 1, FMAIN_LOCKED_CONSTRAINT(30, 1, 0), false, "X30_Y1_N0"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        FhulmDqPlaceFit fit;
+        fit.device_group(20, 2);
+        fit.pad(30);
+        const int dqs = fit.group("dqs", 2);
+        fit.assign(dqs + c.pin, c.locked);
+        fit.install();
+        MSG_TEST_CAPTURE capture;
+        EXPECT_EQ(fit.m_manager->placement_op(), c.fits);
+        std::vector<std::string> errors;
+        for (const MSG_TEST_RECORD& record : capture.messages())
+            if (record.kind == MSG_TEST_ERROR)
+                errors.push_back(record.name + " " + record.text);
+        if (c.fits)
+        {
+            EXPECT_EQ(errors, std::vector<std::string>{});
+            EXPECT_EQ(fit.placed_gid(dqs), 20);
+            continue;
+        }
+        ASSERT_FALSE(errors.empty());
+        const std::string pin = c.pin == 0 ? "dqs" : "dqs_dq0";
+        bool named = false;
+        for (const std::string& error : errors)
+            named = named || (error.find(pin) != std::string::npos && error.find(c.location) != std::string::npos);
+        EXPECT_TRUE(named) << ::testing::PrintToString(errors);
+    }
+}
+
 TEST(FhulmDqPlacement, PlacementStopsAtTheFirstGroupThatDoesNotFit)
 {
     FhulmDqPlaceFit fit;

@@ -90,6 +90,131 @@ TEST_F(FhulmPostFitCheckerTest, ACarryChainFillsItsLabAndGoesOnInTheLabBelow)
     }
 }
 
+// The framework's placement lays chains by the family's rule, the one the check asks: on LABs
+// of ten or twenty logic elements, or with a gap at Z 10/11, a 22-cell chain (free, at a user
+// location, in a region) fits where the layout holds it and is refused cleanly where none does;
+// what fits passes the check.
+TEST_F(FhulmPostFitCheckerTest, TheFitLaysChainsByTheLayoutTheCheckAsks)
+{
+    struct CASE
+    {
+        const char* name;
+        int positions;              // of each LAB of column 1, Y 3 .. 1
+        std::vector<int> top_gaps;  // of the LAB at Y 3
+        bool fits;
+        int start_z = 0;  // where the first cell goes from a partial location on the top LAB
+    };
+    const CASE cases[] = {
+        {"LABs of ten logic elements", 20, {}, false},
+        {"LABs of twenty logic elements", 40, {}, true, 0},
+        {"sixteen logic elements with a gap at Z 10/11 on top", 32, {10, 11}, true, 12},
+    };
+    enum WHERE
+    {
+        FREE,
+        AT_THE_START,
+        IN_A_REGION
+    };
+    const FITCC_LAB_RULE* before = FITCC_LAB_RULE::registered_rule();
+    FITCC_LAB_RULE::register_rule(&FHULM_LAB_RULE::instance());
+    for (const CASE& c : cases)
+        for (const WHERE where : {FREE, AT_THE_START, IN_A_REGION}) {
+            SCOPED_TRACE(std::string(c.name) + " " + std::to_string(where));
+            FHULM_TEST_FIT fit;
+            for (const int y : {3, 2, 1})
+                fit.add_lab(1, y, c.positions, {FHULM_TEST_FIT::LE_FF}, y == 3 ? c.top_gaps : std::vector<int>{});
+            fit.env_builder().device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, FHULM_TEST_FIT::LE_COMB);
+            const std::vector<CDB_ATOM_NODE*> cells = chain_of(fit, 22);
+            FITCC_ENV* env = fit.install();
+            ASSERT_NE(env, nullptr);
+            // A user location on a chain binds when added through the design.
+            const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+            if (where != FREE) {
+                const FMAIN_LOCATION_CONSTRAINT constraint(
+                    where == AT_THE_START ? FMAIN_LOCKED_CONSTRAINT(1, 3) : FMAIN_LOCKED_CONSTRAINT::make_region(1, 2, 1, 3),
+                    user);
+                ASSERT_TRUE(env->get_design()->add_atom_location_constraint(cells[0]->get_id(), &constraint, &user));
+            }
+            FITCC_FAMILY_EXPERT expert;
+            FITCC_ENV::set_family_expert(&expert);
+            const bool fitted = FITCC_EXPERT(nullptr, 0).invoke_fitter();
+            FITCC_ENV::set_family_expert(nullptr);
+            EXPECT_EQ(fitted, c.fits);
+            std::vector<std::string> errors;
+            for (const MSG_TEST_RECORD& record : fit.capture().messages())
+                if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
+                    errors.push_back(std::to_string(record.id) + " " + record.text);
+            if (!fitted) {
+                ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+                EXPECT_NE(errors[0].find("\"sum"), std::string::npos) << errors[0];
+                continue;
+            }
+            EXPECT_EQ(errors, std::vector<std::string>{});
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            ASSERT_TRUE(env->get_device()->get_location(cells[0]->get_location_index(), x, y, z));
+            if (where == AT_THE_START) {
+                EXPECT_EQ(FMAIN_LOCKED_CONSTRAINT(x, y, z).get_descriptive_string(),
+                          FMAIN_LOCKED_CONSTRAINT(1, 3, c.start_z).get_descriptive_string());
+            }
+            FHULM_POST_FIT_CHECKER(env).check_carry_chains();
+            EXPECT_TRUE(fit.has_trace("Number of carry chains checked: 1"));
+        }
+    FITCC_LAB_RULE::register_rule(before);
+}
+
+// The DDIO register group of the fit's family expert.
+class FHULM_TEST_GROUP_EXPERT : public FITCC_FAMILY_EXPERT
+{
+public:
+    explicit FHULM_TEST_GROUP_EXPERT(std::vector<int> registers) : m_registers(std::move(registers)) {}
+    bool fitter_preparation() override
+    {
+        FITCC_ENV::get_env()->get_design()->add_ddio_register_group(m_registers);
+        return true;
+    }
+
+private:
+    std::vector<int> m_registers;
+};
+
+// A unit that no LAB holds alone under the family's rule is refused at once, naming it and the
+// limit: a DDIO group whose two registers take their synchronous clears from two sources, beside
+// pairs and lone atoms, without any user location.
+TEST_F(FhulmPostFitCheckerTest, AGroupNoLabHoldsAloneIsRefusedNamingItAndTheLimit)
+{
+    const FITCC_LAB_RULE* before = FITCC_LAB_RULE::registered_rule();
+    FITCC_LAB_RULE::register_rule(&FHULM_LAB_RULE::instance());
+    FHULM_TEST_FIT fit;
+    for (const int y : {1, 2, 3, 4})
+        fit.add_lab(1, y, 32);
+    fit.env_builder().device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, FHULM_TEST_FIT::LE_COMB);
+    fit.env_builder().device().set_element_of_type(CDB_ATOM_HULM_FF_ENUM, FHULM_TEST_FIT::LE_FF);
+    for (int i = 0; i < 4; ++i)
+        FHULM_TEST_FIT::connect(fit.add_comb("pair" + std::to_string(i)), 9, fit.add_ff("pair" + std::to_string(i) + "_q"), 20);
+    fit.add_comb("lone");
+    CDB_ATOM_NODE* hi = fit.add_ff("ddio_hi");
+    CDB_ATOM_NODE* lo = fit.add_ff("ddio_lo");
+    FHULM_TEST_FIT::connect(fit.add_comb("clear_a"), 9, hi, 30);
+    FHULM_TEST_FIT::connect(fit.add_comb("clear_b"), 9, lo, 30);
+    FITCC_ENV* env = fit.install();
+    ASSERT_NE(env, nullptr);
+    FHULM_TEST_GROUP_EXPERT expert({hi->get_id(), lo->get_id()});
+    FITCC_ENV::set_family_expert(&expert);
+    EXPECT_FALSE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+    FITCC_ENV::set_family_expert(nullptr);
+    FITCC_LAB_RULE::register_rule(before);
+    std::vector<std::string> errors;
+    for (const MSG_TEST_RECORD& record : fit.capture().messages())
+        if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
+            errors.push_back(std::to_string(record.id) + " " + record.text);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].substr(0, 7), "298008 ") << errors[0];
+    for (const char* part : {"\"ddio_hi\"", "\"ddio_lo\"", "has 2 sload/sclr signals, but only 1 are allowed."})
+        EXPECT_NE(errors[0].find(part), std::string::npos) << part << " in " << errors[0];
+}
+
 TEST_F(FhulmPostFitCheckerTest, ACellOutOfStepInsideItsLabIsMisplaced)
 {
     FHULM_TEST_FIT fit;

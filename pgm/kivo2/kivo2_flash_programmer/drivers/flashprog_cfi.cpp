@@ -415,7 +415,7 @@ bool FLASHPROG_CFI::interpret_cfi_table()
     if (paired)
         size *= 2;
     if (m_base_address % size != 0) {
-        std::printf("Base address not aligned on size of device\n");
+        m_engine->post_msg(true, "Base address not aligned on size of device");
         ok = false;
     }
 
@@ -435,7 +435,7 @@ bool FLASHPROG_CFI::interpret_cfi_table()
                                              u16(m_query, 0x2F + 4 * i) * (paired ? 512u : 256u)});
         if (m_algorithm == 2 && count > 1) {
             if (m_extended_length < 15) {
-                std::printf("Extended query table missing or too small\n");
+                m_engine->post_msg(true, "Extended query table missing or too small");
                 ok = false;
             } else if (m_extended[15] == 3) {
                 std::reverse(m_regions.begin(), m_regions.end());
@@ -456,7 +456,7 @@ bool FLASHPROG_CFI::interpret_cfi_table()
         total += std::uint64_t(region.count) * region.size;
     fits = fits && size <= MAX_DEVICE_SIZE && total == size && m_query[0x2A] < 32;
     if (!fits) {
-        std::printf("CFI erase region definitions don't match device size\n");
+        m_engine->post_msg(true, "CFI erase region definitions don't match device size");
         m_device_size = 0;
         return false;
     }
@@ -513,11 +513,19 @@ int FLASHPROG_CFI::identify()
     const unsigned code = probe_cfi_table(before);
     if (!m_width_given && code != 0)
         m_data_width = code;
-    if (m_query_length == 0)
-        std::printf("No CFI table found at address 0x%08X\n", m_base_address);
+    const bool no_table = m_query_length == 0;
     std::fflush(stdout);
 
     apply_cfi_override(before);
+    // Without a table the device may still be described by override data: then the line is
+    // information; when nothing describes it, it is the failure's own error line.
+    if (no_table) {
+        if (m_query_length != 0)
+            std::printf("No CFI table found at address 0x%08X\n", m_base_address);
+        else
+            m_engine->post_msg(true, "No CFI table found at address 0x%08X", m_base_address);
+        std::fflush(stdout);
+    }
     write_command(0, 0xF0, 3);
     write_command(0, 0xFF, 3);
     // A byte reaches the first of two parts side by side only: the second takes the commands
@@ -533,8 +541,8 @@ int FLASHPROG_CFI::identify()
     }
     if (!configure_cfi_algorithm(m_session, m_base_address, m_algorithm, m_data_width, m_write_buffer,
                                  m_device_size, m_word_program_timeout, m_buffer_program_timeout)) {
-        std::printf("No support for CFI algorithm %d on %d bit flash\n", static_cast<int>(m_algorithm),
-                    8 << (m_data_width - 3));
+        m_engine->post_msg(true, "No support for CFI algorithm %d on %d bit flash", static_cast<int>(m_algorithm),
+                           8 << (m_data_width - 3));
         std::fflush(stdout);
         return 8;
     }

@@ -240,6 +240,80 @@ TEST(PgmioF2pHps, ClearingLeavesLinkedTargetsIntactAndTheCurrentFolderAlone)
     cfg_set_on("PGMIO_HPS_INCLUDE_PROJ_DIR", false);
 }
 
+// The entity folder is made or emptied only inside the very folder the hand-off folder names,
+// however either is spelt: a name that only begins with the hand-off folder's text, a ".." or a
+// link leading out of it, another folder and the hand-off folder itself are refused with a
+// message; a hand-off folder given without its slash, or as the caller's own link to its folder,
+// holds its entity folder as any other.
+TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
+{
+    HPS_WORLD w;
+    TEST_FOLDER scratch{"hps_inside_"};
+    const std::string s = scratch.path();
+    const std::string h = s + "/p/h";
+    // A folder of that name is in the hand-off folder, none at the root.
+    const std::string unique = fs::path(s).filename().string();
+    const auto reset = [&] {
+        fs::remove_all(s + "/p");
+        fs::remove_all(s + "/q");
+        fs::remove_all(s + "/out");
+        for (const std::string& made : {h + "/x", h + "/" + unique, s + "/p/hx", s + "/q/e", s + "/out/e"})
+            ASSERT_TRUE(fs::create_directories(made));
+        for (const std::string& file : {h + "/x/victim", s + "/p/hx/keep", s + "/q/e/keep", s + "/out/e/keep"})
+            ASSERT_TRUE(test_write_file(file, "f"));
+        fs::create_symlink(s + "/out", h + "/lout");
+        fs::remove(s + "/hl");
+        fs::create_symlink(h, s + "/hl");
+    };
+    struct ROW
+    {
+        std::string handoff, entity;
+        bool ok;
+        std::string emptied;  // the entity folder made or emptied
+    };
+    const ROW rows[] = {
+        {h + "/", h + "/x/", true, h + "/x"},
+        {h, h + "/" + unique + "/new/", true, h + "/" + unique + "/new"},  // H without its slash
+        {h, h + "/x/", true, h + "/x"},
+        {s + "/hl", s + "/hl/x/", true, h + "/x"},  // H the caller's own link to its folder
+        {s + "/hl/", h + "/x/", true, h + "/x"},
+        {h + "/", "p/h/x/", true, h + "/x"},  // E relative to the current folder
+        {h, s + "/p/hx/", false, ""},         // H's text, not a folder above
+        {h + "/", s + "/q/e/", false, ""},
+        {h + "/", h + "/", false, ""},
+        {h, h + "/.", false, ""},
+        {h + "/", h + "/x/../../hx/", false, ""},
+        {h + "/", h + "/lout/e/", false, ""},
+    };
+    const fs::path cwd = fs::current_path();
+    fs::current_path(s);
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.handoff + " holding " + row.entity);
+        reset();
+        msg_test_clear_messages();
+        EXPECT_EQ(PGMIO_F2P::create_hps_dest_folder(false, row.handoff, row.entity), row.ok);
+        EXPECT_EQ(fs::exists(h + "/x/victim"), row.emptied != h + "/x");
+        for (const std::string& kept : {s + "/p/hx/keep", s + "/q/e/keep", s + "/out/e/keep"})
+            EXPECT_TRUE(fs::exists(kept)) << kept;
+        EXPECT_FALSE(fs::exists("/" + unique));
+        EXPECT_FALSE(fs::exists(h + "/hx"));
+        if (row.ok)
+        {
+            EXPECT_TRUE(w.named("EPGMIO_FILE_IO_ERROR").empty());
+            EXPECT_TRUE(fs::is_directory(row.emptied) && fs::is_empty(row.emptied));
+        }
+        else
+        {
+            ASSERT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), 1u);
+            const std::string text = w.named("EPGMIO_FILE_IO_ERROR")[0].text;
+            EXPECT_EQ(text.rfind("Can't save or open file " + row.entity + ": ", 0), 0u) << text;
+            EXPECT_NE(text.find("inside the folder " + h), std::string::npos) << text;
+        }
+    }
+    fs::current_path(cwd);
+}
+
 // A refused or failed clearing removes nothing and says why: the superuser's clearing of a tree
 // holding another user's folder anywhere, and an ordinary user's hand-off folder that cannot be
 // made or emptied (the message gives the system's cause).
@@ -279,6 +353,32 @@ TEST(PgmioF2pHps, ARefusedClearingRemovesNothingAndSaysWhy)
         EXPECT_EQ(text.rfind("Can't save or open file " + path + ": the folder " + tree + "/etc/pg belongs to nobody", 0),
                   0u)
             << text;
+    }
+
+    // A refused clearing changes no mode either: a read-only folder of root's holding the other
+    // user's folder stays read-only.
+    const std::string own = places.system + "/own";
+    ASSERT_TRUE(fs::create_directories(own + "/sub/x"));
+    ASSERT_EQ(::chown((own + "/sub/x").c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chmod((own + "/sub").c_str(), 0500), 0);
+    msg_test_clear_messages();
+    EXPECT_FALSE(PGMIO_F2P::clear_current_directory(false, own));
+    ASSERT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), 1u);
+    EXPECT_EQ(fs::status(own + "/sub").permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_TRUE(fs::exists(own + "/sub/x"));
+    ::chmod((own + "/sub").c_str(), 0700);
+    // Nor is a hand-off folder reached through another user's link, where the superuser's own
+    // link leads to the same folder.
+    fs::create_symlink(places.system, places.folder.file("own_link"));
+    for (const std::string& handoff : {places.link, places.link + "/", places.folder.file("own_link")})
+    {
+        SCOPED_TRACE(handoff);
+        msg_test_clear_messages();
+        const bool own_link = handoff == places.folder.file("own_link");
+        EXPECT_EQ(PGMIO_F2P::create_hps_dest_folder(false, handoff, handoff + "/e/"), own_link);
+        EXPECT_EQ(fs::exists(places.system + "/e"), own_link);
+        EXPECT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), own_link ? 0u : 1u);
+        fs::remove(places.system + "/e");
     }
 
     // As another user, in a folder of that user's: each row a hand-off folder and an entity

@@ -231,6 +231,42 @@ TEST(PgmioF2pTcrypt, SuperuserWritesNoOutputThroughAnotherUsersLink)
     EXPECT_EQ(world.temp.names(), std::vector<std::string>{"in.rbf"});
 }
 
+// A run as the superuser starts no tool another user controls: one in another user's folder,
+// or one another user owns, is refused with a message naming the place and its owner, and the
+// tool never runs (it would have recorded its arguments).
+TEST(PgmioF2pTcrypt, SuperuserRunsNoToolAnotherUserControls)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's tool to be refused";
+    TOOL_WORLD world;
+    ASSERT_EQ(::chmod(world.root.path().c_str(), 0755), 0);
+    const std::string users = world.root.file("users");
+    ASSERT_EQ(::mkdir(users.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(users.c_str(), 4242, 4242), 0);
+    std::filesystem::copy_file(PGMIO_TCRYPT_DOUBLE, users + "/tcrypt");
+    std::filesystem::copy_file(PGMIO_TCRYPT_DOUBLE, world.root.file("bin/owned"));
+    ASSERT_EQ(::chown(world.root.file("bin/owned").c_str(), 4242, 4242), 0);
+    test_write_file(world.temp.file("in.rbf"), std::string("abcd"));
+    const std::pair<std::string, std::string> rows[] = {
+        {users + "/tcrypt", "the folder " + users + " belongs to user 4242"},
+        {"owned", "the file " + world.root.file("bin/owned") + " belongs to user 4242"},
+    };
+    for (const auto& [tool, refusal] : rows) {
+        SCOPED_TRACE(tool);
+        msg_test_clear_messages();
+        EXPECT_FALSE(PGMIO_F2P::run_encryption_tool(tool, world.temp.file("in.rbf"), world.temp.file("o"), "",
+                                                    "0011", false, false, 0, 0, 0));
+        ASSERT_EQ(count_messages("EPGMIO_FILE_IO_ERROR"), 1u);
+        for (const MSG_TEST_RECORD& record : msg_test_get_messages())
+            if (record.name == "EPGMIO_FILE_IO_ERROR") {
+                EXPECT_NE(record.text.find("the tool cannot be run: " + refusal), std::string::npos) << record.text;
+                EXPECT_NE(record.text.find("run as user 4242"), std::string::npos) << record.text;
+            }
+        EXPECT_FALSE(std::filesystem::exists(world.root.file("record")));
+        EXPECT_EQ(world.temp.names(), std::vector<std::string>{"in.rbf"});
+    }
+}
+
 TEST(PgmioF2pTcrypt, KeyFileHoldsOneLineWithMode0600)
 {
     TOOL_WORLD world;

@@ -178,6 +178,25 @@ TEST(PgmioPcfTree, ErasedStateSets)
     EXPECT_EQ(tree.word(1, 3), 1u);
 }
 
+// An erase field of no rows covers no cell: finalising passes over it, also where no column
+// is there at all (a set whose only data field is empty has no columns).
+TEST(PgmioPcfTree, EraseFieldOfNoRowsIsPassedOver)
+{
+    for (const std::uint16_t cols : {std::uint16_t(0), std::uint16_t(2)})
+    {
+        SCOPED_TRACE(cols);
+        auto set = make_set(cols, 4, {});
+        set->get_data_fields()->push_back(new PGMIO_PCF_FIELD(cols, 0, 3, 0, 1, 1024, 0));
+        set->set_n_fields(2);
+        TREE tree(std::move(set));
+        ASSERT_TRUE(tree.info.examine_control_file());
+        ASSERT_EQ(tree.mapped().m_columns.size(), cols);
+        tree.info.finalize(tree.mapped());
+        for (unsigned c = 0; c < cols; ++c)
+            EXPECT_EQ(tree.word(c, 0), 0u);
+    }
+}
+
 // Buffers sized for the set that moves the most bits; no JEDEC records, no buffer.
 TEST(PgmioPcfTree, BufferSizes)
 {

@@ -80,10 +80,13 @@ std::unique_ptr<PGMIO_IPOF2_MASK> sample_mask(PGMIO_IPOF2_IO& io)
 {
     std::unique_ptr<PGMIO_IPOF2_MASK> mask(io.create_mask_data());
     mask->set_name("region_1");
-    mask->set_section(PGMIO_IPOF2_BITSDESC::PR_CRAM_MASK, 256, 0x0001, pof2_test_bytes(32, 7));
-    mask->set_section(PGMIO_IPOF2_BITSDESC::PR_ERAM_MASK, 16, 0x0001, pof2_test_bytes(2, 8));
-    mask->set_section(PGMIO_IPOF2_BITSDESC::PR_LUTRAM_HIGH, 100, 0x0001, pof2_test_bytes(13, 9));
-    mask->create_bitfield(true);  // the mask owns copies; the given buffers are released
+    // The mask takes copies of the given buffers, which stay the caller's.
+    const std::unique_ptr<unsigned char[]> cram(pof2_test_bytes(32, 7)), eram(pof2_test_bytes(2, 8)),
+        lutram(pof2_test_bytes(13, 9));
+    mask->set_section(PGMIO_IPOF2_BITSDESC::PR_CRAM_MASK, 256, 0x0001, cram.get());
+    mask->set_section(PGMIO_IPOF2_BITSDESC::PR_ERAM_MASK, 16, 0x0001, eram.get());
+    mask->set_section(PGMIO_IPOF2_BITSDESC::PR_LUTRAM_HIGH, 100, 0x0001, lutram.get());
+    mask->create_bitfield(true);
     return mask;
 }
 
@@ -269,7 +272,8 @@ TEST(PgmioPof2Writer, MsfPacketsCompressionAndCountFromThePacketsWritten)
 
     // A mask read from an MSF without PR_ERAM_MASK is written back with an empty one.
     std::unique_ptr<PGMIO_IPOF2_MASK> only(s.io->create_mask_data());
-    only->set_section(PGMIO_IPOF2_BITSDESC::PR_CRAM_MASK, 8, 1, pof2_test_bytes(1, 1));
+    const std::unique_ptr<unsigned char[]> only_cram(pof2_test_bytes(1, 1));  // copied by the mask
+    only->set_section(PGMIO_IPOF2_BITSDESC::PR_CRAM_MASK, 8, 1, only_cram.get());
     only->create_bitfield(true);
     ASSERT_TRUE(s.io->write_msf(FIO_PATH(folder.file("only.msf")), *s.metadata, *only));
     std::unique_ptr<PGMIO_IPOF2_MASK> only_back(s.io->create_mask_data());

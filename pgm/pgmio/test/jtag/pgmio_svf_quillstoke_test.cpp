@@ -508,7 +508,8 @@ TEST(PgmioSvfKeys, QuillstokeKeyWordsOfTheSecondOfTwoDevices)
     ASSERT_EQ(words.size(), 4u + 4u + 32u);
     EXPECT_EQ(words[0].value(words[0].tdi, 0, 32), 1u);
     EXPECT_EQ(words[4].value(words[4].tdo, 0, 32), 1u);
-    EXPECT_EQ(words[4].value(words[4].mask, 0, 33), 0xFFFFFFFFu);
+    EXPECT_EQ(words[4].value(words[4].mask, 0, 32), 0xFFFFFFFFu);
+    EXPECT_EQ(words[4].count_ones(words[4].mask, 32, 1), 0u);  // the bypass bit is not compared
     EXPECT_EQ(words[8].value(words[8].tdi, 0, 32), 0x03020100u);
     EXPECT_EQ(words[39].value(words[39].tdi, 0, 32), 0x7F7E7D7Cu);
     const std::vector<SVF_TEST_SCAN> addresses = svf_test_sdrs(text, 24);

@@ -196,7 +196,7 @@ TEST(PgmioSvfSfl, StandardIdentificationAndBlockProtectRegisters)
             received |= unsigned(id.tdo[row.length - 8 + b]) << (7 - b);
         EXPECT_EQ(received, 0xA6u);
         EXPECT_EQ(id.value(id.mask, row.length - 8, 8), 0xFFu);
-        EXPECT_EQ(id.value(id.mask, 0, row.length - 8), 0u);
+        EXPECT_EQ(id.count_ones(id.mask, 0, row.length - 8), 0u);
 
         s.svf().generate_poll_blockprotect();
         sdrs = svf_test_sdrs(s.take());
@@ -233,7 +233,7 @@ TEST(PgmioSvfSfl, CountersAndStreamFollowThePrepad)
         const SVF_TEST_SCAN& stream = sdrs[5];
         EXPECT_EQ(stream.length, unsigned(9 + 3 + (prepad >= 2 ? prepad : 0)));
         EXPECT_EQ(stream.value(stream.tdi, 0, 9), 0x60u);
-        EXPECT_EQ(stream.value(stream.tdi, 9, stream.length - 9), 0u);
+        EXPECT_EQ(stream.count_ones(stream.tdi, 9, stream.length - 9), 0u);
     }
 }
 

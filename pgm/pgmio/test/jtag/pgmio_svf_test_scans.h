@@ -1,6 +1,8 @@
 // Reading SVF text back in the SVF writer's tests: the scans of a file as bit strings.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cctype>
 #include <string>
 #include <vector>
@@ -12,12 +14,22 @@ struct SVF_TEST_SCAN
     unsigned length = 0;
     std::vector<bool> tdi, tdo, mask;
     std::size_t at = 0;  // offset of the statement in the text
+    // The value of bits [from, from + n) (at most 32 of them), bit `from` lowest.
     unsigned value(const std::vector<bool>& bits, unsigned from, unsigned n) const
     {
+        EXPECT_LE(n, 32u) << "a value of more than 32 bits: ask count_ones";
         unsigned v = 0;
-        for (unsigned i = 0; i < n && from + i < bits.size(); ++i)
+        for (unsigned i = 0; i < n && i < 32 && from + i < bits.size(); ++i)
             v |= unsigned(bits[from + i]) << i;
         return v;
+    }
+    // How many of bits [from, from + n) are 1 (a run of any length).
+    unsigned count_ones(const std::vector<bool>& bits, unsigned from, unsigned n) const
+    {
+        unsigned ones = 0;
+        for (unsigned i = 0; i < n && from + i < bits.size(); ++i)
+            ones += bits[from + i] ? 1u : 0u;
+        return ones;
     }
 };
 

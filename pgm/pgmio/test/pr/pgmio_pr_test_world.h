@@ -78,6 +78,11 @@ struct PR_FIXTURE
         ccf = std::make_unique<PGMIO_CCF>(FIO_PATH("/tmp/out/pr.rbf"), "", &options, 1, 1);
         new_element();
     }
+    // An element that carries a key stays its caller's when the setup goes: the caller
+    // clears the chain, which deletes its elements, keys or not.
+    ~PR_FIXTURE() { ccf->clear_chain(0, 0); }
+    PR_FIXTURE(const PR_FIXTURE&) = delete;
+    PR_FIXTURE& operator=(const PR_FIXTURE&) = delete;
 
     // Replaces the element by a new one of the same device (zero image and masks, the counts
     // above) and sets the frame generator's script up again.

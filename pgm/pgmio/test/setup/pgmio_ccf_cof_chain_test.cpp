@@ -160,6 +160,9 @@ TEST(PgmioCcfCofChain, EncryptedEntryIsWrittenWithEveryLineAndReadBack)
         EXPECT_EQ(back->get_keyf2_path(0, 0, 0)->fullpath(), row.second_file ? "/k/2.key" : "");
         EXPECT_EQ(back->get_key1_id(0, 0, 0), "KeyOne");  // ids keep their case
         EXPECT_EQ(back->get_key2_id(0, 0, 0), "keyTWO");
+        // The keyed element stays the caller's when the setup goes: clearing the chain deletes it.
+        ccf->clear_chain(0, 0);
+        back->clear_chain(0, 0);
     }
 }
 

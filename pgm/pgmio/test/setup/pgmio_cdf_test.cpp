@@ -95,6 +95,11 @@ std::string line(const std::string& body)
 TEST_F(CdfFiles, CdfReaderTable)
 {
     const std::string good_line = line("Path(\"/d/\") File(\"a.sof\")");
+    // A device line of no programming file, with the flash items given.
+    const auto ign_line = [](const std::string& items) {
+        return "\tP ActionCode(Ign)\n\t\tDevice PartName(TK1ABC) MfrSpec(OpMask(0) " + items + ");\n";
+    };
+    ASSERT_TRUE(test_write_file(folder.file("p.pof"), std::string("pof")));
     struct CASE
     {
         const char* what;
@@ -166,6 +171,26 @@ TEST_F(CdfFiles, CdfReaderTable)
         {"configuration device data of two characters", HEADER + line("File(\"/e\") MfrSpec(OpMask(1) "
                                                                       "SEC_Device(ZPDS16))") + "ChainEnd;",
          false, 0, 2, "EPGMIO_CANT_LOAD_CHILD_FILE"},
+        // A flash that cannot be set up is refused with why, before anything is loaded for it.
+        {"serial flash the catalogue does not know, no programming file",
+         HEADER + ign_line("SEC_Device(NOSUCH16) SFLPath(\"/d/s.jic\")") + "ChainEnd;", false, 0, 2,
+         "EPGMIO_UNSUPPORTED_DEVICE"},
+        {"serial flash without its loader image, no programming file",
+         HEADER + ign_line("SEC_Device(ZPDS16) SFLPath(\"/d/s.jic\")") + "ChainEnd;", false, 0, 2,
+         "EPGMIO_CANNOT_LOCATE_SFL_IMAGE"},
+        {"database flash without its loader image, no programming file",
+         HEADER + ign_line("SEC_Device(MT25QU512) SFLPath(\"/d/s.jic\")") + "ChainEnd;", false, 0, 2,
+         "EPGMIO_CANNOT_LOCATE_SFL_IMAGE"},
+        {"serial flash the catalogue does not know, with a programming file",
+         HEADER + line("File(\"/d/a.sof\") MfrSpec(OpMask(1) SEC_Device(NOSUCH16) SFLPath(\"/d/s.jic\"))") +
+             "ChainEnd;",
+         false, 0, 2, "EPGMIO_UNSUPPORTED_DEVICE"},
+        {"configuration device data without its loader image",
+         HEADER + line("File(\"/d/a.sof\") MfrSpec(OpMask(1) SEC_Device(ZPDS16))") + "ChainEnd;", false, 0, 2,
+         "EPGMIO_CANNOT_LOCATE_SFL_IMAGE"},
+        {"flash image for a flash the catalogue does not know, no programming file",
+         HEADER + ign_line("SEC_Device(NOSUCH16) PFLPath(\"" + folder.file("p.pof") + "\")") + "ChainEnd;", false, 0,
+         2, "EPGMIO_CANT_LOAD_CHILD_FILE"},
         {"missing chain end", HEADER + good_line, false, 0, 2, "EPGMIO_SYNTAX_ERROR"},
         {"two devices", HEADER + good_line + "\tP ActionCode(Cfg) Device PartName(TK2DEF) File(\"/d/b.sof\");\n" +
                             closing("JTAG"),

@@ -1421,6 +1421,33 @@ TEST_F(TisDbManagerTest, CreatedStoreSurvivesLoadOfItsOwnCorner)
     EXPECT_EQ(db().get_tis_manager(SLOW), created);
 }
 
+// The database owns the stores it holds and frees them when it ends, with the roots they own; a
+// root lent by set_dat_run stays its lender's, and a detached store its caller's.
+TEST_F(TisDbManagerTest, EndingTheDatabaseFreesItsStoresButNoLentTreeOrDetachedStore)
+{
+    const auto tree = [] {
+        DTM_NODE* root = new DTM_NODE();
+        root->add_node(new DTM_NODE(static_cast<DTM_NODE_ENUM>(97)));
+        return root;
+    };
+    const int before = dtm_test_live_node_count();
+    db().create_tis_manager(1, SLOW);
+    db().get_tis_manager_impl(SLOW)->set_dtm_persistent_root_node(tree());
+    DTM_NODE* lent = tree();
+    db().create_tis_manager(1, FAST);
+    db().get_tis_manager_impl(FAST)->set_dat_run(lent);
+    TIS_MANAGER* detached = db().create_detached_tis_manager(1, SLOW);
+    detached->get_tis_manager_impl()->set_dtm_persistent_root_node(tree());
+    EXPECT_EQ(dtm_test_live_node_count(), before + 6);
+    tis_release_db_manager_instance();
+    EXPECT_EQ(dtm_test_live_node_count(), before + 4);
+    EXPECT_EQ(lent->get_child_count(), 1);
+    EXPECT_EQ(detached->get_tis_manager_impl()->get_dtm_persistent_root_node()->get_child_count(), 1);
+    delete detached;
+    delete lent;
+    EXPECT_EQ(dtm_test_live_node_count(), before);
+}
+
 TEST_F(TisDbManagerTest, InstanceNameFollowsTheRevision)
 {
     cdb_test_reset();

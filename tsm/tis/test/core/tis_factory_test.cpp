@@ -1,6 +1,8 @@
 // Family factory: support queries, dispatch by family and element, atom calculator creation.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,10 +263,25 @@ TEST(TisFactory, OtherCreationsByFamily)
 #include "test_folder.h"
 #include "tis_advanced_spice_rc_interface.h"
 #include "tis_db_manager.h"
+#include "tis_manager.h"
 #include "tis_manager_impl.h"
+#include "tis_pll_util.h"
 
 namespace
 {
+// A current device of the family with its die info, and a die of 4 x 4 tiles.
+void install_device_and_die(int value)
+{
+    DEV_TEST_DEVICE_BUILDER b;
+    b.create_basic_info(family(value), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
+    b.create_die_info();
+    dmgr_test_set_current_device(b.build());
+    DYGR_TEST_DIE_BUILDER die;
+    die.set_grid(4, 4);
+    std::string error;
+    dygr_test_install_die(die.build(&error));
+}
+
 TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
 {
     TEST_FOLDER folder;
@@ -334,14 +351,7 @@ TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
     for (int group_b : {7, 45, 54, 55})
     {
         SCOPED_TRACE(group_b);
-        DEV_TEST_DEVICE_BUILDER b;
-        b.create_basic_info(family(group_b), DEV_DEVICE_HULM6, DEV_PART_GENERIC);
-        b.create_die_info();
-        dmgr_test_set_current_device(b.build());
-        DYGR_TEST_DIE_BUILDER die;
-        die.set_grid(4, 4);
-        std::string error;
-        dygr_test_install_die(die.build(&error));
+        install_device_and_die(group_b);
         DTM_TEST_TREE_BUILDER tree;
         dmgr_test_set_dtm_root_node(slow, tree.take());
         const TIS_FACTORY factory(family(group_b));
@@ -377,6 +387,153 @@ TEST(TisFactoryAtomCalc, LoadsTheStoreFirstAndNeedsItsRoot)
                                     dstr_get_debug_string(corner),
                                 "TIS");
     cdb_test_reset();
+}
+}  // namespace
+
+namespace
+{
+// A store prepared on a tree of the device manager (set_dat_run) whose tree the manager deleted
+// since, as it does when a design is installed or the model unloaded: every entry that would read
+// the tree refuses with one error that names the store and why, before any node of it is read
+// (AddressSanitizer and valgrind see such a read).  Each row also runs while the tree is loaded,
+// where the entry reads it.
+TEST(TisFactoryAtomCalc, AStoreWhoseLentTreeWasDeletedIsReadByNoEntry)
+{
+    TEST_FOLDER folder;
+    gen_set_project_dir_path(folder.path());
+    cdb_test_open_revision("rev");
+    const dat_timing_models slow = static_cast<dat_timing_models>(0);
+    const DEV_TIMING_MODEL_ENUM corner = static_cast<DEV_TIMING_MODEL_ENUM>(6);
+    const TDC_PULSE_WIDTH_ENUM pulse_width = static_cast<TDC_PULSE_WIDTH_ENUM>(1);
+    const CDB_PWR_TILE_SETTING_ENUM no_tile = static_cast<CDB_PWR_TILE_SETTING_ENUM>(-1);
+    install_device_and_die(7);
+    CDB_TEST_NETLIST_BUILDER netlist(family(7));
+    CDB_TEST_CHIP_ENTRY entry;
+    entry.chip_name = "rev";
+    entry.atom_netlist = netlist.get_netlist();
+    cdb_test_set_chip_entry(entry);
+    CDB_CHIP_DB_ENTRY* chip = hdb_get_current_name_mgr()->get_cmp_entry()->get_db_entries()->get_chip_db_entry();
+    const TIS_FACTORY factory(family(7));
+    TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("rev");
+    db->delete_tis_manager(static_cast<dat_timing_models>(5));
+
+    // The model's tree, with a TBFF node for the store's own queries, lent to a new store.
+    const auto prepare = [&]() {
+        DTM_TEST_TREE_BUILDER tree;
+        DTM_NODE* root = tree.take();
+        DTM_NODE* tbff = new DTM_NODE(static_cast<DTM_NODE_ENUM>(97));
+        tbff->add_node_delay(1001, static_cast<DTM_ENUM>(9), static_cast<DTM_NODE_ENUM>(pulse_width));
+        tbff->add_node_delay(501, static_cast<DTM_ENUM>(1069), static_cast<DTM_NODE_ENUM>(pulse_width));
+        root->add_node(tbff);
+        dmgr_test_set_dtm_root_node(slow, root);
+        db->create_tis_manager(0, slow);
+        TIS_MANAGER* store = db->get_tis_manager(slow);
+        store->set_timing_corner(corner);
+        store->set_device(factory.create_tis_device(2));
+        store->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(slow));
+        return store;
+    };
+    struct ROW
+    {
+        const char* name;
+        // Whether the entry gave its result (true while the tree is loaded).
+        std::function<bool(TIS_MANAGER*)> use;
+        unsigned id;           // of the one error of the refusal
+        bool fatal = false;    // the refusal then ends in a fatal internal error (a constructor)
+        bool loaded = true;    // whether the row also runs while the tree is loaded
+    } rows[] = {
+        {"calculator",
+         [&](TIS_MANAGER*) {
+             std::unique_ptr<TIS_ATOM_CALCULATOR> calc(factory.create_atom_calc(slow, corner, chip, true));
+             if (calc != nullptr)
+                 netlist.add_atom(CDB_ATOM_GORSE_SPIBLOCK_ENUM)->accept(calc.get());
+             return calc != nullptr;
+         },
+         337028},
+        {"routing-delay engine",
+         [&](TIS_MANAGER* store) {
+             std::unique_ptr<TIS_ADVANCED_SPICE_RC_INTERFACE> engine(factory.create_tis_advanced_spice_rc_interface(
+                 false, chip, nullptr, slow, store, false, nullptr, false, false, nullptr));
+             return engine != nullptr;
+         },
+         337028, false, false},
+        {"PLL util of the model",
+         [&](TIS_MANAGER*) {
+             TIS_PLL_UTIL util(slow);
+             return util.get_pll_info() != nullptr;
+         },
+         337028, true},
+        {"timing node by its path",
+         [&](TIS_MANAGER* store) {
+             return store->get_tis_manager_impl()->get_dtm_node_by_enum(static_cast<DTM_NODE_ENUM>(97)) != nullptr;
+         },
+         337028},
+        {"TBFF pulse width",
+         [&](TIS_MANAGER* store) { return store->get_tbff_pulse_width(pulse_width, no_tile) == 1001; }, 337028},
+        {"TBFF borrowing window",
+         [&](TIS_MANAGER* store) { return store->get_tbff_max_borrowing_window(pulse_width, no_tile) == 501; },
+         337028},
+        {"interconnect parameter",
+         [&](TIS_MANAGER* store) { return store->get_interconnect_parameter(TIS_INTERCONNECT_RESISTANCE) > 0; },
+         337028, false, false},
+        {"timing node dump",
+         [&](TIS_MANAGER* store) {
+             std::ostringstream out;
+             return store->get_tis_manager_impl()->dump_dtm_nodes(out, 0) != 0 || !out.str().empty();
+         },
+         337028, false, false},
+        {"save", [&](TIS_MANAGER*) { return db->write_tis_manager(slow) && db->is_tis_manager_valid_on_disk(slow, corner); },
+         337009, false, false},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        TIS_MANAGER* store = prepare();
+        if (row.loaded)
+        {
+            MSG_TEST_CAPTURE capture;
+            EXPECT_TRUE(row.use(store));
+            for (const MSG_TEST_RECORD& m : capture.messages())
+                EXPECT_NE(m.kind, MSG_TEST_ERROR) << m.text;
+        }
+        // The device manager's tree replaced: the store's lent one is deleted.
+        DTM_TEST_TREE_BUILDER next;
+        dmgr_test_set_dtm_root_node(slow, next.take());
+        MSG_TEST_CAPTURE capture;
+        bool used = false;
+        bool fatal = false;
+        try
+        {
+            used = row.use(store);
+        }
+        catch (const MSG_FATAL_INTERNAL_ERROR&)
+        {
+            fatal = true;
+        }
+        EXPECT_FALSE(used);
+        EXPECT_EQ(fatal, row.fatal);
+        std::vector<MSG_TEST_RECORD> errors;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            if (m.kind == MSG_TEST_ERROR)
+                errors.push_back(m);
+        EXPECT_EQ(errors.size(), 1u);
+        if (errors.empty())
+        {
+            db->delete_tis_manager(slow);
+            continue;
+        }
+        EXPECT_EQ(errors[0].id, row.id);
+        EXPECT_NE(errors[0].text.find("tiscmp.slow_"), std::string::npos) << errors[0].text;
+        EXPECT_NE(errors[0].text.find("its timing-model tree, lent by set_dat_run, was deleted by the device manager "
+                                      "since (another design installed or the model unloaded); prepare and compute "
+                                      "the store again"),
+                  std::string::npos)
+            << errors[0].text;
+        db->delete_tis_manager(slow);
+    }
+    cdb_test_reset();
+    dygr_test_reset();
+    dmgr_test_reset();
 }
 }  // namespace
 

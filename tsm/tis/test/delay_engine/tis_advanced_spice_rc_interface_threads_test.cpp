@@ -1,19 +1,24 @@
 // The threaded annotation of the delay engine's front: the stored values are those of the
 // serial pass whatever the processors, the hand-out mode and the number of passes; a claim of
 // one thread, an empty set and failed thread starts all end with every tree annotated; an
-// internal error on a worker ends the pass on the caller's thread.  Also run under
-// ThreadSanitizer.
+// internal error on a worker ends the pass on the caller's thread; caller threads of different
+// timing models compute and unload their engines at once.  Also run under ThreadSanitizer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <memory>
 #include <set>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "cdb_chip_db_entry.h"
 #include "cfg.h"
 #include "cfg_test.h"
+#include "dmgr_test.h"
+#include "dtm_test.h"
 #include "kelmarsk_test.h"
+#include "msg.h"
 #include "msg_test.h"
 #include "nlspc.h"
 #include "par_test.h"
@@ -218,6 +223,69 @@ TEST_F(EngineThreads, ConcurrentFailedThreadStartsAreNotWaitedFor)
         thr_test_fail_next_thread_creations(0);
     }
     EXPECT_FALSE(concurrent_simulations_allowed());
+}
+
+// Caller threads of different timing models, each with its own information manager, trees,
+// store and front, computing on their own thread and unloading the simulator after each run as
+// a caller does: every store holds what a run of its model alone gives (each model's routing at
+// a corner scale of its own, so a run on another model's engine shows), and no unload frees an
+// engine that another model's thread simulates on.
+TEST_F(EngineThreads, ConcurrentCallerThreadsOfDifferentModels)
+{
+    const dat_timing_models models[] = {DAT_TIMING_MODEL_SLOW, DAT_TIMING_MODEL_FAST, DAT_TIMING_MODEL_FASTEST_SLOW,
+                                        DAT_TIMING_MODEL_TYPICAL};
+    const double corner_factors[] = {1.0, 0.7, 0.9, 0.8};
+    for (int m = 0; m < 4; ++m)
+    {
+        if (models[m] != DAT_TIMING_MODEL_SLOW)
+        {
+            DTM_TEST_TREE_BUILDER tree;
+            tree.value(623, {}, static_cast<int>(TIS_RC_VDD * 1000));
+            dmgr_test_set_dtm_root_node(models[m], tree.take());
+        }
+        ASSERT_TRUE(nlspc_set_corner_factor(models[m], corner_factors[m]));
+    }
+    // One model's run as its caller makes it: its own manager, trees, store and front.
+    const auto run_model = [](dat_timing_models model) {
+        TIS_TEST_ENGINE_MANAGER own_manager;
+        const auto own_trees = tis_test_engine_trees(&own_manager, ENGINE_THREADS_NETS);
+        TIS_MANAGER store(static_cast<MEM_SEGMENT*>(nullptr));
+        auto front = tis_test_engine_interface(&own_manager, &store, false, nullptr, model);
+        front->start_compute_delay_on_netlist(own_trees.get(), true);
+        front->unload_nlspc_engine();
+        front.reset();
+        return tis_test_engine_store_bits(&store, ENGINE_THREADS_NETS);
+    };
+    std::vector<std::vector<unsigned>> alone;
+    for (dat_timing_models model : models)
+        alone.push_back(run_model(model));
+    ASSERT_NE(alone[0], alone[1]);
+
+    constexpr int ROUNDS = 8;
+    std::vector<std::vector<std::vector<unsigned>>> got(4, std::vector<std::vector<unsigned>>(ROUNDS));
+    std::vector<std::string> failures(4);
+    std::vector<std::thread> callers;
+    for (int m = 0; m < 4; ++m)
+        callers.emplace_back([&, m] {
+            try
+            {
+                for (int round = 0; round < ROUNDS; ++round)
+                    got[m][round] = run_model(models[m]);
+            }
+            catch (const MSG_FATAL_INTERNAL_ERROR& error)
+            {
+                failures[m] = error.text();
+            }
+        });
+    for (std::thread& caller : callers)
+        caller.join();
+    for (int m = 0; m < 4; ++m)
+    {
+        SCOPED_TRACE(models[m]);
+        EXPECT_EQ(failures[m], "");
+        for (int round = 0; round < ROUNDS; ++round)
+            EXPECT_EQ(got[m][round], alone[m]) << "round " << round;
+    }
 }
 
 }  // namespace

@@ -731,7 +731,16 @@ public:
             slot->m_is_simulated_min = simulated_min;
             slots.push_back(slot);
         }
-        item(*this, root, slots.data());
+        // An item that stops with an internal error leaves the records to the pool.
+        try
+        {
+            item(*this, root, slots.data());
+        }
+        catch (...)
+        {
+            release(slots);
+            throw;
+        }
         return slots;
     }
     void release(std::vector<TIS_RE_DELAY_TREE_TRANSIENT_NODE*>& slots)

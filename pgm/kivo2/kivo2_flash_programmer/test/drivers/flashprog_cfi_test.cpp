@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -77,12 +78,20 @@ protected:
         driver = std::make_unique<FLASHPROG_CFI>(session->get(), &engine, TEST_FLASH_BASE, width);
         driver->m_dual_die = dual_die;
     }
-    // identify, with what it printed on standard output.
-    int identify(std::string& printed)
+    // identify, with what it printed on standard output and the error lines it posted.
+    int identify(std::string& printed, std::vector<std::string>* errors = nullptr)
     {
+        msg_test_start_capture();
+        msg_test_clear_messages();
         testing::internal::CaptureStdout();
         const int result = driver->identify();
         printed = testing::internal::GetCapturedStdout();
+        if (errors != nullptr) {
+            errors->clear();
+            for (const MSG_TEST_RECORD& m : msg_test_get_messages())
+                if (m.kind == MSG_TEST_ERROR)
+                    errors->push_back(m.text);
+        }
         return result;
     }
 
@@ -197,10 +206,15 @@ TEST_F(FlashprogCfi, IdentifiesPartsOnEveryBus)
         SCOPED_TRACE(row.trace);
         build(row.flash, row.width, false, row.dual_die);
         std::string printed;
-        EXPECT_EQ(identify(printed), row.result) << printed;
+        std::vector<std::string> errors;
+        EXPECT_EQ(identify(printed, &errors), row.result) << printed;
+        // A failure posts its own error line; what a success says is information.
+        const bool posted = row.printed != nullptr &&
+                            std::find(errors.begin(), errors.end(), std::string(row.printed)) != errors.end();
         if (row.printed != nullptr) {
-            EXPECT_TRUE(contains(printed, std::string(row.printed) + "\n")) << printed;
+            EXPECT_TRUE(contains(printed, std::string(row.printed) + "\n") || (row.result != 0 && posted)) << printed;
         }
+        EXPECT_EQ(errors.empty(), row.result == 0) << printed;
         if (row.result != 0)
             continue;
         EXPECT_EQ(driver->m_data_width, row.data_width);

@@ -1,0 +1,187 @@
+// The fitter framework's placement under the family's LAB rule against the reference of the
+// placement tests (fitcc_placement_reference.h), on small generated sets: the fit succeeds when
+// the reference finds a layout and is refused when it proves that none exists (a set the
+// reference leaves undecided within its bound gives no verdict); a refusal names a unit of the
+// set and is not an abandoned search (298006); no fit succeeds with an atom unplaced or a layout
+// the reference's own reading or the family's post-fit checks find illegal, a refit included.
+// A failing set shrinks with the list of choices it was drawn from.
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include "fitcc_placement_family_fit.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// A problem drawn from a list of choices (each taken modulo the number of choices; 0 after the
+// list ends), so that a shorter list or smaller numbers draw a smaller problem.
+FITCC_REF_PROBLEM fitcc_ref_problem_of(const std::vector<int>& choices, bool other_register_sites)
+{
+    std::size_t at = 0;
+    return fitcc_ref_draw_family_problem(
+        [&](int n) { return n <= 1 || at >= choices.size() ? 0 : choices[at++] % n; }, other_register_sites);
+}
+
+std::string describe(const FITCC_REF_FAMILY_FIT& run)
+{
+    std::string text = run.fits ? "fits" : "refused";
+    if (!run.fault.empty())
+        text += " (" + run.fault + ")";
+    for (const std::string& error : run.errors)
+        text += "\n  " + error;
+    return text;
+}
+
+void check_fits_of(const std::vector<int>& choices, int family, bool other_register_sites = false)
+{
+    const FITCC_REF_PROBLEM problem = fitcc_ref_problem_of(choices, other_register_sites);
+    RC_LOG() << fitcc_ref_describe(problem) << "\n";
+    const FITCC_REF_VERDICT verdict = FITCC_REF_RULES(problem).decide();
+    RC_CLASSIFY(verdict == FITCC_REF_LAYOUT, "a layout");
+    RC_CLASSIFY(verdict == FITCC_REF_NO_LAYOUT, "no layout");
+    RC_CLASSIFY(verdict == FITCC_REF_UNKNOWN, "undecided");
+    std::string error;
+    const std::vector<FITCC_REF_FAMILY_FIT> runs = fitcc_ref_family_fits(problem, family, 2, &error);
+    RC_ASSERT(runs.size() == 2u);
+    for (const FITCC_REF_FAMILY_FIT& run : runs) {
+        RC_LOG() << describe(run) << "\n";
+        RC_ASSERT(!run.internal_error);
+        if (verdict != FITCC_REF_UNKNOWN)
+            RC_ASSERT(run.fits == (verdict == FITCC_REF_LAYOUT));
+        if (run.fits) {
+            RC_ASSERT(run.fault == "");
+        } else {
+            RC_ASSERT(fitcc_ref_names_a_unit(run, problem));
+            RC_ASSERT(!fitcc_ref_abandoned(run));
+        }
+        RC_ASSERT(run.fits == runs.front().fits);
+    }
+}
+
+// One LAB column (x 1, from `top` down to Y 1) of `elements` logic elements each.
+std::vector<FITCC_REF_LAB> column(int top, int elements)
+{
+    return fitcc_ref_column(1, top, 1, elements);
+}
+
+// A unit whose registers take the signals given.
+FITCC_REF_UNIT unit_of(FITCC_REF_KIND kind, int size, FITCC_REF_SIGNALS signals = {})
+{
+    FITCC_REF_UNIT unit = fitcc_ref_unit(kind, size, signals.clock);
+    unit.control = signals;
+    return unit;
+}
+
+// The reference itself, on sets whose answer the family's rules give: the chain layout (Z + 2,
+// after Z 30 the LAB below at Z 0, no layout over a gap or past a short LAB), every LAB-wide limit
+// (a register without clock but with an enable counting the GND clock), groups in one LAB; and
+// larger sets stay within its bound, answering right or not at all.
+TEST(FitccPlacementReference, DecidesByTheFamilysRules)
+{
+    struct CASE
+    {
+        const char* name;
+        FITCC_REF_PROBLEM problem;
+        FITCC_REF_VERDICT verdict;
+        bool or_unknown = false;
+    };
+    std::vector<CASE> cases;
+    const auto registers = [](std::vector<FITCC_REF_SIGNALS> signals, int labs, int clocks, int controls) {
+        FITCC_REF_PROBLEM problem{column(labs, 16), clocks, {}, controls};
+        for (const FITCC_REF_SIGNALS& s : signals)
+            problem.units.push_back(unit_of(FITCC_REF_REG, 1, s));
+        return problem;
+    };
+    cases.push_back({"a 17-cell chain over two LABs", {column(2, 16), 0, {unit_of(FITCC_REF_CHAIN, 17)}}, FITCC_REF_LAYOUT});
+    cases.push_back({"a 17-cell chain in one LAB", {column(1, 16), 0, {unit_of(FITCC_REF_CHAIN, 17)}}, FITCC_REF_NO_LAYOUT});
+    cases.push_back({"a 3-cell chain over LABs of two elements", {column(2, 2), 0, {unit_of(FITCC_REF_CHAIN, 3)}}, FITCC_REF_NO_LAYOUT});
+    cases.push_back({"a 3-cell chain over a gap", {{{1, 1, {0, 1, 3, 4}}}, 0, {unit_of(FITCC_REF_CHAIN, 3)}}, FITCC_REF_NO_LAYOUT});
+    cases.push_back({"a 2-cell chain beside a gap", {{{1, 1, {0, 1, 3, 4}}}, 0, {unit_of(FITCC_REF_CHAIN, 2)}}, FITCC_REF_LAYOUT});
+    cases.push_back({"three clocks in one LAB", registers({{0}, {1}, {2}}, 1, 3, 0), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"three clocks in two LABs", registers({{0}, {1}, {2}}, 2, 3, 0), FITCC_REF_LAYOUT});
+    cases.push_back({"one clock, three enables", registers({{0, 0}, {0, 1}, {0, 2}}, 1, 1, 3), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"one clock, two enables", registers({{0, 0}, {0, 1}, {0, 1}}, 1, 1, 3), FITCC_REF_LAYOUT});
+    cases.push_back({"an enable without a clock is a third clock", registers({{0}, {1}, {-1, 0}}, 1, 2, 1), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"no clock and no enable add nothing", registers({{0}, {1}, {-1, -1, 0}}, 1, 2, 1), FITCC_REF_LAYOUT});
+    cases.push_back({"three clears", registers({{-1, -1, 0}, {-1, -1, 1}, {-1, -1, 2}}, 1, 0, 3), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"two clears", registers({{-1, -1, 0}, {-1, -1, 1}, {-1, -1, 1}}, 1, 0, 3), FITCC_REF_LAYOUT});
+    cases.push_back({"two synchronous clears", registers({{-1, -1, -1, 0}, {-1, -1, -1, 1}}, 1, 0, 2), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"a clear and a load", registers({{-1, -1, -1, 0}, {-1, -1, -1, -1, 0}}, 1, 0, 1), FITCC_REF_NO_LAYOUT});
+    cases.push_back({"one clear/load pair", registers({{-1, -1, -1, 0, 1}, {-1, -1, -1, 0, 1}}, 1, 0, 2), FITCC_REF_LAYOUT});
+    {
+        FITCC_REF_PROBLEM problem{column(2, 2), 0, {unit_of(FITCC_REF_GROUP, 3)}};
+        cases.push_back({"a group of three in LABs of two registers", problem, FITCC_REF_NO_LAYOUT});
+        problem = {column(1, 16), 0, {unit_of(FITCC_REF_GROUP, 2, {-1, -1, -1, 0})}, 2};
+        problem.units[0].member_signals[1] = {-1, -1, -1, 1};
+        cases.push_back({"a group on two synchronous clears", problem, FITCC_REF_NO_LAYOUT});
+        problem = {column(1, 1), 0, {unit_of(FITCC_REF_GROUP, 1), unit_of(FITCC_REF_PAIR, 1)}};
+        problem.labs[0].register_element = FITCC_REF_OTHER_REGISTER_ELEMENT;
+        cases.push_back({"a group and a pair in one logic element", problem, FITCC_REF_NO_LAYOUT});
+        problem.labs = column(2, 1);
+        problem.labs[1].register_element = FITCC_REF_OTHER_REGISTER_ELEMENT;
+        cases.push_back({"register sites of their own element hold a group", problem, FITCC_REF_LAYOUT});
+        problem = {column(1, 16), 0, {unit_of(FITCC_REF_CHAIN, 2), unit_of(FITCC_REF_CHAIN, 2)}};
+        problem.units[0].binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 2));
+        problem.units[1].binding.insert_or_assign(2, FMAIN_LOCKED_CONSTRAINT(1, 1, 4));
+        cases.push_back({"two chains on one site", problem, FITCC_REF_NO_LAYOUT});
+        problem.units[1].binding.insert_or_assign(2, FMAIN_LOCKED_CONSTRAINT(1, 1, 8));
+        cases.push_back({"two chains side by side", problem, FITCC_REF_LAYOUT});
+    }
+    {
+        // 32 pairs on three clocks filling two LABs (11, 11, 10 a clock): one LAB takes the
+        // first clock and part of the third, the other the rest.
+        FITCC_REF_PROBLEM problem{column(2, 16), 3, {}};
+        for (int i = 0; i < 32; ++i)
+            problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {i % 3}));
+        cases.push_back({"32 pairs on three clocks in two LABs", problem, FITCC_REF_LAYOUT, true});
+        // 33 pairs on three clocks: one too many.
+        problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {0}));
+        cases.push_back({"33 pairs on three clocks in two LABs", problem, FITCC_REF_NO_LAYOUT, true});
+        // Three LABs and pairs on six clocks, each LAB able to hold two: a layout exists only
+        // when each LAB takes the pairs of two clocks whole.
+        problem = {column(3, 16), 6, {}};
+        for (int i = 0; i < 48; ++i)
+            problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {i % 6}));
+        cases.push_back({"48 pairs on six clocks in three LABs", problem, FITCC_REF_LAYOUT, true});
+        problem.units.back() = unit_of(FITCC_REF_PAIR, 1, {-1, 0});
+        problem.controls = 1;
+        cases.push_back({"47 pairs on six clocks and one with an enable only", problem, FITCC_REF_NO_LAYOUT, true});
+    }
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FITCC_REF_VERDICT verdict = FITCC_REF_RULES(c.problem).decide();
+        if (c.or_unknown && verdict == FITCC_REF_UNKNOWN)
+            continue;
+        EXPECT_EQ(verdict, c.verdict);
+    }
+}
+
+RC_GTEST_PROP(FitccPlacementProperty, TheFitAgreesWithTheReferenceOnSmallSets, ())
+{
+    const std::vector<int> choices = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 256));
+    check_fits_of(choices, 14);
+}
+
+// The same on the other families of the plug-in, fewer sets each.
+RC_GTEST_PROP(FitccPlacementProperty, TheFitAgreesWithTheReferenceOnEveryFamily, ())
+{
+    const int family = *rc::gen::element(15, 17, 47, 53, 61);
+    const std::vector<int> choices = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 256));
+    check_fits_of(choices, family);
+}
+
+// LABs whose register sites are of an element of their own (those beside the pins), which the
+// device lets registers take: they hold lone registers, the registers of pairs, chains and
+// groups as any other LAB does, and count for the LAB's limits.
+RC_GTEST_PROP(FitccPlacementProperty, RegisterSitesOfTheirOwnElementHoldRegisters, ())
+{
+    const std::vector<int> choices = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 256));
+    check_fits_of(choices, 14, true);
+}
+
+}  // namespace

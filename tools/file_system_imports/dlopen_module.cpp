@@ -1,0 +1,3 @@
+// flagged: dlopen
+#include <dlfcn.h>
+void* fixture(const char* path) { return ::dlopen(path, RTLD_NOW); }
