@@ -15,6 +15,7 @@
 
 #include <cstdlib>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench_page_faults.h"
+#include "cdb_atom_netlist_builder.h"
 #include "design_gen.h"
 #include "gen.h"
 #include "pdb.h"
@@ -317,6 +319,55 @@ void BM_tis_store_valid_on_disk(benchmark::State& state)
     state.counters["atoms"] = static_cast<double>(VALID_ON_DISK_ATOMS);
 }
 
+// The first question after the design changed: the design's whole content serialized and
+// digested again.  Each pass changes a bit of the first atom and puts it back (the store stays
+// valid for the design), then asks.
+void BM_tis_store_valid_on_disk_cold(benchmark::State& state)
+{
+    VALID_ON_DISK_FIXTURE& f = valid_on_disk_fixture();
+    if (f.design == nullptr)
+    {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("bench");
+    CDB_ATOM_NODE* atom = f.design->get_atom_netlist()->get_atom_node(0);
+    for (auto _ : state)
+    {
+        const bool bit = atom->test_bit(0);
+        CDB_ATOM_NETLIST_BUILDER::set_bit(atom, 0, !bit);
+        CDB_ATOM_NETLIST_BUILDER::set_bit(atom, 0, bit);
+        if (!db->is_tis_manager_valid_on_disk(static_cast<dat_timing_models>(0), VALID_ON_DISK_CORNER))
+            std::abort();
+    }
+    state.counters["atoms"] = static_cast<double>(VALID_ON_DISK_ATOMS);
+}
+
+// Its baseline: as many bytes as the design's content copied once (memcpy), what writing the
+// serialization cannot beat.
+void BM_design_content_memcpy(benchmark::State& state)
+{
+    VALID_ON_DISK_FIXTURE& f = valid_on_disk_fixture();
+    if (f.design == nullptr)
+    {
+        state.SkipWithError(f.error.c_str());
+        return;
+    }
+    std::string content;
+    {
+        CDB_CONTENT_WRITER out(content);
+        tis_append_netlists(f.design->get_atom_netlist()->get_chip_db_entry(), out);
+    }
+    std::string copy(content.size(), '\0');
+    for (auto _ : state)
+    {
+        std::memcpy(copy.data(), content.data(), content.size());
+        benchmark::DoNotOptimize(copy.data());
+    }
+    state.counters["atoms"] = static_cast<double>(VALID_ON_DISK_ATOMS);
+    state.counters["bytes"] = static_cast<double>(content.size());
+}
+
 void BM_store_record_read_whole(benchmark::State& state)
 {
     VALID_ON_DISK_FIXTURE& f = valid_on_disk_fixture();
@@ -362,4 +413,6 @@ BENCHMARK(BM_test_points_save_same_count)->Unit(benchmark::kMillisecond)->UseRea
 BENCHMARK(BM_tis_store_load)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_test_points_load_same_count)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_tis_store_valid_on_disk)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_tis_store_valid_on_disk_cold)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_design_content_memcpy)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_store_record_read_whole)->Unit(benchmark::kMicrosecond)->UseRealTime();

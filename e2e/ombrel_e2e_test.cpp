@@ -818,7 +818,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         {SAVE_SYNC_FAILS, "save_sync_fails", "cannot flush"},
         {SAVE_RENAME_FAILS, "save_rename_fails", "cannot rename"},
         {SAVE_OUT_OF_MEMORY, "save_out_of_memory", "there is not enough memory to write it"},
-        {STALE_STORE, "stale_store", "is not read: it was computed for another design or routing than the open one"},
+        {STALE_STORE, "stale_store", "is not read: it was computed for another design, routing, device or switch settings than the open one"},
         {SWAPPED_FILES, "swapped_files", "is not read: it holds the store of timing model fast at corner "},
         // Read by another process, which is told.
         {KILLED_AFTER_INVALIDATING, "killed_after_invalidating", "", 0},
@@ -1071,7 +1071,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
             const std::string why = row.kind == KILLED_AFTER_INVALIDATING
                                         ? "is not read: it was saved before the store was marked valid, or "
                                           "invalidated since"
-                                        : "is not read: it was computed for another design or routing than the open one";
+                                        : "is not read: it was computed for another design, routing, device or switch settings than the open one";
             std::size_t said = 0;
             for (std::size_t at = told.find(why); at != std::string::npos; at = told.find(why, at + 1))
                 ++said;

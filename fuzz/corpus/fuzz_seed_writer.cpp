@@ -1069,6 +1069,12 @@ void ombrel_design_record()
     CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
     const bool has_design = ns != nullptr && ns->get_db_entries() != nullptr &&
                             tis_design_digest(ns->get_db_entries()->get_chip_db_entry(), design);
+    // The record names the digest of its pair.
+    if (has_design)
+    {
+        const std::uint64_t inputs[2] = {design[0], design[1]};
+        tis_pair_digest(inputs, slow, nominal, design);
+    }
     tis_release_revision_namespace(ns);
     tis_release_db_manager_instance();
     cdb_test_reset();

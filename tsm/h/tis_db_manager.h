@@ -4,11 +4,12 @@
 // Files.  Each (model, corner) pair has its own store file in the project folder, named from
 // the revision name; a list file "tis_db_list" records per pair whether a file exists and
 // whether it is valid.  Beside each store file, the file of the same name ending in ".design"
-// records the design the store was computed for (a digest of the part, the atoms, their names,
-// placement and connections, their inputs' usage, inversion, tie, flags and pad-to-core delay
-// chain, their outputs' usage and names, and the routing of the open revision's chip entry: what
-// a stored answer is keyed by or computed from; the atoms' configuration settings are not part
-// of it), the store file it was saved with, and whether the store was
+// records what the store's answers were computed from: a digest of the whole design as the open
+// revision's netlists hold it (every atom with all it carries, every term and connection, every
+// routing element and link), of the chip's part and operating range and the timing data loaded
+// for each model, of every INI switch set (cfg_get_switch_set), and of the store's model and
+// corner; the store's voltage and temperature; the digest of the store file it was saved with;
+// and whether the store was
 // saved as valid: the record vouches for those bytes alone, so a store saved before it was
 // marked valid is not read as valid whatever the list says (another process's list write that
 // came last, say).  A store vouches for the design its answers were computed or read for: each
@@ -28,10 +29,9 @@
 // the list's lock's, each told by what is there), counts as nothing read, with an
 // error (337010) that names the file and the cause, and the caller creates the store.  A store saved
 // without a record (by an earlier version), or whose record names no design, vouches for none:
-// it is read as not valid.  Configuration settings are not part of the digest: it is the caller's
-// to invalidate (invalidate_all_tis_managers) when the design's settings change, or when its
-// stores may come from elsewhere.  The invalidation is written into
-// the list at once, so that a process that ends before the database does (killed, or ended by
+// it is read as not valid.  A store whose voltage or temperature is not that of the pair's store in
+// memory (the caller's set-up) is refused (337010) and not valid on disk.  An invalidation
+// (invalidate_all_tis_managers) is written into the list at once, so that a process that ends before the database does (killed, or ended by
 // a fatal error) leaves no list vouching for the stores it invalidated.  Files are written whole
 // through a temporary name, so a failed write leaves the old file.  A store or list that
 // cannot be saved or read is told by one error message (ids 337009 to 337012) that names it

@@ -175,8 +175,9 @@ public:
     // --- The design the answers are of ----------------------------------------------------
     // Not saved in the store's file (its record beside it keeps it).  Every computation of the
     // store's answers (a calculator made on it, a run of the RC engine that writes it, hard-block
-    // annotation, full or incremental) takes the digest of the design open then
-    // (tis_open_design_digest; zero when none is open) and counts one more computation; a store
+    // annotation, full or incremental) takes the digest of what it reads then: the open design,
+    // device and switches with the store's model and corner (tis_pair_digest of
+    // tis_open_design_digest; zero when no design is open) and counts one more computation; a store
     // read back takes the design its record names.  A store that no computation or read gave a
     // design has none (zero), and its answers vouch for no design.
     void note_computed();
@@ -199,6 +200,16 @@ public:
         m_computed_for[1] = design[1];
     }
     const std::uint64_t (&get_computed_for() const)[2] { return m_computed_for; }
+    // The operating conditions (voltage, temperature) the answers were computed at: the store's
+    // at its last computation, or those its record names for a store read back.  A store whose
+    // conditions were changed since is not saved as valid.
+    void set_computed_conditions(int voltage, int temperature)
+    {
+        m_computed_voltage = voltage;
+        m_computed_temperature = temperature;
+    }
+    int get_computed_voltage() const { return m_computed_voltage; }
+    int get_computed_temperature() const { return m_computed_temperature; }
     std::uint64_t get_computation_count() const { return m_computation_count; }
 
     // --- Hard-block physical timing -------------------------------------------------------
@@ -404,6 +415,8 @@ private:
     TIS_PHYSICAL_TIMING_API* m_physical_api;
     // Not persisted: see note_computed.
     std::uint64_t m_computed_for[2] = {0, 0};
+    int m_computed_voltage = 0;
+    int m_computed_temperature = 0;
     std::uint64_t m_computation_count = 0;
     // Not persisted: see note_routing_trees.
     const TIS_RE_DELAY_TREE_NETLIST* m_routing_trees = nullptr;

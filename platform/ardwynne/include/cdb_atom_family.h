@@ -70,12 +70,13 @@ public:
     bool process_inverted_lut_inputs();
     // Whether the cell's carry alternates in polarity from one cell of its chain to the next.
     bool has_alternating_carry() const { return m_alternating_carry; }
-    void set_alternating_carry(bool alternating) { m_alternating_carry = alternating; }
+    void set_alternating_carry(bool alternating);
 
 private:
     friend class CDB_ATOM_NETLIST;
     friend class CDB_ATOM_FACTORY;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
+    void append_class_content(CDB_CONTENT_WRITER& out) const override;
 
     std::map<int, CDB_LUTMASK> m_lutmasks;  // by output port type
     bool m_alternating_carry = false;
@@ -106,6 +107,7 @@ private:
     friend class CDB_ATOM_NETLIST_BUILDER;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
     void location_set() override;
+    void append_class_content(CDB_CONTENT_WRITER& out) const override;
 
     static LOCATION_LISTENER s_location_listener;
     std::map<std::pair<int, int>, bool> m_active_high_in;  // by (implementation, port)
@@ -166,6 +168,7 @@ private:
     friend class CDB_ATOM_FACTORY;
     friend class CDB_ATOM_NETLIST_BUILDER;
     using CDB_ATOM_NODE::CDB_ATOM_NODE;
+    void append_class_content(CDB_CONTENT_WRITER& out) const override;
 
     CDB_RAM_SLICE_INFO m_slice_info;
     bool m_supports_16_bit_deep_mode = false;

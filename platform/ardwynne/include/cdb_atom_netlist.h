@@ -40,21 +40,82 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
-// The design change count of the process: every change of what places, names and connects the
-// atoms of an atom netlist (a netlist made or destroyed, an atom added or removed, an atom's
-// placement, physical implementation or names, a term made, connected, tied, named or given
-// another port, usage, inversion, flags or delay chain) and every change of a routing netlist (ryelandor: made, destroyed, built, linked to atoms)
-// raises it; it is never lowered.  What a reader derives from those (a digest of the design, say)
-// holds while the count is the one it read before deriving it.  Configuration settings, bits and
-// attributes do not count.
+// The design change count of the process: every exported call that changes a design (an atom
+// netlist made, edited or destroyed; any atom's type class, kinds, placement, physical
+// implementation, names, chip entry, bits, short index, settings, attributes, polarity, power-up,
+// LUT masks, carry, slice; a term made, connected, tied, named or given another port, usage,
+// inversion, flags or delay chain; and every change of a routing netlist, ryelandor: made,
+// destroyed, built, linked to atoms) raises it; it is never lowered.  Handing out an atom's
+// settings for writing (the non-const get_settings) counts as a change.  What a reader derives
+// from a design (its content, a digest of it) holds while the count is the one it read before
+// deriving it.
 ARDWYNNE_EXPORT std::uint64_t cdb_design_change_count();
 ARDWYNNE_EXPORT void cdb_count_design_change();
+
+// The bytes of a design's content (CDB_ATOM_NETLIST::append_content, CDB_RE_NETLIST::append_content
+// of ryelandor): fixed-width little-endian numbers and length-prefixed texts, in the order the
+// writer puts them, handed to a sink a block at a time (so that a digest of a design of millions
+// of atoms needs no buffer of its size).  Equal contents are equal designs.
+class CDB_CONTENT_WRITER
+{
+public:
+    // The sink takes each block of bytes in order; the last when the writer is flushed or goes.
+    using SINK = void (*)(void* context, const char* bytes, std::size_t size);
+    CDB_CONTENT_WRITER(SINK sink, void* context) : m_sink(sink), m_context(context) {}
+    // Appends to `out`.
+    explicit CDB_CONTENT_WRITER(std::string& out) : m_sink(&append_to_string), m_context(&out) {}
+    ~CDB_CONTENT_WRITER() { flush(); }
+    CDB_CONTENT_WRITER(const CDB_CONTENT_WRITER&) = delete;
+    CDB_CONTENT_WRITER& operator=(const CDB_CONTENT_WRITER&) = delete;
+    void put(std::int64_t value) { put_bytes(&value, sizeof(value)); }
+    void put32(std::int32_t value) { put_bytes(&value, sizeof(value)); }
+    void put_text(const std::string& text)
+    {
+        put32(static_cast<std::int32_t>(text.size()));
+        put_bytes(text.data(), text.size());
+    }
+    void flush()
+    {
+        if (m_used != 0)
+            m_sink(m_context, m_buffer, m_used);
+        m_used = 0;
+    }
+
+private:
+    static constexpr std::size_t BLOCK = 1 << 14;
+    static void append_to_string(void* out, const char* bytes, std::size_t size)
+    {
+        static_cast<std::string*>(out)->append(bytes, size);
+    }
+    void put_bytes(const void* bytes, std::size_t size)
+    {
+        if (BLOCK - m_used >= size)
+        {
+            std::memcpy(m_buffer + m_used, bytes, size);
+            m_used += size;
+            return;
+        }
+        flush();
+        if (size >= BLOCK)
+            m_sink(m_context, static_cast<const char*>(bytes), size);
+        else
+        {
+            std::memcpy(m_buffer, bytes, size);
+            m_used = size;
+        }
+    }
+    SINK m_sink;
+    void* m_context;
+    std::size_t m_used = 0;
+    char m_buffer[BLOCK];
+};
 
 class CDB_ATOM_NETLIST;
 class CDB_ATOM_NODE;
@@ -178,6 +239,8 @@ public:
     }
     // Adds or replaces a scalar setting.
     void set(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t value);
+    // Every setting, in (kind, number) order.
+    void append_content(CDB_CONTENT_WRITER& out) const;
 
     std::map<int, BIG_TIME> times;
     std::map<int, std::string> strings;
@@ -504,7 +567,8 @@ public:
     CDB_ATOM_OTERM_ITERATOR end_oterm() const { return CDB_ATOM_OTERM_ITERATOR(m_oterms.end()); }
 
     // For the configuration interface (koskelm) and the netlist utilities (bramwelk).
-    CDB_ATOM_SETTINGS& get_settings() { return m_settings; }
+    // The writable form counts as a change of the design (cdb_design_change_count).
+    CDB_ATOM_SETTINGS& get_settings();
     const CDB_ATOM_SETTINGS& get_settings() const { return m_settings; }
     bool get_attribute(int key, int* value) const;
 
@@ -531,7 +595,7 @@ public:
     // Bits 0 .. CDB_ATOM_BITS_MAX - 1; another bit is a broken invariant.
     void set_bit(int bit, bool on = true);
     // Adds or replaces a numbered attribute (see get_attribute).
-    void set_attribute(int key, int value) { rare().attributes[key] = value; }
+    void set_attribute(int key, int value);
     // The term of that port type and literal index, added when the atom has none.
     CDB_ATOM_ITERM* create_iterm_if_necessary(DB_INPUT_PORT_TYPE port, int literal = 0);
     CDB_ATOM_OTERM* create_oterm_if_necessary(DB_OUTPUT_PORT_TYPE port, int literal = 0);
@@ -544,6 +608,8 @@ protected:
     // An atom that is in no netlist yet (id -1), as CDB_ATOM_FACTORY makes it.
     CDB_ATOM_NODE(CDB_ATOM_TYPE type, bool synthesized);
     virtual void location_set() {}
+    // What a class of its own keeps beside the atom's members, for append_content.
+    virtual void append_class_content(CDB_CONTENT_WRITER&) const {}
 
 private:
     friend class CDB_ATOM_NETLIST;
@@ -696,6 +762,14 @@ public:
     // before the next atom of its own netlist.  Traversal 0 stays in this netlist.
     CDB_ATOM_NODE_ITERATOR begin_node_list(int traversal = 0) const;
     CDB_ATOM_NODE_ITERATOR end_node_list() const { return CDB_ATOM_NODE_ITERATOR(); }
+
+    // Appends the whole content of the netlist to `out`: every atom (by id, deleted ids too)
+    // with everything it holds (type, class members, kinds, placement, physical implementation,
+    // flags, power-up, short index, bits and illegal bits, names, hierarchy, settings,
+    // attributes, polarity, its terms with their ports, usages, flags, inversion, ties, delay
+    // chains, sources and fan-outs in order, output names) and the netlists below black boxes.
+    // The links into the routing netlist are the routing netlist's to append (ryelandor).
+    void append_content(CDB_CONTENT_WRITER& out) const;
 
     // Editing (see the file comment).  Takes over an atom that is in no netlist, gives it the
     // next id and answers it.  With `keep_location` false the atom arrives unplaced.

@@ -97,6 +97,24 @@ void CDB_ATOM_HULM_LCELL_COMB::set_lutmask(const CDB_LUTMASK& mask, DB_OUTPUT_PO
 {
     ARDWYNNE_ASSERT(port >= 0 && port < DB_MAX_OUTPUT_PORT_TYPE);
     m_lutmasks[port] = mask;
+    cdb_count_design_change();
+}
+
+void CDB_ATOM_HULM_LCELL_COMB::set_alternating_carry(bool alternating)
+{
+    m_alternating_carry = alternating;
+    cdb_count_design_change();
+}
+
+void CDB_ATOM_HULM_LCELL_COMB::append_class_content(CDB_CONTENT_WRITER& out) const
+{
+    out.put32(m_alternating_carry);
+    out.put32(static_cast<std::int32_t>(m_lutmasks.size()));
+    for (const auto& [port, mask] : m_lutmasks)
+    {
+        out.put32(port);
+        out.put32(mask.get_bits());
+    }
 }
 
 void CDB_ATOM_HULM_LCELL_COMB::set_sum_lutmask(const CDB_LUTMASK& mask, bool all_outputs)
@@ -107,6 +125,7 @@ void CDB_ATOM_HULM_LCELL_COMB::set_sum_lutmask(const CDB_LUTMASK& mask, bool all
             entry.second = mask;
     }
     m_lutmasks[SUM_OUTPUT_PORT] = mask;
+    cdb_count_design_change();
 }
 
 bool CDB_ATOM_HULM_LCELL_COMB::process_inverted_lut_inputs()
@@ -122,6 +141,7 @@ bool CDB_ATOM_HULM_LCELL_COMB::process_inverted_lut_inputs()
             entry.second.invert_input(lut_input);
         folded = true;
     }
+    cdb_count_design_change();
     return folded;
 }
 
@@ -142,4 +162,21 @@ void CDB_ATOM_HULM_FF::location_set()
 {
     if (s_location_listener != nullptr)
         s_location_listener(this);
+}
+
+void CDB_ATOM_HULM_FF::append_class_content(CDB_CONTENT_WRITER& out) const
+{
+    out.put32(static_cast<std::int32_t>(m_active_high_in.size()));
+    for (const auto& [key, active_high] : m_active_high_in)
+    {
+        out.put32(key.first);
+        out.put32(key.second);
+        out.put32(active_high);
+    }
+}
+
+void CDB_ATOM_WOLMERKV_LUTRAM::append_class_content(CDB_CONTENT_WRITER& out) const
+{
+    out.put32(m_slice_info.get_logical_depth());
+    out.put32(m_supports_16_bit_deep_mode);
 }

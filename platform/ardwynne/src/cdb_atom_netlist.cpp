@@ -185,6 +185,7 @@ bool cdb_is_connected(const CDB_ATOM_OTERM* oterm, int mode)
 
 void CDB_ATOM_SETTINGS::set(CDB_ATOM_SETTING_KIND kind, int number, std::uint32_t value)
 {
+    cdb_count_design_change();
     const std::size_t at = static_cast<std::size_t>(position(kind, number) - scalars());
     if (at < m_count && scalars()[at].kind == kind && scalars()[at].number == number)
     {
@@ -335,6 +336,19 @@ void CDB_ATOM_NODE::create_atom_info()
 {
     ARDWYNNE_ASSERT(!m_has_info);
     m_has_info = true;
+    cdb_count_design_change();
+}
+
+CDB_ATOM_SETTINGS& CDB_ATOM_NODE::get_settings()
+{
+    cdb_count_design_change();
+    return m_settings;
+}
+
+void CDB_ATOM_NODE::set_attribute(int key, int value)
+{
+    rare().attributes[key] = value;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NODE::set_instance_name(const HDB_INSTANCE_NAME& name)
@@ -379,6 +393,7 @@ void CDB_ATOM_NODE::set_bit(int bit, bool on)
     if (static_cast<size_t>(bit) >= m_bits.size())
         m_bits.resize(static_cast<size_t>(bit) + 1);
     m_bits[static_cast<size_t>(bit)] = on;
+    cdb_count_design_change();
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NODE::create_iterm_if_necessary(DB_INPUT_PORT_TYPE port, int literal)
@@ -729,4 +744,177 @@ const char* cdb_get_atom_type_debug_string(CDB_ATOM_TYPE type)
         return n;
     }();
     return names[static_cast<size_t>(type)].c_str();
+}
+
+// ---------------------------------------------------------------------------
+// Content
+
+namespace
+{
+// The first `count` bits, after their count, 32 to a word.
+void cdb_append_bits(CDB_CONTENT_WRITER& out, const std::vector<bool>& bits, std::size_t count)
+{
+    out.put32(static_cast<std::int32_t>(count));
+    std::uint32_t word = 0;
+    for (std::size_t i = 0; i < count; ++i)
+    {
+        word |= static_cast<std::uint32_t>(bits[i]) << (i % 32);
+        if (i % 32 == 31 || i + 1 == count)
+        {
+            out.put32(static_cast<std::int32_t>(word));
+            word = 0;
+        }
+    }
+}
+}  // namespace
+
+void CDB_ATOM_SETTINGS::append_content(CDB_CONTENT_WRITER& out) const
+{
+    out.put32(static_cast<std::int32_t>(m_count));
+    for (const SCALAR* it = scalars(); it != scalars() + m_count; ++it)
+    {
+        out.put32(it->kind);
+        out.put32(it->number);
+        out.put32(static_cast<std::int32_t>(it->value));
+    }
+    out.put32(static_cast<std::int32_t>(times.size()));
+    for (const auto& [number, time] : times)
+    {
+        out.put32(number);
+        out.put(time.get_value());
+        out.put32(time.get_unit());
+    }
+    out.put32(static_cast<std::int32_t>(strings.size()));
+    for (const auto& [number, text] : strings)
+    {
+        out.put32(number);
+        out.put_text(text);
+    }
+    out.put32(static_cast<std::int32_t>(bit_vectors.size()));
+    for (const auto& [key, bits] : bit_vectors)
+    {
+        out.put32(key.first);
+        out.put32(key.second);
+        cdb_append_bits(out, bits, bits.size());
+    }
+}
+
+namespace
+{
+void append_name(CDB_CONTENT_WRITER& out, const HDB_INSTANCE_NAME& name)
+{
+    out.put_text(name.get_hierarchy_path());
+    out.put32(static_cast<std::int32_t>(name.get_name_flags().get_flags()));
+    out.put32(name.get_source_id());
+}
+
+template <class MAP>
+void append_map(CDB_CONTENT_WRITER& out, const MAP& map)
+{
+    out.put32(static_cast<std::int32_t>(map.size()));
+    for (const auto& [key, value] : map)
+    {
+        out.put32(static_cast<std::int32_t>(key));
+        out.put32(static_cast<std::int32_t>(value));
+    }
+}
+// The entries of a map of flags by port that differ from the flag a port without one reads.
+void append_flags(CDB_CONTENT_WRITER& out, const std::map<int, bool>& flags, bool absent)
+{
+    std::int32_t count = 0;
+    for (const auto& entry : flags)
+        count += entry.second != absent;
+    out.put32(count);
+    for (const auto& [port, flag] : flags)
+        if (flag != absent)
+            out.put32(port);
+}
+}  // namespace
+
+void CDB_ATOM_NETLIST::append_content(CDB_CONTENT_WRITER& out) const
+{
+    out.put32(m_family);
+    out.put32(static_cast<std::int32_t>(m_atoms.size()));
+    for (const auto& held : m_atoms)
+    {
+        const CDB_ATOM_NODE* atom = held.get();
+        if (atom == nullptr)
+        {
+            out.put32(-1);
+            continue;
+        }
+        out.put32(atom->m_id);
+        out.put32(atom->m_type);
+        out.put(static_cast<std::int64_t>(atom->m_kinds));
+        out.put32(atom->m_location_index);
+        out.put32(atom->m_location_element);
+        out.put32(atom->m_physical_implementation);
+        out.put32(atom->m_has_info | atom->m_synthesized << 1 | atom->m_powers_up << 2 | (atom->m_chip != nullptr) << 3);
+        out.put32(atom->m_short_index);
+        // The bits up to the last that is set: a bit never set reads as one cleared.
+        std::size_t bits = atom->m_bits.size();
+        while (bits > 0 && !atom->m_bits[bits - 1])
+            --bits;
+        cdb_append_bits(out, atom->m_bits, bits);
+        append_name(out, atom->m_instance_name);
+        append_name(out, atom->m_hierarchy);
+        atom->m_settings.append_content(out);
+        if (atom->m_rare == nullptr)
+            out.put32(-1);
+        else
+        {
+            const CDB_ATOM_NODE::RARE& rare = *atom->m_rare;
+            out.put32(static_cast<std::int32_t>(rare.illegal_bits.size()));
+            for (int bit : rare.illegal_bits)
+                out.put32(bit);
+            append_map(out, rare.attributes);
+            // A port's polarity as it reads: only the ports that differ from the default.
+            append_flags(out, rare.active_high, true);
+            append_flags(out, rare.floats_high, false);
+        }
+        atom->append_class_content(out);
+        out.put32(static_cast<std::int32_t>(atom->m_iterms.size()));
+        for (const std::unique_ptr<CDB_ATOM_ITERM>& term : atom->m_iterms)
+        {
+            const CDB_ATOM_ITERM& t = *term;
+            out.put32(t.m_port);
+            out.put32(t.m_literal);
+            out.put32(t.m_usage);
+            out.put32(static_cast<std::int32_t>(t.m_flags));
+            out.put32(t.m_inverted | t.m_tie << 1);
+            // The source by its atom and position among that atom's outputs (an output is found
+            // by its port and literal, which the source's own entry holds).
+            out.put32(t.m_source != nullptr ? t.m_source->m_node->m_id : -1);
+            out.put32(t.m_source != nullptr ? t.m_source->m_port : -1);
+            out.put32(t.m_source != nullptr ? t.m_source->m_literal : -1);
+            append_map(out, t.m_delay_chain_index);
+            append_map(out, t.m_delay_chain_connected);
+        }
+        out.put32(static_cast<std::int32_t>(atom->m_oterms.size()));
+        for (const std::unique_ptr<CDB_ATOM_OTERM>& term : atom->m_oterms)
+        {
+            const CDB_ATOM_OTERM& t = *term;
+            out.put32(t.m_port);
+            out.put32(t.m_literal);
+            out.put32(t.m_usage);
+            out.put32(t.m_named);
+            if (t.m_named)
+                append_name(out, t.m_name);
+            // The fan-outs in their order, each by its atom and position among its inputs.
+            out.put32(static_cast<std::int32_t>(t.m_fanouts.size()));
+            for (const CDB_ATOM_ITERM* sink : t.m_fanouts)
+            {
+                out.put32(sink->m_node->m_id);
+                out.put32(sink->m_port);
+                out.put32(sink->m_literal);
+            }
+        }
+        if (atom->m_child != nullptr)
+        {
+            out.put32(1);
+            atom->m_child->append_content(out);
+        }
+        else
+            out.put32(0);
+    }
 }

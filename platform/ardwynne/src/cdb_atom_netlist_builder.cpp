@@ -48,12 +48,14 @@ void CDB_ATOM_NETLIST_BUILDER::add_kind(CDB_ATOM_NODE* atom, CDB_ATOM_KIND kind)
 {
     ARDWYNNE_ASSERT(atom != nullptr && kind >= 0 && kind < CDB_ATOM_KIND_MAX);
     atom->m_kinds |= std::uint64_t{1} << kind;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::remove_kind(CDB_ATOM_NODE* atom, CDB_ATOM_KIND kind)
 {
     ARDWYNNE_ASSERT(atom != nullptr && kind >= 0 && kind < CDB_ATOM_KIND_MAX);
     atom->m_kinds &= ~(std::uint64_t{1} << kind);
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_location(CDB_ATOM_NODE* atom, int location_index, DEV_ELEMENT_ENUM element)
@@ -77,60 +79,70 @@ void CDB_ATOM_NETLIST_BUILDER::set_bit(CDB_ATOM_NODE* atom, int bit, bool on)
     if (static_cast<size_t>(bit) >= atom->m_bits.size())
         atom->m_bits.resize(static_cast<size_t>(bit) + 1);
     atom->m_bits[static_cast<size_t>(bit)] = on;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_short_index(CDB_ATOM_NODE* atom, std::uint16_t index)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_short_index = index;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_attribute(CDB_ATOM_NODE* atom, int key, int value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->rare().attributes[key] = value;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_bool_setting(CDB_ATOM_NODE* atom, int setting, bool value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_settings.set(CDB_ATOM_SETTING_BOOL, setting, value ? 1u : 0u);
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_enum_setting(CDB_ATOM_NODE* atom, int setting, int value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_settings.set(CDB_ATOM_SETTING_ENUM, setting, static_cast<std::uint32_t>(value));
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_int_setting(CDB_ATOM_NODE* atom, int setting, int value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_settings.set(CDB_ATOM_SETTING_INT, setting, static_cast<std::uint32_t>(value));
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_uint_setting(CDB_ATOM_NODE* atom, int setting, unsigned value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_settings.set(CDB_ATOM_SETTING_UINT, setting, value);
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_time_setting(CDB_ATOM_NODE* atom, int setting, const BIG_TIME& value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_settings.times[setting] = value;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_string_setting(CDB_ATOM_NODE* atom, int setting, const std::string& value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_settings.strings[setting] = value;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_bool_param(CDB_ATOM_NODE* atom, int param, bool value)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_settings.set(CDB_ATOM_SETTING_BOOL_PARAM, param, value ? 1u : 0u);
+    cdb_count_design_change();
 }
 
 CDB_ATOM_ITERM* CDB_ATOM_NETLIST_BUILDER::add_iterm(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, int literal)
@@ -209,18 +221,21 @@ void CDB_ATOM_NETLIST_BUILDER::set_active_high(CDB_ATOM_NODE* atom, DB_INPUT_POR
 {
     ARDWYNNE_ASSERT(atom != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE);
     atom->rare().active_high[port] = active_high;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_floats_high(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE port, bool floats_high)
 {
     ARDWYNNE_ASSERT(atom != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE);
     atom->rare().floats_high[port] = floats_high;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_powers_up(CDB_ATOM_NODE* atom, bool high)
 {
     ARDWYNNE_ASSERT(atom != nullptr);
     atom->m_powers_up = high;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_port_active_high_in(CDB_ATOM_HULM_FF* ff, DB_INPUT_PORT_TYPE port,
@@ -228,6 +243,7 @@ void CDB_ATOM_NETLIST_BUILDER::set_port_active_high_in(CDB_ATOM_HULM_FF* ff, DB_
 {
     ARDWYNNE_ASSERT(ff != nullptr && port >= 0 && port < DB_MAX_INPUT_PORT_TYPE);
     ff->m_active_high_in[{implementation, port}] = active_high;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_lutram_slice(CDB_ATOM_WOLMERKV_LUTRAM* lutram, const CDB_RAM_SLICE_INFO& slice,
@@ -236,16 +252,19 @@ void CDB_ATOM_NETLIST_BUILDER::set_lutram_slice(CDB_ATOM_WOLMERKV_LUTRAM* lutram
     ARDWYNNE_ASSERT(lutram != nullptr);
     lutram->m_slice_info = slice;
     lutram->m_supports_16_bit_deep_mode = supports_16_bit_deep_mode;
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_bit_illegal(CDB_ATOM_NODE* atom, int bit)
 {
     ARDWYNNE_ASSERT(atom != nullptr && bit >= 0 && bit <= MAX_BIT);
     atom->rare().illegal_bits.push_back(bit);
+    cdb_count_design_change();
 }
 
 void CDB_ATOM_NETLIST_BUILDER::set_chip_db_entry(CDB_CHIP_DB_ENTRY* chip)
 {
     ARDWYNNE_ASSERT(m_netlist != nullptr);
     m_netlist->m_chip = chip;
+    cdb_count_design_change();
 }

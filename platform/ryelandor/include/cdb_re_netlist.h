@@ -91,6 +91,7 @@ public:
 
 private:
     friend class CDB_RE_NETLIST_BUILDER;
+    friend class CDB_RE_NETLIST;
     CDB_RE_OBJECT(CDB_RE_NODE* node, bool output, int port, int literal)
         : m_node(node), m_output(output), m_port(port), m_literal(literal)
     {
@@ -132,6 +133,7 @@ public:
 
 private:
     friend class CDB_RE_NETLIST_BUILDER;
+    friend class CDB_RE_NETLIST;
     friend class CDB_RE_NODE;
     bool m_single = false;
     std::vector<CDB_RE_OBJECT*> m_objects;
@@ -182,6 +184,7 @@ public:
 
 private:
     friend class CDB_RE_NETLIST_BUILDER;
+    friend class CDB_RE_NETLIST;
     CDB_RE_NODE(unsigned gid, CDB_RE_TYPE type) : m_gid(gid), m_type(type) {}
 
     unsigned m_gid;
@@ -213,6 +216,13 @@ public:
     int get_leim_number_for_iterm(const CDB_ATOM_ITERM* iterm) const;
     // The kind of the connection that enters `iterm` (see above).
     CDB_RE_CONNECTION_KIND get_connection_kind(const CDB_ATOM_ITERM* iterm) const;
+    // Appends the whole content of the routing to `out`: every element in the order it was
+    // made, with its gid, type, atom, marks, model, index, names, outputs with their fan-out
+    // edges in order, inputs with their sources, the LEIM numbers and connection kinds.
+    void append_content(CDB_CONTENT_WRITER& out) const;
+    // Appends the links of the atoms of `atoms` into a routing netlist: each atom's element and
+    // each of its terms' objects (by gid, side, port and literal).
+    static void append_links(CDB_CONTENT_WRITER& out, const CDB_ATOM_NETLIST* atoms);
 
 private:
     friend class CDB_RE_NETLIST_BUILDER;
@@ -247,6 +257,7 @@ private:
             m_items.push_back(item);
             return item;
         }
+        const std::vector<T*>& items() const { return m_items; }
 
     private:
         static constexpr std::size_t BLOCK = 4096;
@@ -271,19 +282,7 @@ class RYELANDOR_EXPORT CDB_RE_LINK
 {
 public:
     // Each raises the design change count (cdb_design_change_count).
-    static void set_routing_element(CDB_ATOM_NODE* atom, CDB_RE_NODE* node)
-    {
-        atom->m_routing_element = node;
-        cdb_count_design_change();
-    }
-    static void set_equivalent_re_iterm(CDB_ATOM_ITERM* iterm, CDB_RE_OBJECT* object)
-    {
-        iterm->m_re_iterm = object;
-        cdb_count_design_change();
-    }
-    static void set_equivalent_re_oterm(CDB_ATOM_OTERM* oterm, CDB_RE_OBJECT* object)
-    {
-        oterm->m_re_oterm = object;
-        cdb_count_design_change();
-    }
+    static void set_routing_element(CDB_ATOM_NODE* atom, CDB_RE_NODE* node);
+    static void set_equivalent_re_iterm(CDB_ATOM_ITERM* iterm, CDB_RE_OBJECT* object);
+    static void set_equivalent_re_oterm(CDB_ATOM_OTERM* oterm, CDB_RE_OBJECT* object);
 };

@@ -1,5 +1,8 @@
 #include "cdb_re_netlist.h"
 
+#include <algorithm>
+#include <array>
+
 #include "cdb_re_netlist_builder.h"
 #include "suite_internal_error.h"
 
@@ -117,12 +120,14 @@ void CDB_RE_NETLIST_BUILDER::set_declares_literals(CDB_RE_NODE* node, bool decla
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_declares_literals = declares;
+    cdb_count_design_change();
 }
 
 void CDB_RE_NETLIST_BUILDER::set_routing_model(CDB_RE_NODE* node, unsigned re_id)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_model.reset(new CDB_RE_MODEL_ELEMENT(re_id));
+    cdb_count_design_change();
 }
 
 CDB_RE_OBJECT* CDB_RE_NETLIST_BUILDER::new_object(CDB_RE_NODE* node, bool output, int port, int literal)
@@ -196,36 +201,42 @@ void CDB_RE_NETLIST_BUILDER::set_leim_number(const CDB_ATOM_ITERM* iterm, int le
 {
     RYELANDOR_ASSERT(iterm != nullptr);
     m_netlist->m_leim_numbers[iterm] = leim;
+    cdb_count_design_change();
 }
 
 void CDB_RE_NETLIST_BUILDER::set_connection_kind(const CDB_ATOM_ITERM* iterm, CDB_RE_CONNECTION_KIND kind)
 {
     RYELANDOR_ASSERT(iterm != nullptr);
     m_netlist->m_connection_kinds[iterm] = kind;
+    cdb_count_design_change();
 }
 
 void CDB_RE_NETLIST_BUILDER::set_src_or_dest(CDB_RE_NODE* node, bool src_or_dest)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_src_or_dest = src_or_dest;
+    cdb_count_design_change();
 }
 
 void CDB_RE_NETLIST_BUILDER::set_core(CDB_RE_NODE* node, bool core)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_core = core;
+    cdb_count_design_change();
 }
 
 void CDB_RE_NETLIST_BUILDER::set_pass_through(CDB_RE_NODE* node, bool pass_through)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_pass_through = pass_through;
+    cdb_count_design_change();
 }
 
 void CDB_RE_NETLIST_BUILDER::set_index(CDB_RE_NODE* node, int index)
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_index = index;
+    cdb_count_design_change();
 }
 
 void CDB_RE_NETLIST_BUILDER::set_blc_names(CDB_RE_NODE* node, DEV_ELEMENT_ENUM element, const std::string& name,
@@ -233,6 +244,144 @@ void CDB_RE_NETLIST_BUILDER::set_blc_names(CDB_RE_NODE* node, DEV_ELEMENT_ENUM e
 {
     RYELANDOR_ASSERT(node != nullptr);
     node->m_blc_names.reset(new CDB_RE_BLC_NAMES{element, name, line_name, block_index});
+    cdb_count_design_change();
+}
+
+void CDB_RE_LINK::set_routing_element(CDB_ATOM_NODE* atom, CDB_RE_NODE* node)
+{
+    atom->m_routing_element = node;
+    cdb_count_design_change();
+}
+
+void CDB_RE_LINK::set_equivalent_re_iterm(CDB_ATOM_ITERM* iterm, CDB_RE_OBJECT* object)
+{
+    iterm->m_re_iterm = object;
+    cdb_count_design_change();
+}
+
+void CDB_RE_LINK::set_equivalent_re_oterm(CDB_ATOM_OTERM* oterm, CDB_RE_OBJECT* object)
+{
+    oterm->m_re_oterm = object;
+    cdb_count_design_change();
+}
+
+// ---------------------------------------------------------------------------
+// Content
+
+namespace
+{
+// An object by its element, its side and its port and literal (what tells it among the element's
+// objects): -1 for none.
+void put_object(CDB_CONTENT_WRITER& out, const CDB_RE_OBJECT* object)
+{
+    const CDB_RE_NODE* node = object != nullptr ? object->get_re_node() : nullptr;
+    if (node == nullptr)
+    {
+        out.put32(-1);
+        return;
+    }
+    out.put32(static_cast<std::int32_t>(node->get_global_id()));
+    out.put32(object->get_port_type() | (object->is_output() ? 1 << 30 : 0));
+    out.put32(object->get_literal_index());
+}
+
+void put_atom(CDB_CONTENT_WRITER& out, const CDB_ATOM_NODE* atom)
+{
+    out.put32(atom != nullptr ? atom->get_id() : -1);
+}
+
+void put_iterm(CDB_CONTENT_WRITER& out, const CDB_ATOM_ITERM* iterm)
+{
+    put_atom(out, iterm != nullptr ? iterm->get_my_node() : nullptr);
+    out.put32(iterm != nullptr ? iterm->get_port_type() : -1);
+    out.put32(iterm != nullptr ? iterm->get_literal_index() : -1);
+}
+
+// A map keyed by atom inputs, in the order of (atom, port, literal) rather than of addresses.
+template <class VALUE>
+void put_by_iterm(CDB_CONTENT_WRITER& out, const std::map<const CDB_ATOM_ITERM*, VALUE>& map)
+{
+    std::vector<std::array<std::int32_t, 4>> rows;
+    rows.reserve(map.size());
+    for (const auto& [iterm, value] : map)
+        rows.push_back({iterm->get_my_node()->get_id(), iterm->get_port_type(), iterm->get_literal_index(),
+                        static_cast<std::int32_t>(value)});
+    std::sort(rows.begin(), rows.end());
+    out.put32(static_cast<std::int32_t>(rows.size()));
+    for (const auto& row : rows)
+        for (std::int32_t v : row)
+            out.put32(v);
+}
+}  // namespace
+
+void CDB_RE_NETLIST::append_content(CDB_CONTENT_WRITER& out) const
+{
+    out.put32(static_cast<std::int32_t>(m_node_pool.items().size()));
+    for (const CDB_RE_NODE* node : m_node_pool.items())
+    {
+        out.put32(static_cast<std::int32_t>(node->m_gid));
+        out.put32(node->m_type);
+        put_atom(out, node->m_atom);
+        out.put32(node->m_sink | node->m_declares_literals << 1 | node->m_src_or_dest << 2 | node->m_core << 3 |
+                  node->m_pass_through << 4 | node->m_outputs.m_single << 5);
+        out.put(node->m_model != nullptr ? static_cast<std::int64_t>(node->m_model->get_re_id()) : -1);
+        out.put32(node->m_index);
+        if (node->m_blc_names == nullptr)
+            out.put32(-1);
+        else
+        {
+            out.put32(node->m_blc_names->element);
+            out.put_text(node->m_blc_names->name);
+            out.put_text(node->m_blc_names->line_name);
+            out.put32(node->m_blc_names->block_index);
+        }
+        out.put32(static_cast<std::int32_t>(node->m_outputs.m_objects.size()));
+        for (const CDB_RE_OBJECT* output : node->m_outputs.m_objects)
+        {
+            if (output == nullptr)
+            {
+                out.put32(-1);
+                continue;
+            }
+            out.put32(output->m_port);
+            out.put32(output->m_literal);
+            out.put32(static_cast<std::int32_t>(output->m_fanouts.size()));
+            for (const CDB_RE_FANOUT& edge : output->m_fanouts)
+            {
+                out.put32(edge.next != nullptr ? static_cast<std::int32_t>(edge.next->m_gid) : -1);
+                out.put32(edge.port);
+                out.put32(edge.literal);
+                put_iterm(out, edge.sink_term);
+            }
+        }
+        out.put32(static_cast<std::int32_t>(node->m_inputs.size()));
+        // An input's source is the output whose fan-out edge made it (connect): its output is told
+        // by the edges above, its element here; an input made alone (add_input) has none.
+        for (const CDB_RE_OBJECT* input : node->m_inputs)
+        {
+            out.put32(input->m_port);
+            out.put32(input->m_literal);
+            const CDB_RE_NODE* from = input->m_source != nullptr ? input->m_source->m_node : nullptr;
+            out.put32(from != nullptr ? static_cast<std::int32_t>(from->m_gid) : -1);
+        }
+    }
+    put_by_iterm(out, m_leim_numbers);
+    put_by_iterm(out, m_connection_kinds);
+}
+
+void CDB_RE_NETLIST::append_links(CDB_CONTENT_WRITER& out, const CDB_ATOM_NETLIST* atoms)
+{
+    // The atoms' links into the routing: each atom's element, each term's object.
+    for (auto it = atoms->begin_node_list(1); it != atoms->end_node_list(); ++it)
+    {
+        const CDB_ATOM_NODE* atom = *it;
+        const CDB_RE_NODE* element = atom->get_routing_element();
+        out.put32(element != nullptr ? static_cast<std::int32_t>(element->m_gid) : -1);
+        for (int i = 0; i < atom->get_input_count(); ++i)
+            put_object(out, atom->get_input_term(i)->get_equivalent_re_iterm());
+        for (int i = 0; i < atom->get_output_count(); ++i)
+            put_object(out, atom->get_output_term(i)->get_equivalent_re_oterm());
+    }
 }
 
 #undef RYELANDOR_INTERNAL_ERROR

@@ -30,6 +30,8 @@
 #pragma once
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #define UMBRITH_EXPORT __attribute__((visibility("default")))
 
@@ -46,6 +48,11 @@ UMBRITH_EXPORT int cfg_get_int_value(const std::string& key, int default_value);
 // The text of a key, or default_value when the key is not set.
 UMBRITH_EXPORT std::string cfg_get_value(const char* key, const char* default_value = "");
 UMBRITH_EXPORT std::string cfg_get_value(const std::string& key, const char* default_value = "");
+
+// Every switch that has a value now (set by the program or by the INI file; key in lower case,
+// the value as given), sorted by key: every read of a switch answers from this set or with its
+// caller's default, so a result that keeps this set keeps every switch its computation read.
+UMBRITH_EXPORT std::vector<std::pair<std::string, std::string>> cfg_get_switch_set();
 
 UMBRITH_EXPORT bool cfg_user_ini_is_on(int number, bool default_value);
 UMBRITH_EXPORT int cfg_get_user_ini_int_value(int number, int default_value = 0);

@@ -288,6 +288,27 @@ std::string user_key(int number) { return "USER_INI_" + std::to_string(number); 
 
 }  // namespace
 
+std::vector<std::pair<std::string, std::string>> cfg_get_switch_set()
+{
+    CFG_STATE& s = state();
+    std::vector<std::pair<std::string, std::string>> set;
+    std::string unreadable;
+    {
+        std::unique_lock<std::shared_mutex> lock(s.mutex);
+        if (!s.loaded)
+            load(s, unreadable);
+        set.reserve(s.overrides.size() + s.file_values.size());
+        for (const auto& entry : s.overrides)
+            set.push_back(entry);
+        for (const auto& entry : s.file_values)
+            if (s.overrides.find(entry.first) == s.overrides.end())
+                set.push_back(entry);
+    }
+    warn_unreadable(unreadable);
+    std::sort(set.begin(), set.end());
+    return set;
+}
+
 bool cfg_is_on(const char* key, bool default_value)
 {
     const auto value = lookup(key);

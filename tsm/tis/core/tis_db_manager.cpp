@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "cdb_atom_netlist.h"
@@ -42,13 +44,9 @@ const char* const TIS_LIST_TYPE_NAME = "tis_db_list";
 // The segment of a store's archive that holds TIS_STORE_DESIGN_INFO: the file beside the store's.
 const char* const TIS_DESIGN_SEGMENT = ".design";
 // Why a store whose record names another design than the open one is not read.
-const char* const TIS_OTHER_DESIGN = "it was computed for another design or routing than the open one";
-// A route is followed back from an atom input through at most this many elements.
-constexpr int TIS_MAX_ROUTE_STEPS = 4096;
-// The delay chain type of the pad-to-core chains, which the delay engine reads from an input.
-constexpr int TIS_PAD_TO_CORE_DELAY_CHAIN = 8;
+const char* const TIS_OTHER_DESIGN = "it was computed for another design, routing, device or switch settings than the open one";
 // The largest files of each kind that are read; a larger one is refused, with an error naming
-// it, before it is read.  A design record is 119 bytes.  The list holds at most one entry per
+// it, before it is read.  A design record is 127 bytes.  The list holds at most one entry per
 // model (4) and timing corner (the 120-odd of DEV_TIMING_MODEL_ENUM), 25 bytes each after a
 // header and class table of under 200 bytes: some 13 KB at most.  A store grows with
 // its design: 0.7 to 0.9 KB per atom at 3,000 atoms in the three family groups, so some 1.8 GB
@@ -336,66 +334,219 @@ bool tis_accept_pair(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, cons
 
 }  // namespace
 
+void tis_append_device_and_switches(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes)
+{
+    CDB_CONTENT_WRITER out(bytes);
+    // The device: the chip's part and operating range (the timing data of a model is the pair's,
+    // tis_pair_digest).
+    out.put32(chip->get_part_enum_for_timing());
+    out.put32(chip->get_user_family_enum());
+    out.put32(chip->get_base_family_enum());
+    out.put32(chip->get_nominal_core_voltage());
+    out.put32(chip->get_min_junction_temperature());
+    out.put32(chip->get_max_junction_temperature());
+    out.put32(chip->get_unused_pins_reserved_mode());
+    out.put32(chip->is_crc_error());
+    // Every switch set now: each switch a computation reads answers from this set or with its
+    // default.
+    const std::vector<std::pair<std::string, std::string>> switches = cfg_get_switch_set();
+    out.put32(static_cast<std::int32_t>(switches.size()));
+    for (const auto& [key, value] : switches)
+    {
+        out.put_text(key);
+        out.put_text(value);
+    }
+}
+
+void tis_append_netlists(const CDB_CHIP_DB_ENTRY* chip, CDB_CONTENT_WRITER& out)
+{
+    // The whole design: the atom netlist, and the routing with the atoms' links into it.
+    const CDB_ATOM_NETLIST* netlist = chip->get_atom_netlist();
+    netlist->append_content(out);
+    const CDB_RE_NETLIST* routing = chip->get_re_netlist();
+    if (routing != nullptr)
+    {
+        routing->append_content(out);
+        CDB_RE_NETLIST::append_links(out, netlist);
+    }
+    else
+        out.put32(-1);
+}
+
+namespace
+{
+// The digest of the device, the switches and the digest of the netlists' content.
+void tis_combine_design_digest(const CDB_CHIP_DB_ENTRY* chip, const std::uint64_t (&netlists)[2],
+                               std::uint64_t (&digest)[2])
+{
+    std::string bytes;
+    tis_append_device_and_switches(chip, bytes);
+    QTL_MD5 md5;
+    md5.update(bytes.data(), bytes.size());
+    md5.update(netlists, sizeof(netlists));
+    tis_digest_words(md5, digest);
+    // Never zero, which stands for no design.
+    if (digest[0] == 0 && digest[1] == 0)
+        digest[0] = 1;
+}
+}  // namespace
+
+namespace
+{
+__extension__ typedef unsigned __int128 TIS_U128;
+
+// The 128-bit product of x and k, its halves folded together.
+inline std::uint64_t tis_fold(std::uint64_t x, std::uint64_t k)
+{
+    const TIS_U128 m = static_cast<TIS_U128>(x) * k;
+    return static_cast<std::uint64_t>(m) ^ static_cast<std::uint64_t>(m >> 64);
+}
+
+inline std::uint64_t tis_word(const char* p)
+{
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof(w));
+    return w;
+}
+
+// A 128-bit digest of a design's content at close to memory speed (the content is tens of
+// megabytes at 100,000 atoms): four lanes each take every fourth word through a multiply-fold with
+// a constant of its own, and are folded together with the length at the end.  It tells contents
+// apart, as a record needs; it is no cryptographic digest (a record vouches against stale
+// answers, and whoever may write the project folder may write a store anyway).  Fed a block at a
+// time (CDB_CONTENT_WRITER's sink).
+class TIS_CONTENT_HASH
+{
+public:
+    static void sink(void* hash, const char* bytes, std::size_t size)
+    {
+        static_cast<TIS_CONTENT_HASH*>(hash)->update(bytes, size);
+    }
+    void update(const char* p, std::size_t n)
+    {
+        m_length += n;
+        if (m_held != 0)
+        {
+            const std::size_t take = std::min(n, sizeof(m_tail) - m_held);
+            std::memcpy(m_tail + m_held, p, take);
+            m_held += take;
+            p += take;
+            n -= take;
+            if (m_held < sizeof(m_tail))
+                return;
+            step(m_tail);
+            m_held = 0;
+        }
+        for (; n >= 32; n -= 32, p += 32)
+            step(p);
+        std::memcpy(m_tail, p, n);
+        m_held = n;
+    }
+    void finish(std::uint64_t (&digest)[2])
+    {
+        std::memset(m_tail + m_held, 0, sizeof(m_tail) - m_held);
+        m_d ^= m_length;
+        step(m_tail);
+        digest[0] = tis_fold(m_a ^ (m_c << 17 | m_c >> 47), K2) ^ tis_fold(m_d, K1);
+        digest[1] = tis_fold(m_b ^ (m_d << 31 | m_d >> 33), K3) ^ tis_fold(m_c ^ m_a, K0);
+    }
+
+private:
+    static constexpr std::uint64_t K0 = 0x9e3779b97f4a7c15ull, K1 = 0xc2b2ae3d27d4eb4full,
+                                   K2 = 0x165667b19e3779f9ull, K3 = 0xd6e8feb86659fd93ull;
+    void step(const char* p)
+    {
+        m_a = tis_fold(m_a ^ tis_word(p), K0) + m_d;
+        m_b = tis_fold(m_b ^ tis_word(p + 8), K1) + m_a;
+        m_c = tis_fold(m_c ^ tis_word(p + 16), K2) + m_b;
+        m_d = tis_fold(m_d ^ tis_word(p + 24), K3) + m_c;
+    }
+    std::uint64_t m_a = K1, m_b = K2, m_c = K3, m_d = K0;
+    std::uint64_t m_length = 0;
+    char m_tail[32] = {};
+    std::size_t m_held = 0;
+};
+}  // namespace
+
+void tis_netlists_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
+{
+    // The routing's elements on a thread of their own, the atoms and their links on this one (the
+    // netlists are only read): the digests of the two parts together.
+    const CDB_ATOM_NETLIST* netlist = chip->get_atom_netlist();
+    const CDB_RE_NETLIST* routing = chip->get_re_netlist();
+    std::uint64_t parts[2][2] = {{0, 0}, {0, 0}};
+    std::optional<std::thread> elements;
+    if (routing != nullptr)
+    {
+        try
+        {
+            elements.emplace([routing, &parts] {
+                TIS_CONTENT_HASH hash;
+                {
+                    CDB_CONTENT_WRITER out(&TIS_CONTENT_HASH::sink, &hash);
+                    routing->append_content(out);
+                }
+                hash.finish(parts[1]);
+            });
+        }
+        catch (const std::system_error&)
+        {
+            // No thread to be had: this one digests the elements too, below.
+        }
+    }
+    TIS_CONTENT_HASH hash;
+    {
+        CDB_CONTENT_WRITER out(&TIS_CONTENT_HASH::sink, &hash);
+        netlist->append_content(out);
+        out.put32(routing != nullptr ? 1 : -1);
+        if (routing != nullptr)
+            CDB_RE_NETLIST::append_links(out, netlist);
+    }
+    hash.finish(parts[0]);
+    if (elements.has_value())
+        elements->join();
+    else if (routing != nullptr)
+    {
+        TIS_CONTENT_HASH alone;
+        {
+            CDB_CONTENT_WRITER out(&TIS_CONTENT_HASH::sink, &alone);
+            routing->append_content(out);
+        }
+        alone.finish(parts[1]);
+    }
+    TIS_CONTENT_HASH both;
+    both.update(reinterpret_cast<const char*>(parts), sizeof(parts));
+    both.finish(digest);
+}
+
 bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2])
 {
     digest[0] = digest[1] = 0;
-    const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
-    if (netlist == nullptr)
+    if (chip == nullptr || chip->get_atom_netlist() == nullptr)
         return false;
-    QTL_MD5 md5;
-    tis_digest_ints(md5, {chip->get_part_enum_for_timing(), netlist->get_num_atoms()});
-    for (auto it = netlist->begin_node_list(1); it != netlist->end_node_list(); ++it)
-    {
-        const CDB_ATOM_NODE* atom = *it;
-        const std::string& name = atom->get_string_hpath();
-        tis_digest_ints(md5, {atom->get_id(), atom->get_atom_type(), atom->get_location_index(),
-                              atom->get_location_element(), atom->get_physical_implementation(),
-                              static_cast<long long>(name.size())});
-        md5.update(name);
-        for (int i = 0; i < atom->get_input_count(); ++i)
-        {
-            const CDB_ATOM_ITERM* input = atom->get_input_term(i);
-            const CDB_ATOM_OTERM* source = input->get_source();
-            // What the stored delays are keyed by (the usage) or computed from (the inversion, the
-            // tie, the flags, the pad-to-core delay chain), besides the connection.
-            tis_digest_ints(md5, {input->get_port_type(), input->get_literal_index(),
-                                  source != nullptr ? source->get_my_node()->get_id() : -1,
-                                  source != nullptr ? source->get_port_type() : -1,
-                                  source != nullptr ? source->get_literal_index() : -1, input->get_any_usage_as(),
-                                  input->is_inverted(), input->is_vcc() ? 1 : input->is_gnd() ? 2 : 0,
-                                  input->get_flags(), input->get_delay_chain_index(TIS_PAD_TO_CORE_DELAY_CHAIN),
-                                  input->is_connected_to_delay_chain(TIS_PAD_TO_CORE_DELAY_CHAIN)});
-            // The route into the input, back towards its driver.
-            const CDB_RE_OBJECT* object = input->get_equivalent_re_iterm();
-            for (int step = 0; object != nullptr && step < TIS_MAX_ROUTE_STEPS; ++step)
-            {
-                const CDB_RE_NODE* element = object->get_re_node();
-                tis_digest_ints(md5, {element != nullptr ? element->get_global_id() : 0u, object->get_port_type(),
-                                      object->get_literal_index()});
-                const CDB_RE_OBJECT* driver = object->is_output() ? nullptr : object->get_source();
-                if (driver == nullptr)
-                    break;
-                const CDB_RE_NODE* from = driver->get_re_node();
-                object = from != nullptr ? from->get_single_iterm() : nullptr;
-                if (from != nullptr)
-                    tis_digest_ints(md5, {from->get_global_id(), driver->get_port_type()});
-            }
-            tis_digest_ints(md5, {-2});
-        }
-        for (int i = 0; i < atom->get_output_count(); ++i)
-        {
-            const CDB_ATOM_OTERM* output = atom->get_output_term(i);
-            // An output's own name, when it was given one (else it is its atom's).
-            const std::string& output_name = output->get_string_hpath();
-            const bool named = &output->get_instance_name() != &atom->get_instance_name();
-            tis_digest_ints(md5, {-3, output->get_port_type(), output->get_literal_index(), output->get_any_usage_as(),
-                                  named ? static_cast<long long>(output_name.size()) : -1});
-            if (named)
-                md5.update(output_name);
-        }
-    }
-    tis_digest_words(md5, digest);
+    std::uint64_t netlists[2] = {0, 0};
+    tis_netlists_digest(chip, netlists);
+    tis_combine_design_digest(chip, netlists, digest);
     return true;
+}
+
+void tis_pair_digest(const std::uint64_t (&design)[2], dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
+                     std::uint64_t (&digest)[2])
+{
+    if (design[0] == 0 && design[1] == 0)
+    {
+        digest[0] = digest[1] = 0;
+        return;
+    }
+    QTL_MD5 md5;
+    md5.update(design, sizeof(design));
+    // The pair, and what names the timing data loaded for its model.
+    tis_digest_ints(md5, {model, corner, DMGR_UTILITY::get_speed_enum_for_model(model),
+                          DMGR_UTILITY::get_grade_revision_enum_for_model(model),
+                          DMGR_UTILITY::get_loaded_timing_model_enum(model)});
+    tis_digest_words(md5, digest);
+    if (digest[0] == 0 && digest[1] == 0)
+        digest[0] = 1;
 }
 
 CDB_CMP_ENTRY* tis_take_revision_namespace()
@@ -797,8 +948,10 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
         return false;
     if (!saved_valid)
         tis_store_digest_not_valid(info.m_store_digest);
-    std::memcpy(info.m_design_digest, m_tis_manager[model]->get_tis_manager_impl()->get_computed_for(),
-                sizeof(info.m_design_digest));
+    const TIS_MANAGER_IMPL* impl = m_tis_manager[model]->get_tis_manager_impl();
+    std::memcpy(info.m_design_digest, impl->get_computed_for(), sizeof(info.m_design_digest));
+    info.m_voltage = impl->get_computed_voltage();
+    info.m_temperature = impl->get_computed_temperature();
     if (!tis_write_archive(archive, &tis_root_design, &info, failure, TIS_DESIGN_SEGMENT))
         return false;
     record_file_identity(file + TIS_DESIGN_SEGMENT, written);
@@ -810,16 +963,16 @@ bool TIS_DB_MANAGER_IMPL::write_store_file(dat_timing_models model, DEV_TIMING_M
 
 namespace
 {
-// The digest of the design last asked for, kept while that design is unchanged: the same chip
-// entry, with the same part and atom netlist, and the same design change count
-// (cdb_design_change_count, taken before the digest was), which every change of the atoms'
-// placement, names and connections and of the routing raises.
+// The digest of the netlists' content last asked for, kept while the netlists are unchanged: the
+// same chip entry, with the same part, atom and routing netlists, and the same design change count
+// (cdb_design_change_count, taken before the digest was), which every change of a netlist raises.
 struct TIS_KEPT_DESIGN_DIGEST
 {
     bool kept = false;
     std::uint64_t changes = 0;
     const CDB_CHIP_DB_ENTRY* chip = nullptr;
     const CDB_ATOM_NETLIST* netlist = nullptr;
+    const CDB_RE_NETLIST* routing = nullptr;
     int part = 0;
     bool found = false;
     std::uint64_t digest[2] = {0, 0};
@@ -845,37 +998,69 @@ bool tis_open_design_digest(std::uint64_t (&digest)[2])
     const CDB_CHIP_DB_ENTRY* chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
     const std::uint64_t changes = cdb_design_change_count();
     const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
+    const CDB_RE_NETLIST* routing = chip != nullptr ? chip->get_re_netlist() : nullptr;
     const int part = chip != nullptr ? chip->get_part_enum_for_timing() : 0;
     bool found = false;
     {
         const std::lock_guard<std::mutex> hold(tis_kept_digest_mutex());
         TIS_KEPT_DESIGN_DIGEST& kept = tis_kept_digest();
         if (!kept.kept || kept.changes != changes || kept.chip != chip || kept.netlist != netlist ||
-            kept.part != part)
+            kept.routing != routing || kept.part != part)
         {
-            kept.found = tis_design_digest(chip, kept.digest);
+            kept.found = chip != nullptr && netlist != nullptr;
+            if (kept.found)
+                tis_netlists_digest(chip, kept.digest);
             kept.kept = true;
             kept.changes = changes;
             kept.chip = chip;
             kept.netlist = netlist;
+            kept.routing = routing;
             kept.part = part;
         }
         found = kept.found;
         digest[0] = kept.digest[0];
         digest[1] = kept.digest[1];
     }
+    // The device and the switches are read at each question: they change without a count.
+    if (found)
+    {
+        const std::uint64_t netlists[2] = {digest[0], digest[1]};
+        tis_combine_design_digest(chip, netlists, digest);
+    }
+    else
+        digest[0] = digest[1] = 0;
     tis_release_revision_namespace(ns);
     return found;
 }
 
-bool TIS_DB_MANAGER_IMPL::is_open_design(const std::uint64_t (&design)[2])
+bool TIS_DB_MANAGER_IMPL::is_open_design(const std::uint64_t (&design)[2], dat_timing_models model,
+                                         DEV_TIMING_MODEL_ENUM corner)
 {
     std::uint64_t open[2] = {0, 0};
-    return (design[0] != 0 || design[1] != 0) && tis_open_design_digest(open) && open[0] == design[0] &&
-           open[1] == design[1];
+    std::uint64_t pair[2] = {0, 0};
+    if ((design[0] == 0 && design[1] == 0) || !tis_open_design_digest(open))
+        return false;
+    tis_pair_digest(open, model, corner, pair);
+    return pair[0] == design[0] && pair[1] == design[1];
+}
+
+std::string TIS_DB_MANAGER_IMPL::refuse_inputs(const TIS_STORE_DESIGN_INFO& info, dat_timing_models model,
+                                               DEV_TIMING_MODEL_ENUM corner) const
+{
+    if (!is_open_design(info.m_design_digest, model, corner))
+        return TIS_OTHER_DESIGN;
+    const TIS_MANAGER* memory = m_tis_manager[model];
+    const TIS_MANAGER_IMPL* impl = memory != nullptr ? memory->get_tis_manager_impl() : nullptr;
+    if (impl != nullptr && impl->get_timing_corner() == corner &&
+        (impl->get_voltage() != info.m_voltage || impl->get_temperature() != info.m_temperature))
+        return "it was computed at " + std::to_string(info.m_voltage) + " mV and " +
+               std::to_string(info.m_temperature) + " degrees C, not at the " + std::to_string(impl->get_voltage()) +
+               " mV and " + std::to_string(impl->get_temperature()) + " degrees C of the store in memory";
+    return std::string();
 }
 
 std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
+                                               dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                                                TIS_STORE_VOUCHED& vouched, std::uint64_t (&design)[2]) const
 {
     vouched = TIS_STORE_VOUCHED::NO_RECORD;
@@ -904,8 +1089,9 @@ std::string TIS_DB_MANAGER_IMPL::refuse_design(const std::string& archive, const
         vouched = TIS_STORE_VOUCHED::NOT_VALID;
         return std::string();
     }
-    if (!is_open_design(saved.m_design_digest))
-        return TIS_OTHER_DESIGN;
+    const std::string refused = refuse_inputs(saved, model, corner);
+    if (!refused.empty())
+        return refused;
     std::memcpy(design, saved.m_design_digest, sizeof(design));
     return std::string();
 }
@@ -923,8 +1109,8 @@ void TIS_DB_MANAGER_IMPL::post_not_valid_on_disk(dat_timing_models model, DEV_TI
             read_record(gen_generate_pdb_filename(m_rev_name, type_name, ""), failure);
         const bool of_a_design =
             info != nullptr && (info->m_design_digest[0] != 0 || info->m_design_digest[1] != 0);
-        if (of_a_design && !is_open_design(info->m_design_digest))
-            why = TIS_OTHER_DESIGN;
+        if (of_a_design)
+            why = refuse_inputs(*info, model, corner);
     }
     if (why.empty())
         tis_post_msg(tis_create_store_not_valid_on_disk_msg(store_file));
@@ -983,7 +1169,7 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     }
     TIS_STORE_VOUCHED vouched = TIS_STORE_VOUCHED::NO_RECORD;
     std::uint64_t design[2] = {0, 0};
-    const std::string stale = refuse_design(archive, store_digest, vouched, design);
+    const std::string stale = refuse_design(archive, store_digest, model, corner, vouched, design);
     if (!stale.empty())
     {
         tis_post_msg(tis_create_store_not_read_msg(store_file, stale));
@@ -1014,6 +1200,7 @@ bool TIS_DB_MANAGER_IMPL::read_from_disk(dat_timing_models model, DEV_TIMING_MOD
     // Read for the design its record names (none for a store of no design): read as valid, it is
     // declared valid for that design.
     manager->get_tis_manager_impl()->set_computed_for(design);
+    manager->get_tis_manager_impl()->set_computed_conditions(manager->get_voltage(), manager->get_temperature());
     if (entry.m_is_valid_in_memory)
         m_declared_at[model] = manager->get_tis_manager_impl()->get_computation_count();
     else
@@ -1230,8 +1417,11 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
     const TIS_MANAGER_IMPL* impl = manager->get_tis_manager_impl();
     const std::uint64_t(&design)[2] = impl->get_computed_for();
     const bool declared = m_persistent_info->entry(model, corner).m_is_valid_in_memory;
+    // Its answers are of the conditions it was computed at: one whose voltage or temperature was
+    // changed since is not valid for those it holds.
     const bool saved_valid = declared && m_declared_at[model] == impl->get_computation_count() &&
-                             (design[0] != 0 || design[1] != 0);
+                             (design[0] != 0 || design[1] != 0) && impl->get_voltage() == impl->get_computed_voltage() &&
+                             impl->get_temperature() == impl->get_computed_temperature();
     TIS_RECORD_SEEN written;
     if (!write_store_file(model, corner, saved_valid, written, failure))
     {
@@ -1317,7 +1507,7 @@ bool TIS_DB_MANAGER_IMPL::is_tis_manager_valid_on_disk(dat_timing_models model, 
     const std::unique_ptr<TIS_STORE_DESIGN_INFO> info =
         read_record(gen_generate_pdb_filename(m_rev_name, type_name, ""), failure);
     // Without a record, the store vouches for no design.
-    return info != nullptr && is_open_design(info->m_design_digest);
+    return info != nullptr && refuse_inputs(*info, model, corner).empty();
 }
 
 void TIS_DB_MANAGER_IMPL::create_tis_manager(short size, dat_timing_models model)

@@ -89,6 +89,11 @@ public:
     // had not: the record vouches for those bytes alone, whatever the list says of the pair.  (A
     // record of an earlier version, which held the plain digest, reads as vouching as before.)
     std::uint64_t m_store_digest[2] = {0, 0};
+    // The operating conditions the store held when it was saved (its voltage in millivolts and
+    // junction temperature in degrees Celsius, TIS_MANAGER::set_voltage and set_temperature):
+    // a caller whose store in memory has other conditions does not take it as valid.
+    int m_voltage = 0;
+    int m_temperature = 0;
 };
 
 // What a pair's record said when this process last changed the pair's list entry: the files as
@@ -172,14 +177,22 @@ private:
                           TIS_RECORD_SEEN& written, TIS_ARCHIVE_FAILURE& failure);
     // Whether a record's design is the open one: never when either is not known (all zero: the
     // store was computed or read for no design, or no design is open now).
-    static bool is_open_design(const std::uint64_t (&design)[2]);
+    // The record's digest is that of the pair (tis_pair_digest) of the open design.
+    static bool is_open_design(const std::uint64_t (&design)[2], dat_timing_models model,
+                               DEV_TIMING_MODEL_ENUM corner);
+    // Why a store of the pair whose record is `info` does not answer for the caller: the record
+    // names another design than the open one, or the pair's store in memory (when there is one)
+    // has other operating conditions than the saved store.  Empty when it answers.
+    std::string refuse_inputs(const TIS_STORE_DESIGN_INFO& info, dat_timing_models model,
+                              DEV_TIMING_MODEL_ENUM corner) const;
     // Why the store read from `archive`, from bytes of digest `store`, is not used: they are not
     // the bytes that the record beside it was saved with, or that record names another design
     // than the open one.  Empty when it is used (also when there is no record, or one that names
     // no design: such a store is read as not valid); `vouched` then says what the record says of
     // those bytes, and `design` the design it names (zero without one).
-    std::string refuse_design(const std::string& archive, const std::uint64_t (&store)[2],
-                              TIS_STORE_VOUCHED& vouched, std::uint64_t (&design)[2]) const;
+    std::string refuse_design(const std::string& archive, const std::uint64_t (&store)[2], dat_timing_models model,
+                              DEV_TIMING_MODEL_ENUM corner, TIS_STORE_VOUCHED& vouched,
+                              std::uint64_t (&design)[2]) const;
     // Tells why the saved file of a pair that the list does not record as valid is not read: what
     // is at its name when that is no file, the design its record names when that is not the open
     // one, else that it was saved before it was marked valid, or invalidated since.
@@ -252,13 +265,26 @@ void tis_release_db_manager_instance();
 // and zero, when none is open.
 bool tis_open_design_digest(std::uint64_t (&digest)[2]);
 
-// The digest of what identifies a placed and routed design for its timing stores: the part,
-// and for every atom (into the netlists below black boxes, in id order) its id, type, name,
-// location and physical implementation, and for each of its inputs the atom output that drives
-// it and the routing elements its signal goes through (followed back from the input).  The
-// atoms' configuration settings are not part of it.  False, and zero, without a chip entry or
-// an atom netlist.  Deterministic: the same design gives the same digest in every process.
+// The digest of everything a computation of a timing store reads beside the store's own pair and
+// conditions: the device (the chip's part, families, core voltage, junction temperature range,
+// unused-pin reservation and CRC setting), every INI switch set now (cfg_get_switch_set), and the whole design as
+// its netlists hold it (CDB_ATOM_NETLIST::append_content, CDB_RE_NETLIST::append_content): every
+// atom with all it carries, every term and connection, every routing element and link.  False,
+// and zero, without a chip entry or an atom netlist.  Deterministic: the same inputs give the same
+// digest in every process; never zero otherwise.
 bool tis_design_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]);
+// The bytes that tis_design_digest digests, appended to `bytes`: the device's and the switches',
+// and the netlists' content (whose digest the open design's digest keeps while the netlists do
+// not change).
+class CDB_CONTENT_WRITER;
+void tis_append_device_and_switches(const CDB_CHIP_DB_ENTRY* chip, std::string& bytes);
+void tis_append_netlists(const CDB_CHIP_DB_ENTRY* chip, CDB_CONTENT_WRITER& out);
+void tis_netlists_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]);
+// The digest of a store of the pair computed from the inputs of digest `design` (zero for zero)
+// with the timing data loaded for the model (its speed grade, grade revision and corner): what a
+// store's record names.
+void tis_pair_digest(const std::uint64_t (&design)[2], dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
+                     std::uint64_t (&digest)[2]);
 
 // The revision namespace of the running program (see tis_db_manager.cpp); null when none.
 // Every non-null result is given back with tis_release_revision_namespace.

@@ -340,7 +340,11 @@ bool TIS_MANAGER_IMPL::is_bcm_flow_enabled(bool post_fit) const
 
 void TIS_MANAGER_IMPL::note_computed()
 {
-    tis_open_design_digest(m_computed_for);
+    std::uint64_t design[2] = {0, 0};
+    tis_open_design_digest(design);
+    tis_pair_digest(design, m_timing_model, m_timing_corner, m_computed_for);
+    m_computed_voltage = m_voltage;
+    m_computed_temperature = m_temperature;
     ++m_computation_count;
 }
 

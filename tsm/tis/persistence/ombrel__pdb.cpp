@@ -517,6 +517,10 @@ void TIS_STORE_DESIGN_INFO::operator<<(TIS_PDB_SEGMENT& seg)
     tis_pdb_fixed_array(seg, m_design_digest, [&](std::uint64_t* v) { seg.value_uint64(v); });
     TIS_PDB_ITEM("m_store_digest");
     tis_pdb_fixed_array(seg, m_store_digest, [&](std::uint64_t* v) { seg.value_uint64(v); });
+    TIS_PDB_ITEM("m_voltage");
+    seg.value_int(&m_voltage);
+    TIS_PDB_ITEM("m_temperature");
+    seg.value_int(&m_temperature);
     tis_pdb_end(seg, scope);
 }
 

@@ -14,13 +14,16 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <set>
 #include <sstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "cdb_atom_test.h"
 #include "cdb_re_netlist_builder.h"
 #include "cfg.h"
+#include "cfg_test.h"
 #include "dstr_translator_enums_auto.h"
 #include "dmgr_test.h"
 #include "dtm_test.h"
@@ -33,6 +36,7 @@
 #include "pdb_test_util.h"
 #include "platform_file_lock.h"
 #include "test_folder.h"
+#include "test_outside_tool_skip.h"
 #include "tis_advanced_parasitic_data.h"
 #include "tis_gorse_device.h"
 #include "tis_gorse_io_util.h"
@@ -41,6 +45,7 @@
 #include "tis_manager.h"
 #include "tis_test_die.h"
 #include "tis_test_store.h"
+#include "tis_test_symbols.h"
 #include "tis_util.h"
 
 namespace
@@ -86,7 +91,7 @@ protected:
 
     // Opens the netlist (with a LUT RAM named `atom` added, when given) as the design of the
     // revision "rev".
-    static void open_design(CDB_TEST_NETLIST_BUILDER& netlist, const char* atom)
+    static void open_design(CDB_TEST_NETLIST_BUILDER& netlist, const char* atom, CDB_RE_NETLIST* routing = nullptr)
     {
         cdb_test_open_revision("rev");
         if (atom != nullptr)
@@ -94,6 +99,7 @@ protected:
         CDB_TEST_CHIP_ENTRY chip;
         chip.part = DEV_PART_GENERIC;
         chip.atom_netlist = netlist.get_netlist();
+        chip.re_netlist = routing;
         cdb_test_set_chip_entry(chip);
     }
 
@@ -172,73 +178,83 @@ TEST_F(TisDbManagerTest, StoreRoundTripsThroughItsFile)
     EXPECT_EQ(set->get_special_bit_array_size(), 42);
 }
 
-// The open design's digest is kept between questions, and every change of what identifies the
-// design gives a new one: a store saved for the design is no longer valid on disk once its atoms
-// are moved, renamed, connected or routed otherwise, or the chip is of another part; and valid
-// again once the design is as it was.
-TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
+// A change of a design through one of the netlists' exported members (`member`, none for a
+// change beside the netlists): what the digest of the design must follow.  The design: atoms a
+// (0) and b (1), a logic cell (2), a register (3) and a LUT RAM of another family (4); a drives b
+// through two routing elements (routing_of_test: gids 100 and 101).
+using DESIGN_CHANGE = std::function<void(CDB_TEST_NETLIST_BUILDER&, CDB_ATOM_NODE*, CDB_ATOM_NODE*)>;
+struct DESIGN_CHANGE_ROW
+{
+    const char* name;
+    const char* member;
+    DESIGN_CHANGE change;
+    bool undone;  // the change is undone after the question, and the store is valid again
+};
+
+CDB_RE_NETLIST_BUILDER*& routing_of_test()
+{
+    static CDB_RE_NETLIST_BUILDER* routing = nullptr;
+    return routing;
+}
+
+std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST>& rerouted)
 {
     const DB_OUTPUT_PORT_TYPE out = static_cast<DB_OUTPUT_PORT_TYPE>(1);
     const DB_INPUT_PORT_TYPE in = static_cast<DB_INPUT_PORT_TYPE>(2);
-    using CHANGE = std::function<void(CDB_TEST_NETLIST_BUILDER&, CDB_ATOM_NODE*, CDB_ATOM_NODE*)>;
-    // The routing made again, kept while its atoms are.
-    std::unique_ptr<CDB_RE_NETLIST> rerouted;
-    struct ROW
-    {
-        const char* name;
-        CHANGE change;
-        bool undone;  // the change is undone after the question, and the store is valid again
-    } rows[] = {
-        {"atom moved", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_location(8, static_cast<DEV_ELEMENT_ENUM>(1)); }, true},
-        {"atom placed by the builder",
+    return {
+        {"atom moved", "CDB_ATOM_NODE::set_location", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_location(8, static_cast<DEV_ELEMENT_ENUM>(1)); }, true},
+        {"atom placed by the builder", "CDB_ATOM_NETLIST_BUILDER::set_location",
          [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_location(a, 9, static_cast<DEV_ELEMENT_ENUM>(1)); },
          true},
-        {"physical implementation", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_mode(static_cast<DEV_PHYS_IMPL_ENUM>(3)); },
+        {"physical implementation by the builder", "CDB_ATOM_NETLIST_BUILDER::set_physical_implementation",
+         [](auto&, CDB_ATOM_NODE* a, auto*) {
+             CDB_TEST_NETLIST_BUILDER::set_physical_implementation(a, static_cast<DEV_PHYS_IMPL_ENUM>(2)); }, false},
+        {"physical implementation", "CDB_ATOM_NODE::set_mode", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_mode(static_cast<DEV_PHYS_IMPL_ENUM>(3)); },
          true},
-        {"atom renamed",
+        {"atom renamed", "CDB_ATOM_NODE::set_instance_name",
          [](auto&, CDB_ATOM_NODE* a, auto*) {
              if (!a->has_atom_info())
                  a->create_atom_info();
              a->set_instance_name(HDB_INSTANCE_NAME("renamed"));
          },
          false},
-        {"input disconnected",
+        {"input disconnected", "CDB_ATOM_ITERM::set_connect_state",
          [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_connect_state(CDB_ATOM_ITERM::DISCONNECT); },
          false},
-        {"input given another port", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input given another port", "CDB_ATOM_ITERM::set_port_type", [in](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(in, 0)->set_port_type(static_cast<DB_INPUT_PORT_TYPE>(3)); }, true},
-        {"input added", [](auto&, auto*, CDB_ATOM_NODE* b) { b->create_iterm_if_necessary(static_cast<DB_INPUT_PORT_TYPE>(5)); },
+        {"input added", "CDB_ATOM_NODE::create_iterm_if_necessary", [](auto&, auto*, CDB_ATOM_NODE* b) { b->create_iterm_if_necessary(static_cast<DB_INPUT_PORT_TYPE>(5)); },
          false},
         // What the stored delays of an input are keyed by or computed from.
-        {"input given another usage", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input given another usage", "CDB_ATOM_ITERM::set_usage", [in](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(in, 0)->set_usage(static_cast<DB_INPUT_PORT_TYPE>(15)); }, false},
-        {"input's usages cleared", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->clear_usages(); },
+        {"input's usages cleared", "", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->clear_usages(); },
          false},
-        {"input's usage set by the builder", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input's usage set by the builder", "CDB_ATOM_NETLIST_BUILDER::set_usage", [in](auto&, auto*, CDB_ATOM_NODE* b) {
              CDB_TEST_NETLIST_BUILDER::set_usage(b->get_input_term_by_type(in, 0), static_cast<DB_INPUT_PORT_TYPE>(15)); },
          false},
-        {"input inverted", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->invert(); }, false},
-        {"input inverted by the builder", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input inverted", "CDB_ATOM_ITERM::set_inverted", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->invert(); }, false},
+        {"input inverted by the builder", "CDB_ATOM_NETLIST_BUILDER::set_inverted", [in](auto&, auto*, CDB_ATOM_NODE* b) {
              CDB_TEST_NETLIST_BUILDER::set_inverted(b->get_input_term_by_type(in, 0), true); }, false},
-        {"input's flags", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input's flags", "CDB_ATOM_NETLIST_BUILDER::set_flags", [in](auto&, auto*, CDB_ATOM_NODE* b) {
              CDB_TEST_NETLIST_BUILDER::set_flags(b->get_input_term_by_type(in, 0), CDB_ATOM_ITERM_ROUTED); }, false},
-        {"input's global clock", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_global(2); },
+        {"input's global clock", "CDB_ATOM_ITERM::set_global", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_global(2); },
          false},
-        {"input on a pad-to-core delay chain", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input on a pad-to-core delay chain", "CDB_ATOM_ITERM::set_connected_to_delay_chain", [in](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(in, 0)->set_connected_to_delay_chain(8, true); }, false},
-        {"input's delay chain index", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input's delay chain index", "CDB_ATOM_ITERM::set_delay_chain_index", [in](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(in, 0)->set_delay_chain_index(8, 1); }, false},
-        {"input tied the other way", [](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input tied the other way", "", [](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(4), 0)->set_gnd(); }, false},
-        {"output renamed", [out](auto&, CDB_ATOM_NODE* a, auto*) {
+        {"output renamed", "CDB_ATOM_OTERM::set_instance_name", [out](auto&, CDB_ATOM_NODE* a, auto*) {
              a->get_output_term_by_type(out)->set_instance_name(HDB_INSTANCE_NAME("renamed_output")); }, false},
-        {"output's usage set by the builder", [out](auto&, CDB_ATOM_NODE* a, auto*) {
+        {"output's usage set by the builder", "", [out](auto&, CDB_ATOM_NODE* a, auto*) {
              CDB_TEST_NETLIST_BUILDER::set_usage(a->get_output_term_by_type(out), static_cast<DB_OUTPUT_PORT_TYPE>(9)); },
          false},
-        {"atom added", [](CDB_TEST_NETLIST_BUILDER& n, auto*, auto*) { n.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "more"); }, false},
-        {"atom removed", [](CDB_TEST_NETLIST_BUILDER& n, CDB_ATOM_NODE* a, auto*) { n.get_netlist()->delete_node(a); },
+        {"atom added", "CDB_ATOM_NETLIST_BUILDER::add_atom", [](CDB_TEST_NETLIST_BUILDER& n, auto*, auto*) { n.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "more"); }, false},
+        {"atom removed", "CDB_ATOM_NETLIST::delete_node", [](CDB_TEST_NETLIST_BUILDER& n, CDB_ATOM_NODE* a, auto*) { n.get_netlist()->delete_node(a); },
          false},
-        {"input routed again",
+        {"input routed again", "CDB_RE_NETLIST_BUILDER::connect",
          [in, &rerouted](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
              CDB_RE_NETLIST_BUILDER routing;
              CDB_RE_OBJECT* from =
@@ -248,12 +264,166 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
              rerouted = routing.release();
          },
          false},
+
+        // Everything else an atom carries: the settings and attributes that calculators read.
+        {"attribute", "CDB_ATOM_NETLIST_BUILDER::set_attribute",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_attribute(a, 7, 1); }, false},
+        {"attribute set on the atom", "CDB_ATOM_NODE::set_attribute", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_attribute(7, 1); },
+         false},
+        {"uint setting", "CDB_ATOM_NETLIST_BUILDER::set_uint_setting",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_uint_setting(a, 150, 4); }, false},
+        {"int setting", "CDB_ATOM_NETLIST_BUILDER::set_int_setting",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_int_setting(a, 146, 1); }, false},
+        {"bool setting", "CDB_ATOM_NETLIST_BUILDER::set_bool_setting",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_bool_setting(a, 3, true); }, false},
+        {"enum setting", "CDB_ATOM_NETLIST_BUILDER::set_enum_setting",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_enum_setting(a, 3, 2); }, false},
+        {"boolean parameter", "CDB_ATOM_NETLIST_BUILDER::set_bool_param",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_bool_param(a, 3, true); }, false},
+        {"time setting", "CDB_ATOM_NETLIST_BUILDER::set_time_setting",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_time_setting(a, 3, BIG_TIME(5, BIG_TIME::TU_PS)); }, false},
+        {"string setting", "CDB_ATOM_NETLIST_BUILDER::set_string_setting",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_string_setting(a, 3, "x"); }, false},
+        {"setting written through the configuration interface", "CDB_ATOM_NODE::get_settings",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { a->get_settings().strings[4] = "y"; }, false},
+        {"scalar setting written through the configuration interface", "CDB_ATOM_SETTINGS::set",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { a->get_settings().set(CDB_ATOM_SETTING_UINT, 481, 1); }, false},
+        {"kind added", "CDB_ATOM_NETLIST_BUILDER::add_kind",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::add_kind(a, CDB_ATOM_KIND_PLL); }, false},
+        {"kind removed", "CDB_ATOM_NETLIST_BUILDER::remove_kind",
+         [](auto& n, auto*, auto*) { CDB_TEST_NETLIST_BUILDER::remove_kind(n.get_netlist()->get_atom_node(2), CDB_ATOM_KIND_LCELL_COMB); }, false},
+        {"bit", "CDB_ATOM_NETLIST_BUILDER::set_bit", [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_bit(a, 5); },
+         false},
+        {"bit set on the atom", "CDB_ATOM_NODE::set_bit", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_bit(6); }, false},
+        {"illegal bit", "CDB_ATOM_NETLIST_BUILDER::set_bit_illegal",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_bit_illegal(a, 9); }, false},
+        {"short index", "CDB_ATOM_NETLIST_BUILDER::set_short_index",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_short_index(a, 77); }, false},
+        {"port polarity", "CDB_ATOM_NETLIST_BUILDER::set_active_high",
+         [in](auto&, auto*, CDB_ATOM_NODE* b) { CDB_TEST_NETLIST_BUILDER::set_active_high(b, in, false); }, false},
+        {"port floats high", "CDB_ATOM_NETLIST_BUILDER::set_floats_high",
+         [in](auto&, auto*, CDB_ATOM_NODE* b) { CDB_TEST_NETLIST_BUILDER::set_floats_high(b, in, true); }, false},
+        {"power-up high", "CDB_ATOM_NETLIST_BUILDER::set_powers_up",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_powers_up(a, true); }, false},
+        {"register port polarity in an implementation", "CDB_ATOM_NETLIST_BUILDER::set_port_active_high_in",
+         [in](auto& n, auto*, auto*) {
+             CDB_TEST_NETLIST_BUILDER::set_port_active_high_in(static_cast<CDB_ATOM_HULM_FF*>(n.get_netlist()->get_atom_node(3)), in,
+                                                              static_cast<DEV_PHYS_IMPL_ENUM>(1), false); }, false},
+        {"LUT RAM slice", "CDB_ATOM_NETLIST_BUILDER::set_lutram_slice",
+         [](auto& n, auto*, auto*) {
+             CDB_TEST_NETLIST_BUILDER::set_lutram_slice(static_cast<CDB_ATOM_WOLMERKV_LUTRAM*>(n.get_netlist()->get_atom_node(4)),
+                                                       CDB_RAM_SLICE_INFO(32), true); }, false},
+        {"LUT mask", "CDB_ATOM_HULM_LCELL_COMB::set_lutmask",
+         [](auto& n, auto*, auto*) { n.get_netlist()->get_atom_node(2)->cast_to_hulm_lcell_comb()->set_lutmask(CDB_LUTMASK(0x6996)); },
+         false},
+        {"sum LUT mask", "CDB_ATOM_HULM_LCELL_COMB::set_sum_lutmask",
+         [](auto& n, auto*, auto*) { n.get_netlist()->get_atom_node(2)->cast_to_hulm_lcell_comb()->set_sum_lutmask(CDB_LUTMASK(0x1), true); },
+         false},
+        {"alternating carry", "CDB_ATOM_HULM_LCELL_COMB::set_alternating_carry",
+         [](auto& n, auto*, auto*) { n.get_netlist()->get_atom_node(2)->cast_to_hulm_lcell_comb()->set_alternating_carry(true); }, false},
+        {"inverted LUT inputs folded into the masks", "CDB_ATOM_HULM_LCELL_COMB::process_inverted_lut_inputs",
+         [](auto& n, auto*, auto*) {
+             CDB_ATOM_HULM_LCELL_COMB* cell = n.get_netlist()->get_atom_node(2)->cast_to_hulm_lcell_comb();
+             CDB_TEST_NETLIST_BUILDER::set_inverted(CDB_TEST_NETLIST_BUILDER::add_iterm(cell, static_cast<DB_INPUT_PORT_TYPE>(12)), true);
+             const std::uint64_t before = cdb_design_change_count();
+             cell->process_inverted_lut_inputs();
+             EXPECT_GT(cdb_design_change_count(), before); }, false},
+        {"hierarchy", "CDB_ATOM_NODE::set_hierarchy",
+         [](auto&, CDB_ATOM_NODE* a, auto*) {
+             if (!a->has_atom_info())
+                 a->create_atom_info();
+             a->set_hierarchy(HDB_INSTANCE_NAME("top|sub")); }, false},
+        {"atom info made", "CDB_ATOM_NODE::create_atom_info", [](auto&, CDB_ATOM_NODE* a, auto*) { a->create_atom_info(); }, false},
+        {"output added", "CDB_ATOM_NODE::create_oterm_if_necessary",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { a->create_oterm_if_necessary(static_cast<DB_OUTPUT_PORT_TYPE>(5)); }, false},
+        {"unordered fan-in added", "CDB_ATOM_NODE::create_unordered_fanin",
+         [in](auto&, auto*, CDB_ATOM_NODE* b) { b->create_unordered_fanin(in); }, false},
+        {"input added by the builder", "CDB_ATOM_NETLIST_BUILDER::add_iterm",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::add_iterm(a, static_cast<DB_INPUT_PORT_TYPE>(6)); }, false},
+        {"output added by the builder", "CDB_ATOM_NETLIST_BUILDER::add_oterm",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::add_oterm(a, static_cast<DB_OUTPUT_PORT_TYPE>(6)); }, false},
+        {"connected by the builder", "CDB_ATOM_NETLIST_BUILDER::connect",
+         [out](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) { CDB_TEST_NETLIST_BUILDER::connect(a, out, b, static_cast<DB_INPUT_PORT_TYPE>(7)); },
+         false},
+        {"tied by the builder", "CDB_ATOM_NETLIST_BUILDER::tie",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(a, static_cast<DB_INPUT_PORT_TYPE>(8)), false); },
+         false},
+        {"fan-out inserted", "CDB_ATOM_OTERM::insert_fanout",
+         [out](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
+             a->get_output_term_by_type(out)->insert_fanout(b->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(4), 0)); }, false},
+        {"input cloned", "CDB_ATOM_ITERM::initialize_clone",
+         [in](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
+             CDB_ATOM_ITERM* clone = CDB_TEST_NETLIST_BUILDER::add_iterm(a, static_cast<DB_INPUT_PORT_TYPE>(9));
+             CDB_TEST_NETLIST_BUILDER::set_inverted(b->get_input_term_by_type(in, 0), true);
+             const std::uint64_t before = cdb_design_change_count();
+             clone->initialize_clone(*b->get_input_term_by_type(in, 0));
+             EXPECT_GT(cdb_design_change_count(), before); }, false},
+        {"atom added to the netlist", "CDB_ATOM_NETLIST::add_node",
+         [](CDB_TEST_NETLIST_BUILDER& n, auto*, auto*) { n.get_netlist()->add_node(CDB_ATOM_FACTORY::create_node(657, true), false); }, false},
+        {"black box added", "CDB_ATOM_NETLIST_BUILDER::add_black_box",
+         [](CDB_TEST_NETLIST_BUILDER& n, auto*, auto*) {
+             CDB_TEST_NETLIST_BUILDER child(static_cast<DEV_FAMILY_ENUM>(7));
+             n.add_black_box(CDB_ATOM_GORSE_LUTRAM_ENUM, "box", child); }, false},
+        // The routing's own marks and names.
+        {"routing element's literals", "CDB_RE_NETLIST_BUILDER::set_declares_literals",
+         [](auto&, auto*, auto*) { routing_of_test()->set_declares_literals(routing_of_test()->get_netlist()->get_re_node(100), true); }, false},
+        {"routing model", "CDB_RE_NETLIST_BUILDER::set_routing_model",
+         [](auto&, auto*, auto*) { routing_of_test()->set_routing_model(routing_of_test()->get_netlist()->get_re_node(100), 3); }, false},
+        {"routing element a source", "CDB_RE_NETLIST_BUILDER::set_src_or_dest",
+         [](auto&, auto*, auto*) { routing_of_test()->set_src_or_dest(routing_of_test()->get_netlist()->get_re_node(100)); }, false},
+        {"routing element of the core", "CDB_RE_NETLIST_BUILDER::set_core",
+         [](auto&, auto*, auto*) { routing_of_test()->set_core(routing_of_test()->get_netlist()->get_re_node(100)); }, false},
+        {"routing element passed through", "CDB_RE_NETLIST_BUILDER::set_pass_through",
+         [](auto&, auto*, auto*) { routing_of_test()->set_pass_through(routing_of_test()->get_netlist()->get_re_node(100)); }, false},
+        {"routing element's index", "CDB_RE_NETLIST_BUILDER::set_index",
+         [](auto&, auto*, auto*) { routing_of_test()->set_index(routing_of_test()->get_netlist()->get_re_node(100), 2); }, false},
+        {"routing element's names", "CDB_RE_NETLIST_BUILDER::set_blc_names",
+         [](auto&, auto*, auto*) {
+             routing_of_test()->set_blc_names(routing_of_test()->get_netlist()->get_re_node(100), static_cast<DEV_ELEMENT_ENUM>(1), "n", "l", 0); },
+         false},
+        {"LEIM number", "CDB_RE_NETLIST_BUILDER::set_leim_number",
+         [in](auto&, auto*, CDB_ATOM_NODE* b) { routing_of_test()->set_leim_number(b->get_input_term_by_type(in, 0), 3); }, false},
+        {"connection kind", "CDB_RE_NETLIST_BUILDER::set_connection_kind",
+         [in](auto&, auto*, CDB_ATOM_NODE* b) {
+             routing_of_test()->set_connection_kind(b->get_input_term_by_type(in, 0), CDB_RE_CONNECTION_BLOCK_LOCAL); }, false},
+        {"routing element added", "CDB_RE_NETLIST_BUILDER::add_node",
+         [](auto&, auto*, auto*) { routing_of_test()->add_node(300, CDB_RE_LOCAL_LINE_ENUM); }, false},
+        {"routing output added", "CDB_RE_NETLIST_BUILDER::add_output",
+         [](auto&, auto*, auto*) { routing_of_test()->add_output(routing_of_test()->add_node(301, CDB_RE_LOCAL_LINE_ENUM), static_cast<DB_OUTPUT_PORT_TYPE>(1)); }, false},
+        {"routing single output added", "CDB_RE_NETLIST_BUILDER::add_single_output",
+         [](auto&, auto*, auto*) { routing_of_test()->add_single_output(routing_of_test()->get_netlist()->get_re_node(101), static_cast<DB_OUTPUT_PORT_TYPE>(1)); }, false},
+        {"routing output left absent", "CDB_RE_NETLIST_BUILDER::add_absent_output",
+         [](auto&, auto*, auto*) { routing_of_test()->add_absent_output(routing_of_test()->add_node(302, CDB_RE_LOCAL_LINE_ENUM)); }, false},
+        {"routing input added", "CDB_RE_NETLIST_BUILDER::add_input",
+         [](auto&, auto*, auto*) { routing_of_test()->add_input(routing_of_test()->get_netlist()->get_re_node(100), static_cast<DB_INPUT_PORT_TYPE>(1)); }, false},
+        {"atom linked to another routing element", "CDB_RE_LINK::set_routing_element",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_RE_LINK::set_routing_element(a, routing_of_test()->add_node(303, CDB_RE_LOCAL_LINE_ENUM)); }, false},
+        {"input linked to another routing object", "CDB_RE_LINK::set_equivalent_re_iterm",
+         [in](auto&, auto*, CDB_ATOM_NODE* b) { CDB_RE_LINK::set_equivalent_re_iterm(b->get_input_term_by_type(in, 0), nullptr); }, false},
+        {"output linked to another routing object", "CDB_RE_LINK::set_equivalent_re_oterm",
+         [out](auto&, CDB_ATOM_NODE* a, auto*) { CDB_RE_LINK::set_equivalent_re_oterm(a->get_output_term_by_type(out), nullptr); }, false},
+        // Beside the netlists: a switch the timing service reads, set in the INI file or by the program.
+        {"switch set by the program", "", [](auto&, auto*, auto*) { cfg_set_on("TIS_IGNORE_IORATE", true); }, false},
     };
-    for (const ROW& row : rows)
+}
+
+// The open design's digest is kept between questions, and every change of the design (of
+// anything its netlists hold), of a switch or of the chip gives a new one: a store saved for the
+// design is no longer valid on disk once it changed, and valid again once the design is as it
+// was.
+TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
+{
+    const DB_OUTPUT_PORT_TYPE out = static_cast<DB_OUTPUT_PORT_TYPE>(1);
+    const DB_INPUT_PORT_TYPE in = static_cast<DB_INPUT_PORT_TYPE>(2);
+    // The routing made again, kept while its atoms are.
+    std::unique_ptr<CDB_RE_NETLIST> rerouted;
+    const std::vector<DESIGN_CHANGE_ROW> rows = design_change_rows(rerouted);
+    for (const DESIGN_CHANGE_ROW& row : rows)
     {
         SCOPED_TRACE(row.name);
         tis_release_db_manager_instance();
         cdb_test_reset();
+        cfg_test_clear_overrides();
         // Two placed atoms, the first driving the second through two routing elements.
         CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(7));
         CDB_ATOM_NODE* a = netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "a");
@@ -262,11 +432,15 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
         CDB_TEST_NETLIST_BUILDER::set_location(b, 2, static_cast<DEV_ELEMENT_ENUM>(1));
         CDB_TEST_NETLIST_BUILDER::connect(a, out, b, in);
         CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(b, static_cast<DB_INPUT_PORT_TYPE>(4)), true);
+        netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "cell");
+        netlist.add_atom(CDB_ATOM_HULM_FF_ENUM, "reg");
+        netlist.add_atom(CDB_ATOM_WOLMERKV_LUTRAM_ENUM, "ram");
         CDB_RE_NETLIST_BUILDER routing;
+        routing_of_test() = &routing;
         CDB_RE_OBJECT* from = routing.add_single_output(routing.add_node(100, CDB_RE_LOCAL_LINE_ENUM, a), out);
         routing.connect(from, routing.add_node(101, CDB_RE_LOCAL_LINE_ENUM, b, true), in, 0,
                         b->get_input_term_by_type(in, 0));
-        open_design(netlist, nullptr);
+        open_design(netlist, nullptr, routing.get_netlist());
         save_filled(SLOW, CORNER_A);
         ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
         ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
@@ -307,6 +481,163 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
     chip.atom_netlist = design.get_netlist();
     cdb_test_set_chip_entry(chip);
     EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+}
+
+// A store answers for the switches and operating conditions it was computed under: a reader
+// under a switch set otherwise (in its INI file or by the program) or whose store in memory has
+// another temperature or voltage than the saved store does not take it as valid, and a read
+// under other switches is refused, naming the cause; the same switches and conditions read it.
+TEST_F(TisDbManagerTest, StoreOfOtherSwitchesOrConditionsIsNotValid)
+{
+    enum READER
+    {
+        SAME,
+        INI_SWITCH,        // TIS_IGNORE_IORATE=on in the file TORVANE_INI names
+        PROGRAM_SWITCH,    // the same switch set by the program
+        STORE_COOLER,      // a store in memory at the corner's 0 degrees C, the saved one at 85
+        READ_THEN_COOLED,  // the saved store read, then set to 0 degrees C
+        STORE_OTHER_VOLTAGE,
+    };
+    const struct
+    {
+        const char* name;
+        READER reader;
+        const char* refusal;  // of the read, when it is refused
+    } rows[] = {
+        {"same switches and conditions", SAME, nullptr},
+        {"switch in the reader's INI file", INI_SWITCH, "computed for another design, routing, device or switch settings"},
+        {"switch set by the reader", PROGRAM_SWITCH, "computed for another design, routing, device or switch settings"},
+        {"store in memory cooler", STORE_COOLER, nullptr},
+        {"store read, then cooled", READ_THEN_COOLED, nullptr},
+        {"store in memory at another voltage", STORE_OTHER_VOLTAGE, nullptr},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        tis_release_db_manager_instance();
+        ::unsetenv("TORVANE_INI");
+        cfg_test_clear_overrides();
+        cfg_reload();
+        save_filled(SLOW, CORNER_A);
+        tis_release_db_manager_instance();
+        if (row.reader == INI_SWITCH)
+        {
+            const std::string ini = folder.path() + "/torvane.ini";
+            ASSERT_TRUE(test_write_file(ini, std::string("TIS_IGNORE_IORATE=on\n")));
+            ASSERT_EQ(::setenv("TORVANE_INI", ini.c_str(), 1), 0);
+            ASSERT_TRUE(cfg_reload());
+        }
+        if (row.reader == PROGRAM_SWITCH)
+            cfg_set_on("TIS_IGNORE_IORATE", true);
+        if (row.reader == STORE_COOLER || row.reader == STORE_OTHER_VOLTAGE)
+        {
+            db().create_tis_manager(1, SLOW);
+            TIS_MANAGER* store = db().get_tis_manager(SLOW);
+            store->set_timing_corner(CORNER_A);
+            store->set_voltage(row.reader == STORE_OTHER_VOLTAGE ? 1000 : 1100);
+            store->set_temperature(row.reader == STORE_COOLER ? 0 : 85);
+        }
+        const bool valid = row.reader == SAME || row.reader == READ_THEN_COOLED;
+        EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A), valid);
+        if (row.reader != STORE_COOLER && row.reader != STORE_OTHER_VOLTAGE)
+        {
+            MSG_TEST_CAPTURE capture;
+            db().read_tis_manager(SLOW, CORNER_A);
+            EXPECT_EQ(db().get_tis_manager(SLOW) != nullptr, row.refusal == nullptr);
+            std::size_t refused = 0;
+            for (const MSG_TEST_RECORD& m : capture.messages())
+                refused += m.id == 337010 && row.refusal != nullptr && m.text.find(row.refusal) != std::string::npos;
+            EXPECT_EQ(refused, row.refusal != nullptr ? 1u : 0u);
+        }
+        if (row.reader == READ_THEN_COOLED)
+        {
+            ASSERT_NE(db().get_tis_manager(SLOW), nullptr);
+            db().get_tis_manager(SLOW)->set_temperature(0);
+            EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+            // Declared and saved so, without computing again: its answers are of 85 degrees C,
+            // and it is not saved as valid.
+            db().set_valid_in_memory(SLOW, CORNER_A);
+            db().write_tis_manager(SLOW);
+            tis_release_db_manager_instance();
+            EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+        }
+    }
+    ::unsetenv("TORVANE_INI");
+    cfg_test_clear_overrides();
+    cfg_reload();
+}
+
+// Every member of the netlists' classes that may change a design (every exported member of the
+// atom netlist's and the routing netlist's classes that is not const, as the built libraries
+// list them) is either shown by a row of design_change_rows to move the digest, or changes no
+// design content, for the reason given here.
+TEST(TisDesignDigestMembersTest, EveryNonConstMemberOfTheNetlistsMovesTheDigestOrChangesNoContent)
+{
+    if (!outside_tool_installed(OUTSIDE_TOOL::NM, "the netlists' members are not listed"))
+        return;
+    const std::map<std::string, const char*> no_content = {
+        {"accept", "a visit: calls the visitor's member for the atom's type"},
+        {"CDB_ATOM_NODE::CDB_ATOM_NODE", "an atom in no netlist yet: adding it is the change (add_node, add_atom)"},
+        {"CDB_ATOM_NODE::~CDB_ATOM_NODE", "an atom goes with delete_node or its netlist, which count"},
+        {"CDB_ATOM_HULM_FF::CDB_ATOM_HULM_FF", "an atom in no netlist yet"},
+        {"CDB_ATOM_HULM_LCELL_COMB::CDB_ATOM_HULM_LCELL_COMB", "an atom in no netlist yet"},
+        {"CDB_ATOM_HULM_FF::location_set", "the listener hook of set_location, which counts"},
+        {"CDB_ATOM_FACTORY::create_node", "an atom in no netlist yet"},
+        {"CDB_ATOM_NODE::append_iterm", "private: reached through add_iterm and create_iterm_if_necessary"},
+        {"CDB_ATOM_NODE::append_oterm", "private: reached through add_oterm and create_oterm_if_necessary"},
+        {"CDB_ATOM_NODE::room_for", "private: memory for the terms"},
+        {"CDB_ATOM_NODE::cast_to_hulm_lcell_comb", "a cast: changes nothing"},
+        {"CDB_ATOM_NODE::set_chip_db_entry",
+         "the chip entry is the compilation's, not the design's: the digest reads the open chip's part and conditions"},
+        {"CDB_ATOM_NETLIST_BUILDER::set_chip_db_entry", "as CDB_ATOM_NODE::set_chip_db_entry"},
+        {"CDB_ATOM_NETLIST::CDB_ATOM_NETLIST", "a netlist made: counts, and is no design until a chip holds it"},
+        {"CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST", "a netlist destroyed: counts"},
+        {"CDB_ATOM_NETLIST::add_atom", "private: reached through CDB_ATOM_NETLIST_BUILDER::add_atom"},
+        {"CDB_ATOM_NETLIST::STORAGE::allocate", "memory for the atoms"},
+        {"CDB_ATOM_NETLIST_BUILDER::CDB_ATOM_NETLIST_BUILDER", "makes an empty netlist"},
+        {"CDB_ATOM_NETLIST_BUILDER::~CDB_ATOM_NETLIST_BUILDER", "destroys what it still holds (counted by the netlist)"},
+        {"CDB_ATOM_NETLIST_BUILDER::release", "hands the netlist over unchanged"},
+        {"CDB_ATOM_NODE_ITERATOR::operator++", "a walk"},
+        {"CDB_ATOM_NODE_ITERATOR::settle", "a walk"},
+        {"CDB_ATOM_VISITOR::~CDB_ATOM_VISITOR", "a visitor"},
+        {"CDB_ATOM_ITERM::leave_source", "private: reached through set_connect_state and insert_fanout"},
+        {"CDB_RE_NETLIST::~CDB_RE_NETLIST", "a routing netlist destroyed: counts"},
+        {"CDB_RE_NETLIST::append_links", "a reading of the atoms' links (static, hence not const)"},
+        {"CDB_RE_NETLIST_BUILDER::CDB_RE_NETLIST_BUILDER", "makes an empty routing netlist: counts"},
+        {"CDB_RE_NETLIST_BUILDER::~CDB_RE_NETLIST_BUILDER", "destroys what it still holds (counted by the netlist)"},
+        {"CDB_RE_NETLIST_BUILDER::release", "hands the netlist over unchanged"},
+        {"CDB_RE_NETLIST_BUILDER::reserve", "room for elements: no content"},
+        {"CDB_RE_NETLIST_BUILDER::new_object", "private: reached through add_output, add_input and connect"},
+        {"CDB_RE_OBJECT_SEQUENCE::ITERATOR::operator++", "a walk"},
+    };
+    std::unique_ptr<CDB_RE_NETLIST> rerouted;
+    std::set<std::string> moving;
+    for (const DESIGN_CHANGE_ROW& row : design_change_rows(rerouted))
+        moving.insert(row.member);
+    std::set<std::string> listed;
+    for (const char* library : {ARDWYNNE_LIBRARY_FILE, RYELANDOR_LIBRARY_FILE})
+    {
+        std::string listing;
+        ASSERT_TRUE(tis_test_defined_symbols(library, listing)) << library;
+        for (const std::string& demangled : tis_test_demangled_symbols(listing))
+        {
+            const std::size_t open = demangled.find('(');
+            if (demangled.rfind("CDB_", 0) != 0 || open == std::string::npos || demangled.ends_with(" const"))
+                continue;
+            const std::string member = demangled.substr(0, open);
+            const std::size_t last = member.rfind("::");
+            if (last == std::string::npos || (member.compare(0, 9, "CDB_ATOM_") != 0 && member.compare(0, 7, "CDB_RE_") != 0))
+                continue;
+            listed.insert(member);
+            const std::string plain = member.substr(last + 2);
+            EXPECT_TRUE(moving.count(member) != 0 || no_content.count(member) != 0 || no_content.count(plain) != 0)
+                << member << " changes a netlist, but no row shows it moving the digest nor is it listed as changing no content";
+        }
+    }
+    // The rows name members the libraries export.
+    for (const std::string& member : moving)
+        EXPECT_TRUE(member.empty() || listed.count(member) != 0) << member << " is not a member the netlists export";
+    EXPECT_GT(listed.size(), 50u) << "the listing of the netlists' members is not read";
 }
 
 // Every value of the domain that `known` accepts, 0 (not set) first, and the first value past
@@ -942,7 +1273,9 @@ TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
         {
             db().create_tis_manager(1, SLOW);
             fill(db().get_tis_manager(SLOW), CORNER_A);
+            // Computed again at another temperature: other bytes.
             db().get_tis_manager(SLOW)->set_temperature(0);
+            db().get_tis_manager(SLOW)->get_tis_manager_impl()->note_computed();
             if (row.operation == SAVE_VALID)
                 db().set_valid_in_memory(SLOW, CORNER_A);
         }
@@ -982,7 +1315,10 @@ TEST_F(TisDbManagerTest, ListWriteAfterItsLockWasLostDoesNotGoAhead)
             other.create_tis_manager(1, SLOW);
             fill(other.get_tis_manager(SLOW), CORNER_A);
             if (row.then == OTHER_SAVES_SLOW)
+            {
                 other.get_tis_manager(SLOW)->set_temperature(-40);
+                other.get_tis_manager(SLOW)->get_tis_manager_impl()->note_computed();
+            }
             other.set_valid_in_memory(SLOW, CORNER_A);
             other.write_tis_manager(SLOW);
         }
@@ -1461,7 +1797,7 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
         {"stores swapped", STORES_SWAPPED, 337010,
          " is not read: it holds the store of timing model fast at corner ", false},
         {"store of another design", STORE_OF_ANOTHER_DESIGN, 337010,
-         " is not read: it was computed for another design or routing than the open one", false},
+         " is not read: it was computed for another design, routing, device or switch settings than the open one", false},
         {"store not of its record", STORE_NOT_OF_ITS_RECORD, 337010,
          " is not read: it is not the file that the record of its design beside it was saved with", false},
         {"store replaced after its rename", STORE_REPLACED_AFTER_ITS_RENAME, 337010,
@@ -1485,13 +1821,13 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
          " is not read: its contents are 25165824 bytes, more than the 16793600 bytes that a file of its kind holds",
          false},
         {"store kept over a design change", STORE_KEPT_OVER_A_DESIGN_CHANGE, 337010,
-         " is not read: it was computed for another design or routing than the open one", false},
+         " is not read: it was computed for another design, routing, device or switch settings than the open one", false},
         {"store read valid, saved after a design change", STORE_KEPT_READ_BY_ITS_DESIGN, 337010,
-         " is not read: it was computed for another design or routing than the open one", false},
+         " is not read: it was computed for another design, routing, device or switch settings than the open one", false},
         {"store created before its design was open", CREATED_BEFORE_A_DESIGN, 337010,
-         " is not read: it was computed for another design or routing than the open one", false},
+         " is not read: it was computed for another design, routing, device or switch settings than the open one", false},
         {"store computed again and declared valid", INCREMENTAL_THEN_DECLARED, 337010,
-         " is not read: it was computed for another design or routing than the open one", false},
+         " is not read: it was computed for another design, routing, device or switch settings than the open one", false},
         {"FIFO at a saved store's name", FIFO_AT_A_SAVED_STORE, 337010, " is not read: it is a FIFO, not a file", false},
         {"folder at a saved store's name", FOLDER_AT_A_SAVED_STORE, 337010, " is not read: it is a folder, not a file",
          false},
@@ -1565,7 +1901,10 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             {
                 earlier_store = test_read_file<std::vector<unsigned char>>(store);
                 earlier_record = test_read_file<std::vector<unsigned char>>(record);
+                // Computed again at another temperature and declared: other bytes, saved valid.
                 db().get_tis_manager(SLOW)->set_temperature(-40);
+                db().get_tis_manager(SLOW)->get_tis_manager_impl()->note_computed();
+                db().set_valid_in_memory(SLOW, CORNER_A);
                 if (row.kind == STORE_REPLACED_AFTER_ITS_RENAME)
                     pdb_test_after_file([&](const std::string& file, bool read) {
                         if (!read && file == store && !replaced)
@@ -1760,7 +2099,9 @@ TEST_F(TisDbManagerTest, FileThatIsNotSavedOrReadIsToldOnceByAnErrorNamingIt)
             const bool listed_not_valid = row.kind == FIFO_AT_A_SAVED_STORE || row.kind == FOLDER_AT_A_SAVED_STORE;
             // Valid on disk as the list says, but not where the record beside the store has a read
             // refuse it: what the question cannot tell without reading the store is the read's.
+            // A record names the pair it was saved for: swapped files are refused by it.
             const bool record_refuses = row.kind == STORE_OF_ANOTHER_DESIGN || row.kind == RECORD_IS_A_FIFO ||
+                                        row.kind == STORES_SWAPPED ||
                                         row.kind == RECORD_OVERSIZED || row.kind == CREATED_BEFORE_A_DESIGN ||
                                         kept_over_a_change || row.kind == INCREMENTAL_THEN_DECLARED;
             EXPECT_EQ(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A),

@@ -1,0 +1,383 @@
+// Saved timing stores against a fresh computation, over generated changes.  Design A of a part is
+// computed for every timing model, declared valid and saved; then a generated sequence of changes
+// is made through the netlists' exported setters and the switches (each change may be undone at
+// once: changed and changed back); a fresh reader of the project then reads every model's store.
+// Each store it reads must answer, byte for byte, what a fresh computation of the design as it is
+// now answers; a store it refuses is computed again, which is always allowed.  RapidCheck shrinks
+// a failing sequence to the smallest one.
+//
+// CI runs a few cases on a part of every family group; OMBREL_STORE_PROPERTY_CASES (a whole
+// number) asks for more (see the README's timing store section).
+#include <gtest/gtest.h>
+#include <rapidcheck.h>
+#include <rapidcheck/gtest.h>
+
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cdb_atom_netlist_builder.h"
+#include "cfg.h"
+#include "cfg_test.h"
+#include "dmgr_utility.h"
+#include "gen.h"
+#include "msg_test.h"
+#include "ombrel_e2e_digest.h"
+#include "ombrel_e2e_run.h"
+#include "test_folder.h"
+#include "tis_db_manager.h"
+#include "tis_manager.h"
+
+namespace
+{
+// The revision that ombrel_e2e_annotate's stores belong to.
+const char* const REVISION = "e2e";
+constexpr std::int64_t ATOMS = 400;
+
+enum CHANGE_KIND : int
+{
+    UINT_SETTING,
+    INT_SETTING,
+    BOOL_SETTING,
+    ATTRIBUTE,
+    BIT,
+    INPUT_INVERTED,
+    INPUT_USAGE,
+    POWER_UP,
+    KIND_ADDED,
+    FLOATS_HIGH,
+    LUT_MASK,
+    SWITCH,
+    CHANGE_KINDS
+};
+
+// One change: of the atom `atom` (modulo the atom count), setting or attribute `number` (a few
+// that calculators are known to read among the rest), value `value`; with `back`, the old value
+// is put back at once where the atom had one.
+struct CHANGE
+{
+    int kind;
+    int atom;
+    int number;
+    int value;
+    bool back;
+};
+
+std::ostream& operator<<(std::ostream& out, const CHANGE& c)
+{
+    static const char* const names[] = {"uint setting", "int setting", "bool setting", "attribute", "bit",
+                                        "input inverted", "input usage", "power-up", "kind added", "floats high",
+                                        "LUT mask", "switch", "the reader's INI file"};
+    return out << names[c.kind] << " atom " << c.atom << " number " << c.number << " value " << c.value
+               << (c.back ? " and back" : "");
+}
+
+rc::Gen<CHANGE> change_gen()
+{
+    // Every kind, atom and value alike at every size (the size tells how many changes): the
+    // settings and attributes of the issue's sweep first, then any.
+    const rc::Gen<int> number = rc::gen::resize(
+        rc::kNominalSize, rc::gen::oneOf(rc::gen::element(150, 95, 146, 14, 1), rc::gen::inRange(0, 200)));
+    return rc::gen::construct<CHANGE>(rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, static_cast<int>(CHANGE_KINDS))),
+                                      rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, 1 << 20)), number,
+                                      rc::gen::resize(rc::kNominalSize, rc::gen::inRange(0, 8)), rc::gen::arbitrary<bool>());
+}
+
+using BUILDER = CDB_ATOM_NETLIST_BUILDER;
+
+void apply_scalar(CDB_ATOM_NODE* atom, CDB_ATOM_SETTING_KIND kind, const CHANGE& c)
+{
+    std::uint32_t old = 0;
+    const bool had = atom->get_settings().find(kind, c.number, &old);
+    const auto set = [&](std::uint32_t v) {
+        if (kind == CDB_ATOM_SETTING_UINT)
+            BUILDER::set_uint_setting(atom, c.number, v);
+        else if (kind == CDB_ATOM_SETTING_INT)
+            BUILDER::set_int_setting(atom, c.number, static_cast<int>(v));
+        else
+            BUILDER::set_bool_setting(atom, c.number, v != 0);
+    };
+    set(kind == CDB_ATOM_SETTING_BOOL ? c.value & 1 : static_cast<std::uint32_t>(c.value));
+    if (c.back && had)
+        set(old);
+}
+
+void apply(DESIGN_GEN_DESIGN& design, const CHANGE& c)
+{
+    CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+    const int count = netlist->get_max_atom_id() + 1;
+    // Half the changes go to the few atoms that are neither logic cells nor registers (pads, PLLs,
+    // delay chains, SERDES: those whose settings the calculators read most).
+    std::vector<int> rare;
+    for (int id = 0; id < count; ++id)
+        if (const CDB_ATOM_NODE* a = netlist->get_atom_node(id))
+            if (!a->has_kind(CDB_ATOM_KIND_LCELL_COMB) && !a->has_kind(CDB_ATOM_KIND_FF))
+                rare.push_back(id);
+    const int id = c.atom % 2 == 0 && !rare.empty() ? rare[static_cast<std::size_t>(c.atom / 2) % rare.size()] : c.atom % count;
+    CDB_ATOM_NODE* atom = netlist->get_atom_node(id);
+    if (atom == nullptr)
+        return;
+    CDB_ATOM_ITERM* input = atom->get_input_count() > 0 ? atom->get_input_term(c.number % atom->get_input_count()) : nullptr;
+    switch (c.kind)
+    {
+    case UINT_SETTING:
+        apply_scalar(atom, CDB_ATOM_SETTING_UINT, c);
+        break;
+    case INT_SETTING:
+        apply_scalar(atom, CDB_ATOM_SETTING_INT, c);
+        break;
+    case BOOL_SETTING:
+        apply_scalar(atom, CDB_ATOM_SETTING_BOOL, c);
+        break;
+    case ATTRIBUTE:
+    {
+        int old = 0;
+        const bool had = atom->get_attribute(c.number % 16, &old);
+        BUILDER::set_attribute(atom, c.number % 16, c.value);
+        if (c.back && had)
+            BUILDER::set_attribute(atom, c.number % 16, old);
+        break;
+    }
+    case BIT:
+    {
+        const bool old = atom->test_bit(c.number);
+        BUILDER::set_bit(atom, c.number, !old);
+        if (c.back)
+            BUILDER::set_bit(atom, c.number, old);
+        break;
+    }
+    case INPUT_INVERTED:
+        if (input != nullptr)
+        {
+            const bool old = input->is_inverted();
+            BUILDER::set_inverted(input, !old);
+            if (c.back)
+                BUILDER::set_inverted(input, old);
+        }
+        break;
+    case INPUT_USAGE:
+        if (input != nullptr)
+        {
+            const DB_INPUT_PORT_TYPE old = input->get_any_usage_as();
+            BUILDER::set_usage(input, static_cast<DB_INPUT_PORT_TYPE>(c.number % DB_MAX_INPUT_PORT_TYPE));
+            if (c.back)
+                BUILDER::set_usage(input, old);
+        }
+        break;
+    case POWER_UP:
+    {
+        const bool old = atom->powers_up();
+        BUILDER::set_powers_up(atom, !old);
+        if (c.back)
+            BUILDER::set_powers_up(atom, old);
+        break;
+    }
+    case KIND_ADDED:
+    {
+        const auto kind = static_cast<CDB_ATOM_KIND>(c.number % CDB_ATOM_KIND_MAX);
+        const bool had = atom->has_kind(kind);
+        BUILDER::add_kind(atom, kind);
+        if (c.back && !had)
+            BUILDER::remove_kind(atom, kind);
+        break;
+    }
+    case FLOATS_HIGH:
+        if (input != nullptr)
+        {
+            const bool old = atom->floats_high(input->get_port_type());
+            BUILDER::set_floats_high(atom, input->get_port_type(), !old);
+            if (c.back)
+                BUILDER::set_floats_high(atom, input->get_port_type(), old);
+        }
+        break;
+    case LUT_MASK:
+        if (CDB_ATOM_HULM_LCELL_COMB* cell = atom->cast_to_hulm_lcell_comb())
+        {
+            const CDB_LUTMASK old = cell->get_lutmask();
+            cell->set_lutmask(CDB_LUTMASK(static_cast<std::uint16_t>(old.get_bits() ^ (1u << (c.number % 16)))));
+            if (c.back)
+                cell->set_lutmask(old);
+        }
+        break;
+    case SWITCH:
+    {
+        const bool old = cfg_is_on("TIS_IGNORE_IORATE", false);
+        cfg_set_on("TIS_IGNORE_IORATE", !old);
+        if (c.back)
+            cfg_set_on("TIS_IGNORE_IORATE", old);
+        break;
+    }
+    default:
+        // The reader's INI file (the examples' row): named in TORVANE_INI and read again.
+        if (const char* ini = std::getenv("OMBREL_STORE_READER_INI"))
+        {
+            ::setenv("TORVANE_INI", ini, 1);
+            cfg_reload();
+        }
+        break;
+    }
+}
+
+// What each model's store answers, read by a fresh reader; "" for a store it did not read.
+std::vector<std::string> read_answers(const DESIGN_GEN_DESIGN& design, const std::vector<dat_timing_models>& models)
+{
+    TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance(REVISION);
+    std::vector<std::string> answers;
+    for (dat_timing_models model : models)
+    {
+        db->read_tis_manager(model, DMGR_UTILITY::get_loaded_timing_model_enum(model));
+        TIS_MANAGER* store = db->get_tis_manager(model);
+        answers.push_back(store != nullptr ? ombrel_e2e_dump(design, store) : std::string());
+    }
+    return answers;
+}
+
+int cases_asked()
+{
+    const char* asked = std::getenv("OMBREL_STORE_PROPERTY_CASES");
+    char* end = nullptr;
+    const long cases = asked != nullptr ? std::strtol(asked, &end, 10) : 0;
+    return asked != nullptr && end != asked && *end == '\0' && cases > 0 && cases <= 100000 ? static_cast<int>(cases) : 4;
+}
+
+// Design A of the part computed, declared and saved; the changes made; a fresh reader's answers
+// compared with a fresh computation's.  Empty when every store read answers as the fresh
+// computation (or none was read: `read` counts those read), else what differs.
+std::string check_against_fresh(int part, std::int64_t atoms, const std::vector<CHANGE>& changes, int* read_count)
+{
+    TEST_FOLDER folder("ombrel_store_property_");
+    TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance(REVISION);
+    db->delete_tis_manager(static_cast<dat_timing_models>(5));
+    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, atoms);
+    if (made.design == nullptr)
+        return "no design: " + made.error;
+    DESIGN_GEN_DESIGN& design = *made.design;
+    gen_set_project_dir_path(folder.path());
+    const std::vector<dat_timing_models> models = ombrel_e2e_models();
+    std::string error;
+    {
+        MSG_TEST_CAPTURE quiet;
+        if (!ombrel_e2e_annotate_all(design, true, true, &error))
+            return "design A not computed: " + error;
+    }
+    // The saved stores stay; the process's stores go, as in a fresh reader.
+    TIS_DB_MANAGER::get_instance(REVISION)->delete_tis_manager(static_cast<dat_timing_models>(5));
+    for (const CHANGE& c : changes)
+        apply(design, c);
+    std::vector<std::string> read;
+    {
+        MSG_TEST_CAPTURE quiet;
+        read = read_answers(design, models);
+    }
+    *read_count = 0;
+    std::string differs;
+    for (std::size_t i = 0; i < models.size() && differs.empty(); ++i)
+    {
+        if (read[i].empty())
+            continue;
+        ++*read_count;
+        std::string fresh;
+        {
+            MSG_TEST_CAPTURE quiet;
+            TIS_DB_MANAGER::get_instance(REVISION)->delete_tis_manager(models[i]);
+            if (!ombrel_e2e_annotate(design, models[i], true, &error))
+                return "fresh computation failed: " + error;
+            fresh = ombrel_e2e_dump(design, ombrel_e2e_store(models[i]));
+        }
+        if (read[i] == fresh)
+            continue;
+        std::size_t at = 0;
+        while (at < read[i].size() && at < fresh.size() && read[i][at] == fresh[at])
+            ++at;
+        const std::size_t line = at == 0 ? std::string::npos : read[i].rfind('\n', at - 1);
+        const std::size_t from = line == std::string::npos ? 0 : line + 1;
+        differs = "model " + std::to_string(models[i]) + " read as valid answers otherwise than a fresh run: read \"" +
+                  read[i].substr(from, read[i].find('\n', from) - from) + "\", fresh \"" +
+                  fresh.substr(from, fresh.find('\n', from) - from) + "\"";
+    }
+    TIS_DB_MANAGER::get_instance(REVISION)->delete_tis_manager(static_cast<dat_timing_models>(5));
+    cfg_test_clear_overrides();
+    return differs;
+}
+
+class OmbrelE2eStoreProperty : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(OmbrelE2eStoreProperty, ReadStoreAnswersAsAFreshComputationOrIsRefused)
+{
+    const int part = GetParam();
+    rc::detail::TestParams params = rc::detail::configuration().testParams;
+    params.maxSuccess = cases_asked();
+    params.maxSize = 12;
+    rc::detail::TestMetadata metadata;
+    metadata.id = "OmbrelE2eStoreProperty/" + std::to_string(part);
+    metadata.description = metadata.id;
+    const auto result = rc::detail::checkTestable(
+        [part](void) {
+            const std::vector<CHANGE> changes = *rc::gen::container<std::vector<CHANGE>>(change_gen());
+            int read = 0;
+            const std::string differs = check_against_fresh(part, ATOMS, changes, &read);
+            RC_TAG(read == 0 ? "every store refused" : "some store read", changes.size());
+            if (!differs.empty())
+                RC_FAIL(differs);
+        },
+        metadata, params);
+    if (result.template is<rc::detail::SuccessResult>())
+        rc::detail::printResultMessage(result, std::cout);
+    else
+    {
+        std::ostringstream text;
+        rc::detail::printResultMessage(result, text);
+        FAIL() << text.str();
+    }
+}
+
+// A part of each family group (A: families 14 and 47, B: 7, C: 9).
+INSTANTIATE_TEST_SUITE_P(Parts, OmbrelE2eStoreProperty, ::testing::Values(3426, 13672, 645, 5786));
+}  // namespace
+
+// The single-atom changes that were once answered stale from a store read as valid, and a
+// switch set in the reader's INI file: each store is refused or answers as a fresh run.
+TEST(OmbrelE2eStoreChanges, EveryStoreReadAfterTheChangeAnswersAsAFreshRun)
+{
+    const struct
+    {
+        const char* name;
+        int part;
+        CHANGE change;
+        const char* ini;  // the reader's INI file, when given
+    } rows[] = {
+        {"PLL attribute CUT_ATTR_PLL_TYPE 0 to 1", 13672, {ATTRIBUTE, 466, 1, 1, false}, nullptr},
+        {"pad delay chain uint setting 150, 3 to 4", 5786, {UINT_SETTING, 461, 150, 4, false}, nullptr},
+        {"output pad CGA_UINT_TCO_DELAY_CHAIN 0 to 1", 3426, {UINT_SETTING, 481, 14, 1, false}, nullptr},
+        {"PLL int setting 146, 0 to 1", 645, {INT_SETTING, 464, 146, 1, false}, nullptr},
+        {"SERDES DPA int setting 95, 0 to 1", 5786, {INT_SETTING, 487, 95, 1, false}, nullptr},
+        {"TIS_IGNORE_IORATE on in the reader's INI file", 5786, {CHANGE_KINDS, 0, 0, 0, false}, "TIS_IGNORE_IORATE=on\n"},
+    };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        std::vector<CHANGE> changes{row.change};
+        std::string differs;
+        int read = 0;
+        if (row.ini != nullptr)
+        {
+            TEST_FOLDER ini_folder("ombrel_store_ini_");
+            const std::string ini = ini_folder.path() + "/torvane.ini";
+            ASSERT_TRUE(ombrel_e2e_write_file(ini, row.ini));
+            // Named once design A is saved (the change CHANGE_KINDS): the INI file the reader's
+            // process meets.
+            ::setenv("OMBREL_STORE_READER_INI", ini.c_str(), 1);
+            differs = check_against_fresh(row.part, 500, changes, &read);
+            ::unsetenv("OMBREL_STORE_READER_INI");
+            ::unsetenv("TORVANE_INI");
+            cfg_reload();
+        }
+        else
+            differs = check_against_fresh(row.part, 500, changes, &read);
+        EXPECT_EQ(differs, "");
+    }
+}
