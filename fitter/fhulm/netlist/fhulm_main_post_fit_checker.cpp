@@ -1,4 +1,5 @@
 #include "fhulm_main_post_fit_checker.h"
+#include "fhulm_main_lcell_legality.h"
 
 #include <algorithm>
 #include <chrono>
@@ -314,11 +315,21 @@ bool FHULM_LAB_RULE::counts(const FITCC_DEVICE& device, const FITCC_DESIGN& desi
 bool FHULM_LAB_RULE::admits(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int x, int y,
                             const std::vector<FITCC_LAB_ATOM>& atoms, std::string* refusal) const
 {
-    (void)device;
     FHULM_LAB_SIGNAL_TRACKER tracker;
     for (const FITCC_LAB_ATOM& counted : atoms)
-        if (const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(counted.atom_id))
+        if (const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(counted.atom_id)) {
+            // A register in a logic element's register position keeps the post-fit logic-cell
+            // check's rules for a register (whatever the comb beside it).
+            std::string why;
+            if (atom->is_ff() && device.get_sub_location_type(x, y, counted.z) == LAB_LE_FF &&
+                !FHULM_CHECK_LCELL_LEGALITY_OP::register_may_take_a_logic_element(atom, nullptr, true, &why)) {
+                if (refusal != nullptr)
+                    *refusal = "register \"" + design.get_atom_name(atom) + "\" cannot take a logic element of the LAB at "
+                               "location X_" + std::to_string(x) + "_Y_" + std::to_string(y) + ": " + why;
+                return false;
+            }
             tracker.add_register(atom);
+        }
     const char* kind = nullptr;
     int count = 0;
     int limit = 0;
@@ -340,7 +351,9 @@ std::string FHULM_LAB_RULE::signature(const FITCC_DESIGN& design, int atom_id) c
     const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(atom_id);
     if (atom == nullptr)
         return "none";
-    return std::string(atom->is_ff() ? "ff " : "other ") + FHULM_LAB_REGISTER_SIGNALS::of(atom).text();
+    return std::string(atom->is_ff() ? "ff " : "other ") +
+           (FHULM_CHECK_LCELL_LEGALITY_OP::register_may_take_a_logic_element(atom, nullptr, true) ? "" : "no-le ") +
+           FHULM_LAB_REGISTER_SIGNALS::of(atom).text();
 }
 
 namespace
