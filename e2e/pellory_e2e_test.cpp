@@ -3,6 +3,7 @@
 // run through the whole flow; then the placement and the messages are those of a legal fit.
 // Designs the fitter refuses end with the plug-in's messages and a failed result.  Each fit
 // leaves its placement and the placement director's dumps in e2e/out/pellory/<case>/.
+#include "cdb_atom_netlist_builder.h"
 #include "e2e_fit_design.h"
 
 #include "msg_test.h"
@@ -1252,6 +1253,123 @@ TEST(PelloryE2e, AUserLocationSetThatALayoutHoldsFitsInAnyOrder)
                 pellory_e2e_expect_chain_in_order(d);
                 pellory_e2e_expect_ddio_groups_whole_beside_their_pins(d);
             }
+}
+
+// Sets that a legal layout holds at fixed places of the generator's devices, with the registers'
+// control signals of the callers' shape: each fits, every atom inside its user location, the
+// chain in order, the LABs within their limits.
+TEST(PelloryE2e, SetsALayoutHoldsOnTheMiddleLabsFit)
+{
+    using LOCATIONS = std::vector<std::pair<std::string, FMAIN_LOCKED_CONSTRAINT>>;
+    struct CASE
+    {
+        const char* name;
+        DESIGN_GEN_FIT_REQUEST request;
+        LOCATIONS (*locations)();
+        // Control signals the registers take besides the generator's clock (may be null).
+        void (*signals)(DESIGN_GEN_FIT& design);
+    };
+    const auto request = [](int family, int pairs, int chain, int ddio, bool three_clocks) {
+        DESIGN_GEN_FIT_REQUEST r;
+        r.family = family;
+        r.packed_registers = pairs;
+        r.carry_chain_length = chain;
+        r.ddio_inputs = ddio;
+        r.rams = 0;
+        r.device_groups_per_width = 3;  // 52 columns of pads: the core's LABs reach X 52
+        r.lab_with_three_clocks = three_clocks;
+        return r;
+    };
+    const CASE cases[] = {
+        // 24 pairs, a five-cell chain and a DDIO group in a region of two LABs, one above the other.
+        {"pairs_a_chain_and_a_ddio_group_in_a_region_of_two_labs_47", request(47, 24, 5, 1, false),
+         [] {
+             const FMAIN_LOCKED_CONSTRAINT region = FMAIN_LOCKED_CONSTRAINT::make_region(52, 2, 52, 3);
+             LOCATIONS located;
+             for (int i = 0; i < 24; ++i)
+                 located.emplace_back("top|pack|" + std::to_string(i) + "~lut", region);
+             located.emplace_back("top|adder|sum0", region);
+             located.emplace_back("top|ddr_in0|hi", region);
+             return located;
+         },
+         nullptr},
+        // The middle LABs X27..28 Y5..6: six pairs, a 17-cell chain held in X27 Y6 by its cell 13,
+        // a DDIO group and three lone registers each on a clock of its own, the pairs' registers on
+        // five profiles of clock, enable and clear.
+        {"pairs_a_chain_a_ddio_group_and_three_clock_domains_in_the_middle_labs_14", request(14, 24, 17, 1, true),
+         [] {
+             const FMAIN_LOCKED_CONSTRAINT region = FMAIN_LOCKED_CONSTRAINT::make_region(27, 5, 28, 6);
+             LOCATIONS located;
+             for (int i = 0; i < 6; ++i)
+                 located.emplace_back("top|pack|" + std::to_string(i) + (i % 2 == 0 ? "~lut" : "~reg"),
+                                      i < 2 ? FMAIN_LOCKED_CONSTRAINT(27 + i % 2, 5) : region);
+             located.emplace_back("top|adder|sum13", FMAIN_LOCKED_CONSTRAINT(27, 6));
+             located.emplace_back("top|ddr_in0|lo", region);
+             for (int c = 0; c < 3; ++c)
+                 located.emplace_back("top|domain" + std::to_string(c) + "|q", region);
+             return located;
+         },
+         [](DESIGN_GEN_FIT& design) {
+             CDB_ATOM_NETLIST* netlist = design.netlist();
+             const auto out = [&](const std::string& name) {
+                 return netlist->get_atom_node(pellory_e2e_atom(design, name))->get_oterms()[0].get();
+             };
+             const auto in = [&](const std::string& name, int port) {
+                 CDB_ATOM_NODE* atom = netlist->get_atom_node(pellory_e2e_atom(design, name));
+                 CDB_ATOM_ITERM* term = atom->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(port));
+                 return term != nullptr ? term : CDB_ATOM_NETLIST_BUILDER::add_iterm(atom, static_cast<DB_INPUT_PORT_TYPE>(port));
+             };
+             // Profiles: the generator's clock alone; with enable a; with enable b; with clear a;
+             // with enable a and clear a.
+             const std::string a = "top|pack|23~lut";
+             const std::string b = "top|pack|22~lut";
+             for (int i = 0; i < 6; ++i) {
+                 const std::string reg = "top|pack|" + std::to_string(i) + "~reg";
+                 const int profile = i % 5;
+                 if (profile == 1 || profile == 4)
+                     out(a)->insert_fanout(in(reg, 8));
+                 if (profile == 2)
+                     out(b)->insert_fanout(in(reg, 8));
+                 if (profile == 3 || profile == 4)
+                     out(a)->insert_fanout(in(reg, 6));
+             }
+         }},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        MSG_TEST_CAPTURE capture;
+        E2E_FIT_DESIGN fitted(c.request);
+        ASSERT_TRUE(fitted.fit(pellory_e2e_out + c.name, [&](DESIGN_GEN_FIT& design) {
+            if (c.signals != nullptr)
+                c.signals(design);
+            for (const auto& [atom_name, locked] : c.locations()) {
+                const int atom = pellory_e2e_atom(design, atom_name);
+                ASSERT_GE(atom, 0) << atom_name;
+                FITCC_DESIGN* fit = design.env()->get_design();
+                FMAIN_LOCATION_CONSTRAINT whole = *fit->get_atom_location_constraint(atom);
+                whole.set_locked_constraint(locked, FMAIN_CONSTRAINT_SOURCE(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT));
+                fit->set_atom_location_constraint(atom, whole);
+            }
+        })) << fitted.error();
+        EXPECT_FALSE(fitted.run().internal_error) << fitted.run().error;
+        EXPECT_TRUE(fitted.run().result) << ::testing::PrintToString(pellory_e2e_errors(capture));
+        EXPECT_EQ(pellory_e2e_errors(capture), std::vector<std::string>{});
+        if (!fitted.run().result)
+            continue;
+        const DESIGN_GEN_FIT& d = fitted.design();
+        for (const auto& [atom_name, locked] : c.locations()) {
+            const DESIGN_GEN_FIT_LOCATION at = d.location_of(pellory_e2e_atom(d, atom_name));
+            EXPECT_TRUE(locked.contains(FMAIN_LOCKED_CONSTRAINT(at.x, at.y, at.z))) << atom_name;
+        }
+        pellory_e2e_expect_logic_elements_whole(d);
+        pellory_e2e_expect_chain_in_order(d);
+        pellory_e2e_expect_labs_within_limits(d);
+        // A DDIO group with a user location in the core: whole, in one LAB.
+        std::set<std::pair<int, int>> ddio_labs;
+        for (const auto& [reg, pin] : d.ddio_registers())
+            ddio_labs.insert({d.location_of(reg).x, d.location_of(reg).y});
+        EXPECT_EQ(ddio_labs.size(), 1u);
+    }
 }
 
 // A user location added through the design between two fits counts in the second: one the

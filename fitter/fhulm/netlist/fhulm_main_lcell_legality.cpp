@@ -409,18 +409,9 @@ bool FHULM_CHECK_LCELL_LEGALITY_OP::is_legal_lcell_pair(const CDB_ATOM_NODE* com
         }
 
         const CDB_ATOM_ITERM* data = ff->get_input_term_by_type(LCELL_FF_DATA);
-        if (data != nullptr && data->is_connected()) {
-            bool allowed = false;
-            if (const CDB_ATOM_OTERM* source = data->get_source(1)) {
-                const CDB_ATOM_NODE* source_atom = source->get_my_node();
-                if (source_atom == nullptr)
-                    FHULM_INTERNAL_ERROR("src_node!=0");
-                allowed = source_atom == comb || is_lab_register(source_atom);
-            }
-            if (!allowed && !iterm_is_effectively_vcc(ff->get_input_term_by_type(LCELL_FF_SLOAD))) {
-                illegal("ff fed by comb other than neighboring comb", "the ff's data comes from " + source_name(data));
-                legal = false;
-            }
+        if (ff->get_mode() == LCELL_LAB && !register_may_take_a_logic_element(ff, comb, false)) {
+            illegal("ff fed by comb other than neighboring comb", "the ff's data comes from " + source_name(data));
+            legal = false;
         }
 
         const CDB_ATOM_ITERM* secondary = ff->get_input_term_by_type(LCELL_FF_ADATA);
@@ -458,6 +449,30 @@ bool FHULM_CHECK_LCELL_LEGALITY_OP::is_legal_lcell_pair(const CDB_ATOM_NODE* com
         }
     }
     return legal;
+}
+
+bool FHULM_CHECK_LCELL_LEGALITY_OP::register_may_take_a_logic_element(const CDB_ATOM_NODE* ff, const CDB_ATOM_NODE* comb,
+                                                                      bool any_comb, std::string* why)
+{
+    if (ff == nullptr || !ff->is_ff())
+        return true;
+    if (ff->get_mode() != LCELL_LAB)
+        return true;  // no logic cell of the check's (a register of another mode is the sites' matter)
+    const CDB_ATOM_ITERM* data = ff->get_input_term_by_type(LCELL_FF_DATA);
+    if (data == nullptr || !data->is_connected())
+        return true;
+    bool allowed = false;
+    if (const CDB_ATOM_OTERM* source = data->get_source(1)) {
+        const CDB_ATOM_NODE* source_atom = source->get_my_node();
+        if (source_atom == nullptr)
+            FHULM_INTERNAL_ERROR("src_node!=0");
+        allowed = source_atom == comb || is_lab_register(source_atom) || (any_comb && source_atom->is_lcell_comb());
+    }
+    if (allowed || iterm_is_effectively_vcc(ff->get_input_term_by_type(LCELL_FF_SLOAD)))
+        return true;
+    if (why != nullptr)
+        *why = "its data comes from no logic cell and its synchronous load is not tied high";
+    return false;
 }
 
 bool FHULM_CHECK_LCELL_LEGALITY_OP::iterm_is_effectively_vcc(const CDB_ATOM_ITERM* iterm)

@@ -46,6 +46,18 @@ public:
     // False when atoms share a location; an illegal pair does not return.
     bool check_netlist_lcells_postfit();
 
+    // Whether the register may take the register position of a logic element beside `comb`,
+    // by the register's own rules of is_legal_lcell_pair (a register of another mode than LAB
+    // is no logic cell of the check's and passes): a register in LAB mode whose data
+    // comes from `comb`, from another register in LAB mode or from nothing, or whose synchronous
+    // load is tied high (the data then enters through the load path).  With `any_comb` the comb
+    // beside is not known yet: data from any combinational atom passes (it may be the one
+    // beside).  False, with `why` (when given) saying which rule it breaks.  The family's LAB
+    // rule asks it for every register it finds in a register position, so the placement never
+    // puts a register where the post-fit check would refuse it alone.
+    static bool register_may_take_a_logic_element(const CDB_ATOM_NODE* ff, const CDB_ATOM_NODE* comb, bool any_comb,
+                                                  std::string* why = nullptr);
+
 private:
     void build_lcell_location_list(bool placed);
     bool make_lcell_location_entry(const CDB_ATOM_NODE* atom, bool placed, LCELL_LOCATION_ENTRY& entry) const;

@@ -1,4 +1,5 @@
 #include "fhulm_main_post_fit_checker.h"
+#include "fhulm_main_lcell_legality.h"
 
 #include <algorithm>
 #include <chrono>
@@ -314,11 +315,21 @@ bool FHULM_LAB_RULE::counts(const FITCC_DEVICE& device, const FITCC_DESIGN& desi
 bool FHULM_LAB_RULE::admits(const FITCC_DEVICE& device, const FITCC_DESIGN& design, int x, int y,
                             const std::vector<FITCC_LAB_ATOM>& atoms, std::string* refusal) const
 {
-    (void)device;
     FHULM_LAB_SIGNAL_TRACKER tracker;
     for (const FITCC_LAB_ATOM& counted : atoms)
-        if (const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(counted.atom_id))
+        if (const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(counted.atom_id)) {
+            // A register in a logic element's register position keeps the post-fit logic-cell
+            // check's rules for a register (whatever the comb beside it).
+            std::string why;
+            if (atom->is_ff() && device.get_sub_location_type(x, y, counted.z) == LAB_LE_FF &&
+                !FHULM_CHECK_LCELL_LEGALITY_OP::register_may_take_a_logic_element(atom, nullptr, true, &why)) {
+                if (refusal != nullptr)
+                    *refusal = "register \"" + design.get_atom_name(atom) + "\" cannot take a logic element of the LAB at "
+                               "location X_" + std::to_string(x) + "_Y_" + std::to_string(y) + ": " + why;
+                return false;
+            }
             tracker.add_register(atom);
+        }
     const char* kind = nullptr;
     int count = 0;
     int limit = 0;
@@ -340,7 +351,55 @@ std::string FHULM_LAB_RULE::signature(const FITCC_DESIGN& design, int atom_id) c
     const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(atom_id);
     if (atom == nullptr)
         return "none";
-    return std::string(atom->is_ff() ? "ff " : "other ") + FHULM_LAB_REGISTER_SIGNALS::of(atom).text();
+    return std::string(atom->is_ff() ? "ff " : "other ") +
+           (FHULM_CHECK_LCELL_LEGALITY_OP::register_may_take_a_logic_element(atom, nullptr, true) ? "" : "no-le ") +
+           FHULM_LAB_REGISTER_SIGNALS::of(atom).text();
+}
+
+namespace
+{
+std::string fhulm_lab_signal_key(const FHULM_LAB_SIGNAL& signal)
+{
+    return std::to_string(signal.source_id) + (signal.inverted ? "~" : "");
+}
+constexpr const char* FHULM_LAB_LIMIT_NAMES[] = {"clk", "clk/ena", "aclear", "sload/sclr"};
+}  // namespace
+
+void FHULM_LAB_RULE::classes(const FITCC_DESIGN& design, int atom_id, std::vector<std::pair<int, std::string>>& out) const
+{
+    // The classes FHULM_LAB_SIGNAL_TRACKER::add_register counts, one limit each.
+    const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(atom_id);
+    if (atom == nullptr || !atom->is_ff())
+        return;
+    const FHULM_LAB_REGISTER_SIGNALS read = FHULM_LAB_REGISTER_SIGNALS::of(atom);
+    if (read.adds_clock) {
+        if (read.clock.source_id != FHULM_LAB_SIGNAL::NONE)
+            out.emplace_back(0, fhulm_lab_signal_key(read.clock));
+        if (!(read.clock.source_id == FHULM_LAB_SIGNAL::NONE && read.enable.source_id == FHULM_LAB_SIGNAL::NONE))
+            out.emplace_back(1, fhulm_lab_signal_key(read.clock) + " " + fhulm_lab_signal_key(read.enable));
+    }
+    if (read.clear.source_id != FHULM_LAB_SIGNAL::NONE)
+        out.emplace_back(2, fhulm_lab_signal_key(read.clear));
+    if (!(read.sclr.source_id == FHULM_LAB_SIGNAL::NONE && read.sload.source_id == FHULM_LAB_SIGNAL::NONE))
+        out.emplace_back(3, fhulm_lab_signal_key(read.sclr) + " " + fhulm_lab_signal_key(read.sload));
+}
+
+int FHULM_LAB_RULE::limit_capacity(const FITCC_DEVICE& device, int x, int y, int limit) const
+{
+    if (device.get_num_sub_locations(x, y) <= 0 || device.get_sub_location_type(x, y, 0) != LAB_LE_COMB)
+        return -1;
+    switch (limit) {
+    case 0: return FHULM_LAB_SIGNAL_TRACKER::CLOCK_LIMIT;
+    case 1: return FHULM_LAB_SIGNAL_TRACKER::CLOCK_ENABLE_LIMIT;
+    case 2: return FHULM_LAB_SIGNAL_TRACKER::CLEAR_LIMIT;
+    case 3: return FHULM_LAB_SIGNAL_TRACKER::SLOAD_SCLR_LIMIT;
+    default: return -1;
+    }
+}
+
+std::string FHULM_LAB_RULE::limit_name(int limit) const
+{
+    return limit >= 0 && limit < 4 ? FHULM_LAB_LIMIT_NAMES[limit] : "limit " + std::to_string(limit);
 }
 
 const FHULM_LAB_RULE& FHULM_LAB_RULE::instance()

@@ -118,6 +118,11 @@ public:
                 const std::vector<FITCC_LAB_ATOM>& atoms, std::string* refusal) const override;
     // Whether the atom is a register, and the signals the tracker reads of it.
     std::string signature(const FITCC_DESIGN& design, int atom_id) const override;
+    // The tracker's limits as classes: clk (the clock), clk/ena (the clock and enable pair),
+    // aclear (the clear), sload/sclr (the pair), each of a register as the tracker counts it.
+    void classes(const FITCC_DESIGN& design, int atom_id, std::vector<std::pair<int, std::string>>& out) const override;
+    int limit_capacity(const FITCC_DEVICE& device, int x, int y, int limit) const override;
+    std::string limit_name(int limit) const override;
 
     // The one rule object of the plug-in: the one it registers for a fit, and the one the LAB
     // check asks.

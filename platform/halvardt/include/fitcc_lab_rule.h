@@ -17,6 +17,7 @@
 #include "fitcc_msgr.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class FITCC_DESIGN;
@@ -55,6 +56,18 @@ public:
     // same shape and binding locations) as interchangeable, and tries no swap of them.  The
     // default, the atom's id, makes each atom one of its own.
     virtual std::string signature(const FITCC_DESIGN& design, int atom_id) const;
+
+    // The LAB-wide limits as counts of classes, for the capacity bound of the search: a limit
+    // (numbered from 0) allows at most limit_capacity(...) distinct classes in one LAB (-1: the
+    // place is no LAB of the rule, which bounds nothing), and `classes` adds the (limit, class)
+    // pairs the atom brings to any LAB of the rule it is placed in, whatever its site there.  A
+    // set of units whose places all lie in some LABs, and that bring more classes of a limit
+    // than those LABs allow together, holds no layout.  Every class named must be one admits
+    // counts (the bound only refuses what admits would); the default names none.
+    virtual void classes(const FITCC_DESIGN& design, int atom_id, std::vector<std::pair<int, std::string>>& out) const;
+    virtual int limit_capacity(const FITCC_DEVICE& device, int x, int y, int limit) const;
+    // The limit's name in a refusal ("clk").
+    virtual std::string limit_name(int limit) const;
 
     // The carry chain's layout: the place of the cell after one at (x, y, z), into `y` and `z`
     // (a chain keeps its column x); false when the device has no location there, so that a LAB

@@ -13,6 +13,12 @@ FITCC_LAB_RULE::~FITCC_LAB_RULE() = default;
 
 std::string FITCC_LAB_RULE::signature(const FITCC_DESIGN&, int atom_id) const { return "#" + std::to_string(atom_id); }
 
+void FITCC_LAB_RULE::classes(const FITCC_DESIGN&, int, std::vector<std::pair<int, std::string>>&) const {}
+
+int FITCC_LAB_RULE::limit_capacity(const FITCC_DEVICE&, int, int, int) const { return -1; }
+
+std::string FITCC_LAB_RULE::limit_name(int limit) const { return "limit " + std::to_string(limit); }
+
 bool FITCC_LAB_RULE::next_chain_position(const FITCC_DEVICE& device, int x, int& y, int& z) const
 {
     return next_chain_site(device, x, y, z);

@@ -409,7 +409,7 @@ public:
                 return false;
             // What the rule proves of units alone and of the units bound to one LAB together is
             // refused before any search.
-            if (round == 0 && !units_alone_and_bound_are_admitted())
+            if (round == 0 && (!units_alone_and_bound_are_admitted() || !classes_fit_their_labs()))
                 return false;
             for (const std::vector<int>& part : independent_parts(searched)) {
                 if (!search(part))
@@ -2392,6 +2392,111 @@ private:
                                      name(unit.cells.front()), units.size() == 2 ? "node" : "nodes", nodes, refusal);
             }
             return false;
+        }
+        return true;
+    }
+
+    // The capacity bound of the rule's class limits (FITCC_LAB_RULE::classes): for the places
+    // of each bound unit that stays in one LAB (a pair, a single atom, a DDIO group), the LABs
+    // they lie in, and every bound unit whose places lie in those LABs too: the classes of a
+    // limit they bring together must fit in what those LABs allow, however they are shared out.
+    // Refused at once otherwise, naming a unit, the LABs and the limit (298003).  False with the
+    // error posted.
+    bool classes_fit_their_labs()
+    {
+        if (m_rule == nullptr)
+            return true;
+        struct BOUND
+        {
+            int unit;
+            std::vector<std::uint64_t> labs;                      // sorted
+            std::vector<std::pair<int, std::string>> classes;  // of its members
+        };
+        std::vector<BOUND> bound;
+        for (std::size_t u = 0; u < m_units.size(); ++u) {
+            const FITCC_UNIT& unit = m_units[u];
+            if (m_done[u] != 0 || unit.pivot < 0 || unit.kind == FITCC_UNIT_CHAIN || unit.candidates.empty())
+                continue;
+            BOUND b{static_cast<int>(u), {}, {}};
+            for (const int member : unit.members)
+                if (member >= 0)
+                    m_rule->classes(m_design, member, b.classes);
+            if (b.classes.empty())
+                continue;
+            for (const int anchor : unit.candidates) {
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                if (location_of(anchor, x, y, z))
+                    b.labs.push_back(column_key(x, y));
+            }
+            m_work += unit.candidates.size();
+            std::sort(b.labs.begin(), b.labs.end());
+            b.labs.erase(std::unique(b.labs.begin(), b.labs.end()), b.labs.end());
+            bound.push_back(std::move(b));
+        }
+        // Each distinct set of LABs once (at most a bounded number of them, the largest last).
+        std::vector<const BOUND*> sets;
+        {
+            std::set<std::vector<std::uint64_t>> seen;
+            for (const BOUND& b : bound)
+                if (seen.insert(b.labs).second)
+                    sets.push_back(&b);
+        }
+        constexpr std::size_t MOST_SETS = 4096;
+        if (sets.size() > MOST_SETS)
+            return true;
+        for (const BOUND* of : sets) {
+            const std::vector<std::uint64_t>& labs = of->labs;
+            std::map<int, std::set<std::string>> brought;  // by limit
+            std::vector<int> units;
+            for (const BOUND& b : bound) {
+                m_work += b.labs.size();
+                if (b.labs.size() > labs.size() || !std::includes(labs.begin(), labs.end(), b.labs.begin(), b.labs.end()))
+                    continue;
+                units.push_back(b.unit);
+                for (const auto& [limit, key] : b.classes)
+                    brought[limit].insert(key);
+            }
+            for (const auto& [limit, keys] : brought) {
+                long capacity = 0;
+                bool all_labs = true;
+                for (const std::uint64_t lab : labs) {
+                    const int x = static_cast<int>(lab >> 32);
+                    const int y = static_cast<int>(lab & 0xffffffffu);
+                    const int most = m_rule->limit_capacity(m_device, x, y, limit);
+                    if (most < 0) {
+                        all_labs = false;
+                        break;
+                    }
+                    capacity += most;
+                }
+                if (!all_labs || static_cast<long>(keys.size()) <= capacity)
+                    continue;
+                const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(of->unit)];
+                // Named: the unit whose LABs these are, and the first three others.
+                std::string others;
+                std::size_t listed = 0;
+                for (const int u : units) {
+                    if (u == of->unit)
+                        continue;
+                    if (++listed > 3) {
+                        others += " and " + std::to_string(units.size() - 4) + " more";
+                        break;
+                    }
+                    const FITCC_UNIT& other = m_units[static_cast<std::size_t>(u)];
+                    others += std::string(listed == 1 ? "" : ", ") + "\"" + name(other.pivot) + "\"";
+                }
+                post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                                     "Can't place node \"%1!s!\" at location %2!s!: the %3!s! nodes bound to its %4!s! "
+                                     "LABs (it%5!s!) bring %6!s! %7!s! signals, but those LABs allow only %8!s!/"
+                                     "EFITCC_LOCATION_ASSIGNED_TWICE",
+                                     name(unit.pivot), m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string(),
+                                     std::to_string(units.size()), std::to_string(labs.size()),
+                                     others.empty() ? std::string() : ", " + others, std::to_string(keys.size()),
+                                     m_rule->limit_name(limit), std::to_string(capacity));
+                return false;
+            }
         }
         return true;
     }

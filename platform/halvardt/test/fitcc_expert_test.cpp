@@ -1133,6 +1133,16 @@ public:
         const CDB_ATOM_OTERM* clock = clock_of(design, atom_id);
         return clock == nullptr ? "" : "clock " + std::to_string(clock->get_my_node()->get_id());
     }
+    void classes(const FITCC_DESIGN& design, int atom_id, std::vector<std::pair<int, std::string>>& out) const override
+    {
+        if (const CDB_ATOM_OTERM* clock = clock_of(design, atom_id))
+            out.emplace_back(0, std::to_string(clock->get_my_node()->get_id()));
+    }
+    int limit_capacity(const FITCC_DEVICE& device, int x, int y, int limit) const override
+    {
+        return limit == 0 && device.get_num_sub_locations(x, y) > 0 ? static_cast<int>(FITCC_REF_CLOCKS_PER_LAB) : -1;
+    }
+    std::string limit_name(int) const override { return "clock"; }
 
 private:
     static const CDB_ATOM_OTERM* clock_of(const FITCC_DESIGN& design, int atom_id)
@@ -1325,15 +1335,17 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
                          {"|reg\"", "would have 3 clocks"}, {}, false, "298008"});
     }
     {
-        // Built against the capacity checks: 21 pairs on seven clocks, each LUT with a region of
-        // three LABs, which hold six clocks between them; no LAB alone and no count of sites
-        // shows it, and the search gives up at its bound.
+        // 21 pairs on seven clocks, each LUT with a region of three LABs, which hold six clocks
+        // between them: no LAB alone and no count of sites shows it, the capacity bound of the
+        // rule's classes does, at once.
         FITCC_REF_PROBLEM problem{fitcc_ref_column(1, 3, 1, 16), 7, {}};
         for (int i = 0; i < 21; ++i) {
             problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, i % 7));
             problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 3));
         }
-        cases.push_back({"pairs on seven clocks in a region of three LABs", problem, false, {"|lut\""}, {}, false, "298006"});
+        cases.push_back({"pairs on seven clocks in a region of three LABs", problem, false,
+                         {"|lut\" at location X1_Y1_TO_X1_Y3", "21 nodes bound to its 3 LABs", "bring 7 clock signals", "allow only 6"},
+                         {}, false});
     }
     {
         // A unit that no LAB holds alone is refused at once, naming it: LABs of two logic

@@ -180,39 +180,64 @@ private:
 };
 
 // A unit that no LAB holds alone under the family's rule is refused at once, naming it and the
-// limit: a DDIO group whose two registers take their synchronous clears from two sources, beside
-// pairs and lone atoms, without any user location.
+// limit, beside pairs and lone atoms, without any user location: a DDIO group whose two registers
+// take their synchronous clears from two sources; a DDIO group whose registers take their data
+// from an input buffer and their synchronous load from a LUT, which no logic element's register
+// position takes (the post-fit logic-cell check would refuse it there), on a device of logic
+// elements only.
 TEST_F(FhulmPostFitCheckerTest, AGroupNoLabHoldsAloneIsRefusedNamingItAndTheLimit)
 {
-    const FITCC_LAB_RULE* before = FITCC_LAB_RULE::registered_rule();
-    FITCC_LAB_RULE::register_rule(&FHULM_LAB_RULE::instance());
-    FHULM_TEST_FIT fit;
-    for (const int y : {1, 2, 3, 4})
-        fit.add_lab(1, y, 32);
-    fit.env_builder().device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, FHULM_TEST_FIT::LE_COMB);
-    fit.env_builder().device().set_element_of_type(CDB_ATOM_HULM_FF_ENUM, FHULM_TEST_FIT::LE_FF);
-    for (int i = 0; i < 4; ++i)
-        FHULM_TEST_FIT::connect(fit.add_comb("pair" + std::to_string(i)), 9, fit.add_ff("pair" + std::to_string(i) + "_q"), 20);
-    fit.add_comb("lone");
-    CDB_ATOM_NODE* hi = fit.add_ff("ddio_hi");
-    CDB_ATOM_NODE* lo = fit.add_ff("ddio_lo");
-    FHULM_TEST_FIT::connect(fit.add_comb("clear_a"), 9, hi, 30);
-    FHULM_TEST_FIT::connect(fit.add_comb("clear_b"), 9, lo, 30);
-    FITCC_ENV* env = fit.install();
-    ASSERT_NE(env, nullptr);
-    FHULM_TEST_GROUP_EXPERT expert({hi->get_id(), lo->get_id()});
-    FITCC_ENV::set_family_expert(&expert);
-    EXPECT_FALSE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
-    FITCC_ENV::set_family_expert(nullptr);
-    FITCC_LAB_RULE::register_rule(before);
-    std::vector<std::string> errors;
-    for (const MSG_TEST_RECORD& record : fit.capture().messages())
-        if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
-            errors.push_back(std::to_string(record.id) + " " + record.text);
-    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-    EXPECT_EQ(errors[0].substr(0, 7), "298008 ") << errors[0];
-    for (const char* part : {"\"ddio_hi\"", "\"ddio_lo\"", "has 2 sload/sclr signals, but only 1 are allowed."})
-        EXPECT_NE(errors[0].find(part), std::string::npos) << part << " in " << errors[0];
+    struct CASE
+    {
+        const char* name;
+        bool clears;  // else data from a buffer, load from a LUT
+        const char* limit;
+    };
+    const CASE cases[] = {
+        {"synchronous clears from two sources", true, "has 2 sload/sclr signals, but only 1 are allowed."},
+        {"data from a buffer, load from a LUT", false, "cannot take a logic element of the LAB at location X_1_Y_"},
+    };
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const FITCC_LAB_RULE* before = FITCC_LAB_RULE::registered_rule();
+        FITCC_LAB_RULE::register_rule(&FHULM_LAB_RULE::instance());
+        FHULM_TEST_FIT fit;
+        for (const int y : {1, 2, 3, 4})
+            fit.add_lab(1, y, 32);
+        fit.env_builder().device().set_element_of_type(CDB_ATOM_HULM_LCELL_COMB_ENUM, FHULM_TEST_FIT::LE_COMB);
+        fit.env_builder().device().set_element_of_type(CDB_ATOM_HULM_FF_ENUM, FHULM_TEST_FIT::LE_FF);
+        for (int i = 0; i < 4; ++i)
+            FHULM_TEST_FIT::connect(fit.add_comb("pair" + std::to_string(i)), 9, fit.add_ff("pair" + std::to_string(i) + "_q"), 20);
+        fit.add_comb("lone");
+        CDB_ATOM_NODE* hi = fit.add_ff("ddio_hi");
+        CDB_ATOM_NODE* lo = fit.add_ff("ddio_lo");
+        if (c.clears) {
+            FHULM_TEST_FIT::connect(fit.add_comb("clear_a"), 9, hi, 30);
+            FHULM_TEST_FIT::connect(fit.add_comb("clear_b"), 9, lo, 30);
+        } else {
+            CDB_ATOM_NODE* buffer = fit.add_atom(CDB_ATOM_HULM_IO_IBUF_ENUM, "pin~ibuf");
+            CDB_ATOM_NODE* load = fit.add_comb("load");
+            for (CDB_ATOM_NODE* reg : {hi, lo}) {
+                FHULM_TEST_FIT::connect(buffer, 114, reg, 20);
+                FHULM_TEST_FIT::connect(load, 9, reg, 33);
+            }
+        }
+        FITCC_ENV* env = fit.install();
+        ASSERT_NE(env, nullptr);
+        FHULM_TEST_GROUP_EXPERT expert({hi->get_id(), lo->get_id()});
+        FITCC_ENV::set_family_expert(&expert);
+        EXPECT_FALSE(FITCC_EXPERT(nullptr, 0).invoke_fitter());
+        FITCC_ENV::set_family_expert(nullptr);
+        FITCC_LAB_RULE::register_rule(before);
+        std::vector<std::string> errors;
+        for (const MSG_TEST_RECORD& record : fit.capture().messages())
+            if (record.kind == MSG_TEST_ERROR || record.kind == MSG_TEST_INTERNAL_ERROR)
+                errors.push_back(std::to_string(record.id) + " " + record.text);
+        ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+        EXPECT_EQ(errors[0].substr(0, 7), "298008 ") << errors[0];
+        for (const char* part : {"\"ddio_hi\"", "\"ddio_lo\"", c.limit})
+            EXPECT_NE(errors[0].find(part), std::string::npos) << part << " in " << errors[0];
+    }
 }
 
 TEST_F(FhulmPostFitCheckerTest, ACellOutOfStepInsideItsLabIsMisplaced)
