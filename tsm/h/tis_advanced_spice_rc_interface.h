@@ -122,6 +122,10 @@ protected:
     // Slot 1: the pad-to-core delay-chain adders of one input buffer (the base rule).
     virtual void update_iterm_delay_for_pad_to_core_delay_chain(CDB_ATOM_NODE* io);
 
+    // Frees what the interface holds (its destructor, and a construction that a fatal internal
+    // error stops, so nothing made before the error stays behind).
+    void release();
+
     // --- Annotation ----------------------------------------------------------------------------
     void load_parallel_options();
     void annotate_delay_tree_netlist(TIS_RE_DELAY_TREE_NETLIST* trees, bool serial);

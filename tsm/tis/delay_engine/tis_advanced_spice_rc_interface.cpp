@@ -93,64 +93,77 @@ TIS_ADVANCED_SPICE_RC_INTERFACE::TIS_ADVANCED_SPICE_RC_INTERFACE(
       m_dump_mcf_missing_node(false),
       m_parasitic_family_trait(false)
 {
-    DEV_DEVICE* device = nullptr;
-    m_die_info = current_die(&device);
-    const int family_number = static_cast<int>(family);
-    m_parasitic_family_trait =
-        family_number >= 1 && family_number <= 61 && DEV_FAMILY_MANAGER::test_trait_of(family, PARASITIC_FAMILY_TRAIT);
-
-    bool skip = skip_parasitics;
-    if (!skip && device != nullptr && device->get_basic_info() != nullptr &&
-        device->get_basic_info()->is_valid_bool_enum(SKIP_PARASITICS_DATUM))
-        skip = device->get_basic_info()->get_bool_data(SKIP_PARASITICS_DATUM);
-
-    m_loaded_die_part_4 = load_die_part(m_die_info, DIE_PART_LOCATIONS_PLACEMENT);
-    m_loaded_die_part_2 = load_die_part(m_die_info, DIE_PART_ROUTING);
-    m_loaded_die_part_8 = load_die_part(m_die_info, DIE_PART_ROUTING_TIMING);
-
-    if (collect_parasitics && !skip)
+    try
     {
-        if (parasitics != nullptr)
-            m_advanced_parasitic_data = parasitics;
+        DEV_DEVICE* device = nullptr;
+        m_die_info = current_die(&device);
+        const int family_number = static_cast<int>(family);
+        m_parasitic_family_trait = family_number >= 1 && family_number <= 61 &&
+                                   DEV_FAMILY_MANAGER::test_trait_of(family, PARASITIC_FAMILY_TRAIT);
+
+        bool skip = skip_parasitics;
+        if (!skip && device != nullptr && device->get_basic_info() != nullptr &&
+            device->get_basic_info()->is_valid_bool_enum(SKIP_PARASITICS_DATUM))
+            skip = device->get_basic_info()->get_bool_data(SKIP_PARASITICS_DATUM);
+
+        m_loaded_die_part_4 = load_die_part(m_die_info, DIE_PART_LOCATIONS_PLACEMENT);
+        m_loaded_die_part_2 = load_die_part(m_die_info, DIE_PART_ROUTING);
+        m_loaded_die_part_8 = load_die_part(m_die_info, DIE_PART_ROUTING_TIMING);
+
+        if (collect_parasitics && !skip)
+        {
+            if (parasitics != nullptr)
+                m_advanced_parasitic_data = parasitics;
+            else
+            {
+                m_advanced_parasitic_data =
+                    new TIS_ADVANCED_PARASITIC_DATA(true, parasitic_data, m_parasitic_family_trait);
+                m_owns_parasitic_data = true;
+            }
+            m_parasitic_info = new TIS_ADVANCED_PARASITIC_INFO(m_advanced_parasitic_data, m_parasitic_family_trait);
+        }
+
+        load_parallel_options();
+        TIS_ASSERT(m_max_num_threads > 0);
+
+        m_spice_rc = new TIS_ADVANCED_SPICE_RC(family, m_max_num_threads, chip, m_advanced_parasitic_data, model, true,
+                                               info_manager);
+        if (manager != nullptr)
+            m_tis_manager = manager;
         else
         {
-            m_advanced_parasitic_data =
-                new TIS_ADVANCED_PARASITIC_DATA(true, parasitic_data, m_parasitic_family_trait);
-            m_owns_parasitic_data = true;
+            m_tis_manager = new TIS_MANAGER(static_cast<MEM_SEGMENT*>(nullptr));
+            m_tis_manager->get_tis_manager_impl()->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(model));
+            m_owns_tis_manager = true;
         }
-        m_parasitic_info = new TIS_ADVANCED_PARASITIC_INFO(m_advanced_parasitic_data, m_parasitic_family_trait);
+        m_store_power_info = false;
+        m_family_info_manager = m_spice_rc->get_info_manager();
+
+        m_parallel_mode = cfg_is_on("tis_do_parallel_post_fit_re_annotation_by_factoring", false) ? 1 : 2;
+        m_num_pdat_iterations = cfg_get_int_value("tis_num_re_pdat_iterations", 1);
+        if (m_num_pdat_iterations < 1)
+        {
+            // No pass would annotate nothing and still report success.
+            MSG_W* warning = tis_create_ignored_switch_value_msg("tis_num_re_pdat_iterations", m_num_pdat_iterations);
+            warning->post();
+            delete warning;
+            m_num_pdat_iterations = 1;
+        }
+        m_dump_mcf_missing_node = cfg_is_on("tis_dump_mcf_missing_node", false);
     }
-
-    load_parallel_options();
-    TIS_ASSERT(m_max_num_threads > 0);
-
-    m_spice_rc = new TIS_ADVANCED_SPICE_RC(family, m_max_num_threads, chip, m_advanced_parasitic_data, model, true,
-                                           info_manager);
-    if (manager != nullptr)
-        m_tis_manager = manager;
-    else
+    catch (...)
     {
-        m_tis_manager = new TIS_MANAGER(static_cast<MEM_SEGMENT*>(nullptr));
-        m_tis_manager->get_tis_manager_impl()->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(model));
-        m_owns_tis_manager = true;
+        release();
+        throw;
     }
-    m_store_power_info = false;
-    m_family_info_manager = m_spice_rc->get_info_manager();
-
-    m_parallel_mode = cfg_is_on("tis_do_parallel_post_fit_re_annotation_by_factoring", false) ? 1 : 2;
-    m_num_pdat_iterations = cfg_get_int_value("tis_num_re_pdat_iterations", 1);
-    if (m_num_pdat_iterations < 1)
-    {
-        // No pass would annotate nothing and still report success.
-        MSG_W* warning = tis_create_ignored_switch_value_msg("tis_num_re_pdat_iterations", m_num_pdat_iterations);
-        warning->post();
-        delete warning;
-        m_num_pdat_iterations = 1;
-    }
-    m_dump_mcf_missing_node = cfg_is_on("tis_dump_mcf_missing_node", false);
 }
 
 TIS_ADVANCED_SPICE_RC_INTERFACE::~TIS_ADVANCED_SPICE_RC_INTERFACE()
+{
+    release();
+}
+
+void TIS_ADVANCED_SPICE_RC_INTERFACE::release()
 {
     delete m_spice_rc;
     m_spice_rc = nullptr;

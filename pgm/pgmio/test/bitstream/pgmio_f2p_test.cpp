@@ -17,6 +17,17 @@
 #include <list>
 #include <malloc.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define PGMIO_TEST_SANITIZER_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define PGMIO_TEST_SANITIZER_ALLOCATOR 1
+#endif
+#endif
+#ifdef PGMIO_TEST_SANITIZER_ALLOCATOR
+#include <sanitizer/allocator_interface.h>
+#endif
+
 namespace
 {
 struct GEOMETRY_ROW
@@ -474,30 +485,23 @@ TEST(PgmioF2pFbgen, OptionBitsDescriptionAndNoRandomFlip)
 
 // ---- Logical page
 
-// Bytes the allocator holds for the program.
+// Bytes the allocator holds for the program (the sanitizer's allocator keeps its own count, as
+// mallinfo2 keeps none there).
+#ifdef PGMIO_TEST_SANITIZER_ALLOCATOR
+std::size_t allocated_bytes()
+{
+    return __sanitizer_get_current_allocated_bytes();
+}
+#else
 std::size_t allocated_bytes()
 {
     const struct mallinfo2 info = mallinfo2();
     return info.uordblks + info.hblkhd;
 }
-
-// Sanitizer allocators keep no statistics for mallinfo2.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool k_allocator_statistics = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool k_allocator_statistics = false;
-#else
-constexpr bool k_allocator_statistics = true;
-#endif
-#else
-constexpr bool k_allocator_statistics = true;
 #endif
 
 TEST(PgmioLogicalPage, OwnsItsLanesFrames)
 {
-    if (!k_allocator_statistics)
-        GTEST_SKIP() << "no allocator statistics under the address sanitizer";
     constexpr unsigned long k_bits = 8ul * 1024 * 1024;  // 1 MiB a frame
     std::size_t before_destruction = 0;
     {
