@@ -416,6 +416,33 @@ std::string wires_without_delay(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* st
     return types;
 }
 
+// The interconnect RC parameters (resistance, the two layers' capacitance) that the store does
+// not answer with a positive value, by kind, or with the internal error it ends in; empty when
+// it answers them all.
+std::string interconnect_parameters_unanswered(TIS_MANAGER* store)
+{
+    static const char* const kinds[] = {"resistance", "M5 capacitance", "M6 capacitance"};
+    std::string text;
+    for (int kind = TIS_INTERCONNECT_RESISTANCE; kind <= TIS_INTERCONNECT_M6_CAPACITANCE; ++kind)
+    {
+        std::string failure;
+        try
+        {
+            const float value = store->get_interconnect_parameter(static_cast<tis_interconnect_parameters>(kind));
+            if (!(value > 0.0f))
+                failure = std::to_string(value);
+        }
+        catch (const MSG_FATAL_INTERNAL_ERROR& e)
+        {
+            failure = "internal error \"" + e.text() + "\"";
+        }
+        if (!failure.empty())
+            text += (text.empty() ? "interconnect parameters unanswered: " : ", ") + std::string(kinds[kind]) + " " +
+                    failure;
+    }
+    return text;
+}
+
 // The maximum delays of every arc of every hard block of the flow, block by block; a missing arc
 // or value is a failure.
 std::vector<float> hard_block_delays(const DESIGN_GEN_DESIGN& design, TIS_MANAGER* store)
@@ -467,6 +494,8 @@ TEST_P(OmbrelE2e, EveryAtomAndConnectionHasItsDelaysInEveryModel)
         EXPECT_EQ(wires_without_delay(*m_design, store), "");
         // Every hard block of the flow has its arcs.
         hard_blocks[model] = hard_block_delays(*m_design, store);
+        // The model's interconnect RC parameters, with no INI file.
+        EXPECT_EQ(interconnect_parameters_unanswered(store), "");
     }
     if (GetParam().group == std::string("C"))
     {
@@ -731,6 +760,7 @@ TEST_P(OmbrelE2eFamily, EveryAtomTypeAndConnectionHasItsDelays)
         EXPECT_EQ(std::count_if(delays.begin(), delays.end(), [](int d) { return d == DTM_ILLEGAL_DELAY || d <= 0; }),
                   0);
         EXPECT_EQ(wires_without_delay(*design, store), "");
+        EXPECT_EQ(interconnect_parameters_unanswered(store), "");
     }
 }
 

@@ -1,12 +1,14 @@
 #include "design_gen_timing.h"
 
 #include "design_gen_design.h"
+#include "design_gen_die.h"
 #include "design_gen_family.h"
 #include "design_gen_group_a.h"
 #include "design_gen_group_b.h"
 #include "design_gen_group_c.h"
 #include "dtm_tree_builder.h"
 
+#include <cmath>
 #include <initializer_list>
 #include <utility>
 #include <vector>
@@ -267,6 +269,47 @@ void fill_io_ibuf(DTM_TREE_BUILDER& tree, int scale)
             }
         }
 }
+
+// The interconnect RC records at the root, read when a caller asks a store for the resistance or
+// capacitance per length of the die's wires: the spacing multiple of the routed wires (at the
+// root and in its MIN subtree), and for resistance and the two metal layers' capacitance a table
+// by spacing, the step between its points and one point per multiple of it.  The figures are the
+// die's own (design_gen_die.cpp), which the routing delay trees and their RC simulation use: the
+// one-block wires are the fifth metal layer and give the resistance, the four-block wires the
+// sixth.  Resistance is kept in milliohm per um, capacitance in attofarad per um; at the die's
+// minimum spacing a wire has the die's capacitance, half of it coupling to its neighbours, which
+// falls with the spacing.  The same on every model: the die's figures are those of every corner.
+void fill_interconnect_rc(DTM_TREE_BUILDER& tree)
+{
+    constexpr int SPACING_MULTIPLE = 674;
+    constexpr int SPACING_NODE = 362;
+    constexpr int SPACING_STEP_NODE = 363;
+    constexpr int RESISTANCE = 1057;
+    constexpr int M5_CAPACITANCE = 1058;
+    constexpr int M6_CAPACITANCE = 1059;
+    constexpr int SPACING_POINTS = 8;
+    constexpr double ROUTED_SPACING = 1.0;
+    constexpr double STEP = 1.0;
+    constexpr double COUPLING_SHARE = 0.5;
+    const design_gen::ROLE_DATA& m5 = design_gen::role_data(design_gen::ROLE_WIRE_H1);
+    const design_gen::ROLE_DATA& m6 = design_gen::role_data(design_gen::ROLE_WIRE_H4);
+    tree.at({});
+    tree.float_value(SPACING_MULTIPLE, {SPACING_NODE}, ROUTED_SPACING);
+    tree.float_value(SPACING_MULTIPLE, {SPACING_NODE, MIN_SUBTREE}, ROUTED_SPACING);
+    for (int kind : {RESISTANCE, M5_CAPACITANCE, M6_CAPACITANCE})
+    {
+        tree.float_value(kind, {SPACING_STEP_NODE}, STEP);
+        for (int i = 0; i < SPACING_POINTS; ++i)
+        {
+            const double spacing = STEP * (i + 1);
+            const double coupling = 1.0 - COUPLING_SHARE + COUPLING_SHARE / spacing;
+            const double value = kind == RESISTANCE       ? m5.r_per_um * 1000.0
+                                 : kind == M5_CAPACITANCE ? m5.c_per_um * 1000.0 * coupling
+                                                          : m6.c_per_um * 1000.0 * coupling;
+            tree.value(kind, {static_cast<int>(DTM_NODE::get_dtm_enum_for_index(i))}, static_cast<int>(std::lround(value)));
+        }
+    }
+}
 }  // namespace
 
 DTM_NODE* design_gen_tree_child(DTM_NODE* node, int id)
@@ -323,5 +366,6 @@ DTM_NODE* design_gen_timing_tree(DEV_FAMILY_ENUM family, dat_timing_models model
     if (design_gen_group_of(family) == 1)
         design_gen_group_b_timing(tree, scale);
     design_gen_group_c_timing(family, tree, scale);
+    fill_interconnect_rc(tree);
     return tree.take();
 }
