@@ -429,12 +429,12 @@ void pellory_placement_bench_long_chain(benchmark::State& state, bool located)
     request.carry_chain_length = static_cast<int>(state.range(0));
     request.packed_registers = 4;
     const std::string folder = (std::filesystem::temp_directory_path() / "pellory_placement_bench").string();
-    E2E_FIT_DESIGN fitted(request);
     // The place the free fit gives the first cell: the baseline's exact location.
     int x = -1;
     int y = -1;
     int z = -1;
     {
+        E2E_FIT_DESIGN fitted(request);
         MSG_TEST_CAPTURE quiet;
         if (!fitted.fit(folder) || !fitted.run().result) {
             state.SkipWithError(("the chain without a location did not fit: " + fitted.error()).c_str());
@@ -454,10 +454,19 @@ void pellory_placement_bench_long_chain(benchmark::State& state, bool located)
         const FMAIN_LOCATION_CONSTRAINT constraint(FMAIN_LOCKED_CONSTRAINT(x, y, z), user);
         design.env()->get_design()->add_atom_location_constraint(design.carry_chain().front(), &constraint, &user);
     };
-    // Each fit generates the design afresh (as both rows do), so that no place is kept.
+    // Each fit is of a design generated afresh, so that no place is kept; only the fit is timed.
     for (auto _ : state) {
+        state.PauseTiming();
+        std::string error;
+        std::unique_ptr<DESIGN_GEN_FIT> design = DESIGN_GEN_FIT::generate(request, &error);
+        if (design == nullptr || !design->install(&error)) {
+            state.SkipWithError(("the design was not generated: " + error).c_str());
+            return;
+        }
+        locate(*design);
+        state.ResumeTiming();
         MSG_TEST_CAPTURE quiet;
-        if (!fitted.fit(folder, locate) || !fitted.run().result) {
+        if (!fitcc_run_fitter_plugin(E2E_PELLORY_MODULE, design->facade()).result) {
             state.SkipWithError("the chain did not fit");
             return;
         }
