@@ -414,6 +414,71 @@ BENCHMARK(BM_RefuseAChainOnTwoByTwoLabs53)->Unit(benchmark::kMillisecond);
 void BM_RefuseASixteenCellChain15(benchmark::State& state) { pellory_placement_bench_generated(state, SIXTEEN_CELL_CHAIN, 15); }
 BENCHMARK(BM_RefuseASixteenCellChain15)->Unit(benchmark::kMillisecond);
 
+// One long carry chain and four pairs of a generated design (family 14), the chain with no user
+// location, beside its baseline: the same chain with an exact location on its first cell.  The
+// fit finds the chain's start without laying the whole chain out again for each candidate start.
+void pellory_placement_bench_long_chain(benchmark::State& state, bool located)
+{
+    DESIGN_GEN_FIT_REQUEST request;
+    request.family = 14;
+    request.dq_widths = {};
+    request.dq_groups_per_width = 0;
+    request.device_groups_per_width = 0;
+    request.ddio_inputs = 0;
+    request.rams = 0;
+    request.carry_chain_length = static_cast<int>(state.range(0));
+    request.packed_registers = 4;
+    const std::string folder = (std::filesystem::temp_directory_path() / "pellory_placement_bench").string();
+    // The place the free fit gives the first cell: the baseline's exact location.
+    int x = -1;
+    int y = -1;
+    int z = -1;
+    {
+        E2E_FIT_DESIGN fitted(request);
+        MSG_TEST_CAPTURE quiet;
+        if (!fitted.fit(folder) || !fitted.run().result) {
+            state.SkipWithError(("the chain without a location did not fit: " + fitted.error()).c_str());
+            return;
+        }
+        const DESIGN_GEN_FIT& design = fitted.design();
+        const int index = design.env()->get_design()->get_cdb_atom_node(design.carry_chain().front())->get_location_index();
+        if (index < 0 || !design.env()->get_device()->get_location(index, x, y, z)) {
+            state.SkipWithError("the chain's first cell has no place to name");
+            return;
+        }
+    }
+    const auto locate = [&](DESIGN_GEN_FIT& design) {
+        if (!located)
+            return;
+        const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+        const FMAIN_LOCATION_CONSTRAINT constraint(FMAIN_LOCKED_CONSTRAINT(x, y, z), user);
+        design.env()->get_design()->add_atom_location_constraint(design.carry_chain().front(), &constraint, &user);
+    };
+    // Each fit is of a design generated afresh, so that no place is kept; only the fit is timed.
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::string error;
+        std::unique_ptr<DESIGN_GEN_FIT> design = DESIGN_GEN_FIT::generate(request, &error);
+        if (design == nullptr || !design->install(&error)) {
+            state.SkipWithError(("the design was not generated: " + error).c_str());
+            return;
+        }
+        locate(*design);
+        state.ResumeTiming();
+        MSG_TEST_CAPTURE quiet;
+        if (!fitcc_run_fitter_plugin(E2E_PELLORY_MODULE, design->facade()).result) {
+            state.SkipWithError("the chain did not fit");
+            return;
+        }
+    }
+}
+
+void BM_PlaceALongChain14(benchmark::State& state) { pellory_placement_bench_long_chain(state, false); }
+BENCHMARK(BM_PlaceALongChain14)->Arg(4096)->Unit(benchmark::kMillisecond);
+
+void BM_PlaceALongChainAtItsFirstCell14(benchmark::State& state) { pellory_placement_bench_long_chain(state, true); }
+BENCHMARK(BM_PlaceALongChainAtItsFirstCell14)->Arg(4096)->Unit(benchmark::kMillisecond);
+
 // Sets of generated designs that a legal layout holds, where the family's LAB rule counts the
 // registers: every LUT with the same region, filled by the pairs.
 enum PELLORY_PLACEMENT_BENCH_FILL

@@ -711,9 +711,10 @@ private:
         FITCC_SITES sites;
         const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
         const DEV_ELEMENT_ENUM element = anchor_element(unit);
+        begin_free_scan();
         for (int index = 0; index < m_locations; ++index) {
             ++m_work;
-            if (!anchor_fits(unit, type, element, index))
+            if (!anchor_fits(unit, type, element, index) || chain_cannot_start(unit, index, true))
                 continue;
             int anchor = index;
             if (unit.kind == FITCC_UNIT_GROUP) {
@@ -865,6 +866,74 @@ private:
     }
 
     bool is_free(int index) const { return m_holder[static_cast<std::size_t>(index)] < 0; }
+
+    // The place of the chain cell after one at `index`: -1 when the layout has none.
+    int next_chain_index(int index) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        if (!location_of(index, x, y, z) || !next_position(x, y, z))
+            return -1;
+        return m_device.get_location_index(x, y, z);
+    }
+
+    // How many chain cells the layout lays from `index` on (`index` included) before it runs
+    // out of places, counted along the layout's next positions; with `free_only`, only up to
+    // the first place that is held.  Each place's count is kept (the layout's for the
+    // placement, the free one for one scan: see begin_free_scan), so the starts of a chain are
+    // judged by its length alone, not by laying out the whole chain from each.
+    int chain_room(int index, bool free_only = false) const
+    {
+        const auto known = [&](int at) -> int* {
+            if (!free_only)
+                return &m_chain_room[static_cast<std::size_t>(at)];
+            if (m_free_room_round[static_cast<std::size_t>(at)] != m_free_rounds) {
+                m_free_room_round[static_cast<std::size_t>(at)] = m_free_rounds;
+                m_free_room[static_cast<std::size_t>(at)] = -1;
+            }
+            return &m_free_room[static_cast<std::size_t>(at)];
+        };
+        if (m_chain_room.size() != static_cast<std::size_t>(m_locations))
+            m_chain_room.assign(static_cast<std::size_t>(m_locations), -1);
+        if (free_only && m_free_room.size() != static_cast<std::size_t>(m_locations)) {
+            m_free_room.assign(static_cast<std::size_t>(m_locations), -1);
+            m_free_room_round.assign(static_cast<std::size_t>(m_locations), 0);
+        }
+        std::vector<int> path;
+        int at = index;
+        int room = 0;
+        while (at >= 0 && at < m_locations) {
+            const int count = *known(at);
+            if (count >= 0) {
+                room = count;
+                break;
+            }
+            if (free_only && !is_free(at))
+                break;
+            *known(at) = INT_MAX / 2;  // a layout that comes back to a place it took never ends
+            path.push_back(at);
+            at = next_chain_index(at);
+        }
+        for (auto place = path.rbegin(); place != path.rend(); ++place) {
+            room = std::min(room + 1, INT_MAX / 2);
+            *known(*place) = room;
+        }
+        return room;
+    }
+
+    // A new scan of the free sites: the free counts of the last are forgotten.
+    void begin_free_scan() const { ++m_free_rounds; }
+
+    // Whether a chain (a unit of more than one cell) cannot start at `anchor`: its layout runs
+    // out of places, or (with `free_only`) meets a held one, before its last cell.
+    bool chain_cannot_start(const FITCC_UNIT& unit, int anchor, bool free_only) const
+    {
+        if (unit.kind == FITCC_UNIT_GROUP || unit.cells.size() < 2 || anchor < 0 || anchor >= m_locations)
+            return false;
+        const int length = static_cast<int>(std::min<std::size_t>(unit.cells.size(), INT_MAX / 2));
+        return chain_room(anchor, false) < length || (free_only && chain_room(anchor, true) < length);
+    }
 
     // ---- the LAB rule (fitcc_lab_rule.h) --------------------------------------------------
 
@@ -1197,6 +1266,10 @@ private:
                 return;
             }
             if (!seen.insert(anchor).second)
+                return;
+            // Once the unit has a candidate, a failure is no longer reported: a chain whose
+            // layout runs out of places is dropped without laying it out.
+            if (!ranked.empty() && chain_cannot_start(unit, anchor, false))
                 return;
             const bool fits = unit.kind == FITCC_UNIT_GROUP ? lay_out_group(unit, anchor, false, sites, &failure)
                                                             : lay_out_fixed(unit, anchor, sites, &failure);
@@ -2532,10 +2605,27 @@ private:
         if (!unit.any_preference)
             return {};
         FITCC_SITES sites;
+        // Each anchor is ranked once, and a member that the layout of an anchor ranked before
+        // puts at its preference has that anchor (the chain's layout has one place before
+        // each): a chain whose cells all name places is not laid out again for each cell.
+        std::unordered_map<int, int> score_of;
+        std::unordered_map<std::uint64_t, int> laid;  // (member, index) -> the anchor putting it there
+        const auto laid_key = [&](int member, int index) {
+            return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(member)) << 32) | static_cast<std::uint32_t>(index);
+        };
         const auto ranked = [&](int anchor) {
-            if (unit.kind == FITCC_UNIT_GROUP)
-                return lay_out_group(unit, anchor, false, sites, nullptr) ? rank(sites) : INT_MIN;
-            return lay_out_fixed(unit, anchor, sites, nullptr) ? rank(sites) : INT_MIN;
+            if (const auto known = score_of.find(anchor); known != score_of.end())
+                return known->second;
+            int score = INT_MIN;
+            if (unit.kind == FITCC_UNIT_GROUP) {
+                score = lay_out_group(unit, anchor, false, sites, nullptr) ? rank(sites) : INT_MIN;
+            } else if (!chain_cannot_start(unit, anchor, false)) {
+                score = lay_out_fixed(unit, anchor, sites, nullptr) ? rank(sites) : INT_MIN;
+                for (const auto& [atom_id, index] : sites)
+                    laid.emplace(laid_key(atom_id, index), anchor);
+            }
+            score_of.emplace(anchor, score);
+            return score;
         };
         std::vector<std::pair<int, int>> columns;
         for (const int member : unit.members) {
@@ -2545,8 +2635,10 @@ private:
             const int index = m_device.get_location_index(preference->get_x(), preference->get_y(), preference->get_sub_location());
             if (index < 0)
                 continue;
+            const auto by_layout = laid.find(laid_key(member, index));
             const int anchor = unit.kind == FITCC_UNIT_GROUP ? column_anchor(preference->get_x(), preference->get_y())
-                                                            : anchor_for(unit, member, index);
+                               : by_layout != laid.end() ? by_layout->second
+                                                         : anchor_for(unit, member, index);
             int x = 0;
             int y = 0;
             int z = 0;
@@ -2557,6 +2649,8 @@ private:
             if (unit.kind != FITCC_UNIT_GROUP)
                 columns.emplace_back(x, y);
         }
+        std::sort(columns.begin(), columns.end());
+        columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
         for (const auto& [x, y] : columns)
             for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
                 if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
@@ -2603,10 +2697,12 @@ private:
     bool next_free_place(FITCC_FREE_LEVEL& level)
     {
         const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(level.unit)];
+        begin_free_scan();
         while (level.next_preferred < level.preferred.size()) {
             const int anchor = level.preferred[level.next_preferred++];
             ++m_work;
-            if (lay_out_free(unit, anchor, level.sites) && lab_admits(level.sites, nullptr, nullptr))
+            if (!chain_cannot_start(unit, anchor, true) && lay_out_free(unit, anchor, level.sites) &&
+                lab_admits(level.sites, nullptr, nullptr))
                 return true;
         }
         const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
@@ -2622,6 +2718,8 @@ private:
                     ++open;
                 continue;
             }
+            if (chain_cannot_start(unit, index, true))
+                continue;
             if (unit.kind == FITCC_UNIT_GROUP) {
                 int x = 0;
                 int y = 0;
@@ -2876,6 +2974,12 @@ private:
     std::size_t m_round = 0;
     FITCC_SITES m_placed;
     std::unique_ptr<FITCC_GRID_AREAS> m_areas;
+    // By location index: the chain cells the layout can lay from there on (see chain_room), -1
+    // not yet known; and those on free sites, known for the scan of the round in m_free_room_round.
+    mutable std::vector<int> m_chain_room;
+    mutable std::vector<int> m_free_room;
+    mutable std::vector<std::size_t> m_free_room_round;
+    mutable std::size_t m_free_rounds = 0;
 };
 
 }  // namespace
