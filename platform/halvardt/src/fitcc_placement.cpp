@@ -2450,29 +2450,41 @@ private:
             const std::vector<std::uint64_t>& labs = of->labs;
             std::map<int, std::set<std::string>> brought;  // by limit
             std::vector<int> units;
+            std::vector<const BOUND*> within;
             for (const BOUND& b : bound) {
                 m_work += b.labs.size();
                 if (b.labs.size() > labs.size() || !std::includes(labs.begin(), labs.end(), b.labs.begin(), b.labs.end()))
                     continue;
                 units.push_back(b.unit);
+                within.push_back(&b);
                 for (const auto& [limit, key] : b.classes)
                     brought[limit].insert(key);
             }
             for (const auto& [limit, keys] : brought) {
                 long capacity = 0;
                 bool all_labs = true;
-                for (const std::uint64_t lab : labs) {
-                    const int x = static_cast<int>(lab >> 32);
-                    const int y = static_cast<int>(lab & 0xffffffffu);
+                std::vector<int> most_of(labs.size(), 0);
+                for (std::size_t l = 0; l < labs.size(); ++l) {
+                    const int x = static_cast<int>(labs[l] >> 32);
+                    const int y = static_cast<int>(labs[l] & 0xffffffffu);
                     const int most = m_rule->limit_capacity(m_device, x, y, limit);
                     if (most < 0) {
                         all_labs = false;
                         break;
                     }
+                    most_of[l] = most;
                     capacity += most;
                 }
-                if (!all_labs || static_cast<long>(keys.size()) <= capacity)
+                if (!all_labs)
                     continue;
+                std::string shortfall;
+                if (static_cast<long>(keys.size()) <= capacity) {
+                    const long room = room_for_classes(labs, most_of, within, limit);
+                    if (room < 0)
+                        continue;
+                    shortfall = ", and with those its nodes fix to one LAB each they have room for only " +
+                                std::to_string(room) + " of the others";
+                }
                 const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(of->unit)];
                 // Named: the unit whose LABs these are, and the first three others.
                 std::string others;
@@ -2489,16 +2501,92 @@ private:
                 }
                 post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                                      "Can't place node \"%1!s!\" at location %2!s!: the %3!s! nodes bound to its %4!s! "
-                                     "LABs (it%5!s!) bring %6!s! %7!s! signals, but those LABs allow only %8!s!/"
+                                     "LABs (it%5!s!) bring %6!s! %7!s! signals, but those LABs allow only %8!s!%9!s!/"
                                      "EFITCC_LOCATION_ASSIGNED_TWICE",
                                      name(unit.pivot), m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string(),
                                      std::to_string(units.size()), std::to_string(labs.size()),
                                      others.empty() ? std::string() : ", " + others, std::to_string(keys.size()),
-                                     m_rule->limit_name(limit), std::to_string(capacity));
+                                     m_rule->limit_name(limit), std::to_string(capacity), shortfall);
                 return false;
             }
         }
         return true;
+    }
+
+    // The residual of the class bound over the LABs `labs` (each allowing most_of[l] classes of
+    // the limit): a class every place of a unit lies in one LAB for takes a slot of that LAB;
+    // each other class, unless one of its units may go to a LAB that already holds it, needs a
+    // slot of its own left in some LAB its units may go to.  A matching of those classes to the
+    // slots left.  -1 when every class finds one, else how many found one (no layout holds
+    // them: the slots a LAB gives count distinct classes).
+    template <class BOUND>
+    long room_for_classes(const std::vector<std::uint64_t>& labs, const std::vector<int>& most_of,
+                          const std::vector<const BOUND*>& within, int limit)
+    {
+        const auto lab_index = [&](std::uint64_t lab) {
+            return static_cast<std::size_t>(std::lower_bound(labs.begin(), labs.end(), lab) - labs.begin());
+        };
+        std::vector<std::set<std::string>> fixed(labs.size());
+        for (const BOUND* b : within)
+            if (b->labs.size() == 1)
+                for (const auto& [of, key] : b->classes)
+                    if (of == limit)
+                        fixed[lab_index(b->labs.front())].insert(key);
+        std::vector<long> left(labs.size(), 0);
+        long slots = 0;
+        for (std::size_t l = 0; l < labs.size(); ++l) {
+            left[l] = static_cast<long>(most_of[l]) - static_cast<long>(fixed[l].size());
+            if (left[l] < 0)
+                return 0;
+            slots += left[l];
+        }
+        // The LABs each class's units may go to; a class held by one of them already needs none.
+        std::map<std::string, std::set<std::size_t>> may;
+        for (const BOUND* b : within) {
+            if (b->labs.size() == 1)
+                continue;
+            for (const auto& [of, key] : b->classes)
+                if (of == limit)
+                    for (const std::uint64_t lab : b->labs)
+                        may[key].insert(lab_index(lab));
+            m_work += b->labs.size();
+        }
+        std::vector<std::vector<std::size_t>> needs;
+        for (const auto& [key, where] : may) {
+            bool held = false;
+            for (const std::size_t l : where)
+                held = held || fixed[l].count(key) != 0;
+            if (!held)
+                needs.emplace_back(where.begin(), where.end());
+        }
+        if (static_cast<long>(needs.size()) > slots)
+            return slots;
+        // Augmenting paths over LABs of several slots each.
+        std::vector<std::vector<std::size_t>> holder(labs.size());  // classes matched to the LAB
+        std::vector<std::size_t> seen(labs.size(), SIZE_MAX);
+        const std::function<bool(std::size_t, std::size_t)> augment = [&](std::size_t c, std::size_t round) {
+            for (const std::size_t l : needs[c]) {
+                if (seen[l] == round)
+                    continue;
+                seen[l] = round;
+                ++m_work;
+                if (static_cast<long>(holder[l].size()) < left[l]) {
+                    holder[l].push_back(c);
+                    return true;
+                }
+                for (std::size_t& other : holder[l])
+                    if (augment(other, round)) {
+                        other = c;
+                        return true;
+                    }
+            }
+            return false;
+        };
+        long matched = 0;
+        for (std::size_t c = 0; c < needs.size(); ++c)
+            if (augment(c, c))
+                ++matched;
+        return matched == static_cast<long>(needs.size()) ? -1 : matched;
     }
 
     // ---- the units without a binding location --------------------------------------------
