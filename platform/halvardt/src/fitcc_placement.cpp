@@ -2413,24 +2413,47 @@ private:
             std::vector<std::pair<int, std::string>> classes;  // of its members
         };
         std::vector<BOUND> bound;
+        // A unit without a binding location goes to the LABs whose sites can take its first atom
+        // (each kind of unit once).
+        std::unordered_map<std::string, std::vector<std::uint64_t>> free_labs;
         for (std::size_t u = 0; u < m_units.size(); ++u) {
             const FITCC_UNIT& unit = m_units[u];
-            if (m_done[u] != 0 || unit.pivot < 0 || unit.kind == FITCC_UNIT_CHAIN || unit.candidates.empty())
+            const bool located = unit.pivot >= 0 || m_promoted[u] != 0;
+            if (m_done[u] != 0 || unit.kind == FITCC_UNIT_CHAIN || (located && unit.candidates.empty()))
                 continue;
+            if (!located && unit.kind != FITCC_UNIT_GROUP && anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
+                continue;  // may stay unplaced
             BOUND b{static_cast<int>(u), {}, {}};
             for (const int member : unit.members)
                 if (member >= 0)
                     m_rule->classes(m_design, member, b.classes);
             if (b.classes.empty())
                 continue;
-            for (const int anchor : unit.candidates) {
-                int x = 0;
-                int y = 0;
-                int z = 0;
-                if (location_of(anchor, x, y, z))
-                    b.labs.push_back(column_key(x, y));
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (located) {
+                for (const int anchor : unit.candidates)
+                    if (location_of(anchor, x, y, z))
+                        b.labs.push_back(column_key(x, y));
+                m_work += unit.candidates.size();
+            } else {
+                const std::string key = std::to_string(static_cast<int>(unit.kind)) + ":" +
+                                        std::to_string(static_cast<int>(anchor_element(unit))) + ":" +
+                                        std::to_string(static_cast<int>(m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type()));
+                auto found = free_labs.find(key);
+                if (found == free_labs.end()) {
+                    std::vector<std::uint64_t> labs;
+                    const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+                    const DEV_ELEMENT_ENUM element = anchor_element(unit);
+                    for (int index = 0; index < m_locations; ++index)
+                        if (location_of(index, x, y, z) && anchor_can_take(unit, type, element, x, y, z))
+                            labs.push_back(column_key(x, y));
+                    m_work += static_cast<std::size_t>(m_locations);
+                    found = free_labs.emplace(key, std::move(labs)).first;
+                }
+                b.labs = found->second;
             }
-            m_work += unit.candidates.size();
             std::sort(b.labs.begin(), b.labs.end());
             b.labs.erase(std::unique(b.labs.begin(), b.labs.end()), b.labs.end());
             bound.push_back(std::move(b));
@@ -2497,7 +2520,18 @@ private:
                         break;
                     }
                     const FITCC_UNIT& other = m_units[static_cast<std::size_t>(u)];
-                    others += std::string(listed == 1 ? "" : ", ") + "\"" + name(other.pivot) + "\"";
+                    others += std::string(listed == 1 ? "" : ", ") + "\"" +
+                              name(other.pivot >= 0 ? other.pivot : other.cells.front()) + "\"";
+                }
+                if (unit.pivot < 0) {
+                    post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                                         "Can't place node \"%1!s!\": the %2!s! nodes that can go only to the %3!s! LABs "
+                                         "that can take it (it%4!s!) bring %5!s! %6!s! signals, but those LABs allow "
+                                         "only %7!s!%8!s!/EFITCC_NODE_NOT_PLACED",
+                                         name(unit.cells.front()), std::to_string(units.size()), std::to_string(labs.size()),
+                                         others.empty() ? std::string() : ", " + others, std::to_string(keys.size()),
+                                         m_rule->limit_name(limit), std::to_string(capacity), shortfall);
+                    return false;
                 }
                 post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                                      "Can't place node \"%1!s!\" at location %2!s!: the %3!s! nodes bound to its %4!s! "
