@@ -2450,8 +2450,14 @@ private:
                         if (location_of(index, x, y, z) && anchor_can_take(unit, type, element, x, y, z))
                             labs.push_back(column_key(x, y));
                     m_work += static_cast<std::size_t>(m_locations);
+                    std::sort(labs.begin(), labs.end());
+                    labs.erase(std::unique(labs.begin(), labs.end()), labs.end());
                     found = free_labs.emplace(key, std::move(labs)).first;
                 }
+                // Over many LABs the bound would cost more than it shows: such a unit is left to the search.
+                constexpr std::size_t MOST_FREE_LABS = 64;
+                if (found->second.size() > MOST_FREE_LABS)
+                    continue;
                 b.labs = found->second;
             }
             std::sort(b.labs.begin(), b.labs.end());
@@ -2469,14 +2475,23 @@ private:
         constexpr std::size_t MOST_SETS = 4096;
         if (sets.size() > MOST_SETS)
             return true;
+        // The units by the number of their LABs: a set of LABs holds only units of as many or fewer.
+        std::vector<const BOUND*> by_size;
+        for (const BOUND& b : bound)
+            by_size.push_back(&b);
+        std::stable_sort(by_size.begin(), by_size.end(),
+                         [](const BOUND* a, const BOUND* b) { return a->labs.size() < b->labs.size(); });
         for (const BOUND* of : sets) {
             const std::vector<std::uint64_t>& labs = of->labs;
             std::map<int, std::set<std::string>> brought;  // by limit
             std::vector<int> units;
             std::vector<const BOUND*> within;
-            for (const BOUND& b : bound) {
+            for (const BOUND* in : by_size) {
+                const BOUND& b = *in;
+                if (b.labs.size() > labs.size())
+                    break;
                 m_work += b.labs.size();
-                if (b.labs.size() > labs.size() || !std::includes(labs.begin(), labs.end(), b.labs.begin(), b.labs.end()))
+                if (!std::includes(labs.begin(), labs.end(), b.labs.begin(), b.labs.end()))
                     continue;
                 units.push_back(b.unit);
                 within.push_back(&b);
@@ -2576,14 +2591,22 @@ private:
         }
         // The LABs each class's units may go to; a class held by one of them already needs none.
         std::map<std::string, std::set<std::size_t>> may;
+        std::map<std::string, std::vector<const std::vector<std::uint64_t>*>> merged;  // each set of LABs once
         for (const BOUND* b : within) {
             if (b->labs.size() == 1)
                 continue;
-            for (const auto& [of, key] : b->classes)
-                if (of == limit)
-                    for (const std::uint64_t lab : b->labs)
-                        may[key].insert(lab_index(lab));
-            m_work += b->labs.size();
+            for (const auto& [of, key] : b->classes) {
+                if (of != limit)
+                    continue;
+                std::vector<const std::vector<std::uint64_t>*>& sets = merged[key];
+                m_work += sets.size();
+                if (std::any_of(sets.begin(), sets.end(), [&](const auto* labs_of) { return *labs_of == b->labs; }))
+                    continue;
+                sets.push_back(&b->labs);
+                for (const std::uint64_t lab : b->labs)
+                    may[key].insert(lab_index(lab));
+                m_work += b->labs.size();
+            }
         }
         std::vector<std::vector<std::size_t>> needs;
         for (const auto& [key, where] : may) {
