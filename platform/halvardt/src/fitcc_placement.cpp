@@ -2486,24 +2486,53 @@ private:
             std::vector<std::pair<int, std::string>> classes;  // of its members
         };
         std::vector<BOUND> bound;
+        // A unit without a binding location goes to the LABs whose sites can take its first atom
+        // (each kind of unit once).
+        std::unordered_map<std::string, std::vector<std::uint64_t>> free_labs;
         for (std::size_t u = 0; u < m_units.size(); ++u) {
             const FITCC_UNIT& unit = m_units[u];
-            if (m_done[u] != 0 || unit.pivot < 0 || unit.kind == FITCC_UNIT_CHAIN || unit.candidates.empty())
+            const bool located = unit.pivot >= 0 || m_promoted[u] != 0;
+            if (m_done[u] != 0 || unit.kind == FITCC_UNIT_CHAIN || (located && unit.candidates.empty()))
                 continue;
+            if (!located && unit.kind != FITCC_UNIT_GROUP && anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
+                continue;  // may stay unplaced
             BOUND b{static_cast<int>(u), {}, {}};
             for (const int member : unit.members)
                 if (member >= 0)
                     m_rule->classes(m_design, member, b.classes);
             if (b.classes.empty())
                 continue;
-            for (const int anchor : unit.candidates) {
-                int x = 0;
-                int y = 0;
-                int z = 0;
-                if (location_of(anchor, x, y, z))
-                    b.labs.push_back(column_key(x, y));
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (located) {
+                for (const int anchor : unit.candidates)
+                    if (location_of(anchor, x, y, z))
+                        b.labs.push_back(column_key(x, y));
+                m_work += unit.candidates.size();
+            } else {
+                const std::string key = std::to_string(static_cast<int>(unit.kind)) + ":" +
+                                        std::to_string(static_cast<int>(anchor_element(unit))) + ":" +
+                                        std::to_string(static_cast<int>(m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type()));
+                auto found = free_labs.find(key);
+                if (found == free_labs.end()) {
+                    std::vector<std::uint64_t> labs;
+                    const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+                    const DEV_ELEMENT_ENUM element = anchor_element(unit);
+                    for (int index = 0; index < m_locations; ++index)
+                        if (location_of(index, x, y, z) && anchor_can_take(unit, type, element, x, y, z))
+                            labs.push_back(column_key(x, y));
+                    m_work += static_cast<std::size_t>(m_locations);
+                    std::sort(labs.begin(), labs.end());
+                    labs.erase(std::unique(labs.begin(), labs.end()), labs.end());
+                    found = free_labs.emplace(key, std::move(labs)).first;
+                }
+                // Over many LABs the bound would cost more than it shows: such a unit is left to the search.
+                constexpr std::size_t MOST_FREE_LABS = 64;
+                if (found->second.size() > MOST_FREE_LABS)
+                    continue;
+                b.labs = found->second;
             }
-            m_work += unit.candidates.size();
             std::sort(b.labs.begin(), b.labs.end());
             b.labs.erase(std::unique(b.labs.begin(), b.labs.end()), b.labs.end());
             bound.push_back(std::move(b));
@@ -2519,33 +2548,54 @@ private:
         constexpr std::size_t MOST_SETS = 4096;
         if (sets.size() > MOST_SETS)
             return true;
+        // The units by the number of their LABs: a set of LABs holds only units of as many or fewer.
+        std::vector<const BOUND*> by_size;
+        for (const BOUND& b : bound)
+            by_size.push_back(&b);
+        std::stable_sort(by_size.begin(), by_size.end(),
+                         [](const BOUND* a, const BOUND* b) { return a->labs.size() < b->labs.size(); });
         for (const BOUND* of : sets) {
             const std::vector<std::uint64_t>& labs = of->labs;
             std::map<int, std::set<std::string>> brought;  // by limit
             std::vector<int> units;
-            for (const BOUND& b : bound) {
+            std::vector<const BOUND*> within;
+            for (const BOUND* in : by_size) {
+                const BOUND& b = *in;
+                if (b.labs.size() > labs.size())
+                    break;
                 m_work += b.labs.size();
-                if (b.labs.size() > labs.size() || !std::includes(labs.begin(), labs.end(), b.labs.begin(), b.labs.end()))
+                if (!std::includes(labs.begin(), labs.end(), b.labs.begin(), b.labs.end()))
                     continue;
                 units.push_back(b.unit);
+                within.push_back(&b);
                 for (const auto& [limit, key] : b.classes)
                     brought[limit].insert(key);
             }
             for (const auto& [limit, keys] : brought) {
                 long capacity = 0;
                 bool all_labs = true;
-                for (const std::uint64_t lab : labs) {
-                    const int x = static_cast<int>(lab >> 32);
-                    const int y = static_cast<int>(lab & 0xffffffffu);
+                std::vector<int> most_of(labs.size(), 0);
+                for (std::size_t l = 0; l < labs.size(); ++l) {
+                    const int x = static_cast<int>(labs[l] >> 32);
+                    const int y = static_cast<int>(labs[l] & 0xffffffffu);
                     const int most = m_rule->limit_capacity(m_device, x, y, limit);
                     if (most < 0) {
                         all_labs = false;
                         break;
                     }
+                    most_of[l] = most;
                     capacity += most;
                 }
-                if (!all_labs || static_cast<long>(keys.size()) <= capacity)
+                if (!all_labs)
                     continue;
+                std::string shortfall;
+                if (static_cast<long>(keys.size()) <= capacity) {
+                    const long room = room_for_classes(labs, most_of, within, limit);
+                    if (room < 0)
+                        continue;
+                    shortfall = ", and with those its nodes fix to one LAB each they have room for only " +
+                                std::to_string(room) + " of the others";
+                }
                 const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(of->unit)];
                 // Named: the unit whose LABs these are, and the first three others.
                 std::string others;
@@ -2558,20 +2608,115 @@ private:
                         break;
                     }
                     const FITCC_UNIT& other = m_units[static_cast<std::size_t>(u)];
-                    others += std::string(listed == 1 ? "" : ", ") + "\"" + name(other.pivot) + "\"";
+                    others += std::string(listed == 1 ? "" : ", ") + "\"" +
+                              name(other.pivot >= 0 ? other.pivot : other.cells.front()) + "\"";
+                }
+                if (unit.pivot < 0) {
+                    post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                                         "Can't place node \"%1!s!\": the %2!s! nodes that can go only to the %3!s! LABs "
+                                         "that can take it (it%4!s!) bring %5!s! %6!s! signals, but those LABs allow "
+                                         "only %7!s!%8!s!/EFITCC_NODE_NOT_PLACED",
+                                         name(unit.cells.front()), std::to_string(units.size()), std::to_string(labs.size()),
+                                         others.empty() ? std::string() : ", " + others, std::to_string(keys.size()),
+                                         m_rule->limit_name(limit), std::to_string(capacity), shortfall);
+                    return false;
                 }
                 post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                                      "Can't place node \"%1!s!\" at location %2!s!: the %3!s! nodes bound to its %4!s! "
-                                     "LABs (it%5!s!) bring %6!s! %7!s! signals, but those LABs allow only %8!s!/"
+                                     "LABs (it%5!s!) bring %6!s! %7!s! signals, but those LABs allow only %8!s!%9!s!/"
                                      "EFITCC_LOCATION_ASSIGNED_TWICE",
                                      name(unit.pivot), m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string(),
                                      std::to_string(units.size()), std::to_string(labs.size()),
                                      others.empty() ? std::string() : ", " + others, std::to_string(keys.size()),
-                                     m_rule->limit_name(limit), std::to_string(capacity));
+                                     m_rule->limit_name(limit), std::to_string(capacity), shortfall);
                 return false;
             }
         }
         return true;
+    }
+
+    // The residual of the class bound over the LABs `labs` (each allowing most_of[l] classes of
+    // the limit): a class every place of a unit lies in one LAB for takes a slot of that LAB;
+    // each other class, unless one of its units may go to a LAB that already holds it, needs a
+    // slot of its own left in some LAB its units may go to.  A matching of those classes to the
+    // slots left.  -1 when every class finds one, else how many found one (no layout holds
+    // them: the slots a LAB gives count distinct classes).
+    template <class BOUND>
+    long room_for_classes(const std::vector<std::uint64_t>& labs, const std::vector<int>& most_of,
+                          const std::vector<const BOUND*>& within, int limit)
+    {
+        const auto lab_index = [&](std::uint64_t lab) {
+            return static_cast<std::size_t>(std::lower_bound(labs.begin(), labs.end(), lab) - labs.begin());
+        };
+        std::vector<std::set<std::string>> fixed(labs.size());
+        for (const BOUND* b : within)
+            if (b->labs.size() == 1)
+                for (const auto& [of, key] : b->classes)
+                    if (of == limit)
+                        fixed[lab_index(b->labs.front())].insert(key);
+        std::vector<long> left(labs.size(), 0);
+        long slots = 0;
+        for (std::size_t l = 0; l < labs.size(); ++l) {
+            left[l] = static_cast<long>(most_of[l]) - static_cast<long>(fixed[l].size());
+            if (left[l] < 0)
+                return 0;
+            slots += left[l];
+        }
+        // The LABs each class's units may go to; a class held by one of them already needs none.
+        std::map<std::string, std::set<std::size_t>> may;
+        std::map<std::string, std::vector<const std::vector<std::uint64_t>*>> merged;  // each set of LABs once
+        for (const BOUND* b : within) {
+            if (b->labs.size() == 1)
+                continue;
+            for (const auto& [of, key] : b->classes) {
+                if (of != limit)
+                    continue;
+                std::vector<const std::vector<std::uint64_t>*>& sets = merged[key];
+                m_work += sets.size();
+                if (std::any_of(sets.begin(), sets.end(), [&](const auto* labs_of) { return *labs_of == b->labs; }))
+                    continue;
+                sets.push_back(&b->labs);
+                for (const std::uint64_t lab : b->labs)
+                    may[key].insert(lab_index(lab));
+                m_work += b->labs.size();
+            }
+        }
+        std::vector<std::vector<std::size_t>> needs;
+        for (const auto& [key, where] : may) {
+            bool held = false;
+            for (const std::size_t l : where)
+                held = held || fixed[l].count(key) != 0;
+            if (!held)
+                needs.emplace_back(where.begin(), where.end());
+        }
+        if (static_cast<long>(needs.size()) > slots)
+            return slots;
+        // Augmenting paths over LABs of several slots each.
+        std::vector<std::vector<std::size_t>> holder(labs.size());  // classes matched to the LAB
+        std::vector<std::size_t> seen(labs.size(), SIZE_MAX);
+        const std::function<bool(std::size_t, std::size_t)> augment = [&](std::size_t c, std::size_t round) {
+            for (const std::size_t l : needs[c]) {
+                if (seen[l] == round)
+                    continue;
+                seen[l] = round;
+                ++m_work;
+                if (static_cast<long>(holder[l].size()) < left[l]) {
+                    holder[l].push_back(c);
+                    return true;
+                }
+                for (std::size_t& other : holder[l])
+                    if (augment(other, round)) {
+                        other = c;
+                        return true;
+                    }
+            }
+            return false;
+        };
+        long matched = 0;
+        for (std::size_t c = 0; c < needs.size(); ++c)
+            if (augment(c, c))
+                ++matched;
+        return matched == static_cast<long>(needs.size()) ? -1 : matched;
     }
 
     // ---- the units without a binding location --------------------------------------------

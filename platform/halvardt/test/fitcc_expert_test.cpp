@@ -1346,6 +1346,25 @@ TEST(FitccPlacement, TheSearchKeepsTheLabRulePlacesEveryUnitAndNamesTheConflict)
         cases.push_back({"pairs on seven clocks in a region of three LABs", problem, false,
                          {"|lut\" at location X1_Y1_TO_X1_Y3", "21 nodes bound to its 3 LABs", "bring 7 clock signals", "allow only 6"},
                          {}, false});
+        // Two LABs, each holding pairs on the common clock at partial locations, and three lone
+        // registers on three clocks of their own in a region of both: four clocks fit four slots,
+        // but the common clock takes one in each LAB, leaving two for three.  Refused at once,
+        // naming a register and the limit; as many pairs in each LAB, or one LAB holding most.
+        for (const auto& [first, second] : std::vector<std::pair<int, int>>{{2, 2}, {3, 1}, {6, 6}, {1, 1}}) {
+            problem = {fitcc_ref_column(1, 2, 1, 16), 4, {}};
+            for (int i = 0; i < first + second; ++i) {
+                problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, 0));
+                problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, i < first ? 1 : 2));
+            }
+            for (int clock = 1; clock <= 3; ++clock) {
+                problem.units.push_back(fitcc_ref_unit(FITCC_REF_REG, 1, clock));
+                problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 2));
+            }
+            cases.push_back({first == 1 ? "three lone registers on clocks of their own beside a pair on the common clock in each of two LABs"
+                                        : "three lone registers on clocks of their own beside pairs on the common clock in each of two LABs",
+                             problem, false, {"|reg\" at location X1_Y1_TO_X1_Y2", "bring 4 clock signals", "room for only 2"},
+                             {}, false});
+        }
     }
     {
         // A unit that no LAB holds alone is refused at once, naming it: LABs of two logic
