@@ -58,6 +58,12 @@
 // deriving it.
 ARDWYNNE_EXPORT std::uint64_t cdb_design_change_count();
 ARDWYNNE_EXPORT void cdb_count_design_change();
+// Settings handed out for writing stay writable through the reference for as long as their atom
+// lives, with no call left to count a later write.  This fingerprint is taken over the content of
+// every atom's settings that were ever handed out so (their atoms alive): a reader that keeps
+// what it derived from a design while the change count stays also keeps the fingerprint it read,
+// and derives again when it differs.  Its cost is that of those settings alone.
+ARDWYNNE_EXPORT std::uint64_t cdb_writable_settings_fingerprint();
 
 // The bytes of a design's content (CDB_ATOM_NETLIST::append_content, CDB_RE_NETLIST::append_content
 // of ryelandor): fixed-width little-endian numbers and length-prefixed texts, in the order the
@@ -658,6 +664,7 @@ private:
     std::vector<bool> m_bits;
     HDB_INSTANCE_NAME m_instance_name;
     CDB_ATOM_SETTINGS m_settings;
+    bool m_settings_handed_out = false;  // in the table of cdb_writable_settings_fingerprint
     HDB_INSTANCE_NAME m_hierarchy;
     CDB_RE_NODE* m_routing_element = nullptr;
     // What few atoms carry, kept apart so that an atom stays small: null until one is set.

@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <new>
+#include <set>
 #include <string>
 
 // ---------------------------------------------------------------------------
@@ -67,6 +69,46 @@ std::uint64_t cdb_design_change_count()
 void cdb_count_design_change()
 {
     s_design_change_count.fetch_add(1, std::memory_order_acq_rel);
+}
+
+namespace
+{
+// The settings handed out for writing, by the atom that holds them (removed with the atom).  A
+// table that atoms of any lifetime touch, so it outlives them.
+struct CDB_WRITABLE_SETTINGS
+{
+    std::mutex lock;
+    std::set<const CDB_ATOM_NODE*> atoms;
+};
+
+CDB_WRITABLE_SETTINGS& writable_settings()
+{
+    static CDB_WRITABLE_SETTINGS* table = new CDB_WRITABLE_SETTINGS;
+    return *table;
+}
+
+void fingerprint_block(void* context, const char* bytes, std::size_t size)
+{
+    std::uint64_t& hash = *static_cast<std::uint64_t*>(context);
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ static_cast<unsigned char>(bytes[i])) * 1099511628211ull;
+}
+}  // namespace
+
+std::uint64_t cdb_writable_settings_fingerprint()
+{
+    CDB_WRITABLE_SETTINGS& table = writable_settings();
+    const std::lock_guard<std::mutex> hold(table.lock);
+    std::uint64_t hash = 14695981039346656037ull;
+    {
+        CDB_CONTENT_WRITER out(&fingerprint_block, &hash);
+        out.put(static_cast<std::int64_t>(table.atoms.size()));
+        for (const CDB_ATOM_NODE* atom : table.atoms) {
+            out.put(static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(atom)));
+            atom->get_settings().append_content(out);
+        }
+    }
+    return hash;
 }
 
 void CDB_ATOM_ITERM::leave_source()
@@ -227,6 +269,11 @@ unsigned CDB_ATOM_NODE::s_next_id = 0;
 
 CDB_ATOM_NODE::~CDB_ATOM_NODE()
 {
+    if (m_settings_handed_out) {
+        CDB_WRITABLE_SETTINGS& table = writable_settings();
+        const std::lock_guard<std::mutex> hold(table.lock);
+        table.atoms.erase(this);
+    }
     // Terms in the netlist's storage are only destroyed; their memory goes with the netlist's.
     if (!m_stored)
         ::operator delete(m_iterm_index);
@@ -341,6 +388,12 @@ void CDB_ATOM_NODE::create_atom_info()
 
 CDB_ATOM_SETTINGS& CDB_ATOM_NODE::get_settings()
 {
+    if (!m_settings_handed_out) {
+        CDB_WRITABLE_SETTINGS& table = writable_settings();
+        const std::lock_guard<std::mutex> hold(table.lock);
+        table.atoms.insert(this);
+        m_settings_handed_out = true;
+    }
     cdb_count_design_change();
     return m_settings;
 }

@@ -965,11 +965,14 @@ namespace
 {
 // The digest of the netlists' content last asked for, kept while the netlists are unchanged: the
 // same chip entry, with the same part, atom and routing netlists, and the same design change count
-// (cdb_design_change_count, taken before the digest was), which every change of a netlist raises.
+// (cdb_design_change_count, taken before the digest was), which every change of a netlist raises,
+// and the same content of the settings handed out for writing (cdb_writable_settings_fingerprint),
+// which a writer may change through its reference with no call to count.
 struct TIS_KEPT_DESIGN_DIGEST
 {
     bool kept = false;
     std::uint64_t changes = 0;
+    std::uint64_t writable = 0;  // cdb_writable_settings_fingerprint, taken before the digest was
     const CDB_CHIP_DB_ENTRY* chip = nullptr;
     const CDB_ATOM_NETLIST* netlist = nullptr;
     const CDB_RE_NETLIST* routing = nullptr;
@@ -997,6 +1000,7 @@ bool tis_open_design_digest(std::uint64_t (&digest)[2])
     CDB_DB_ENTRIES* entries = ns != nullptr ? ns->get_db_entries() : nullptr;
     const CDB_CHIP_DB_ENTRY* chip = entries != nullptr ? entries->get_chip_db_entry() : nullptr;
     const std::uint64_t changes = cdb_design_change_count();
+    const std::uint64_t writable = cdb_writable_settings_fingerprint();
     const CDB_ATOM_NETLIST* netlist = chip != nullptr ? chip->get_atom_netlist() : nullptr;
     const CDB_RE_NETLIST* routing = chip != nullptr ? chip->get_re_netlist() : nullptr;
     const int part = chip != nullptr ? chip->get_part_enum_for_timing() : 0;
@@ -1004,7 +1008,8 @@ bool tis_open_design_digest(std::uint64_t (&digest)[2])
     {
         const std::lock_guard<std::mutex> hold(tis_kept_digest_mutex());
         TIS_KEPT_DESIGN_DIGEST& kept = tis_kept_digest();
-        if (!kept.kept || kept.changes != changes || kept.chip != chip || kept.netlist != netlist ||
+        if (!kept.kept || kept.changes != changes || kept.writable != writable || kept.chip != chip ||
+            kept.netlist != netlist ||
             kept.routing != routing || kept.part != part)
         {
             kept.found = chip != nullptr && netlist != nullptr;
@@ -1012,6 +1017,7 @@ bool tis_open_design_digest(std::uint64_t (&digest)[2])
                 tis_netlists_digest(chip, kept.digest);
             kept.kept = true;
             kept.changes = changes;
+            kept.writable = writable;
             kept.chip = chip;
             kept.netlist = netlist;
             kept.routing = routing;

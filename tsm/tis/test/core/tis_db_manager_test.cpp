@@ -483,6 +483,28 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
     EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
 }
 
+// Settings handed out for writing before the question stay writable through the caller's
+// reference: a write there after the store was taken as valid is seen by the next question.
+TEST_F(TisDbManagerTest, AWriteThroughSettingsHandedOutEarlierIsSeen)
+{
+    tis_release_db_manager_instance();
+    cdb_test_reset();
+    CDB_TEST_NETLIST_BUILDER netlist(static_cast<DEV_FAMILY_ENUM>(7));
+    CDB_ATOM_NODE* a = netlist.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "a");
+    CDB_TEST_NETLIST_BUILDER::set_location(a, 1, static_cast<DEV_ELEMENT_ENUM>(1));
+    CDB_ATOM_SETTINGS& kept = a->get_settings();
+    open_design(netlist, nullptr);
+    save_filled(SLOW, CORNER_A);
+    ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    kept.strings[5] = "x";
+    EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    kept.strings.erase(5);
+    EXPECT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    kept.times[3] = BIG_TIME(5, BIG_TIME::TU_PS);
+    EXPECT_FALSE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
+    tis_release_db_manager_instance();
+}
+
 // A store answers for the switches and operating conditions it was computed under: a reader
 // under a switch set otherwise (in its INI file or by the program) or whose store in memory has
 // another temperature or voltage than the saved store does not take it as valid, and a read
