@@ -104,7 +104,7 @@ struct FITCC_REF_UNIT
     int clock = -1;  // the clock pin of its registers, -1: none
     std::map<int, FMAIN_LOCKED_CONSTRAINT> binding;     // by member: the user's location, added through the design
     std::map<int, FMAIN_LOCKED_CONSTRAINT> preferred;   // by member: a location of another source (0x40)
-    std::map<int, FMAIN_LOCKED_CONSTRAINT> builder;     // by member: the builder's location (binds a lone atom)
+    std::map<int, FMAIN_LOCKED_CONSTRAINT> builder;     // by member: the builder's location (binds a unit of one atom)
     FITCC_REF_SIGNALS control;                          // enable, clears and loads of its registers (not the clock)
     std::map<int, FITCC_REF_SIGNALS> member_signals;    // by register member: all its signals, in place of the above
     std::uint64_t unregistered = 0;                     // chain cells (bit i) without a register
@@ -141,16 +141,27 @@ struct FITCC_REF_UNIT
         signals.clock = clock;
         return signals;
     }
-    // The locations that bind the placement: a lone atom's builder location too.
+    // The atoms of the design the unit has.
+    int atoms() const
+    {
+        int count = 0;
+        for (int member = 0; member < members(); ++member)
+            count += has_member(member) ? 1 : 0;
+        return count;
+    }
+    // The locations that bind the placement: the builder's location too where the unit is one
+    // atom alone (a lone LUT or register, a group of one register, a chain of one cell without
+    // its register), whatever its kind.
     std::map<int, FMAIN_LOCKED_CONSTRAINT> binding_locations() const
     {
         std::map<int, FMAIN_LOCKED_CONSTRAINT> all;
         for (const auto& [member, locked] : binding)
             if (member >= 0 && member < members() && has_member(member))
                 all.emplace(member, locked);
-        if (kind == FITCC_REF_LUT || kind == FITCC_REF_REG)
+        if (atoms() == 1)
             for (const auto& [member, locked] : builder)
-                all.emplace(member, locked);
+                if (member >= 0 && member < members() && has_member(member))
+                    all.emplace(member, locked);
         return all;
     }
 };

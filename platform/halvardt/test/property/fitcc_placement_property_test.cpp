@@ -125,6 +125,16 @@ TEST(FitccPlacementReference, DecidesByTheFamilysRules)
         problem.labs = column(2, 1);
         problem.labs[1].register_element = FITCC_REF_OTHER_REGISTER_ELEMENT;
         cases.push_back({"register sites of their own element hold a group", problem, FITCC_REF_LAYOUT});
+        // The builder's location binds a unit of one atom, a group of one register too.
+        problem = {column(2, 16), 0, {unit_of(FITCC_REF_GROUP, 1), unit_of(FITCC_REF_PAIR, 1)}};
+        problem.units[0].builder.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 1));
+        problem.units[1].binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 0));
+        cases.push_back({"a group of one register at the builder's site of a pair's register", problem, FITCC_REF_NO_LAYOUT});
+        problem.units[0].builder.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 3));
+        cases.push_back({"a group of one register at the builder's site beside a pair", problem, FITCC_REF_LAYOUT});
+        problem = {column(1, 16), 1, {unit_of(FITCC_REF_GROUP, 1, {0}), unit_of(FITCC_REF_CHAIN, 15, {0})}};
+        problem.units[0].builder.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 3));
+        cases.push_back({"a group of one register at the builder's site a 15-cell chain needs", problem, FITCC_REF_NO_LAYOUT});
         problem = {column(1, 16), 0, {unit_of(FITCC_REF_CHAIN, 2), unit_of(FITCC_REF_CHAIN, 2)}};
         problem.units[0].binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 2));
         problem.units[1].binding.insert_or_assign(2, FMAIN_LOCKED_CONSTRAINT(1, 1, 4));
