@@ -35,6 +35,12 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
 constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 50000000;
 // The most units without a binding location that join the search of the constrained ones.
 constexpr int FITCC_PROMOTION_LIMIT = 64;
+// The most work one pass over the units without a binding location spends (beside a share for
+// each unit) before the unit it got deepest to joins the constrained ones: that pass takes the
+// sites one after the other, so a set whose LABs cannot take its units together is settled by
+// the constrained search, which propagates, rather than by trying every order of equal sites.
+constexpr std::size_t FITCC_FREE_PASS_WORK = 2000000;
+constexpr std::size_t FITCC_FREE_PASS_WORK_PER_UNIT = 64;
 
 template <class... ARGS>
 void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARGS&... args)
@@ -2855,7 +2861,7 @@ private:
         if (element == static_cast<DEV_ELEMENT_ENUM>(0))
             return false;
         int& open = m_first_open[type];
-        for (int index = std::max(level.next_index, open); index < m_locations && m_work <= FITCC_SEARCH_WORK_LIMIT; ++index) {
+        for (int index = std::max(level.next_index, open); index < m_locations && m_work <= m_free_pass_end; ++index) {
             level.next_index = index + 1;
             ++m_work;
             if (!anchor_fits(unit, type, element, index)) {
@@ -3016,6 +3022,7 @@ private:
             return -2;
         }
         std::vector<FITCC_FREE_LEVEL> levels(order.size());
+        m_free_pass_end = std::min(FITCC_SEARCH_WORK_LIMIT, m_work + FITCC_FREE_PASS_WORK + FITCC_FREE_PASS_WORK_PER_UNIT * order.size());
         std::vector<char> optional(order.size(), 0);   // may stay unplaced
         std::vector<char> unplaced(order.size(), 0);   // took "no place" as its last choice
         for (std::size_t i = 0; i < order.size(); ++i)
@@ -3043,7 +3050,7 @@ private:
             }
             deepest = std::max(deepest, i);
             level.unit = -1;
-            if (i == 0 || m_work > FITCC_SEARCH_WORK_LIMIT)
+            if (i == 0 || m_work > m_free_pass_end)
                 return order[deepest];
             --i;
             release(levels[i].sites, levels[i].unit);
@@ -3110,6 +3117,7 @@ private:
     std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
     mutable std::size_t m_work = 0;                              // the search's cost so far
     std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
+    std::size_t m_free_pass_end = FITCC_SEARCH_WORK_LIMIT;       // the work at which the free pass ends
     std::vector<char> m_promoted;                                // by unit: free, but searched with the constrained
     // Shared by the searches of the parts (see search): by unit its level, by site the matching's
     // item holding it and the round that last visited it.
