@@ -1516,6 +1516,9 @@ private:
                     m_class_remaining[i] = m_class_remaining[i + 1] + 1;
             m_next_value.assign(m_n, 0);
             m_value.assign(m_n, 0);
+            m_took.assign(m_n, 0);
+            m_failed.assign(m_n, {});
+            mark_interchangeable_levels();
             m_conflicts.assign(m_n, {});
             m_taken.assign(m_n, {});
             m_reservation.assign(m_n, {});
@@ -1596,6 +1599,12 @@ private:
             const FITCC_UNIT& unit = unit_at(u);
             const bool group = unit.kind == FITCC_UNIT_GROUP;
             std::size_t from = m_next_value[i];
+            // The level starts afresh, or the candidate it took last has no layout below it.
+            if (from == 0)
+                m_failed[i].clear();
+            else if (m_took[i] != 0 && m_interchangeable[i] != 0 && m_failed[i].size() < MOST_FAILED_KEPT)
+                m_failed[i].push_back(unit.candidates[m_value[i]]);
+            m_took[i] = 0;
             const int previous = m_class_previous[i];
             if (previous >= 0 && (group ? from < m_value[static_cast<std::size_t>(previous)] : from <= m_value[static_cast<std::size_t>(previous)])) {
                 from = m_value[static_cast<std::size_t>(previous)] + (group ? 0 : 1);
@@ -1615,13 +1624,155 @@ private:
             }
             for (std::size_t v = from; v < unit.candidates.size(); ++v) {
                 const int anchor = unit.candidates[v];
-                if (blockers(i, anchor))
+                if (blockers(i, anchor) || like_a_failed_candidate(i, anchor))
                     continue;
                 take(i, v);
                 return true;
             }
             if (m_forward[i] != 0 && m_wiped_at != static_cast<int>(i))
                 m_origin = u;
+            return false;
+        }
+
+        // ---- interchangeable logic elements ---------------------------------------------
+        // A lone atom or a pair takes one logic element (a site and the site beside it, z and
+        // z + 1 for an even z).  Two logic elements of one LAB, both free, whose sites are of the
+        // same elements and take the same atoms, are interchangeable for such a unit when no
+        // level after it tells them apart: no carry chain is still to be laid out, each unit of a
+        // fixed layout still to be placed has both or neither among its candidates, and no group
+        // still to be placed has a register bound to a site.  Exchanging the two elements then
+        // maps every layout of the levels after onto another, so that a candidate like one the
+        // level took and found no layout below holds none either (the conflicts that showed it
+        // are the level's already).
+
+        static constexpr std::size_t MOST_FAILED_KEPT = 64;  // candidates of a visit compared with the next ones
+
+        // By level: whether its candidates may be told apart by their logic elements alone.
+        void mark_interchangeable_levels()
+        {
+            constexpr std::size_t MOST_LEVELS_AFTER = 64;  // beyond, comparing costs more than it saves
+            m_interchangeable.assign(m_n, 0);
+            m_candidate_levels.clear();
+            m_types_after.clear();
+            bool later_tell_apart = false;
+            std::vector<std::vector<int>> types_after(m_n);
+            std::set<std::pair<int, int>> seen;
+            std::vector<int> kinds;
+            for (std::size_t i = m_n; i-- > 0;) {
+                const FITCC_UNIT& unit = unit_at(m_order[i]);
+                types_after[i] = kinds;
+                m_interchangeable[i] = !later_tell_apart && m_n - i - 1 <= MOST_LEVELS_AFTER &&
+                                               (unit.kind == FITCC_UNIT_SINGLE || unit.kind == FITCC_UNIT_PAIR)
+                                           ? 1
+                                           : 0;
+                if (unit.kind == FITCC_UNIT_CHAIN)
+                    later_tell_apart = true;
+                if (unit.kind == FITCC_UNIT_GROUP)
+                    for (const int reg : unit.cells)
+                        if (p.m_binding[static_cast<std::size_t>(reg)] != nullptr && p.m_binding[static_cast<std::size_t>(reg)]->is_specified_exactly())
+                            later_tell_apart = true;
+                for (const int member : unit.members) {
+                    const CDB_ATOM_NODE* atom = p.m_design.get_cdb_atom_node(member);
+                    if (seen.emplace(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1).second)
+                        kinds.push_back(member);
+                }
+                if (unit.kind != FITCC_UNIT_GROUP)
+                    for (const int anchor : unit.candidates)
+                        m_candidate_levels[element_of(anchor)].push_back(static_cast<int>(i));
+            }
+            for (auto& [element, levels] : m_candidate_levels) {
+                std::sort(levels.begin(), levels.end());
+                levels.erase(std::unique(levels.begin(), levels.end()), levels.end());
+            }
+            m_types_after = std::move(types_after);
+            for (std::size_t i = 0; i < m_n; ++i)
+                if (m_interchangeable[i] != 0) {
+                    // The unit's own atoms too.
+                    for (const int member : unit_at(m_order[i]).members)
+                        m_types_after[i].push_back(member);
+                }
+        }
+
+        // The logic element (its first site) of a site: z and z + 1 for an even z; -1 when the
+        // site has no such element.
+        int element_of(int index) const
+        {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (!p.location_of(index, x, y, z) || z < 0)
+                return -1;
+            return p.m_device.get_location_index(x, y, z - z % 2);
+        }
+
+        bool element_is_free(int first) const
+        {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            if (first < 0 || !p.location_of(first, x, y, z) || !p.is_free(first))
+                return false;
+            const int second = p.m_device.get_location_index(x, y, z + 1);
+            return second < 0 || p.is_free(second);
+        }
+
+        // Whether the logic elements of `a` and `b` are interchangeable for level `i`.
+        bool interchangeable(std::size_t i, int a, int b)
+        {
+            const int first_a = element_of(a);
+            const int first_b = element_of(b);
+            int xa = 0;
+            int ya = 0;
+            int za = 0;
+            int xb = 0;
+            int yb = 0;
+            int zb = 0;
+            int x = 0;
+            int y = 0;
+            int z_of_a = 0;
+            int z_of_b = 0;
+            if (first_a < 0 || first_b < 0 || first_a == first_b || !p.location_of(first_a, xa, ya, za) ||
+                !p.location_of(first_b, xb, yb, zb) || xa != xb || ya != yb || za % 2 != 0 || zb % 2 != 0 ||
+                !p.location_of(a, x, y, z_of_a) || !p.location_of(b, x, y, z_of_b) || z_of_a - za != z_of_b - zb ||
+                !element_is_free(first_a) || !element_is_free(first_b))
+                return false;
+            for (int half = 0; half < 2; ++half) {
+                const int site_a = p.m_device.get_location_index(xa, ya, za + half);
+                const int site_b = p.m_device.get_location_index(xb, yb, zb + half);
+                if ((site_a < 0) != (site_b < 0))
+                    return false;
+                if (site_a < 0)
+                    continue;
+                if (p.m_device.get_sub_location_type(xa, ya, za + half) != p.m_device.get_sub_location_type(xb, yb, zb + half))
+                    return false;
+                for (const int atom_id : m_types_after[i]) {
+                    ++p.m_work;
+                    if (p.legal_at(atom_id, site_a) != p.legal_at(atom_id, site_b))
+                        return false;
+                }
+            }
+            // No level after this one tells them apart by its candidates.
+            const auto after = [&](int element) {
+                std::vector<int> levels;
+                if (const auto found = m_candidate_levels.find(element); found != m_candidate_levels.end())
+                    for (const int level : found->second)
+                        if (level > static_cast<int>(i))
+                            levels.push_back(level);
+                return levels;
+            };
+            p.m_work += 2;
+            return after(first_a) == after(first_b);
+        }
+
+        // Whether `anchor` is interchangeable with a candidate level `i` took and found no layout
+        // below in this visit.
+        bool like_a_failed_candidate(std::size_t i, int anchor)
+        {
+            if (m_interchangeable[i] == 0)
+                return false;
+            for (const int failed : m_failed[i])
+                if (interchangeable(i, failed, anchor))
+                    return true;
             return false;
         }
 
@@ -1647,6 +1798,7 @@ private:
             p.m_level_of[static_cast<std::size_t>(u)] = static_cast<int>(i);
             m_value[i] = v;
             m_next_value[i] = v + 1;
+            m_took[i] = 1;
         }
         void unplace(std::size_t level)
         {
@@ -1669,18 +1821,17 @@ private:
 
         // ---- forward checking -----------------------------------------------------------
 
-        // The first level after `i` of a fixed layout that none of its candidates holds beside the
-        // levels placed (its sites taken or its LABs refusing it), -1 when there is none; the
-        // levels to blame for it become level i's conflicts.  Each level's scan starts at the
-        // candidate it found last, so that a part of many units sharing their candidates costs
-        // little more than the candidates taken.
+        // The first level after `i` that none of its candidates holds beside the levels placed (a
+        // fixed layout's sites taken or its LABs refusing it; a group's columns without room for
+        // its registers beside the groups there, or their LABs refusing it), -1 when there is
+        // none; the levels to blame for it become level i's conflicts.  Each level's scan starts
+        // at the candidate it found last, so that a part of many units sharing their candidates
+        // costs little more than the candidates taken.
         int wiped_out_after(std::size_t i)
         {
             if (m_hint.size() != m_n)
                 m_hint.assign(m_n, 0);
             for (std::size_t j = i + 1; j < m_n; ++j) {
-                if (is_group(j))
-                    continue;
                 const std::vector<int>& candidates = unit_at(m_order[j]).candidates;
                 const std::size_t count = candidates.size();
                 if (count == 0)
@@ -1980,6 +2131,11 @@ private:
         std::vector<int> m_class_remaining;
         std::vector<std::size_t> m_next_value;       // by level: the next candidate to try
         std::vector<std::size_t> m_value;            // by level: the candidate it took
+        std::vector<char> m_took;                    // by level: took m_value in this visit
+        std::vector<std::vector<int>> m_failed;      // by level: candidates taken in this visit that hold no layout below
+        std::vector<char> m_interchangeable;         // by level: see mark_interchangeable_levels
+        std::map<int, std::vector<int>> m_candidate_levels;  // by logic element: the levels of fixed layouts having it among their candidates
+        std::vector<std::vector<int>> m_types_after;         // by level: an atom of each type and mode of it and the levels after
         std::vector<std::vector<int>> m_conflicts;   // by level: the levels to blame
         std::vector<FITCC_SITES> m_taken;            // by level: a fixed layout's sites
         std::vector<FITCC_SITES> m_reservation;      // by group level: the sites standing for its registers
