@@ -171,6 +171,76 @@ TEST(FitccPlacementReference, DecidesByTheFamilysRules)
     }
 }
 
+// Small sets of the generator's shape that the family's fit once abandoned (298006) or decided
+// only after seconds of trying every way to fill two LABs: each is refused, naming a unit, not
+// abandoned, and the same twice.
+TEST(FitccPlacementFamilyFit, DecidesSmallSetsThatFillTwoLabs)
+{
+    struct CASE
+    {
+        const char* name;
+        int family;
+        FITCC_REF_PROBLEM problem;
+        FITCC_REF_VERDICT verdict;  // the reference's (UNKNOWN: left to the fit)
+        std::string named;
+    };
+    std::vector<CASE> cases;
+    {
+        // A DDIO group on a clear/load pair of its own, a 13-cell chain and four pairs on
+        // another: the chain and the pairs need one LAB (17 logic elements), the group the other.
+        FITCC_REF_PROBLEM problem{column(2, 16), 0, {}, 2};
+        problem.units.push_back(unit_of(FITCC_REF_LUT, 1));
+        problem.units.back().builder.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1));
+        problem.units.back().preferred.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT::make_region(1, 2, 1, 2));
+        problem.units.push_back(unit_of(FITCC_REF_GROUP, 2, {-1, -1, 1, 1, 1}));
+        problem.units.push_back(unit_of(FITCC_REF_CHAIN, 13, {-1, 1, -1, 0, 0}));
+        problem.units.back().unregistered = 584;
+        for (int i = 0; i < 4; ++i)
+            problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {-1, 0, 0, 0, 0}));
+        cases.push_back({"a group, a chain and pairs on two clear/load pairs", 14, problem, FITCC_REF_NO_LAYOUT, "\"u"});
+    }
+    {
+        // A group on a clear of its own, a 12-cell chain and seven pairs on another clear/load
+        // pair: the chain's registered cells at both ends put that pair in each LAB it spans.
+        FITCC_REF_PROBLEM problem{column(2, 16), 0, {}, 3};
+        problem.units.push_back(unit_of(FITCC_REF_GROUP, 1, {-1, -1, -1, 2, -1}));
+        problem.units.push_back(unit_of(FITCC_REF_CHAIN, 12, {-1, -1, 1, 0, 0}));
+        problem.units.back().unregistered = 500;
+        for (int i = 0; i < 7; ++i)
+            problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {-1, 0, 0, 0, 0}));
+        cases.push_back({"a group, a chain spanning two LABs and pairs", 53, problem, FITCC_REF_NO_LAYOUT, "\"u"});
+    }
+    {
+        // Five pairs and registers on three clocks, their clock/enable and clear/load pairs
+        // such that no split of them over two LABs keeps every LAB's limits.
+        FITCC_REF_PROBLEM problem{column(2, 16), 3, {}, 1};
+        problem.units.push_back(unit_of(FITCC_REF_REG, 1, {2, 0, -1, 0, -1}));
+        problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {1, 0, 0, -1, -1}));
+        problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {1, -1, 0, 0, -1}));
+        problem.units.back().builder.insert_or_assign(1, FMAIN_LOCKED_CONSTRAINT(1, 2));
+        problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {2, 0, -1, 0, 0}));
+        problem.units.back().builder.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(1, 1, 0));
+        problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {0, 0, 0, 0, 0}));
+        cases.push_back({"pairs on three clocks no split over two LABs holds", 15, problem, FITCC_REF_UNKNOWN, "\"u"});
+    }
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.verdict != FITCC_REF_UNKNOWN) {
+            EXPECT_EQ(FITCC_REF_RULES(c.problem).decide(), c.verdict);
+        }
+        const std::vector<FITCC_REF_FAMILY_FIT> runs = fitcc_ref_family_fits(c.problem, c.family, 2);
+        ASSERT_EQ(runs.size(), 2u);
+        for (const FITCC_REF_FAMILY_FIT& run : runs) {
+            SCOPED_TRACE(describe(run));
+            EXPECT_FALSE(run.fits);
+            EXPECT_FALSE(run.internal_error);
+            EXPECT_FALSE(fitcc_ref_abandoned(run));
+            EXPECT_TRUE(fitcc_ref_names_a_unit(run, c.problem));
+            EXPECT_EQ(run.errors, runs.front().errors);
+        }
+    }
+}
+
 RC_GTEST_PROP(FitccPlacementProperty, TheFitAgreesWithTheReferenceOnSmallSets, ())
 {
     const std::vector<int> choices = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 256));
