@@ -50,8 +50,13 @@
 // rank (then those taking fewer sites that the other units' preferences name, then location
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose
 // sites are taken or whose LABs the rule refuses is passed; a candidate after which a later unit
-// of a fixed layout has no candidate left (its sites taken, its LABs refusing it) fails at once,
-// the levels holding what that unit needed to blame (forward checking); going back to the latest unit that
+// has no candidate left (a fixed layout's sites taken or its LABs refusing it; a group's columns
+// without room for its registers beside the groups there, or their LABs refusing it: what later
+// units take only takes more) fails at once, the levels holding what that unit needed to blame
+// (forward checking); a lone atom or pair passes a free logic element of a LAB interchangeable
+// with one it took and found no layout below (same elements, taking the same atoms, both free,
+// no chain still to be laid out and no later unit telling the two apart by its candidates or a
+// group register's exact location); going back to the latest unit that
 // took a place (or a LAB's limits) another unit needed when a unit finds none (units of the same
 // shape and candidates whose atoms have the same signatures under the rule, which makes them
 // interchangeable in every LAB, take their candidates in that order one after the other, groups
@@ -76,7 +81,9 @@
 // ranked first, then those in their columns, then every location in index order that can take
 // its first atom, whatever the location's element), going back to the unit before when one finds none.
 // Preferences only order the candidates.  A unit without a binding location that finds no place
-// there joins the units with one (its candidates every place of the device, ranked by its
+// there (or the unit this pass got deepest to, when the pass has spent its share of the work: a
+// bound of its own, so that a set its LABs cannot hold is settled by the search above, which
+// propagates, rather than by trying every order of equal sites) joins the units with one (its candidates every place of the device, ranked by its
 // preferences) and the search runs again, so that their places make room for it whenever some
 // layout does.  A unit whose first atom's type the device has no element for takes its preferred
 // place when free and otherwise stays unplaced.  The result is checked whole before it is
