@@ -38,3 +38,16 @@ if(TARGET halvardt AND TARGET pellory AND TARGET design_gen_fitter)
     add_dependencies(pellory_placement_bench pellory)
   endif()
 endif()
+
+# pellory_placement_sets: the fitter framework's placement under the plug-in's LAB rule on the
+# small sets the placement's property test draws, 1,000 of them on the six families (the worst
+# fit's time, the abandoned searches), beside the same sets' worlds built without a fit.
+if(TARGET pellory_objects)
+  suite_bench(pellory_placement_sets_bench
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/pellory_placement_sets_bench.cpp
+    LINK pellory_objects test_support)
+  if(TARGET pellory_placement_sets_bench)
+    target_include_directories(pellory_placement_sets_bench PRIVATE ${CMAKE_SOURCE_DIR}/platform/halvardt/test
+                               ${CMAKE_SOURCE_DIR}/fitter/fhulm/netlist)
+  endif()
+endif()
