@@ -1478,8 +1478,10 @@ private:
             return FITCC_SHAPE(static_cast<int>(unit.kind), unit.cells.size(), std::move(detail), std::move(signatures));
         }
 
-        // The levels: the units of fixed layouts first (the fewest candidates first), then the
-        // groups; units of one shape and candidates one class, in index order.  By level: the
+        // The levels: the units of fixed layouts first (those of one candidate, then the chains,
+        // then the others, each the fewest candidates first: after the last chain, lone atoms
+        // and pairs find interchangeable logic elements), then the groups; units of one shape
+        // and candidates one class, in index order.  By level: the
         // level before in its class (-1: first) and the class members from it on.  Members of a
         // class of fixed layouts take ever later candidates; of groups (which may share a
         // column), no earlier ones.
@@ -1496,6 +1498,10 @@ private:
                     return group_b;
                 const std::vector<int>& ca = unit_at(a).candidates;
                 const std::vector<int>& cb = unit_at(b).candidates;
+                const int tier_a = ca.size() <= 1 ? 0 : unit_at(a).kind == FITCC_UNIT_CHAIN ? 1 : 2;
+                const int tier_b = cb.size() <= 1 ? 0 : unit_at(b).kind == FITCC_UNIT_CHAIN ? 1 : 2;
+                if (tier_a != tier_b)
+                    return tier_a < tier_b;
                 if (ca.size() != cb.size())
                     return ca.size() < cb.size();
                 if (shapes.at(a) != shapes.at(b))
@@ -1639,8 +1645,8 @@ private:
         // z + 1 for an even z).  Two logic elements of one LAB, both free, whose sites are of the
         // same elements and take the same atoms, are interchangeable for such a unit when no
         // level after it tells them apart: no carry chain is still to be laid out, each unit of a
-        // fixed layout still to be placed has both or neither among its candidates, and no group
-        // still to be placed has a register bound to a site.  Exchanging the two elements then
+        // fixed layout still to be placed has both or neither among its candidates, and neither
+        // holds the site a register of a group still to be placed is bound to.  Exchanging the two elements then
         // maps every layout of the levels after onto another, so that a candidate like one the
         // level took and found no layout below holds none either (the conflicts that showed it
         // are the level's already).
@@ -1667,10 +1673,17 @@ private:
                                            : 0;
                 if (unit.kind == FITCC_UNIT_CHAIN)
                     later_tell_apart = true;
+                // A group register's exact location tells its logic element from the others.
                 if (unit.kind == FITCC_UNIT_GROUP)
                     for (const int reg : unit.cells)
-                        if (p.m_binding[static_cast<std::size_t>(reg)] != nullptr && p.m_binding[static_cast<std::size_t>(reg)]->is_specified_exactly())
-                            later_tell_apart = true;
+                        if (const FMAIN_LOCKED_CONSTRAINT* bound = p.m_binding[static_cast<std::size_t>(reg)];
+                            bound != nullptr && bound->is_specified_exactly()) {
+                            const int index = p.m_device.get_location_index(bound->get_x(), bound->get_y(), bound->get_sub_location());
+                            if (index < 0)
+                                later_tell_apart = true;
+                            else
+                                m_candidate_levels[element_of(index)].push_back(static_cast<int>(i));
+                        }
                 for (const int member : unit.members) {
                     const CDB_ATOM_NODE* atom = p.m_design.get_cdb_atom_node(member);
                     if (seen.emplace(static_cast<int>(atom->get_atom_type()), atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1).second)

@@ -45,8 +45,8 @@
 // in a LAB, whichever candidate it takes, the least its candidates put there of each element
 // (every cell of a chain that each of its layouts puts there), and a candidate that puts more of
 // an element in a LAB than the LAB has free beside what the other units must take there is
-// dropped, until nothing changes.  Within a part: the units of fixed layouts (pairs, chains, lone
-// atoms) first, the one with the fewest candidates first, its candidates in the order of their
+// dropped, until nothing changes.  Within a part: the units of fixed layouts first (those of one
+// candidate, then the chains, then pairs and lone atoms), the one with the fewest candidates first, its candidates in the order of their
 // rank (then those taking fewer sites that the other units' preferences name, then location
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose
 // sites are taken or whose LABs the rule refuses is passed; a candidate after which a later unit

@@ -225,6 +225,17 @@ bool FITCC_PLACEMENT_DIRECTOR::check(const char* operation, int atom_id, const F
             const FMAIN_LOCKED_CONSTRAINT* held = m_constraints.at(other).get_effective_locked_constraint();
             if (other == atom_id || *held != *wanted)
                 continue;
+            // A site of the device that the other atom cannot take (one of another element, such
+            // as a hard block's) is not held by a location of another source than the user's
+            // there (the user's stays the user's, and fails on its own).
+            const FITCC_DEVICE* device = m_env->get_device();
+            const CDB_ATOM_NODE* holder = m_env->get_design()->get_cdb_atom_node(other);
+            if (device != nullptr && holder != nullptr &&
+                !m_constraints.at(other).get_source().is_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT) &&
+                device->get_location_index(wanted->get_x(), wanted->get_y(), wanted->get_sub_location()) >= 0 &&
+                !device->can_atom_type_be_placed_at_location(holder->get_atom_type(), wanted->get_x(), wanted->get_y(),
+                                                             wanted->get_sub_location()))
+                continue;
             // A location that the user gave another atom stays that atom's: the messenger learns
             // which atom the placement could not put there.
             const FMAIN_LOCATION_CONSTRAINT& taker = m_constraints.at(other);

@@ -288,3 +288,36 @@ TEST_F(FitccPlacementDirector, DumpWritesTheWholePlacement)
 }
 
 }  // namespace
+
+// A location of another source than the user's, held on a site of the device that the holder
+// cannot take (a site of another element, such as a hard block's), holds nothing: the atom the
+// site is for may still take it.  On a site the holder can take, or one the device lacks, the
+// holder keeps it, and a user's location stays the user's wherever it is.
+TEST(FitccPlacementDirectorSites, ALocationOnASiteItsAtomCannotTakeHoldsNothing)
+{
+    fmain_test_reset();
+    CDB_TEST_NETLIST_BUILDER netlist{static_cast<DEV_FAMILY_ENUM>(61)};
+    netlist.add_atom(CDB_ATOM_HULM_LCELL_COMB_ENUM, "lut");
+    netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "pad");
+    netlist.add_atom(CDB_ATOM_HULM_IO_PAD_ENUM, "other_pad");
+    FITCC_TEST_ENV_BUILDER env;
+    env.device().add_location(1, 1, 0, static_cast<DEV_ELEMENT_ENUM>(610));
+    env.device().allow(CDB_ATOM_HULM_IO_PAD_ENUM, -1, 1, 1, 0);
+    env.set_netlist(netlist.get_netlist());
+    FITCC_PLACEMENT_DIRECTOR::create_director(env.install());
+    FITCC_PLACEMENT_DIRECTOR* director = FITCC_PLACEMENT_DIRECTOR::get_director();
+    const FMAIN_CONSTRAINT_SOURCE other(0x40);
+    const auto offer = [&](int atom, int x, int y, int z, const FMAIN_CONSTRAINT_SOURCE& source) {
+        const FMAIN_LOCATION_CONSTRAINT constraint(FMAIN_LOCKED_CONSTRAINT(x, y, z), source);
+        return director->add_location_constraint(atom, &constraint, &source, nullptr, nullptr);
+    };
+    ASSERT_TRUE(offer(0, 1, 1, 0, other));  // the LUT's location of another source on the pad site
+    EXPECT_TRUE(offer(1, 1, 1, 0, PLACER));   // the pad takes its site
+    EXPECT_FALSE(offer(2, 1, 1, 0, PLACER));  // which the other pad cannot take from it
+    // The user's location of the LUT on the site holds it.
+    const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    ASSERT_TRUE(offer(1, 2, 2, 0, PLACER));
+    ASSERT_TRUE(offer(0, 1, 1, 0, user));
+    EXPECT_FALSE(offer(2, 1, 1, 0, PLACER));
+    fmain_test_reset();
+}
