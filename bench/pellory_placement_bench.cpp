@@ -613,7 +613,9 @@ void BM_DecideAThousandRandomSets(benchmark::State& state)
                     return;
                 const int width = 1 + next(4);
                 const int height = 1 + next(4);
-                const auto [x0, y0] = labs[static_cast<std::size_t>(next(static_cast<int>(labs.size())))];
+                const std::pair<int, int> corner = labs[static_cast<std::size_t>(next(static_cast<int>(labs.size())))];
+                const int x0 = corner.first;
+                const int y0 = corner.second;
                 const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
                 const auto assign = [&](int atom, bool reg) {
                     const int x = x0 + next(width);

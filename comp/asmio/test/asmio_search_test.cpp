@@ -452,7 +452,8 @@ TEST(AsmioSearch, EntryByFamily)
             continue;
         }
         ASSERT_NE(object, nullptr) << c.base_family << " " << c.type;
-        EXPECT_EQ(typeid(*object), *c.cls) << c.base_family << " " << c.type;
+        const ASM_ARCH_GROUP& found = *object;
+        EXPECT_EQ(typeid(found), *c.cls) << c.base_family << " " << c.type;
         if (auto* serdes = dynamic_cast<ASMIO_MIO_JEBROV_SERDES_LOADEN_FCLK_SELECT*>(object.get()))
         {
             EXPECT_EQ(serdes->is_jebrov_user_family() ? 1 : 0, c.user_family_flag) << c.type;
@@ -492,7 +493,8 @@ TEST(AsmioSearch, GenericMioFactoryRows)
         const ASMDB_ARCH_GROUP_BASE group = reg_group(row.type, 0, block_type);
         std::unique_ptr<ASM_ARCH_GROUP> object(asmio_search_for_mio_arch_groups(&group, nullptr, nullptr));
         ASSERT_NE(object, nullptr) << row.type;
-        EXPECT_EQ(typeid(*object), *row.cls) << row.type;
+        const ASM_ARCH_GROUP& found = *object;
+        EXPECT_EQ(typeid(found), *row.cls) << row.type;
         EXPECT_EQ(search_reg_kind_of(object.get()), row.reg_kind) << row.type;
     }
     // A constructor that refuses its group ends the run; the half-built object is released

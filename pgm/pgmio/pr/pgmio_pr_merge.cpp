@@ -120,7 +120,8 @@ PR_MERGE_BYTES* buffer_of(PGMIO_PR_MASK* set, int index)
 {
     if ((index == 0 && !set->has_mask_buffer()) || (index == 1 && !set->has_freeze_high_buffer()))
         return nullptr;
-    return (set->*k_buffers[index].get)();
+    const auto get = k_buffers[index].get;
+    return (set->*get)();
 }
 
 // What one read delivered; frees it all.
@@ -388,7 +389,10 @@ bool PGMIO_PR_INTERFACE::merge_pr_masks(PGMIO_PR_MASK* first, PGMIO_PR_MASK* sec
     auto set = std::make_unique<PGMIO_PR_MASK>("merged");
     for (int i = 0; i < k_n_buffers; ++i)
         if (buffers[i] != nullptr || k_buffers[i].need == NEED_REQUIRED)
-            (set.get()->*k_buffers[i].set)(buffers[i].release());
+        {
+            const auto give = k_buffers[i].set;
+            (set.get()->*give)(buffers[i].release());
+        }
     *merged = set.release();
     return true;
 }

@@ -263,7 +263,8 @@ TEST(CdbAtomEdit, NewAtomsTakeTheirInfoTermsAndNames)
         EXPECT_EQ(atom->get_atom_type(), row.type);
         EXPECT_EQ(atom->get_id(), -1);
         EXPECT_TRUE(atom->is_synthesized());
-        EXPECT_EQ(typeid(*atom) != typeid(CDB_ATOM_NODE), row.has_class) << row.type;
+        const CDB_ATOM_NODE& made = *atom;
+        EXPECT_EQ(typeid(made) != typeid(CDB_ATOM_NODE), row.has_class) << row.type;
     }
     EXPECT_EQ(CDB_ATOM_NODE::s_next_id, next_id + 5);
     EXPECT_EQ(CDB_ATOM_FACTORY::create_node(CDB_ATOM_TYPE_MAX, false), nullptr);

@@ -126,13 +126,17 @@ TEST(AsmioDqsJebrovFactory, EveryRowGivesItsClassAndOtherTypesNone)
 {
     JEBROV_DQS_COMPILE d;
     d.build8();
+    const auto expect_class = [&d](int type, const std::type_info& cls) {
+        std::unique_ptr<ASM_ARCH_GROUP> object = d.create(type);
+        ASSERT_NE(object, nullptr) << type;
+        const ASM_ARCH_GROUP& made = *object;
+        EXPECT_EQ(typeid(made), cls) << type;
+    };
     std::set<int> listed;
     for (const auto& [type, cls] : JEBROV_DQS_FACTORY_TABLE)
     {
         listed.insert(type);
-        std::unique_ptr<ASM_ARCH_GROUP> object = d.create(type);
-        ASSERT_NE(object, nullptr) << type;
-        EXPECT_EQ(typeid(*object), *cls) << type;
+        expect_class(type, *cls);
     }
     for (int type = -1; type <= 5000; ++type)
     {
@@ -143,8 +147,8 @@ TEST(AsmioDqsJebrovFactory, EveryRowGivesItsClassAndOtherTypesNone)
     }
     EXPECT_EQ(d.create(2704), nullptr);
     EXPECT_EQ(d.create(2715), nullptr);
-    EXPECT_EQ(typeid(*d.create(2705)), typeid(ASM_ARCH_GROUP));
-    EXPECT_EQ(typeid(*d.create(2716)), typeid(ASM_ARCH_GROUP));
+    expect_class(2705, typeid(ASM_ARCH_GROUP));
+    expect_class(2716, typeid(ASM_ARCH_GROUP));
     for (const bool user_family_8 : {true, false})
     {
         std::unique_ptr<ASM_ARCH_GROUP> serdes = d.create(2713, 0, 52, user_family_8);

@@ -174,7 +174,8 @@ TEST(AsmioDqsFactory, EveryListedTypeGivesItsClassAndNoOtherTypeGivesOne)
             continue;
         }
         ASSERT_NE(created, nullptr) << type;
-        EXPECT_EQ(typeid(*created), *expected) << type;
+        const ASM_ARCH_GROUP& made = *created;
+        EXPECT_EQ(typeid(made), *expected) << type;
         EXPECT_EQ(created->query_atom(), 1) << type;
     }
 }

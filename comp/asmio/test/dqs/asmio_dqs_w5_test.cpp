@@ -192,16 +192,18 @@ TEST(AsmioDqsW5Factory, EveryRowGivesItsClassAndOtherTypesNone)
 {
     W5_COMPILE d;
     d.build51();
-    for (const auto& [type, expected] : W5_FACTORY_TABLE)
-    {
+    const auto expect_class = [&d](int type, const std::type_info& expected) {
         std::unique_ptr<ASM_ARCH_GROUP> setting = d.create(type);
         ASSERT_NE(setting, nullptr) << type;
-        EXPECT_EQ(typeid(*setting), *expected) << type;
-    }
+        const ASM_ARCH_GROUP& made = *setting;
+        EXPECT_EQ(typeid(made), expected) << type;
+    };
+    for (const auto& [type, expected] : W5_FACTORY_TABLE)
+        expect_class(type, *expected);
     for (int type : {342, 346, 997, 0, 2603})
         EXPECT_EQ(d.create(type), nullptr) << type;
-    EXPECT_EQ(typeid(*d.create(387)), typeid(ASM_ARCH_GROUP));
-    EXPECT_EQ(typeid(*d.create(2604)), typeid(ASMIO_MIO_DQS_W5_ENABLE_VT_TRACKING));
+    expect_class(387, typeid(ASM_ARCH_GROUP));
+    expect_class(2604, typeid(ASMIO_MIO_DQS_W5_ENABLE_VT_TRACKING));
     // The plain group writes nothing; the delay-chain class of type 940 neither.
     CDB_ATOM_NODE* chain = d.atom(CDB_ATOM_KIND_DQS_DELAY_CHAIN);
     EXPECT_TRUE(d.run_type(387, chain, dqs_at(0)).empty());

@@ -187,7 +187,8 @@ TEST(AsmioRegJebrov, FactoryRows)
             std::unique_ptr<ASM_ARCH_GROUP> object(
                 asmio_search_for_jebrov_mio_arch_groups(&group, nullptr, nullptr, user_family_8));
             ASSERT_NE(object, nullptr) << row.type;
-            EXPECT_EQ(typeid(*object), *row.cls) << row.type;
+            const ASM_ARCH_GROUP& found = *object;
+            EXPECT_EQ(typeid(found), *row.cls) << row.type;
             EXPECT_EQ(jebrov_reg_kind_of(object.get()), row.reg_kind) << row.type;
             const int flag = jebrov_flag_of(object.get());
             if (flag != -1)

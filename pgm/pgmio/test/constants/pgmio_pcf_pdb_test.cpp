@@ -238,7 +238,8 @@ TEST(PgmioPcfPdb, SensitivityDefinitionsKeepTheirClass)
         ASSERT_TRUE(pdb_read_ptr(&archive, "d", PDB_DDB_SEG_BASE::extension(), root, &back, nullptr, __FILE__, __LINE__,
                                  "PGMIO"));
         std::unique_ptr<PGMIO_SENSITIVITY_DEFINITION> read(static_cast<PGMIO_SENSITIVITY_DEFINITION*>(back));
-        EXPECT_EQ(typeid(*read), typeid(*d));
+        const PGMIO_SENSITIVITY_DEFINITION& read_back = *read;
+        EXPECT_EQ(typeid(read_back), typeid(*d));
         EXPECT_EQ(read->m_frames, d->m_frames);
         EXPECT_EQ(read->m_offset_map, d->m_offset_map);
         ASSERT_EQ(read->m_sensitivity_scheme != nullptr, d->m_sensitivity_scheme != nullptr);

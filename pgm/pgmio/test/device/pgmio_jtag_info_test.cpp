@@ -213,7 +213,8 @@ TEST(PgmBitArray, ConstructionOwnershipAndAssignment)
     assigned = wrapper;
     EXPECT_EQ(assigned.n_bits(), 16u);
     EXPECT_EQ(bytes_of(assigned), (std::vector<unsigned char>{0x0F, 0x02}));
-    assigned = assigned;
+    const PGM_BIT_ARRAY& itself = assigned;
+    assigned = itself;
     EXPECT_EQ(assigned.n_bits(), 16u);
 
     // init_array gives a wrapper a buffer of its own; the caller's buffer is left alone.

@@ -199,8 +199,8 @@ CDB_RE_NETLIST_BUILDER*& routing_of_test()
 
 std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST>& rerouted)
 {
-    const DB_OUTPUT_PORT_TYPE out = static_cast<DB_OUTPUT_PORT_TYPE>(1);
-    const DB_INPUT_PORT_TYPE in = static_cast<DB_INPUT_PORT_TYPE>(2);
+    constexpr DB_OUTPUT_PORT_TYPE out = static_cast<DB_OUTPUT_PORT_TYPE>(1);
+    constexpr DB_INPUT_PORT_TYPE in = static_cast<DB_INPUT_PORT_TYPE>(2);
     return {
         {"atom moved", "CDB_ATOM_NODE::set_location", [](auto&, CDB_ATOM_NODE* a, auto*) { a->set_location(8, static_cast<DEV_ELEMENT_ENUM>(1)); }, true},
         {"atom placed by the builder", "CDB_ATOM_NETLIST_BUILDER::set_location",
@@ -219,43 +219,43 @@ std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST
          },
          false},
         {"input disconnected", "CDB_ATOM_ITERM::set_connect_state",
-         [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_connect_state(CDB_ATOM_ITERM::DISCONNECT); },
+         [](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_connect_state(CDB_ATOM_ITERM::DISCONNECT); },
          false},
-        {"input given another port", "CDB_ATOM_ITERM::set_port_type", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input given another port", "CDB_ATOM_ITERM::set_port_type", [](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(in, 0)->set_port_type(static_cast<DB_INPUT_PORT_TYPE>(3)); }, true},
         {"input added", "CDB_ATOM_NODE::create_iterm_if_necessary", [](auto&, auto*, CDB_ATOM_NODE* b) { b->create_iterm_if_necessary(static_cast<DB_INPUT_PORT_TYPE>(5)); },
          false},
         // What the stored delays of an input are keyed by or computed from.
-        {"input given another usage", "CDB_ATOM_ITERM::set_usage", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input given another usage", "CDB_ATOM_ITERM::set_usage", [](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(in, 0)->set_usage(static_cast<DB_INPUT_PORT_TYPE>(15)); }, false},
-        {"input's usages cleared", "", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->clear_usages(); },
+        {"input's usages cleared", "", [](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->clear_usages(); },
          false},
-        {"input's usage set by the builder", "CDB_ATOM_NETLIST_BUILDER::set_usage", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input's usage set by the builder", "CDB_ATOM_NETLIST_BUILDER::set_usage", [](auto&, auto*, CDB_ATOM_NODE* b) {
              CDB_TEST_NETLIST_BUILDER::set_usage(b->get_input_term_by_type(in, 0), static_cast<DB_INPUT_PORT_TYPE>(15)); },
          false},
-        {"input inverted", "CDB_ATOM_ITERM::set_inverted", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->invert(); }, false},
-        {"input inverted by the builder", "CDB_ATOM_NETLIST_BUILDER::set_inverted", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input inverted", "CDB_ATOM_ITERM::set_inverted", [](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->invert(); }, false},
+        {"input inverted by the builder", "CDB_ATOM_NETLIST_BUILDER::set_inverted", [](auto&, auto*, CDB_ATOM_NODE* b) {
              CDB_TEST_NETLIST_BUILDER::set_inverted(b->get_input_term_by_type(in, 0), true); }, false},
-        {"input's flags", "CDB_ATOM_NETLIST_BUILDER::set_flags", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input's flags", "CDB_ATOM_NETLIST_BUILDER::set_flags", [](auto&, auto*, CDB_ATOM_NODE* b) {
              CDB_TEST_NETLIST_BUILDER::set_flags(b->get_input_term_by_type(in, 0), CDB_ATOM_ITERM_ROUTED); }, false},
-        {"input's global clock", "CDB_ATOM_ITERM::set_global", [in](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_global(2); },
+        {"input's global clock", "CDB_ATOM_ITERM::set_global", [](auto&, auto*, CDB_ATOM_NODE* b) { b->get_input_term_by_type(in, 0)->set_global(2); },
          false},
-        {"input on a pad-to-core delay chain", "CDB_ATOM_ITERM::set_connected_to_delay_chain", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input on a pad-to-core delay chain", "CDB_ATOM_ITERM::set_connected_to_delay_chain", [](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(in, 0)->set_connected_to_delay_chain(8, true); }, false},
-        {"input's delay chain index", "CDB_ATOM_ITERM::set_delay_chain_index", [in](auto&, auto*, CDB_ATOM_NODE* b) {
+        {"input's delay chain index", "CDB_ATOM_ITERM::set_delay_chain_index", [](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(in, 0)->set_delay_chain_index(8, 1); }, false},
         {"input tied the other way", "", [](auto&, auto*, CDB_ATOM_NODE* b) {
              b->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(4), 0)->set_gnd(); }, false},
-        {"output renamed", "CDB_ATOM_OTERM::set_instance_name", [out](auto&, CDB_ATOM_NODE* a, auto*) {
+        {"output renamed", "CDB_ATOM_OTERM::set_instance_name", [](auto&, CDB_ATOM_NODE* a, auto*) {
              a->get_output_term_by_type(out)->set_instance_name(HDB_INSTANCE_NAME("renamed_output")); }, false},
-        {"output's usage set by the builder", "", [out](auto&, CDB_ATOM_NODE* a, auto*) {
+        {"output's usage set by the builder", "", [](auto&, CDB_ATOM_NODE* a, auto*) {
              CDB_TEST_NETLIST_BUILDER::set_usage(a->get_output_term_by_type(out), static_cast<DB_OUTPUT_PORT_TYPE>(9)); },
          false},
         {"atom added", "CDB_ATOM_NETLIST_BUILDER::add_atom", [](CDB_TEST_NETLIST_BUILDER& n, auto*, auto*) { n.add_atom(CDB_ATOM_GORSE_LUTRAM_ENUM, "more"); }, false},
         {"atom removed", "CDB_ATOM_NETLIST::delete_node", [](CDB_TEST_NETLIST_BUILDER& n, CDB_ATOM_NODE* a, auto*) { n.get_netlist()->delete_node(a); },
          false},
         {"input routed again", "CDB_RE_NETLIST_BUILDER::connect",
-         [in, &rerouted](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
+         [&rerouted](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
              CDB_RE_NETLIST_BUILDER routing;
              CDB_RE_OBJECT* from =
                  routing.add_single_output(routing.add_node(200, CDB_RE_LOCAL_LINE_ENUM, a), static_cast<DB_OUTPUT_PORT_TYPE>(1));
@@ -300,13 +300,13 @@ std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST
         {"short index", "CDB_ATOM_NETLIST_BUILDER::set_short_index",
          [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_short_index(a, 77); }, false},
         {"port polarity", "CDB_ATOM_NETLIST_BUILDER::set_active_high",
-         [in](auto&, auto*, CDB_ATOM_NODE* b) { CDB_TEST_NETLIST_BUILDER::set_active_high(b, in, false); }, false},
+         [](auto&, auto*, CDB_ATOM_NODE* b) { CDB_TEST_NETLIST_BUILDER::set_active_high(b, in, false); }, false},
         {"port floats high", "CDB_ATOM_NETLIST_BUILDER::set_floats_high",
-         [in](auto&, auto*, CDB_ATOM_NODE* b) { CDB_TEST_NETLIST_BUILDER::set_floats_high(b, in, true); }, false},
+         [](auto&, auto*, CDB_ATOM_NODE* b) { CDB_TEST_NETLIST_BUILDER::set_floats_high(b, in, true); }, false},
         {"power-up high", "CDB_ATOM_NETLIST_BUILDER::set_powers_up",
          [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::set_powers_up(a, true); }, false},
         {"register port polarity in an implementation", "CDB_ATOM_NETLIST_BUILDER::set_port_active_high_in",
-         [in](auto& n, auto*, auto*) {
+         [](auto& n, auto*, auto*) {
              CDB_TEST_NETLIST_BUILDER::set_port_active_high_in(static_cast<CDB_ATOM_HULM_FF*>(n.get_netlist()->get_atom_node(3)), in,
                                                               static_cast<DEV_PHYS_IMPL_ENUM>(1), false); }, false},
         {"LUT RAM slice", "CDB_ATOM_NETLIST_BUILDER::set_lutram_slice",
@@ -337,22 +337,22 @@ std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST
         {"output added", "CDB_ATOM_NODE::create_oterm_if_necessary",
          [](auto&, CDB_ATOM_NODE* a, auto*) { a->create_oterm_if_necessary(static_cast<DB_OUTPUT_PORT_TYPE>(5)); }, false},
         {"unordered fan-in added", "CDB_ATOM_NODE::create_unordered_fanin",
-         [in](auto&, auto*, CDB_ATOM_NODE* b) { b->create_unordered_fanin(in); }, false},
+         [](auto&, auto*, CDB_ATOM_NODE* b) { b->create_unordered_fanin(in); }, false},
         {"input added by the builder", "CDB_ATOM_NETLIST_BUILDER::add_iterm",
          [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::add_iterm(a, static_cast<DB_INPUT_PORT_TYPE>(6)); }, false},
         {"output added by the builder", "CDB_ATOM_NETLIST_BUILDER::add_oterm",
          [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::add_oterm(a, static_cast<DB_OUTPUT_PORT_TYPE>(6)); }, false},
         {"connected by the builder", "CDB_ATOM_NETLIST_BUILDER::connect",
-         [out](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) { CDB_TEST_NETLIST_BUILDER::connect(a, out, b, static_cast<DB_INPUT_PORT_TYPE>(7)); },
+         [](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) { CDB_TEST_NETLIST_BUILDER::connect(a, out, b, static_cast<DB_INPUT_PORT_TYPE>(7)); },
          false},
         {"tied by the builder", "CDB_ATOM_NETLIST_BUILDER::tie",
          [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::tie(CDB_TEST_NETLIST_BUILDER::add_iterm(a, static_cast<DB_INPUT_PORT_TYPE>(8)), false); },
          false},
         {"fan-out inserted", "CDB_ATOM_OTERM::insert_fanout",
-         [out](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
+         [](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
              a->get_output_term_by_type(out)->insert_fanout(b->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(4), 0)); }, false},
         {"input cloned", "CDB_ATOM_ITERM::initialize_clone",
-         [in](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
+         [](auto&, CDB_ATOM_NODE* a, CDB_ATOM_NODE* b) {
              CDB_ATOM_ITERM* clone = CDB_TEST_NETLIST_BUILDER::add_iterm(a, static_cast<DB_INPUT_PORT_TYPE>(9));
              CDB_TEST_NETLIST_BUILDER::set_inverted(b->get_input_term_by_type(in, 0), true);
              const std::uint64_t before = cdb_design_change_count();
@@ -382,9 +382,9 @@ std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST
              routing_of_test()->set_blc_names(routing_of_test()->get_netlist()->get_re_node(100), static_cast<DEV_ELEMENT_ENUM>(1), "n", "l", 0); },
          false},
         {"LEIM number", "CDB_RE_NETLIST_BUILDER::set_leim_number",
-         [in](auto&, auto*, CDB_ATOM_NODE* b) { routing_of_test()->set_leim_number(b->get_input_term_by_type(in, 0), 3); }, false},
+         [](auto&, auto*, CDB_ATOM_NODE* b) { routing_of_test()->set_leim_number(b->get_input_term_by_type(in, 0), 3); }, false},
         {"connection kind", "CDB_RE_NETLIST_BUILDER::set_connection_kind",
-         [in](auto&, auto*, CDB_ATOM_NODE* b) {
+         [](auto&, auto*, CDB_ATOM_NODE* b) {
              routing_of_test()->set_connection_kind(b->get_input_term_by_type(in, 0), CDB_RE_CONNECTION_BLOCK_LOCAL); }, false},
         {"routing element added", "CDB_RE_NETLIST_BUILDER::add_node",
          [](auto&, auto*, auto*) { routing_of_test()->add_node(300, CDB_RE_LOCAL_LINE_ENUM); }, false},
@@ -399,9 +399,9 @@ std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST
         {"atom linked to another routing element", "CDB_RE_LINK::set_routing_element",
          [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_RE_LINK::set_routing_element(a, routing_of_test()->add_node(303, CDB_RE_LOCAL_LINE_ENUM)); }, false},
         {"input linked to another routing object", "CDB_RE_LINK::set_equivalent_re_iterm",
-         [in](auto&, auto*, CDB_ATOM_NODE* b) { CDB_RE_LINK::set_equivalent_re_iterm(b->get_input_term_by_type(in, 0), nullptr); }, false},
+         [](auto&, auto*, CDB_ATOM_NODE* b) { CDB_RE_LINK::set_equivalent_re_iterm(b->get_input_term_by_type(in, 0), nullptr); }, false},
         {"output linked to another routing object", "CDB_RE_LINK::set_equivalent_re_oterm",
-         [out](auto&, CDB_ATOM_NODE* a, auto*) { CDB_RE_LINK::set_equivalent_re_oterm(a->get_output_term_by_type(out), nullptr); }, false},
+         [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_RE_LINK::set_equivalent_re_oterm(a->get_output_term_by_type(out), nullptr); }, false},
         // Beside the netlists: a switch the timing service reads, set in the INI file or by the program.
         {"switch set by the program", "", [](auto&, auto*, auto*) { cfg_set_on("TIS_IGNORE_IORATE", true); }, false},
     };
@@ -413,8 +413,8 @@ std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST
 // was.
 TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
 {
-    const DB_OUTPUT_PORT_TYPE out = static_cast<DB_OUTPUT_PORT_TYPE>(1);
-    const DB_INPUT_PORT_TYPE in = static_cast<DB_INPUT_PORT_TYPE>(2);
+    constexpr DB_OUTPUT_PORT_TYPE out = static_cast<DB_OUTPUT_PORT_TYPE>(1);
+    constexpr DB_INPUT_PORT_TYPE in = static_cast<DB_INPUT_PORT_TYPE>(2);
     // The routing made again, kept while its atoms are.
     std::unique_ptr<CDB_RE_NETLIST> rerouted;
     const std::vector<DESIGN_CHANGE_ROW> rows = design_change_rows(rerouted);

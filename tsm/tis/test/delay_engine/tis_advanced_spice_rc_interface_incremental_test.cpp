@@ -225,7 +225,7 @@ TEST_F(EngineIncremental, BitCollectionWithoutParasiticDataFallsBack)
     cfg_set_on("TIS_IDAT_DO_FULL_PARASITIC_COLLECTION", false);
     TIS_TEST_ENGINE_NET net;
     keep_previous_run({0});
-    auto current = tis_test_engine_trees(manager.get(), {0});
+    auto current = tis_test_engine_trees(manager.get(), std::vector<int>{0});
     MSG_TEST_CAPTURE capture;
     front->start_compute_delay_on_netlist_incrementally(current.get(), net.atoms.get_netlist(), true);
     EXPECT_TRUE(traced(capture, "iDAT pre-requisite not met due to missing TIS_ADVANCED_PARASITIC_DATA"));

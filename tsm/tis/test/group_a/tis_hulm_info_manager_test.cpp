@@ -60,7 +60,8 @@ public:
     int compare_node(TIS_RE_DELAY_TREE_NODE*) override { return 0; }
     DB_INPUT_PORT_TYPE get_iterm_type() const override { return in(m_iterm); }
     DB_OUTPUT_PORT_TYPE get_oterm_type() const override { return static_cast<DB_OUTPUT_PORT_TYPE>(m_oterm); }
-    void add_child(NODE* child)
+    // Kept in the node's own list, not the base's links: the base deletes the children it links.
+    void append_child(NODE* child)
     {
         if (!children.empty())
             children.back()->next = child;
@@ -450,9 +451,9 @@ TEST_F(HulmInfoManager, IcTableIndexBetweenNodes)
     NODE datum_root(SITE_DATUM, 0);
     NODE pll_a(SITE_PLL_3, 53), pll_b(SITE_PLL_12, 53), not_pll(SITE_PLL_3, 52);
     NODE clkin_to_pll(SITE_MIDDLE, 259);
-    clkin_to_pll.add_child(&pll_a);
+    clkin_to_pll.append_child(&pll_a);
     NODE clkin_to_far_pll(SITE_MIDDLE, 259);
-    clkin_to_far_pll.add_child(&pll_b);
+    clkin_to_far_pll.append_child(&pll_b);
     const struct
     {
         const char* name;
@@ -507,7 +508,7 @@ TEST_F(HulmInfoManager, IcTableIndexBetweenNodes)
     EXPECT_FATAL_INTERNAL_ERROR(manager.get_ic_table_index_between_nodes(nullptr, nullptr, &c, &lone_clkin),
                                 "PLL_CLKIN cannot have more than 1 fanout", "TIS");
     NODE clkin_to_other(SITE_MIDDLE, 259);
-    clkin_to_other.add_child(&not_pll);
+    clkin_to_other.append_child(&not_pll);
     EXPECT_FATAL_INTERNAL_ERROR(manager.get_ic_table_index_between_nodes(nullptr, nullptr, &c, &clkin_to_other),
                                 "PLL_CLKIN must drive PLL", "TIS");
     NODE from_37(1, 37), pllbuf(SITE_MIDDLE, 429);

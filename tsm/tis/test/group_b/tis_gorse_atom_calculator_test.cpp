@@ -236,7 +236,11 @@ TEST_F(GorseAtomCalculator, UnsupportedAtomsGetAGenericUtilEach)
     EXPECT_NE(errors[1].find("of type CDB_ATOM_WOLMERKV_MAC has no timing model in device family"), std::string::npos)
         << errors[1];
     for (int i = 0; i < 6; ++i)
-        EXPECT_EQ(typeid(*device()->get_util(TIS_GORSE_GENERIC_UTIL_ENUM, i)), typeid(TIS_UTIL));
+    {
+        const TIS_UTIL* util = device()->get_util(TIS_GORSE_GENERIC_UTIL_ENUM, i);
+        ASSERT_NE(util, nullptr) << i;
+        EXPECT_EQ(typeid(*util), typeid(TIS_UTIL)) << i;
+    }
     std::vector<std::string> traces;
     for (const auto& m : msg_test_get_messages())
         if (m.kind == MSG_TEST_DEBUG)

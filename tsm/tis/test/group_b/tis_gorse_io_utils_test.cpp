@@ -767,7 +767,8 @@ TEST_F(GorseIoUtils, TheFactoryCreatesTheIoUtilsOfGroupB)
         SCOPED_TRACE(row.element);
         std::unique_ptr<TIS_UTIL> util(factory.create_util(static_cast<DEV_ELEMENT_ENUM>(row.element)));
         ASSERT_NE(util, nullptr);
-        EXPECT_EQ(typeid(*util), row.type);
+        const TIS_UTIL& made = *util;
+        EXPECT_EQ(typeid(made), row.type);
         EXPECT_EQ(util->get_index(), -1);
         std::unique_ptr<TIS_UTIL> twin(factory.create_util(static_cast<DEV_ELEMENT_ENUM>(row.element)));
         EXPECT_TRUE(util->util_equals(twin.get()));
