@@ -33,6 +33,9 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
 // The most work (candidates checked, sites laid out, LABs asked, matching steps) the placement
 // spends before it gives up.
 constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 50000000;
+// The work a part's search spends with its candidates ranked by preference before it is searched
+// again with interchangeable units as one class whatever their preferences.
+constexpr std::size_t FITCC_RANKED_SEARCH_WORK = 15000000;
 // The most units without a binding location that join the search of the constrained ones.
 constexpr int FITCC_PROMOTION_LIMIT = 64;
 // The most work one pass over the units without a binding location spends (beside a share for
@@ -1368,7 +1371,16 @@ private:
     class FITCC_PART_SEARCH
     {
     public:
-        FITCC_PART_SEARCH(FITCC_PLACER& placer, const std::vector<int>& part) : p(placer), m_part(part) {}
+        // `work_end`: the work at which the search stops; short of the placement's bound it stops
+        // without a message, every level given up (out_of_work).  `unranked`: units of one shape
+        // whose candidates are the same places, in whatever order their preferences rank them,
+        // are one class (they take the places in one order).
+        FITCC_PART_SEARCH(FITCC_PLACER& placer, const std::vector<int>& part, std::size_t work_end = FITCC_SEARCH_WORK_LIMIT,
+                          bool unranked = false)
+            : p(placer), m_part(part), m_work_end(work_end), m_unranked(unranked)
+        {
+        }
+        bool out_of_work() const { return m_out_of_work; }
         ~FITCC_PART_SEARCH()
         {
             // The placer's arrays over every site and unit are shared by the searches of its
@@ -1405,7 +1417,14 @@ private:
                         continue;
                     }
                 }
-                if (p.m_work > FITCC_SEARCH_WORK_LIMIT) {
+                if (p.m_work > m_work_end) {
+                    if (m_work_end < FITCC_SEARCH_WORK_LIMIT) {
+                        for (std::size_t level = m_n; level-- > 0;)
+                            if (p.m_level_of[static_cast<std::size_t>(m_order[level])] >= 0)
+                                unplace(level);
+                        m_out_of_work = true;
+                        return false;
+                    }
                     p.report_search_abandoned(m_part);
                     return false;
                 }
@@ -1491,6 +1510,17 @@ private:
             std::map<int, FITCC_SHAPE> shapes;
             for (const int u : m_order)
                 shapes.emplace(u, shape(u));
+            if (m_unranked) {
+                // Units of one shape and the same places take them in the order of the first.
+                std::map<std::pair<FITCC_SHAPE, std::vector<int>>, int> first_of;
+                for (const int u : m_order) {
+                    std::vector<int> places = unit_at(u).candidates;
+                    std::sort(places.begin(), places.end());
+                    const auto [found, first] = first_of.emplace(std::make_pair(shapes.at(u), std::move(places)), u);
+                    if (!first)
+                        p.m_units[static_cast<std::size_t>(u)].candidates = unit_at(found->second).candidates;
+                }
+            }
             std::sort(m_order.begin(), m_order.end(), [&](int a, int b) {
                 const bool group_a = unit_at(a).kind == FITCC_UNIT_GROUP;
                 const bool group_b = unit_at(b).kind == FITCC_UNIT_GROUP;
@@ -2138,6 +2168,9 @@ private:
 
         FITCC_PLACER& p;
         const std::vector<int>& m_part;
+        std::size_t m_work_end = FITCC_SEARCH_WORK_LIMIT;
+        bool m_unranked = false;
+        bool m_out_of_work = false;
         std::vector<int> m_order;  // by level: its unit
         std::size_t m_n = 0;
         std::vector<int> m_class_previous;
@@ -2174,7 +2207,22 @@ private:
 
     // Places the units of one part (see FITCC_PART_SEARCH); false, with the error posted, when
     // no layout holds them all.
-    bool search(const std::vector<int>& part) { return FITCC_PART_SEARCH(*this, part).run(); }
+    //
+    // A part is searched with its candidates in the order their preferences rank them; a search
+    // that spends its share of the work (FITCC_RANKED_SEARCH_WORK) without an answer gives every
+    // place back and the part is searched again with units of one shape and the same places as
+    // one class, taking them in one order (no two orders of them tried), up to the bound.
+    bool search(const std::vector<int>& part)
+    {
+        if (m_work + FITCC_RANKED_SEARCH_WORK < FITCC_SEARCH_WORK_LIMIT) {
+            FITCC_PART_SEARCH ranked(*this, part, m_work + FITCC_RANKED_SEARCH_WORK, false);
+            if (ranked.run())
+                return true;
+            if (!ranked.out_of_work())
+                return false;
+        }
+        return FITCC_PART_SEARCH(*this, part, FITCC_SEARCH_WORK_LIMIT, true).run();
+    }
 
     // The unit left without a place and the units whose candidates take its places: the unit's
     // member with the binding location that placed it, with that location, and each taker's, with

@@ -89,6 +89,10 @@
 // place when free and otherwise stays unplaced.  The result is checked whole before it is
 // answered: every other atom placed, one atom a site, each on a site that can take it inside its
 // binding location, every LAB admitted by the rule.
+// A part whose search spends its first share of the work without an answer (its candidates in
+// the order their preferences rank them, so that units alike but for their preferences are not
+// one class) gives every place back and is searched again with such units as one class, taking
+// their places in one order, up to the bound.
 // The work is bounded, not the steps: the search counts what it spends (candidates checked, sites
 // laid out, LABs asked, matching steps), deterministically, and gives up beyond a bound (298006,
 // naming the units of the part it was searching) that no set of up to a thousand located units
