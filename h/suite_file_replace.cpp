@@ -366,6 +366,9 @@ bool SUITE_FILE_REPLACE::commit()
     mode_t mode = keep ? existing_mode() : m_permissions.mode & 07777 & ~current_umask();
     if (calls().set_mode(m_fd, mode) != 0)
         return fail(STEP_PERMISSIONS, errno);
+    if (!m_permissions.acl.empty())
+        if (const int error = suite_file_set_acl(m_fd, m_permissions.acl); error != 0)
+            return fail(STEP_PERMISSIONS, error);
     if (calls().sync_file(m_fd) != 0)
         return fail(STEP_SYNC_FILE, errno);
     // Kept open past the close, which reports what the file system could not write, to give the

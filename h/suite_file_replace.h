@@ -78,6 +78,8 @@
 // An object is used by one thread at a time; distinct objects are independent.
 #pragma once
 
+#include "suite_path_walk.h"
+
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -91,6 +93,9 @@ struct SUITE_FILE_PERMISSIONS
 {
     mode_t mode = 0666;
     bool keep_existing = true;
+    // An access ACL the new file is given, through its descriptor, before it takes the target's
+    // name (after the mode, which its entries then stand for); empty: none.
+    std::vector<SUITE_ACL_ENTRY> acl = {};
 };
 
 class SUITE_FILE_REPLACE_BATCH;

@@ -230,6 +230,8 @@ public:
     int error() const { return m_error; }
 
     // True while the lock is held and its file is still the one at its path.
+    // The lock file this object holds open (-1 when it holds none).
+    int descriptor() const { return m_fd; }
     bool still_held() const { return platform_lock_held(m_fd, m_walk.folder(), m_walk.name() + ".lock"); }
 
     // Hands the open lock file to the caller, who keeps the lock until it closes it (and checks

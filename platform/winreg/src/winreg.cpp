@@ -385,46 +385,30 @@ LONG load(const PLATFORM_FILE_LOCK& lock, std::string* why)
 // owner always, less the umask as for any file the libraries write.  A new store's group is this
 // process's (the folder's in a folder with the set-group-ID bit): it is open to its group only
 // when that is the group the lock is open to.
-mode_t store_mode(const PLATFORM_FILE_LOCK& lock)
+SUITE_FILE_PERMISSIONS store_permissions(const PLATFORM_FILE_LOCK& lock)
 {
+    SUITE_FILE_PERMISSIONS permissions{0600, false};
     struct stat held{};
     struct stat dir{};
-    if (::fstatat(lock.folder(), (lock.name() + ".lock").c_str(), &held, AT_SYMLINK_NOFOLLOW) != 0 ||
-        ::fstat(lock.folder(), &dir) != 0)
-        return 0600;
-    mode_t mode = 0600 | (held.st_mode & 0066);
+    if (lock.descriptor() < 0 || ::fstat(lock.descriptor(), &held) != 0 || ::fstat(lock.folder(), &dir) != 0)
+        return permissions;
+    permissions.mode = 0600 | (held.st_mode & 0066);
     const gid_t group = (dir.st_mode & S_ISGID) != 0 ? dir.st_gid : ::getegid();
     if (group != held.st_gid)
-        mode &= ~static_cast<mode_t>(0060);
-    return mode;
-}
-
-// A lock given an access ACL of its own (in a folder with one) is open to exactly those the ACL
-// names: the store just written, still under the lock, gets the same ACL, so that each of them
-// may read and replace it.  False with `why` when it cannot be given.
-bool give_lock_acl(const PLATFORM_FILE_LOCK& lock, std::string& why)
-{
+        permissions.mode &= ~static_cast<mode_t>(0060);
+    // A lock given an access ACL of its own (in a folder with one) is open to exactly those the
+    // ACL names: the store gets the same ACL before it takes its name, so that each of them may
+    // read and replace it.
     std::vector<SUITE_ACL_ENTRY> entries;
-    const int held = suite_folder_open(lock.folder(), lock.name() + ".lock", O_RDONLY);
-    const bool by_acl = held >= 0 && suite_file_acl(held, entries) == 0 && entries.size() > 3;
-    if (held >= 0)
-        ::close(held);
-    if (!by_acl)
-        return true;
-    const int store = suite_folder_open(lock.folder(), lock.name(), O_RDONLY);
-    const int error = store < 0 ? errno : suite_file_set_acl(store, entries);
-    if (store >= 0)
-        ::close(store);
-    if (error != 0)
-        why = "the store was written but could not be given its lock's access ACL: " + std::string(std::strerror(error));
-    return error == 0;
+    if (suite_file_acl(lock.descriptor(), entries) == 0 && entries.size() > 3)
+        permissions.acl = std::move(entries);
+    return permissions;
 }
 
 LONG save(const PLATFORM_FILE_LOCK& lock, const std::string& text, std::string& why)
 {
     // In the folder the lock's walk opened: the file the lock guards, never what its path names now.
-    SUITE_FILE_REPLACE file(lock.folder(), lock.name(), suite_path_folder(lock.guarded()),
-                            SUITE_FILE_PERMISSIONS{store_mode(lock), false});
+    SUITE_FILE_REPLACE file(lock.folder(), lock.name(), suite_path_folder(lock.guarded()), store_permissions(lock));
     file.check_before_rename([&lock](std::string& stopped) {
         if (lock.still_held())
             return true;
@@ -436,8 +420,6 @@ LONG save(const PLATFORM_FILE_LOCK& lock, const std::string& text, std::string& 
           : file.failed_step() != SUITE_FILE_REPLACE::STEP_NONE
               ? "the change could not be written: " + file.failure_text()
               : "the change could not be written: its folder could not be synced";
-    if (written == PLATFORM_WRITE_OK && !give_lock_acl(lock, why))
-        return ERROR_WRITE_FAULT;
     switch (written) {
     case PLATFORM_WRITE_OK: return ERROR_SUCCESS;
     case PLATFORM_WRITE_NOT_CREATED: return ERROR_ACCESS_DENIED;
