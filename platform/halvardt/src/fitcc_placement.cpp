@@ -33,9 +33,6 @@ enum FITCC_PLACEMENT_MSG_ID : unsigned int
 // The most work (candidates checked, sites laid out, LABs asked, matching steps) the placement
 // spends before it gives up.
 constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 50000000;
-// The work a part's search spends with its candidates ranked by preference before it is searched
-// again with interchangeable units as one class whatever their preferences.
-constexpr std::size_t FITCC_RANKED_SEARCH_WORK = 15000000;
 // The most units without a binding location that join the search of the constrained ones.
 constexpr int FITCC_PROMOTION_LIMIT = 64;
 // The most work one pass over the units without a binding location spends (beside a share for
@@ -1371,16 +1368,7 @@ private:
     class FITCC_PART_SEARCH
     {
     public:
-        // `work_end`: the work at which the search stops; short of the placement's bound it stops
-        // without a message, every level given up (out_of_work).  `unranked`: units of one shape
-        // whose candidates are the same places, in whatever order their preferences rank them,
-        // are one class (they take the places in one order).
-        FITCC_PART_SEARCH(FITCC_PLACER& placer, const std::vector<int>& part, std::size_t work_end = FITCC_SEARCH_WORK_LIMIT,
-                          bool unranked = false)
-            : p(placer), m_part(part), m_work_end(work_end), m_unranked(unranked)
-        {
-        }
-        bool out_of_work() const { return m_out_of_work; }
+        FITCC_PART_SEARCH(FITCC_PLACER& placer, const std::vector<int>& part) : p(placer), m_part(part) {}
         ~FITCC_PART_SEARCH()
         {
             // The placer's arrays over every site and unit are shared by the searches of its
@@ -1417,14 +1405,7 @@ private:
                         continue;
                     }
                 }
-                if (p.m_work > m_work_end) {
-                    if (m_work_end < FITCC_SEARCH_WORK_LIMIT) {
-                        for (std::size_t level = m_n; level-- > 0;)
-                            if (p.m_level_of[static_cast<std::size_t>(m_order[level])] >= 0)
-                                unplace(level);
-                        m_out_of_work = true;
-                        return false;
-                    }
+                if (p.m_work > FITCC_SEARCH_WORK_LIMIT) {
                     p.report_search_abandoned(m_part);
                     return false;
                 }
@@ -1510,8 +1491,9 @@ private:
             std::map<int, FITCC_SHAPE> shapes;
             for (const int u : m_order)
                 shapes.emplace(u, shape(u));
-            if (m_unranked) {
-                // Units of one shape and the same places take them in the order of the first.
+            {
+                // Units of one shape and the same places, in whatever order their preferences rank
+                // them, are one class: each takes them in the order of the first.
                 std::map<std::pair<FITCC_SHAPE, std::vector<int>>, int> first_of;
                 for (const int u : m_order) {
                     std::vector<int> places = unit_at(u).candidates;
@@ -1794,17 +1776,18 @@ private:
                         return false;
                 }
             }
-            // No level after this one tells them apart by its candidates.
+            // No level after this one tells them apart by its candidates (the levels of each
+            // element are sorted: the parts after `i` compared).
+            static const std::vector<int> none;
             const auto after = [&](int element) {
-                std::vector<int> levels;
-                if (const auto found = m_candidate_levels.find(element); found != m_candidate_levels.end())
-                    for (const int level : found->second)
-                        if (level > static_cast<int>(i))
-                            levels.push_back(level);
-                return levels;
+                const auto found = m_candidate_levels.find(element);
+                const std::vector<int>& levels = found != m_candidate_levels.end() ? found->second : none;
+                return std::make_pair(std::upper_bound(levels.begin(), levels.end(), static_cast<int>(i)), levels.end());
             };
             p.m_work += 2;
-            return after(first_a) == after(first_b);
+            const auto [from_a, end_a] = after(first_a);
+            const auto [from_b, end_b] = after(first_b);
+            return std::equal(from_a, end_a, from_b, end_b);
         }
 
         // Whether `anchor` is interchangeable with a candidate level `i` took and found no layout
@@ -2168,9 +2151,6 @@ private:
 
         FITCC_PLACER& p;
         const std::vector<int>& m_part;
-        std::size_t m_work_end = FITCC_SEARCH_WORK_LIMIT;
-        bool m_unranked = false;
-        bool m_out_of_work = false;
         std::vector<int> m_order;  // by level: its unit
         std::size_t m_n = 0;
         std::vector<int> m_class_previous;
@@ -2207,22 +2187,7 @@ private:
 
     // Places the units of one part (see FITCC_PART_SEARCH); false, with the error posted, when
     // no layout holds them all.
-    //
-    // A part is searched with its candidates in the order their preferences rank them; a search
-    // that spends its share of the work (FITCC_RANKED_SEARCH_WORK) without an answer gives every
-    // place back and the part is searched again with units of one shape and the same places as
-    // one class, taking them in one order (no two orders of them tried), up to the bound.
-    bool search(const std::vector<int>& part)
-    {
-        if (m_work + FITCC_RANKED_SEARCH_WORK < FITCC_SEARCH_WORK_LIMIT) {
-            FITCC_PART_SEARCH ranked(*this, part, m_work + FITCC_RANKED_SEARCH_WORK, false);
-            if (ranked.run())
-                return true;
-            if (!ranked.out_of_work())
-                return false;
-        }
-        return FITCC_PART_SEARCH(*this, part, FITCC_SEARCH_WORK_LIMIT, true).run();
-    }
+    bool search(const std::vector<int>& part) { return FITCC_PART_SEARCH(*this, part).run(); }
 
     // The unit left without a place and the units whose candidates take its places: the unit's
     // member with the binding location that placed it, with that location, and each taker's, with

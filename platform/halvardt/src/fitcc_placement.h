@@ -58,7 +58,8 @@
 // no chain still to be laid out and no later unit telling the two apart by its candidates or a
 // group register's exact location); going back to the latest unit that
 // took a place (or a LAB's limits) another unit needed when a unit finds none (units of the same
-// shape and candidates whose atoms have the same signatures under the rule, which makes them
+// shape and the same candidates, in whatever order their preferences rank them, whose atoms
+// have the same signatures under the rule, which makes them
 // interchangeable in every LAB, take their candidates in that order one after the other, groups
 // no earlier one, so that no two orders of them are tried; a group the rule counts is one of its
 // own).  A group in a
@@ -89,10 +90,6 @@
 // place when free and otherwise stays unplaced.  The result is checked whole before it is
 // answered: every other atom placed, one atom a site, each on a site that can take it inside its
 // binding location, every LAB admitted by the rule.
-// A part whose search spends its first share of the work without an answer (its candidates in
-// the order their preferences rank them, so that units alike but for their preferences are not
-// one class) gives every place back and is searched again with such units as one class, taking
-// their places in one order, up to the bound.
 // The work is bounded, not the steps: the search counts what it spends (candidates checked, sites
 // laid out, LABs asked, matching steps), deterministically, and gives up beyond a bound (298006,
 // naming the units of the part it was searching) that no set of up to a thousand located units
