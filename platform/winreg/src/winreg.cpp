@@ -400,8 +400,27 @@ SUITE_FILE_PERMISSIONS store_permissions(const PLATFORM_FILE_LOCK& lock)
     // ACL names: the store gets the same ACL before it takes its name, so that each of them may
     // read and replace it.
     std::vector<SUITE_ACL_ENTRY> entries;
-    if (suite_file_acl(lock.descriptor(), entries) == 0 && entries.size() > 3)
-        permissions.acl = std::move(entries);
+    if (suite_file_acl(lock.descriptor(), entries) != 0 || entries.size() <= 3)
+        return permissions;
+    // The lock's owner entry stands for the lock's owner; the store's for this process's user,
+    // who owns the store it writes.  So the lock's owner is named on the store with what its
+    // entry gives it on the lock, and a named entry of this process's user goes (its owner
+    // entry covers it).  Entries stay in the kernel's order (named users by id).
+    const uid_t me = ::geteuid();
+    if (held.st_uid != me) {
+        unsigned owner_perm = 0;
+        for (const SUITE_ACL_ENTRY& entry : entries)
+            if (entry.tag == SUITE_ACL_USER_OBJ)
+                owner_perm = entry.perm;
+        std::erase_if(entries, [&](const SUITE_ACL_ENTRY& entry) {
+            return entry.tag == SUITE_ACL_USER && (entry.id == me || entry.id == held.st_uid);
+        });
+        const auto at = std::find_if(entries.begin(), entries.end(), [&](const SUITE_ACL_ENTRY& entry) {
+            return entry.tag != SUITE_ACL_USER_OBJ && (entry.tag != SUITE_ACL_USER || entry.id > held.st_uid);
+        });
+        entries.insert(at, SUITE_ACL_ENTRY{SUITE_ACL_USER, owner_perm, static_cast<unsigned>(held.st_uid)});
+    }
+    permissions.acl = std::move(entries);
     return permissions;
 }
 

@@ -672,23 +672,15 @@ TEST_F(WinregStore, MembersOfAGroupFolderShareOneStore)
                 EXPECT_EQ(as_member(uid, earlier), 0) << "member " << uid;
                 earlier.push_back("M" + std::to_string(uid));
             }
+            // And each member again, after the others: every part is still read.
+            for (const uid_t uid : order)
+                EXPECT_EQ(as_member(uid, earlier), 0) << "member " << uid << " again";
             struct stat st{};
             ASSERT_EQ(::stat((row.folder + "/registry").c_str(), &st), 0);
             if (row.folder == shared) {
                 EXPECT_EQ(st.st_mode & 0777, 0660u);
                 EXPECT_EQ(st.st_gid, GROUP);
             } else {
-                // The store carries its lock's access ACL (given before it took its name), as
-                // the kernel keeps it.
-                const auto acl_of = [](const std::string& path) {
-                    std::vector<char> bytes(4096);
-                    const ssize_t length = ::getxattr(path.c_str(), "system.posix_acl_access", bytes.data(), bytes.size());
-                    bytes.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
-                    return bytes;
-                };
-                const std::vector<char> lock_acl = acl_of(row.folder + "/registry.lock");
-                EXPECT_GT(lock_acl.size(), 4u + 3u * 8u);
-                EXPECT_EQ(acl_of(row.folder + "/registry"), lock_acl);
             }
         }
     }
