@@ -10,6 +10,7 @@
 #include "cdb_atom_netlist.h"
 #include "design_gen.h"
 #include "design_gen_timing.h"
+#include "dev_operating_conditions.h"
 #include "e2e_process.h"
 #include "dmgr_utility.h"
 #include "dtm.h"
@@ -826,6 +827,11 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         HOLDERS_MADE_BEFORE,        // the slow store computed, a calculator and a routing-delay engine
                                     // made of it, another design installed and the store lent the new
                                     // tree, then the calculator walks and the engine runs
+        READ_INTO_CREATED_STORE,    // the stores saved valid; the slow store created and prepared with
+                                    // its corner and temperature, read, then saved
+        REFUSED_CORNER,             // a calculator asked for corner 0 of a store set to corner 0, and
+                                    // for corner 9999 of a store prepared with its corner and of one
+                                    // set to 9999
     };
     struct ROW
     {
@@ -884,6 +890,12 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
          "its timing-model tree, lent by set_dat_run, was deleted by the device manager since (another design "
          "installed or the model unloaded); prepare and compute the store again",
          2},
+        // The read says that it kept the caller's store, and the save of that store, which holds no
+        // computation, does not replace the valid one.
+        {READ_INTO_CREATED_STORE, "read_into_created_store",
+         "that the caller created is in memory and is kept: nothing was read", 2},
+        // One refusal per calculator asked for, and the set-up's refusal of corner 9999.
+        {REFUSED_CORNER, "refused_corner", "is not a corner of the timing models: create_atom_calc is refused", 4},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -926,7 +938,8 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         const bool another_reads = row.kind == KILLED_AFTER_INVALIDATING || row.kind == KEPT_OVER_A_MOVE ||
                                    row.kind == SAVE_LOCK_LOST || row.kind == CREATED_BEFORE_INSTALL || two_read;
         const bool over_saved = reads || another_reads || row.kind == SAVE_SYNC_FAILS ||
-                                row.kind == SAVE_RENAME_FAILS || row.kind == SAVE_OUT_OF_MEMORY;
+                                row.kind == SAVE_RENAME_FAILS || row.kind == SAVE_OUT_OF_MEMORY ||
+                                row.kind == READ_INTO_CREATED_STORE;
         // The reading process's arguments, and its folder for what it writes.
         const std::string reader = folder + "/reader";
         std::vector<std::string> query = {E2E_QUERY_PROGRAM, std::to_string(part), "500", folder, reader};
@@ -1225,6 +1238,62 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 }
                 calc_before.reset();
                 before.reset();
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+            }
+            else if (row.kind == READ_INTO_CREATED_STORE || row.kind == REFUSED_CORNER)
+            {
+                // The slow store prepared as a caller prepares it, at the row's corner.
+                const dat_timing_models slow = DAT_TIMING_MODEL_SLOW;
+                TIS_DB_MANAGER* db = TIS_DB_MANAGER::get_instance("e2e");
+                db->delete_tis_manager(static_cast<dat_timing_models>(5));
+                ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(slow));
+                const DEV_TIMING_MODEL_ENUM corner = DMGR_UTILITY::get_loaded_timing_model_enum(slow);
+                const TIS_FACTORY factory(design.get_family());
+                CDB_CHIP_DB_ENTRY* chip = design.get_atom_netlist()->get_chip_db_entry();
+                const auto prepare = [&](DEV_TIMING_MODEL_ENUM store_corner) {
+                    db->create_tis_manager(0, slow);
+                    TIS_MANAGER* store = db->get_tis_manager(slow);
+                    store->set_timing_corner(store_corner);
+                    DEV_VOLTAGE_ENUM voltage{};
+                    int temperature = 0;
+                    if (DEV_OPERATING_CONDITIONS::get_vt_from_timing_model_enum(corner, &voltage, &temperature))
+                        store->set_temperature(temperature);
+                    store->set_device(factory.create_tis_device(16));
+                    store->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(slow));
+                };
+                try
+                {
+                    if (row.kind == READ_INTO_CREATED_STORE)
+                    {
+                        prepare(corner);
+                        EXPECT_TRUE(db->read_tis_manager(slow, corner));
+                        db->write_tis_manager(slow);
+                        // The valid store saved before is what is on disk still.
+                        done = !db->is_tis_manager_valid_on_disk(slow, corner);
+                    }
+                    else
+                    {
+                        const DEV_TIMING_MODEL_ENUM none = static_cast<DEV_TIMING_MODEL_ENUM>(0);
+                        const DEV_TIMING_MODEL_ENUM outside = static_cast<DEV_TIMING_MODEL_ENUM>(9999);
+                        for (const auto& [store_corner, asked] :
+                             {std::pair{none, none}, std::pair{corner, outside}, std::pair{outside, outside}})
+                        {
+                            prepare(store_corner);
+                            std::unique_ptr<TIS_ATOM_CALCULATOR> calc(factory.create_atom_calc(slow, asked, chip, true));
+                            done = done || calc != nullptr;
+                            // A calculator handed out anyway is walked, as its caller would.
+                            CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
+                            for (int id = 0; calc != nullptr && id <= netlist->get_max_atom_id(); ++id)
+                                if (CDB_ATOM_NODE* atom = netlist->get_atom_node(id))
+                                    atom->accept(calc.get());
+                            db->delete_tis_manager(slow);
+                        }
+                    }
+                }
+                catch (const MSG_FATAL_INTERNAL_ERROR& e)
+                {
+                    ADD_FAILURE() << "internal error " << e.text();
+                }
                 db->delete_tis_manager(static_cast<dat_timing_models>(5));
             }
             else if (row.kind == FASTEST_SLOW_ALONE)

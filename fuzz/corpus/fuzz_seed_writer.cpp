@@ -997,6 +997,14 @@ void ombrel_store()
     const BYTES twice = ombrel_changed(cache_payload, {0x04, 0x08, 0x00, 0x00, 0x00, 0x00}, 1, 0x07);
     if (!twice.empty())
         put(target, "refused_cache_gid_twice.bin", with_mode(CACHE_PAYLOAD, twice));
+    // Routing element 8 made 7 + 61 * 2^26, a gid of 7's chain: its entries are read back in the
+    // other order, and the cache saved again must save the same bytes.
+    BYTES one_chain = ombrel_changed(cache_payload, {0x04, 0x08, 0x00, 0x00, 0x00, 0x00}, 1, 0x07);
+    if (!one_chain.empty())
+    {
+        one_chain = ombrel_changed(one_chain, {0x04, 0x07, 0x00, 0x00, 0x00, 0x00}, 4, 0xF4);
+        put(target, "fault_cache_gids_of_one_chain.bin", with_mode(CACHE_PAYLOAD, one_chain));
+    }
     for (std::size_t size : {cache_payload.size() / 3, cache_payload.size() / 2, cache_payload.size() - 1})
         put(target, "refused_cache_cut_at_" + std::to_string(size) + ".bin", with_mode(CACHE_PAYLOAD, cut(cache_payload, size)));
     for (std::uint32_t seed = 1; seed <= 3; ++seed)

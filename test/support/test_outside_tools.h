@@ -29,6 +29,7 @@ enum class OUTSIDE_TOOL
     DD,
     OBJCOPY,
     NM,
+    READELF,
     DOT,
     VALGRIND,
 };
@@ -55,6 +56,7 @@ inline constexpr OUTSIDE_TOOL_INFO OUTSIDE_TOOLS[] = {
     {OUTSIDE_TOOL::DD, "dd", "/usr/bin/dd", nullptr, "coreutils"},
     {OUTSIDE_TOOL::OBJCOPY, "objcopy", "/usr/bin/objcopy", nullptr, "binutils"},
     {OUTSIDE_TOOL::NM, "nm", "/usr/bin/nm", nullptr, "binutils"},
+    {OUTSIDE_TOOL::READELF, "readelf", "/usr/bin/readelf", nullptr, "binutils"},
     {OUTSIDE_TOOL::DOT, "dot", "/usr/bin/dot", nullptr, "graphviz"},
     {OUTSIDE_TOOL::VALGRIND, "valgrind", "/usr/bin/valgrind", nullptr, "valgrind"},
 };

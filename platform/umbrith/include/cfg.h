@@ -16,7 +16,9 @@
 // lines starting with '#' or ';' and "[section]" lines are ignored.  Lines that
 // are not of this form (no '=', an empty key, a key with blanks, control
 // characters, a line over 64 KiB) are skipped; a file over 16 MiB is read only
-// up to that size.  When a key appears twice the later line wins.
+// up to its last whole line within that size (the line the limit cuts is dropped)
+// and is not read whole, with the warning above when TORVANE_INI names it.  When a
+// key appears twice the later line wins.
 //
 // On/off values: "on", "1", "true", "yes" are on; "off", "0", "false", "no" are
 // off (any case); anything else gives the default.

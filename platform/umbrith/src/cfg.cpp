@@ -187,6 +187,14 @@ bool load(CFG_STATE& s, std::string& unreadable)
             break;
         }
     }
+    // A file longer than the limit is read up to its last whole line before it: the line that the
+    // limit cuts is no switch of the file's.
+    if (ok && data.size() == MAX_FILE_SIZE && std::fgetc(f) != EOF)
+    {
+        ok = false;
+        const size_t last_break = data.rfind('\n');
+        data.resize(last_break == std::string::npos ? 0 : last_break + 1);
+    }
     std::fclose(f);
     if (!ok && named)
         unreadable = path;

@@ -216,3 +216,49 @@ TEST_F(CfgFile, FolderNamedByTorvaneIniIsNamedOnFirstRead)
     EXPECT_NE(messages[0].text.find(folder), std::string::npos) << messages[0].text;
     unsetenv("TORVANE_INI");
 }
+
+// A file longer than the 16 MiB the reader takes: the lines before the limit are read, the line
+// the limit cuts is no switch (not one with a cut or empty value), and the file named by
+// TORVANE_INI is named as not read whole.  A file of exactly the limit is read whole.
+TEST_F(CfgFile, LineCutAtTheFileLimitIsDroppedWithTheWarning)
+{
+    constexpr std::size_t limit = 16u << 20;
+    const std::string first = "first=on\n";
+    const std::string filler = "# " + std::string(1000, 'f') + "\n";
+    std::string whole = first;
+    while (whole.size() + filler.size() < limit - 16)
+        whole += filler;
+    const std::size_t room = limit - whole.size();  // more than 16
+    struct ROW
+    {
+        const char* name;
+        std::string tail;  // after the lines before the limit
+        bool cut;
+    } rows[] = {
+        // "last=" ends at the limit, its value past it.
+        {"value past the limit", "last=" + std::string(room - 5, ' ') + "on\n", true},
+        {"line break at the limit", std::string(room - 1, ' ') + "\nlast=on\n", true},
+        {"exactly the limit", "last=on" + std::string(room - 8, ' ') + "\n", false},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.name);
+        write(whole + row.tail);
+        MSG_TEST_CAPTURE capture;
+        ASSERT_EQ(setenv("TORVANE_INI", m_path.c_str(), 1), 0);
+        EXPECT_EQ(cfg_reload(), !row.cut);
+        unsetenv("TORVANE_INI");
+        EXPECT_TRUE(cfg_is_on("first", false));
+        EXPECT_EQ(cfg_get_value("last", "-"), row.cut ? "-" : "on");
+        const std::vector<std::pair<std::string, std::string>> set = cfg_get_switch_set();
+        EXPECT_EQ(set.size(), row.cut ? 1u : 2u);
+        // The warning comes once per process: the first row's.
+        if (row.cut && &row == &rows[0])
+        {
+            const std::vector<MSG_TEST_RECORD> messages = capture.messages();
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_EQ(messages[0].kind, MSG_TEST_WARNING);
+            EXPECT_NE(messages[0].text.find(m_path), std::string::npos) << messages[0].text;
+        }
+    }
+}

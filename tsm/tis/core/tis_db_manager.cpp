@@ -288,6 +288,12 @@ void tis_post_store_not_saved(const std::string& store, const TIS_ARCHIVE_FAILUR
     tis_post_msg(tis_create_store_not_saved_msg(store, failure.file.empty() ? store : failure.file, failure.reason));
 }
 
+// A store in memory that the caller created (no file time) and that no computation wrote.
+bool tis_holds_no_computation(const TIS_MANAGER* manager, std::int64_t time_stamp)
+{
+    return time_stamp == 0 && manager->get_tis_manager_impl()->get_computation_count() == 0;
+}
+
 const char* tis_model_text(dat_timing_models model)
 {
     switch (static_cast<int>(model))
@@ -1290,6 +1296,13 @@ bool TIS_DB_MANAGER_IMPL::load_pair(dat_timing_models model, DEV_TIMING_MODEL_EN
     if (m_time_stamps[model] == 0 && memory_corner == corner)
     {
         tis_debug_printf("TIS_DB_MANAGER: re-read skipped due to zero timestamp for current in-memory database\n");
+        // A read that the caller's own store answers: the caller learns that nothing was read.
+        if (valid_only)
+            tis_post_msg(tis_create_store_not_read_msg(
+                message_file_name(get_tis_manager_type_name(model, corner)),
+                "the store of " + tis_pair_text(model, corner) +
+                    " that the caller created is in memory and is kept: nothing was read (delete it first to read "
+                    "the saved store)"));
         return true;
     }
     CDB_CMP_ENTRY* ns = tis_take_revision_namespace();
@@ -1387,6 +1400,20 @@ bool TIS_DB_MANAGER_IMPL::write_tis_manager(dat_timing_models model)
         const std::string store = message_file_name(get_tis_manager_type_name(model, corner));
         tis_post_store_not_saved(store, {store, tis_released_tree_reason()});
         return true;
+    }
+    // A store the caller created and neither computed nor read has no answers of a design: it
+    // does not take the place of a valid store saved there.
+    if (tis_holds_no_computation(manager, m_time_stamps[model]))
+    {
+        reread_entry(model, corner, false);
+        const auto& saved = m_persistent_info->entry(model, corner);
+        if (saved.m_exists_on_disk && saved.m_is_valid_on_disk)
+        {
+            const std::string store = message_file_name(get_tis_manager_type_name(model, corner));
+            tis_post_store_not_saved(store, {store, "the store in memory was created and neither computed nor read, "
+                                                    "and does not replace the valid store saved there"});
+            return true;
+        }
     }
     // The list must say that the file is not valid before the file changes: a list that still
     // called an earlier file valid would have the new one read as valid whatever it holds.  That

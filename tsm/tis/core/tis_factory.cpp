@@ -16,6 +16,7 @@
 #include "tis_manager.h"
 #include "tis_manager_impl.h"
 #include "tis_msg.h"
+#include "tis_stored_values.h"
 #include "tis_tables.h"
 
 namespace
@@ -345,6 +346,12 @@ TIS_ATOM_CALCULATOR* TIS_FACTORY::create_atom_calc(dat_timing_models model, DEV_
 {
     if (makes_nothing_for_design(m_family, chip))
         return nullptr;
+    // A corner that names no store has no store to compute, nor simulation results of its I/O.
+    if (group_of(m_family) != TIS_GROUP_NONE && !tis_is_timing_corner(corner))
+    {
+        tis_post_msg(tis_create_timing_corner_refused_msg(static_cast<int>(corner), "create_atom_calc"));
+        return nullptr;
+    }
     bool supported = true;
     return internal_create_atom_calc(model, corner, chip, flag, true, &supported);
 }

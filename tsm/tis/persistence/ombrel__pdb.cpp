@@ -5,6 +5,7 @@
 // A store file comes from outside: every check on what was read (repeated keys, counts that
 // do not match what they count, a node reached twice from the node list) goes through
 // pdb_internal_error, which refuses the file as damaged while reading.
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <iterator>
@@ -53,8 +54,50 @@
 
 namespace
 {
+// The chain of a key in a keyed table, and the order of keys within a chain as a save writes
+// them.
+template <class K, class V, class H>
+std::uint32_t tis_pdb_chain_of(const QTL_HASH_LITE<K, V, H>& table, const K& key)
+{
+    return H()(key) % table.bucket_count();
+}
+
+template <class K, class V, class TRAITS>
+std::uint32_t tis_pdb_chain_of(const QTL_HASH<K, V, TRAITS>& table, const K& key)
+{
+    return TRAITS::hash(key) % table.get_bucket_count();
+}
+
+template <class TABLE>
+struct TIS_PDB_TABLE_TYPES;
+template <class K, class V, class H>
+struct TIS_PDB_TABLE_TYPES<QTL_HASH_LITE<K, V, H>>
+{
+    using KEY = K;
+    using VALUE = V;
+};
+template <class K, class V, class TRAITS>
+struct TIS_PDB_TABLE_TYPES<QTL_HASH<K, V, TRAITS>>
+{
+    using KEY = K;
+    using VALUE = V;
+};
+
+std::uint64_t tis_pdb_key_order(unsigned key)
+{
+    return key;
+}
+
+std::uint64_t tis_pdb_key_order(const TIS_DELAY_KEY& key)
+{
+    return key.get_key();
+}
+
 // Keyed tables (QTL_HASH, QTL_HASH_LITE): count, then "Key" and "Val" per entry.  A key read
-// twice refuses the file.
+// twice refuses the file.  The entries are written chain by chain, each chain in the order of its
+// keys: a chain's order in memory is that of its entries' insertion (a table read back has them
+// in the order of the file, reversed), so the bytes saved are the same for the same entries
+// whatever order they were added or read in.
 template <class H, class KEY_IO, class VALUE_IO>
 void tis_pdb_hash(TIS_PDB_SEGMENT& seg, H& table, std::size_t size, const PDB_THUNK_INFO* key_record,
                   KEY_IO&& key_io, VALUE_IO&& value_io)
@@ -81,13 +124,33 @@ void tis_pdb_hash(TIS_PDB_SEGMENT& seg, H& table, std::size_t size, const PDB_TH
     }
     else
     {
-        table.for_each([&](const auto& key, auto& value) {
-            seg.m_member_name = "Key";
-            key_io(seg, &key);
-            seg.m_member_name = "Val";
-            value_io(seg, const_cast<std::remove_const_t<std::remove_reference_t<decltype(value)>>&>(value));
-            ++seg.m_element_index;
+        using KEY = typename TIS_PDB_TABLE_TYPES<H>::KEY;
+        using VALUE = typename TIS_PDB_TABLE_TYPES<H>::VALUE;
+        std::vector<std::pair<const KEY*, VALUE*>> chain;
+        std::uint32_t chain_index = 0;
+        const auto write_chain = [&] {
+            if (chain.size() > 1)
+                std::sort(chain.begin(), chain.end(), [](const auto& a, const auto& b) {
+                    return tis_pdb_key_order(*a.first) < tis_pdb_key_order(*b.first);
+                });
+            for (const auto& [key, value] : chain)
+            {
+                seg.m_member_name = "Key";
+                key_io(seg, key);
+                seg.m_member_name = "Val";
+                value_io(seg, *value);
+                ++seg.m_element_index;
+            }
+            chain.clear();
+        };
+        table.for_each([&](const KEY& key, VALUE& value) {
+            const std::uint32_t at = tis_pdb_chain_of(table, key);
+            if (at != chain_index)
+                write_chain();
+            chain_index = at;
+            chain.emplace_back(&key, &value);
         });
+        write_chain();
     }
     seg.map_key_type(seg.m_position, key_record);
     seg.m_displacement = displacement;

@@ -43,9 +43,9 @@
 #include "tis_gorse_lutram_util.h"
 #include "tis_db_manager_impl.h"
 #include "tis_manager.h"
+#include "tis_test_debug_info.h"
 #include "tis_test_die.h"
 #include "tis_test_store.h"
-#include "tis_test_symbols.h"
 #include "tis_util.h"
 
 namespace
@@ -288,6 +288,15 @@ std::vector<DESIGN_CHANGE_ROW> design_change_rows(std::unique_ptr<CDB_RE_NETLIST
          [](auto&, CDB_ATOM_NODE* a, auto*) { a->get_settings().strings[4] = "y"; }, false},
         {"scalar setting written through the configuration interface", "CDB_ATOM_SETTINGS::set",
          [](auto&, CDB_ATOM_NODE* a, auto*) { a->get_settings().set(CDB_ATOM_SETTING_UINT, 481, 1); }, false},
+        {"bit-vector setting written through the configuration interface", "CDB_ATOM_NODE::get_settings",
+         [](auto&, CDB_ATOM_NODE* a, auto*) { a->get_settings().bit_vectors[{2, 1}] = {true, false}; }, false},
+        // More than the atom itself has room for: the table moves to the heap.
+        {"settings beyond the atom's own room", "CDB_ATOM_SETTINGS::set",
+         [](auto&, CDB_ATOM_NODE* a, auto*) {
+             for (int number = 500; number < 508; ++number)
+                 a->get_settings().set(CDB_ATOM_SETTING_INT, number, 1);
+         },
+         false},
         {"kind added", "CDB_ATOM_NETLIST_BUILDER::add_kind",
          [](auto&, CDB_ATOM_NODE* a, auto*) { CDB_TEST_NETLIST_BUILDER::add_kind(a, CDB_ATOM_KIND_PLL); }, false},
         {"kind removed", "CDB_ATOM_NETLIST_BUILDER::remove_kind",
@@ -446,7 +455,13 @@ TEST_F(TisDbManagerTest, ValidOnDiskFollowsEveryChangeOfTheDesign)
         ASSERT_TRUE(db().is_tis_manager_valid_on_disk(SLOW, CORNER_A));
         std::uint64_t kept[2] = {0, 0}, moved[2] = {0, 0};
         ASSERT_TRUE(tis_open_design_digest(kept));
+        const std::uint64_t count = cdb_design_change_count();
         row.change(netlist, a, b);
+        // Every change of a netlist raises the design change count.
+        if (*row.member != '\0')
+        {
+            EXPECT_GT(cdb_design_change_count(), count);
+        }
         // The kept digest moves, and the store saved for the design as it was is refused.
         ASSERT_TRUE(tis_open_design_digest(moved));
         EXPECT_TRUE(kept[0] != moved[0] || kept[1] != moved[1]);
@@ -589,25 +604,61 @@ TEST_F(TisDbManagerTest, StoreOfOtherSwitchesOrConditionsIsNotValid)
     cfg_reload();
 }
 
-// Every member of the netlists' classes that may change a design (every exported member of the
-// atom netlist's and the routing netlist's classes that is not const, as the built libraries
-// list them) is either shown by a row of design_change_rows to move the digest, or changes no
-// design content, for the reason given here.
+// The netlists' classes as the built libraries' debug information describes them: every data
+// member and every member function, inline and hidden ones too.  False, with the test skipped,
+// when readelf is missing or the libraries keep no type descriptions.
+bool netlist_classes(const std::set<std::string>& prefixes, TIS_TEST_DEBUG_INFO& info)
+{
+    if (!outside_tool_installed(OUTSIDE_TOOL::READELF, "the netlists' members are not listed"))
+        return false;
+    for (const char* library : {ARDWYNNE_LIBRARY_FILE, RYELANDOR_LIBRARY_FILE})
+    {
+        TIS_TEST_DEBUG_INFO one;
+        EXPECT_TRUE(tis_test_read_debug_info(library, prefixes, one)) << library;
+        if (!one.has_types)
+        {
+            [&] { GTEST_SKIP() << library << " keeps no type descriptions: the netlists' members are not listed"; }();
+            return false;
+        }
+        for (const auto& [name, members] : one.classes)
+        {
+            TIS_TEST_CLASS_MEMBERS& all = info.classes[name];
+            all.data.insert(members.data.begin(), members.data.end());
+            all.functions.insert(members.functions.begin(), members.functions.end());
+            all.mutators.insert(members.mutators.begin(), members.mutators.end());
+        }
+    }
+    // The classes the rows below are about are described.
+    for (const char* name : {"CDB_ATOM_NODE", "CDB_ATOM_ITERM", "CDB_ATOM_OTERM", "CDB_ATOM_NETLIST", "CDB_RE_NODE"})
+        EXPECT_FALSE(info.classes[name].data.empty()) << name << " is not described";
+    return !::testing::Test::HasFailure();
+}
+
+// Every member function of the netlists' classes that may change a design (every one that is
+// not const, inline ones too, as the built libraries' debug information lists them) is either
+// shown by a row of design_change_rows to move the digest, or changes no design content, for the
+// reason given here.
 TEST(TisDesignDigestMembersTest, EveryNonConstMemberOfTheNetlistsMovesTheDigestOrChangesNoContent)
 {
-    if (!outside_tool_installed(OUTSIDE_TOOL::NM, "the netlists' members are not listed"))
+    TIS_TEST_DEBUG_INFO info;
+    if (!netlist_classes({"CDB_ATOM_", "CDB_RE_"}, info))
         return;
     const std::map<std::string, const char*> no_content = {
         {"accept", "a visit: calls the visitor's member for the atom's type"},
+        {"operator=", "deleted or a walk's own"},
         {"CDB_ATOM_NODE::CDB_ATOM_NODE", "an atom in no netlist yet: adding it is the change (add_node, add_atom)"},
         {"CDB_ATOM_NODE::~CDB_ATOM_NODE", "an atom goes with delete_node or its netlist, which count"},
         {"CDB_ATOM_HULM_FF::CDB_ATOM_HULM_FF", "an atom in no netlist yet"},
         {"CDB_ATOM_HULM_LCELL_COMB::CDB_ATOM_HULM_LCELL_COMB", "an atom in no netlist yet"},
         {"CDB_ATOM_HULM_FF::location_set", "the listener hook of set_location, which counts"},
+        {"CDB_ATOM_NODE::location_set", "the listener hook of set_location, which counts"},
         {"CDB_ATOM_FACTORY::create_node", "an atom in no netlist yet"},
         {"CDB_ATOM_NODE::append_iterm", "private: reached through add_iterm and create_iterm_if_necessary"},
         {"CDB_ATOM_NODE::append_oterm", "private: reached through add_oterm and create_oterm_if_necessary"},
         {"CDB_ATOM_NODE::room_for", "private: memory for the terms"},
+        {"CDB_ATOM_NODE::rare", "private: room for what few atoms carry, reached through the setters that count"},
+        {"CDB_ATOM_NODE::iterm_key", "static: the key of a port and literal"},
+        {"CDB_ATOM_NODE::reset_next_id", "the id the next atom made gets: no atom's content"},
         {"CDB_ATOM_NODE::cast_to_hulm_lcell_comb", "a cast: changes nothing"},
         {"CDB_ATOM_NODE::set_chip_db_entry",
          "the chip entry is the compilation's, not the design's: the digest reads the open chip's part and conditions"},
@@ -616,13 +667,27 @@ TEST(TisDesignDigestMembersTest, EveryNonConstMemberOfTheNetlistsMovesTheDigestO
         {"CDB_ATOM_NETLIST::~CDB_ATOM_NETLIST", "a netlist destroyed: counts"},
         {"CDB_ATOM_NETLIST::add_atom", "private: reached through CDB_ATOM_NETLIST_BUILDER::add_atom"},
         {"CDB_ATOM_NETLIST::STORAGE::allocate", "memory for the atoms"},
+        {"CDB_ATOM_NETLIST::STORAGE::STORAGE", "memory for the atoms"},
+        {"CDB_ATOM_NETLIST::ATOM_DELETE::operator()", "an atom freed with its netlist or by delete_node, which count"},
         {"CDB_ATOM_NETLIST_BUILDER::CDB_ATOM_NETLIST_BUILDER", "makes an empty netlist"},
         {"CDB_ATOM_NETLIST_BUILDER::~CDB_ATOM_NETLIST_BUILDER", "destroys what it still holds (counted by the netlist)"},
         {"CDB_ATOM_NETLIST_BUILDER::release", "hands the netlist over unchanged"},
         {"CDB_ATOM_NODE_ITERATOR::operator++", "a walk"},
         {"CDB_ATOM_NODE_ITERATOR::settle", "a walk"},
+        {"CDB_ATOM_NODE_ITERATOR::CDB_ATOM_NODE_ITERATOR", "a walk"},
+        {"CDB_ATOM_OTERM_ITERATOR::operator++", "a walk"},
+        {"CDB_ATOM_OTERM_ITERATOR::CDB_ATOM_OTERM_ITERATOR", "a walk"},
         {"CDB_ATOM_VISITOR::~CDB_ATOM_VISITOR", "a visitor"},
+        {"CDB_ATOM_VISITOR::refuses_visit", "a visitor's own question"},
+        {"CDB_ATOM_VISITOR::default_visit", "a visitor's own"},
         {"CDB_ATOM_ITERM::leave_source", "private: reached through set_connect_state and insert_fanout"},
+        {"CDB_ATOM_ITERM::CDB_ATOM_ITERM", "private: a term is made by the atom's create and add calls, which count"},
+        {"CDB_ATOM_OTERM::CDB_ATOM_OTERM", "private: a term is made by the atom's create and add calls, which count"},
+        {"CDB_ATOM_ITERM::set_vcc", "set_connect_state, which counts"},
+        {"CDB_ATOM_ITERM::set_gnd", "set_connect_state, which counts"},
+        {"CDB_ATOM_ITERM::disconnect", "set_connect_state, which counts"},
+        {"CDB_ATOM_ITERM::clear_usages", "set_usage, which counts"},
+        {"CDB_ATOM_ITERM::invert", "set_inverted, which counts"},
         {"CDB_RE_NETLIST::~CDB_RE_NETLIST", "a routing netlist destroyed: counts"},
         {"CDB_RE_NETLIST::append_links", "a reading of the atoms' links (static, hence not const)"},
         {"CDB_RE_NETLIST_BUILDER::CDB_RE_NETLIST_BUILDER", "makes an empty routing netlist: counts"},
@@ -631,35 +696,218 @@ TEST(TisDesignDigestMembersTest, EveryNonConstMemberOfTheNetlistsMovesTheDigestO
         {"CDB_RE_NETLIST_BUILDER::reserve", "room for elements: no content"},
         {"CDB_RE_NETLIST_BUILDER::new_object", "private: reached through add_output, add_input and connect"},
         {"CDB_RE_OBJECT_SEQUENCE::ITERATOR::operator++", "a walk"},
+        {"CDB_RE_OBJECT_SEQUENCE::ITERATOR::ITERATOR", "a walk"},
+        {"CDB_ATOM_HULM_FF::set_location_listener", "the hook that set_location calls: no content"},
+        {"CDB_ATOM_HULM_FF::get_location_listener", "hands out the hook"},
+        {"CDB_ATOM_VISITOR::*", "a visitor's visits"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_NODE>::*", "memory for the elements"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_OBJECT>::*", "memory for the objects"},
+    };
+    // Making or destroying an object changes no netlist by itself: an atom, a term or a routing
+    // element is in no netlist until it is added (which counts), and a netlist made or destroyed
+    // counts.
+    const auto made_or_destroyed = [](const std::string& class_name, const std::string& function) {
+        const std::size_t last = class_name.rfind("::");
+        const std::string plain = last == std::string::npos ? class_name : class_name.substr(last + 2);
+        return function == plain || function == "~" + plain;
     };
     std::unique_ptr<CDB_RE_NETLIST> rerouted;
     std::set<std::string> moving;
     for (const DESIGN_CHANGE_ROW& row : design_change_rows(rerouted))
         moving.insert(row.member);
-    std::set<std::string> listed;
-    for (const char* library : {ARDWYNNE_LIBRARY_FILE, RYELANDOR_LIBRARY_FILE})
+    std::set<std::string> described;
+    for (const auto& [name, members] : info.classes)
     {
-        std::string listing;
-        ASSERT_TRUE(tis_test_defined_symbols(library, listing)) << library;
-        for (const std::string& demangled : tis_test_demangled_symbols(listing))
+        for (const std::string& function : members.functions)
+            described.insert(name + "::" + function);
+        for (const std::string& function : members.mutators)
         {
-            const std::size_t open = demangled.find('(');
-            if (demangled.rfind("CDB_", 0) != 0 || open == std::string::npos || demangled.ends_with(" const"))
-                continue;
-            const std::string member = demangled.substr(0, open);
-            const std::size_t last = member.rfind("::");
-            if (last == std::string::npos || (member.compare(0, 9, "CDB_ATOM_") != 0 && member.compare(0, 7, "CDB_RE_") != 0))
-                continue;
-            listed.insert(member);
-            const std::string plain = member.substr(last + 2);
-            EXPECT_TRUE(moving.count(member) != 0 || no_content.count(member) != 0 || no_content.count(plain) != 0)
-                << member << " changes a netlist, but no row shows it moving the digest nor is it listed as changing no content";
+            const std::string member = name + "::" + function;
+            EXPECT_TRUE(moving.count(member) != 0 || no_content.count(member) != 0 || no_content.count(function) != 0 ||
+                        no_content.count(name + "::*") != 0 || made_or_destroyed(name, function))
+                << member << " changes a netlist, but no row shows it moving the digest nor is it listed as changing "
+                             "no content";
         }
     }
-    // The rows name members the libraries export.
+    // The rows and the list name members the netlists have.
     for (const std::string& member : moving)
-        EXPECT_TRUE(member.empty() || listed.count(member) != 0) << member << " is not a member the netlists export";
-    EXPECT_GT(listed.size(), 50u) << "the listing of the netlists' members is not read";
+        EXPECT_TRUE(member.empty() || described.count(member) != 0) << member << " is not a member of the netlists";
+    for (const auto& [member, why] : no_content)
+        EXPECT_TRUE(member.find("::") == std::string::npos || member.ends_with("::*") || described.count(member) != 0)
+            << member << " is listed but is not a member of the netlists";
+}
+
+// Every data member of the netlists' classes (as the built libraries' debug information lists
+// them) is written by the netlists' content (CDB_ATOM_NETLIST::append_content,
+// CDB_RE_NETLIST::append_content), which the row of design_change_rows named for it shows moving
+// the digest, or is no design content, for the reason given here.  A member added to a class
+// and to neither list fails, whatever sets it (an inline setter, a friend, an existing setter).
+TEST(TisDesignDigestMembersTest, EveryDataMemberOfTheNetlistsIsWrittenByTheirContentOrListed)
+{
+    TIS_TEST_DEBUG_INFO info;
+    // With the values an atom holds.
+    if (!netlist_classes({"CDB_ATOM_", "CDB_RE_", "CDB_RAM_SLICE_INFO", "CDB_LUTMASK"}, info))
+        return;
+    const std::map<std::string, const char*> written = {
+        // Members fixed when their object is made are written with it (no row changes them).
+        {"CDB_ATOM_NETLIST::m_atoms", "atom added"},
+        {"CDB_ATOM_NETLIST::m_family", ""},
+        {"CDB_ATOM_NODE::m_id", "atom added"},
+        {"CDB_ATOM_NODE::m_type", "atom added"},
+        {"CDB_ATOM_NODE::m_kinds", "kind added"},
+        {"CDB_ATOM_NODE::m_location_index", "atom moved"},
+        {"CDB_ATOM_NODE::m_location_element", "atom moved"},
+        {"CDB_ATOM_NODE::m_physical_implementation", "physical implementation"},
+        {"CDB_ATOM_NODE::m_has_info", "atom info made"},
+        {"CDB_ATOM_NODE::m_synthesized", "atom added to the netlist"},
+        {"CDB_ATOM_NODE::m_powers_up", "power-up high"},
+        {"CDB_ATOM_NODE::m_short_index", "short index"},
+        {"CDB_ATOM_NODE::m_bits", "bit"},
+        {"CDB_ATOM_NODE::m_instance_name", "atom renamed"},
+        {"CDB_ATOM_NODE::m_hierarchy", "hierarchy"},
+        {"CDB_ATOM_NODE::m_settings", "uint setting"},
+        {"CDB_ATOM_NODE::m_rare", "attribute"},
+        {"CDB_ATOM_NODE::RARE::illegal_bits", "illegal bit"},
+        {"CDB_ATOM_NODE::RARE::attributes", "attribute"},
+        {"CDB_ATOM_NODE::RARE::active_high", "port polarity"},
+        {"CDB_ATOM_NODE::RARE::floats_high", "port floats high"},
+        {"CDB_ATOM_NODE::m_iterms", "input added"},
+        {"CDB_ATOM_NODE::m_oterms", "output added"},
+        {"CDB_ATOM_NODE::m_child", "black box added"},
+        {"CDB_ATOM_NODE::m_routing_element", "atom linked to another routing element"},
+        {"CDB_ATOM_SETTINGS::m_count", "uint setting"},
+        {"CDB_ATOM_SETTINGS::m_inline", "uint setting"},
+        {"CDB_ATOM_SETTINGS::m_heap", "settings beyond the atom's own room"},
+        {"CDB_ATOM_SETTINGS::SCALAR::kind", "bool setting"},
+        {"CDB_ATOM_SETTINGS::SCALAR::number", "int setting"},
+        {"CDB_ATOM_SETTINGS::SCALAR::value", "enum setting"},
+        {"CDB_ATOM_SETTINGS::times", "time setting"},
+        {"CDB_ATOM_SETTINGS::strings", "string setting"},
+        {"CDB_ATOM_SETTINGS::bit_vectors", "bit-vector setting written through the configuration interface"},
+        {"CDB_ATOM_ITERM::m_port", "input given another port"},
+        {"CDB_ATOM_ITERM::m_literal", ""},
+        {"CDB_ATOM_ITERM::m_usage", "input given another usage"},
+        {"CDB_ATOM_ITERM::m_flags", "input's flags"},
+        {"CDB_ATOM_ITERM::m_inverted", "input inverted"},
+        {"CDB_ATOM_ITERM::m_tie", "input tied the other way"},
+        {"CDB_ATOM_ITERM::m_source", "input disconnected"},
+        {"CDB_ATOM_ITERM::m_re_iterm", "input linked to another routing object"},
+        {"CDB_ATOM_ITERM::m_delay_chain_index", "input's delay chain index"},
+        {"CDB_ATOM_ITERM::m_delay_chain_connected", "input on a pad-to-core delay chain"},
+        {"CDB_ATOM_OTERM::m_port", ""},
+        {"CDB_ATOM_OTERM::m_literal", ""},
+        {"CDB_ATOM_OTERM::m_usage", "output's usage set by the builder"},
+        {"CDB_ATOM_OTERM::m_named", "output renamed"},
+        {"CDB_ATOM_OTERM::m_name", "output renamed"},
+        {"CDB_ATOM_OTERM::m_fanouts", "fan-out inserted"},
+        {"CDB_ATOM_OTERM::m_re_oterm", "output linked to another routing object"},
+        {"CDB_ATOM_HULM_FF::m_active_high_in", "register port polarity in an implementation"},
+        {"CDB_ATOM_HULM_LCELL_COMB::m_alternating_carry", "alternating carry"},
+        {"CDB_ATOM_HULM_LCELL_COMB::m_lutmasks", "LUT mask"},
+        {"CDB_ATOM_WOLMERKV_LUTRAM::m_slice_info", "LUT RAM slice"},
+        {"CDB_ATOM_WOLMERKV_LUTRAM::m_supports_16_bit_deep_mode", "LUT RAM slice"},
+        {"CDB_RAM_SLICE_INFO::m_logical_depth", "LUT RAM slice"},
+        {"CDB_LUTMASK::m_bits", "LUT mask"},
+        {"CDB_RE_NETLIST::m_node_pool", "routing element added"},
+        {"CDB_RE_NETLIST::m_leim_numbers", "LEIM number"},
+        {"CDB_RE_NETLIST::m_connection_kinds", "connection kind"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_NODE>::m_items", "routing element added"},
+        {"CDB_RE_NODE::m_gid", "routing element added"},
+        {"CDB_RE_NODE::m_type", "routing element added"},
+        {"CDB_RE_NODE::m_atom", "input routed again"},
+        {"CDB_RE_NODE::m_sink", "input routed again"},
+        {"CDB_RE_NODE::m_declares_literals", "routing element's literals"},
+        {"CDB_RE_NODE::m_src_or_dest", "routing element a source"},
+        {"CDB_RE_NODE::m_core", "routing element of the core"},
+        {"CDB_RE_NODE::m_pass_through", "routing element passed through"},
+        {"CDB_RE_NODE::m_model", "routing model"},
+        {"CDB_RE_NODE::m_index", "routing element's index"},
+        {"CDB_RE_NODE::m_blc_names", "routing element's names"},
+        {"CDB_RE_NODE::m_outputs", "routing output added"},
+        {"CDB_RE_NODE::m_inputs", "routing input added"},
+        {"CDB_RE_BLC_NAMES::element", "routing element's names"},
+        {"CDB_RE_BLC_NAMES::name", "routing element's names"},
+        {"CDB_RE_BLC_NAMES::line_name", "routing element's names"},
+        {"CDB_RE_BLC_NAMES::block_index", "routing element's names"},
+        {"CDB_RE_MODEL_ELEMENT::m_re_id", "routing model"},
+        {"CDB_RE_OBJECT_SEQUENCE::m_objects", "routing output added"},
+        {"CDB_RE_OBJECT_SEQUENCE::m_single", "routing single output added"},
+        {"CDB_RE_OBJECT::m_output", ""},
+        {"CDB_RE_OBJECT::m_port", "routing input added"},
+        {"CDB_RE_OBJECT::m_literal", "routing input added"},
+        {"CDB_RE_OBJECT::m_fanouts", "input routed again"},
+        {"CDB_RE_OBJECT::m_source", "input routed again"},
+        {"CDB_RE_FANOUT::next", "input routed again"},
+        {"CDB_RE_FANOUT::port", "input routed again"},
+        {"CDB_RE_FANOUT::literal", "input routed again"},
+        {"CDB_RE_FANOUT::sink_term", "input routed again"},
+    };
+    const std::map<std::string, const char*> not_written = {
+        {"CDB_ATOM_NETLIST::m_chip",
+         "the chip entry is the compilation's, not the design's: the digest reads the open chip's part and conditions"},
+        {"CDB_ATOM_NODE::m_chip", "as CDB_ATOM_NETLIST::m_chip (whether an atom has one of its own is written)"},
+        {"CDB_ATOM_NETLIST::m_parent", "the black-box atom above: written as that atom's netlist below it"},
+        {"CDB_ATOM_NETLIST::m_has_child_netlists",
+         "whether a walk descends: follows from the atoms' netlists below them, which are written"},
+        {"CDB_ATOM_NETLIST::m_storage", "memory for the atoms"},
+        {"CDB_ATOM_NETLIST::STORAGE::m_slabs", "memory for the atoms"},
+        {"CDB_ATOM_NETLIST::STORAGE::m_next", "memory for the atoms"},
+        {"CDB_ATOM_NETLIST::STORAGE::m_left", "memory for the atoms"},
+        {"CDB_ATOM_NETLIST::STORAGE::m_slab_size", "memory for the atoms"},
+        {"CDB_ATOM_NETLIST_BUILDER::m_netlist", "the netlist being built, written as itself"},
+        {"CDB_ATOM_NODE::m_netlist", "the netlist that holds the atom, written as the netlist"},
+        {"CDB_ATOM_NODE::m_stored", "where the atom's memory lies"},
+        {"CDB_ATOM_NODE::m_settings_handed_out",
+         "whether the settings are in the fingerprint of settings handed out for writing"},
+        {"CDB_ATOM_NODE::m_iterm_index", "a look-up index of the terms, which are written"},
+        {"CDB_ATOM_NODE::m_iterm_room", "room of the look-up index"},
+        {"CDB_ATOM_NODE::ITERM_KEY::key", "a look-up index of the terms, which are written"},
+        {"CDB_ATOM_NODE::ITERM_KEY::term", "a look-up index of the terms, which are written"},
+        {"CDB_ATOM_ITERM::m_node", "the atom that holds the term, written as the atom"},
+        {"CDB_ATOM_ITERM::m_fanout_index", "its place among its source's fan-outs, written in the source's order"},
+        {"CDB_ATOM_OTERM::m_node", "the atom that holds the term, written as the atom"},
+        {"CDB_ATOM_NODE_ITERATOR::m_levels", "a walk"},
+        {"CDB_ATOM_NODE_ITERATOR::m_descend", "a walk"},
+        {"CDB_ATOM_NODE_ITERATOR::LEVEL::netlist", "a walk"},
+        {"CDB_ATOM_NODE_ITERATOR::LEVEL::index", "a walk"},
+        {"CDB_ATOM_OTERM_ITERATOR::m_it", "a walk"},
+        {"CDB_RE_NETLIST::m_nodes", "the elements by gid, a look-up of the elements, which are written"},
+        {"CDB_RE_NETLIST::m_object_pool", "memory for the objects, which are written with their elements"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_NODE>::m_blocks", "memory for the elements"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_NODE>::m_used", "memory for the elements"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_NODE>::SLOT::bytes", "memory for the elements"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_OBJECT>::m_blocks", "memory for the objects"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_OBJECT>::m_items", "the objects, written with their elements"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_OBJECT>::m_used", "memory for the objects"},
+        {"CDB_RE_NETLIST::POOL<CDB_RE_OBJECT>::SLOT::bytes", "memory for the objects"},
+        {"CDB_RE_NETLIST_BUILDER::m_netlist", "the routing netlist being built, written as itself"},
+        {"CDB_RE_OBJECT::m_node", "the element that holds the object, written as the element"},
+        {"CDB_RE_OBJECT_SEQUENCE::ITERATOR::m_sequence", "a walk"},
+        {"CDB_RE_OBJECT_SEQUENCE::ITERATOR::m_index", "a walk"},
+        {"CDB_RE_MODEL_RESULT::tag", "an answer of the routing model, handed out"},
+        {"CDB_RE_MODEL_RESULT::element", "an answer of the routing model, handed out"},
+    };
+    std::unique_ptr<CDB_RE_NETLIST> rerouted;
+    std::set<std::string> rows;
+    for (const DESIGN_CHANGE_ROW& row : design_change_rows(rerouted))
+        rows.insert(row.name);
+    std::set<std::string> described;
+    for (const auto& [name, members] : info.classes)
+        for (const std::string& data : members.data)
+        {
+            const std::string member = name + "::" + data;
+            described.insert(member);
+            EXPECT_TRUE(written.count(member) != 0 || not_written.count(member) != 0)
+                << member << " is neither written by the netlists' content nor listed with the reason it is no content";
+        }
+    for (const auto& [member, row] : written)
+    {
+        EXPECT_TRUE(described.count(member) != 0) << member << " is not a data member of the netlists";
+        EXPECT_TRUE(*row == '\0' || rows.count(row) != 0) << member << ": no row \"" << row << "\" shows it moving the digest";
+        EXPECT_EQ(not_written.count(member), 0u) << member << " is listed twice";
+    }
+    for (const auto& [member, why] : not_written)
+        EXPECT_TRUE(described.count(member) != 0) << member << " is not a data member of the netlists";
 }
 
 // Every value of the domain that `known` accepts, 0 (not set) first, and the first value past
