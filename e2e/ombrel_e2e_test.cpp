@@ -831,7 +831,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                                     // its corner and temperature, read, then saved
         REFUSED_CORNER,             // a calculator asked for corner 0 of a store set to corner 0, and
                                     // for corner 9999 of a store prepared with its corner and of one
-                                    // set to 9999
+                                    // set to 9999; group C's hard blocks annotated on a store set to 0
     };
     struct ROW
     {
@@ -894,8 +894,9 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         // computation, does not replace the valid one.
         {READ_INTO_CREATED_STORE, "read_into_created_store",
          "that the caller created is in memory and is kept: nothing was read", 2},
-        // One refusal per calculator asked for, and the set-up's refusal of corner 9999.
-        {REFUSED_CORNER, "refused_corner", "is not a corner of the timing models: create_atom_calc is refused", 4},
+        // One refusal per calculator asked for and of the hard-block annotation, and the set-up's
+        // refusal of corner 9999.
+        {REFUSED_CORNER, "refused_corner", "is not a corner of the timing models: create_atom_calc is refused", 5},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -1250,7 +1251,7 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 const DEV_TIMING_MODEL_ENUM corner = DMGR_UTILITY::get_loaded_timing_model_enum(slow);
                 const TIS_FACTORY factory(design.get_family());
                 CDB_CHIP_DB_ENTRY* chip = design.get_atom_netlist()->get_chip_db_entry();
-                const auto prepare = [&](DEV_TIMING_MODEL_ENUM store_corner) {
+                const auto prepare_of = [&](const TIS_FACTORY& of, DEV_TIMING_MODEL_ENUM store_corner) {
                     db->create_tis_manager(0, slow);
                     TIS_MANAGER* store = db->get_tis_manager(slow);
                     store->set_timing_corner(store_corner);
@@ -1258,9 +1259,11 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                     int temperature = 0;
                     if (DEV_OPERATING_CONDITIONS::get_vt_from_timing_model_enum(corner, &voltage, &temperature))
                         store->set_temperature(temperature);
-                    store->set_device(factory.create_tis_device(16));
+                    store->set_device(of.create_tis_device(16));
                     store->set_dat_run(DMGR_UTILITY::retrieve_dtm_root_node_for_model(slow));
+                    return store;
                 };
+                const auto prepare = [&](DEV_TIMING_MODEL_ENUM store_corner) { prepare_of(factory, store_corner); };
                 try
                 {
                     if (row.kind == READ_INTO_CREATED_STORE)
@@ -1288,6 +1291,12 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                                     atom->accept(calc.get());
                             db->delete_tis_manager(slow);
                         }
+                        // The hard blocks of a family that times them so, on a store set to corner 0.
+                        OMBREL_E2E_DESIGN timed = ombrel_e2e_make_design(group_part(k_groups[2]), 500);
+                        ASSERT_NE(timed.design, nullptr) << timed.error;
+                        ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(slow));
+                        TIS_MANAGER* store = prepare_of(TIS_FACTORY(timed.design->get_family()), none);
+                        done = done || store->annotate_bcm_netlist(timed.design->get_atom_netlist()->get_chip_db_entry(), true);
                     }
                 }
                 catch (const MSG_FATAL_INTERNAL_ERROR& e)

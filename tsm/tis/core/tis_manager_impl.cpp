@@ -348,9 +348,21 @@ void TIS_MANAGER_IMPL::note_computed()
     ++m_computation_count;
 }
 
+namespace
+{
+// A store without a timing corner has no hard-block timing data of its corner to annotate from.
+bool tis_refuses_store_without_corner(DEV_TIMING_MODEL_ENUM corner, const char* request)
+{
+    if (tis_is_timing_corner(corner))
+        return false;
+    tis_post_msg(tis_create_timing_corner_refused_msg(static_cast<int>(corner), request));
+    return true;
+}
+}  // namespace
+
 bool TIS_MANAGER_IMPL::annotate_bcm_netlist(CDB_CHIP_DB_ENTRY* chip_entry, bool post_fit)
 {
-    if (!is_bcm_flow_enabled(post_fit))
+    if (!is_bcm_flow_enabled(post_fit) || tis_refuses_store_without_corner(m_timing_corner, "annotate_bcm_netlist"))
         return false;
     note_computed();
     if (m_physical_api == nullptr)
@@ -361,7 +373,8 @@ bool TIS_MANAGER_IMPL::annotate_bcm_netlist(CDB_CHIP_DB_ENTRY* chip_entry, bool 
 bool TIS_MANAGER_IMPL::incremental_annotate_timing(CDB_CHIP_DB_ENTRY* chip_entry,
                                                    const std::list<CDB_ATOM_NODE*>& atoms, bool post_fit)
 {
-    if (!is_bcm_flow_enabled(post_fit))
+    if (!is_bcm_flow_enabled(post_fit) ||
+        tis_refuses_store_without_corner(m_timing_corner, "incremental_annotate_timing"))
         return false;
     note_computed();
     if (m_physical_api == nullptr)
