@@ -527,6 +527,11 @@ TEST(TisManagerImplBcm, GateRefusesOtherFamiliesAndPassingFamiliesReachTheInterf
     EXPECT_FALSE(store.is_bcm_flow_supported(nullptr));
     EXPECT_FALSE(store.is_re_bcm_flow_supported(5));
     EXPECT_FALSE(store.get_re_delay(5, nullptr));
+    // A store without a timing corner is refused before the interface is reached.
+    manager_impl_make_current_device(51);
+    EXPECT_FALSE(store.annotate_bcm_netlist(nullptr, true));
+    EXPECT_FALSE(store.incremental_annotate_timing(nullptr, atoms, true));
+    store.set_timing_corner(static_cast<DEV_TIMING_MODEL_ENUM>(6));
     for (int family : {51, 8, 9, 18, 12})
     {
         SCOPED_TRACE(family);
