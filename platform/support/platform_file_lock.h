@@ -97,14 +97,21 @@ inline std::vector<SUITE_ACL_ENTRY> platform_lock_access(const struct stat& dir,
 {
     if ((dir.st_mode & S_ISVTX) != 0)
         return {{SUITE_ACL_USER_OBJ, 6, 0}, {SUITE_ACL_GROUP_OBJ, 0, 0}, {SUITE_ACL_OTHER, 0, 0}};
+    // The kernel reads a file's ACL only where its group bits (its mask) grant something: one
+    // whose mask grants nothing is judged by its mode bits alone, its named users and groups as
+    // others.
+    const mode_t bits = dir.st_mode & 0777;
+    const std::vector<SUITE_ACL_ENTRY> by_mode{
+        {SUITE_ACL_USER_OBJ, bits >> 6, 0}, {SUITE_ACL_GROUP_OBJ, 0, 0}, {SUITE_ACL_OTHER, bits & 7, 0}};
+    const std::vector<SUITE_ACL_ENTRY>& judged = (bits & 0070) == 0 ? by_mode : folder_acl;
     unsigned mask = 7;
-    for (const SUITE_ACL_ENTRY& entry : folder_acl)
+    for (const SUITE_ACL_ENTRY& entry : judged)
         if (entry.tag == SUITE_ACL_MASK)
             mask = entry.perm;
     const auto grant = [](unsigned perm) { return (perm & 3) == 3 ? 6u : 0u; };
     std::map<unsigned, unsigned> users, groups;
     unsigned owning_group = 0, others = 0;
-    for (const SUITE_ACL_ENTRY& entry : folder_acl) {
+    for (const SUITE_ACL_ENTRY& entry : judged) {
         if (entry.tag == SUITE_ACL_USER_OBJ && dir.st_uid != owner)
             users[dir.st_uid] = grant(entry.perm);
         // The folder's owner is judged by the owner's entry alone.
@@ -128,8 +135,9 @@ inline std::vector<SUITE_ACL_ENTRY> platform_lock_access(const struct stat& dir,
         access.push_back({SUITE_ACL_GROUP, perm, id});
         group_class |= perm;
     }
+    // A mask that grants something, so that the kernel reads the entries that refuse (see above).
     if (access.size() > 2)
-        access.push_back({SUITE_ACL_MASK, group_class, 0});
+        access.push_back({SUITE_ACL_MASK, group_class != 0 ? group_class : 4u, 0});
     access.push_back({SUITE_ACL_OTHER, others, 0});
     return access;
 }
