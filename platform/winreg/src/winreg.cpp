@@ -377,9 +377,9 @@ LONG load(const PLATFORM_FILE_LOCK& lock, std::string* why)
 // The store's access: those its lock is open to (who may replace the store, by the lock's rule)
 // may read and replace it, and no one else, so that the members of a shared folder share one
 // store: the access the lock's rule gives a file of this process's user and of the group a new
-// file gets here (the folder's where it has the set-group-ID bit, else this process's).  Given
-// as an ACL where it needs one; as mode bits (less the umask, as for any file the libraries
-// write) where they say it all or the file system keeps no ACL.
+// file gets here (the folder's where it has the set-group-ID bit, else this process's).  Where
+// the mode bits say it all, the group's and others' bits are less the umask, as for any file the
+// libraries write; where the file system keeps no ACL, they are all it gets.
 SUITE_FILE_PERMISSIONS store_permissions(const PLATFORM_FILE_LOCK& lock)
 {
     SUITE_FILE_PERMISSIONS permissions{0600, false};
@@ -391,8 +391,18 @@ SUITE_FILE_PERMISSIONS store_permissions(const PLATFORM_FILE_LOCK& lock)
     permissions.mode = platform_lock_mode(access);
     const bool keeps_acl = ::fgetxattr(lock.descriptor(), "system.posix_acl_access", nullptr, 0) >= 0 ||
                            (errno != ENOTSUP && errno != EOPNOTSUPP);
-    if (access.size() > 3 && keeps_acl)
-        permissions.acl = std::move(access);
+    if (!keeps_acl)
+        return permissions;
+    // Given as an ACL on a file system that keeps them, so that what a default ACL of the folder
+    // gave the new file goes; one that the mode bits say loses the umask's bits as they would.
+    if (access.size() == 3) {
+        const mode_t mask = suite_file_umask();
+        for (SUITE_ACL_ENTRY& entry : access)
+            entry.perm &= entry.tag == SUITE_ACL_GROUP_OBJ ? ~(mask >> 3) & 7u
+                          : entry.tag == SUITE_ACL_OTHER   ? ~mask & 7u
+                                                           : 7u;
+    }
+    permissions.acl = std::move(access);
     return permissions;
 }
 
