@@ -377,9 +377,10 @@ LONG load(const PLATFORM_FILE_LOCK& lock, std::string* why)
 // The store's access: those its lock is open to (who may replace the store, by the lock's rule)
 // may read and replace it, and no one else, so that the members of a shared folder share one
 // store: the access the lock's rule gives a file of this process's user and of the group a new
-// file gets here (the folder's where it has the set-group-ID bit, else this process's).  Where
-// the mode bits say it all, the group's and others' bits are less the umask, as for any file the
-// libraries write; where the file system keeps no ACL, they are all it gets.
+// file gets here (the folder's where it has the set-group-ID bit, else this process's), less the
+// umask as for any file the libraries write (its group bits from the group's entries, or from
+// the mask where there is one).  Given as an ACL on a file system that keeps them, so that what
+// a default ACL of the folder gave the new file goes; else as mode bits.
 SUITE_FILE_PERMISSIONS store_permissions(const PLATFORM_FILE_LOCK& lock)
 {
     SUITE_FILE_PERMISSIONS permissions{0600, false};
@@ -388,21 +389,29 @@ SUITE_FILE_PERMISSIONS store_permissions(const PLATFORM_FILE_LOCK& lock)
     if (lock.descriptor() < 0 || ::fstat(lock.folder(), &dir) != 0 ||
         lock.access(::geteuid(), (dir.st_mode & S_ISGID) != 0 ? dir.st_gid : ::getegid(), access) != 0)
         return permissions;
+    const mode_t umask = suite_file_umask();
+    const bool masked = access.size() > 3;
+    bool group_class = false;
+    for (SUITE_ACL_ENTRY& entry : access) {
+        if (entry.tag == (masked ? SUITE_ACL_MASK : SUITE_ACL_GROUP_OBJ))
+            entry.perm &= ~(umask >> 3) & 7u;
+        if (entry.tag == SUITE_ACL_OTHER)
+            entry.perm &= ~umask & 7u;
+        group_class = group_class || (entry.tag == SUITE_ACL_MASK && entry.perm != 0);
+    }
+    // A mask the umask emptied would leave the kernel judging the named users and groups as
+    // others: it keeps a bit and the entries it covers grant nothing.
+    if (masked && !group_class)
+        for (SUITE_ACL_ENTRY& entry : access)
+            entry.perm = entry.tag == SUITE_ACL_MASK ? 4u
+                         : entry.tag == SUITE_ACL_USER || entry.tag == SUITE_ACL_GROUP_OBJ || entry.tag == SUITE_ACL_GROUP
+                             ? 0u
+                             : entry.perm;
     permissions.mode = platform_lock_mode(access);
     const bool keeps_acl = ::fgetxattr(lock.descriptor(), "system.posix_acl_access", nullptr, 0) >= 0 ||
                            (errno != ENOTSUP && errno != EOPNOTSUPP);
-    if (!keeps_acl)
-        return permissions;
-    // Given as an ACL on a file system that keeps them, so that what a default ACL of the folder
-    // gave the new file goes; one that the mode bits say loses the umask's bits as they would.
-    if (access.size() == 3) {
-        const mode_t mask = suite_file_umask();
-        for (SUITE_ACL_ENTRY& entry : access)
-            entry.perm &= entry.tag == SUITE_ACL_GROUP_OBJ ? ~(mask >> 3) & 7u
-                          : entry.tag == SUITE_ACL_OTHER   ? ~mask & 7u
-                                                           : 7u;
-    }
-    permissions.acl = std::move(access);
+    if (keeps_acl)
+        permissions.acl = std::move(access);
     return permissions;
 }
 
