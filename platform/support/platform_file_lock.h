@@ -261,10 +261,13 @@ public:
                 const bool others = error == EACCES && ::fstatat(in, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
                 return failed(error,
                               "lock file " + lock + ": " + std::strerror(error) +
-                                  (others ? " (it is " + suite_user_name(there.st_uid) +
-                                                "'s and not open to you: a run of its owner gives it the access its "
-                                                "folder gives)"
-                                          : std::string()),
+                                  (!others ? std::string()
+                                   : there.st_uid == ::geteuid()
+                                       ? std::string(" (it is yours and not open to you: give it read and write "
+                                                     "back, chmod u+rw)")
+                                       : " (it is " + suite_user_name(there.st_uid) +
+                                             "'s and not open to you: a run of its owner gives it the access its "
+                                             "folder gives)"),
                               why);
             }
             if (const std::string refused = suite_path_walk_entry(in, st, lock); !refused.empty()) {
