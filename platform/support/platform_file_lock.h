@@ -229,10 +229,12 @@ public:
         if (in < 0)
             return failed(EBADF, "lock file " + lock + ": its folder is not open", why);
         // Who may not replace the guarded file takes no lock of it.
-        if (::faccessat(in, ".", W_OK | X_OK, AT_EACCESS) != 0)
-            return failed(errno, "lock file " + lock + ": " + std::strerror(errno) + " (its folder " +
+        if (::faccessat(in, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            return failed(error, "lock file " + lock + ": " + std::strerror(error) + " (its folder " +
                                      suite_path_folder(m_guarded) + " may not be written by you)",
                           why);
+        }
         const int how = wait == PLATFORM_LOCK_WAIT_FOR_IT ? LOCK_EX : LOCK_EX | LOCK_NB;
         for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
             struct stat st;
