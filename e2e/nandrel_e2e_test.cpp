@@ -1498,7 +1498,8 @@ const BOARD_FILES_ROW k_board_files_rows[] = {
          const RUN refused = as_user(c.with({"--program", "--verify", c.image.srec}));
          EXPECT_EQ(refused.result, 8) << refused.messages;
          EXPECT_TRUE(has(refused, "lock file " + lock + ": Permission denied")) << refused.messages;
-         EXPECT_TRUE(has(refused, "the lock file is made anew")) << refused.messages;
+         EXPECT_TRUE(has(refused, "and not open to you")) << refused.messages;
+         EXPECT_FALSE(has(refused, "remove it")) << refused.messages;
      }},
     {"lock_file_no_wider_than_its_contents",
      "a board's lock file may be opened only by those who may write its contents: another user cannot hold the "

@@ -373,7 +373,9 @@ bool SUITE_FILE_REPLACE::commit()
         return fail(STEP_SYNC_FILE, errno);
     // Kept open past the close, which reports what the file system could not write, to give the
     // new file a mode changed after this point.
-    const int placed = keep ? ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    // Kept too to sync, after the rename, the file system of a folder that cannot be opened to
+    // sync it (below).
+    const int placed = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
     // The descriptor is gone whatever close answers.
     const int fd = m_fd;
     m_fd = -1;
@@ -409,7 +411,12 @@ bool SUITE_FILE_REPLACE::commit()
 
     // The folder is opened first, so that one that cannot be synced fails before anything is
     // replaced.
-    const int folder = calls().open_folder(m_folder);
+    int folder = calls().open_folder(m_folder);
+    // A folder its user may write and enter but not read cannot be opened to be synced: the
+    // rename is made durable by syncing the file system, through the new file.
+    const bool by_file_system = folder < 0 && errno == EACCES && placed >= 0;
+    if (by_file_system)
+        folder = ::fcntl(placed, F_DUPFD_CLOEXEC, 0);
     if (folder < 0)
     {
         const int error = errno;
@@ -450,7 +457,7 @@ bool SUITE_FILE_REPLACE::commit()
     // The file is in place; a mode it fails to follow now leaves it with the one read last.
     follow_mode();
     done();
-    const int synced = calls().sync_folder(folder);
+    const int synced = by_file_system ? ::syncfs(folder) : calls().sync_folder(folder);
     const int error = errno;
     ::close(folder);
     // EINVAL: the file system cannot sync a folder; its renames are as durable as it makes them.

@@ -8,8 +8,10 @@
 // leaves the old file as it was, and is returned to the caller (the failed step and errno), who
 // posts its own message: nothing here posts or logs.  A failed sync of the folder comes after
 // the rename: the new file is then in place (and the old one gone) but may not survive a crash,
-// and the write is still reported as failed.  A folder that can be written but not opened for
-// reading fails at STEP_SYNC_FOLDER before the rename, with the old file untouched.  File
+// and the write is still reported as failed.  A folder that can be written and entered but not
+// read cannot be opened to be synced: its file system is synced instead (syncfs, through the new
+// file), after the rename; in a batch such a folder fails at STEP_SYNC_FOLDER before any rename,
+// with the old files untouched.  File
 // systems that cannot sync a folder at all (fsync answers EINVAL) count as synced.
 //
 // The temporary file is named "<target>.tmp.XXXXXX" (six random characters), so it never

@@ -9,6 +9,7 @@
 #include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -793,6 +794,30 @@ int suite_folder_rename(int from_folder, const std::string& from, int to_folder,
     return ::renameat(from_folder, from.c_str(), to_folder, to.c_str()) == 0 ? 0 : errno;
 }
 
+int suite_folder_rename_new(int folder, const std::string& from, const std::string& to, std::string* refused,
+                            const std::string& shown)
+{
+    if (!one_part(from) || !one_part(to))
+        return EINVAL;
+    std::string why = entry_refused(folder, from, shown);
+    if (why.empty())
+        why = entry_refused(folder, to, shown);
+    if (!why.empty())
+    {
+        if (refused != nullptr)
+            *refused = why;
+        return EACCES;
+    }
+    if (::renameat2(folder, from.c_str(), folder, to.c_str(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    if (::linkat(folder, from.c_str(), folder, to.c_str(), 0) != 0)
+        return errno;
+    ::unlinkat(folder, from.c_str(), 0);
+    return 0;
+}
+
 int suite_folder_list(int folder, std::vector<std::string>& names)
 {
     names.clear();
@@ -840,11 +865,13 @@ unsigned little(const unsigned char* at, int bytes)
     return value;
 }
 
-int acl_of(int fd, const struct stat& st, std::vector<SUITE_ACL_ENTRY>& entries)
+// `read` answers as fgetxattr does for the attribute's bytes.
+int acl_of(const std::function<ssize_t(void*, std::size_t)>& read, const struct stat& st,
+           std::vector<SUITE_ACL_ENTRY>& entries)
 {
     entries.clear();
     std::vector<unsigned char> bytes(4 + 8 * ACL_MAX_ENTRIES);
-    const ssize_t length = ::fgetxattr(fd, ACL_ATTRIBUTE, bytes.data(), bytes.size());
+    const ssize_t length = read(bytes.data(), bytes.size());
     if (length < 0 && errno != ENODATA && errno != ENOTSUP)
         return errno;
     if (length < 0)
@@ -871,13 +898,25 @@ int suite_file_acl(int fd, std::vector<SUITE_ACL_ENTRY>& entries)
     struct stat st;
     if (::fstat(fd, &st) != 0)
         return errno;
-    return acl_of(fd, st, entries);
+    return acl_of([fd](void* bytes, std::size_t size) { return ::fgetxattr(fd, ACL_ATTRIBUTE, bytes, size); }, st,
+                  entries);
 }
 
 int suite_folder_acl(int folder, std::vector<SUITE_ACL_ENTRY>& entries)
 {
     // An O_PATH descriptor has no attributes to read: the folder is opened again, relative to itself.
     const int opened = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (opened < 0 && errno == EACCES)
+    {
+        // One its user may write and enter but not read: its attribute is read through the
+        // kernel's link to the descriptor held, which leads to that folder and no other.
+        struct stat st;
+        if (::fstat(folder, &st) != 0)
+            return errno;
+        const std::string held = "/proc/self/fd/" + std::to_string(folder);
+        return acl_of([&held](void* bytes, std::size_t size) { return ::getxattr(held.c_str(), ACL_ATTRIBUTE, bytes, size); },
+                      st, entries);
+    }
     if (opened < 0)
         return errno;
     const int error = suite_file_acl(opened, entries);

@@ -206,6 +206,13 @@ int suite_folder_remove(int folder, const std::string& name, bool folder_too = f
 int suite_folder_rename(int from_folder, const std::string& from, int to_folder, const std::string& to,
                         std::string* refused = nullptr, const std::string& shown = std::string());
 
+// Puts the entry `from` of `folder` at `to` in the same folder only where nothing is there yet
+// (renameat2, RENAME_NOREPLACE; on a file system without it a second name, linkat, and `from`
+// removed), so that others meet at `to` either nothing or the whole of what was made under
+// `from`: 0, EEXIST when something is at `to` (`from` is then left), else the errno.
+int suite_folder_rename_new(int folder, const std::string& from, const std::string& to, std::string* refused = nullptr,
+                            const std::string& shown = std::string());
+
 // The names in the open folder `folder` (a walk's folder(): listed through a descriptor of its
 // own), "." and ".." left out, in the order the folder gives them: 0 or the errno.
 int suite_folder_list(int folder, std::vector<std::string>& names);
@@ -230,7 +237,8 @@ enum : unsigned
     SUITE_ACL_OTHER = 0x20
 };
 // The access ACL of the open folder `folder` (a walk's folder(): read through a descriptor of its
-// own), or of the open file `fd`: its entries in the kernel's order, those the mode bits stand
+// own; of a folder its user may enter but not read, through the kernel's link to the descriptor
+// held, /proc/self/fd, for that one read), or of the open file `fd`: its entries in the kernel's order, those the mode bits stand
 // for where it has no more (no extended ACL, or a file system that keeps none).  0 or the errno.
 int suite_folder_acl(int folder, std::vector<SUITE_ACL_ENTRY>& entries);
 int suite_file_acl(int fd, std::vector<SUITE_ACL_ENTRY>& entries);

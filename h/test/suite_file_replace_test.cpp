@@ -148,7 +148,8 @@ TEST(SuiteFileReplace, AFailedStepIsReportedAndLeavesTheOldFileAndNoTemporary)
         {REPLACE::STEP_SYNC_FILE, EIO, false, "syncing the file: Input/output error"},
         {REPLACE::STEP_CLOSE, EIO, false, "closing: Input/output error"},
         {REPLACE::STEP_RENAME, EXDEV, false, "renaming into place: Invalid cross-device link"},
-        {REPLACE::STEP_SYNC_FOLDER, EACCES, true, "syncing the folder: Permission denied"},
+        // (A folder that may not be read, EACCES, is synced through its file system instead.)
+        {REPLACE::STEP_SYNC_FOLDER, EMFILE, true, "syncing the folder: Too many open files"},
     };
     for (const ROW& row : rows)
     {

@@ -14,30 +14,32 @@
 // Taking it: the lock file is opened in that folder without following a link (O_NOFOLLOW; a
 // link there is refused); where it cannot be written it is opened read-only, since a lock needs
 // no write access.  A lock file gives exactly those who may replace the file it guards the
-// access to take it.  A write replaces that file by a rename in its folder, so who may replace it
-// is who may write (and enter) that folder: its owner class may always read and write the lock
-// file, and the folder's group and others may exactly when the folder lets them write it (flock
-// needs no more than a read).  Where the folder has an access ACL, the kernel lets more users and
-// groups write it than its mode bits show: the lock then gets an ACL that gives exactly those
-// the folder's ACL lets write and enter it read and write access (each user and group it names,
-// its owner too, with an entry of its own, granting or not; others as its others), and no one
-// else.  In a sticky folder only a file's owner (and the folder's, and the
-// superuser) may replace it, so there its lock is its owner's alone; the superuser's locks, in
-// places no other user controls, are so never open to another user.  A lock file open to a
-// group belongs to the folder's group (a folder with the set-group-ID bit gives it so; else its
-// group is set to the folder's where this process may, and where it may not the group gets no
-// access), so that members of another group never hold it.  The lock file gets exactly that
-// mode, whatever the umask: one made, or found wider or narrower (the folder's mode changed
-// since, or an older run or a hand left it so), is set to it when this process may change its
-// mode (its owner, or the superuser); another user's is left to its owner.  A board shared in a
-// group folder so keeps a lock file that group may open, whoever of the group made it, and a
-// member who may replace the contents is never locked out by another member's lock.  It must be
-// a regular file (and, for the superuser, one of its own in a sticky folder others write).  Once
-// locked it must still be the file at its name in the folder: one removed or replaced while this
-// process waited (or between its open and its flock) may be locked by another process through
-// the new file, so it is opened again, a bounded number of times.  A holder checks with
-// still_held() before a write that the lock file is still the one it holds: one removed or
-// replaced meanwhile may have let another process in, and the write must then not go ahead.
+// access to take it, and no one else.  A write replaces that file by a rename in its folder, so
+// those are who may write and enter that folder, as the kernel answers it: a process the kernel
+// does not let write and enter it takes no lock there (EACCES), and the lock file's access is
+// the folder's read through that rule (platform_lock_access): each entry of the folder's access
+// ACL (its mode bits where it has none) that grants writing and entering, less its mask, grants
+// reading and writing the lock file, and one that does not grants nothing; the folder's owner,
+// where it is not the lock's, gets an entry of its own.  The lock's group is the folder's (a
+// folder with the set-group-ID bit gives it so; else it is set where this process may); where
+// it is not, its group gets what the folder gives that group, which is nothing where the folder
+// names it not, so that members of another group never hold it.  Where the kernel cannot say
+// "exactly those" the lock is open to fewer: in a sticky folder, where only a file's owner (and
+// the folder's, and the superuser) may replace it, its lock is its owner's alone; on a file
+// system that keeps no ACL, a lock that would need one for the folder's owner is its owner's
+// alone.  The lock's umask plays no part.  A lock file is made whole before others can see it:
+// under a temporary name ("<lock>.tmp.XXXXXX") with its access given, then put at its name only
+// where none is there yet, so that no one who may take it meets it half made; a lock made at
+// once by another process is used instead.  One of this process's (or any, for the superuser)
+// found with other access (the folder's changed since, or an older run left it so) is given it;
+// another user's is left to its owner.  The superuser's locks, in places no other user
+// controls, are so never open to another user.  It must be a regular file (and, for the
+// superuser, one of its own in a sticky folder others write).  Once locked it must still be
+// the file at its name in the folder: one removed or replaced while this process waited (or
+// between its open and its flock) may be locked by another process through the new file, so it
+// is opened again, a bounded number of times.  A holder checks with still_held() before a write
+// that the lock file is still the one it holds: one removed or replaced meanwhile may have let
+// another process in, and the write must then not go ahead.
 //
 // Header-only, for the stand-ins' own use (target platform_support).  One object is used by
 // one thread at a time; flock locks conflict between open files, so two objects of one
@@ -49,6 +51,7 @@
 #include "suite_path_walk.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -81,6 +84,95 @@ inline bool platform_lock_held(int fd, int folder, const std::string& lock)
            now.st_ino == held.st_ino;
 }
 
+// The access of a file owned by `owner` with the group `group` in the folder `dir` (fstat) whose
+// access ACL is `folder_acl` (its mode bits where it has none) that gives exactly those the
+// kernel lets write and enter the folder reading and writing: its entries in the kernel's order,
+// three where the mode bits say it all.  Each user and group the folder's ACL names (its owner
+// too, where not `owner`) gets an entry of its own, granting or not, as the folder's entry less
+// its mask grants writing and entering; the owning group what the folder gives `group`; others
+// what it gives others; `owner` always reading and writing.  In a sticky folder only `owner`.
+inline std::vector<SUITE_ACL_ENTRY> platform_lock_access(const struct stat& dir,
+                                                         const std::vector<SUITE_ACL_ENTRY>& folder_acl, uid_t owner,
+                                                         gid_t group)
+{
+    if ((dir.st_mode & S_ISVTX) != 0)
+        return {{SUITE_ACL_USER_OBJ, 6, 0}, {SUITE_ACL_GROUP_OBJ, 0, 0}, {SUITE_ACL_OTHER, 0, 0}};
+    // The kernel reads a file's ACL only where its group bits (its mask) grant something: one
+    // whose mask grants nothing is judged by its mode bits alone, its named users and groups as
+    // others.
+    const mode_t bits = dir.st_mode & 0777;
+    const std::vector<SUITE_ACL_ENTRY> by_mode{
+        {SUITE_ACL_USER_OBJ, bits >> 6, 0}, {SUITE_ACL_GROUP_OBJ, 0, 0}, {SUITE_ACL_OTHER, bits & 7, 0}};
+    const std::vector<SUITE_ACL_ENTRY>& judged = (bits & 0070) == 0 ? by_mode : folder_acl;
+    unsigned mask = 7;
+    for (const SUITE_ACL_ENTRY& entry : judged)
+        if (entry.tag == SUITE_ACL_MASK)
+            mask = entry.perm;
+    const auto grant = [](unsigned perm) { return (perm & 3) == 3 ? 6u : 0u; };
+    std::map<unsigned, unsigned> users, groups;
+    unsigned owning_group = 0, others = 0;
+    for (const SUITE_ACL_ENTRY& entry : judged) {
+        if (entry.tag == SUITE_ACL_USER_OBJ && dir.st_uid != owner)
+            users[dir.st_uid] = grant(entry.perm);
+        // The folder's owner is judged by the owner's entry alone.
+        if (entry.tag == SUITE_ACL_USER && entry.id != owner && entry.id != dir.st_uid)
+            users[entry.id] = grant(entry.perm & mask);
+        if (entry.tag == SUITE_ACL_GROUP_OBJ || entry.tag == SUITE_ACL_GROUP) {
+            const unsigned id = entry.tag == SUITE_ACL_GROUP ? entry.id : static_cast<unsigned>(dir.st_gid);
+            (id == group ? owning_group : groups[id]) |= grant(entry.perm & mask);
+        }
+        if (entry.tag == SUITE_ACL_OTHER)
+            others = grant(entry.perm);
+    }
+    std::vector<SUITE_ACL_ENTRY> access{{SUITE_ACL_USER_OBJ, 6, 0}};
+    unsigned group_class = owning_group;
+    for (const auto& [id, perm] : users) {
+        access.push_back({SUITE_ACL_USER, perm, id});
+        group_class |= perm;
+    }
+    access.push_back({SUITE_ACL_GROUP_OBJ, owning_group, 0});
+    for (const auto& [id, perm] : groups) {
+        access.push_back({SUITE_ACL_GROUP, perm, id});
+        group_class |= perm;
+    }
+    // A mask that grants something, so that the kernel reads the entries that refuse (see above).
+    if (access.size() > 2)
+        access.push_back({SUITE_ACL_MASK, group_class != 0 ? group_class : 4u, 0});
+    access.push_back({SUITE_ACL_OTHER, others, 0});
+    return access;
+}
+
+// The mode bits that stand for `access` (platform_lock_access) on a file system that keeps no
+// ACL: read and write for the owner, the owning group's and others' as it says, and nothing for
+// them where an entry of its own refuses a user or group (who would else be judged as one of them).
+inline mode_t platform_lock_mode(const std::vector<SUITE_ACL_ENTRY>& access)
+{
+    mode_t mode = 0600;
+    bool refuses = false;
+    for (const SUITE_ACL_ENTRY& entry : access) {
+        if (entry.tag == SUITE_ACL_GROUP_OBJ)
+            mode |= entry.perm << 3;
+        if (entry.tag == SUITE_ACL_OTHER)
+            mode |= entry.perm;
+        refuses = refuses || ((entry.tag == SUITE_ACL_USER || entry.tag == SUITE_ACL_GROUP) && entry.perm == 0);
+    }
+    return refuses ? 0600 : mode;
+}
+
+// Gives the open file `fd` the access `access`: its ACL, or its mode bits alone where it needs no
+// more or the file system keeps no ACL (platform_lock_mode).  0 or the errno.
+inline int platform_lock_give_access(int fd, const std::vector<SUITE_ACL_ENTRY>& access)
+{
+    std::vector<SUITE_ACL_ENTRY> now;
+    if (suite_file_acl(fd, now) == 0 && now == access)
+        return 0;
+    // Three entries set the mode bits alone (the kernel keeps no ACL then).
+    const int error = suite_file_set_acl(fd, access);
+    if (error != EOPNOTSUPP && error != ENOTSUP)
+        return error;
+    return ::fchmod(fd, platform_lock_mode(access)) == 0 ? 0 : errno;
+}
+
 class PLATFORM_FILE_LOCK
 {
 public:
@@ -109,6 +201,22 @@ public:
     // Why resolve() refused a run as the superuser; "" otherwise.
     const std::string& refused() const { return m_walk.refused(); }
 
+    // The access, by the lock's rule, of a file of `owner` and `group` in the guarded file's
+    // folder (platform_lock_access): 0 or the errno.
+    int access(uid_t owner, gid_t group, std::vector<SUITE_ACL_ENTRY>& entries) const
+    {
+        struct stat dir;
+        if (m_walk.folder() < 0)
+            return EBADF;
+        if (::fstat(m_walk.folder(), &dir) != 0)
+            return errno;
+        std::vector<SUITE_ACL_ENTRY> folder_acl;
+        if (const int error = suite_folder_acl(m_walk.folder(), folder_acl); error != 0)
+            return error;
+        entries = platform_lock_access(dir, folder_acl, owner, group);
+        return 0;
+    }
+
     // Takes the lock of the resolved file.  On failure `why` reads "lock file <path>: <cause>"
     // (or "lock file <path> is locked" for PLATFORM_LOCK_BUSY) and error() holds the errno of
     // the failed step (ENOENT: the folder is missing).
@@ -118,102 +226,79 @@ public:
         const std::string lock = path();
         const std::string name = m_walk.name() + ".lock";
         const int in = m_walk.folder();
-        if (in < 0) {
-            m_error = EBADF;
-            why = "lock file " + lock + ": its folder is not open";
-            return PLATFORM_LOCK_FAILED;
+        if (in < 0)
+            return failed(EBADF, "lock file " + lock + ": its folder is not open", why);
+        // Who may not replace the guarded file takes no lock of it.
+        if (::faccessat(in, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+            const int error = errno;
+            return failed(error, "lock file " + lock + ": " + std::strerror(error) + " (its folder " +
+                                     suite_path_folder(m_guarded) + " may not be written by you)",
+                          why);
         }
         const int how = wait == PLATFORM_LOCK_WAIT_FOR_IT ? LOCK_EX : LOCK_EX | LOCK_NB;
-        struct stat dir;
-        if (::fstat(in, &dir) != 0) {
-            m_error = errno;
-            why = "lock file " + lock + ": " + std::strerror(m_error);
-            return PLATFORM_LOCK_FAILED;
-        }
-        // A folder with an access ACL lets users and groups write it beside its mode bits: the
-        // lock then gets an ACL of its own that gives exactly them its access (set once the
-        // lock file is open, so it is made private first).
-        std::vector<SUITE_ACL_ENTRY> folder_acl;
-        const bool by_acl = (dir.st_mode & S_ISVTX) == 0 && suite_folder_acl(in, folder_acl) == 0 &&
-                            folder_acl.size() > 3;
-        const mode_t wanted = by_acl ? 0600 : lock_mode(dir);
         for (int attempt = 0; attempt < MAX_ATTEMPTS; ++attempt) {
-            mode_t allowed = wanted;
-            // A FIFO in its place is refused at once, never waited on for a writer.
             struct stat st;
-            int fd = suite_file_openat_regular(in, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW, &st, allowed);
-            // Why it could not be made: a folder the user may not write says so, not the missing
-            // file that the read-only open below then meets.
-            const int not_made = fd < 0 ? errno : 0;
-            if (fd < 0 && errno == EEXIST)
-                fd = suite_file_openat_regular(in, name.c_str(), O_RDWR | O_NOFOLLOW, &st);
+            // A FIFO in its place is refused at once, never waited on for a writer.
+            int fd = suite_file_openat_regular(in, name.c_str(), O_RDWR | O_NOFOLLOW, &st);
             if (fd < 0 && errno == EACCES)
                 fd = suite_file_openat_regular(in, name.c_str(), O_RDONLY | O_NOFOLLOW, &st);
-            if (fd < 0 && errno == ENOENT && not_made != EEXIST)
-                errno = not_made;
-            if (fd < 0 && (errno == EISDIR || errno == EINVAL)) {
-                m_error = EEXIST;
-                why = "lock file " + lock + ": not a regular file";
-                return PLATFORM_LOCK_FAILED;
+            if (fd < 0 && errno == ENOENT) {
+                const int made = make(name, fd, st, why);
+                if (made == EEXIST)
+                    continue;  // made at once by another process: that one is used
+                if (made != 0)
+                    return PLATFORM_LOCK_FAILED;
             }
+            if (fd < 0 && (errno == EISDIR || errno == EINVAL))
+                return failed(EEXIST, "lock file " + lock + ": not a regular file", why);
+            if (fd < 0 && errno == ELOOP)
+                return failed(ELOOP,
+                              "lock file " + lock +
+                                  ": it is a symbolic link, which is never followed to a lock: remove the link "
+                                  "(the lock file is made anew)",
+                              why);
             if (fd < 0) {
-                m_error = errno;
-                why = "lock file " + lock + ": " +
-                      (m_error == ELOOP   ? "it is a symbolic link, which is never followed to a lock: remove the link "
-                                            "(the lock file is made anew)"
-                       : m_error == EACCES && not_made == EEXIST ? std::string(std::strerror(m_error)) +
-                                                 " (it cannot be opened: remove it, or have its owner remove it; the "
-                                                 "lock file is made anew)"
-                                           : std::strerror(m_error));
-                return PLATFORM_LOCK_FAILED;
+                const int error = errno;
+                struct stat there;
+                const bool others = error == EACCES && ::fstatat(in, name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0;
+                return failed(error,
+                              "lock file " + lock + ": " + std::strerror(error) +
+                                  (!others ? std::string()
+                                   : there.st_uid == ::geteuid()
+                                       ? std::string(" (it is yours and not open to you: give it read and write "
+                                                     "back, chmod u+rw)")
+                                       : " (it is " + suite_user_name(there.st_uid) +
+                                             "'s and not open to you: a run of its owner gives it the access its "
+                                             "folder gives)"),
+                              why);
             }
             if (const std::string refused = suite_path_walk_entry(in, st, lock); !refused.empty()) {
-                m_error = EACCES;
-                why = refused;
                 ::close(fd);
-                return PLATFORM_LOCK_FAILED;
+                return failed(EACCES, refused, why);
             }
+            // One of this process's, found with another access than its folder gives now, is given it.
             const uid_t user = ::geteuid();
-            if (by_acl) {
-                if (!grant_by_acl(fd, st, dir, folder_acl, user, why)) {
+            if (st.st_uid == user || user == 0) {
+                if (const int error = own_access(fd, st); error != 0) {
                     ::close(fd);
-                    return PLATFORM_LOCK_FAILED;
+                    return failed(error,
+                                  "lock file " + lock + ": its access cannot be given to those who may replace " +
+                                      m_guarded + ": " + std::strerror(error),
+                                  why);
                 }
-            }
-            // Open to the group only as the folder's group: its own where this process may give
-            // it that group, else closed to its group.
-            if (!by_acl && (allowed & 0060) != 0 && st.st_gid != dir.st_gid &&
-                (!(st.st_uid == user || user == 0) || ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) != 0))
-                allowed &= ~static_cast<mode_t>(0070);
-            // A lock given an ACL while its folder had one loses it with the folder's.
-            std::vector<SUITE_ACL_ENTRY> now;
-            if (!by_acl && (st.st_uid == user || user == 0) && suite_file_acl(fd, now) == 0 && now.size() > 3 &&
-                suite_file_set_acl(fd, {{SUITE_ACL_USER_OBJ, (allowed >> 6) & 7u, 0},
-                                        {SUITE_ACL_GROUP_OBJ, (allowed >> 3) & 7u, 0},
-                                        {SUITE_ACL_OTHER, allowed & 7u, 0}}) == 0)
-                ::fstat(fd, &st);
-            // Its mode is set to what the folder allows where it differs: one the umask
-            // narrowed when it was made, one an older run or a hand left wider or narrower.
-            if (!by_acl && (st.st_mode & 0777) != allowed && (st.st_uid == user || user == 0) && ::fchmod(fd, allowed) != 0 &&
-                (st.st_mode & 0777 & ~allowed) != 0) {
-                m_error = errno;
-                why = "lock file " + lock + ": it may be opened by more users than may replace " + m_guarded +
-                      ", and cannot be narrowed: " + std::strerror(m_error);
-                ::close(fd);
-                return PLATFORM_LOCK_FAILED;
             }
             int locked;
             while ((locked = ::flock(fd, how)) != 0 && errno == EINTR) {
             }
             if (locked != 0) {
-                m_error = errno;
+                const int error = errno;
                 ::close(fd);
-                if (m_error == EWOULDBLOCK) {
+                if (error == EWOULDBLOCK) {
+                    m_error = error;
                     why = "lock file " + lock + " is locked";
                     return PLATFORM_LOCK_BUSY;
                 }
-                why = "lock file " + lock + ": " + std::strerror(m_error);
-                return PLATFORM_LOCK_FAILED;
+                return failed(error, "lock file " + lock + ": " + std::strerror(error), why);
             }
             if (platform_lock_held(fd, in, name)) {
                 m_fd = fd;
@@ -222,10 +307,10 @@ public:
             }
             ::close(fd);
         }
-        m_error = ESTALE;
-        why = "lock file " + lock +
-              ": it is removed or replaced again and again; stop whatever removes it, then run again";
-        return PLATFORM_LOCK_FAILED;
+        return failed(ESTALE,
+                      "lock file " + lock +
+                          ": it is removed or replaced again and again; stop whatever removes it, then run again",
+                      why);
     }
     int error() const { return m_error; }
 
@@ -250,100 +335,60 @@ public:
     }
 
 private:
-    // For a folder `dir` with the access ACL `folder_acl`: gives the open lock file `fd` (what
-    // `st` says of it) an ACL that lets exactly those read and write it whom the folder's ACL
-    // lets write and enter the folder (the lock's owner always), as the kernel decides it: each
-    // user the folder names (its owner too) gets an entry of its own, granting or not, each group
-    // likewise (the lock's owning group is the folder's where this process may give it that
-    // group), and others as the folder's others.  Done where this process may (the lock's owner
-    // or the superuser); another user's lock is left as it is.  False with `why` and m_error set
-    // when the ACL cannot be set.
-    bool grant_by_acl(int fd, struct stat& st, const struct stat& dir, const std::vector<SUITE_ACL_ENTRY>& folder_acl,
-                      uid_t user, std::string& why)
+    PLATFORM_LOCK_RESULT failed(int error, const std::string& text, std::string& why)
     {
-        if (!(st.st_uid == user || user == 0))
-            return true;
-        if (st.st_gid != dir.st_gid && ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) == 0)
-            st.st_gid = dir.st_gid;
-        unsigned mask = 7;
-        for (const SUITE_ACL_ENTRY& entry : folder_acl)
-            if (entry.tag == SUITE_ACL_MASK)
-                mask = entry.perm;
-        const auto lock_perm = [](unsigned perm) { return (perm & 3) == 3 ? 6u : 0u; };
-        std::map<unsigned, unsigned> users, groups;
-        unsigned owning_group = 0, others = 0;
-        for (const SUITE_ACL_ENTRY& entry : folder_acl) {
-            switch (entry.tag) {
-            case SUITE_ACL_USER_OBJ:
-                if (dir.st_uid != st.st_uid)
-                    users[dir.st_uid] = lock_perm(entry.perm);
-                break;
-            case SUITE_ACL_USER:
-                // The folder's owner is judged by the owner's entry alone.
-                if (entry.id != st.st_uid && entry.id != dir.st_uid)
-                    users[entry.id] = lock_perm(entry.perm & mask);
-                break;
-            case SUITE_ACL_GROUP_OBJ:
-            case SUITE_ACL_GROUP: {
-                const unsigned id = entry.tag == SUITE_ACL_GROUP ? entry.id : static_cast<unsigned>(dir.st_gid);
-                const unsigned perm = lock_perm(entry.perm & mask);
-                if (id == st.st_gid) {
-                    owning_group |= perm;
-                } else {
-                    groups[id] |= perm;
-                }
-                break;
-            }
-            case SUITE_ACL_OTHER:
-                others = lock_perm(entry.perm);
-                break;
-            default:
-                break;
-            }
-        }
-        std::vector<SUITE_ACL_ENTRY> wanted{{SUITE_ACL_USER_OBJ, 6, 0}};
-        unsigned group_class = owning_group;
-        for (const auto& [id, perm] : users) {
-            wanted.push_back({SUITE_ACL_USER, perm, id});
-            group_class |= perm;
-        }
-        wanted.push_back({SUITE_ACL_GROUP_OBJ, owning_group, 0});
-        for (const auto& [id, perm] : groups) {
-            wanted.push_back({SUITE_ACL_GROUP, perm, id});
-            group_class |= perm;
-        }
-        // A lock that needs no more than the mode bits keeps no ACL (the kernel keeps none then).
-        if (wanted.size() > 2)
-            wanted.push_back({SUITE_ACL_MASK, group_class, 0});
-        wanted.push_back({SUITE_ACL_OTHER, others, 0});
-        std::vector<SUITE_ACL_ENTRY> now;
-        if (suite_file_acl(fd, now) == 0 && now == wanted)
-            return true;
-        if (const int error = suite_file_set_acl(fd, wanted); error != 0) {
-            m_error = error;
-            why = "lock file " + path() + ": its access cannot be given to those who may replace " + m_guarded + ": " +
-                  std::strerror(error);
-            return false;
-        }
-        struct stat set;
-        if (::fstat(fd, &set) == 0)
-            st = set;
-        return true;
+        m_error = error;
+        why = text;
+        return PLATFORM_LOCK_FAILED;
     }
 
-    // The mode of the lock file: read and write for its owner, and for the group and others
-    // where the guarded file's folder `dir` lets them replace it (write and enter it, and no
-    // sticky bit).
-    static mode_t lock_mode(const struct stat& dir)
+    // Gives the open lock file `fd` of this process (what `st` says of it) the folder's group
+    // where it may and the access the lock's rule gives it (`st` then says so): 0 or the errno.
+    int own_access(int fd, struct stat& st) const
     {
-        if ((dir.st_mode & S_ISVTX) != 0)
-            return 0600;
-        mode_t mode = 0600;
-        if ((dir.st_mode & 0030) == 0030)
-            mode |= 0060;
-        if ((dir.st_mode & 0003) == 0003)
-            mode |= 0006;
-        return mode;
+        struct stat dir;
+        if (::fstat(m_walk.folder(), &dir) != 0)
+            return errno;
+        if ((dir.st_mode & S_ISVTX) == 0 && st.st_gid != dir.st_gid &&
+            ::fchown(fd, static_cast<uid_t>(-1), dir.st_gid) == 0)
+            st.st_gid = dir.st_gid;
+        std::vector<SUITE_ACL_ENTRY> entries;
+        if (const int error = access(st.st_uid, st.st_gid, entries); error != 0)
+            return error;
+        if (const int error = platform_lock_give_access(fd, entries); error != 0)
+            return error;
+        return ::fstat(fd, &st) == 0 ? 0 : errno;
+    }
+
+    // Makes the lock file `name` whole under a temporary name beside it, its access given, and
+    // puts it at `name` where none is there yet: 0 with `fd` open on it (`st` what it is),
+    // EEXIST when another process put one there meanwhile (nothing is left), else the errno,
+    // with m_error and `why` set.
+    int make(const std::string& name, int& fd, struct stat& st, std::string& why)
+    {
+        const int in = m_walk.folder();
+        std::string temporary = name + ".tmp.XXXXXX";
+        std::string refused;
+        int error = 0;
+        fd = suite_folder_create_temporary(in, temporary, 0, 0600);
+        if (fd < 0)
+            error = errno;
+        else if (::fstat(fd, &st) != 0)
+            error = errno;
+        else
+            error = own_access(fd, st);
+        if (error == 0)
+            error = suite_folder_rename_new(in, temporary, name, &refused, path());
+        if (error == 0)
+            return 0;
+        if (fd >= 0) {
+            ::close(fd);
+            suite_folder_remove(in, temporary);
+        }
+        fd = -1;
+        if (error != EEXIST)
+            failed(error, !refused.empty() ? refused : "lock file " + path() + ": " + std::strerror(error), why);
+        return error;
     }
 
     // Tries at taking a lock file that others keep removing or replacing.

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -373,57 +374,54 @@ LONG load(const PLATFORM_FILE_LOCK& lock, std::string* why)
     return ERROR_SUCCESS;
 }
 
+// The store's access: those its lock is open to (who may replace the store, by the lock's rule)
+// may read and replace it, and no one else, so that the members of a shared folder share one
+// store: the access the lock's rule gives a file of this process's user and of the group a new
+// file gets here (the folder's where it has the set-group-ID bit, else this process's), less the
+// umask as for any file the libraries write (its group bits from the group's entries, or from
+// the mask where there is one).  Given as an ACL on a file system that keeps them, so that what
+// a default ACL of the folder gave the new file goes; else as mode bits.
+SUITE_FILE_PERMISSIONS store_permissions(const PLATFORM_FILE_LOCK& lock)
+{
+    SUITE_FILE_PERMISSIONS permissions{0600, false};
+    struct stat dir{};
+    std::vector<SUITE_ACL_ENTRY> access;
+    if (lock.descriptor() < 0 || ::fstat(lock.folder(), &dir) != 0 ||
+        lock.access(::geteuid(), (dir.st_mode & S_ISGID) != 0 ? dir.st_gid : ::getegid(), access) != 0)
+        return permissions;
+    const mode_t umask = suite_file_umask();
+    const bool masked = access.size() > 3;
+    bool group_class = false;
+    for (SUITE_ACL_ENTRY& entry : access) {
+        if (entry.tag == (masked ? SUITE_ACL_MASK : SUITE_ACL_GROUP_OBJ))
+            entry.perm &= ~(umask >> 3) & 7u;
+        if (entry.tag == SUITE_ACL_OTHER)
+            entry.perm &= ~umask & 7u;
+        group_class = group_class || (entry.tag == SUITE_ACL_MASK && entry.perm != 0);
+    }
+    // A mask the umask emptied would leave the kernel judging the named users and groups as
+    // others: it keeps a bit and the entries it covers grant nothing.
+    if (masked && !group_class)
+        for (SUITE_ACL_ENTRY& entry : access)
+            entry.perm = entry.tag == SUITE_ACL_MASK ? 4u
+                         : entry.tag == SUITE_ACL_USER || entry.tag == SUITE_ACL_GROUP_OBJ || entry.tag == SUITE_ACL_GROUP
+                             ? 0u
+                             : entry.perm;
+    permissions.mode = platform_lock_mode(access);
+    const bool keeps_acl = ::fgetxattr(lock.descriptor(), "system.posix_acl_access", nullptr, 0) >= 0 ||
+                           (errno != ENOTSUP && errno != EOPNOTSUPP);
+    if (keeps_acl)
+        permissions.acl = std::move(access);
+    return permissions;
+}
+
 // Writes the store whole: a temporary file beside it, synced, renamed into place, and the
-// folder synced after the rename so that the new store survives a crash.  The folder is
-// opened before the rename: one that cannot be opened fails with the old store untouched.
+// folder synced after the rename so that the new store survives a crash (one its user may write
+// and enter but not read through its file system).
 // A failed sync of the folder comes after the rename and is reported as a failed write.  Right
 // before the rename the lock must still be held: a lock file removed or replaced meanwhile may
 // have let another process in, whose change is not written over.  A failure says its cause in
 // `why`.
-// The store's mode: those its lock is open to (who may replace the store, by the lock's rule) may
-// read it too, so that the members of a group folder share one store; read and write for its
-// owner always, less the umask as for any file the libraries write.  A new store's group is this
-// process's (the folder's in a folder with the set-group-ID bit): it is open to its group only
-// when that is the group the lock is open to.
-SUITE_FILE_PERMISSIONS store_permissions(const PLATFORM_FILE_LOCK& lock)
-{
-    SUITE_FILE_PERMISSIONS permissions{0600, false};
-    struct stat held{};
-    struct stat dir{};
-    if (lock.descriptor() < 0 || ::fstat(lock.descriptor(), &held) != 0 || ::fstat(lock.folder(), &dir) != 0)
-        return permissions;
-    permissions.mode = 0600 | (held.st_mode & 0066);
-    const gid_t group = (dir.st_mode & S_ISGID) != 0 ? dir.st_gid : ::getegid();
-    if (group != held.st_gid)
-        permissions.mode &= ~static_cast<mode_t>(0060);
-    // A lock given an access ACL of its own (in a folder with one) is open to exactly those the
-    // ACL names: the store gets the same ACL before it takes its name, so that each of them may
-    // read and replace it.
-    std::vector<SUITE_ACL_ENTRY> entries;
-    if (suite_file_acl(lock.descriptor(), entries) != 0 || entries.size() <= 3)
-        return permissions;
-    // The lock's owner entry stands for the lock's owner; the store's for this process's user,
-    // who owns the store it writes.  So the lock's owner is named on the store with what its
-    // entry gives it on the lock, and a named entry of this process's user goes (its owner
-    // entry covers it).  Entries stay in the kernel's order (named users by id).
-    const uid_t me = ::geteuid();
-    if (held.st_uid != me) {
-        unsigned owner_perm = 0;
-        for (const SUITE_ACL_ENTRY& entry : entries)
-            if (entry.tag == SUITE_ACL_USER_OBJ)
-                owner_perm = entry.perm;
-        std::erase_if(entries, [&](const SUITE_ACL_ENTRY& entry) {
-            return entry.tag == SUITE_ACL_USER && (entry.id == me || entry.id == held.st_uid);
-        });
-        const auto at = std::find_if(entries.begin(), entries.end(), [&](const SUITE_ACL_ENTRY& entry) {
-            return entry.tag != SUITE_ACL_USER_OBJ && (entry.tag != SUITE_ACL_USER || entry.id > held.st_uid);
-        });
-        entries.insert(at, SUITE_ACL_ENTRY{SUITE_ACL_USER, owner_perm, static_cast<unsigned>(held.st_uid)});
-    }
-    permissions.acl = std::move(entries);
-    return permissions;
-}
-
 LONG save(const PLATFORM_FILE_LOCK& lock, const std::string& text, std::string& why)
 {
     // In the folder the lock's walk opened: the file the lock guards, never what its path names now.

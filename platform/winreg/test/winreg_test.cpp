@@ -294,7 +294,7 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
                     ::chmod(m_store.c_str(), 0666) == 0 && ::chmod(lock.c_str(), 0666) == 0 &&
                     ::chmod(m_folder.path().c_str(), 0555) == 0;
          },
-         m_store, "the change could not be written: creating the temporary file: Permission denied", false},
+         m_store, ".lock: Permission denied (its folder", false},
         {"the lock a link", [&] { return test_write_file(m_folder.file("x"), "") && ::symlink("x", lock.c_str()) == 0; },
          m_store, ".lock: it is a symbolic link"},
         {"the lock a FIFO", [&] { return ::mkfifo(lock.c_str(), 0600) == 0; }, m_store, ".lock: not a regular file"},
