@@ -31,17 +31,20 @@ std::string joined(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+std::string mode_of(const struct stat& st)
+{
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return mode;
+}
+
 // Who controls `st` beside the superuser: "" when no one.
 std::string controlled_by(const struct stat& st)
 {
     if (st.st_uid != 0)
         return "belongs to " + suite_user_name(st.st_uid);
     if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) == 0 && (st.st_mode & 022) != 0)
-    {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        return std::string("may be written by other users than the superuser (mode ") + mode + ")";
-    }
+        return "may be written by other users than the superuser (mode " + mode_of(st) + ")";
     return std::string();
 }
 
@@ -174,6 +177,20 @@ std::string suite_path_walk_entry(int folder, const struct stat& st, const std::
     if ((in.st_mode & S_ISVTX) == 0 || (in.st_mode & 022) == 0)
         return std::string();
     return refusal(st, place, "belongs to " + suite_user_name(st.st_uid) + " in a folder that others write");
+}
+
+std::string suite_path_walk_file(const struct stat& st, const std::string& place, bool code)
+{
+    if (!suite_path_walk_superuser())
+        return std::string();
+    if (st.st_uid != 0)
+        return "the file " + place + " belongs to " + suite_user_name(st.st_uid) +
+               ": a run as the superuser writes into, runs and loads only files of its own; run as " +
+               suite_user_name(st.st_uid) + " instead";
+    if (code && (st.st_mode & 022) != 0)
+        return "the file " + place + " may be written by other users than the superuser (mode " + mode_of(st) +
+               "): a run as the superuser runs and loads only what no other user controls";
+    return std::string();
 }
 
 std::string suite_path_folder(const std::string& path)
@@ -645,9 +662,13 @@ namespace
 // the superuser's rule: what was opened, not what the name held before (it may have been
 // swapped).  `fd`, or -1 with it closed (EACCES, *refused naming why).
 int opened_entry(int folder, int fd, const struct stat& st, const std::string& name, std::string* refused,
-                 const std::string& shown, struct stat* info)
+                 const std::string& shown, struct stat* info, bool written = false)
 {
-    if (std::string why = suite_path_walk_entry(folder, st, shown.empty() ? name : shown); !why.empty())
+    const std::string& place = shown.empty() ? name : shown;
+    std::string why = suite_path_walk_entry(folder, st, place);
+    if (why.empty() && written)
+        why = suite_path_walk_file(st, place);
+    if (!why.empty())
     {
         ::close(fd);
         if (refused != nullptr)
@@ -670,11 +691,25 @@ int suite_folder_open(int folder, const std::string& name, int flags, mode_t mod
         errno = EINVAL;
         return -1;
     }
+    // The superuser's file is checked before it is emptied: a file it may not write into keeps
+    // what it holds.
+    const bool written = (flags & O_ACCMODE) != O_RDONLY;
+    const bool truncate = written && (flags & O_TRUNC) != 0 && suite_path_walk_superuser();
     struct stat st;
-    const int fd = suite_file_openat_regular(folder, name.c_str(), flags | O_NOFOLLOW, &st, mode);
+    int fd = suite_file_openat_regular(folder, name.c_str(), (flags & ~(truncate ? O_TRUNC : 0)) | O_NOFOLLOW, &st, mode);
     if (fd < 0)
         return -1;
-    return opened_entry(folder, fd, st, name, refused, shown, info);
+    fd = opened_entry(folder, fd, st, name, refused, shown, info, written);
+    if (fd >= 0 && truncate && st.st_size != 0 && ::ftruncate(fd, 0) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (fd >= 0 && truncate && info != nullptr)
+        info->st_size = 0;
+    return fd;
 }
 
 int suite_folder_open_path(int folder, const std::string& name, std::string* refused, const std::string& shown,

@@ -160,6 +160,13 @@ bool suite_path_walk_superuser();
 // user.
 std::string suite_path_walk_entry(int folder, const struct stat& st, const std::string& place);
 
+// For a run as the superuser: "" when the file `st` (reached as `place`) is one of its own, else
+// why not.  A file of another user is refused wherever it lies (a hard link in a folder of the
+// superuser's own too): what the superuser writes into in place, runs or loads is its own file.
+// With `code` (a file run or loaded) a file that a group or other users may write is refused as
+// well.  "" for any other user.
+std::string suite_path_walk_file(const struct stat& st, const std::string& place, bool code = false);
+
 // The folder part of a path ("." for a bare name, "/" for a name in the root) and its last part
 // (what follows the last '/').
 std::string suite_path_folder(const std::string& path);
@@ -177,7 +184,8 @@ std::string suite_path_name(const std::string& path);
 
 // Opens the regular file `name` with `flags` (O_WRONLY | O_APPEND | O_CREAT for an append, one
 // made with `mode` less the umask): suite_file_openat_regular with O_NOFOLLOW, so that what is
-// not a regular file is refused at once (EISDIR, EINVAL) and a FIFO is never waited for.
+// not a regular file is refused at once (EISDIR, EINVAL) and a FIFO is never waited for.  Opened
+// for writing by the superuser, a file of another user is refused (suite_path_walk_file, EACCES).
 // `info` (when given) receives what was opened.
 int suite_folder_open(int folder, const std::string& name, int flags, mode_t mode = 0, std::string* refused = nullptr,
                       const std::string& shown = std::string(), struct stat* info = nullptr);

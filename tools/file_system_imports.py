@@ -54,8 +54,8 @@ EXCEPTIONS = [
      "run from that descriptor; its input a pipe, nothing opened by name (a caller hands a tool "
      "only paths in a private folder it made through h/)"),
     ("h/suite_code_open.cpp", r"dlopen",
-     "the one module loader: the module opened once through the walk and loaded by its "
-     "descriptor's name (/proc/self/fd/N), so the kernel opens what was opened"),
+     "the one module loader: the module opened once through the walk, what the loader opens for "
+     "it walked too (suite_code_closure.h), and loaded by the real path the walk reached it by"),
 ]
 
 # C names (as imported, unmangled), each group with why it is here.
