@@ -106,18 +106,35 @@ TEST(SuiteCodeOpen, TheSuperuserLoadsNoModuleThatNeedsAnotherUsersLibrary)
 }
 
 // A module is loaded by the real path the walk reached it by: the loader names it and what it
-// brings by real folders (no descriptor's /proc name), and the suite's root, found from the
-// module's libraries, is the folder above their folder whatever descriptors the process opens
-// afterwards.
+// brings through its run path ($ORIGIN, as an installed plug-in finds its libraries) by real
+// folders, never by a descriptor's /proc name, and the suite's root, found from the module's
+// libraries, is the folder above their folder whatever descriptors the process opens afterwards.
 TEST(SuiteCodeOpen, AModuleAndWhatItBringsAreLoadedByRealNames)
 {
     ::unsetenv("TORVANE_ROOTDIR");
     ::unsetenv("TORVANE_DEVICE_DB");
     TEST_FOLDER folder("suite_code_names_");
     ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    // The plug-in as installed: its libraries beside it, found through "$ORIGIN" (here links to
+    // the built ones), and the folder reached through a link of its own.
     const std::filesystem::path plugin = SUITE_CODE_PLUGIN;
-    const std::string link = folder.file("lib");
-    ASSERT_EQ(::symlink(plugin.parent_path().c_str(), link.c_str()), 0);
+    const std::filesystem::path built = plugin.parent_path();
+    const std::string lib = folder.file("lib");
+    ASSERT_EQ(::mkdir(lib.c_str(), 0755), 0);
+    for (const auto& entry : std::filesystem::directory_iterator(built))
+        if (entry.path().extension() == ".so" && entry.path().filename() != plugin.filename())
+            std::filesystem::create_symlink(entry.path(), lib + "/" + entry.path().filename().string());
+    std::string bytes = test_read_file(plugin);
+    std::size_t at = bytes.find(std::string(1, '\0') + built.string() + ":");
+    if (at == std::string::npos)
+        at = bytes.find(std::string(1, '\0') + built.string() + std::string(1, '\0'));
+    ASSERT_NE(at, std::string::npos) << "the plug-in's run path is not its build folder";
+    const std::size_t length = bytes.find('\0', at + 1) - at - 1;
+    bytes.replace(at + 1, length, "$ORIGIN" + std::string(length - 7, '\0'));
+    ASSERT_TRUE(test_write_file(lib + "/" + plugin.filename().string(), bytes));
+    const std::string link = folder.file("installed");
+    ASSERT_EQ(::symlink(lib.c_str(), link.c_str()), 0);
+
     std::string error;
     void* handle = suite_load_module(link + "/" + plugin.filename().string(), RTLD_NOW | RTLD_LOCAL, &error);
     ASSERT_NE(handle, nullptr) << error;
@@ -135,7 +152,7 @@ TEST(SuiteCodeOpen, AModuleAndWhatItBringsAreLoadedByRealNames)
     const auto devices = reinterpret_cast<TEXT>(::dlsym(handle, "_Z26gen_get_device_db_fullpathB5cxx11v"));
     ASSERT_NE(root, nullptr);
     ASSERT_NE(devices, nullptr);
-    const std::string expected = std::filesystem::canonical(plugin).parent_path().parent_path().string();
+    const std::string expected = std::filesystem::canonical(built).parent_path().string();
     EXPECT_EQ(root(), expected);
     EXPECT_EQ(devices(), expected + "/devices");
     for (int fd : opened)
