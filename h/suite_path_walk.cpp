@@ -279,6 +279,17 @@ int SUITE_PATH_WALK::to_folder(const std::string& path, mode_t make, bool* made,
     return walk(path, -1, std::string(), END::FOLDER, make, parents, made);
 }
 
+int SUITE_PATH_WALK::to_file_in(const std::string& folder, const std::string& name)
+{
+    m_refused.clear();
+    if (!one_part(name))
+        return fail(EINVAL);
+    if (const int error = to_folder(folder); error != 0)
+        return error;
+    m_name = name;
+    return 0;
+}
+
 int SUITE_PATH_WALK::to_folder_unfollowed(const std::string& path, mode_t make, bool* made, int at,
                                           const std::string& shown)
 {

@@ -74,6 +74,12 @@ public:
     // refused() naming the path and that folder): a later walk of it without making would find
     // the folder missing.  *made tells whether the last one was.
     int to_folder(const std::string& path, mode_t make = 0, bool* made = nullptr, mode_t parents = 0755);
+    // The entry `name` (one part: no '/', not "", "." or ".."; else EINVAL) of the folder `folder`
+    // names, however `folder` is spelled (with or without a '/' at its end): `folder` walked as
+    // to_folder() walks it, so that folder() is that folder and name() is `name` (which need not
+    // exist; a link there is the entry itself).  How a caller's folder and a name in it are
+    // joined: never by their text.
+    int to_file_in(const std::string& folder, const std::string& name);
     // The folder `path` names, walked as to_folder() walks it (links on the way followed under
     // the rule) but entered as itself: a symbolic link at the end (a trailing "/" or "." after it
     // changes nothing) is not followed, for every user (ELOOP, refused() naming it).  A folder
