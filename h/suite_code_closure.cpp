@@ -92,127 +92,120 @@ std::string in_folder(const std::string& folder, const std::string& name)
 
 std::once_flag s_elf_version;
 
-// The ELF object `fd` as the loader reads it (its program headers and dynamic section): "" or why
-// it cannot be read.  A file that is no ELF object leaves `object.elf` false.
-std::string read_object(int fd, OBJECT& object)
+// libelf's reason for the last failure, after `what`.
+std::string elf_failure(const char* what)
 {
-    std::call_once(s_elf_version, [] { ::elf_version(EV_CURRENT); });
-    Elf* elf = ::elf_begin(fd, ELF_C_READ, nullptr);
-    if (elf == nullptr)
-        return ::elf_errmsg(-1);
-    std::string why;
-    const auto fail = [&why](const char* what) {
-        const char* detail = ::elf_errmsg(-1);
-        why = std::string(what) + (detail != nullptr ? std::string(": ") + detail : std::string());
-    };
+    const char* detail = ::elf_errmsg(-1);
+    return std::string(what) + (detail != nullptr ? std::string(": ") + detail : std::string());
+}
+
+// The names, run paths and flags of the dynamic section `dynamic` of `elf`, its strings found
+// through the loaded segment `loads` that holds their address, as the loader finds them: "" or why
+// they cannot be read.
+std::string read_dynamic(Elf* elf, const std::vector<GElf_Phdr>& loads, const GElf_Phdr& dynamic, OBJECT& object)
+{
+    Elf_Data* data =
+        ::elf_getdata_rawchunk(elf, static_cast<int64_t>(dynamic.p_offset), dynamic.p_filesz, ELF_T_DYN);
+    const std::size_t entry = ::gelf_fsize(elf, ELF_T_DYN, 1, EV_CURRENT);
+    if (data == nullptr || entry == 0)
+        return elf_failure("its dynamic section cannot be read");
+    GElf_Addr strtab = 0;
+    GElf_Xword strsz = 0;
+    std::vector<std::pair<GElf_Sxword, GElf_Xword>> named;  // tag and string offset
+    for (std::size_t i = 0; i < data->d_size / entry; ++i)
+    {
+        GElf_Dyn dyn;
+        if (::gelf_getdyn(data, static_cast<int>(i), &dyn) == nullptr || dyn.d_tag == DT_NULL)
+            break;
+        if (dyn.d_tag == DT_STRTAB)
+            strtab = dyn.d_un.d_ptr;
+        else if (dyn.d_tag == DT_STRSZ)
+            strsz = dyn.d_un.d_val;
+        else if (dyn.d_tag == DT_FLAGS_1)
+            object.nodeflib = (dyn.d_un.d_val & DF_1_NODEFLIB) != 0;
+        else if (dyn.d_tag == DT_NEEDED || dyn.d_tag == DT_RPATH || dyn.d_tag == DT_RUNPATH || dyn.d_tag == DT_SONAME)
+            named.emplace_back(dyn.d_tag, dyn.d_un.d_val);
+    }
+    if (named.empty())
+        return std::string();
+    const char* strings = nullptr;
+    for (const GElf_Phdr& load : loads)
+    {
+        if (strtab < load.p_vaddr || strtab - load.p_vaddr >= load.p_filesz ||
+            strsz > load.p_filesz - (strtab - load.p_vaddr))
+            continue;
+        Elf_Data* table = ::elf_getdata_rawchunk(elf, static_cast<int64_t>(load.p_offset + (strtab - load.p_vaddr)),
+                                                 strsz, ELF_T_BYTE);
+        if (table != nullptr && table->d_buf != nullptr)
+            strings = static_cast<const char*>(table->d_buf);
+        break;
+    }
+    if (strings == nullptr)
+        return "its dynamic string table cannot be read";
+    for (const auto& [tag, offset] : named)
+    {
+        if (offset >= strsz)
+            return "a name of its dynamic section lies outside its string table";
+        const std::string text(strings + offset, ::strnlen(strings + offset, strsz - offset));
+        if (tag == DT_NEEDED)
+            object.needed.push_back(text);
+        else if (tag == DT_SONAME)
+            object.soname = text;
+        else if (tag == DT_RPATH)
+            object.rpath = text, object.has_rpath = true;
+        else
+            object.runpath = text, object.has_runpath = true;
+    }
+    return std::string();
+}
+
+// The ELF object `elf` as the loader reads it: its kind, its interpreter (PT_INTERP) and its
+// dynamic section (PT_DYNAMIC), found through its program headers: "" or why it cannot be read.
+std::string read_headers(Elf* elf, OBJECT& object)
+{
     GElf_Ehdr header;
     std::size_t count = 0;
-    if (::elf_kind(elf) != ELF_K_ELF)
-    {
-        ::elf_end(elf);
-        return std::string();
-    }
     if (::gelf_getehdr(elf, &header) == nullptr || ::elf_getphdrnum(elf, &count) != 0)
-    {
-        fail("its headers cannot be read");
-        ::elf_end(elf);
-        return why;
-    }
+        return elf_failure("its headers cannot be read");
     object.elf = true;
     object.elf_class = header.e_ident[EI_CLASS];
     object.machine = header.e_machine;
     std::vector<GElf_Phdr> loads;
     GElf_Phdr interpreter{}, dynamic{};
     bool has_interpreter = false, has_dynamic = false;
-    for (std::size_t i = 0; i < count && why.empty(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
     {
         GElf_Phdr program;
         if (::gelf_getphdr(elf, static_cast<int>(i), &program) == nullptr)
-            fail("a program header cannot be read");
-        else if (program.p_type == PT_LOAD)
+            return elf_failure("a program header cannot be read");
+        if (program.p_type == PT_LOAD)
             loads.push_back(program);
         else if (program.p_type == PT_INTERP)
             interpreter = program, has_interpreter = true;
         else if (program.p_type == PT_DYNAMIC)
             dynamic = program, has_dynamic = true;
     }
-    if (why.empty() && has_interpreter)
+    if (has_interpreter)
     {
         Elf_Data* data = ::elf_getdata_rawchunk(elf, static_cast<int64_t>(interpreter.p_offset),
                                                 interpreter.p_filesz, ELF_T_BYTE);
         if (data == nullptr || data->d_buf == nullptr)
-            fail("its interpreter cannot be read");
-        else
-        {
-            const char* text = static_cast<const char*>(data->d_buf);
-            object.interpreter.assign(text, ::strnlen(text, data->d_size));
-        }
+            return elf_failure("its interpreter cannot be read");
+        const char* text = static_cast<const char*>(data->d_buf);
+        object.interpreter.assign(text, ::strnlen(text, data->d_size));
     }
-    if (why.empty() && has_dynamic)
-    {
-        Elf_Data* data = ::elf_getdata_rawchunk(elf, static_cast<int64_t>(dynamic.p_offset), dynamic.p_filesz,
-                                                ELF_T_DYN);
-        const std::size_t entry = ::gelf_fsize(elf, ELF_T_DYN, 1, EV_CURRENT);
-        if (data == nullptr || entry == 0)
-            fail("its dynamic section cannot be read");
-        GElf_Addr strtab = 0;
-        GElf_Xword strsz = 0;
-        std::vector<std::pair<GElf_Sxword, GElf_Xword>> named;  // tag and string offset
-        for (std::size_t i = 0; why.empty() && i < data->d_size / entry; ++i)
-        {
-            GElf_Dyn dyn;
-            if (::gelf_getdyn(data, static_cast<int>(i), &dyn) == nullptr)
-                break;
-            if (dyn.d_tag == DT_NULL)
-                break;
-            if (dyn.d_tag == DT_STRTAB)
-                strtab = dyn.d_un.d_ptr;
-            else if (dyn.d_tag == DT_STRSZ)
-                strsz = dyn.d_un.d_val;
-            else if (dyn.d_tag == DT_FLAGS_1)
-                object.nodeflib = (dyn.d_un.d_val & DF_1_NODEFLIB) != 0;
-            else if (dyn.d_tag == DT_NEEDED || dyn.d_tag == DT_RPATH || dyn.d_tag == DT_RUNPATH ||
-                     dyn.d_tag == DT_SONAME)
-                named.emplace_back(dyn.d_tag, dyn.d_un.d_val);
-        }
-        // The string table's place in the file: the loaded segment that holds its address.
-        const char* strings = nullptr;
-        if (why.empty() && !named.empty())
-        {
-            for (const GElf_Phdr& load : loads)
-            {
-                if (strtab < load.p_vaddr || strtab - load.p_vaddr >= load.p_filesz ||
-                    strsz > load.p_filesz - (strtab - load.p_vaddr))
-                    continue;
-                Elf_Data* table = ::elf_getdata_rawchunk(
-                    elf, static_cast<int64_t>(load.p_offset + (strtab - load.p_vaddr)), strsz, ELF_T_BYTE);
-                if (table != nullptr && table->d_buf != nullptr)
-                    strings = static_cast<const char*>(table->d_buf);
-                break;
-            }
-            if (strings == nullptr)
-                why = "its dynamic string table cannot be read";
-        }
-        for (const auto& [tag, offset] : named)
-        {
-            if (!why.empty())
-                break;
-            if (offset >= strsz)
-            {
-                why = "a name of its dynamic section lies outside its string table";
-                break;
-            }
-            const std::string text(strings + offset, ::strnlen(strings + offset, strsz - offset));
-            if (tag == DT_NEEDED)
-                object.needed.push_back(text);
-            else if (tag == DT_SONAME)
-                object.soname = text;
-            else if (tag == DT_RPATH)
-                object.rpath = text, object.has_rpath = true;
-            else
-                object.runpath = text, object.has_runpath = true;
-        }
-    }
+    return has_dynamic ? read_dynamic(elf, loads, dynamic, object) : std::string();
+}
+
+// The object `fd` as the loader reads it (libelf): "" or why it cannot be read.  A file that is
+// no ELF object leaves `object.elf` false.
+std::string read_object(int fd, OBJECT& object)
+{
+    std::call_once(s_elf_version, [] { ::elf_version(EV_CURRENT); });
+    Elf* elf = ::elf_begin(fd, ELF_C_READ, nullptr);
+    if (elf == nullptr)
+        return elf_failure("it cannot be opened as an ELF file");
+    const std::string why = ::elf_kind(elf) == ELF_K_ELF ? read_headers(elf, object) : std::string();
     ::elf_end(elf);
     return why;
 }

@@ -193,6 +193,25 @@ std::string suite_path_walk_file(const struct stat& st, const std::string& place
     return std::string();
 }
 
+std::string suite_path_in_folder(const std::string& folder, const std::string& name)
+{
+    std::size_t at = 0;
+    while (at <= name.size())
+    {
+        const std::size_t end = std::min(name.find('/', at), name.size());
+        if (!one_part(name.substr(at, end - at)))
+            return std::string();
+        at = end + 1;
+    }
+    SUITE_PATH_WALK walk;
+    if (!folder.empty() && walk.to_folder(folder) == 0)
+        return joined(walk.path(), name);
+    std::string kept = folder;
+    while (kept.size() > 1 && kept.back() == '/')
+        kept.pop_back();
+    return joined(kept, name);
+}
+
 std::string suite_path_folder(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');

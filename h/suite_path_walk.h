@@ -173,6 +173,14 @@ std::string suite_path_walk_entry(int folder, const struct stat& st, const std::
 // well.  "" for any other user.
 std::string suite_path_walk_file(const struct stat& st, const std::string& place, bool code = false);
 
+// The path of `name` in the folder `folder` (spelled with or without a '/' at its end), for a
+// reader or writer that takes a path: the folder is walked (SUITE_PATH_WALK::to_folder) and the
+// path is the one the walk reached it by (from the root, its links followed) with `name` after
+// one '/'.  `name` is a relative path of plain parts (no "", "." or "..", no NUL): anything else
+// leaves its folder and gives "".  A folder the walk cannot reach (missing, or refused to the
+// superuser) keeps its own spelling, with `name` after one '/', so that the later open says why.
+std::string suite_path_in_folder(const std::string& folder, const std::string& name);
+
 // The folder part of a path ("." for a bare name, "/" for a name in the root) and its last part
 // (what follows the last '/').
 std::string suite_path_folder(const std::string& path);

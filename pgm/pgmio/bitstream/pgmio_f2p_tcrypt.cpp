@@ -222,7 +222,7 @@ struct RAW_FILE
 std::string tool_program(const std::string& tool)
 {
     if (tool.find('/') == std::string::npos)
-        return tool.empty() ? std::string() : gen_get_torvane_path() + "/bin/" + tool;
+        return tool.empty() ? std::string() : suite_path_in_folder(gen_get_torvane_path(), "bin/" + tool);
     return tool[0] == '/' ? tool : std::string();
 }
 
@@ -320,7 +320,7 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
     // Made exclusively (0600) and written through the descriptor it was made with: in `folder`
     // through a walk of it, else as a temporary file of the temporary folder.
     GEN_TEMP_FILE temporary;
-    std::string path = folder.empty() ? std::string() : folder + "/KEY.key";
+    std::string path = folder.empty() ? std::string() : suite_path_in_folder(folder, "KEY.key");
     int fd = -1;
     std::string refused;
     if (folder.empty())

@@ -633,7 +633,7 @@ std::string board_path(const std::string& cable, std::string& missing)
     } else {
         if (cable == "." || cable == "..")
             return std::string();
-        path = gen_get_device_db_fullpath() + "/boards/" + cable + ".board";
+        path = suite_path_in_folder(gen_get_device_db_fullpath(), "boards/" + cable + ".board");
     }
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
@@ -946,7 +946,7 @@ int open_board(const std::string& cable, const std::string& path, const std::str
             post_board_error("Can't write board contents for board " + cable + ": " + why);
             return -1;
         }
-        target->board_contents = folder + "/" + cable + ".contents";
+        target->board_contents = suite_path_in_folder(folder, cable + ".contents");
     }
     const int locked = lock_board(*target, state, folder, why);
     if (state >= 0)
