@@ -455,13 +455,12 @@ bool resolve(CLOSURE& closure, const ITEM& item, const std::string& name)
         return true;
     const std::string what = item.path + " needs " + name;
     const std::string origin = folder_of(item.path);
+    // The DT_RPATH lists the loader tries for what `item` needs, and hands on to what that needs
+    // in turn: its own (unless it has DT_RUNPATH), then those of the objects that led to it.
     std::vector<SEARCH> chain;
-    if (!item.object.has_runpath)
-    {
-        if (item.object.has_rpath)
-            chain.push_back({item.object.rpath, origin});
-        chain.insert(chain.end(), item.chain.begin(), item.chain.end());
-    }
+    if (item.object.has_rpath && !item.object.has_runpath)
+        chain.push_back({item.object.rpath, origin});
+    chain.insert(chain.end(), item.chain.begin(), item.chain.end());
     if (name.find('/') != std::string::npos)
     {
         std::string path;

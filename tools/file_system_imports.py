@@ -67,7 +67,8 @@ EXCEPTIONS = [
 DESCRIPTOR_NAMES = [b"/proc/self/fd", b"/proc/thread-self/fd", b"/dev/fd/"]
 DESCRIPTOR_WHY = "makes a path from a descriptor's /proc name, which names whatever its number holds later"
 
-# Objects whose texts of DESCRIPTOR_NAMES are no path made (source, text, reason).
+# Objects whose texts of DESCRIPTOR_NAMES are no path made (source, text, reason): the object
+# compiled from the source, alone or in a batch.
 DESCRIPTOR_EXCEPTIONS = [
     ("platform/garrowy/src/gen_env.cpp", b"/dev/fd/",
      "the suite root refuses a module's name that is a descriptor's, to give no root from it"),
@@ -284,7 +285,7 @@ def check(list_file, source_dir, library_folder):
             if why and not excepted(sources, name):
                 outside.append(f"{', '.join(sources)}: {demangled} ({why})")
         for text in descriptor_names(obj):
-            if not any(sources == [source] and text.encode() == name for source, name, _ in DESCRIPTOR_EXCEPTIONS):
+            if not any(source in sources and text.encode() == name for source, name, _ in DESCRIPTOR_EXCEPTIONS):
                 outside.append(f"{', '.join(sources)}: \"{text}\" ({DESCRIPTOR_WHY})")
     # The walk's own opens are seen, or the imports were not read at all (objects nm cannot read).
     if not home_seen:

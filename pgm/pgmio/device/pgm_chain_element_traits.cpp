@@ -336,7 +336,7 @@ bool PGM_CHAIN_ELEMENT::get_pof_speedmode_image(const ZUR_UROICE* device, std::s
     path = suite_path_in_folder(folder, "programmer/" + head + "_" + package + std::to_string(device->get_n_pins()) +
                                             "_pof_speedmode.sof");
     if (!FIO_FILE_SYSTEM::exists(path))
-        path = folder + head + "_pof_speedmode.sof";
+        path = suite_path_in_folder(folder, "programmer/" + head + "_pof_speedmode.sof");
     return FIO_FILE_SYSTEM::exists(path);
 }
 
