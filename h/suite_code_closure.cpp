@@ -316,6 +316,7 @@ struct CLOSURE
     unsigned char elf_class = 0;
     unsigned machine = 0;
     std::size_t files = 0;
+    std::vector<std::string>* opened = nullptr;  // the files taken, as the walk reached them
     bool cache_read = false;
     std::string cache;
     std::string refused;
@@ -410,6 +411,8 @@ int take(CLOSURE& closure, const std::string& path, const std::string& what, con
     }
     if (!item.object.soname.empty())
         closure.names.insert(item.object.soname);
+    if (closure.opened != nullptr)
+        closure.opened->push_back(reached.real);
     closure.queue.push_back(std::move(item));
     return REACHED::FOUND;
 }
@@ -647,6 +650,8 @@ bool program(CLOSURE& closure, std::string path, int fd)
         if (reached.state == REACHED::MISSING)
             return true;  // the kernel refuses to run it
         path = reached.real;
+        if (closure.opened != nullptr)
+            closure.opened->push_back(path);
         descriptor = reached.fd;
         reached.fd = -1;
     }
@@ -668,6 +673,8 @@ bool program(CLOSURE& closure, std::string path, int fd)
                                   reached.why);
         if (reached.state == REACHED::MISSING)
             return true;
+        if (closure.opened != nullptr)
+            closure.opened->push_back(reached.real);
         // The interpreter (the loader) needs nothing of its own that it does not bring.
     }
     else if (item.object.needed.empty())
@@ -679,11 +686,15 @@ bool program(CLOSURE& closure, std::string path, int fd)
 
 }  // namespace
 
-std::string suite_code_closure_refused(const std::string& path, int fd, SUITE_CODE_KIND kind)
+std::string suite_code_closure_refused(const std::string& path, int fd, SUITE_CODE_KIND kind,
+                                       std::vector<std::string>* opened)
 {
-    if (!suite_path_walk_superuser())
+    if (opened != nullptr)
+        opened->clear();
+    if (!suite_path_walk_superuser() && opened == nullptr)
         return std::string();
     CLOSURE closure;
+    closure.opened = opened;
     closure.top = (kind == SUITE_CODE_KIND::MODULE ? "the module " : "the program ") + path;
     if (kind == SUITE_CODE_KIND::PROGRAM)
     {

@@ -34,6 +34,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum class SUITE_CODE_KIND
 {
@@ -44,4 +45,7 @@ enum class SUITE_CODE_KIND
 // For a run as the superuser: "" when every file the kernel and the loader open for the code at
 // `path` (a real path, as a walk reached it; `fd` the file opened for reading) lies where no
 // other user controls it, else why not, naming the file or folder.  "" for any other user.
-std::string suite_code_closure_refused(const std::string& path, int fd, SUITE_CODE_KIND kind);
+// `opened` (when given, for any user) receives the files found that the kernel and the loader
+// would open beside `path`, as the walks reached them, up to a refusal.
+std::string suite_code_closure_refused(const std::string& path, int fd, SUITE_CODE_KIND kind,
+                                       std::vector<std::string>* opened = nullptr);

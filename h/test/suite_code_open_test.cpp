@@ -1,5 +1,7 @@
 #include "suite_code_open.h"
 
+#include "suite_code_closure.h"
+
 #include "test_folder.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <link.h>
+#include <set>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -135,18 +138,43 @@ TEST(SuiteCodeOpen, AModuleAndWhatItBringsAreLoadedByRealNames)
     const std::string link = folder.file("installed");
     ASSERT_EQ(::symlink(lib.c_str(), link.c_str()), 0);
 
+    // What the closure names, against the loader's own list of what the load added.
+    const auto canonical = [](const std::string& path) {
+        std::error_code failed;
+        const std::filesystem::path real = std::filesystem::canonical(path, failed);
+        return failed ? path : real.string();  // the kernel's own object has no file
+    };
+    std::set<std::string> before, walked;
+    for (const std::string& name : loaded_names())
+        before.insert(canonical(name));
+    std::vector<std::string> opened;
+    const int fd = ::open((lib + "/" + plugin.filename().string()).c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(suite_code_closure_refused(lib + "/" + plugin.filename().string(), fd, SUITE_CODE_KIND::MODULE, &opened),
+              "");
+    ::close(fd);
+    for (const std::string& path : opened)
+        walked.insert(canonical(path));
+    walked.insert(canonical(lib + "/" + plugin.filename().string()));
+
     std::string error;
     void* handle = suite_load_module(link + "/" + plugin.filename().string(), RTLD_NOW | RTLD_LOCAL, &error);
     ASSERT_NE(handle, nullptr) << error;
+    std::size_t added = 0;
     for (const std::string& name : loaded_names())
     {
         EXPECT_NE(name.rfind("/proc/", 0), 0u) << name;
         EXPECT_NE(name.rfind(link + "/", 0), 0u) << name;
+        if (name.rfind("/proc/", 0) == 0 || before.count(canonical(name)) != 0)
+            continue;
+        ++added;
+        EXPECT_EQ(walked.count(canonical(name)), 1u) << name << " was loaded but not walked";
     }
+    EXPECT_GT(added, 1u);  // the plug-in and the libraries it brings
     // Other folders take the low descriptors now.
-    std::vector<int> opened;
+    std::vector<int> others;
     for (int i = 0; i < 16; ++i)
-        opened.push_back(::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        others.push_back(::open(folder.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     using TEXT = std::string (*)();
     const auto root = reinterpret_cast<TEXT>(::dlsym(handle, "_Z20gen_get_torvane_pathB5cxx11v"));
     const auto devices = reinterpret_cast<TEXT>(::dlsym(handle, "_Z26gen_get_device_db_fullpathB5cxx11v"));
@@ -155,6 +183,6 @@ TEST(SuiteCodeOpen, AModuleAndWhatItBringsAreLoadedByRealNames)
     const std::string expected = std::filesystem::canonical(built).parent_path().string();
     EXPECT_EQ(root(), expected);
     EXPECT_EQ(devices(), expected + "/devices");
-    for (int fd : opened)
-        ::close(fd);
+    for (int other : others)
+        ::close(other);
 }

@@ -292,7 +292,8 @@ bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const 
         pgmio_debug_print("%s", captured.err.c_str());
     folder.remove("KEY.key");
     // A tool that ran and failed is the caller's to report; one that could not be started is named
-    // with why (its path refused by the superuser's rule, missing, not a program).
+    // with why (its path, its interpreter or a library it needs refused by the superuser's rule,
+    // missing, not a program).
     if (status < 0)
         f2p_tcrypt_post_file_error(pgmio_file_in_message(
             program, captured.refused.empty() ? "the tool could not be started"
