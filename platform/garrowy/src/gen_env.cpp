@@ -194,7 +194,7 @@ std::string gen_get_module_fullpath_resolved(const void* anchor)
         override_dir = settings().module_dir;
     }
     if (!override_dir.empty()) {
-        return override_dir + "/" + file_name_of(real);
+        return suite_path_in_folder(override_dir, file_name_of(real));
     }
     return real;
 }
@@ -238,7 +238,7 @@ std::string gen_get_device_db_fullpath()
         return strip_trailing_slashes(env);
     }
     const std::string root = gen_get_torvane_path();
-    return root.empty() ? std::string("devices") : strip_trailing_slashes(root) + "/devices";
+    return root.empty() ? std::string("devices") : suite_path_in_folder(root, "devices");
 }
 
 void gen_set_device_db_fullpath(const std::string& path)
