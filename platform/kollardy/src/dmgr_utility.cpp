@@ -501,7 +501,7 @@ bool dmgr_write_timing_data(const std::string& folder, DEV_FAMILY_ENUM family, d
         // Made through walks of the path: a run as the superuser makes no folder where another
         // user controls the way.
         SUITE_PATH_WALK made;
-        ok = made.to_folder(folder, 0755) == 0 && made.to_folder(folder + "/timing", 0755) == 0;
+        ok = made.to_folder(folder, 0755) == 0 && made.to_folder(suite_path_in_folder(folder, "timing"), 0755) == 0;
     }
     if (ok)
     {

@@ -597,7 +597,7 @@ int state_folder(std::string& folder, std::string& why)
     if (const char* named = std::getenv("TORVANE_BOARD_STATE"); named != nullptr && named[0] != '\0') {
         folder = named;
     } else if (const char* xdg = std::getenv("XDG_STATE_HOME"); absolute(xdg)) {
-        folder = std::string(xdg) + "/torvane/boards";
+        folder = suite_path_in_folder(xdg, "torvane/boards");
     } else if (bool relative = false; !(folder = suite_home_folder(relative)).empty() && !relative) {
         // The home as the registry finds it: HOME, else the password database's.
         folder += "/.local/state/torvane/boards";
