@@ -1,35 +1,18 @@
 // Programs and modules opened through the walk: see suite_code_open.h.
 #include "suite_code_open.h"
 
+#include "suite_code_closure.h"
 #include "suite_path_walk.h"
 
 #include <cerrno>
-#include <cinttypes>
-#include <cstdio>
 #include <cstring>
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <link.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace
 {
-
-// For a run as the superuser: "" when the file `st` is one no other user may change, else why.
-std::string file_controlled_by(const struct stat& st)
-{
-    if (st.st_uid != 0)
-        return "belongs to " + suite_user_name(st.st_uid);
-    if ((st.st_mode & 022) != 0)
-    {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        return std::string("may be written by other users than the superuser (mode ") + mode + ")";
-    }
-    return std::string();
-}
 
 void close_fd(int& fd)
 {
@@ -38,41 +21,32 @@ void close_fd(int& fd)
     fd = -1;
 }
 
-// True when the module `handle` was mapped from the file `st`: the mapping that holds its dynamic
-// section, as the kernel lists the process's mappings (device and inode of the file mapped).
-bool loaded_from(void* handle, const struct stat& st)
+// For a run as the superuser: "" when the file `fd` (the entry `name` of the walked `folder`,
+// reached as `path`) and everything the kernel or the loader opens for it lie where no other user
+// controls them, else why.  The file is read through a descriptor of its own, opened in the same
+// folder and checked to be the file that `fd` holds.
+std::string closure_refused(int folder, const std::string& name, const std::string& path, const struct stat& st,
+                            SUITE_CODE_KIND kind)
 {
-    struct link_map* map = nullptr;
-    if (::dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr || map->l_ld == nullptr)
-        return false;
-    const auto address = reinterpret_cast<std::uintptr_t>(map->l_ld);
-    std::string maps;
-    if (suite_read_file("/proc/self/maps", std::size_t(64) << 20, maps) != 0)
-        return false;
-    std::size_t at = 0;
-    while (at < maps.size())
-    {
-        std::size_t end = maps.find('\n', at);
-        if (end == std::string::npos)
-            end = maps.size();
-        const std::string line = maps.substr(at, end - at);
-        at = end + 1;
-        std::uintmax_t from = 0, to = 0, offset = 0, inode = 0;
-        unsigned major_number = 0, minor_number = 0;
-        char permissions[8] = {};
-        if (std::sscanf(line.c_str(), "%jx-%jx %7s %jx %x:%x %ju", &from, &to, permissions, &offset, &major_number,
-                        &minor_number, &inode) != 7)
-            continue;
-        if (address < from || address >= to)
-            continue;
-        return inode == static_cast<std::uintmax_t>(st.st_ino) && major_number == major(st.st_dev) &&
-               minor_number == minor(st.st_dev);
-    }
-    return false;
+    if (const std::string why = suite_path_walk_file(st, path, true); !why.empty())
+        return why;
+    std::string refused;
+    struct stat opened;
+    int fd = suite_folder_open(folder, name, O_RDONLY, 0, &refused, path, &opened);
+    if (fd < 0)
+        return !refused.empty() ? refused : path + " cannot be read: " + std::strerror(errno);
+    std::string why;
+    if (opened.st_dev != st.st_dev || opened.st_ino != st.st_ino)
+        why = path + " was replaced while it was opened";
+    else
+        why = suite_code_closure_refused(path, fd, kind);
+    close_fd(fd);
+    return why;
 }
 
 // suite_open_code() in `walk`, which then holds the folder of the file opened and its name there.
-int open_code(SUITE_PATH_WALK& walk, const std::string& path, std::string* refused, struct stat* info)
+int open_code(SUITE_PATH_WALK& walk, const std::string& path, SUITE_CODE_KIND kind, std::string* refused,
+              struct stat* info)
 {
     if (path.empty() || path[0] != '/' || path.find('\0') != std::string::npos)
     {
@@ -93,13 +67,11 @@ int open_code(SUITE_PATH_WALK& walk, const std::string& path, std::string* refus
         return -1;
     if (suite_path_walk_superuser())
     {
-        if (const std::string why = file_controlled_by(st); !why.empty())
+        if (const std::string why = closure_refused(walk.folder(), walk.name(), walk.path(), st, kind); !why.empty())
         {
             close_fd(fd);
             if (refused != nullptr)
-                *refused = "the file " + walk.path() + " " + why +
-                           ": a run as the superuser runs and loads only what no other user controls; run as " +
-                           (st.st_uid != 0 ? suite_user_name(st.st_uid) : std::string("its users")) + " instead";
+                *refused = why;
             errno = EACCES;
             return -1;
         }
@@ -114,7 +86,7 @@ int open_code(SUITE_PATH_WALK& walk, const std::string& path, std::string* refus
 int suite_open_code(const std::string& path, std::string* refused, struct stat* info)
 {
     SUITE_PATH_WALK walk;
-    return open_code(walk, path, refused, info);
+    return open_code(walk, path, SUITE_CODE_KIND::PROGRAM, refused, info);
 }
 
 void* suite_load_module(const std::string& path, int flags, std::string* error)
@@ -122,36 +94,27 @@ void* suite_load_module(const std::string& path, int flags, std::string* error)
     std::string refused;
     struct stat st;
     SUITE_PATH_WALK walk;
-    int fd = open_code(walk, path, &refused, &st);
+    int fd = open_code(walk, path, SUITE_CODE_KIND::MODULE, &refused, &st);
     if (fd < 0)
     {
         if (error != nullptr)
             *error = path + ": " + (refused.empty() ? std::string(std::strerror(errno)) : refused);
         return nullptr;
     }
-    // Loaded by its name in the folder the walk opened, through that folder's descriptor: the
-    // kernel enters the very folder the walk checked, and the module's $ORIGIN is that folder, so
-    // the modules beside it that it names are found there.  What the loader mapped is then
-    // checked to be the file that was opened; the loader keeps no descriptor, so both are closed
-    // after it.
-    const std::string opened = "/proc/self/fd/" + std::to_string(walk.folder()) + "/" + walk.name();
-    std::string why;
-    void* module = ::dlopen(opened.c_str(), flags);
-    if (module == nullptr)
+    // Loaded by the path the walk reached it by, its links followed: for the superuser every
+    // folder on it is one no other user may change (and what the module needs was walked above),
+    // for any other user the kernel's permissions decide as for any path.  The loader, $ORIGIN,
+    // dladdr and whatever is derived from the module's name see the real folders.
+    close_fd(fd);
+    const std::string real = walk.path();
+    void* module = ::dlopen(real.c_str(), flags);
+    if (module == nullptr && error != nullptr)
     {
         const char* reason = ::dlerror();
-        why = reason != nullptr ? reason : "cannot be loaded";
-        if (why.compare(0, opened.size() + 2, opened + ": ") == 0)
-            why.erase(0, opened.size() + 2);
-    }
-    else if (!loaded_from(module, st))
-    {
-        ::dlclose(module);
-        module = nullptr;
-        why = "what was loaded is not the file that was opened (it was replaced meanwhile)";
-    }
-    if (module == nullptr && error != nullptr)
+        std::string why = reason != nullptr ? reason : "cannot be loaded";
+        if (why.compare(0, real.size() + 2, real + ": ") == 0)
+            why.erase(0, real.size() + 2);
         *error = path + ": " + why;
-    close_fd(fd);
+    }
     return module;
 }

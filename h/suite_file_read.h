@@ -158,6 +158,23 @@ public:
         clear();
         return true;
     }
+    // The regular file `name` (one part) of the open folder `folder` (a walk's folder()), a link
+    // there not followed.
+    bool open_at(int folder, const std::string& name, struct stat* info = nullptr)
+    {
+        m_buf.close();
+        const bool plain = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+        const int fd = plain ? suite_file_openat_read(folder, name.c_str(), info, O_NOFOLLOW) : -1;
+        m_error = plain ? (fd < 0 ? errno : 0) : EINVAL;
+        if (fd < 0)
+        {
+            setstate(std::ios_base::failbit);
+            return false;
+        }
+        m_buf.attach(fd);
+        clear();
+        return true;
+    }
     bool is_open() const { return m_buf.is_open(); }
     void close() { m_buf.close(); }
     // The errno of the last refused open (ENOENT for a missing file, EISDIR, EINVAL, ...), else 0.

@@ -32,17 +32,20 @@ std::string joined(const std::string& folder, const std::string& name)
     return folder.back() == '/' ? folder + name : folder + "/" + name;
 }
 
+std::string mode_of(const struct stat& st)
+{
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return mode;
+}
+
 // Who controls `st` beside the superuser: "" when no one.
 std::string controlled_by(const struct stat& st)
 {
     if (st.st_uid != 0)
         return "belongs to " + suite_user_name(st.st_uid);
     if (S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) == 0 && (st.st_mode & 022) != 0)
-    {
-        char mode[8];
-        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        return std::string("may be written by other users than the superuser (mode ") + mode + ")";
-    }
+        return "may be written by other users than the superuser (mode " + mode_of(st) + ")";
     return std::string();
 }
 
@@ -177,6 +180,39 @@ std::string suite_path_walk_entry(int folder, const struct stat& st, const std::
     return refusal(st, place, "belongs to " + suite_user_name(st.st_uid) + " in a folder that others write");
 }
 
+std::string suite_path_walk_file(const struct stat& st, const std::string& place, bool code)
+{
+    if (!suite_path_walk_superuser())
+        return std::string();
+    if (st.st_uid != 0)
+        return "the file " + place + " belongs to " + suite_user_name(st.st_uid) +
+               ": a run as the superuser writes into, runs and loads only files of its own; run as " +
+               suite_user_name(st.st_uid) + " instead";
+    if (code && (st.st_mode & 022) != 0)
+        return "the file " + place + " may be written by other users than the superuser (mode " + mode_of(st) +
+               "): a run as the superuser runs and loads only what no other user controls";
+    return std::string();
+}
+
+std::string suite_path_in_folder(const std::string& folder, const std::string& name)
+{
+    std::size_t at = 0;
+    while (at <= name.size())
+    {
+        const std::size_t end = std::min(name.find('/', at), name.size());
+        if (!one_part(name.substr(at, end - at)))
+            return std::string();
+        at = end + 1;
+    }
+    SUITE_PATH_WALK walk;
+    if (!folder.empty() && walk.to_folder(folder) == 0)
+        return joined(walk.path(), name);
+    std::string kept = folder;
+    while (kept.size() > 1 && kept.back() == '/')
+        kept.pop_back();
+    return joined(kept, name);
+}
+
 std::string suite_path_folder(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
@@ -261,6 +297,17 @@ int SUITE_PATH_WALK::to_entry(const std::string& path, int at, const std::string
 int SUITE_PATH_WALK::to_folder(const std::string& path, mode_t make, bool* made, mode_t parents)
 {
     return walk(path, -1, std::string(), END::FOLDER, make, parents, made);
+}
+
+int SUITE_PATH_WALK::to_file_in(const std::string& folder, const std::string& name)
+{
+    m_refused.clear();
+    if (!one_part(name))
+        return fail(EINVAL);
+    if (const int error = to_folder(folder); error != 0)
+        return error;
+    m_name = name;
+    return 0;
 }
 
 int SUITE_PATH_WALK::to_folder_unfollowed(const std::string& path, mode_t make, bool* made, int at,
@@ -646,9 +693,13 @@ namespace
 // the superuser's rule: what was opened, not what the name held before (it may have been
 // swapped).  `fd`, or -1 with it closed (EACCES, *refused naming why).
 int opened_entry(int folder, int fd, const struct stat& st, const std::string& name, std::string* refused,
-                 const std::string& shown, struct stat* info)
+                 const std::string& shown, struct stat* info, bool written = false)
 {
-    if (std::string why = suite_path_walk_entry(folder, st, shown.empty() ? name : shown); !why.empty())
+    const std::string& place = shown.empty() ? name : shown;
+    std::string why = suite_path_walk_entry(folder, st, place);
+    if (why.empty() && written)
+        why = suite_path_walk_file(st, place);
+    if (!why.empty())
     {
         ::close(fd);
         if (refused != nullptr)
@@ -671,11 +722,25 @@ int suite_folder_open(int folder, const std::string& name, int flags, mode_t mod
         errno = EINVAL;
         return -1;
     }
+    // The superuser's file is checked before it is emptied: a file it may not write into keeps
+    // what it holds.
+    const bool written = (flags & O_ACCMODE) != O_RDONLY;
+    const bool truncate = written && (flags & O_TRUNC) != 0 && suite_path_walk_superuser();
     struct stat st;
-    const int fd = suite_file_openat_regular(folder, name.c_str(), flags | O_NOFOLLOW, &st, mode);
+    int fd = suite_file_openat_regular(folder, name.c_str(), (flags & ~(truncate ? O_TRUNC : 0)) | O_NOFOLLOW, &st, mode);
     if (fd < 0)
         return -1;
-    return opened_entry(folder, fd, st, name, refused, shown, info);
+    fd = opened_entry(folder, fd, st, name, refused, shown, info, written);
+    if (fd >= 0 && truncate && st.st_size != 0 && ::ftruncate(fd, 0) != 0)
+    {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    if (fd >= 0 && truncate && info != nullptr)
+        info->st_size = 0;
+    return fd;
 }
 
 int suite_folder_open_path(int folder, const std::string& name, std::string* refused, const std::string& shown,

@@ -74,6 +74,12 @@ public:
     // refused() naming the path and that folder): a later walk of it without making would find
     // the folder missing.  *made tells whether the last one was.
     int to_folder(const std::string& path, mode_t make = 0, bool* made = nullptr, mode_t parents = 0755);
+    // The entry `name` (one part: no '/', not "", "." or ".."; else EINVAL) of the folder `folder`
+    // names, however `folder` is spelled (with or without a '/' at its end): `folder` walked as
+    // to_folder() walks it, so that folder() is that folder and name() is `name` (which need not
+    // exist; a link there is the entry itself).  How a caller's folder and a name in it are
+    // joined: never by their text.
+    int to_file_in(const std::string& folder, const std::string& name);
     // The folder `path` names, walked as to_folder() walks it (links on the way followed under
     // the rule) but entered as itself: a symbolic link at the end (a trailing "/" or "." after it
     // changes nothing) is not followed, for every user (ELOOP, refused() naming it).  A folder
@@ -160,6 +166,21 @@ bool suite_path_walk_superuser();
 // user.
 std::string suite_path_walk_entry(int folder, const struct stat& st, const std::string& place);
 
+// For a run as the superuser: "" when the file `st` (reached as `place`) is one of its own, else
+// why not.  A file of another user is refused wherever it lies (a hard link in a folder of the
+// superuser's own too): what the superuser writes into in place, runs or loads is its own file.
+// With `code` (a file run or loaded) a file that a group or other users may write is refused as
+// well.  "" for any other user.
+std::string suite_path_walk_file(const struct stat& st, const std::string& place, bool code = false);
+
+// The path of `name` in the folder `folder` (spelled with or without a '/' at its end), for a
+// reader or writer that takes a path: the folder is walked (SUITE_PATH_WALK::to_folder) and the
+// path is the one the walk reached it by (from the root, its links followed) with `name` after
+// one '/'.  `name` is a relative path of plain parts (no "", "." or "..", no NUL): anything else
+// leaves its folder and gives "".  A folder the walk cannot reach (missing, or refused to the
+// superuser) keeps its own spelling, with `name` after one '/', so that the later open says why.
+std::string suite_path_in_folder(const std::string& folder, const std::string& name);
+
 // The folder part of a path ("." for a bare name, "/" for a name in the root) and its last part
 // (what follows the last '/').
 std::string suite_path_folder(const std::string& path);
@@ -177,7 +198,8 @@ std::string suite_path_name(const std::string& path);
 
 // Opens the regular file `name` with `flags` (O_WRONLY | O_APPEND | O_CREAT for an append, one
 // made with `mode` less the umask): suite_file_openat_regular with O_NOFOLLOW, so that what is
-// not a regular file is refused at once (EISDIR, EINVAL) and a FIFO is never waited for.
+// not a regular file is refused at once (EISDIR, EINVAL) and a FIFO is never waited for.  Opened
+// for writing by the superuser, a file of another user is refused (suite_path_walk_file, EACCES).
 // `info` (when given) receives what was opened.
 int suite_folder_open(int folder, const std::string& name, int flags, mode_t mode = 0, std::string* refused = nullptr,
                       const std::string& shown = std::string(), struct stat* info = nullptr);

@@ -18,6 +18,11 @@ checked.  h/'s file-system objects (HOME below) are the one place these calls ar
       with a name its first line expects ("// flagged: a | b"), or with none ("// flagged:
       nothing").
 
+Also checked, in the same objects: no text of a descriptor's /proc name (DESCRIPTOR_NAMES).  A path
+made from a descriptor's number names whatever that number holds when the path is used (another
+folder, once the descriptor is closed and its number taken again), and a module loaded by such a
+name gives the loader, $ORIGIN and dladdr no real folder; a library neither keeps nor makes one.
+
 Not seen through imports, and so kept otherwise:
   - a raw system call (syscall(SYS_openat, ...)) or inline assembly: the import is `syscall`,
     which std::atomic's waits and the registry's page locks import as well; no library source
@@ -54,9 +59,31 @@ EXCEPTIONS = [
      "run from that descriptor; its input a pipe, nothing opened by name (a caller hands a tool "
      "only paths in a private folder it made through h/)"),
     ("h/suite_code_open.cpp", r"dlopen",
-     "the one module loader: the module opened once through the walk and loaded by its "
-     "descriptor's name (/proc/self/fd/N), so the kernel opens what was opened"),
+     "the one module loader: the module opened once through the walk, what the loader opens for "
+     "it walked too (suite_code_closure.h), and loaded by the real path the walk reached it by"),
 ]
+
+# Texts of a descriptor's name in /proc, as a library's object would hold them to make a path.
+DESCRIPTOR_NAMES = [b"/proc/self/fd", b"/proc/thread-self/fd", b"/dev/fd/"]
+DESCRIPTOR_WHY = "makes a path from a descriptor's /proc name, which names whatever its number holds later"
+
+# Objects whose texts of DESCRIPTOR_NAMES are no path made (source, text, reason): the object
+# compiled from the source, alone or in a batch.
+DESCRIPTOR_EXCEPTIONS = [
+    ("platform/garrowy/src/gen_env.cpp", b"/dev/fd/",
+     "the suite root refuses a module's name that is a descriptor's, to give no root from it"),
+]
+
+
+def descriptor_names(obj):
+    """The texts of DESCRIPTOR_NAMES the object `obj` holds."""
+    try:
+        with open(obj, "rb") as data:
+            content = data.read()
+    except OSError:
+        return []
+    return [name.decode() for name in DESCRIPTOR_NAMES if name in content]
+
 
 # C names (as imported, unmangled), each group with why it is here.
 FORBIDDEN_C = [
@@ -257,6 +284,9 @@ def check(list_file, source_dir, library_folder):
             why = flagged(name, demangled)
             if why and not excepted(sources, name):
                 outside.append(f"{', '.join(sources)}: {demangled} ({why})")
+        for text in descriptor_names(obj):
+            if not any(source in sources and text.encode() == name for source, name, _ in DESCRIPTOR_EXCEPTIONS):
+                outside.append(f"{', '.join(sources)}: \"{text}\" ({DESCRIPTOR_WHY})")
     # The walk's own opens are seen, or the imports were not read at all (objects nm cannot read).
     if not home_seen:
         problems.append("no open of h/'s own objects was seen: their imports could not be read")
@@ -278,7 +308,8 @@ def rows(source_dir, objects):
             print(f"{source}: no \"// flagged:\" line")
             failures += 1
             continue
-        got = sorted({demangled for name, demangled in found[obj] if flagged(name, demangled)})
+        got = sorted({demangled for name, demangled in found[obj] if flagged(name, demangled)} |
+                     set(descriptor_names(obj)))
         wanted = match.group(1).strip()
         if wanted == "nothing":
             ok = not got

@@ -429,6 +429,27 @@ TEST(SuitePathWalk, TheWriterRefusesTheSuperuserAnotherUsersPlaceButNotThatUser)
     }
     EXPECT_EQ(test_read_file(places.system + "/log"), "root's\n");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(places.system), {}), 1);  // the log alone
+    // A hard link in a folder of the superuser's own to another user's file is that user's file:
+    // written into in place by no run as the superuser (as it is run or loaded by none), while a
+    // file of the superuser's own there is.
+    ASSERT_TRUE(test_write_file(user + "/notes", "nobody's\n"));
+    ASSERT_EQ(::chown((user + "/notes").c_str(), NOBODY, NOBODY), 0);
+    ASSERT_EQ(::link((user + "/notes").c_str(), folder.file("notes").c_str()), 0);
+    ASSERT_TRUE(test_write_file(folder.file("own"), "root's\n"));
+    for (const int flags : {O_WRONLY | O_APPEND | O_CREAT, O_RDWR, O_WRONLY | O_TRUNC})
+    {
+        std::string why;
+        EXPECT_EQ(suite_open_file(folder.file("notes"), flags, 0666, &why), -1);
+        EXPECT_EQ(errno, EACCES);
+        EXPECT_NE(why.find("the file " + folder.file("notes") + " belongs to nobody"), std::string::npos) << why;
+        const int own = suite_open_file(folder.file("own"), flags, 0666, &why);
+        EXPECT_GE(own, 0) << why;
+        ::close(own);
+    }
+    EXPECT_EQ(test_read_file(user + "/notes"), "nobody's\n");
+    const int read = suite_open_regular_file(folder.file("notes"));
+    EXPECT_GE(read, 0);  // read as any file the superuser is handed
+    ::close(read);
     // The user's own link into a folder everyone may write is no concern of the user's run.
     const std::string open_to_all = folder.file("open");
     ASSERT_EQ(::mkdir(open_to_all.c_str(), 0777), 0);

@@ -11,6 +11,7 @@
 #include "mem.h"
 #include "msg.h"
 #include "stl.h"
+#include "suite_path_walk.h"
 
 #include <cerrno>
 #include <cstring>
@@ -40,7 +41,7 @@ constexpr std::uint64_t MAX_FILE_SIZE = 16u * 1024u * 1024u;
 
 std::string flash_ini_path()
 {
-    return gen_get_module_path() + "/pgm_flash.ini";
+    return suite_path_in_folder(gen_get_module_path(), "pgm_flash.ini");
 }
 
 std::uint32_t get_u32(const unsigned char* p)

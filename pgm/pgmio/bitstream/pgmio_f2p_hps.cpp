@@ -359,11 +359,12 @@ bool PGMIO_F2P::backup_hps_signature(bool debug, std::string entity_folder, std:
 {
     md5.clear();
     crc.clear();
-    const std::string path = entity_folder + "id";
-    if (!FIO_FILE_SYSTEM::exists(path))
+    // The ID file of the folder the walk of the entity folder opened, however it is spelled.
+    SUITE_PATH_WALK folder;
+    SUITE_FILE_ISTREAM in;
+    if (folder.to_file_in(entity_folder, "id") != 0 || !in.open_at(folder.folder(), "id"))
         return true;
-    debug_out(debug, "Reading existing ID file " + path + "\n\n");
-    SUITE_FILE_ISTREAM in(path);
+    debug_out(debug, "Reading existing ID file " + folder.path() + "\n\n");
     std::string lines[3];
     for (std::string& line : lines)
     {
@@ -398,7 +399,7 @@ bool PGMIO_F2P::check_hps_isw_exist(bool debug, std::string project_folder, std:
         post_file_error(pgmio_file_in_message(source, isw_naming_cause(source)));
         return false;
     }
-    need_update = !FIO_FILE_SYSTEM::exists(entity_folder + copy);
+    need_update = !FIO_FILE_SYSTEM::exists_in_folder(entity_folder, copy);
     if (need_update)
         debug_out(debug, "Post ISW File : " + copy + " does not exist (need update) \n");
     return true;
@@ -465,8 +466,9 @@ bool PGMIO_F2P::create_hps_isw_file(bool debug, std::string project_folder, std:
         post_file_error(pgmio_file_in_message(source, isw_naming_cause(source)));
         return false;
     }
-    const std::string destination = entity_folder + copy;
-    if (!FIO_FILE_SYSTEM::copy(source, destination, true))
+    // The copy goes into the folder the walk of the entity folder opened, however it is spelled.
+    std::string destination;
+    if (!FIO_FILE_SYSTEM::copy_into_folder(source, entity_folder, copy, true, &destination))
     {
         debug_out(debug, "Fail to copying file\n");
         post_file_error(source);

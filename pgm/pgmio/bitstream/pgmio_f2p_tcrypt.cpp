@@ -222,7 +222,7 @@ struct RAW_FILE
 std::string tool_program(const std::string& tool)
 {
     if (tool.find('/') == std::string::npos)
-        return tool.empty() ? std::string() : gen_get_torvane_path() + "/bin/" + tool;
+        return tool.empty() ? std::string() : suite_path_in_folder(gen_get_torvane_path(), "bin/" + tool);
     return tool[0] == '/' ? tool : std::string();
 }
 
@@ -292,7 +292,8 @@ bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const 
         pgmio_debug_print("%s", captured.err.c_str());
     folder.remove("KEY.key");
     // A tool that ran and failed is the caller's to report; one that could not be started is named
-    // with why (its path refused by the superuser's rule, missing, not a program).
+    // with why (its path, its interpreter or a library it needs refused by the superuser's rule,
+    // missing, not a program).
     if (status < 0)
         f2p_tcrypt_post_file_error(pgmio_file_in_message(
             program, captured.refused.empty() ? "the tool could not be started"
@@ -320,7 +321,7 @@ void PGMIO_F2P::gen_temp_key_file(const std::string& key, std::string& key_file,
     // Made exclusively (0600) and written through the descriptor it was made with: in `folder`
     // through a walk of it, else as a temporary file of the temporary folder.
     GEN_TEMP_FILE temporary;
-    std::string path = folder.empty() ? std::string() : folder + "/KEY.key";
+    std::string path = folder.empty() ? std::string() : suite_path_in_folder(folder, "KEY.key");
     int fd = -1;
     std::string refused;
     if (folder.empty())

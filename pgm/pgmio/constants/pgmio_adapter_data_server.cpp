@@ -9,6 +9,7 @@
 
 #include "gen.h"
 #include "pdb.h"
+#include "suite_path_walk.h"
 
 #include <algorithm>
 #include <memory>
@@ -63,7 +64,7 @@ PGMIO_ADAPTER_MANAGER* s_adapter_manager = nullptr;
 
 std::string pgmio_adapter_db_path()
 {
-    return gen_get_device_db_fullpath() + "/programmer/adapter_db";
+    return suite_path_in_folder(gen_get_device_db_fullpath(), "programmer/adapter_db");
 }
 
 // Frees an entry read from a damaged archive whose mappings share lists or masks: every

@@ -11,6 +11,7 @@
 #include "vessick_internal_error.h"
 #include "pgmio_msg.h"
 #include "pgmio_payload_reader.h"
+#include "suite_path_walk.h"
 
 #include <algorithm>
 #include <cstring>
@@ -257,7 +258,8 @@ PGMIO_DEV_INFO_MANAGER::PGMIO_DEV_INFO_MANAGER(bool generate, unsigned long prin
     // entry once the source table and the parts list read good.  Until then they are empty and
     // every lookup answers null.
     if (!generate)
-        initialize_device_database(FIO_PATH(gen_get_device_db_fullpath() + "/programmer/fandle_info.pcf"));
+        initialize_device_database(
+            FIO_PATH(suite_path_in_folder(gen_get_device_db_fullpath(), "programmer/fandle_info.pcf")));
 }
 
 PGMIO_DEV_INFO_MANAGER::~PGMIO_DEV_INFO_MANAGER()

@@ -19,6 +19,7 @@
 #include "vessick_internal_error.h"
 #include "pgmio_msg.h"
 #include "suite_file_replace.h"
+#include "suite_path_walk.h"
 
 #include <algorithm>
 #include <cctype>
@@ -429,7 +430,7 @@ unsigned long PGMIO_DEV_INFO_MANAGER::check_device_file(const FIO_PATH& source, 
 bool PGMIO_DEV_INFO_MANAGER::parse_pgm_parts()
 {
     m_pgm_parts.clear();
-    const std::string path = gen_get_torvane_path() + "/h/pgm_parts.txt";
+    const std::string path = suite_path_in_folder(gen_get_torvane_path(), "h/pgm_parts.txt");
     if (!FIO_FILE_SYSTEM::exists(path))
         return true;
     SUITE_FILE_ISTREAM input(path);

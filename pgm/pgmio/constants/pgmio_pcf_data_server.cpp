@@ -13,6 +13,7 @@
 #include "fio.h"
 #include "gen.h"
 #include "pdb.h"
+#include "suite_path_walk.h"
 
 #include <cstddef>
 #include <cstring>
@@ -34,9 +35,11 @@ void pgmio_free_sets(std::vector<PGMIO_PCF_FILE_INFO*>* list)
     delete list;
 }
 
-std::string pgmio_programmer_folder()
+// The file `name` of the database's programmer folder, reached through a walk of the database
+// folder ("" for a name that would leave it).
+std::string pgmio_programmer_file(const std::string& name)
 {
-    return gen_get_device_db_fullpath() + "/programmer/";
+    return suite_path_in_folder(gen_get_device_db_fullpath(), "programmer/" + name);
 }
 
 // ---------------------------------------------------------------------------
@@ -225,7 +228,7 @@ std::string PGMIO_PCF_DATA_SERVER::get_archive_path(const std::string& name)
     std::string base = name;
     if (base.find(".pcf") != std::string::npos)
         base.resize(base.size() - 4);
-    return pgmio_programmer_folder() + base + "_pcf";
+    return pgmio_programmer_file(base + "_pcf");
 }
 
 // ---------------------------------------------------------------------------
@@ -305,9 +308,7 @@ std::vector<PGMIO_PCF_FILE_INFO*>* PGMIO_PCF_DATA_SERVER::get_pcf_file_info(cons
     if (!init_pcf(lower, entry) && is_plain_name(lower))
     {
         // The control file in the programmer folder; its sets go to the caller's entry.
-        std::string path = pgmio_programmer_folder() + lower;
-        if (path.find(".pcf") == std::string::npos)
-            path += ".pcf";
+        std::string path = pgmio_programmer_file(lower.find(".pcf") == std::string::npos ? lower + ".pcf" : lower);
         std::vector<PGMIO_PCF_FILE_INFO*>* list = pgmio_read_control_file(path);
         if (list != nullptr)
             (*entry)->insert_pcf_file_info(list);
@@ -326,9 +327,8 @@ bool PGMIO_PCF_DATA_SERVER::read_from_file(const std::string& name, bool write, 
         pgmio_post_file_io_error(name);
         return false;
     }
-    std::string path = (in_db_folder ? pgmio_programmer_folder() : std::string()) + name;
-    if (path.find(".pcf") == std::string::npos)
-        path += ".pcf";
+    const std::string file = name.find(".pcf") == std::string::npos ? name + ".pcf" : name;
+    const std::string path = in_db_folder ? pgmio_programmer_file(file) : file;
     std::vector<PGMIO_PCF_FILE_INFO*>* list = pgmio_read_control_file(path);
     if (list == nullptr)
         return false;

@@ -15,6 +15,7 @@
 #include "msg.h"
 #include "pgmio_pcf_info_export.h"
 #include "pgmio_pofio.h"
+#include "suite_path_walk.h"
 #include "vessick_internal_error.h"
 #include "zur_uroice.h"
 
@@ -309,7 +310,7 @@ void PGM_CHAIN_ELEMENT::get_helper_filename(const ZUR_UROICE* device, FIO_PATH* 
         name = pgmio_lower(FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_name(std::string(device->get_name()), false, false));
     const std::string file = prefix + name + FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_SOF_EXT);
     if (plain_file_name(name))
-        *path = FIO_PATH(gen_get_device_db_fullpath() + "/programmer/" + file);
+        *path = FIO_PATH(suite_path_in_folder(gen_get_device_db_fullpath(), "programmer/" + file));
     else
         *path = FIO_PATH();
     if (sfl_supported != nullptr)
@@ -326,15 +327,16 @@ bool PGM_CHAIN_ELEMENT::get_pof_speedmode_image(const ZUR_UROICE* device, std::s
     const int pkg = static_cast<int>(device->get_pkg_type());
     if (pkg >= 1 && pkg <= 19)
         package = pgmio_lower(dstr_get_user_string(device->get_pkg_type()));
-    const std::string folder = gen_get_device_db_fullpath() + "/programmer/";
+    const std::string folder = gen_get_device_db_fullpath();
     if (!plain_file_name(pcf) || !plain_file_name(package + "x"))
     {
         path.clear();
         return false;
     }
-    path = folder + head + "_" + package + std::to_string(device->get_n_pins()) + "_pof_speedmode.sof";
+    path = suite_path_in_folder(folder, "programmer/" + head + "_" + package + std::to_string(device->get_n_pins()) +
+                                            "_pof_speedmode.sof");
     if (!FIO_FILE_SYSTEM::exists(path))
-        path = folder + head + "_pof_speedmode.sof";
+        path = suite_path_in_folder(folder, "programmer/" + head + "_pof_speedmode.sof");
     return FIO_FILE_SYSTEM::exists(path);
 }
 

@@ -15,6 +15,7 @@
 #include "pgmio_pdb_root.h"
 #include "pgmio_pr_mask.h"
 #include "pgmio_sensitivity_check.h"
+#include "suite_path_walk.h"
 #include "pgmio_sensitivity_data.h"
 #include "pgmio_te_img.h"
 #include "vessick_internal_error.h"
@@ -443,10 +444,10 @@ T* load_sensitivity_definition(const ZUR_UROICE* device)
 {
     PGMIO_ASSERT(device != nullptr);
     const std::string& pcf = device->get_pcf();
-    const std::string path = gen_get_device_db_fullpath() + "/programmer/" + pcf;
+    const std::string path = suite_path_in_folder(gen_get_device_db_fullpath(), "programmer/" + pcf);
     if (!PGMIO_PCF_DATA_SERVER::is_plain_name(pcf))
     {
-        post_invalid_definition(path);
+        post_invalid_definition(gen_get_device_db_fullpath() + "/programmer/" + pcf);
         return nullptr;
     }
     PDB_ARCHIVE archive(path.c_str());

@@ -117,7 +117,7 @@ std::string FIDQ_ASSISTANT::fid_path(const std::string& pcf_name)
     std::string upper = pcf_name;
     std::transform(upper.begin(), upper.end(), upper.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return gen_get_device_db_fullpath() + "/programmer/fid/" + upper + ".fid";
+    return suite_path_in_folder(gen_get_device_db_fullpath(), "programmer/fid/" + upper + ".fid");
 }
 
 FIDQ_ASSISTANT::FIDQ_ASSISTANT(std::string pcf_name, const unsigned char*, std::uint32_t, bool, std::uint16_t)

@@ -173,6 +173,14 @@ public:
     {
         return copy(from.c_str(), to.c_str(), overwrite);
     }
+    // The same with the target named as the file `name` (one part: no '/') of the folder `folder`,
+    // spelled with or without a '/' at its end: the folder is walked and the copy made in the
+    // folder the walk opened, never at a path made of the two texts; *copied (when given) is then
+    // the copy's path as the walk reached it.
+    static bool copy_into_folder(const std::string& from, const std::string& folder, const std::string& name,
+                                 bool overwrite = true, std::string* copied = nullptr);
+    // True when something (a link too) is at `name` (one part) of the folder `folder`, walked.
+    static bool exists_in_folder(const std::string& folder, const std::string& name);
     // Creates the folder (and, with `parents`, its missing parents); true when it exists after.
     static bool make_directory(const char* path, bool parents = true);
     static bool make_directory(const std::string& path, bool parents = true)

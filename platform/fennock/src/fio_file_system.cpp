@@ -132,15 +132,12 @@ bool FIO_FILE_SYSTEM::rename(const char* from, const char* to)
     return suite_folder_remove(source.folder(), source.name()) == 0;
 }
 
-bool FIO_FILE_SYSTEM::copy(const char* from, const char* to, bool overwrite)
+namespace {
+
+// The file `from` copied as the entry the walk `target` holds.
+bool copy_to(const char* from, const SUITE_PATH_WALK& target, bool overwrite)
 {
-    if (!valid(from) || !valid(to)) {
-        return false;
-    }
-    // `to` is walked once (its links followed, as the whole-file write follows them); whether
-    // something is there is asked in the folder walked, and the copy lands in that folder.
-    SUITE_PATH_WALK target;
-    if (target.to_file(to) != 0 || (!overwrite && !nothing_at(target.folder(), target.name()))) {
+    if (!overwrite && !nothing_at(target.folder(), target.name())) {
         return false;
     }
     struct stat st;
@@ -161,6 +158,40 @@ bool FIO_FILE_SYSTEM::copy(const char* from, const char* to, bool overwrite)
     const bool ok = copy_into(in, out);
     ::close(in);
     return ok;
+}
+
+}  // namespace
+
+bool FIO_FILE_SYSTEM::copy(const char* from, const char* to, bool overwrite)
+{
+    if (!valid(from) || !valid(to)) {
+        return false;
+    }
+    // `to` is walked once (its links followed, as the whole-file write follows them); whether
+    // something is there is asked in the folder walked, and the copy lands in that folder.
+    SUITE_PATH_WALK target;
+    return target.to_file(to) == 0 && copy_to(from, target, overwrite);
+}
+
+bool FIO_FILE_SYSTEM::copy_into_folder(const std::string& from, const std::string& folder, const std::string& name,
+                                       bool overwrite, std::string* copied)
+{
+    SUITE_PATH_WALK target;
+    if (!valid(from.c_str()) || target.to_file_in(folder, name) != 0 || !copy_to(from.c_str(), target, overwrite)) {
+        return false;
+    }
+    if (copied != nullptr) {
+        *copied = target.path();
+    }
+    return true;
+}
+
+bool FIO_FILE_SYSTEM::exists_in_folder(const std::string& folder, const std::string& name)
+{
+    SUITE_PATH_WALK walk;
+    struct stat st;
+    return walk.to_file_in(folder, name) == 0 &&
+           ::fstatat(walk.folder(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
 bool FIO_FILE_SYSTEM::make_directory(const char* path, bool parents)

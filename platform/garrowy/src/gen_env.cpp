@@ -113,11 +113,17 @@ std::string module_file_of(const void* address)
     if (map == nullptr || map->l_name == nullptr || map->l_name[0] == '\0') {
         return executable_path();
     }
+    // A module loaded through a descriptor's /proc name has no folder of its own: that name leads
+    // wherever the descriptor, or one opened later under its number, leads.
+    const std::string name = map->l_name;
+    if (name.compare(0, 6, "/proc/") == 0 || name.compare(0, 8, "/dev/fd/") == 0) {
+        return std::string();
+    }
     char resolved[PATH_MAX];
     if (::realpath(map->l_name, resolved) != nullptr) {
         return resolved;
     }
-    return map->l_name;
+    return name;
 }
 
 bool name_is_plain(const std::string& name)
@@ -188,7 +194,7 @@ std::string gen_get_module_fullpath_resolved(const void* anchor)
         override_dir = settings().module_dir;
     }
     if (!override_dir.empty()) {
-        return override_dir + "/" + file_name_of(real);
+        return suite_path_in_folder(override_dir, file_name_of(real));
     }
     return real;
 }
@@ -232,7 +238,7 @@ std::string gen_get_device_db_fullpath()
         return strip_trailing_slashes(env);
     }
     const std::string root = gen_get_torvane_path();
-    return root.empty() ? std::string("devices") : strip_trailing_slashes(root) + "/devices";
+    return root.empty() ? std::string("devices") : suite_path_in_folder(root, "devices");
 }
 
 void gen_set_device_db_fullpath(const std::string& path)

@@ -23,8 +23,8 @@ void* load_plugin(const std::string& path, std::string& error)
     const auto found = s_plugins.find(path);
     if (found != s_plugins.end())
         return found->second;
-    // Opened once through the walk and loaded from what was opened: a run as the superuser
-    // loads no module that lies where another user controls it.
+    // Opened through the walk and loaded by the real path it reached: a run as the superuser
+    // loads no module that lies, or needs a library that lies, where another user controls it.
     std::string why;
     void* module = suite_load_module(path, RTLD_NOW | RTLD_LOCAL, &why);
     if (module == nullptr) {

@@ -201,6 +201,11 @@ TEST(ThrThread, InjectedFailuresStartNoThread)
 
 const std::string k_child = HARNISK_TEST_CHILD;
 
+std::string last_part(const std::string& path)
+{
+    return path.substr(path.rfind('/') + 1);
+}
+
 TEST(ThrRun, PassesEachArgumentUnchangedAndReturnsStatus)
 {
     struct CASE
@@ -308,6 +313,78 @@ TEST(ThrRun, RunsWhatWasOpenedAndTheSuperuserOnlyWhatNoOtherUserControls)
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+// `program` copied to `to` (mode 0755) with the placeholder it was built with replaced by `text`.
+bool copy_with(const std::string& program, const std::string& placeholder, const std::string& text,
+               const std::string& to)
+{
+    std::string bytes = test_read_file(program);
+    const std::size_t at = bytes.find(placeholder);
+    if (at == std::string::npos || text.size() > placeholder.size())
+        return false;
+    bytes.replace(at, placeholder.size(), text + std::string(placeholder.size() - text.size(), '\0'));
+    return test_write_file(to, bytes) && ::chmod(to.c_str(), 0755) == 0;
+}
+
+// A run as the superuser runs nothing whose interpreter another user controls, as the kernel
+// opens it by name: a script of its own whose "#!" names another user's interpreter (also through
+// a script of its own in between), a program of its own whose ELF interpreter is another user's
+// copy of the loader.  Nothing of it runs, and the refusal names the place; the same with
+// interpreters of its own runs.
+TEST(ThrRun, TheSuperuserRunsNothingWhoseInterpreterAnotherUserControls)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "not the superuser: no other user's interpreter to be refused";
+    TEST_FOLDER folder("thr_run_interpreter_");
+    ASSERT_EQ(::chmod(folder.path().c_str(), 0755), 0);
+    const std::string own = folder.file("own");
+    const std::string user = folder.file("user");
+    ASSERT_EQ(::mkdir(own.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir(user.c_str(), 0755), 0);
+    char loader[4096] = {};
+    ASSERT_NE(::realpath("/lib64/ld-linux-x86-64.so.2", loader), nullptr) << "no system loader where it is expected";
+    for (const std::string& in : {own, user})
+    {
+        std::filesystem::copy_file("/bin/sh", in + "/sh");
+        std::filesystem::copy_file(loader, in + "/ld.so");
+        ASSERT_TRUE(copy_with(HARNISK_TEST_CHILD_INTERPRETED, HARNISK_TEST_INTERPRETER_PLACEHOLDER, in + "/ld.so",
+                              own + "/tool_on_" + last_part(in)));
+    }
+    for (const char* name : {"", "/sh", "/ld.so"})
+        ASSERT_EQ(::chown((user + name).c_str(), 65534, 65534), 0);
+    const auto script = [&own](const std::string& name, const std::string& interpreter) {
+        const std::string path = own + "/" + name;
+        return test_write_file(path, "#!" + interpreter + "\necho ran\nexit 7\n") && ::chmod(path.c_str(), 0755) == 0;
+    };
+    ASSERT_TRUE(script("script_on_user", user + "/sh"));
+    ASSERT_TRUE(script("script_on_own", own + "/sh"));
+    ASSERT_TRUE(script("script_on_script", own + "/script_on_user"));
+    struct ROW
+    {
+        std::string program;
+        int status;
+        std::string out;
+    };
+    const ROW rows[] = {
+        {own + "/script_on_user", -1, ""},
+        {own + "/script_on_script", -1, ""},
+        {own + "/tool_on_user", -1, ""},
+        {own + "/script_on_own", 7, "ran\n"},
+        {own + "/tool_on_own", 3, ""},
+    };
+    for (const ROW& row : rows)
+    {
+        SCOPED_TRACE(row.program);
+        THR_RUN_OUTPUT output;
+        EXPECT_EQ(thr_run(row.program, {"3"}, &output), row.status) << output.refused;
+        EXPECT_EQ(output.out, row.out);
+        if (row.status < 0)
+            EXPECT_NE(output.refused.find("the folder " + user + " belongs to nobody"), std::string::npos)
+                << output.refused;
+        else
+            EXPECT_EQ(output.refused, "");
+    }
 }
 
 TEST(ThrRun, SignalAndStandardInput)

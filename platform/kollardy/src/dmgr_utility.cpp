@@ -488,7 +488,7 @@ std::string dmgr_timing_data_path(const std::string& folder, DEV_FAMILY_ENUM fam
             return "";
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
-    return folder + "/timing/" + name;
+    return suite_path_in_folder(folder, "timing/" + name);
 }
 
 bool dmgr_write_timing_data(const std::string& folder, DEV_FAMILY_ENUM family, dat_timing_models timing_model,
@@ -501,7 +501,7 @@ bool dmgr_write_timing_data(const std::string& folder, DEV_FAMILY_ENUM family, d
         // Made through walks of the path: a run as the superuser makes no folder where another
         // user controls the way.
         SUITE_PATH_WALK made;
-        ok = made.to_folder(folder, 0755) == 0 && made.to_folder(folder + "/timing", 0755) == 0;
+        ok = made.to_folder(folder, 0755) == 0 && made.to_folder(suite_path_in_folder(folder, "timing"), 0755) == 0;
     }
     if (ok)
     {

@@ -16,6 +16,7 @@
 #include "gen.h"
 #include "msg.h"
 #include "suite_file_read.h"
+#include "suite_path_walk.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -190,7 +191,7 @@ void post_corrupted(const std::string& path, unsigned long line)
 
 std::string newholme_data_file_path()
 {
-    return gen_get_device_db_fullpath() + "/npcf/npcf_families.txt";
+    return suite_path_in_folder(gen_get_device_db_fullpath(), "npcf/npcf_families.txt");
 }
 
 bool newholme_read_data_file(const std::string& path, std::map<std::string, std::unique_ptr<NPCF_DEVICE_INFO>>& families)

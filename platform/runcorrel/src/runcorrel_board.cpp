@@ -597,7 +597,7 @@ int state_folder(std::string& folder, std::string& why)
     if (const char* named = std::getenv("TORVANE_BOARD_STATE"); named != nullptr && named[0] != '\0') {
         folder = named;
     } else if (const char* xdg = std::getenv("XDG_STATE_HOME"); absolute(xdg)) {
-        folder = std::string(xdg) + "/torvane/boards";
+        folder = suite_path_in_folder(xdg, "torvane/boards");
     } else if (bool relative = false; !(folder = suite_home_folder(relative)).empty() && !relative) {
         // The home as the registry finds it: HOME, else the password database's.
         folder += "/.local/state/torvane/boards";
@@ -633,7 +633,7 @@ std::string board_path(const std::string& cable, std::string& missing)
     } else {
         if (cable == "." || cable == "..")
             return std::string();
-        path = gen_get_device_db_fullpath() + "/boards/" + cable + ".board";
+        path = suite_path_in_folder(gen_get_device_db_fullpath(), "boards/" + cable + ".board");
     }
     struct stat st;
     if (::stat(path.c_str(), &st) == 0)
@@ -946,7 +946,7 @@ int open_board(const std::string& cable, const std::string& path, const std::str
             post_board_error("Can't write board contents for board " + cable + ": " + why);
             return -1;
         }
-        target->board_contents = folder + "/" + cable + ".contents";
+        target->board_contents = suite_path_in_folder(folder, cable + ".contents");
     }
     const int locked = lock_board(*target, state, folder, why);
     if (state >= 0)

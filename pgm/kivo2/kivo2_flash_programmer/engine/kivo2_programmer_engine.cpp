@@ -9,6 +9,7 @@
 #include "memarea.h"
 #include "msg.h"
 #include "nandrel_internal_error.h"
+#include "suite_path_walk.h"
 
 #include <chrono>
 #include <climits>
@@ -394,7 +395,7 @@ void KIVO2_PROGRAMMER_ENGINE::process_override_file()
         m_result = 4;
     const char* kit = std::getenv("PWOC_KIT_KIVO2");
     if (kit != nullptr && m_result == 0) {
-        const std::string folder = std::string(kit) + "/bin";
+        const std::string folder = suite_path_in_folder(kit, "bin");
         if (!read_kit_override_file(folder.c_str(), "kivo2-flash-override"))
             m_result = 4;
     }

@@ -473,6 +473,45 @@ TEST(PgmioF2pHps, StoredSignatureIsReadWithinItsLines)
     EXPECT_TRUE(md5.empty() && crc.empty());
 }
 
+// The entity folder E is a folder however it is spelled: the ISW copy lands in it, its ID file
+// and copies are looked for in it, and an unrelated file beside it in H whose name begins with
+// E's name is neither overwritten nor taken for E's.
+TEST(PgmioF2pHps, TheEntityFolderIsAFolderHoweverItIsSpelled)
+{
+    HPS_WORLD w;
+    TEST_FOLDER scratch{"hps_spelled_"};
+    const std::string h = scratch.path();
+    const std::string e = h + "/soc";
+    const std::string good = "Do not change the content of this file\nMD5 : abc\nCRC32 : 0x0000002A\n";
+    for (const std::string& spelled : {e, e + "/", h + "//soc/.", h + "/soc/../soc"})
+    {
+        SCOPED_TRACE(spelled);
+        fs::remove_all(e);
+        ASSERT_TRUE(fs::create_directories(e));
+        ASSERT_TRUE(test_write_file(h + "/socboot.bin", "unrelated"));
+        ASSERT_TRUE(test_write_file(h + "/socid", good));
+        std::string md5, crc;
+        EXPECT_TRUE(PGMIO_F2P::backup_hps_signature(false, spelled, md5, crc));  // E holds no ID file
+        bool need_update = false;
+        EXPECT_TRUE(PGMIO_F2P::check_hps_isw_exist(false, w.project.path(), spelled, w.project.file("boot.pre.bin"),
+                                                   need_update));
+        EXPECT_TRUE(need_update);  // E holds no copy
+        std::string isw = w.project.file("boot.pre.bin");
+        EXPECT_TRUE(PGMIO_F2P::create_hps_isw_file(false, w.project.path(), spelled, isw));
+        EXPECT_EQ(isw, e + "/boot.bin");
+        EXPECT_EQ(test_read_file(e + "/boot.bin"), "boot code");
+        EXPECT_EQ(test_read_file(h + "/socboot.bin"), "unrelated");
+        ASSERT_TRUE(test_write_file(e + "/id", good));
+        EXPECT_FALSE(PGMIO_F2P::backup_hps_signature(false, spelled, md5, crc));
+        EXPECT_EQ(md5, "abc");
+        need_update = false;
+        EXPECT_TRUE(PGMIO_F2P::check_hps_isw_exist(false, w.project.path(), spelled, w.project.file("boot.pre.bin"),
+                                                   need_update));
+        EXPECT_FALSE(need_update);
+        EXPECT_EQ(std::distance(fs::directory_iterator(h), {}), 3);  // soc, socboot.bin, socid
+    }
+}
+
 TEST(PgmioF2pHps, SignatureCrcValues)
 {
     struct CASE
