@@ -37,6 +37,7 @@ class TIS_GORSE_ROUTING_RULES;
 class TIS_WOLMERKV_GID_LOCATIONS;
 struct TIS_WOLMERKV_HMC_CROSSINGS;
 struct TIS_WOLMERKV_IP_QUERY;
+struct TIS_WOLMERKV_IC_QUERY;
 
 class OMBREL_EXPORT TIS_WOLMERKV_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
 {
@@ -131,6 +132,8 @@ protected:
 
 private:
     struct IP_KEYS;
+    // The IC-table rules of ic_index read the manager's locations, names and tables.
+    friend struct TIS_WOLMERKV_IC_QUERY;
 
     void read_micro_tnodes_dag(dat_timing_models model, int timing_model_enum);
     int base_device() const;
