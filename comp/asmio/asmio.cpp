@@ -1,7 +1,10 @@
 // What the assembler I/O library sets up for the whole module (its memory tag and its debug
 // trace), and its entry: the setting object of one architecture group, chosen by the device's
 // base family from an MIO factory and, when that has no class for the group, a DQS factory.
+#include <algorithm>
 #include <cstdarg>
+#include <cstddef>
+#include <iterator>
 
 #include "asmio_pin_model.h"
 #include "asmio_search.h"
@@ -84,353 +87,354 @@ ASM_ARCH_GROUP* asmio_search_for_arch_groups(const ASMDB_ARCH_GROUP_BASE* group,
     return asmio_search_for_dqs_arch_groups(group, chip, path);
 }
 
-// The generic MIO factory: the setting class of each architecture-group type, with the register
-// it serves where the class takes one; some types take the framework's plain group (recognised,
-// nothing to set), every other type has none.  The switch is generated from the table of types;
-// do not edit it by hand.
+namespace
+{
+
+// The setting object of one row: a class that takes the group, or the group and the register it
+// serves.
+template <class SETTING>
+ASM_ARCH_GROUP* asmio_make_setting(const ASMDB_ARCH_GROUP_BASE* group, int)
+{
+    return new SETTING(group);
+}
+
+template <class SETTING>
+ASM_ARCH_GROUP* asmio_make_register_setting(const ASMDB_ARCH_GROUP_BASE* group, int register_impl)
+{
+    return new SETTING(group, static_cast<DEV_PHYS_IMPL_ENUM>(register_impl));
+}
+
+struct ASMIO_MIO_FACTORY_ROW
+{
+    int type;
+    ASM_ARCH_GROUP* (*make)(const ASMDB_ARCH_GROUP_BASE* group, int register_impl);
+    int register_impl;  // the register's physical implementation; -1 for a class that takes none
+};
+
+// The generic MIO factory's table: the setting class of each architecture-group type, by type.
+// Some types take the framework's plain group (recognised, nothing to set).
+constexpr ASMIO_MIO_FACTORY_ROW ASMIO_MIO_FACTORY_ROWS[] = {
+    {147, asmio_make_setting<ASMIO_MIO_SSTL_LVDS_BUFFER_USED>, -1},
+    {148, asmio_make_setting<ASMIO_MIO_INPUT_BUFFER_IOCSR_STD>, -1},
+    {149, asmio_make_setting<ASMIO_MIO_CORE_PLL_SELECT>, -1},
+    {150, asmio_make_setting<ASMIO_MIO_GORSE_CORE_PLL_SELECT>, -1},
+    {151, asmio_make_setting<ASMIO_MIO_MARBECK_CORE_PLL_SELECT>, -1},
+    {152, asmio_make_setting<ASMIO_MIO_TERMINATION_CONTROL_SELECT>, -1},
+    {153, asmio_make_setting<ASMIO_MIO_OCT_RUP>, -1},
+    {154, asmio_make_setting<ASMIO_MIO_OCT_RDN>, -1},
+    {155, asmio_make_setting<ASMIO_MIO_TERMINATION_CONTROL_ENABLE>, -1},
+    {156, asmio_make_setting<ASMIO_MIO_TERMINATION_CONTROL_RUPDN>, -1},
+    {157, asmio_make_setting<ASMIO_MIO_TERMINATION_CONTROL_SHIFT>, -1},
+    {158, asmio_make_setting<ASMIO_MIO_PARALLEL_TERMINATION_CONTROL>, -1},
+    {159, asmio_make_setting<ASMIO_MIO_DYNAMIC_TERMINATION_CONTROL>, -1},
+    {160, asmio_make_setting<ASMIO_MIO_TERMINATION_MODE>, -1},
+    {199, asmio_make_setting<ASMIO_MIO_ENABLE_INPUT_CYCLE_DELAY>, -1},
+    {200, asmio_make_setting<ASMIO_MIO_SET_DYNAMIC_OUTPUT_CYCLE_DELAY>, -1},
+    {201, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {202, asmio_make_setting<ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {203, asmio_make_setting<ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {204, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {205, asmio_make_setting<ASMIO_MIO_SET_T2_DELAY_CHAIN>, -1},
+    {206, asmio_make_setting<ASMIO_MIO_SET_T3_DELAY0_CHAIN>, -1},
+    {207, asmio_make_setting<ASMIO_MIO_SET_T3_DELAY1_CHAIN>, -1},
+    {208, asmio_make_setting<ASMIO_MIO_SET_T4_DELAY_CHAIN>, -1},
+    {209, asmio_make_setting<ASMIO_MIO_T10_OUTPUT_SETTINGS_SHARED_WITH_OE_SETTINGS>, -1},
+    {210, asmio_make_setting<ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {211, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {212, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {213, asmio_make_setting<ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {214, asmio_make_setting<ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {215, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {216, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {217, asmio_make_setting<ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {218, asmio_make_setting<ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {219, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {220, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {221, asmio_make_setting<ASMIO_MIO_USE_T4_DELAY_OE>, -1},
+    {222, asmio_make_setting<ASMIO_MIO_SET_T8_DELAY_FOR_POS_CLK>, -1},
+    {223, asmio_make_setting<ASMIO_MIO_SET_T8_DELAY_FOR_NEG_CLK>, -1},
+    {224, asmio_make_setting<ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {225, asmio_make_setting<ASMIO_MIO_SET_OUTPUT_DUTY_CYCLE_EDGE_SELECTION>, -1},
+    {226, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {227, asmio_make_setting<ASMIO_MIO_SET_DYNAMIC_PHASE_TRANSFER_REG>, -1},
+    {228, asmio_make_setting<ASMIO_MIO_ENABLE_PHASE_TRANSFER_REG>, -1},
+    {229, asmio_make_setting<ASMIO_MIO_SET_SLEW_RATE>, -1},
+    {230, asmio_make_setting<ASMIO_MIO_SET_SLEW_RATE>, -1},
+    {231, asmio_make_setting<ASMIO_MIO_SET_SLEW_RATE>, -1},
+    {232, asmio_make_setting<ASMIO_MIO_USE_INPUT_ENABLE>, -1},
+    {233, asmio_make_setting<ASMIO_MIO_SET_CORE_PLL_SELECT>, -1},
+    {234, asmio_make_setting<ASMIO_MIO_SET_VOD>, -1},
+    {235, asmio_make_setting<ASMIO_MIO_SET_PRE_EMPHASIS_AMPLITUDE>, -1},
+    {236, asmio_make_setting<ASMIO_MIO_USE_DIFFERENTIAL_OUTPUT>, -1},
+    {237, asmio_make_setting<ASMIO_MIO_LVDS_TERMINATION_ENABLE>, -1},
+    {238, asmio_make_setting<ASMIO_MIO_SELECT_INPUT_REGISTER_MODE>, -1},
+    {239, asmio_make_setting<ASMIO_MIO_SELECT_INPUT_REGISTER_MODE>, -1},
+    {240, asmio_make_setting<ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER_MODE>, -1},
+    {241, asmio_make_setting<ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER_MODE>, -1},
+    {242, asmio_make_setting<ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER_MODE>, -1},
+    {243, asmio_make_setting<ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER_MODE>, -1},
+    {244, asmio_make_setting<ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER_MODE>, -1},
+    {245, asmio_make_setting<ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER_MODE>, -1},
+    {246, asmio_make_setting<ASMIO_MIO_USE_PCI_DIODE_CLAMP>, -1},
+    {247, asmio_make_setting<ASMIO_MIO_SET_PULLDOWN_STRENGTH>, -1},
+    {248, asmio_make_setting<ASMIO_MIO_SET_PULLUP_STRENGTH>, -1},
+    {249, asmio_make_setting<ASMIO_MIO_SET_DRIVE_STRENGTH>, -1},
+    {250, asmio_make_setting<ASMIO_MIO_LVDS_IN_EQUALIZER>, -1},
+    {251, asmio_make_setting<ASMIO_MIO_LVDS_OUTPUT_TERMINATION_RESISTANCE>, -1},
+    {252, asmio_make_setting<ASMIO_MIO_LABLINE_TO_DATA>, -1},
+    {253, asmio_make_setting<ASMIO_MIO_USE_PSEUDO_DIFFERENTIAL_OUTPUT>, -1},
+    {254, asmio_make_setting<ASMIO_MIO_SELECT_IOST_DIRT>, -1},
+    {255, asmio_make_setting<ASMIO_MIO_LABLINE_TO_CLR>, -1},
+    {256, asmio_make_setting<ASMIO_MIO_LABLINE_TO_SCLR>, -1},
+    {257, asmio_make_setting<ASMIO_MIO_LABLINE_TO_INPUT>, -1},
+    {258, asmio_make_setting<ASMIO_MIO_LABLINE_TO_INPUT>, -1},
+    {259, asmio_make_setting<ASMIO_MIO_LABLINE_TO_OE>, -1},
+    {260, asmio_make_setting<ASMIO_MIO_LABLINE_TO_OE>, -1},
+    {261, asmio_make_setting<ASMIO_MIO_LABLINE_TO_OUTPUT>, -1},
+    {262, asmio_make_setting<ASMIO_MIO_LABLINE_TO_OUTPUT>, -1},
+    {263, asmio_make_setting<ASMIO_MIO_INREG_CLK_FAST_MUX>, -1},
+    {264, asmio_make_setting<ASMIO_MIO_OUTREG_CLK_FAST_MUX>, -1},
+    {265, asmio_make_setting<ASMIO_MIO_CLR_SELECT_DDIO_OE>, -1},
+    {266, asmio_make_setting<ASMIO_MIO_DDIO_SELECT_REG>, -1},
+    {267, asmio_make_setting<ASMIO_MIO_OE_DELAY_SELECT>, -1},
+    {268, asmio_make_setting<ASMIO_MIO_TCO_DELAY_SELECT>, -1},
+    {269, asmio_make_setting<ASMIO_MIO_OE_INVERT>, -1},
+    {270, asmio_make_register_setting<ASMIO_MIO_CE_INVERT>, 398},
+    {271, asmio_make_setting<ASMIO_MIO_CLR_INVERT>, -1},
+    {272, asmio_make_setting<ASMIO_MIO_SCLR_INVERT>, -1},
+    {273, asmio_make_register_setting<ASMIO_MIO_USE_CLR>, 398},
+    {274, asmio_make_register_setting<ASMIO_MIO_POWERS_UP_HIGH>, 398},
+    {275, asmio_make_register_setting<ASMIO_MIO_USE_SCLR>, 398},
+    {276, asmio_make_register_setting<ASMIO_MIO_SET_CE_TO_TIE_OFF>, 398},
+    {277, asmio_make_register_setting<ASMIO_MIO_CLK_INVERT>, 398},
+    {278, asmio_make_setting<ASMIO_MIO_OEREG_CLK_INVERT_ENA>, -1},
+    {279, asmio_make_setting<ASMIO_MIO_OE_2X_CLK>, -1},
+    {280, asmio_make_register_setting<ASMIO_MIO_CLK_INVERT>, 397},
+    {281, asmio_make_register_setting<ASMIO_MIO_CE_INVERT>, 396},
+    {282, asmio_make_register_setting<ASMIO_MIO_CLK_INVERT>, 556},
+    {283, asmio_make_register_setting<ASMIO_MIO_CLK_INVERT>, 396},
+    {284, asmio_make_register_setting<ASMIO_MIO_CE_INVERT>, 397},
+    {285, asmio_make_setting<ASMIO_MIO_SELECT_DQS_INPUT>, -1},
+    {286, asmio_make_setting<ASMIO_MIO_SELECT_NDQS_CLK_INPUT>, -1},
+    {287, asmio_make_setting<ASMIO_MIO_OPA_OE_CLK_SELECTION>, -1},
+    {288, asmio_make_setting<ASMIO_MIO_DYNAMIC_OE_CYCLE_DELAY_SELECTION>, -1},
+    {289, asmio_make_setting<ASMIO_MIO_DYNAMIC_OUTPUT_CYCLE_DELAY_SELECTION>, -1},
+    {290, asmio_make_setting<ASMIO_MIO_DYNAMIC_INPUT_CYCLE_DELAY_SELECTION>, -1},
+    {291, asmio_make_register_setting<ASMIO_MIO_DYNAMIC_PHASE_TRANSFER_SELECTION>, 396},
+    {292, asmio_make_register_setting<ASMIO_MIO_DYNAMIC_PHASE_TRANSFER_SELECTION>, 397},
+    {293, asmio_make_setting<ASMIO_MIO_CFF_SCAN_CHAIN_SELECTION>, -1},
+    {295, asmio_make_register_setting<ASMIO_MIO_USE_HALF_RATE_MUX>, 398},
+    {296, asmio_make_register_setting<ASMIO_MIO_USE_HALF_RATE_MUX>, 397},
+    {297, asmio_make_setting<ASMIO_MIO_INPUT_OPA_SELECTION>, -1},
+    {298, asmio_make_register_setting<ASMIO_MIO_HALF_RATE_SELECTION_MUX>, 397},
+    {299, asmio_make_register_setting<ASMIO_MIO_HALF_RATE_SELECTION_MUX>, 398},
+    {300, asmio_make_register_setting<ASMIO_MIO_DQS_OPA_CLK_SELECTION_MUX>, 397},
+    {301, asmio_make_setting<ASMIO_MIO_DQS_CLK_SELECTION_MUX>, -1},
+    {302, asmio_make_setting<ASMIO_MIO_DQS_CLK_SELECTION_MUX_ENA>, -1},
+    {303, asmio_make_setting<ASMIO_MIO_DQS_LOCAL_CLOCK_DELAY_CHAIN>, -1},
+    {304, asmio_make_setting<ASMIO_MIO_NDQS_LOCAL_CLOCK_DELAY_CHAIN>, -1},
+    {305, asmio_make_setting<ASMIO_MIO_USE_BUS_HOLD>, -1},
+    {306, asmio_make_setting<ASMIO_MIO_USE_PULL_UP>, -1},
+    {307, asmio_make_setting<ASMIO_MIO_OUTPUT_DUTY_CYCLE>, -1},
+    {308, asmio_make_setting<ASMIO_MIO_SELECT_NEG_EDGE_OUT_REG>, -1},
+    {309, asmio_make_setting<ASMIO_MIO_DATA_INVERT>, -1},
+    {310, asmio_make_register_setting<ASMIO_MIO_USE_CLR>, 396},
+    {311, asmio_make_register_setting<ASMIO_MIO_USE_CLR>, 397},
+    {312, asmio_make_setting<ASMIO_MIO_REG_FEEDS_PIN_OUT>, -1},
+    {313, asmio_make_setting<ASMIO_MIO_REG_FEEDS_PIN_OUT_GORSE>, -1},
+    {314, asmio_make_setting<ASMIO_MIO_REG_OUTREG_SELECT_OUTPUT>, -1},
+    {315, asmio_make_setting<ASMIO_MIO_REG_OEREG_SELECT_OUTPUT>, -1},
+    {316, asmio_make_setting<ASMIO_MIO_SET_PAD_TO_CORE_DUAL_FUNC_DELAY>, -1},
+    {317, asmio_make_setting<ASMIO_MIO_SET_IO_DATAIN_DELAY>, -1},
+    {318, asmio_make_register_setting<ASMIO_MIO_POWERS_UP_HIGH>, 396},
+    {319, asmio_make_register_setting<ASMIO_MIO_POWERS_UP_HIGH>, 397},
+    {320, asmio_make_register_setting<ASMIO_MIO_USE_SCLR>, 396},
+    {460, asmio_make_setting<ASM_FIFO_WRCLK_SELECTION>, -1},
+    {490, asmio_make_setting<ASM_FIFO_CTRL_PROGRAMMABLE_INVERT>, -1},
+    {505, asmio_make_register_setting<ASMIO_MIO_USE_SCLR>, 397},
+    {506, asmio_make_setting<ASMIO_MIO_PIN_MODE>, -1},
+    {507, asmio_make_setting<ASMIO_MIO_PIN_MODE>, -1},
+    {508, asmio_make_setting<ASMIO_MIO_PIN_MODE>, -1},
+    {509, asmio_make_register_setting<ASMIO_MIO_SET_CE_TO_TIE_OFF>, 397},
+    {510, asmio_make_setting<ASMIO_MIO_SET_PAD_TO_INPUT_REG_DELAY>, -1},
+    {953, asmio_make_setting<ASM_FIFO_CTRL_PROGRAMMABLE_INVERT>, -1},
+    {976, asmio_make_setting<ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {977, asmio_make_setting<ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {978, asmio_make_setting<ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {979, asmio_make_setting<ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {994, asmio_make_setting<ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {995, asmio_make_setting<ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {997, asmio_make_setting<ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {998, asmio_make_setting<ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {2469, asmio_make_setting<ASMIO_MIO_BFX_CORE_PLL_SELECT>, -1},
+    {2485, asmio_make_setting<ASMIO_MIO_BF_SCAN_CHAIN_BYPASS>, -1},
+    {2556, asmio_make_setting<ASMIO_MIO_OUTPUT_ENABLE>, -1},
+    {2557, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2558, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2559, asmio_make_setting<ASMIO_MIO_W5_INPUT_REGISTER_CLKIN0_ENABLE>, -1},
+    {2560, asmio_make_setting<ASMIO_MIO_W5_CLK_INVERT>, -1},
+    {2561, asmio_make_setting<ASMIO_MIO_W5_CLK_INVERT>, -1},
+    {2562, asmio_make_setting<ASMIO_MIO_W5_CLK_INVERT>, -1},
+    {2563, asmio_make_setting<ASMIO_MIO_W5_INPUT_REGISTER_CLOCK_SELECT>, -1},
+    {2564, asmio_make_setting<ASMIO_MIO_W5_INPUT_REGISTER_CLOCK_SELECT>, -1},
+    {2565, asmio_make_setting<ASMIO_MIO_W5_INPUT_REGISTER_FIFO_DATAIN_SELECT>, -1},
+    {2566, asmio_make_setting<ASMIO_MIO_W5_INPUT_REGISTER_FIFO_RCLK_EN>, -1},
+    {2567, asmio_make_setting<ASMIO_MIO_W5_CLK_INVERT>, -1},
+    {2568, asmio_make_setting<ASMIO_MIO_W5_INPUT_REGISTER_FIFO_HALF_RATE_MODE>, -1},
+    {2569, asmio_make_setting<ASMIO_MIO_W5_INPUT_REGISTER_FIFO_WRITE_CLK_SELECT_RSC_0PHASE_CLK>, -1},
+    {2570, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2571, asmio_make_setting<ASM_MIO_OE_0PHASE_CLK>, -1},
+    {2572, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2573, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2574, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2575, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2576, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2577, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2578, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2579, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2580, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2581, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2582, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2583, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2584, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2585, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2586, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2587, asmio_make_register_setting<ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_SELECT>, 398},
+    {2588, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {2589, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2590, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2591, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2592, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2593, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2594, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2595, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2596, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2597, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2598, asmio_make_setting<ASMIO_MIO_W5_PVT_DELAY_SETTING>, -1},
+    {2599, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2600, asmio_make_setting<ASMIO_MIO_W5_INPUT_REGISTER_FIFO_SELECT>, -1},
+    {2601, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2602, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2603, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2605, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2606, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2607, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2608, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2609, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2610, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2611, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2612, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2613, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2614, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2615, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2616, asmio_make_register_setting<ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_SELECT>, 397},
+    {2617, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {2618, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2619, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2620, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2621, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2622, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING>, -1},
+    {2623, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2624, asmio_make_setting<ASMIO_MIO_W5_DUTY_CYCLE_ADJUSTMENT_ENA>, -1},
+    {2625, asmio_make_setting<ASMIO_MIO_W5_RBOE_LVL_CLK_NOBLK>, -1},
+    {2626, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2627, asmio_make_setting<ASMIO_MIO_W5_PVT_DELAY_SETTING>, -1},
+    {2628, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2629, asmio_make_setting<ASMIO_MIO_STATIC_TRF_DELAY_SETTING>, -1},
+    {2630, asmio_make_setting<ASMIO_MIO_STATIC_TRF_DELAY_SETTING>, -1},
+    {2631, asmio_make_setting<ASMIO_MIO_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {2632, asmio_make_setting<ASMIO_MIO_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {2633, asmio_make_setting<ASMIO_MIO_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {2634, asmio_make_setting<ASMIO_MIO_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {2635, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {2636, asmio_make_setting<ASMIO_MIO_STATIC_DELAY_SETTING>, -1},
+    {2637, asmio_make_setting<ASMIO_MIO_W5_DUTY_CYCLE_DELAY_MODE>, -1},
+    {2638, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2639, asmio_make_setting<ASMIO_MIO_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {2640, asmio_make_setting<ASMIO_MIO_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {2641, asmio_make_setting<ASMIO_MIO_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {2642, asmio_make_setting<ASMIO_MIO_STATIC_DESKEW_DELAY_SETTING>, -1},
+    {2643, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {2644, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2645, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2646, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {2647, asmio_make_setting<ASMIO_MIO_W5_DELAY_CHAIN_DYNAMIC_CONTROL>, -1},
+    {2648, asmio_make_setting<ASMIO_MIO_W5_DUTY_CYCLE_ADJUSTMENT>, -1},
+    {2649, asmio_make_setting<ASM_FIFO_CTRL_DDIO_OUT_DLY_CNTRL>, -1},
+    {2650, asmio_make_setting<ASM_FIFO_CTRL_WRITE_ENABLE>, -1},
+    {2651, asmio_make_setting<ASM_FIFO_CTRL_WRITE_EN_HALF_RATE>, -1},
+    {2652, asmio_make_setting<ASM_FIFO_CTRL_PROGRAMMABLE_INVERT>, -1},
+    {2653, asmio_make_setting<ASM_FIFO_CTRL_PROGRAMMABLE_INVERT>, -1},
+    {2654, asmio_make_setting<ASM_FIFO_CTRL_READ_EN_REG_BYPASS>, -1},
+    {2655, asmio_make_setting<ASM_FIFO_CTRL_PROGRAMMABLE_INVERT>, -1},
+    {2656, asmio_make_setting<ASM_FIFO_CTRL_PROGRAMMABLE_INVERT>, -1},
+    {2657, asmio_make_setting<ASM_FIFO_CTRL_PROGRAMMABLE_INVERT>, -1},
+    {2781, asmio_make_setting<ASMIO_LEVELING_DELAY_CHAIN_CLK_SEL>, -1},
+    {2782, asmio_make_setting<ASMIO_LEVELING_DELAY_CHAIN_PLL_SEL>, -1},
+    {2783, asmio_make_setting<ASMIO_LEVELING_DELAY_CHAIN_INPUT_DELAY>, -1},
+    {2784, asmio_make_setting<ASMIO_LEVELING_DELAY_CHAIN_POWER_SVG>, -1},
+    {2785, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2786, asmio_make_setting<ASMIO_LEVELING_DELAY_CHAIN_CO>, -1},
+    {2787, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {2788, asmio_make_setting<ASMIO_LEVELING_DELAY_CHAIN_DQS_DCC>, -1},
+    {2789, asmio_make_setting<ASMIO_LEVELING_DELAY_CHAIN_DQ_DCC>, -1},
+    {2790, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {3208, asmio_make_setting<ASMIO_PHYCLK_2X1_MUX>, -1},
+    {4599, asmio_make_setting<ASMIO_MIO_CGA_BOOL>, -1},
+    {4600, asmio_make_setting<ASMIO_MIO_IN_PATH_SELECT>, -1},
+    {4601, asmio_make_setting<ASMIO_MIO_QX_PHY_CLK>, -1},
+    {4602, asmio_make_setting<ASMIO_MIO_QX_PHY_CLK>, -1},
+    {4603, asmio_make_setting<ASMIO_MIO_QX_EXISTS_ATOM>, -1},
+    {4604, asmio_make_setting<ASMIO_MIO_CLK_DIV_CGA_BOOL>, -1},
+    {4605, asmio_make_setting<ASMIO_MIO_CLK_DIV_CGA_BOOL>, -1},
+    {4606, asmio_make_setting<ASMIO_MIO_CLK_DIV_CGA_BOOL>, -1},
+    {4608, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {4609, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {4610, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {4611, asmio_make_setting<ASMIO_MIO_PD_PROG_INV>, -1},
+    {4612, asmio_make_setting<ASMIO_MIO_PD_PROG_INV>, -1},
+    {4613, asmio_make_setting<ASMIO_MIO_PD_PROG_INV>, -1},
+    {4614, asmio_make_setting<ASMIO_MIO_PD_PROG_INV>, -1},
+    {4615, asmio_make_setting<ASMIO_MIO_PD_PROG_INV>, -1},
+    {4616, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {4617, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {4618, asmio_make_setting<ASMIO_MIO_QX_PD_PHY_CLK>, -1},
+    {4619, asmio_make_setting<ASMIO_MIO_QX_PD_PHY_CLK>, -1},
+    {4620, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {4621, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {4622, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {4623, asmio_make_setting<ASM_ARCH_GROUP>, -1},
+    {4624, asmio_make_setting<ASMIO_MIO_PD_RESYNC_CLK_MUX>, -1},
+    {4625, asmio_make_setting<ASMIO_MIO_PD_MEMDQ_CLK_MUX>, -1},
+    {4628, asmio_make_setting<ASMIO_MIO_AT_CLKDIV_PIA_TO_PHASEINVERTCTRL>, -1},
+    {4629, asmio_make_setting<ASMIO_PIA_TO_NSLEEP>, -1},
+    {4630, asmio_make_setting<ASMIO_MIO_PD_LEIM>, -1},
+    {4631, asmio_make_setting<ASMIO_MIO_PD_LEIM>, -1},
+};
+
+constexpr bool asmio_mio_rows_ascend()
+{
+    for (std::size_t i = 1; i < std::size(ASMIO_MIO_FACTORY_ROWS); ++i)
+        if (ASMIO_MIO_FACTORY_ROWS[i - 1].type >= ASMIO_MIO_FACTORY_ROWS[i].type)
+            return false;
+    return true;
+}
+static_assert(asmio_mio_rows_ascend(), "the factory's rows are looked up by type: one row per type, ascending");
+
+}  // namespace
+
+// The generic MIO factory: the setting object of the group's type by its row; a type without a
+// row has none.
 ASM_ARCH_GROUP* asmio_search_for_mio_arch_groups(const ASMDB_ARCH_GROUP_BASE* group, const CDB_CHIP_DB_ENTRY*,
                                                  const FIO_PATH*)
 {
     ASMIO_ASSERT(group != NULL);
-    switch (static_cast<int>(group->get_type()))
-    {
-    case 147:
-        return new ASMIO_MIO_SSTL_LVDS_BUFFER_USED(group);
-    case 148:
-        return new ASMIO_MIO_INPUT_BUFFER_IOCSR_STD(group);
-    case 149:
-        return new ASMIO_MIO_CORE_PLL_SELECT(group);
-    case 150:
-        return new ASMIO_MIO_GORSE_CORE_PLL_SELECT(group);
-    case 151:
-        return new ASMIO_MIO_MARBECK_CORE_PLL_SELECT(group);
-    case 152:
-        return new ASMIO_MIO_TERMINATION_CONTROL_SELECT(group);
-    case 153:
-        return new ASMIO_MIO_OCT_RUP(group);
-    case 154:
-        return new ASMIO_MIO_OCT_RDN(group);
-    case 155:
-        return new ASMIO_MIO_TERMINATION_CONTROL_ENABLE(group);
-    case 156:
-        return new ASMIO_MIO_TERMINATION_CONTROL_RUPDN(group);
-    case 157:
-        return new ASMIO_MIO_TERMINATION_CONTROL_SHIFT(group);
-    case 158:
-        return new ASMIO_MIO_PARALLEL_TERMINATION_CONTROL(group);
-    case 159:
-        return new ASMIO_MIO_DYNAMIC_TERMINATION_CONTROL(group);
-    case 160:
-        return new ASMIO_MIO_TERMINATION_MODE(group);
-    case 199:
-        return new ASMIO_MIO_ENABLE_INPUT_CYCLE_DELAY(group);
-    case 200:
-        return new ASMIO_MIO_SET_DYNAMIC_OUTPUT_CYCLE_DELAY(group);
-    case 201: case 204: case 211: case 212: case 215: case 216: case 219: case 220:
-    case 226: case 2588: case 2617: case 2635: case 2636:
-        return new ASMIO_MIO_STATIC_DELAY_SETTING(group);
-    case 202: case 203: case 210: case 213: case 214: case 217: case 218: case 224:
-        return new ASMIO_MIO_DELAY_CHAIN_DYNAMIC_CONTROL(group);
-    case 205:
-        return new ASMIO_MIO_SET_T2_DELAY_CHAIN(group);
-    case 206:
-        return new ASMIO_MIO_SET_T3_DELAY0_CHAIN(group);
-    case 207:
-        return new ASMIO_MIO_SET_T3_DELAY1_CHAIN(group);
-    case 208:
-        return new ASMIO_MIO_SET_T4_DELAY_CHAIN(group);
-    case 209:
-        return new ASMIO_MIO_T10_OUTPUT_SETTINGS_SHARED_WITH_OE_SETTINGS(group);
-    case 221:
-        return new ASMIO_MIO_USE_T4_DELAY_OE(group);
-    case 222:
-        return new ASMIO_MIO_SET_T8_DELAY_FOR_POS_CLK(group);
-    case 223:
-        return new ASMIO_MIO_SET_T8_DELAY_FOR_NEG_CLK(group);
-    case 225:
-        return new ASMIO_MIO_SET_OUTPUT_DUTY_CYCLE_EDGE_SELECTION(group);
-    case 227:
-        return new ASMIO_MIO_SET_DYNAMIC_PHASE_TRANSFER_REG(group);
-    case 228:
-        return new ASMIO_MIO_ENABLE_PHASE_TRANSFER_REG(group);
-    case 229: case 230: case 231:
-        return new ASMIO_MIO_SET_SLEW_RATE(group);
-    case 232:
-        return new ASMIO_MIO_USE_INPUT_ENABLE(group);
-    case 233:
-        return new ASMIO_MIO_SET_CORE_PLL_SELECT(group);
-    case 234:
-        return new ASMIO_MIO_SET_VOD(group);
-    case 235:
-        return new ASMIO_MIO_SET_PRE_EMPHASIS_AMPLITUDE(group);
-    case 236:
-        return new ASMIO_MIO_USE_DIFFERENTIAL_OUTPUT(group);
-    case 237:
-        return new ASMIO_MIO_LVDS_TERMINATION_ENABLE(group);
-    case 238: case 239:
-        return new ASMIO_MIO_SELECT_INPUT_REGISTER_MODE(group);
-    case 240: case 241: case 242: case 243: case 244: case 245:
-        return new ASMIO_MIO_SELECT_CDATAIN_INPUT_REGISTER_MODE(group);
-    case 246:
-        return new ASMIO_MIO_USE_PCI_DIODE_CLAMP(group);
-    case 247:
-        return new ASMIO_MIO_SET_PULLDOWN_STRENGTH(group);
-    case 248:
-        return new ASMIO_MIO_SET_PULLUP_STRENGTH(group);
-    case 249:
-        return new ASMIO_MIO_SET_DRIVE_STRENGTH(group);
-    case 250:
-        return new ASMIO_MIO_LVDS_IN_EQUALIZER(group);
-    case 251:
-        return new ASMIO_MIO_LVDS_OUTPUT_TERMINATION_RESISTANCE(group);
-    case 252:
-        return new ASMIO_MIO_LABLINE_TO_DATA(group);
-    case 253:
-        return new ASMIO_MIO_USE_PSEUDO_DIFFERENTIAL_OUTPUT(group);
-    case 254:
-        return new ASMIO_MIO_SELECT_IOST_DIRT(group);
-    case 255:
-        return new ASMIO_MIO_LABLINE_TO_CLR(group);
-    case 256:
-        return new ASMIO_MIO_LABLINE_TO_SCLR(group);
-    case 257: case 258:
-        return new ASMIO_MIO_LABLINE_TO_INPUT(group);
-    case 259: case 260:
-        return new ASMIO_MIO_LABLINE_TO_OE(group);
-    case 261: case 262:
-        return new ASMIO_MIO_LABLINE_TO_OUTPUT(group);
-    case 263:
-        return new ASMIO_MIO_INREG_CLK_FAST_MUX(group);
-    case 264:
-        return new ASMIO_MIO_OUTREG_CLK_FAST_MUX(group);
-    case 265:
-        return new ASMIO_MIO_CLR_SELECT_DDIO_OE(group);
-    case 266:
-        return new ASMIO_MIO_DDIO_SELECT_REG(group);
-    case 267:
-        return new ASMIO_MIO_OE_DELAY_SELECT(group);
-    case 268:
-        return new ASMIO_MIO_TCO_DELAY_SELECT(group);
-    case 269:
-        return new ASMIO_MIO_OE_INVERT(group);
-    case 270:
-        return new ASMIO_MIO_CE_INVERT(group, static_cast<DEV_PHYS_IMPL_ENUM>(398));
-    case 271:
-        return new ASMIO_MIO_CLR_INVERT(group);
-    case 272:
-        return new ASMIO_MIO_SCLR_INVERT(group);
-    case 273:
-        return new ASMIO_MIO_USE_CLR(group, static_cast<DEV_PHYS_IMPL_ENUM>(398));
-    case 274:
-        return new ASMIO_MIO_POWERS_UP_HIGH(group, static_cast<DEV_PHYS_IMPL_ENUM>(398));
-    case 275:
-        return new ASMIO_MIO_USE_SCLR(group, static_cast<DEV_PHYS_IMPL_ENUM>(398));
-    case 276:
-        return new ASMIO_MIO_SET_CE_TO_TIE_OFF(group, static_cast<DEV_PHYS_IMPL_ENUM>(398));
-    case 277:
-        return new ASMIO_MIO_CLK_INVERT(group, static_cast<DEV_PHYS_IMPL_ENUM>(398));
-    case 278:
-        return new ASMIO_MIO_OEREG_CLK_INVERT_ENA(group);
-    case 279:
-        return new ASMIO_MIO_OE_2X_CLK(group);
-    case 280:
-        return new ASMIO_MIO_CLK_INVERT(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 281:
-        return new ASMIO_MIO_CE_INVERT(group, static_cast<DEV_PHYS_IMPL_ENUM>(396));
-    case 282:
-        return new ASMIO_MIO_CLK_INVERT(group, static_cast<DEV_PHYS_IMPL_ENUM>(556));
-    case 283:
-        return new ASMIO_MIO_CLK_INVERT(group, static_cast<DEV_PHYS_IMPL_ENUM>(396));
-    case 284:
-        return new ASMIO_MIO_CE_INVERT(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 285:
-        return new ASMIO_MIO_SELECT_DQS_INPUT(group);
-    case 286:
-        return new ASMIO_MIO_SELECT_NDQS_CLK_INPUT(group);
-    case 287:
-        return new ASMIO_MIO_OPA_OE_CLK_SELECTION(group);
-    case 288:
-        return new ASMIO_MIO_DYNAMIC_OE_CYCLE_DELAY_SELECTION(group);
-    case 289:
-        return new ASMIO_MIO_DYNAMIC_OUTPUT_CYCLE_DELAY_SELECTION(group);
-    case 290:
-        return new ASMIO_MIO_DYNAMIC_INPUT_CYCLE_DELAY_SELECTION(group);
-    case 291:
-        return new ASMIO_MIO_DYNAMIC_PHASE_TRANSFER_SELECTION(group, static_cast<DEV_PHYS_IMPL_ENUM>(396));
-    case 292:
-        return new ASMIO_MIO_DYNAMIC_PHASE_TRANSFER_SELECTION(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 293:
-        return new ASMIO_MIO_CFF_SCAN_CHAIN_SELECTION(group);
-    case 295:
-        return new ASMIO_MIO_USE_HALF_RATE_MUX(group, static_cast<DEV_PHYS_IMPL_ENUM>(398));
-    case 296:
-        return new ASMIO_MIO_USE_HALF_RATE_MUX(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 297:
-        return new ASMIO_MIO_INPUT_OPA_SELECTION(group);
-    case 298:
-        return new ASMIO_MIO_HALF_RATE_SELECTION_MUX(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 299:
-        return new ASMIO_MIO_HALF_RATE_SELECTION_MUX(group, static_cast<DEV_PHYS_IMPL_ENUM>(398));
-    case 300:
-        return new ASMIO_MIO_DQS_OPA_CLK_SELECTION_MUX(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 301:
-        return new ASMIO_MIO_DQS_CLK_SELECTION_MUX(group);
-    case 302:
-        return new ASMIO_MIO_DQS_CLK_SELECTION_MUX_ENA(group);
-    case 303:
-        return new ASMIO_MIO_DQS_LOCAL_CLOCK_DELAY_CHAIN(group);
-    case 304:
-        return new ASMIO_MIO_NDQS_LOCAL_CLOCK_DELAY_CHAIN(group);
-    case 305:
-        return new ASMIO_MIO_USE_BUS_HOLD(group);
-    case 306:
-        return new ASMIO_MIO_USE_PULL_UP(group);
-    case 307:
-        return new ASMIO_MIO_OUTPUT_DUTY_CYCLE(group);
-    case 308:
-        return new ASMIO_MIO_SELECT_NEG_EDGE_OUT_REG(group);
-    case 309:
-        return new ASMIO_MIO_DATA_INVERT(group);
-    case 310:
-        return new ASMIO_MIO_USE_CLR(group, static_cast<DEV_PHYS_IMPL_ENUM>(396));
-    case 311:
-        return new ASMIO_MIO_USE_CLR(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 312:
-        return new ASMIO_MIO_REG_FEEDS_PIN_OUT(group);
-    case 313:
-        return new ASMIO_MIO_REG_FEEDS_PIN_OUT_GORSE(group);
-    case 314:
-        return new ASMIO_MIO_REG_OUTREG_SELECT_OUTPUT(group);
-    case 315:
-        return new ASMIO_MIO_REG_OEREG_SELECT_OUTPUT(group);
-    case 316:
-        return new ASMIO_MIO_SET_PAD_TO_CORE_DUAL_FUNC_DELAY(group);
-    case 317:
-        return new ASMIO_MIO_SET_IO_DATAIN_DELAY(group);
-    case 318:
-        return new ASMIO_MIO_POWERS_UP_HIGH(group, static_cast<DEV_PHYS_IMPL_ENUM>(396));
-    case 319:
-        return new ASMIO_MIO_POWERS_UP_HIGH(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 320:
-        return new ASMIO_MIO_USE_SCLR(group, static_cast<DEV_PHYS_IMPL_ENUM>(396));
-    case 460:
-        return new ASM_FIFO_WRCLK_SELECTION(group);
-    case 490: case 953: case 2652: case 2653: case 2655: case 2656: case 2657:
-        return new ASM_FIFO_CTRL_PROGRAMMABLE_INVERT(group);
-    case 505:
-        return new ASMIO_MIO_USE_SCLR(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 506: case 507: case 508:
-        return new ASMIO_MIO_PIN_MODE(group);
-    case 509:
-        return new ASMIO_MIO_SET_CE_TO_TIE_OFF(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 510:
-        return new ASMIO_MIO_SET_PAD_TO_INPUT_REG_DELAY(group);
-    case 976: case 977: case 978: case 979: case 994: case 995: case 997: case 998:
-        return new ASMIO_MIO_DQS_STATIC_DESKEW_DELAY_SETTING(group);
-    case 2469:
-        return new ASMIO_MIO_BFX_CORE_PLL_SELECT(group);
-    case 2485:
-        return new ASMIO_MIO_BF_SCAN_CHAIN_BYPASS(group);
-    case 2556:
-        return new ASMIO_MIO_OUTPUT_ENABLE(group);
-    case 2557: case 2558: case 2570: case 2572: case 2573: case 2574: case 2575: case 2576:
-    case 2577: case 2578: case 2579: case 2580: case 2581: case 2582: case 2583: case 2584:
-    case 2585: case 2586: case 2594: case 2595: case 2596: case 2597: case 2599: case 2601:
-    case 2602: case 2603: case 2605: case 2612: case 2613: case 2614: case 2615: case 2623:
-    case 2626: case 2628: case 2638: case 2644: case 2645: case 2785: case 2787: case 2790:
-    case 4608: case 4609: case 4610: case 4616: case 4617: case 4620: case 4621: case 4622:
-    case 4623:
-        return new ASM_ARCH_GROUP(group);
-    case 2559:
-        return new ASMIO_MIO_W5_INPUT_REGISTER_CLKIN0_ENABLE(group);
-    case 2560: case 2561: case 2562: case 2567:
-        return new ASMIO_MIO_W5_CLK_INVERT(group);
-    case 2563: case 2564:
-        return new ASMIO_MIO_W5_INPUT_REGISTER_CLOCK_SELECT(group);
-    case 2565:
-        return new ASMIO_MIO_W5_INPUT_REGISTER_FIFO_DATAIN_SELECT(group);
-    case 2566:
-        return new ASMIO_MIO_W5_INPUT_REGISTER_FIFO_RCLK_EN(group);
-    case 2568:
-        return new ASMIO_MIO_W5_INPUT_REGISTER_FIFO_HALF_RATE_MODE(group);
-    case 2569:
-        return new ASMIO_MIO_W5_INPUT_REGISTER_FIFO_WRITE_CLK_SELECT_RSC_0PHASE_CLK(group);
-    case 2571:
-        return new ASM_MIO_OE_0PHASE_CLK(group);
-    case 2587:
-        return new ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_SELECT(group, static_cast<DEV_PHYS_IMPL_ENUM>(398));
-    case 2589: case 2590: case 2591: case 2592: case 2593: case 2606: case 2607: case 2608:
-    case 2609: case 2610: case 2611: case 2618: case 2619: case 2620: case 2621: case 2622:
-        return new ASMIO_MIO_W5_DELAY_CHAIN_POWER_SAVING(group);
-    case 2598: case 2627:
-        return new ASMIO_MIO_W5_PVT_DELAY_SETTING(group);
-    case 2600:
-        return new ASMIO_MIO_W5_INPUT_REGISTER_FIFO_SELECT(group);
-    case 2616:
-        return new ASMIO_MIO_HALF_RATE_CORE_OR_PHY_CLK_SELECT(group, static_cast<DEV_PHYS_IMPL_ENUM>(397));
-    case 2624:
-        return new ASMIO_MIO_W5_DUTY_CYCLE_ADJUSTMENT_ENA(group);
-    case 2625:
-        return new ASMIO_MIO_W5_RBOE_LVL_CLK_NOBLK(group);
-    case 2629: case 2630:
-        return new ASMIO_MIO_STATIC_TRF_DELAY_SETTING(group);
-    case 2631: case 2632: case 2633: case 2634: case 2639: case 2640: case 2641: case 2642:
-        return new ASMIO_MIO_STATIC_DESKEW_DELAY_SETTING(group);
-    case 2637:
-        return new ASMIO_MIO_W5_DUTY_CYCLE_DELAY_MODE(group);
-    case 2643: case 2646: case 2647:
-        return new ASMIO_MIO_W5_DELAY_CHAIN_DYNAMIC_CONTROL(group);
-    case 2648:
-        return new ASMIO_MIO_W5_DUTY_CYCLE_ADJUSTMENT(group);
-    case 2649:
-        return new ASM_FIFO_CTRL_DDIO_OUT_DLY_CNTRL(group);
-    case 2650:
-        return new ASM_FIFO_CTRL_WRITE_ENABLE(group);
-    case 2651:
-        return new ASM_FIFO_CTRL_WRITE_EN_HALF_RATE(group);
-    case 2654:
-        return new ASM_FIFO_CTRL_READ_EN_REG_BYPASS(group);
-    case 2781:
-        return new ASMIO_LEVELING_DELAY_CHAIN_CLK_SEL(group);
-    case 2782:
-        return new ASMIO_LEVELING_DELAY_CHAIN_PLL_SEL(group);
-    case 2783:
-        return new ASMIO_LEVELING_DELAY_CHAIN_INPUT_DELAY(group);
-    case 2784:
-        return new ASMIO_LEVELING_DELAY_CHAIN_POWER_SVG(group);
-    case 2786:
-        return new ASMIO_LEVELING_DELAY_CHAIN_CO(group);
-    case 2788:
-        return new ASMIO_LEVELING_DELAY_CHAIN_DQS_DCC(group);
-    case 2789:
-        return new ASMIO_LEVELING_DELAY_CHAIN_DQ_DCC(group);
-    case 3208:
-        return new ASMIO_PHYCLK_2X1_MUX(group);
-    case 4599:
-        return new ASMIO_MIO_CGA_BOOL(group);
-    case 4600:
-        return new ASMIO_MIO_IN_PATH_SELECT(group);
-    case 4601: case 4602:
-        return new ASMIO_MIO_QX_PHY_CLK(group);
-    case 4603:
-        return new ASMIO_MIO_QX_EXISTS_ATOM(group);
-    case 4604: case 4605: case 4606:
-        return new ASMIO_MIO_CLK_DIV_CGA_BOOL(group);
-    case 4611: case 4612: case 4613: case 4614: case 4615:
-        return new ASMIO_MIO_PD_PROG_INV(group);
-    case 4618: case 4619:
-        return new ASMIO_MIO_QX_PD_PHY_CLK(group);
-    case 4624:
-        return new ASMIO_MIO_PD_RESYNC_CLK_MUX(group);
-    case 4625:
-        return new ASMIO_MIO_PD_MEMDQ_CLK_MUX(group);
-    case 4628:
-        return new ASMIO_MIO_AT_CLKDIV_PIA_TO_PHASEINVERTCTRL(group);
-    case 4629:
-        return new ASMIO_PIA_TO_NSLEEP(group);
-    case 4630: case 4631:
-        return new ASMIO_MIO_PD_LEIM(group);
-    default:
+    const int type = static_cast<int>(group->get_type());
+    const ASMIO_MIO_FACTORY_ROW* end = std::end(ASMIO_MIO_FACTORY_ROWS);
+    const ASMIO_MIO_FACTORY_ROW* row = std::lower_bound(
+        std::begin(ASMIO_MIO_FACTORY_ROWS), end, type,
+        [](const ASMIO_MIO_FACTORY_ROW& r, int wanted) { return r.type < wanted; });
+    if (row == end || row->type != type)
         return nullptr;
-    }
+    return row->make(group, row->register_impl);
 }

@@ -18,6 +18,8 @@
 
 class TIS_GORSE_ROUTING_RULES;
 
+struct TIS_GGX_IC_QUERY;
+
 class OMBREL_EXPORT TIS_GGX_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
 {
 public:
@@ -68,6 +70,8 @@ protected:
     static DTM_ENUM wiv_get_dtm_enum_for_index(int index);
 
 private:
+    // The IC-table rules of get_ic_index read the manager's routing rules and PLL kinds.
+    friend struct TIS_GGX_IC_QUERY;
     int get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELAY_TREE_NODE* parent, TIS_RE_DELAY_TREE_NODE* node,
                      TIS_RE_DELAY_TREE_NODE* child);
     // Quads counted by the inter-quad and row rules: halved on families 7 and 54.

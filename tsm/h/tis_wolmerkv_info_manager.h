@@ -36,6 +36,8 @@ class SIN_MICRO_TNODES_TREE;
 class TIS_GORSE_ROUTING_RULES;
 class TIS_WOLMERKV_GID_LOCATIONS;
 struct TIS_WOLMERKV_HMC_CROSSINGS;
+struct TIS_WOLMERKV_IP_QUERY;
+struct TIS_WOLMERKV_IC_QUERY;
 
 class OMBREL_EXPORT TIS_WOLMERKV_INFO_MANAGER : public TIS_FAMILY_INFO_MANAGER
 {
@@ -130,6 +132,8 @@ protected:
 
 private:
     struct IP_KEYS;
+    // The IC-table rules of ic_index read the manager's locations, names and tables.
+    friend struct TIS_WOLMERKV_IC_QUERY;
 
     void read_micro_tnodes_dag(dat_timing_models model, int timing_model_enum);
     int base_device() const;
@@ -138,6 +142,16 @@ private:
     // netlist; asked once per gid, then cached.
     bool is_hmc_crossing(unsigned gid);
     void remember_hmc_crossing(unsigned gid);
+    // The steps of get_ip_to_ip_delay over what it found of the element.
+    bool find_ip_element(TIS_WOLMERKV_IP_QUERY& q);
+    bool core_to_periphery_delays(TIS_WOLMERKV_IP_QUERY& q);
+    bool io_core_to_periphery_delays(TIS_WOLMERKV_IP_QUERY& q);
+    bool hmc_core_to_periphery_delays(TIS_WOLMERKV_IP_QUERY& q);
+    void dump_c2p(const TIS_WOLMERKV_IP_QUERY& q, const char* path) const;
+    bool generic_ip_values(TIS_WOLMERKV_IP_QUERY& q);
+    bool t3_delay_chain_values(TIS_WOLMERKV_IP_QUERY& q);
+    bool hmc_crossing_values(TIS_WOLMERKV_IP_QUERY& q);
+    bool scale_ip_values(TIS_WOLMERKV_IP_QUERY& q);
     int ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELAY_TREE_NODE* parent, TIS_RE_DELAY_TREE_NODE* node,
                  TIS_RE_DELAY_TREE_NODE* child);
     int hssi_blc_index(int node_type, int child_type, TIS_RE_DELAY_TREE_NODE* node, TIS_RE_DELAY_TREE_NODE* child);

@@ -20,6 +20,7 @@
 
 class CDB_RE_NODE;
 class CDB_RE_OBJECT;
+struct ASMIO_DQS_PORT_QUERY;
 
 using ASMIO_IO_USAGE_MASK = ASMIO_MODULAR_IO_PIN_MODEL::ASMIO_IO_USAGE_MASK;
 
@@ -30,6 +31,9 @@ public:
     ~ASMIO_MIO_DQS_ARCH_GROUP() override;
 
 protected:
+    // The rules of get_dqs_input_port_status ask the group for an I/O clock divider's input select.
+    friend struct ASMIO_DQS_PORT_QUERY;
+
     // The current atom's index for this group (by the group's block type); -1 when none.
     long resolve_dqs_io_index() const;
     // The usage mask of the I/O that serves DQS group `dqs_index`; all clear when it has none.

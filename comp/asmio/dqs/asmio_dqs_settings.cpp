@@ -172,9 +172,436 @@ bool fed_directly_by_divider(const CDB_ATOM_ITERM* iterm)
 // Which input carries the group's signal.
 // ---------------------------------------------------------------------------------------------
 
+// What a rule of get_dqs_input_port_status works on: the atom, the usage mask of its DQS group,
+// the group's type and index, and the input (and input index) the rule chooses, -1 for none.
+struct ASMIO_DQS_PORT_QUERY
+{
+    const ASMIO_MIO_DQS_ARCH_GROUP& group;
+    CDB_ATOM_NODE* atom;
+    ASMIO_IO_USAGE_MASK mask;
+    int type = 0;
+    int index = 0;
+    int chosen = -1;
+    int port_index = 0;
+
+    bool m(int usage) const { return has(mask, usage); }
+    // Usage `usage` must be set, else `text` is the broken invariant.
+    void req(int usage, const char* text) const
+    {
+        if (!m(usage))
+            ASMIO_INTERNAL_ERROR(text);
+    }
+    // The T-check of the OCT control path on an output.
+    void t_check(int out) const
+    {
+        if (m(23))
+            CHECK_SINGLE_DIRECT_CONNECT(atom, out, ASMIO_DQS_T9_DELAY_RTENA, DB_DATA_IN);
+        else if (m(24))
+            CHECK_SINGLE_DIRECT_CONNECT(atom, out, ASMIO_DQS_T10_DELAY_RTENA, DB_DATA_IN);
+    }
+    int io_clock_divider_input_select() const { return group.get_io_clock_divider_input_select(atom); }
+};
+
+namespace
+{
+
+// Types 321 and 434, 322 and 397, 330, 336 and 433: one input of an I/O or DQS configuration.
+template <int PORT>
+void rule_config_input(ASMIO_DQS_PORT_QUERY& q)
+{
+    if (q.atom->is_io_config() || q.atom->is_dqs_config())
+        q.chosen = PORT;
+}
+
+// Step list A: the post-amble path of group index 0.
+void post_amble_path(ASMIO_DQS_PORT_QUERY& q)
+{
+    CDB_ATOM_NODE* atom = q.atom;
+    if (q.m(15) || q.m(14) || q.m(13))
+    {
+        q.req(12, "exists_enable");
+        q.req(10, "exists_dqs_delay_chain");
+    }
+    if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_DQSENA))
+    {
+        q.req(15, "exists_ddio_out");
+        q.chosen = 550;
+        if (q.m(14))
+            CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_ENABLE_CTRL, DB_DQS_ENABLE_IN);
+        else if (!q.m(13))
+            CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
+        else
+            CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_T11_DELAY_CHAIN, DB_DATA_IN);
+    }
+    else if (atom->is_dqs_enable_ctrl())
+    {
+        q.req(14, "exists_enable_ctrl");
+        if (!q.m(15))
+            q.chosen = DB_DQS_ENABLE_IN;
+        if (!q.m(13))
+            CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DQS_ENABLE_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
+        else
+            CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DQS_ENABLE_OUT, ASMIO_DQS_T11_DELAY_CHAIN, DB_DATA_IN);
+    }
+    else if (atom->is_delay_chain() && phys_impl_is(atom, T11))
+    {
+        q.req(13, "exists_delay_chain");
+        if (!q.m(15) && !q.m(14))
+            q.chosen = DB_DATA_IN;
+        CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
+    }
+    else if (atom->is_dqs_enable())
+    {
+        q.req(12, "exists_enable");
+        if (!q.m(15) && !q.m(14) && !q.m(13))
+            q.chosen = DB_DQS_ENABLE;
+    }
+}
+
+// Types 323 and 421: the post-amble enable.
+void rule_post_amble(ASMIO_DQS_PORT_QUERY& q)
+{
+    if (q.index == 1)
+    {
+        if (q.atom->is_ddio_out() && phys_impl_is(q.atom, HALF_RATE_DQSENA))
+            q.chosen = 551;
+    }
+    else if (q.index == 0)
+    {
+        post_amble_path(q);
+    }
+    else
+    {
+        ASMIO_INTERNAL_ERROR("unknown LABLINE_TO_POST_AMBLE index");
+    }
+}
+
+// Step list B: the OCT control path of group index 0.
+void oct_control_path(ASMIO_DQS_PORT_QUERY& q)
+{
+    CDB_ATOM_NODE* atom = q.atom;
+    const bool rest_clear = !q.m(18) && !q.m(19) && !q.m(20) && !q.m(21);
+    if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_RTENA))
+    {
+        q.req(18, "exists_ddio_out");
+        q.chosen = 550;
+        if (q.m(21))
+            CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_OUTPUT_PHASE_ALIGN_RTENA, DB_DATA_IN);
+        else if (q.m(19))
+            CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_DDIO_OE_RTENA, DB_OUTPUT_ENABLE);
+        else if (q.m(20))
+            CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_FF_RTENA, DB_DATA_IN);
+        else
+            q.t_check(DB_DATA_OUT);
+    }
+    else if (atom->is_ff() && at_oct_control_reg(atom))
+    {
+        q.req(20, "exists_ff");
+        if (!q.m(18))
+            q.chosen = DB_DATA_IN;
+        q.t_check(DB_REG_OUT);
+    }
+    else if (atom->is_output_phase_alignment() && at_oct_control_reg(atom))
+    {
+        q.req(21, "exists_out_phase_align");
+        if (!q.m(18))
+            q.chosen = DB_DATA_IN;
+        q.t_check(DB_DATA_OUT);
+    }
+    else if (atom->is_ddio_oe() && at_oct_control_reg(atom))
+    {
+        q.req(19, "exists_ddio_oe");
+        if (!q.m(18))
+            q.chosen = DB_OUTPUT_ENABLE;
+        q.t_check(DB_DATA_OUT);
+    }
+    else if (atom->is_delay_chain() && phys_impl_is(atom, T9_RTENA))
+    {
+        q.req(23, "exists_t9_delay");
+        if (rest_clear)
+            q.chosen = DB_DATA_IN;
+        if (q.m(24))
+            CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_T10_DELAY_RTENA, DB_DATA_IN);
+    }
+    else if (atom->is_delay_chain() && phys_impl_is(atom, T10_RTENA))
+    {
+        q.req(24, "exists_t10_delay");
+        if (rest_clear && !q.m(23))
+            q.chosen = DB_DATA_IN;
+    }
+    else if (atom->is_io_obuf())
+    {
+        if (rest_clear && !q.m(23) && !q.m(24))
+        {
+            q.chosen = DB_DYNAMIC_TERMINATION_CONTROL;
+        }
+        else
+        {
+            const CDB_ATOM_ITERM* dyn_term_ctrl = asmio_driven_input(atom, DB_DYNAMIC_TERMINATION_CONTROL);
+            if (dyn_term_ctrl != nullptr)
+                ASMIO_ASSERT(!dyn_term_ctrl->is_inverted());
+        }
+    }
+}
+
+// Types 324 and 420: the OCT control.
+void rule_oct_control(ASMIO_DQS_PORT_QUERY& q)
+{
+    if (q.index == 1)
+    {
+        if (q.atom->is_ddio_out() && phys_impl_is(q.atom, HALF_RATE_RTENA))
+            q.chosen = 551;
+    }
+    else if (q.index == 0)
+    {
+        oct_control_path(q);
+    }
+    else
+    {
+        ASMIO_INTERNAL_ERROR("unknown LABLINE_TO_OCT_CONTROL index");
+    }
+}
+
+// Types 325 and 368: the delay control of a DQS delay chain, by what drives its DELAYCTRL element.
+void rule_delay_ctrl_in(ASMIO_DQS_PORT_QUERY& q)
+{
+    if (!q.atom->is_dqs_delay_chain())
+        return;
+    const CDB_ATOM_ITERM* iterm = asmio_driven_input(q.atom, DB_DELAY_CTRL_IN, q.index);
+    if (iterm == nullptr)
+        return;
+    const CDB_RE_OBJECT* re_iterm = iterm->get_equivalent_re_iterm();
+    ASMIO_ASSERT(re_iterm != NULL);
+    const CDB_RE_OBJECT* src_re_oterm = re_iterm->get_source();
+    ASMIO_ASSERT(src_re_oterm != NULL);
+    const CDB_RE_NODE* src_re_node = src_re_oterm->get_re_node();
+    ASMIO_ASSERT(src_re_node != NULL);
+    const int src_re_type = static_cast<int>(src_re_node->get_re_type());
+    if (src_re_type != 439)
+        ASMIO_INTERNAL_ERROR("src_re_type == CDB_RE_DQS_DELAYCTRL_ENUM");
+    const CDB_RE_OBJECT* delayctrl_iterm = src_re_node->get_single_iterm();
+    ASMIO_ASSERT(delayctrl_iterm != NULL && delayctrl_iterm->get_source() != NULL);
+    switch (static_cast<int>(delayctrl_iterm->get_source()->get_re_node()->get_re_type()))
+    {
+    case 398: case 448:
+        q.chosen = DB_DELAY_CTRL_IN;
+        q.port_index = q.index;
+        break;
+    case 523:
+        break;
+    default:
+        ASMIO_INTERNAL_ERROR("unknown DELAYCTRLIN source");
+    }
+}
+
+// Types 326 and 367: the update enable of a DQS delay chain, by its routing source.
+void rule_update_enable(ASMIO_DQS_PORT_QUERY& q)
+{
+    if (!q.atom->is_dqs_delay_chain())
+        return;
+    const CDB_ATOM_ITERM* iterm = asmio_driven_input(q.atom, 76);
+    if (iterm == nullptr)
+        return;
+    switch (static_cast<int>(routing_source(iterm)->get_re_type()))
+    {
+    case 398: case 529:
+        q.chosen = 76;
+        break;
+    case 2023:
+        break;
+    default:
+        ASMIO_INTERNAL_ERROR("unknown DQS UPDATE_ENABLE source");
+    }
+}
+
+// Types 327 and 435: the clock enable of the DQS configuration (index 0) or of the I/O
+// configuration of the group's index.
+void rule_config_clock_enable(ASMIO_DQS_PORT_QUERY& q)
+{
+    if (q.atom->is_dqs_config() && q.index == 0)
+    {
+        q.chosen = DB_CLOCK_ENABLE;
+    }
+    else if (q.atom->is_io_config() && q.index >= 1)
+    {
+        int io_block = 0;
+        const long io_index = asmio_first_io_index(&io_block);
+        if (io_index == -1)
+            ASMIO_INTERNAL_ERROR("can't resolve this IO config atom");
+        const long config_index = asmio_convert_index(io_index, io_block, 59);
+        ASMIO_ASSERT(config_index != -1);
+        if (q.index == 1 + config_index)
+            q.chosen = DB_CLOCK_ENABLE;
+    }
+}
+
+// Types 328, 334 and 437 (step list C): the clock of the DQS-enable or OCT registers, unless an
+// I/O clock divider drives it directly.
+void rule_register_clock(ASMIO_DQS_PORT_QUERY& q)
+{
+    CDB_ATOM_NODE* atom = q.atom;
+    bool check_divider = false;
+    if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_DQSENA))
+    {
+        q.req(15, "exists_ddio_out_dqsena");
+        if (q.type != 437)
+        {
+            q.chosen = DB_CLKHI;
+            check_divider = true;
+        }
+    }
+    else if (atom->is_half_rate_input())
+    {
+        q.chosen = DB_CLOCK;
+        check_divider = true;
+    }
+    else if (atom->is_ff() && at_oct_control_reg(atom))
+    {
+        q.req(20, "exists_ff_rtena");
+        q.chosen = DB_CLOCK;
+    }
+    else if (atom->is_ddio_oe() && at_oct_control_reg(atom))
+    {
+        q.req(19, "exists_ddio_oe_rtena");
+        q.chosen = DB_CLOCK;
+    }
+    if (check_divider && !at_oct_control_reg(atom))
+    {
+        const CDB_ATOM_ITERM* iterm = asmio_driven_input(atom, q.chosen);
+        if (iterm != nullptr && fed_directly_by_divider(iterm))
+        {
+            q.req(22, "exists_io_clock_divider");
+            if (q.chosen == DB_CLOCK)
+                ASMIO_ASSERT(!iterm->is_inverted());
+            q.chosen = -1;
+        }
+    }
+}
+
+// Types 329, 335 and 438: the high clock of the OCT enable's DDIO output.
+void rule_rtena_clock(ASMIO_DQS_PORT_QUERY& q)
+{
+    if (q.atom->is_ddio_out() && phys_impl_is(q.atom, HALF_RATE_RTENA))
+        q.chosen = DB_CLKHI;
+}
+
+// Types 331, 337 and 502: the leveling clock of source 1, or the clock of the enable control,
+// the input phase alignment or an I/O clock divider.
+void rule_capture_clock(ASMIO_DQS_PORT_QUERY& q)
+{
+    CDB_ATOM_NODE* atom = q.atom;
+    const auto* const s_io_atom_proxy = ASM_MODEL::s_io_atom_proxy;
+    ASMIO_ASSERT(s_io_atom_proxy != NULL);
+    if (atom->is_leveling_delay_chain() && s_io_atom_proxy->get_leveling_delay_clock_source(atom) == 1)
+    {
+        q.chosen = DB_LEVELING_CLOCK_IN;
+    }
+    else if (atom->is_dqs_enable_ctrl() || atom->is_input_phase_alignment())
+    {
+        if (atom->is_dqs_enable_ctrl())
+            q.req(14, "exists_dqs_ena_ctrl");
+        q.chosen = DB_CLOCK;
+    }
+    else if (atom->is_io_clock_divider())
+    {
+        q.req(22, "exists_io_clock_divider");
+        if (q.type != 502 && q.io_clock_divider_input_select() != 0)
+            q.chosen = DB_CLOCK;
+    }
+}
+
+// Types 332, 338 and 503: the secondary clock of an output phase alignment, or the leveling
+// clock of source 2.
+void rule_secondary_clock(ASMIO_DQS_PORT_QUERY& q)
+{
+    CDB_ATOM_NODE* atom = q.atom;
+    if (atom->is_output_phase_alignment())
+    {
+        const bool use_primary_clock = read_bool(atom, 246, USE_PRIMARY_CLOCK_CALL);
+        if (!at_oct_control_reg(atom))
+        {
+            if (!use_primary_clock)
+                q.chosen = DB_CLOCK;
+        }
+        else
+        {
+            ASMIO_ASSERT(use_primary_clock);
+        }
+    }
+    else if (atom->is_leveling_delay_chain())
+    {
+        const auto* const s_io_atom_proxy = ASM_MODEL::s_io_atom_proxy;
+        ASMIO_ASSERT(s_io_atom_proxy != NULL);
+        if (s_io_atom_proxy->get_leveling_delay_clock_source(atom) == 2)
+            q.chosen = DB_LEVELING_CLOCK_IN;
+    }
+}
+
+// Types 333, 339 and 504: the primary clock of an output phase alignment, or the leveling clock
+// of source 0.
+void rule_primary_clock(ASMIO_DQS_PORT_QUERY& q)
+{
+    CDB_ATOM_NODE* atom = q.atom;
+    if (atom->is_output_phase_alignment())
+    {
+        if (read_bool(atom, 246, USE_PRIMARY_CLOCK_CALL))
+            q.chosen = DB_CLOCK;
+    }
+    else if (atom->is_leveling_delay_chain())
+    {
+        const auto* const s_io_atom_proxy = ASM_MODEL::s_io_atom_proxy;
+        ASMIO_ASSERT(s_io_atom_proxy != NULL);
+        if (s_io_atom_proxy->get_leveling_delay_clock_source(atom) == 0)
+            q.chosen = DB_LEVELING_CLOCK_IN;
+    }
+}
+
+// Types 440, 441 and 442: the clock of the enable control.
+void rule_enable_ctrl_clock(ASMIO_DQS_PORT_QUERY& q)
+{
+    if (q.atom->is_dqs_enable_ctrl())
+        q.chosen = DB_CLOCK;
+}
+
+// The rule of each group type (-1 fills a row of fewer types).
+struct ASMIO_DQS_PORT_RULE
+{
+    int types[3];
+    void (*rule)(ASMIO_DQS_PORT_QUERY& q);
+};
+
+const ASMIO_DQS_PORT_RULE ASMIO_DQS_PORT_RULES[] = {
+    {{321, 434, -1}, rule_config_input<567>},
+    {{322, 397, -1}, rule_config_input<DB_DATA_IN>},
+    {{323, 421, -1}, rule_post_amble},
+    {{324, 420, -1}, rule_oct_control},
+    {{325, 368, -1}, rule_delay_ctrl_in},
+    {{326, 367, -1}, rule_update_enable},
+    {{327, 435, -1}, rule_config_clock_enable},
+    {{328, 334, 437}, rule_register_clock},
+    {{329, 335, 438}, rule_rtena_clock},
+    {{330, 336, 433}, rule_config_input<DB_CLOCK>},
+    {{331, 337, 502}, rule_capture_clock},
+    {{332, 338, 503}, rule_secondary_clock},
+    {{333, 339, 504}, rule_primary_clock},
+    {{440, 441, 442}, rule_enable_ctrl_clock},
+};
+
+void (*asmio_dqs_port_rule(int type))(ASMIO_DQS_PORT_QUERY&)
+{
+    for (const ASMIO_DQS_PORT_RULE& row : ASMIO_DQS_PORT_RULES)
+        for (int row_type : row.types)
+            if (row_type == type)
+                return row.rule;
+    return nullptr;
+}
+
+}  // namespace
+
 bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE& port,
                                                          int& port_index) const
 {
+    // The DQS group of the atom: the current one, that of its I/O, or that of its leveling chain.
     long dqs_index = s_dqs_index;
     if (dqs_index == -1)
     {
@@ -194,347 +621,20 @@ bool ASMIO_MIO_DQS_ARCH_GROUP::get_dqs_input_port_status(CDB_ATOM_NODE* atom, DB
             ASMIO_INTERNAL_ERROR("non-I/O atom found in DQS input processing");
         }
     }
-    ASMIO_IO_USAGE_MASK mask;
-    get_dqs_io_mask(dqs_index, mask);
-    auto m = [&](int usage) { return has(mask, usage); };
-    auto req = [&](int usage, const char* text) {
-        if (!m(usage))
-            ASMIO_INTERNAL_ERROR(text);
-    };
-    // The T-check of step list B on an output.
-    auto t_check = [&](int out) {
-        if (m(23))
-            CHECK_SINGLE_DIRECT_CONNECT(atom, out, ASMIO_DQS_T9_DELAY_RTENA, DB_DATA_IN);
-        else if (m(24))
-            CHECK_SINGLE_DIRECT_CONNECT(atom, out, ASMIO_DQS_T10_DELAY_RTENA, DB_DATA_IN);
-    };
-    int chosen = -1;
+    // Its usage mask, then the rule of the group's type.
+    ASMIO_DQS_PORT_QUERY q{*this, atom, ASMIO_IO_USAGE_MASK()};
+    get_dqs_io_mask(dqs_index, q.mask);
     port_index = 0;
-    const int type = group_type();
-    const int index = group_index();
-
-    switch (type)
-    {
-    case 321: case 434:
-        if (atom->is_io_config() || atom->is_dqs_config())
-            chosen = 567;
-        break;
-    case 322: case 397:
-        if (atom->is_io_config() || atom->is_dqs_config())
-            chosen = DB_DATA_IN;
-        break;
-    case 323: case 421:
-        if (index == 1)
-        {
-            if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_DQSENA))
-                chosen = 551;
-        }
-        else if (index == 0)
-        {
-            // Step list A: the post-amble path.
-            if (m(15) || m(14) || m(13))
-            {
-                req(12, "exists_enable");
-                req(10, "exists_dqs_delay_chain");
-            }
-            if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_DQSENA))
-            {
-                req(15, "exists_ddio_out");
-                chosen = 550;
-                if (m(14))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_ENABLE_CTRL, DB_DQS_ENABLE_IN);
-                else if (!m(13))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
-                else
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_T11_DELAY_CHAIN, DB_DATA_IN);
-            }
-            else if (atom->is_dqs_enable_ctrl())
-            {
-                req(14, "exists_enable_ctrl");
-                if (!m(15))
-                    chosen = DB_DQS_ENABLE_IN;
-                if (!m(13))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DQS_ENABLE_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
-                else
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DQS_ENABLE_OUT, ASMIO_DQS_T11_DELAY_CHAIN, DB_DATA_IN);
-            }
-            else if (atom->is_delay_chain() && phys_impl_is(atom, T11))
-            {
-                req(13, "exists_delay_chain");
-                if (!m(15) && !m(14))
-                    chosen = DB_DATA_IN;
-                CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_ENABLE, DB_DQS_ENABLE);
-            }
-            else if (atom->is_dqs_enable())
-            {
-                req(12, "exists_enable");
-                if (!m(15) && !m(14) && !m(13))
-                    chosen = DB_DQS_ENABLE;
-            }
-        }
-        else
-        {
-            ASMIO_INTERNAL_ERROR("unknown LABLINE_TO_POST_AMBLE index");
-        }
-        break;
-    case 324: case 420:
-        if (index == 1)
-        {
-            if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_RTENA))
-                chosen = 551;
-        }
-        else if (index == 0)
-        {
-            // Step list B: the OCT control path.
-            const bool rest_clear = !m(18) && !m(19) && !m(20) && !m(21);
-            if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_RTENA))
-            {
-                req(18, "exists_ddio_out");
-                chosen = 550;
-                if (m(21))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_OUTPUT_PHASE_ALIGN_RTENA, DB_DATA_IN);
-                else if (m(19))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_DDIO_OE_RTENA, DB_OUTPUT_ENABLE);
-                else if (m(20))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_FF_RTENA, DB_DATA_IN);
-                else
-                    t_check(DB_DATA_OUT);
-            }
-            else if (atom->is_ff() && at_oct_control_reg(atom))
-            {
-                req(20, "exists_ff");
-                if (!m(18))
-                    chosen = DB_DATA_IN;
-                t_check(DB_REG_OUT);
-            }
-            else if (atom->is_output_phase_alignment() && at_oct_control_reg(atom))
-            {
-                req(21, "exists_out_phase_align");
-                if (!m(18))
-                    chosen = DB_DATA_IN;
-                t_check(DB_DATA_OUT);
-            }
-            else if (atom->is_ddio_oe() && at_oct_control_reg(atom))
-            {
-                req(19, "exists_ddio_oe");
-                if (!m(18))
-                    chosen = DB_OUTPUT_ENABLE;
-                t_check(DB_DATA_OUT);
-            }
-            else if (atom->is_delay_chain() && phys_impl_is(atom, T9_RTENA))
-            {
-                req(23, "exists_t9_delay");
-                if (rest_clear)
-                    chosen = DB_DATA_IN;
-                if (m(24))
-                    CHECK_SINGLE_DIRECT_CONNECT(atom, DB_DATA_OUT, ASMIO_DQS_T10_DELAY_RTENA, DB_DATA_IN);
-            }
-            else if (atom->is_delay_chain() && phys_impl_is(atom, T10_RTENA))
-            {
-                req(24, "exists_t10_delay");
-                if (rest_clear && !m(23))
-                    chosen = DB_DATA_IN;
-            }
-            else if (atom->is_io_obuf())
-            {
-                if (rest_clear && !m(23) && !m(24))
-                {
-                    chosen = DB_DYNAMIC_TERMINATION_CONTROL;
-                }
-                else
-                {
-                    const CDB_ATOM_ITERM* dyn_term_ctrl = asmio_driven_input(atom, DB_DYNAMIC_TERMINATION_CONTROL);
-                    if (dyn_term_ctrl != nullptr)
-                        ASMIO_ASSERT(!dyn_term_ctrl->is_inverted());
-                }
-            }
-        }
-        else
-        {
-            ASMIO_INTERNAL_ERROR("unknown LABLINE_TO_OCT_CONTROL index");
-        }
-        break;
-    case 325: case 368:
-    {
-        if (!atom->is_dqs_delay_chain())
-            break;
-        const CDB_ATOM_ITERM* iterm = asmio_driven_input(atom, DB_DELAY_CTRL_IN, index);
-        if (iterm == nullptr)
-            break;
-        const CDB_RE_OBJECT* re_iterm = iterm->get_equivalent_re_iterm();
-        ASMIO_ASSERT(re_iterm != NULL);
-        const CDB_RE_OBJECT* src_re_oterm = re_iterm->get_source();
-        ASMIO_ASSERT(src_re_oterm != NULL);
-        const CDB_RE_NODE* src_re_node = src_re_oterm->get_re_node();
-        ASMIO_ASSERT(src_re_node != NULL);
-        const int src_re_type = static_cast<int>(src_re_node->get_re_type());
-        if (src_re_type != 439)
-            ASMIO_INTERNAL_ERROR("src_re_type == CDB_RE_DQS_DELAYCTRL_ENUM");
-        const CDB_RE_OBJECT* delayctrl_iterm = src_re_node->get_single_iterm();
-        ASMIO_ASSERT(delayctrl_iterm != NULL && delayctrl_iterm->get_source() != NULL);
-        switch (static_cast<int>(delayctrl_iterm->get_source()->get_re_node()->get_re_type()))
-        {
-        case 398: case 448:
-            chosen = DB_DELAY_CTRL_IN;
-            port_index = index;
-            break;
-        case 523:
-            break;
-        default:
-            ASMIO_INTERNAL_ERROR("unknown DELAYCTRLIN source");
-        }
-        break;
-    }
-    case 326: case 367:
-    {
-        if (!atom->is_dqs_delay_chain())
-            break;
-        const CDB_ATOM_ITERM* iterm = asmio_driven_input(atom, 76);
-        if (iterm == nullptr)
-            break;
-        switch (static_cast<int>(routing_source(iterm)->get_re_type()))
-        {
-        case 398: case 529:
-            chosen = 76;
-            break;
-        case 2023:
-            break;
-        default:
-            ASMIO_INTERNAL_ERROR("unknown DQS UPDATE_ENABLE source");
-        }
-        break;
-    }
-    case 327: case 435:
-        if (atom->is_dqs_config() && index == 0)
-        {
-            chosen = DB_CLOCK_ENABLE;
-        }
-        else if (atom->is_io_config() && index >= 1)
-        {
-            int io_block = 0;
-            const long io_index = asmio_first_io_index(&io_block);
-            if (io_index == -1)
-                ASMIO_INTERNAL_ERROR("can't resolve this IO config atom");
-            const long config_index = asmio_convert_index(io_index, io_block, 59);
-            ASMIO_ASSERT(config_index != -1);
-            if (index == 1 + config_index)
-                chosen = DB_CLOCK_ENABLE;
-        }
-        break;
-    case 328: case 334: case 437:
-    {
-        // Step list C: the clock of the DQS-enable or OCT registers.
-        bool check_divider = false;
-        if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_DQSENA))
-        {
-            req(15, "exists_ddio_out_dqsena");
-            if (type != 437)
-            {
-                chosen = DB_CLKHI;
-                check_divider = true;
-            }
-        }
-        else if (atom->is_half_rate_input())
-        {
-            chosen = DB_CLOCK;
-            check_divider = true;
-        }
-        else if (atom->is_ff() && at_oct_control_reg(atom))
-        {
-            req(20, "exists_ff_rtena");
-            chosen = DB_CLOCK;
-        }
-        else if (atom->is_ddio_oe() && at_oct_control_reg(atom))
-        {
-            req(19, "exists_ddio_oe_rtena");
-            chosen = DB_CLOCK;
-        }
-        if (check_divider && !at_oct_control_reg(atom))
-        {
-            const CDB_ATOM_ITERM* iterm = asmio_driven_input(atom, chosen);
-            if (iterm != nullptr && fed_directly_by_divider(iterm))
-            {
-                req(22, "exists_io_clock_divider");
-                if (chosen == DB_CLOCK)
-                    ASMIO_ASSERT(!iterm->is_inverted());
-                chosen = -1;
-            }
-        }
-        break;
-    }
-    case 329: case 335: case 438:
-        if (atom->is_ddio_out() && phys_impl_is(atom, HALF_RATE_RTENA))
-            chosen = DB_CLKHI;
-        break;
-    case 330: case 336: case 433:
-        if (atom->is_io_config() || atom->is_dqs_config())
-            chosen = DB_CLOCK;
-        break;
-    case 331: case 337: case 502:
-    {
-        ASMIO_ASSERT(s_io_atom_proxy != NULL);
-        if (atom->is_leveling_delay_chain() && s_io_atom_proxy->get_leveling_delay_clock_source(atom) == 1)
-        {
-            chosen = DB_LEVELING_CLOCK_IN;
-        }
-        else if (atom->is_dqs_enable_ctrl() || atom->is_input_phase_alignment())
-        {
-            if (atom->is_dqs_enable_ctrl())
-                req(14, "exists_dqs_ena_ctrl");
-            chosen = DB_CLOCK;
-        }
-        else if (atom->is_io_clock_divider())
-        {
-            req(22, "exists_io_clock_divider");
-            if (type != 502 && get_io_clock_divider_input_select(atom) != 0)
-                chosen = DB_CLOCK;
-        }
-        break;
-    }
-    case 332: case 338: case 503:
-        if (atom->is_output_phase_alignment())
-        {
-            const bool use_primary_clock = read_bool(atom, 246, USE_PRIMARY_CLOCK_CALL);
-            if (!at_oct_control_reg(atom))
-            {
-                if (!use_primary_clock)
-                    chosen = DB_CLOCK;
-            }
-            else
-            {
-                ASMIO_ASSERT(use_primary_clock);
-            }
-        }
-        else if (atom->is_leveling_delay_chain())
-        {
-            ASMIO_ASSERT(s_io_atom_proxy != NULL);
-            if (s_io_atom_proxy->get_leveling_delay_clock_source(atom) == 2)
-                chosen = DB_LEVELING_CLOCK_IN;
-        }
-        break;
-    case 333: case 339: case 504:
-        if (atom->is_output_phase_alignment())
-        {
-            if (read_bool(atom, 246, USE_PRIMARY_CLOCK_CALL))
-                chosen = DB_CLOCK;
-        }
-        else if (atom->is_leveling_delay_chain())
-        {
-            ASMIO_ASSERT(s_io_atom_proxy != NULL);
-            if (s_io_atom_proxy->get_leveling_delay_clock_source(atom) == 0)
-                chosen = DB_LEVELING_CLOCK_IN;
-        }
-        break;
-    case 440: case 441: case 442:
-        if (atom->is_dqs_enable_ctrl())
-            chosen = DB_CLOCK;
-        break;
-    default:
+    q.type = group_type();
+    q.index = group_index();
+    void (*rule)(ASMIO_DQS_PORT_QUERY&) = asmio_dqs_port_rule(q.type);
+    if (rule == nullptr)
         ASMIO_INTERNAL_ERROR("don't know how to process this archgroup in get_dqs_input_port_status");
-    }
-    if (chosen == -1)
+    rule(q);
+    port_index = q.port_index;
+    if (q.chosen == -1)
         return false;
-    port = in_port(chosen);
+    port = in_port(q.chosen);
     return true;
 }
 

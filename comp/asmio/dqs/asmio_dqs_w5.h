@@ -81,9 +81,14 @@ ASMIO_DQS_SETTING_CLASS(ASMIO_MIO_DQS_STATIC_T11_DELAY_SETTING)
 ASMIO_DQS_SETTING_CLASS(ASMIO_MIO_DQS_DELAY_CHAIN_RB_CO)
 
 
+struct ASMIO_W5_DQS_PORT_QUERY;
+
 // Whether one clock or control input of an atom is inverted.
 class ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT : public ASMIO_MIO_DQS_ARCH_GROUP
 {
+    // Its rules ask the setting for I/O configuration indices and the multi-rank inputs.
+    friend struct ASMIO_W5_DQS_PORT_QUERY;
+
 public:
     explicit ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT(const ASMDB_ARCH_GROUP_BASE* group);
     ~ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT() override;

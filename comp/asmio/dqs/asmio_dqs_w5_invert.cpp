@@ -7,6 +7,9 @@
 #include "cga_interface.h"
 #include "quessa_internal_error.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 namespace
@@ -262,57 +265,58 @@ void ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASM
         mux_select(index, asmio_input_inverted(atom, iterm) ? 1 : 0, streams);
 }
 
-bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE& port,
-                                                                       int& port_index) const
+// What a rule of get_w5_dqs_input_port_status works on: the setting, the atom, the usage mask of
+// its DQS group and that group's index, the arch group's index, and what the rule chooses.
+struct ASMIO_W5_DQS_PORT_QUERY
 {
-    long dqs_index = s_dqs_index;
-    if (dqs_index == -1 && s_hsio_index != -1)
-    {
-        dqs_index = asmio_convert_index(s_hsio_index, 132, 52);
-        ASMIO_ASSERT(dqs_index != -1);
-    }
-    else if (dqs_index == -1)
-    {
-        dqs_index = s_leveling_index;
-        if (dqs_index == -1)
-            ASMIO_INTERNAL_ERROR("non-I/O atom found in DQS input processing");
-    }
+    const ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT& owner;
+    CDB_ATOM_NODE* atom;
     ASMIO_IO_USAGE_MASK m;
-    get_dqs_io_mask(dqs_index, m);
-
-    const int group = group_index();
+    long dqs_index;
+    int group;
     int result_port = NO_PORT;
     int result_index = 0;
     bool result = false;
-    switch (group_type())
+
+    int get_w5_io_config_index(const CDB_ATOM_NODE* a) const { return owner.get_w5_io_config_index(a); }
+    bool has_named_re_on_input_path(const CDB_ATOM_NODE* a, int port, int port_index, const char* name) const
     {
-    case 367:
+        return owner.has_named_re_on_input_path(a, port, port_index, name);
+    }
+    bool get_w5_mrank_input_port_status(CDB_ATOM_NODE* a, long index, DB_INPUT_PORT_TYPE& port) const
+    {
+        return owner.get_w5_mrank_input_port_status(a, index, port);
+    }
+
+    // 367: The update enable of a DQS delay chain from its delay-chain input.
+    void update_enable()
     {
         if (!atom->is_dqs_delay_chain())
-            break;
+            return;
         const CDB_ATOM_ITERM* iterm = dqs_w5_invert_signal_input(atom, DB_DQS_UPDATE_ENABLE);
         if (iterm == nullptr)
-            break;
+            return;
         const CDB_RE_NODE* src_re_node = source_node_of(iterm->get_equivalent_re_iterm());
         if (static_cast<int>(src_re_node->get_re_type()) != DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_INPUT_ENUM)
             ASMIO_INTERNAL_ERROR("unknown DQS UPDATE_ENABLE source");
         result = asmcc_find_core_res_to_input(atom, dqs_w5_invert_in_port(DB_DQS_UPDATE_ENABLE), 0);
         result_port = DB_DQS_UPDATE_ENABLE;
-        break;
     }
-    case 368:
+
+    // 368: The delay control of a DQS delay chain at the group's index, from its DELAYCTRL path.
+    void delay_ctrl_in()
     {
         if (!atom->is_dqs_delay_chain())
-            break;
+            return;
         const CDB_ATOM_ITERM* iterm = asmio_connected_input(atom, DQS_W5_INVERT_DB_DELAY_CTRL_IN, group);
         if (iterm == nullptr)
-            break;
+            return;
         result_port = DQS_W5_INVERT_DB_DELAY_CTRL_IN;
         result_index = group;
         if (iterm->is_vcc_or_gnd())
         {
             result = true;
-            break;
+            return;
         }
         const CDB_RE_NODE* src_re_node = source_node_of(iterm->get_equivalent_re_iterm());
         const int src_re_type = static_cast<int>(src_re_node->get_re_type());
@@ -321,12 +325,16 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
         if (static_cast<int>(path_node->get_re_type()) != DQS_W5_INVERT_CDB_RE_DQS_DELAY_CHAIN_PATH_RE_ENUM)
             ASMIO_INTERNAL_ERROR("unknown DELAYCTRLIN source");
         result = asmcc_find_core_res_to_input(atom, dqs_w5_invert_in_port(DQS_W5_INVERT_DB_DELAY_CTRL_IN), group);
-        break;
     }
-    case 397:
+
+    // 397: The data input of an I/O or DQS configuration.
+    void config_data_in()
+    {
         result = atom->is_io_config() || atom->is_dqs_config(), result_port = DQS_W5_INVERT_DB_DATA_IN;
-        break;
-    case 426:
+    }
+
+    // 426: The post-amble path (step list A) and its index-1 DDIO output.
+    void post_amble()
     {
         const int u = dqs_w5_invert_usage_of(atom);
         if (group == 0)
@@ -366,15 +374,23 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
         {
             ASMIO_INTERNAL_ERROR("unknown LABLINE_TO_POST_AMBLE index");
         }
-        break;
     }
-    case 433:
+
+    // 433: The clock of an I/O or DQS configuration.
+    void config_clock()
+    {
         result = atom->is_io_config() || atom->is_dqs_config(), result_port = DQS_W5_INVERT_DB_CLOCK;
-        break;
-    case 434:
+    }
+
+    // 434: Input 567 of an I/O or DQS configuration.
+    void config_567()
+    {
         result = atom->is_io_config() || atom->is_dqs_config(), result_port = 567;
-        break;
-    case 435:
+    }
+
+    // 435: The clock enable of the DQS configuration (index 0) or of the I/O configuration of the group's index.
+    void config_clock_enable()
+    {
         if (atom->is_dqs_config() && group == 0)
         {
             result = true;
@@ -386,15 +402,24 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
             result = group == config_index + 1;
         }
         result_port = 179;
-        break;
-    case 449:
+    }
+
+    // 449: The half-rate OCT clock of the OCT DDIO output.
+    void oct_half_rate_clock()
+    {
         result = dqs_w5_invert_usage_of(atom) == 18 && has_named_re_on_input_path(atom, DQS_W5_INVERT_DB_CLKHI, 0, "OCT_HR_CLK");
         result_port = DQS_W5_INVERT_DB_CLKHI;
-        break;
-    case 482:
+    }
+
+    // 482: The clock of an I/O clock divider.
+    void divider_clock()
+    {
         result = atom->is_io_clock_divider(), result_port = DQS_W5_INVERT_DB_CLOCK;
-        break;
-    case 502:
+    }
+
+    // 502: The leveling clock of source 1, or the clock of the enable control or the input phase alignment.
+    void capture_clock()
+    {
         if (atom->is_leveling_delay_chain())
         {
             result = leveling_clock_source(atom) == 1, result_port = DQS_W5_INVERT_DB_LEVELING_CLOCK_IN;
@@ -415,8 +440,11 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
             if (!dqs_w5_invert_has(m, 22))
                 ASMIO_INTERNAL_ERROR("exists_io_clock_divider");
         }
-        break;
-    case 503:
+    }
+
+    // 503: The secondary clock of an output phase alignment, or the leveling clock of source 2.
+    void secondary_clock()
+    {
         if (atom->is_output_phase_alignment())
         {
             const bool use_primary_clock = use_primary_clock_of(atom);
@@ -429,23 +457,37 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
         {
             result = leveling_clock_source(atom) == 2, result_port = DQS_W5_INVERT_DB_LEVELING_CLOCK_IN;
         }
-        break;
-    case 504:
+    }
+
+    // 504: The primary clock of an output phase alignment, or the leveling clock of source 0.
+    void primary_clock()
+    {
         if (atom->is_output_phase_alignment())
             result = use_primary_clock_of(atom), result_port = DQS_W5_INVERT_DB_CLOCK;
         else if (atom->is_leveling_delay_chain())
             result = leveling_clock_source(atom) == 0, result_port = DQS_W5_INVERT_DB_LEVELING_CLOCK_IN;
-        break;
-    case 517:
+    }
+
+    // 517: Input 3382 of the enable control.
+    void enable_ctrl_3382()
+    {
         result = atom->is_dqs_enable_ctrl(), result_port = 3382;
-        break;
-    case 909:
+    }
+
+    // 909: The OCT DDIO output.
+    void oct_ddio_out()
+    {
         result = dqs_w5_invert_usage_of(atom) == 18, result_port = 550;
-        break;
-    case 919:
+    }
+
+    // 919: The OCT control chain (step list B).
+    void oct_chain()
+    {
         result = oct_chain_input(atom, dqs_w5_invert_usage_of(atom), m, OCT_CHAIN_RTENA, result_port, false);
-        break;
-    case 932:
+    }
+
+    // 932: The half-rate resync clock.
+    void resync_clock()
     {
         const int u = dqs_w5_invert_usage_of(atom);
         if (u == 15)
@@ -457,12 +499,17 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
             if (has_named_re_on_input_path(atom, DQS_W5_INVERT_DB_CLOCK, 0, "IOEHR_RSC_CLK"))
                 ASMIO_INTERNAL_ERROR("Half rate input not supported in register input path");
         }
-        break;
     }
-    case 950:
+
+    // 950: Input 3412 of an I/O or DQS configuration.
+    void config_3412()
+    {
         result = atom->is_io_config() || atom->is_dqs_config(), result_port = 3412;
-        break;
-    case 975:
+    }
+
+    // 975: The multi-rank inputs (index 0) and the multi-rank DDIO output (index 1).
+    void mrank()
+    {
         if (group == 0)
         {
             DB_INPUT_PORT_TYPE mrank_port = dqs_w5_invert_in_port(NO_PORT);
@@ -475,19 +522,91 @@ bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM
                 ASMIO_INTERNAL_ERROR("exists_mrank_ddio_out");
             result = true, result_port = 550;
         }
-        break;
-    case 985:
-        result = atom->is_dqs_config(), result_port = 3399;
-        break;
-    default:
-        ASMIO_INTERNAL_ERROR("don't know how to process this archgroup in get_w5_dqs_input_port_status");
     }
-    if (result)
+
+    // 985: Input 3399 of the DQS configuration.
+    void dqs_config_3399()
     {
-        port = dqs_w5_invert_in_port(result_port);
-        port_index = result_index;
+        result = atom->is_dqs_config(), result_port = 3399;
     }
-    return result;
+};
+
+namespace
+{
+
+// The rule of each group type, by type.
+struct W5_DQS_PORT_RULE
+{
+    int type;
+    void (ASMIO_W5_DQS_PORT_QUERY::*rule)();
+};
+
+constexpr W5_DQS_PORT_RULE W5_DQS_PORT_RULES[] = {
+    {367, &ASMIO_W5_DQS_PORT_QUERY::update_enable},
+    {368, &ASMIO_W5_DQS_PORT_QUERY::delay_ctrl_in},
+    {397, &ASMIO_W5_DQS_PORT_QUERY::config_data_in},
+    {426, &ASMIO_W5_DQS_PORT_QUERY::post_amble},
+    {433, &ASMIO_W5_DQS_PORT_QUERY::config_clock},
+    {434, &ASMIO_W5_DQS_PORT_QUERY::config_567},
+    {435, &ASMIO_W5_DQS_PORT_QUERY::config_clock_enable},
+    {449, &ASMIO_W5_DQS_PORT_QUERY::oct_half_rate_clock},
+    {482, &ASMIO_W5_DQS_PORT_QUERY::divider_clock},
+    {502, &ASMIO_W5_DQS_PORT_QUERY::capture_clock},
+    {503, &ASMIO_W5_DQS_PORT_QUERY::secondary_clock},
+    {504, &ASMIO_W5_DQS_PORT_QUERY::primary_clock},
+    {517, &ASMIO_W5_DQS_PORT_QUERY::enable_ctrl_3382},
+    {909, &ASMIO_W5_DQS_PORT_QUERY::oct_ddio_out},
+    {919, &ASMIO_W5_DQS_PORT_QUERY::oct_chain},
+    {932, &ASMIO_W5_DQS_PORT_QUERY::resync_clock},
+    {950, &ASMIO_W5_DQS_PORT_QUERY::config_3412},
+    {975, &ASMIO_W5_DQS_PORT_QUERY::mrank},
+    {985, &ASMIO_W5_DQS_PORT_QUERY::dqs_config_3399},
+};
+
+constexpr bool w5_dqs_port_rules_ascend()
+{
+    for (std::size_t i = 1; i < std::size(W5_DQS_PORT_RULES); ++i)
+        if (W5_DQS_PORT_RULES[i - 1].type >= W5_DQS_PORT_RULES[i].type)
+            return false;
+    return true;
+}
+static_assert(w5_dqs_port_rules_ascend(), "the rules are looked up by group type: one row per type, ascending");
+
+}  // namespace
+
+bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_dqs_input_port_status(CDB_ATOM_NODE* atom, DB_INPUT_PORT_TYPE& port,
+                                                                       int& port_index) const
+{
+    // The DQS group of the atom: the current one, that of its HSIO, or that of its leveling chain.
+    long dqs_index = s_dqs_index;
+    if (dqs_index == -1 && s_hsio_index != -1)
+    {
+        dqs_index = asmio_convert_index(s_hsio_index, 132, 52);
+        ASMIO_ASSERT(dqs_index != -1);
+    }
+    else if (dqs_index == -1)
+    {
+        dqs_index = s_leveling_index;
+        if (dqs_index == -1)
+            ASMIO_INTERNAL_ERROR("non-I/O atom found in DQS input processing");
+    }
+    // Its usage mask, then the rule of the group's type.
+    ASMIO_W5_DQS_PORT_QUERY q{*this, atom, ASMIO_IO_USAGE_MASK(), dqs_index, 0};
+    get_dqs_io_mask(dqs_index, q.m);
+    q.group = group_index();
+    const int type = group_type();
+    const W5_DQS_PORT_RULE* end = std::end(W5_DQS_PORT_RULES);
+    const W5_DQS_PORT_RULE* row = std::lower_bound(std::begin(W5_DQS_PORT_RULES), end, type,
+                                                   [](const W5_DQS_PORT_RULE& r, int wanted) { return r.type < wanted; });
+    if (row == end || row->type != type)
+        ASMIO_INTERNAL_ERROR("don't know how to process this archgroup in get_w5_dqs_input_port_status");
+    (q.*(row->rule))();
+    if (q.result)
+    {
+        port = dqs_w5_invert_in_port(q.result_port);
+        port_index = q.result_index;
+    }
+    return q.result;
 }
 
 bool ASMIO_MIO_W5_DQS_PROGRAMMABLE_INVERT::get_w5_mrank_input_port_status(CDB_ATOM_NODE* atom, long dqs_index,

@@ -424,6 +424,8 @@ private:
 
 // ---- Output-enable inversion ----
 
+struct ASMIO_OE_INVERT_CASE;
+
 class ASMIO_MIO_OE_INVERT : public ASM_ARCH_GROUP
 {
 public:
@@ -439,6 +441,12 @@ private:
     // the family's flags say otherwise) the two I/Os register them alike.
     void check_pair_output_enables(const CDB_ATOM_NODE* pad_atom, const CDB_ATOM_NODE* comp_pad,
                                    const asmio_reg::MASK& mask) const;
+    // The steps of process_atom, over the case of one atom.
+    void read_io_facts(ASMIO_OE_INVERT_CASE& k) const;
+    void select_oe_case(ASMIO_OE_INVERT_CASE& k) const;
+    bool pair_step(ASMIO_OE_INVERT_CASE& k) const;
+    void path_check(ASMIO_OE_INVERT_CASE& k) const;
+    void polarity_step(ASMIO_OE_INVERT_CASE& k) const;
 
     bool m_oe_flag_a = false;
     bool m_can_have_bidir_differential_pins = false;

@@ -125,62 +125,35 @@ const CDB_ATOM_NODE* pad_output_buffer(const CDB_ATOM_NODE* pad)
     return pad != nullptr ? asmio_buf::driving_atom(pad, PORT_PAD_OBUF_IN) : nullptr;
 }
 
-// What the next step of the case selection is.
-enum class NEXT
-{
-    NOTHING,
-    WRITE,
-    PATH_CHECK,
-    PAIR,
-    FINAL
-};
-
 }  // namespace
 
-void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS& streams)
+// What the steps of process_atom know of one atom's I/O, and the case they build: the port,
+// whether the atom is the one that drives it, the flags, the value and the next step.
+struct ASMIO_OE_INVERT_CASE
 {
-    const long io_index = resolve_io_index_for_block();
-    if (io_index == -1)
-        return;
-    const MASK mask = io_mask(*this, io_index);
-    const long i = get_arch_group()->get_index();
-    const USAGE u = usage_of(atom);
-
-    CDB_ATOM_NODE* pad_atom = io_pad(*this, io_index);
-    const DEV_IO_STANDARD_ENUM standard = asmio_buf::read_io_standard(pad_atom);
-    const DEV_PAD* dev_pad = asmio_buf::pad_of(atom);
-    const bool is_differential = asmio_buf::standard_flag(dev_pad, standard, asmio_buf::STD_DIFFERENTIAL);
-    const bool use_differential = asmio_buf::standard_flag(dev_pad, standard, STD_DIFFERENTIAL_OUT_USE);
-    const bool diff_in = asmio_buf::standard_flag(dev_pad, standard, STD_DIFFERENTIAL_IN_USE);
-    const bool io_standard_can_have_differential_bidir = standard == DEV_IO_STANDARD_BUS_LVDS;
-    const CDB_ATOM_NODE* comp_pad =
-        ASM_MODEL::s_cut_io_util != nullptr ? ASM_MODEL::s_cut_io_util->get_paired_pad(pad_atom) : nullptr;
-    DEV_IO_STANDARD_ENUM xstl_standard = standard;
-    const bool is_diff_xstl_io_standard = pin_model().check_for_diff_xstl_standard(xstl_standard);
-
-    // The checks of the differential standards, for every atom of the I/O.
-    if (use_differential && mask.is_set(REG_OE_INVERT_PM::ASMIO_OBUF))
+    enum class NEXT
     {
-        ASMIO_ASSERT(is_differential);
-        ASMIO_ASSERT(dev_pad->is_valid_bool_enum(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER) && dev_pad->get_bool_data(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER));
-    }
-    if (diff_in && mask.is_set(REG_OE_INVERT_PM::ASMIO_IBUF))
-    {
-        ASMIO_ASSERT(is_differential);
-        const asmio_buf::ASSIGNMENT_821 pad_option = asmio_buf::read_option_821(pad_atom);
-        const bool opt = pad_option.exists && (pad_option.on || asmio_buf::read_option_821(comp_pad).on);
-        bool single = false;
-        if (!opt && asmio_buf::output_connected(pad_atom, PORT_PAD_OUT))
-        {
-            const CDB_ATOM_NODE* io_ibuf = asmio_buf::pad_input_buffer(pad_atom);
-            single = connected_term(io_ibuf, port(11)) == nullptr && is_diff_xstl_io_standard;
-        }
-        const bool soc_exempt = asmio_buf::is_soc_device() && asmio_buf::pad_flag(dev_pad, asmio_buf::DEV_PAD_BOOL_157);
-        if (!opt && !single && !soc_exempt)
-            ASMIO_ASSERT(dev_pad->is_valid_bool_enum(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_IN_BUFFER) && dev_pad->get_bool_data(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_IN_BUFFER));
-    }
+        NOTHING,
+        WRITE,
+        PATH_CHECK,
+        PAIR,
+        FINAL
+    };
 
-    // Case selection: the port, whether the atom is the one that drives it, and the flags.
+    CDB_ATOM_NODE* atom = nullptr;
+    long io_index = -1;
+    MASK mask;
+    long i = 0;
+    USAGE u = static_cast<USAGE>(0);
+    CDB_ATOM_NODE* pad_atom = nullptr;
+    const DEV_PAD* dev_pad = nullptr;
+    bool is_differential = false;
+    bool use_differential = false;
+    bool diff_in = false;
+    bool io_standard_can_have_differential_bidir = false;
+    const CDB_ATOM_NODE* comp_pad = nullptr;
+    bool is_diff_xstl_io_standard = false;
+
     DB_INPUT_PORT_TYPE oe_port = NO_PORT;
     bool m = false;
     bool no_override = false;
@@ -189,15 +162,111 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
     NEXT next = NEXT::WRITE;
     int v = 0;
     bool done = false;  // an earlier step settled the value
+};
 
+using NEXT = ASMIO_OE_INVERT_CASE::NEXT;
+
+namespace
+{
+
+// The checks of the differential standards, for every atom of the I/O.
+void check_differential_standards(const ASMIO_OE_INVERT_CASE& k)
+{
+    const DEV_PAD* dev_pad = k.dev_pad;
+    const bool is_differential = k.is_differential;
+    if (k.use_differential && k.mask.is_set(REG_OE_INVERT_PM::ASMIO_OBUF))
+    {
+        ASMIO_ASSERT(is_differential);
+        ASMIO_ASSERT(dev_pad->is_valid_bool_enum(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER) && dev_pad->get_bool_data(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_OUT_BUFFER));
+    }
+    if (k.diff_in && k.mask.is_set(REG_OE_INVERT_PM::ASMIO_IBUF))
+    {
+        ASMIO_ASSERT(is_differential);
+        const asmio_buf::ASSIGNMENT_821 pad_option = asmio_buf::read_option_821(k.pad_atom);
+        const bool opt = pad_option.exists && (pad_option.on || asmio_buf::read_option_821(k.comp_pad).on);
+        bool single = false;
+        if (!opt && asmio_buf::output_connected(k.pad_atom, PORT_PAD_OUT))
+        {
+            const CDB_ATOM_NODE* io_ibuf = asmio_buf::pad_input_buffer(k.pad_atom);
+            single = connected_term(io_ibuf, port(11)) == nullptr && k.is_diff_xstl_io_standard;
+        }
+        const bool soc_exempt = asmio_buf::is_soc_device() && asmio_buf::pad_flag(dev_pad, asmio_buf::DEV_PAD_BOOL_157);
+        if (!opt && !single && !soc_exempt)
+            ASMIO_ASSERT(dev_pad->is_valid_bool_enum(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_IN_BUFFER) && dev_pad->get_bool_data(DEV_PAD_BOOL_HAS_TRUE_DIFFERENTIAL_IN_BUFFER));
+    }
+}
+
+}  // namespace
+
+void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAMS& streams)
+{
+    ASMIO_OE_INVERT_CASE k;
+    k.atom = atom;
+    k.io_index = resolve_io_index_for_block();
+    if (k.io_index == -1)
+        return;
+    read_io_facts(k);
+    check_differential_standards(k);
+    select_oe_case(k);
+    if (k.next == NEXT::PAIR && !pair_step(k))
+        return;
+    if (k.next == NEXT::PATH_CHECK)
+        path_check(k);
+    if (k.next == NEXT::WRITE)
+        polarity_step(k);
+    // The value written, and the output buffer's own output enable.
+    if (k.next == NEXT::FINAL)
+    {
+        if (k.i == 0 && k.flip && m_invert_oe0)
+            k.v = !k.v;
+        mux_select(k.io_index, k.v, streams);
+    }
+    if (k.check_obuf)
+    {
+        const CDB_ATOM_ITERM* obuf_iterm = connected_term(atom, PORT_OUTPUT_ENABLE);
+        if (obuf_iterm == nullptr)
+            ASMIO_INTERNAL_ERROR_NON_FATAL("OBUF MUST BE CONNECTED!!!");
+        else
+            ASMIO_ASSERT(!(obuf_iterm->is_inverted()));
+    }
+}
+
+void ASMIO_MIO_OE_INVERT::read_io_facts(ASMIO_OE_INVERT_CASE& k) const
+{
+    // The I/O's usage mask, the group's index, the atom's usage, the pad and its standard.
+    k.mask = io_mask(*this, k.io_index);
+    k.i = get_arch_group()->get_index();
+    k.u = usage_of(k.atom);
+    k.pad_atom = io_pad(*this, k.io_index);
+    const DEV_IO_STANDARD_ENUM standard = asmio_buf::read_io_standard(k.pad_atom);
+    k.dev_pad = asmio_buf::pad_of(k.atom);
+    k.is_differential = asmio_buf::standard_flag(k.dev_pad, standard, asmio_buf::STD_DIFFERENTIAL);
+    k.use_differential = asmio_buf::standard_flag(k.dev_pad, standard, STD_DIFFERENTIAL_OUT_USE);
+    k.diff_in = asmio_buf::standard_flag(k.dev_pad, standard, STD_DIFFERENTIAL_IN_USE);
+    k.io_standard_can_have_differential_bidir = standard == DEV_IO_STANDARD_BUS_LVDS;
+    k.comp_pad =
+        ASM_MODEL::s_cut_io_util != nullptr ? ASM_MODEL::s_cut_io_util->get_paired_pad(k.pad_atom) : nullptr;
+    DEV_IO_STANDARD_ENUM xstl_standard = standard;
+    k.is_diff_xstl_io_standard = pin_model().check_for_diff_xstl_standard(xstl_standard);
+}
+
+void ASMIO_MIO_OE_INVERT::select_oe_case(ASMIO_OE_INVERT_CASE& k) const
+{
+    // Case selection: the port, whether the atom is the one that drives it, and the flags.
+    CDB_ATOM_NODE* atom = k.atom;
+    const MASK& mask = k.mask;
+    const long i = k.i;
+    const USAGE u = k.u;
+    const bool is_differential = k.is_differential;
+    const bool use_differential = k.use_differential;
     if (mask.is_set(REG_OE_INVERT_PM::ASMIO_DDIO_OUT_HR_OE))
     {
-        m = u == REG_OE_INVERT_PM::ASMIO_DDIO_OUT_HR_OE;
-        no_override = true;
+        k.m = u == REG_OE_INVERT_PM::ASMIO_DDIO_OUT_HR_OE;
+        k.no_override = true;
         if (i == 0)
-            oe_port = port(550);
+            k.oe_port = port(550);
         else if (i == 1)
-            oe_port = port(551);
+            k.oe_port = port(551);
         else
             ASMIO_INTERNAL_ERROR("Invalid Index");
     }
@@ -208,22 +277,22 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
             assert_absent(mask, REG_OE_INVERT_PM::ASMIO_OE_FF);
             assert_absent(mask, REG_OE_INVERT_PM::ASMIO_DDIO_OE);
         }
-        oe_port = PORT_DATA;
-        m = u == REG_OE_INVERT_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE;
+        k.oe_port = PORT_DATA;
+        k.m = u == REG_OE_INVERT_PM::ASMIO_OUTPUT_PHASE_ALIGN_OE;
     }
     else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_OE_FF))
     {
         assert_absent(mask, REG_OE_INVERT_PM::ASMIO_DDIO_OE);
-        oe_port = PORT_DATA;
-        m = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OE_FF);
-        check_obuf = atom->is_io_obuf();
-        no_override = m_oe_flag_f;
+        k.oe_port = PORT_DATA;
+        k.m = ASM_MODEL::atom_is_a_ff_in_mode(atom, IO_OE_FF);
+        k.check_obuf = atom->is_io_obuf();
+        k.no_override = m_oe_flag_f;
     }
     else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_DDIO_OE))
     {
-        oe_port = PORT_OUTPUT_ENABLE;
-        m = atom->is_ddio_oe();
-        no_override = m_oe_flag_f;
+        k.oe_port = PORT_OUTPUT_ENABLE;
+        k.m = atom->is_ddio_oe();
+        k.no_override = m_oe_flag_f;
     }
     else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_PSEUDO_DIFF_OUT))
     {
@@ -231,203 +300,201 @@ void ASMIO_MIO_OE_INVERT::process_atom(CDB_ATOM_NODE* atom, ASMDB_SETTING_STREAM
         ASMIO_ASSERT(!use_differential);
         if (m_oe_flag_f)
         {
-            oe_port = PORT_PSEUDO_DIFF_OE;
-            m = atom->is_pseudo_diff_out();
-            flip = no_override = true;
+            k.oe_port = PORT_PSEUDO_DIFF_OE;
+            k.m = atom->is_pseudo_diff_out();
+            k.flip = k.no_override = true;
         }
         else
         {
-            oe_port = PORT_OUTPUT_ENABLE;
-            m = atom->is_io_obuf();
+            k.oe_port = PORT_OUTPUT_ENABLE;
+            k.m = atom->is_io_obuf();
         }
         if (m_oe_flag_h && atom->is_pseudo_diff_out() && i == 1)
-            next = NEXT::PATH_CHECK;
+            k.next = NEXT::PATH_CHECK;
     }
     else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_T9_DELAY_OE) || mask.is_set(REG_OE_INVERT_PM::ASMIO_T10_DELAY_OE))
     {
         const DEV_PHYS_IMPL_ENUM required = mask.is_set(REG_OE_INVERT_PM::ASMIO_T9_DELAY_OE) ? PHYS_T9_OE : PHYS_T10_OE;
-        oe_port = PORT_DATA;
-        m = atom->is_delay_chain() && phys_impl_of(atom) == required;
+        k.oe_port = PORT_DATA;
+        k.m = atom->is_delay_chain() && phys_impl_of(atom) == required;
     }
     else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_OBUF) && !mask.is_set(REG_OE_INVERT_PM::ASMIO_IR_FIFO_USERDES))
     {
-        oe_port = PORT_OUTPUT_ENABLE;
-        m = atom->is_io_obuf();
-        flip = true;
+        k.oe_port = PORT_OUTPUT_ENABLE;
+        k.m = atom->is_io_obuf();
+        k.flip = true;
         if (m_oe_flag_h && atom->is_io_obuf() && i == 1)
-            next = NEXT::PATH_CHECK;
+            k.next = NEXT::PATH_CHECK;
     }
     else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_IBUF) || mask.is_set(REG_OE_INVERT_PM::ASMIO_IN_FF))
     {
-        v = m_oe_flag_e ? 1 : 0;
-        flip = true;
-        next = NEXT::FINAL;
+        k.v = m_oe_flag_e ? 1 : 0;
+        k.flip = true;
+        k.next = NEXT::FINAL;
     }
     else if (mask.is_set(REG_OE_INVERT_PM::ASMIO_IR_FIFO_USERDES) && m_oe_flag_h)
     {
         if (atom->is_ir_fifo_userdes() && i == 1)
-            next = NEXT::PATH_CHECK;
+            k.next = NEXT::PATH_CHECK;
         else if (atom->is_io_obuf() && i == 0)
         {
-            oe_port = PORT_OUTPUT_ENABLE;
-            m = flip = true;
+            k.oe_port = PORT_OUTPUT_ENABLE;
+            k.m = k.flip = true;
         }
         else if (atom->is_io_pad())
         {
-            flip = i == 0;
-            next = NEXT::PAIR;
+            k.flip = i == 0;
+            k.next = NEXT::PAIR;
         }
         else
-            next = NEXT::NOTHING;
+            k.next = NEXT::NOTHING;
     }
     else
     {
         if (!mask.is_set(REG_OE_INVERT_PM::ASMIO_PAD))
             ASMIO_INTERNAL_ERROR("Unknown I/O mask state");
         ASMIO_ASSERT(atom->is_io_pad());
-        next = NEXT::PAIR;
+        k.next = NEXT::PAIR;
     }
+}
 
-    // The pair step of a differential pad.
-    if (next == NEXT::PAIR)
+bool ASMIO_MIO_OE_INVERT::pair_step(ASMIO_OE_INVERT_CASE& k) const
+{
+    // The pair step of a differential pad; false when the pad sets nothing.
+    CDB_ATOM_NODE* atom = k.atom;
+    const bool use_differential = k.use_differential;
+    const bool diff_in = k.diff_in;
+    const bool is_diff_xstl_io_standard = k.is_diff_xstl_io_standard;
+    const bool io_standard_can_have_differential_bidir = k.io_standard_can_have_differential_bidir;
+    const CDB_ATOM_NODE* comp = ASM_MODEL::s_cut_io_util != nullptr ? ASM_MODEL::s_cut_io_util->get_paired_pad(atom)
+                                                                    : nullptr;
+    const bool neg = has_bool(atom, 20);
+    const bool has_positive_complement = comp != nullptr && has_bool(comp, 19);
+    if ((!use_differential && !diff_in) || !neg)
+        return false;
+    ASMIO_ASSERT(has_positive_complement);
+    k.next = NEXT::NOTHING;
+    if (asmio_buf::output_connected(atom, PORT_PAD_OUT) && diff_in)
     {
-        const CDB_ATOM_NODE* comp = ASM_MODEL::s_cut_io_util != nullptr ? ASM_MODEL::s_cut_io_util->get_paired_pad(atom)
-                                                                        : nullptr;
-        const bool neg = has_bool(atom, 20);
-        const bool has_positive_complement = comp != nullptr && has_bool(comp, 19);
-        if ((!use_differential && !diff_in) || !neg)
-            return;
-        ASMIO_ASSERT(has_positive_complement);
-        next = NEXT::NOTHING;
-        if (asmio_buf::output_connected(atom, PORT_PAD_OUT) && diff_in)
-        {
-            const CDB_ATOM_ITERM* atom_iterm = atom->get_input_term_by_type(PORT_PAD_OBUF_IN);
-            ASMIO_ASSERT(!(cdb_is_connected(atom_iterm)) || (is_diff_xstl_io_standard && (m_can_have_bidir_differential_pins || io_standard_can_have_differential_bidir)));
-            asmio_buf::pad_input_buffer(atom);  // the pad's output must feed an input buffer
-            done = true;
-            v = 0;
-            flip = flip || i == 0;
-            next = NEXT::FINAL;
-        }
-        if (connected_term(atom, PORT_PAD_OBUF_IN) != nullptr && use_differential)
-        {
-            const CDB_ATOM_NODE* obuf = pad_output_buffer(atom);
-            ASMIO_ASSERT(obuf != nullptr);
-            v = obuf->floats_high(PORT_OUTPUT_ENABLE) == obuf->is_active_high(PORT_OUTPUT_ENABLE) ? 1 : 0;
-            done = true;
-            flip = flip || i == 0;
-            next = m_oe_flag_h && i == 1 ? NEXT::PATH_CHECK : NEXT::FINAL;
-            m = false;
-        }
+        const CDB_ATOM_ITERM* atom_iterm = atom->get_input_term_by_type(PORT_PAD_OBUF_IN);
+        ASMIO_ASSERT(!(cdb_is_connected(atom_iterm)) || (is_diff_xstl_io_standard && (m_can_have_bidir_differential_pins || io_standard_can_have_differential_bidir)));
+        asmio_buf::pad_input_buffer(atom);  // the pad's output must feed an input buffer
+        k.done = true;
+        k.v = 0;
+        k.flip = k.flip || k.i == 0;
+        k.next = NEXT::FINAL;
     }
+    if (connected_term(atom, PORT_PAD_OBUF_IN) != nullptr && use_differential)
+    {
+        const CDB_ATOM_NODE* obuf = pad_output_buffer(atom);
+        ASMIO_ASSERT(obuf != nullptr);
+        k.v = obuf->floats_high(PORT_OUTPUT_ENABLE) == obuf->is_active_high(PORT_OUTPUT_ENABLE) ? 1 : 0;
+        k.done = true;
+        k.flip = k.flip || k.i == 0;
+        k.next = m_oe_flag_h && k.i == 1 ? NEXT::PATH_CHECK : NEXT::FINAL;
+        k.m = false;
+    }
+    return true;
+}
 
+void ASMIO_MIO_OE_INVERT::path_check(ASMIO_OE_INVERT_CASE& k) const
+{
     // The "OE1 to TXIN" path: the output enable of index 1 may come from the receiver FIFO.
+    CDB_ATOM_NODE* atom = k.atom;
     const CDB_ATOM_ITERM* path_term = nullptr;
-    if (next == NEXT::PATH_CHECK)
+    k.next = NEXT::WRITE;
+    bool path_taken = true;
+    if (atom->is_pseudo_diff_out())
     {
-        next = NEXT::WRITE;
-        bool path_taken = true;
-        if (atom->is_pseudo_diff_out())
-        {
-            path_term = atom->get_input_term_by_type(oe_port);
-            if (path_term != nullptr && cdb_is_connected(path_term))
-                path_term = atom->get_input_term_by_type(PORT_PSEUDO_DIFF_IN);
-            path_taken = path_term != nullptr;
-        }
-        else if (atom->is_io_obuf())
-        {
-            path_term = atom->get_input_term_by_type(oe_port);
-            if (path_term != nullptr && cdb_is_connected(path_term) && !path_term->is_vcc_or_gnd())
-            {
-                const CDB_ATOM_OTERM* oterm = path_term->get_source();
-                ASMIO_ASSERT(oterm != NULL);
-                if (oterm->get_my_node()->is_pseudo_diff_out())
-                    path_term = oterm->get_my_node()->get_input_term_by_type(PORT_PSEUDO_DIFF_IN);
-            }
-            path_taken = path_term != nullptr;
-        }
-        else if (atom->is_ir_fifo_userdes())
-        {
-            path_term = atom->get_input_term_by_type(PORT_FIFO_TX_OE);
-            if (path_term != nullptr && cdb_is_connected(path_term))
-            {
-                v = 1;
-                done = true;
-            }
-            const bool is_valid = m;
-            ASMIO_ASSERT(!is_valid);
-        }
-        else if (atom->is_io_pad())
-        {
-            const bool is_valid = m;
-            ASMIO_ASSERT(!is_valid);
-            v = 1;
-            next = NEXT::FINAL;
-        }
-        else
-            ASMIO_INTERNAL_ERROR("Invalid atom for OE1 to TXIN path checking.");
-
-        if (next == NEXT::WRITE && path_taken && path_term != nullptr && cdb_is_connected(path_term) &&
-            !path_term->is_vcc_or_gnd() && !atom->is_ir_fifo_userdes())
+        path_term = atom->get_input_term_by_type(k.oe_port);
+        if (path_term != nullptr && cdb_is_connected(path_term))
+            path_term = atom->get_input_term_by_type(PORT_PSEUDO_DIFF_IN);
+        path_taken = path_term != nullptr;
+    }
+    else if (atom->is_io_obuf())
+    {
+        path_term = atom->get_input_term_by_type(k.oe_port);
+        if (path_term != nullptr && cdb_is_connected(path_term) && !path_term->is_vcc_or_gnd())
         {
             const CDB_ATOM_OTERM* oterm = path_term->get_source();
             ASMIO_ASSERT(oterm != NULL);
-            const CDB_ATOM_NODE* source = oterm->get_my_node();
-            if (source->is_ir_fifo_userdes() && connected_term(source, PORT_FIFO_TX_OE) != nullptr)
-            {
-                v = 1;
-                next = NEXT::FINAL;
-            }
+            if (oterm->get_my_node()->is_pseudo_diff_out())
+                path_term = oterm->get_my_node()->get_input_term_by_type(PORT_PSEUDO_DIFF_IN);
         }
+        path_taken = path_term != nullptr;
     }
-
-    if (next == NEXT::WRITE)
+    else if (atom->is_ir_fifo_userdes())
     {
-        if (!m)
-            next = done ? NEXT::FINAL : NEXT::NOTHING;
-        else
+        path_term = atom->get_input_term_by_type(PORT_FIFO_TX_OE);
+        if (path_term != nullptr && cdb_is_connected(path_term))
         {
-            const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(oe_port);
-            const bool floats_high = atom->floats_high(oe_port);
-            const bool active_high = atom->is_active_high(oe_port);
-            const bool default_polarity = use_differential ? floats_high == active_high : floats_high != active_high;
-            if (term == nullptr || !cdb_is_connected(term))
-                v = default_polarity;
-            else if (!term->is_vcc_or_gnd())
-            {
-                v = term->is_inverted();
-                if (is_differential)
-                {
-                    if (!m_oe_flag_a && !io_standard_can_have_differential_bidir)
-                        ASMIO_INTERNAL_ERROR("CANNOT HAVE OE SIGNAL CONNECTED FOR I/O STANDARD");
-                    ASMIO_ASSERT(!use_differential);
-                    check_pair_output_enables(pad_atom, comp_pad, mask);
-                }
-            }
-            else
-            {
-                v = floats_high != term->is_vcc();
-                if (is_differential && !no_override && !m_oe_flag_j)
-                    v = default_polarity;
-            }
-            next = NEXT::FINAL;
+            k.v = 1;
+            k.done = true;
+        }
+        const bool is_valid = k.m;
+        ASMIO_ASSERT(!is_valid);
+    }
+    else if (atom->is_io_pad())
+    {
+        const bool is_valid = k.m;
+        ASMIO_ASSERT(!is_valid);
+        k.v = 1;
+        k.next = NEXT::FINAL;
+    }
+    else
+        ASMIO_INTERNAL_ERROR("Invalid atom for OE1 to TXIN path checking.");
+
+    if (k.next == NEXT::WRITE && path_taken && path_term != nullptr && cdb_is_connected(path_term) &&
+        !path_term->is_vcc_or_gnd() && !atom->is_ir_fifo_userdes())
+    {
+        const CDB_ATOM_OTERM* oterm = path_term->get_source();
+        ASMIO_ASSERT(oterm != NULL);
+        const CDB_ATOM_NODE* source = oterm->get_my_node();
+        if (source->is_ir_fifo_userdes() && connected_term(source, PORT_FIFO_TX_OE) != nullptr)
+        {
+            k.v = 1;
+            k.next = NEXT::FINAL;
         }
     }
+}
 
-    if (next == NEXT::FINAL)
+void ASMIO_MIO_OE_INVERT::polarity_step(ASMIO_OE_INVERT_CASE& k) const
+{
+    // The value from the driving atom's output-enable input: its inversion, its tie or its
+    // default polarity.
+    if (!k.m)
     {
-        if (i == 0 && flip && m_invert_oe0)
-            v = !v;
-        mux_select(io_index, v, streams);
+        k.next = k.done ? NEXT::FINAL : NEXT::NOTHING;
+        return;
     }
-    if (check_obuf)
+    CDB_ATOM_NODE* atom = k.atom;
+    const DB_INPUT_PORT_TYPE oe_port = k.oe_port;
+    const bool is_differential = k.is_differential;
+    const bool use_differential = k.use_differential;
+    const CDB_ATOM_ITERM* term = atom->get_input_term_by_type(oe_port);
+    const bool floats_high = atom->floats_high(oe_port);
+    const bool active_high = atom->is_active_high(oe_port);
+    const bool default_polarity = use_differential ? floats_high == active_high : floats_high != active_high;
+    if (term == nullptr || !cdb_is_connected(term))
+        k.v = default_polarity;
+    else if (!term->is_vcc_or_gnd())
     {
-        const CDB_ATOM_ITERM* obuf_iterm = connected_term(atom, PORT_OUTPUT_ENABLE);
-        if (obuf_iterm == nullptr)
-            ASMIO_INTERNAL_ERROR_NON_FATAL("OBUF MUST BE CONNECTED!!!");
-        else
-            ASMIO_ASSERT(!(obuf_iterm->is_inverted()));
+        k.v = term->is_inverted();
+        if (is_differential)
+        {
+            if (!m_oe_flag_a && !k.io_standard_can_have_differential_bidir)
+                ASMIO_INTERNAL_ERROR("CANNOT HAVE OE SIGNAL CONNECTED FOR I/O STANDARD");
+            ASMIO_ASSERT(!use_differential);
+            check_pair_output_enables(k.pad_atom, k.comp_pad, k.mask);
+        }
     }
+    else
+    {
+        k.v = floats_high != term->is_vcc();
+        if (is_differential && !k.no_override && !m_oe_flag_j)
+            k.v = default_polarity;
+    }
+    k.next = NEXT::FINAL;
 }
 
 void ASMIO_MIO_OE_INVERT::check_pair_output_enables(const CDB_ATOM_NODE* pad_atom, const CDB_ATOM_NODE* comp_pad,

@@ -7,6 +7,8 @@
 
 #include "fitcc_env.h"
 
+struct FHULM_PREFIT_RUN;
+
 class FHULM_EXPERT : public FITCC_FAMILY_EXPERT
 {
 public:
@@ -42,6 +44,16 @@ public:
     FHULM_EXPERT& operator=(const FHULM_EXPERT&) = delete;
 
 private:
+    // The phases of the pre-fit flow, in their order, over the state of one run.
+    void prefit_set_up(FHULM_PREFIT_RUN& run);
+    void prefit_prepare_netlist(FHULM_PREFIT_RUN& run);
+    void prefit_check_assignments(FHULM_PREFIT_RUN& run);
+    void prefit_transceivers(FHULM_PREFIT_RUN& run);
+    void prefit_promote_clocks(FHULM_PREFIT_RUN& run);
+    void prefit_place_ios(FHULM_PREFIT_RUN& run);
+    void prefit_pack_registers(FHULM_PREFIT_RUN& run);
+    void prefit_late_checks(FHULM_PREFIT_RUN& run);
+    void prefit_finish(FHULM_PREFIT_RUN& run);
     bool check_hssi_legality(const char* label, bool after_placement);
     bool place_hssi_blocks(FITCC_MSGR* hssi_msgr);
     void cap_transceiver_data_rates(DEV_FAMILY_ENUM family);

@@ -5,6 +5,7 @@
 // data-rate cap); the flow answers whether the netlist is ready for placement.
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "big_time.h"
@@ -135,22 +136,26 @@ BIG_TIME fhulm_prefit_read_data_rate(const CDB_ATOM_NODE* atom, bool* read)
 
 }  // namespace
 
-bool FHULM_EXPERT::fitter_preparation()
+// The state that the phases of one run of the flow share.
+struct FHULM_PREFIT_RUN
 {
-    // Phase A: set-up.
-    const FHULM_PREFIT_SWITCHES& once = fhulm_prefit_switches();
-    FHULM_PREFIT_SECTION flow_section("FHULM_EXPERT::fitter_preparation()");
-    fhulm_debug_print("FHULM_EXPERT::fitter_preparation()");
-
     bool ok = true;
+    // Set by the failures that count against the device migration.
     bool legality_failure = false;
-    const DEV_FAMILY_ENUM family = fhulm_prefit_basic_info()->get_family_enum();
-    const CMP_FACADE* facade = m_env->get_cmp();
-    const bool io_only = facade != nullptr && facade->is_io_only();
-    const bool eco_skip = m_env->get_eco()->is_eco_compile() && m_env->get_eco()->eco_skip_vpr();
-    std::unique_ptr<FITCC_MSGR> hssi_msgr(new FITCC_MSGR(m_env));
+    DEV_FAMILY_ENUM family = static_cast<DEV_FAMILY_ENUM>(0);
+    bool io_only = false;
+    bool eco_skip = false;
+    std::unique_ptr<FITCC_MSGR> hssi_msgr;
+    // Read at the start of the transceiver phase; the later phases place and check with them.
+    bool lvds_placer = false;
+    bool ck_ckn_placer = false;
+    bool hssi_placer = false;
+    std::optional<FHULM_MIGRATION_OP> migration_op;
+    std::optional<FSAC_FF_POWER_UP_OP> power_up_op;
+
     // A failing step: `ok` goes false, and with `legality` the legality-failure flag is set.
-    auto fail_when = [&](bool step_ok, bool legality, const char* trace) {
+    void fail_when(bool step_ok, bool legality, const char* trace)
+    {
         if (step_ok)
             return;
         ok = false;
@@ -158,9 +163,38 @@ bool FHULM_EXPERT::fitter_preparation()
             fhulm_debug_print("%s", trace);
         if (legality)
             legality_failure = true;
-    };
+    }
+};
 
-    if (family == FHULM_PREFIT_FAMILY_QX) {
+bool FHULM_EXPERT::fitter_preparation()
+{
+    // Step 1: the once-switches, the flow's profiler section and its trace.
+    fhulm_prefit_switches();
+    FHULM_PREFIT_SECTION flow_section("FHULM_EXPERT::fitter_preparation()");
+    fhulm_debug_print("FHULM_EXPERT::fitter_preparation()");
+    FHULM_PREFIT_RUN run;
+    prefit_set_up(run);
+    prefit_prepare_netlist(run);
+    prefit_check_assignments(run);
+    prefit_transceivers(run);
+    prefit_promote_clocks(run);
+    prefit_place_ios(run);
+    prefit_pack_registers(run);
+    prefit_late_checks(run);
+    prefit_finish(run);
+    return run.ok;
+}
+
+void FHULM_EXPERT::prefit_set_up(FHULM_PREFIT_RUN& run)
+{
+    // Phase A (steps 2 to 7): the run's flags, the HSSI messenger and the migration and power-up ops.
+    run.family = fhulm_prefit_basic_info()->get_family_enum();
+    const CMP_FACADE* facade = m_env->get_cmp();
+    run.io_only = facade != nullptr && facade->is_io_only();
+    run.eco_skip = m_env->get_eco()->is_eco_compile() && m_env->get_eco()->eco_skip_vpr();
+    run.hssi_msgr.reset(new FITCC_MSGR(m_env));
+
+    if (run.family == FHULM_PREFIT_FAMILY_QX) {
         const DEV_DEVICE_ENUM device = DEV_PART_MANAGER::get_device_of(fhulm_prefit_basic_info()->get_part_enum());
         if (DEV_PART_MANAGER::test_device_trait_of(device, FHULM_PREFIT_HAS_VOLTAGE_REGULATOR)) {
             std::unique_ptr<MSG_W> warning(FHULM_FHULM_SPS_DEVICE_POWER_LIMITATION());
@@ -169,217 +203,244 @@ bool FHULM_EXPERT::fitter_preparation()
         }
     }
     fhulm_debug_print(" TODO Stub: FHULM_MIGRATION::pre_ops");
-    FHULM_MIGRATION_OP migration_op(m_env);
-    migration_op.pre_ops();
-    FSAC_FF_POWER_UP_OP power_up_op(m_env);
-    power_up_op.work(0);
+    run.migration_op.emplace(m_env);
+    run.migration_op->pre_ops();
+    run.power_up_op.emplace(m_env);
+    run.power_up_op->work(0);
     CDB_ATOM_HULM_FF::set_location_listener(cut_modal_update_mode_on_location_set);
     fhulm_debug_print("TODO Stub: FHULM_MIGRATION::check_migration_legalities");
+}
 
-    // Phase B: netlist preparation.
-    fail_when(fhulm_prefit_profiled("FSAC_PRE_FIT_NETLIST_ADJUST_OP::work()",
-                                    [&] { return FSAC_PRE_FIT_NETLIST_ADJUST_OP(m_env).work(); }),
-              false, "Failed in FSAC_PRE_FIT_NETLIST_ADJUST_OP");
-    if (ok && !cfg_is_on("fitter_dont_create_gnd_lcell", false) && !eco_skip) {
+void FHULM_EXPERT::prefit_prepare_netlist(FHULM_PREFIT_RUN& run)
+{
+    // Phase B (steps 8 to 14): netlist adjustments and the fixed placements, then the director.
+    run.fail_when(fhulm_prefit_profiled("FSAC_PRE_FIT_NETLIST_ADJUST_OP::work()",
+                                        [&] { return FSAC_PRE_FIT_NETLIST_ADJUST_OP(m_env).work(); }),
+                  false, "Failed in FSAC_PRE_FIT_NETLIST_ADJUST_OP");
+    if (run.ok && !cfg_is_on("fitter_dont_create_gnd_lcell", false) && !run.eco_skip) {
         FHULM_PREFIT_SECTION section("FMAIN_GND_LCELL_MANAGER::find_or_create_gnd_lcell()");
         FMAIN_ENV::get_fmain_gnd_lcell_manager()->find_or_create_gnd_lcell();
     }
-    if (ok)
-        fail_when(FHULM_UNVM_PLACE_OP(m_env).work(), false, "FHULM_UNVM_PLACE_OP operation failed");
-    if (ok && !eco_skip)
-        fail_when(fhulm_prefit_profiled("FSAC_DEVICE_OPT_OP::work()", [&] { return FSAC_DEVICE_OPT_OP(m_env).work(); }),
-                  true, "FSAC_DEVICE_OPT_OP operation failed");
-    if (ok && !cfg_is_on("fygr_jtag_place_op_skip", false))
-        fail_when(fhulm_prefit_profiled("FSAC_JTAG_PLACE_OP::work()", [&] { return FSAC_JTAG_PLACE_OP(m_env).work(); }),
-                  false, "Fail in JTAG placement");
-    if (ok)
-        fail_when(
+    if (run.ok)
+        run.fail_when(FHULM_UNVM_PLACE_OP(m_env).work(), false, "FHULM_UNVM_PLACE_OP operation failed");
+    if (run.ok && !run.eco_skip)
+        run.fail_when(
+            fhulm_prefit_profiled("FSAC_DEVICE_OPT_OP::work()", [&] { return FSAC_DEVICE_OPT_OP(m_env).work(); }), true,
+            "FSAC_DEVICE_OPT_OP operation failed");
+    if (run.ok && !cfg_is_on("fygr_jtag_place_op_skip", false))
+        run.fail_when(
+            fhulm_prefit_profiled("FSAC_JTAG_PLACE_OP::work()", [&] { return FSAC_JTAG_PLACE_OP(m_env).work(); }),
+            false, "Fail in JTAG placement");
+    if (run.ok)
+        run.fail_when(
             fhulm_prefit_profiled("FSAC_CONFIG_PLACE_OP::work()", [&] { return FSAC_CONFIG_PLACE_OP(m_env).work(); }),
             false, "FSAC_CONFIG_PLACE_OP operation failed");
     FITCC_PLACEMENT_DIRECTOR::create_director(m_env);
     fsac_bin_set_env(m_env);
     m_env->report_fitter_status(5, 0);
+}
 
-    // Phase C: assignment checks and early merges.
-    if (ok) {
+void FHULM_EXPERT::prefit_check_assignments(FHULM_PREFIT_RUN& run)
+{
+    // Phase C (steps 15 to 25): assignment checks, early merges, the placement managers.
+    const FHULM_PREFIT_SWITCHES& once = fhulm_prefit_switches();
+    if (run.ok) {
         FITCC_STRICT_PRESERVATION_UTILITY* sp_util = FITCC_STRICT_PRESERVATION_UTILITY::get_instance();
         if (sp_util == nullptr)
             FHULM_INTERNAL_ERROR("sp_util");
-        fail_when(sp_util->check_all_assignments(), false,
-                  "FITCC_STRICT_PRESERVATION_UTILITY::check_all_assignments() returned false!");
-        if (ok)
-            fail_when(sp_util->insert_boundary_logic(FITCC_STRICT_PRESERVATION_UTILITY::OUTPUT), false,
-                      "FITCC_STRICT_PRESERVATION_UTILITY::insert_boundary_logic(OUTPUT) returned false!");
+        run.fail_when(sp_util->check_all_assignments(), false,
+                      "FITCC_STRICT_PRESERVATION_UTILITY::check_all_assignments() returned false!");
+        if (run.ok)
+            run.fail_when(sp_util->insert_boundary_logic(FITCC_STRICT_PRESERVATION_UTILITY::OUTPUT), false,
+                          "FITCC_STRICT_PRESERVATION_UTILITY::insert_boundary_logic(OUTPUT) returned false!");
     }
-    if (ok)
-        fail_when(fhulm_prefit_profiled("FSAC_PIN_ASSIGNMENT_CHECK::work()",
-                                        [&] {
-                                            return FSAC_PIN_ASSIGNMENT_CHECK(m_env, m_env->get_cut_atom_io()).work();
-                                        }),
-                  true, "FSAC_PIN_ASSIGNMENT_CHECK operation failed");
-    if (ok && cfg_is_on("enable_cut_atom_io_assignment_legality", true))
-        fail_when(fhulm_prefit_profiled("CUT_ATOM_IO_ASSIGNMENT_LEGALITY::work()",
-                                        [&] {
-                                            CUT_ATOM_IO_ASSIGNMENT_LEGALITY* io_checker =
-                                                CUT_ATOM_IO_ASSIGNMENT_LEGALITY::create_utility(m_env->get_cmp());
-                                            if (io_checker == nullptr)
-                                                FHULM_INTERNAL_ERROR("io_checker != NULL");
-                                            const bool legal = io_checker->work(m_env->get_atom_netlist());
-                                            CUT_ATOM_IO_ASSIGNMENT_LEGALITY::destroy_utility();
-                                            return legal;
-                                        }),
-                  true, "CUT_ATOM_IO_ASSIGNMENT_LEGALITY operation failed");
-    if (ok)
-        fail_when(
+    if (run.ok)
+        run.fail_when(fhulm_prefit_profiled("FSAC_PIN_ASSIGNMENT_CHECK::work()",
+                                            [&] {
+                                                return FSAC_PIN_ASSIGNMENT_CHECK(m_env, m_env->get_cut_atom_io()).work();
+                                            }),
+                      true, "FSAC_PIN_ASSIGNMENT_CHECK operation failed");
+    if (run.ok && cfg_is_on("enable_cut_atom_io_assignment_legality", true))
+        run.fail_when(fhulm_prefit_profiled("CUT_ATOM_IO_ASSIGNMENT_LEGALITY::work()",
+                                            [&] {
+                                                CUT_ATOM_IO_ASSIGNMENT_LEGALITY* io_checker =
+                                                    CUT_ATOM_IO_ASSIGNMENT_LEGALITY::create_utility(m_env->get_cmp());
+                                                if (io_checker == nullptr)
+                                                    FHULM_INTERNAL_ERROR("io_checker != NULL");
+                                                const bool legal = io_checker->work(m_env->get_atom_netlist());
+                                                CUT_ATOM_IO_ASSIGNMENT_LEGALITY::destroy_utility();
+                                                return legal;
+                                            }),
+                      true, "CUT_ATOM_IO_ASSIGNMENT_LEGALITY operation failed");
+    if (run.ok)
+        run.fail_when(
             fhulm_prefit_profiled("FSAC_CLKBUF_MERGE_OP::work()", [&] { return FSAC_CLKBUF_MERGE_OP(m_env).work(); }),
             true, "Failed in merging clock buffers.");
-    if (ok && !once.mac_location_check_skip && !io_only)
-        fail_when(fhulm_prefit_profiled("FSAC_MAC_LOCATION_CHECK::work()",
-                                        [&] { return FSAC_MAC_LOCATION_CHECK(m_env, "first").work(); }),
-                  false, "FSAC_MAC_LOCATION_CHECK('first') failed");
+    if (run.ok && !once.mac_location_check_skip && !run.io_only)
+        run.fail_when(fhulm_prefit_profiled("FSAC_MAC_LOCATION_CHECK::work()",
+                                            [&] { return FSAC_MAC_LOCATION_CHECK(m_env, "first").work(); }),
+                      false, "FSAC_MAC_LOCATION_CHECK('first') failed");
     else
         fhulm_debug_print("skipping FSAC_MAC_LOCATION_CHECK('first')");
-    if (ok && !once.mac_width_adjust_skip && !io_only)
-        fail_when(
+    if (run.ok && !once.mac_width_adjust_skip && !run.io_only)
+        run.fail_when(
             fhulm_prefit_profiled("FSAC_MAC_WIDTH_ADJUST::work()", [&] { return FSAC_MAC_WIDTH_ADJUST(m_env).work(); }),
             false, "FSAC_MAC_WIDTH_ADJUST failed");
     else
         fhulm_debug_print("skipping FSAC_MAC_WIDTH_ADJUST");
-    if (ok && !io_only)
-        fail_when(fhulm_prefit_profiled("FSAC_RAM_LOCATION_CHECK::work()",
-                                        [&] { return FSAC_RAM_LOCATION_CHECK(m_env, false).work(); }),
-                  false, "Failed in FSAC_RAM_LOCATION_CHECK");
-    if (ok && !io_only && !eco_skip)
-        fail_when(run_delay_chain_pass(true), false, nullptr);
-    if (ok)
-        fail_when(fhulm_prefit_profiled("FHULM_CHAIN_LOC_PROPAGATE_OP::work()",
-                                        [&] { return FHULM_CHAIN_LOC_PROPAGATE_OP(m_env).work(); }),
-                  false, "Failed in chain user location propagation");
-    if (ok)
-        fail_when(fhulm_prefit_profiled("FHULM_EXPERT::create_and_initialize_placement_managers()",
-                                        [&] { return create_and_initialize_placement_managers(); }),
-                  true, nullptr);
-    if (ok && cfg_is_on("enable_sin_legality_checker", true))
-        fail_when(fhulm_prefit_profiled("SIN_LEGALITY_CHECKER::work()",
-                                        [&] {
-                                            SIN_LEGALITY_CHECKER* sin_checker = SIN_LEGALITY_CHECKER::create_utility();
-                                            if (sin_checker == nullptr)
-                                                FHULM_INTERNAL_ERROR("sin_checker != NULL");
-                                            const bool legal = sin_checker->work(m_env->get_atom_netlist());
-                                            SIN_LEGALITY_CHECKER::destroy_utility();
-                                            return legal;
-                                        }),
-                  true, "SIN_LEGALITY_CHECKER operation failed");
+    if (run.ok && !run.io_only)
+        run.fail_when(fhulm_prefit_profiled("FSAC_RAM_LOCATION_CHECK::work()",
+                                            [&] { return FSAC_RAM_LOCATION_CHECK(m_env, false).work(); }),
+                      false, "Failed in FSAC_RAM_LOCATION_CHECK");
+    if (run.ok && !run.io_only && !run.eco_skip)
+        run.fail_when(run_delay_chain_pass(true), false, nullptr);
+    if (run.ok)
+        run.fail_when(fhulm_prefit_profiled("FHULM_CHAIN_LOC_PROPAGATE_OP::work()",
+                                            [&] { return FHULM_CHAIN_LOC_PROPAGATE_OP(m_env).work(); }),
+                      false, "Failed in chain user location propagation");
+    if (run.ok)
+        run.fail_when(fhulm_prefit_profiled("FHULM_EXPERT::create_and_initialize_placement_managers()",
+                                            [&] { return create_and_initialize_placement_managers(); }),
+                      true, nullptr);
+    if (run.ok && cfg_is_on("enable_sin_legality_checker", true))
+        run.fail_when(fhulm_prefit_profiled("SIN_LEGALITY_CHECKER::work()",
+                                            [&] {
+                                                SIN_LEGALITY_CHECKER* sin_checker = SIN_LEGALITY_CHECKER::create_utility();
+                                                if (sin_checker == nullptr)
+                                                    FHULM_INTERNAL_ERROR("sin_checker != NULL");
+                                                const bool legal = sin_checker->work(m_env->get_atom_netlist());
+                                                SIN_LEGALITY_CHECKER::destroy_utility();
+                                                return legal;
+                                            }),
+                      true, "SIN_LEGALITY_CHECKER operation failed");
+}
 
-    // Phase D: transceivers.
-    const bool lvds_placer = cfg_is_on("fhulm_lvds_placer", true);
-    const bool ck_ckn_placer = cfg_is_on("fhulm_ck_ckn_placer", true) && family != FHULM_PREFIT_FAMILY_QX;
-    cap_transceiver_data_rates(family);
-    if (ok && !once.allow_2500m_125c)
-        ok = check_transceiver_temperature(family);
-    if (ok && once.hssi_legality)
-        ok = check_hssi_legality("Check HSSI Legality", false);
-    const bool hssi_placer = cfg_is_on("fhulm_enable_fhssi_placer", true);
-    if (ok && hssi_placer)
-        ok = place_hssi_blocks(hssi_msgr.get());
-    hssi_msgr.reset();
-    if (ok && cfg_is_on("fsac_static_pll_clock_merger", true))
-        fail_when(fhulm_prefit_profiled("FSAC_LVDS_PLL_MERGE_OP::merge_pll_clocks_marked_for_forced_merge()",
-                                        [&] { return FSAC_PLL_MERGE_OP(m_env).merge_pll_clocks_marked_for_forced_merge(); }),
-                  false, "Failed in attempt to merge PLL clocks marked for forced merge");
-    if (ok && cfg_is_on("fhulm_pll_merger", true))
-        fail_when(fhulm_prefit_profiled("FSAC_PLL_MERGE_OP::work()", [&] { return FSAC_PLL_MERGE_OP(m_env).work(); }),
-                  false, "Failed in attempt to merge PLLs");
-    if (ok)
-        fail_when(
+void FHULM_EXPERT::prefit_transceivers(FHULM_PREFIT_RUN& run)
+{
+    // Phase D (steps 26 to 36): transceiver rules, HSSI legality and placement, PLL and clock merges.
+    const FHULM_PREFIT_SWITCHES& once = fhulm_prefit_switches();
+    run.lvds_placer = cfg_is_on("fhulm_lvds_placer", true);
+    run.ck_ckn_placer = cfg_is_on("fhulm_ck_ckn_placer", true) && run.family != FHULM_PREFIT_FAMILY_QX;
+    cap_transceiver_data_rates(run.family);
+    if (run.ok && !once.allow_2500m_125c)
+        run.ok = check_transceiver_temperature(run.family);
+    if (run.ok && once.hssi_legality)
+        run.ok = check_hssi_legality("Check HSSI Legality", false);
+    run.hssi_placer = cfg_is_on("fhulm_enable_fhssi_placer", true);
+    if (run.ok && run.hssi_placer)
+        run.ok = place_hssi_blocks(run.hssi_msgr.get());
+    run.hssi_msgr.reset();
+    if (run.ok && cfg_is_on("fsac_static_pll_clock_merger", true))
+        run.fail_when(
+            fhulm_prefit_profiled("FSAC_LVDS_PLL_MERGE_OP::merge_pll_clocks_marked_for_forced_merge()",
+                                  [&] { return FSAC_PLL_MERGE_OP(m_env).merge_pll_clocks_marked_for_forced_merge(); }),
+            false, "Failed in attempt to merge PLL clocks marked for forced merge");
+    if (run.ok && cfg_is_on("fhulm_pll_merger", true))
+        run.fail_when(
+            fhulm_prefit_profiled("FSAC_PLL_MERGE_OP::work()", [&] { return FSAC_PLL_MERGE_OP(m_env).work(); }),
+            false, "Failed in attempt to merge PLLs");
+    if (run.ok)
+        run.fail_when(
             fhulm_prefit_profiled("FSAC_CLKBUF_MERGE_OP::work()", [&] { return FSAC_CLKBUF_MERGE_OP(m_env).work(); }),
             true, "Failed in the 2nd attempt to merge clock buffers.");
-    if (ok) {
+    if (run.ok) {
         m_env->alloc_and_load_clock_region_checker();
-        ok = FSAC_CLOCK_REGION_CHECKER_OP::says_ok(m_env, true);
+        run.ok = FSAC_CLOCK_REGION_CHECKER_OP::says_ok(m_env, true);
     }
-    if (ok && hssi_placer && FHSSI_PLACER::s_placer != nullptr &&
+    if (run.ok && run.hssi_placer && FHSSI_PLACER::s_placer != nullptr &&
         cfg_is_on("fhulm_enable_fhssi_global_signal_promotion_for_sr", true)) {
         FHSSI_PLACER::s_placer->promote_global_signals_for_sr();
         if (once.hssi_legality)
-            ok = check_hssi_legality("Check HSSI Legality (2)", false);
+            run.ok = check_hssi_legality("Check HSSI Legality (2)", false);
     }
-    if (ok && family == FHULM_PREFIT_FAMILY_QX)
-        fail_when(FHULM_QX_ADCBLOCK_PLACE_OP(m_env).work(), false, "FHULM_QX_ADCBLOCK_PLACE_OP operation failed");
+    if (run.ok && run.family == FHULM_PREFIT_FAMILY_QX)
+        run.fail_when(FHULM_QX_ADCBLOCK_PLACE_OP(m_env).work(), false, "FHULM_QX_ADCBLOCK_PLACE_OP operation failed");
+}
 
-    // Phase E: clock and I/O placement.
+void FHULM_EXPERT::prefit_promote_clocks(FHULM_PREFIT_RUN& run)
+{
+    // Phase E, steps 37 to 48: the clock manager's promotion of global signals with the OCT, DQ, PCI
+    // and PLL placements, then the clock managers' end.
+    const FHULM_PREFIT_SWITCHES& once = fhulm_prefit_switches();
     m_env->report_fitter_status(10, 0);
     if (once.clock_manager) {
         if (FITCC_PLACEMENT_DIRECTOR::get_director() != nullptr && FSAC_CLOCK_MANAGER::get_manager() != nullptr)
             FITCC_PLACEMENT_DIRECTOR::get_director()->add_placement_manager(FSAC_CLOCK_MANAGER::get_manager());
-        if (ok)
-            fail_when(fhulm_prefit_profiled("FSAC_CLOCK_MANAGER::read_netlist_from_env()",
-                                            [&] { return FSAC_CLOCK_MANAGER::get_manager()->read_netlist_from_env(); }),
-                      true, "Failed in trying to find the global signals to promote");
-        if (ok && once.oct_placer && FOCT_OCT_MGR_CREATOR::get_manager() != nullptr)
-            fail_when(fhulm_prefit_profiled("FOCT_OCT_MGR::place_calibration_blocks()",
-                                            [&] { return FOCT_OCT_MGR_CREATOR::get_manager()->place_calibration_blocks(); }),
-                      true, nullptr);
-        if (ok && family == FHULM_PREFIT_FAMILY_QX && once.qx_dqs_placement) {
-            ok = fhulm_prefit_profiled("FHULM_QX_DQ_PLACEMENT_MANAGER::placement_op()", [&] {
+        if (run.ok)
+            run.fail_when(fhulm_prefit_profiled("FSAC_CLOCK_MANAGER::read_netlist_from_env()",
+                                                [&] { return FSAC_CLOCK_MANAGER::get_manager()->read_netlist_from_env(); }),
+                          true, "Failed in trying to find the global signals to promote");
+        if (run.ok && once.oct_placer && FOCT_OCT_MGR_CREATOR::get_manager() != nullptr)
+            run.fail_when(
+                fhulm_prefit_profiled("FOCT_OCT_MGR::place_calibration_blocks()",
+                                      [&] { return FOCT_OCT_MGR_CREATOR::get_manager()->place_calibration_blocks(); }),
+                true, nullptr);
+        if (run.ok && run.family == FHULM_PREFIT_FAMILY_QX && once.qx_dqs_placement) {
+            run.ok = fhulm_prefit_profiled("FHULM_QX_DQ_PLACEMENT_MANAGER::placement_op()", [&] {
                 FHULM_QX_DQ_PLACEMENT_MANAGER* manager = FHULM_QX_DQ_PLACEMENT_MANAGER::get_manager();
                 return manager != nullptr && manager->get_op()->placement_op();
             });
-        } else if (ok && family != FHULM_PREFIT_FAMILY_QX && once.dqs_placement) {
-            ok = fhulm_prefit_profiled("FHULM_DQ_PLACEMENT_MANAGER::placement_op()", [&] {
+        } else if (run.ok && run.family != FHULM_PREFIT_FAMILY_QX && once.dqs_placement) {
+            run.ok = fhulm_prefit_profiled("FHULM_DQ_PLACEMENT_MANAGER::placement_op()", [&] {
                 FHULM_DQ_PLACEMENT_MANAGER* manager = FHULM_DQ_PLACEMENT_MANAGER::get_manager();
                 return manager != nullptr && manager->placement_op();
             });
         }
-        if (ok && once.qx_pci_placement && family == FHULM_PREFIT_FAMILY_QX)
-            ok = fhulm_prefit_profiled("FHULM_QX_PCI_PLACEMENT_MANAGER::placement_op()", [&] {
+        if (run.ok && once.qx_pci_placement && run.family == FHULM_PREFIT_FAMILY_QX)
+            run.ok = fhulm_prefit_profiled("FHULM_QX_PCI_PLACEMENT_MANAGER::placement_op()", [&] {
                 FHULM_QX_PCI_PLACEMENT_MANAGER* manager = FHULM_QX_PCI_PLACEMENT_MANAGER::get_or_create_manager();
                 return manager != nullptr && manager->placement_op();
             });
-        if (ok && once.pll_placer)
-            fail_when(fhulm_prefit_profiled("FSAC_PLL_PLACER::work()",
-                                            [&] { return FSAC_PLL_PLACER(m_env, nullptr).work(); }),
-                      true, "Failed in PLL Placer");
-        if (ok)
-            fail_when(
+        if (run.ok && once.pll_placer)
+            run.fail_when(fhulm_prefit_profiled("FSAC_PLL_PLACER::work()",
+                                                [&] { return FSAC_PLL_PLACER(m_env, nullptr).work(); }),
+                          true, "Failed in PLL Placer");
+        if (run.ok)
+            run.fail_when(
                 fhulm_prefit_profiled("FSAC_USER_GLOBAL_OP::work()", [&] { return FSAC_USER_GLOBAL_OP(m_env).work(); }),
                 true, "Failed in processing user global signals.");
-        if (ok)
-            fail_when(
+        if (run.ok)
+            run.fail_when(
                 fhulm_prefit_profiled("FSAC_AUTO_GLOBAL_OP::work()", [&] { return FSAC_AUTO_GLOBAL_OP(m_env).work(); }),
                 true, "Failed in processing auto global signals.");
-        if (ok && !eco_skip)
-            fail_when(fhulm_prefit_profiled(
-                          "FSAC_CLOCK_MANAGER::check_and_create_clkbuf_atoms()",
-                          [&] { return FSAC_CLOCK_MANAGER::get_manager()->check_and_create_clkbuf_atoms(); }),
-                      true, "Unable to place all clock signals again after global promotion completes.");
+        if (run.ok && !run.eco_skip)
+            run.fail_when(fhulm_prefit_profiled(
+                              "FSAC_CLOCK_MANAGER::check_and_create_clkbuf_atoms()",
+                              [&] { return FSAC_CLOCK_MANAGER::get_manager()->check_and_create_clkbuf_atoms(); }),
+                          true, "Unable to place all clock signals again after global promotion completes.");
     }
-    if (ok) {
+    if (run.ok) {
         fhulm_debug_print("TODO Stub: FHULM_DQS_MSGR translate_clk_delay_ctrl_requested_delay_to_delay_chain_setting");
         fhulm_debug_print("TODO Stub: FHULM_DQS_MSGR device_migration_check");
     }
     FSAC_CLOCK_MANAGER::destroy_impl();
     FSAC_CLOCK_REGION_CHECKER_MANAGER::destroy_impl();
-    if (ok && !cfg_is_on("fhulm_dont_configure_pll_counter_remap_lcell", false))
-        ok = fhulm_prefit_profiled("FSAC_PLL_COUNTER_REMAP_LUT_OP", [&] {
+}
+
+void FHULM_EXPERT::prefit_place_ios(FHULM_PREFIT_RUN& run)
+{
+    // Phase E, steps 49 to 56: PLL counter remapping, LVDS, CK/CKn and DDIO placement, the
+    // constraints made permanent and the input boundary logic.
+    if (run.ok && !cfg_is_on("fhulm_dont_configure_pll_counter_remap_lcell", false))
+        run.ok = fhulm_prefit_profiled("FSAC_PLL_COUNTER_REMAP_LUT_OP", [&] {
             FSAC_PLL_COUNTER_REMAP_LUT_OP remap_op(m_env);
             remap_op.collect_plls();
             return remap_op.configure_all_plls();
         });
-    if (ok && lvds_placer && FSAC_LVDS_MGR::s_lvds_mgr != nullptr)
-        fail_when(fhulm_prefit_profiled("FSAC_LVDS_MGR::place_flexible_lvds()",
-                                        [&] { return FSAC_LVDS_MGR::s_lvds_mgr->place_flexible_lvds(); }),
-                  true, nullptr);
-    if (ok && lvds_placer && ck_ckn_placer && FSAC_LVDS_MGR::s_lvds_mgr != nullptr)
-        ok = fhulm_prefit_profiled("FSAC_LVDS_MGR::place_ck_ckn()", [&] {
+    if (run.ok && run.lvds_placer && FSAC_LVDS_MGR::s_lvds_mgr != nullptr)
+        run.fail_when(fhulm_prefit_profiled("FSAC_LVDS_MGR::place_flexible_lvds()",
+                                            [&] { return FSAC_LVDS_MGR::s_lvds_mgr->place_flexible_lvds(); }),
+                      true, nullptr);
+    if (run.ok && run.lvds_placer && run.ck_ckn_placer && FSAC_LVDS_MGR::s_lvds_mgr != nullptr)
+        run.ok = fhulm_prefit_profiled("FSAC_LVDS_MGR::place_ck_ckn()", [&] {
             // Without the main family's DQ manager no DQ group was placed.
             std::vector<int> placed_dq_gids;
             if (const FHULM_DQ_PLACEMENT_MANAGER* manager = FHULM_DQ_PLACEMENT_MANAGER::get_manager())
                 placed_dq_gids.assign(manager->get_placed_dq_gids().begin(), manager->get_placed_dq_gids().end());
             return FSAC_LVDS_MGR::s_lvds_mgr->place_ck_ckn(placed_dq_gids);
         });
-    if (ok && !cfg_is_on("fhulm_ddio_place_op_skip", false))
-        ok = fhulm_prefit_profiled("FHULM_DDIO_PLACEMENT_OP_FHULM", [&] {
+    if (run.ok && !cfg_is_on("fhulm_ddio_place_op_skip", false))
+        run.ok = fhulm_prefit_profiled("FHULM_DDIO_PLACEMENT_OP_FHULM", [&] {
             std::unique_ptr<FHULM_DDIO_PLACEMENT_OP_FHULM> ddio_op(new FHULM_DDIO_PLACEMENT_OP_FHULM(m_env));
             if (!ddio_op)
                 FHULM_INTERNAL_ERROR("ddio_op != 0");
@@ -396,56 +457,62 @@ bool FHULM_EXPERT::fitter_preparation()
             director->dump_placement("applied_constraints");
         director->apply_current_constraints_to_atoms_permanently();
     }
-    if (ok) {
+    if (run.ok) {
         FITCC_STRICT_PRESERVATION_UTILITY* sp_util = FITCC_STRICT_PRESERVATION_UTILITY::get_instance();
         if (sp_util == nullptr)
             FHULM_INTERNAL_ERROR("sp_util");
         const bool inserted = sp_util->insert_boundary_logic(FITCC_STRICT_PRESERVATION_UTILITY::INPUT);
         sp_util->finish_boundary_logic();
-        fail_when(inserted, false, "FITCC_STRICT_PRESERVATION_UTILITY::insert_boundary_logic(INPUT) returned false!");
+        run.fail_when(inserted, false,
+                      "FITCC_STRICT_PRESERVATION_UTILITY::insert_boundary_logic(INPUT) returned false!");
     }
-    if (ok && m_env->get_netlist_reuse_utility() != nullptr)
+    if (run.ok && m_env->get_netlist_reuse_utility() != nullptr)
         m_env->get_netlist_reuse_utility()->create_postfit_rcf();
     m_env->report_fitter_status(60, 0);
+}
 
-    // Phase F: register packing and power data.
-    if (ok && !cfg_is_on("cio_mgr_region_propagation_disable", false) && FSAC_COMPOSITE_IO_MGR::s_mgr != nullptr) {
+void FHULM_EXPERT::prefit_pack_registers(FHULM_PREFIT_RUN& run)
+{
+    // Phase F (steps 57 to 68): register packing, composite I/O legality and power data.
+    const FHULM_PREFIT_SWITCHES& once = fhulm_prefit_switches();
+    if (run.ok && !cfg_is_on("cio_mgr_region_propagation_disable", false) && FSAC_COMPOSITE_IO_MGR::s_mgr != nullptr) {
         FHULM_PREFIT_SECTION section("FSAC_COMPOSITE_IO_MGR::propagate_region_constraints()");
         FSAC_COMPOSITE_IO_MGR::s_mgr->propagate_region_constraints();
     }
-    if (ok && !io_only && once.delay_chain)
-        fail_when(fhulm_prefit_profiled("FSAC_PLL_FIXED_DELAY_CHAIN_OP::work()",
-                                        [&] { return FSAC_PLL_FIXED_DELAY_CHAIN_OP(m_env).work(); }),
-                  false, "FSAC_PLL_FIXED_DELAY_CHAIN_OP failed");
+    if (run.ok && !run.io_only && once.delay_chain)
+        run.fail_when(fhulm_prefit_profiled("FSAC_PLL_FIXED_DELAY_CHAIN_OP::work()",
+                                            [&] { return FSAC_PLL_FIXED_DELAY_CHAIN_OP(m_env).work(); }),
+                      false, "FSAC_PLL_FIXED_DELAY_CHAIN_OP failed");
     else
         fhulm_debug_print("skipped FSAC_PLL_FIXED_DELAY_CHAIN_OP");
-    if (ok && !io_only && once.regpack) {
+    if (run.ok && !run.io_only && once.regpack) {
         FHULM_PREFIT_SECTION section("FSAC_RP_UTIL::sweep_inverters_and_wire_luts_at_packable_boundaries");
         FSAC_RP_UTIL::sweep_inverters_and_wire_luts_at_packable_boundaries();
     }
-    if (ok && !io_only && m_env->get_register_packing_hints_for_vpr() == nullptr) {
+    if (run.ok && !run.io_only && m_env->get_register_packing_hints_for_vpr() == nullptr) {
         FHULM_PREFIT_SECTION section("FITCC_ENV::set_register_packing_hints_for_vpr()");
         FITCC_REGISTER_PACKING_HINTS_FOR_VPR* fitcc_rp_hints = new FITCC_REGISTER_PACKING_HINTS_FOR_VPR();
         if (fitcc_rp_hints == nullptr)
             FHULM_INTERNAL_ERROR("fitcc_rp_hints");
         m_env->set_register_packing_hints_for_vpr(fitcc_rp_hints);
     }
-    if (ok && !io_only && once.regpack)
-        ok = FSAC_FF_REGISTER_PACKER_OP().initialize_and_sweep_netlist();
-    if (ok && !io_only && once.regpack)
-        ok = fhulm_prefit_profiled("FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments()",
-                                   [] { return FSAC_FF_REGISTER_PACKER_OP().pack_registers_due_to_location_assignments(); });
-    if (ok && !io_only && once.regpack)
-        ok = fhulm_prefit_profiled("FSAC_FF_REGISTER_PACKER_OP::pack_registers_opportunistically()",
-                                   [] { return FSAC_FF_REGISTER_PACKER_OP().pack_registers_opportunistically(); });
-    if (ok && !cfg_is_on("fsac_composite_io_legality_post_regpack_disable", false)) {
+    if (run.ok && !run.io_only && once.regpack)
+        run.ok = FSAC_FF_REGISTER_PACKER_OP().initialize_and_sweep_netlist();
+    if (run.ok && !run.io_only && once.regpack)
+        run.ok = fhulm_prefit_profiled("FSAC_FF_REGISTER_PACKER_OP::pack_registers_due_to_location_assignments()", [] {
+            return FSAC_FF_REGISTER_PACKER_OP().pack_registers_due_to_location_assignments();
+        });
+    if (run.ok && !run.io_only && once.regpack)
+        run.ok = fhulm_prefit_profiled("FSAC_FF_REGISTER_PACKER_OP::pack_registers_opportunistically()",
+                                       [] { return FSAC_FF_REGISTER_PACKER_OP().pack_registers_opportunistically(); });
+    if (run.ok && !cfg_is_on("fsac_composite_io_legality_post_regpack_disable", false)) {
         FSAC_COMPOSITE_IO_MGR* cio_mgr = FSAC_COMPOSITE_IO_MGR::s_mgr;
         if (cio_mgr == nullptr)
             FHULM_INTERNAL_ERROR("cio_mgr != 0");
         cio_mgr->set_post_prefit_mode();
-        ok = cio_mgr->legality_work(nullptr);
+        run.ok = cio_mgr->legality_work(nullptr);
     }
-    if (ok && !io_only) {
+    if (run.ok && !run.io_only) {
         FHULM_PREFIT_SECTION section("FMAIN_PDC_UTILITY::load_signal_activity_data()");
         // A utility of an earlier flow is replaced, not leaked.
         delete FMAIN_ENV::get_fmain_pdc_utility();
@@ -454,14 +521,14 @@ bool FHULM_EXPERT::fitter_preparation()
         if (pdc_utility->extra_effort_pdc_is_on())
             pdc_utility->load_signal_activity_data();
     }
-    if (ok && !io_only)
-        ok = fhulm_prefit_profiled("FMAIN_RAM_ENABLE_CONVERSION_UTIL::perform_ram_enable_conversion()", [] {
+    if (run.ok && !run.io_only)
+        run.ok = fhulm_prefit_profiled("FMAIN_RAM_ENABLE_CONVERSION_UTIL::perform_ram_enable_conversion()", [] {
             FMAIN_RAM_ENABLE_CONVERSION_UTIL* util = FMAIN_ENV::get_ram_enable_conversion_util();
             if (util == nullptr)
                 FHULM_INTERNAL_ERROR("util != NULL");
             return util->perform_ram_enable_conversion();
         });
-    if (ok && !io_only) {
+    if (run.ok && !run.io_only) {
         FSAC_POWER_OPT_DSP::optimize_power_in_dsp_after_regpacking();
         if (FMAIN_ENV::get_fmain_pdc_utility() == nullptr)
             FHULM_INTERNAL_ERROR("pdc_utility != 0");
@@ -469,100 +536,109 @@ bool FHULM_EXPERT::fitter_preparation()
     }
     FSAC_FF_REGISTER_PACKER_OP::free_permanent_data();
     m_env->report_fitter_status(75, 0);
+}
 
-    // Phase G: late placement steps and checks.
-    if (ok && FIOMGR_IO_MANAGER::get_manager() != nullptr)
-        fail_when(fhulm_prefit_profiled("FIOMGR_IO_MANAGER::lock_all_ios_placed_on_clock_locations()",
-                                        [&] {
-                                            if (!FSAC_PLACE_PIN_OP(m_env).work())
-                                                return false;
-                                            FIOMGR_IO_MANAGER* io_manager = FIOMGR_IO_MANAGER::get_manager();
-                                            bool locked = io_manager->lock_all_ios_placed_on_clock_locations();
-                                            if (family == FHULM_PREFIT_FAMILY_QX)
-                                                locked = io_manager->lock_all_phyclk_driven_ios() && locked;
-                                            return locked;
-                                        }),
-                  true, nullptr);
-    if (ok)
-        fail_when(fhulm_prefit_profiled("FSAC_DEVICE_OPT_OP::reserve_configure_as_input_pins()",
-                                        [&] { return FSAC_DEVICE_OPT_OP(m_env).reserve_configure_as_input_pins(); }),
-                  true, "CONFIGURE_AS_INPUT pin placement failed");
-    if (ok && !io_only)
-        ok = run_delay_chain_pass(false);
-    if (ok && family == FHULM_PREFIT_FAMILY_QX) {
+void FHULM_EXPERT::prefit_late_checks(FHULM_PREFIT_RUN& run)
+{
+    // Phase G (steps 69 to 85): late placement steps, the legality checks, RAM break-up and early
+    // physical synthesis.
+    const FHULM_PREFIT_SWITCHES& once = fhulm_prefit_switches();
+    if (run.ok && FIOMGR_IO_MANAGER::get_manager() != nullptr)
+        run.fail_when(fhulm_prefit_profiled("FIOMGR_IO_MANAGER::lock_all_ios_placed_on_clock_locations()",
+                                            [&] {
+                                                if (!FSAC_PLACE_PIN_OP(m_env).work())
+                                                    return false;
+                                                FIOMGR_IO_MANAGER* io_manager = FIOMGR_IO_MANAGER::get_manager();
+                                                bool locked = io_manager->lock_all_ios_placed_on_clock_locations();
+                                                if (run.family == FHULM_PREFIT_FAMILY_QX)
+                                                    locked = io_manager->lock_all_phyclk_driven_ios() && locked;
+                                                return locked;
+                                            }),
+                      true, nullptr);
+    if (run.ok)
+        run.fail_when(fhulm_prefit_profiled("FSAC_DEVICE_OPT_OP::reserve_configure_as_input_pins()",
+                                            [&] { return FSAC_DEVICE_OPT_OP(m_env).reserve_configure_as_input_pins(); }),
+                      true, "CONFIGURE_AS_INPUT pin placement failed");
+    if (run.ok && !run.io_only)
+        run.ok = run_delay_chain_pass(false);
+    if (run.ok && run.family == FHULM_PREFIT_FAMILY_QX) {
         if (once.qx_dqs_placement && FHULM_QX_DQ_PLACEMENT_MANAGER::get_manager() != nullptr)
-            ok = fhulm_prefit_profiled("FHULM_QX_DQ_PLACEMENT_MANAGER::post_placement_op()", [] {
+            run.ok = fhulm_prefit_profiled("FHULM_QX_DQ_PLACEMENT_MANAGER::post_placement_op()", [] {
                 return FHULM_QX_DQ_PLACEMENT_MANAGER::get_manager()->get_op()->post_placement_op();
             });
-    } else if (ok && once.dqs_placement) {
-        ok = fhulm_prefit_profiled("FHULM_DQ_PLACEMENT_MANAGER::post_placement_op()", [] {
+    } else if (run.ok && once.dqs_placement) {
+        run.ok = fhulm_prefit_profiled("FHULM_DQ_PLACEMENT_MANAGER::post_placement_op()", [] {
             FHULM_DQ_PLACEMENT_MANAGER* manager = FHULM_DQ_PLACEMENT_MANAGER::get_manager();
             return manager != nullptr && manager->post_placement_op();
         });
     }
-    if (ok && once.hssi_legality)
-        ok = check_hssi_legality("Check HSSI Legality (3)", true);
+    if (run.ok && once.hssi_legality)
+        run.ok = check_hssi_legality("Check HSSI Legality (3)", true);
     FHSSI_LEGALITY::destroy();
     const bool skip_lcell_legality_check = cfg_is_on("fhulm_skip_lcell_legality_check", false);
-    if (ok && !skip_lcell_legality_check) {
+    if (run.ok && !skip_lcell_legality_check) {
         fhulm_debug_print("Starting FHULM_PREFIT_NETLIST_CHECK_OP::work at end of pre-fitter");
-        fail_when(fhulm_prefit_profiled("FHULM_PREFIT_NETLIST_CHECK_OP::work()",
-                                        [&] { return FHULM_PREFIT_NETLIST_CHECK_OP(m_env).work(); }),
-                  false, "FHULM_PREFIT_NETLIST_CHECK_OP operation failed");
+        run.fail_when(fhulm_prefit_profiled("FHULM_PREFIT_NETLIST_CHECK_OP::work()",
+                                            [&] { return FHULM_PREFIT_NETLIST_CHECK_OP(m_env).work(); }),
+                      false, "FHULM_PREFIT_NETLIST_CHECK_OP operation failed");
     }
-    if (ok && !skip_lcell_legality_check) {
+    if (run.ok && !skip_lcell_legality_check) {
         fhulm_debug_print("Starting FHULM_CHECK_LCELL_LEGALITY_OP::check_netlist_lcells_prefit at end of pre-fitter");
-        fail_when(FHULM_CHECK_LCELL_LEGALITY_OP(m_env).check_netlist_lcells_prefit(), false,
-                  "FHULM_CHECK_LCELL_LEGALITY_OP operation failed");
+        run.fail_when(FHULM_CHECK_LCELL_LEGALITY_OP(m_env).check_netlist_lcells_prefit(), false,
+                      "FHULM_CHECK_LCELL_LEGALITY_OP operation failed");
     }
-    if (ok && lvds_placer && FSAC_LVDS_MGR::s_lvds_mgr != nullptr &&
+    if (run.ok && run.lvds_placer && FSAC_LVDS_MGR::s_lvds_mgr != nullptr &&
         !fhulm_prefit_profiled("FSAC_LVDS_MGR::lvds_legality_check()",
                                [] { return FSAC_LVDS_MGR::s_lvds_mgr->lvds_legality_check(); }))
         FHULM_INTERNAL_ERROR("Fitter generated an invalid LVDS placement");
-    if (ok && !once.mac_location_check_skip && !io_only)
-        fail_when(fhulm_prefit_profiled("FSAC_MAC_LOCATION_CHECK::work()",
-                                        [&] { return FSAC_MAC_LOCATION_CHECK(m_env, "last").work(); }),
-                  false, "FSAC_MAC_LOCATION_CHECK('last') failed");
+    if (run.ok && !once.mac_location_check_skip && !run.io_only)
+        run.fail_when(fhulm_prefit_profiled("FSAC_MAC_LOCATION_CHECK::work()",
+                                            [&] { return FSAC_MAC_LOCATION_CHECK(m_env, "last").work(); }),
+                      false, "FSAC_MAC_LOCATION_CHECK('last') failed");
     else
         fhulm_debug_print("skipping FSAC_MAC_LOCATION_CHECK('last')");
-    if (ok && !io_only)
-        ok = fhulm_prefit_profiled("FSAC_CLOCK_REGION_CHECKER_OP::says_ok",
-                                   [&] { return FSAC_CLOCK_REGION_CHECKER_OP::says_ok(m_env, true); });
+    if (run.ok && !run.io_only)
+        run.ok = fhulm_prefit_profiled("FSAC_CLOCK_REGION_CHECKER_OP::says_ok",
+                                       [&] { return FSAC_CLOCK_REGION_CHECKER_OP::says_ok(m_env, true); });
     m_env->free_clock_region_checker();
-    if (ok && !cfg_is_on("fsac_composite_io_legality_post_prefit_disable", false)) {
+    if (run.ok && !cfg_is_on("fsac_composite_io_legality_post_prefit_disable", false)) {
         FSAC_COMPOSITE_IO_MGR* cio_mgr = FSAC_COMPOSITE_IO_MGR::s_mgr;
         if (cio_mgr == nullptr)
             FHULM_INTERNAL_ERROR("cio_mgr != 0");
-        ok = cio_mgr->legality_work(nullptr);
+        run.ok = cio_mgr->legality_work(nullptr);
     }
-    if (ok && m_env->get_netlist_reuse_utility() != nullptr &&
+    if (run.ok && m_env->get_netlist_reuse_utility() != nullptr &&
         m_env->get_netlist_reuse_utility()->is_empty_flow_enabled())
         m_env->get_netlist_reuse_utility()->determine_hide_set(nullptr);
-    if (ok && cfg_is_on("fhulm_add_ground_address_lines_to_ram_op", true) && !io_only && !eco_skip)
-        fail_when(fhulm_prefit_profiled("FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP::work()",
-                                        [&] { return FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP(m_env).work(); }),
-                  false, "FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP operation failed");
-    if (ok && !eco_skip)
-        fail_when(
+    if (run.ok && cfg_is_on("fhulm_add_ground_address_lines_to_ram_op", true) && !run.io_only && !run.eco_skip)
+        run.fail_when(fhulm_prefit_profiled("FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP::work()",
+                                            [&] { return FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP(m_env).work(); }),
+                      false, "FSAC_ADD_GROUND_ADDRESS_LINES_TO_RAM_OP operation failed");
+    if (run.ok && !run.eco_skip)
+        run.fail_when(
             fhulm_prefit_profiled("FSAC_RAM_BREAKUP_OP::work()", [&] { return FSAC_RAM_BREAKUP_OP(m_env).work(); }),
             false, "FSAC_RAM_BREAK_UP_OP Failed");
-    if (ok && !io_only)
-        ok = fhulm_prefit_profiled("FSYN_EXPERT_INTERFACE::do_physical_synthesis()",
-                                   [&] { return run_early_physical_synthesis(); });
+    if (run.ok && !run.io_only)
+        run.ok = fhulm_prefit_profiled("FSYN_EXPERT_INTERFACE::do_physical_synthesis()",
+                                       [&] { return run_early_physical_synthesis(); });
+}
 
-    // Phase H: finish.
+void FHULM_EXPERT::prefit_finish(FHULM_PREFIT_RUN& run)
+{
+    // Phase H (steps 86 to 92): the managers' end, the logic-cell count, the I/O check and the
+    // migration op's last word.
     if (FITCC_PLACEMENT_DIRECTOR* director = FITCC_PLACEMENT_DIRECTOR::get_director();
         director != nullptr && cfg_is_on("fhulm_dump_working_placement", false))
         director->dump_placement("fit_prep_final");
     destroy_placement_managers();
-    if (ok) {
-        count_lcells_after_prefit(io_only);
-        if (!io_only && m_env->get_design() != nullptr && cfg_is_on("debug_stop_after_prefit", false)) {
+    if (run.ok) {
+        count_lcells_after_prefit(run.io_only);
+        if (!run.io_only && m_env->get_design() != nullptr && cfg_is_on("debug_stop_after_prefit", false)) {
             fhulm_debug_print("****** Stopping after prefit as per INI config *******");
-            ok = false;
+            run.ok = false;
         }
     }
-    if (ok && io_only && FIOMGR_IO_MANAGER::get_manager() != nullptr) {
+    if (run.ok && run.io_only && FIOMGR_IO_MANAGER::get_manager() != nullptr) {
         FHULM_PREFIT_SECTION section("FIOMGR_IO_MANAGER::post_fit_legality_check()");
         FITCC_MSGR msgr(m_env);
         if (!FIOMGR_IO_MANAGER::get_manager()->post_fit_legality_check(m_env, &msgr, false)) {
@@ -573,17 +649,16 @@ bool FHULM_EXPERT::fitter_preparation()
     }
     if (FIOMGR_IO_MANAGER::get_manager() != nullptr)
         FIOMGR_IO_MANAGER::get_manager()->set_chip_entry();
-    if (ok) {
+    if (run.ok) {
         FITCC_FSDA_UTILITY* fsda_util = FITCC_FSDA_UTILITY::get_instance(false);
         if (fsda_util == nullptr)
             FHULM_INTERNAL_ERROR("fsda_util");
-        fail_when(fsda_util->check_all_assignments(true), false,
-                  "FITCC_FSDA_UTILITY::check_all_assignments() returned false!");
+        run.fail_when(fsda_util->check_all_assignments(true), false,
+                      "FITCC_FSDA_UTILITY::check_all_assignments() returned false!");
     }
     fhulm_debug_print("TODO Stub: FHULM_MIGRATION::post_ops");
-    migration_op.post_ops(legality_failure);
+    run.migration_op->post_ops(run.legality_failure);
     m_env->report_fitter_status(100, 0);
-    return ok;
 }
 
 bool FHULM_EXPERT::run_delay_chain_pass(bool first_pass)

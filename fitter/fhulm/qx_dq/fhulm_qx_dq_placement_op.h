@@ -34,6 +34,7 @@ class FITCC_DESIGN;
 class FITCC_DEVICE;
 class FITCC_ENV;
 class FHULM_QX_DQ_PLACEMENT_UTIL;
+struct FHULM_QX_CELL_BUILD;
 class FHULM_QX_IO_CELL;
 class FHULM_QX_DQS_GROUP_CELL;
 class FHULM_QX_IO_CLKDIV_CELL;
@@ -655,6 +656,13 @@ private:
     using DQS_GROUP_BIN_MAP = std::multimap<int, FHULM_QX_DQS_GROUP_BIN*>;
 
     FHULM_QX_EDGE_GROUPS_CELL* create_edge_groups_cell(CDB_ATOM_NODE* phy_clkbuf_atom);
+    // The steps of build_cells: the survey checked, the DQS groups with their dividers, the edge
+    // groups of the PHY clock buffers, and the phase detector and memory clock pair they share.
+    bool check_survey(const FHULM_QX_DQ_NETLIST_SURVEY& survey);
+    void build_dqs_group_cells(FHULM_QX_CELL_BUILD& b);
+    FHULM_QX_EDGE_GROUPS_CELL* edge_groups_of(FHULM_QX_CELL_BUILD& b, CDB_ATOM_NODE* phy_clkbuf_atom);
+    bool build_edge_groups_cells(FHULM_QX_CELL_BUILD& b);
+    bool attach_shared_cells(FHULM_QX_CELL_BUILD& b);
     FHULM_QX_IO_CLKDIV_CELL* create_io_clkdiv_cell(CDB_ATOM_NODE* io_clkdiv_atom, bool in_dqs_group,
                                                    FHULM_QX_DQS_GROUP_CELL* owner);
     FHULM_QX_DQS_GROUP_BIN* get_or_create_dqs_group_bin(DQS_GROUP_BIN_MAP& dqs_group_bin_map, DEV_PAD* dqs_pad,

@@ -141,7 +141,30 @@ void FHULM_QX_DQ_PLACEMENT_UTIL::survey_netlist(FHULM_QX_DQ_NETLIST_SURVEY& surv
     }
 }
 
+// The cells that the steps of build_cells have made so far, by the atoms they serve.
+struct FHULM_QX_CELL_BUILD
+{
+    const FHULM_QX_DQ_NETLIST_SURVEY& survey;
+    FHULM_QX_ATOM_MAP<FHULM_QX_DQS_GROUP_CELL*> dqs_group_cell_map;
+    std::set<const CDB_ATOM_NODE*, FHULM_QX_ATOM_ID_LESS> used_io_clkdivs;
+    FHULM_QX_ATOM_MAP<FHULM_QX_EDGE_GROUPS_CELL*> edge_groups_cell_map;
+};
+
 bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& survey)
+{
+    if (!check_survey(survey))
+        return false;
+    FHULM_QX_CELL_BUILD b{survey, {}, {}, {}};
+    build_dqs_group_cells(b);
+    if (!build_edge_groups_cells(b) || !attach_shared_cells(b))
+        return false;
+    // 8. The roots, in buffer order.
+    for (const auto& entry : b.edge_groups_cell_map)
+        m_edge_groups_cell_vec.push_back(entry.second);
+    return true;
+}
+
+bool FHULM_QX_DQ_PLACEMENT_UTIL::check_survey(const FHULM_QX_DQ_NETLIST_SURVEY& survey)
 {
     // The user's design must allow one cell tree; every cause is traced before the build stops.
     bool ok = true;
@@ -196,13 +219,15 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
                 io_clkdiv_atom = atom_node;
         }
     }
-    if (!ok)
-        return false;
+    return ok;
+}
 
+void FHULM_QX_DQ_PLACEMENT_UTIL::build_dqs_group_cells(FHULM_QX_CELL_BUILD& b)
+{
+    FHULM_QX_ATOM_MAP<FHULM_QX_DQS_GROUP_CELL*>& dqs_group_cell_map = b.dqs_group_cell_map;
     // 1. DQS groups.
-    FHULM_QX_ATOM_MAP<FHULM_QX_DQS_GROUP_CELL*> dqs_group_cell_map;
     int dqs_group_value = -1;
-    for (const auto& [dqs_pad, pairs] : survey.dq_group_map)
+    for (const auto& [dqs_pad, pairs] : b.survey.dq_group_map)
     {
         FHULM_ASSERT(dqs_group_cell_map.find(dqs_pad) == dqs_group_cell_map.end());
         FHULM_QX_DQS_GROUP_CELL* group_cell = make<FHULM_QX_DQS_GROUP_CELL>(this, -1);
@@ -215,7 +240,7 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
             if (!cga_current_interface()->set_bool_data(dq_pad, CGA_BOOL_IS_DQ, true))
                 FHULM_INTERNAL_ERROR("cga_current_interface()->set_bool_data(dq_pad_atom, CGA_BOOL_IS_DQ, true)");
             const bool user_assigned = is_user_assigned(dq_pad);
-            if (std::find(survey.dm_pads.begin(), survey.dm_pads.end(), dq_pad) != survey.dm_pads.end())
+            if (std::find(b.survey.dm_pads.begin(), b.survey.dm_pads.end(), dq_pad) != b.survey.dm_pads.end())
                 group_cell->add_dm_cell(dq_pad, value, user_assigned);
             else
                 group_cell->add_dq_cell(dq_pad, value, user_assigned);
@@ -226,7 +251,7 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
     }
 
     // 2. DQSB cells.
-    for (const auto& [dqs_pad, dqsb_pads] : survey.dqsb_map)
+    for (const auto& [dqs_pad, dqsb_pads] : b.survey.dqsb_map)
     {
         FHULM_ASSERT(dqsb_pads.size() == 1);
         const auto dqs_map_iter = dqs_group_cell_map.find(dqs_pad);
@@ -237,13 +262,12 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
     }
 
     // 3. The I/O clock dividers of the groups.
-    std::set<const CDB_ATOM_NODE*, FHULM_QX_ATOM_ID_LESS> used_io_clkdivs;
     for (const auto& [dqs_pad, group_cell] : dqs_group_cell_map)
     {
         if (CDB_ATOM_NODE* io_clkdiv_atom = get_io_clock_divider_of_pad(dqs_pad))
         {
             group_cell->add_io_clkdiv_cell(create_io_clkdiv_cell(io_clkdiv_atom, true, group_cell));
-            used_io_clkdivs.insert(io_clkdiv_atom);
+            b.used_io_clkdivs.insert(io_clkdiv_atom);
         }
         CDB_ATOM_NODE* io_clkdiv_atom = nullptr;
         CDB_ATOM_NODE* atom_node = nullptr;
@@ -259,26 +283,32 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
         if (atom_node != nullptr)
         {
             group_cell->add_io_clkdiv_cell(create_io_clkdiv_cell(atom_node, false, group_cell));
-            used_io_clkdivs.insert(atom_node);
+            b.used_io_clkdivs.insert(atom_node);
         }
     }
+}
 
+FHULM_QX_EDGE_GROUPS_CELL* FHULM_QX_DQ_PLACEMENT_UTIL::edge_groups_of(FHULM_QX_CELL_BUILD& b,
+                                                                     CDB_ATOM_NODE* phy_clkbuf_atom)
+{
+    // The edge group of a PHY clock buffer, made on first use; null when it cannot be made.
+    const auto iter = b.edge_groups_cell_map.find(phy_clkbuf_atom);
+    if (iter != b.edge_groups_cell_map.end())
+        return iter->second;
+    FHULM_QX_EDGE_GROUPS_CELL* cell = create_edge_groups_cell(phy_clkbuf_atom);
+    if (cell != nullptr)
+        b.edge_groups_cell_map.emplace(phy_clkbuf_atom, cell);
+    return cell;
+}
+
+bool FHULM_QX_DQ_PLACEMENT_UTIL::build_edge_groups_cells(FHULM_QX_CELL_BUILD& b)
+{
     // 4. PLL edge groups: one per PHY clock buffer that clocks a DQS pin.
-    FHULM_QX_ATOM_MAP<FHULM_QX_EDGE_GROUPS_CELL*> edge_groups_cell_map;
-    const auto edge_groups_of = [&](CDB_ATOM_NODE* phy_clkbuf_atom) -> FHULM_QX_EDGE_GROUPS_CELL* {
-        const auto iter = edge_groups_cell_map.find(phy_clkbuf_atom);
-        if (iter != edge_groups_cell_map.end())
-            return iter->second;
-        FHULM_QX_EDGE_GROUPS_CELL* cell = create_edge_groups_cell(phy_clkbuf_atom);
-        if (cell != nullptr)
-            edge_groups_cell_map.emplace(phy_clkbuf_atom, cell);
-        return cell;
-    };
-    for (const auto& [dqs_pad, group_cell] : dqs_group_cell_map)
+    for (const auto& [dqs_pad, group_cell] : b.dqs_group_cell_map)
     {
         CDB_ATOM_NODE* phy_clkbuf_atom = get_phy_clkbuf_of_pad(dqs_pad);
         FHULM_ASSERT(phy_clkbuf_atom != NULL);
-        FHULM_QX_EDGE_GROUPS_CELL* edge_groups_cell = edge_groups_of(phy_clkbuf_atom);
+        FHULM_QX_EDGE_GROUPS_CELL* edge_groups_cell = edge_groups_of(b, phy_clkbuf_atom);
         if (edge_groups_cell == nullptr)
             return false;
         FHULM_ASSERT(group_cell != NULL);
@@ -288,9 +318,9 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
     // 5. Test mode: cells for the dividers and buffers that serve no DQS group.
     if (m_enable_test_mode_placement)
     {
-        for (CDB_ATOM_NODE* io_clkdiv_atom : survey.io_clkdivs)
+        for (CDB_ATOM_NODE* io_clkdiv_atom : b.survey.io_clkdivs)
         {
-            if (used_io_clkdivs.count(io_clkdiv_atom) != 0)
+            if (b.used_io_clkdivs.count(io_clkdiv_atom) != 0)
                 continue;
             CDB_ATOM_NODE* phy_clkbuf_atom = get_phy_clkbuf_of_io_clock_divider(io_clkdiv_atom);
             if (phy_clkbuf_atom == nullptr)
@@ -299,22 +329,26 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
                                   fhulm_qx_cells_name_of(io_clkdiv_atom));
                 return false;
             }
-            FHULM_QX_EDGE_GROUPS_CELL* edge_groups_cell = edge_groups_of(phy_clkbuf_atom);
+            FHULM_QX_EDGE_GROUPS_CELL* edge_groups_cell = edge_groups_of(b, phy_clkbuf_atom);
             if (edge_groups_cell == nullptr)
                 return false;
             edge_groups_cell->add_io_clkdiv_cell(create_io_clkdiv_cell(io_clkdiv_atom, false, nullptr));
         }
-        for (CDB_ATOM_NODE* phy_clkbuf_atom : survey.phy_clkbufs)
-            if (edge_groups_of(phy_clkbuf_atom) == nullptr)
+        for (CDB_ATOM_NODE* phy_clkbuf_atom : b.survey.phy_clkbufs)
+            if (edge_groups_of(b, phy_clkbuf_atom) == nullptr)
                 return false;
     }
+    return true;
+}
 
+bool FHULM_QX_DQ_PLACEMENT_UTIL::attach_shared_cells(FHULM_QX_CELL_BUILD& b)
+{
     // 6. The phase detector serves every edge group.
-    if (!survey.phase_detectors.empty())
+    if (!b.survey.phase_detectors.empty())
     {
         FHULM_QX_PHASE_DETECTOR_CELL* phase_detector_cell =
-            make<FHULM_QX_PHASE_DETECTOR_CELL>(survey.phase_detectors.front(), is_user_assigned(survey.phase_detectors.front()));
-        for (const auto& entry : edge_groups_cell_map)
+            make<FHULM_QX_PHASE_DETECTOR_CELL>(b.survey.phase_detectors.front(), is_user_assigned(b.survey.phase_detectors.front()));
+        for (const auto& entry : b.edge_groups_cell_map)
         {
             entry.second->set_phase_detector_cell(phase_detector_cell);
             m_phase_detector_cells.push_back(phase_detector_cell);
@@ -322,10 +356,10 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
     }
 
     // 7. The memory clock pair serves every edge group; without one, nothing would place its pins.
-    if (!survey.ck_ckn_map.empty())
+    if (!b.survey.ck_ckn_map.empty())
     {
-        const auto& [ck_pad, ckn_pads] = *survey.ck_ckn_map.begin();
-        if (edge_groups_cell_map.empty())
+        const auto& [ck_pad, ckn_pads] = *b.survey.ck_ckn_map.begin();
+        if (b.edge_groups_cell_map.empty())
         {
             fhulm_debug_print("Error: CK pin %s carries a CK/CKn pair assignment, but no DQS group uses the pair",
                               fhulm_qx_cells_name_of(ck_pad));
@@ -334,13 +368,9 @@ bool FHULM_QX_DQ_PLACEMENT_UTIL::build_cells(const FHULM_QX_DQ_NETLIST_SURVEY& s
         FHULM_QX_CK_CKN_CELL* ck_ckn_cell = make<FHULM_QX_CK_CKN_CELL>(this);
         ck_ckn_cell->create_ck_cell(ck_pad, is_user_assigned(ck_pad));
         ck_ckn_cell->create_ckn_cell(ckn_pads.front(), is_user_assigned(ckn_pads.front()));
-        for (const auto& entry : edge_groups_cell_map)
+        for (const auto& entry : b.edge_groups_cell_map)
             entry.second->set_ck_ckn_cell(ck_ckn_cell);
     }
-
-    // 8. The roots, in buffer order.
-    for (const auto& entry : edge_groups_cell_map)
-        m_edge_groups_cell_vec.push_back(entry.second);
     return true;
 }
 

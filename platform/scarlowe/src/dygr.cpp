@@ -808,42 +808,52 @@ void DYGR_DIE_BUILDER::set_leim_tile(unsigned gid, int leim, int tile)
         m_state->leim_tiles[{gid, leim}] = tile;
 }
 
-std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string* error) const
+namespace
 {
-    const STATE& s = *m_state;
-    std::string fault = s.error;
-    auto fail = [&fault](const std::string& text) {
-        if (fault.empty())
-            fault = text;
-    };
+
+// The first fault met while checking a builder's state.
+struct DYGR_BUILD_FAULT
+{
+    std::string text;
+    void fail(const std::string& what)
+    {
+        if (text.empty())
+            text = what;
+    }
+};
+
+// The elements' fan-outs stay among the elements, and their timing and their shapes' match the
+// fan-outs and is finite.
+void check_elements(const DYGR_DIE_BUILDER::STATE& s, DYGR_BUILD_FAULT& fault)
+{
     const std::size_t n = s.elements.size();
     if (n > DYGR_GID_MASK / 2 || s.blocks.size() > DYGR_GID_MASK / 2)
-        fail("too many elements");
-    for (std::size_t gid = 0; gid < n && fault.empty(); ++gid) {
+        fault.fail("too many elements");
+    for (std::size_t gid = 0; gid < n && fault.text.empty(); ++gid) {
         const auto& e = s.elements[gid];
         if (e.fanouts) {
             for (const auto* list : {&e.fanouts->normal, &e.fanouts->redundant})
                 for (unsigned f : *list)
                     if (f >= n)
-                        fail("element " + std::to_string(gid) + " fans out to missing element " + std::to_string(f));
+                        fault.fail("element " + std::to_string(gid) + " fans out to missing element " + std::to_string(f));
             continue;
         }
         const auto& shape = s.shapes[static_cast<std::size_t>(e.shape)];
         for (const auto* list : {&shape.normal, &shape.redundant})
             for (int offset : *list)
                 if (offset < -static_cast<long long>(gid) || static_cast<long long>(gid) + offset >= static_cast<long long>(n))
-                    fail("element " + std::to_string(gid) + " of shape " + std::to_string(e.shape) +
+                    fault.fail("element " + std::to_string(gid) + " of shape " + std::to_string(e.shape) +
                          " fans out past the elements");
     }
-    auto check_timing = [&fail](const std::string& what, const STATE::TIMING& t, std::size_t fanouts) {
+    auto check_timing = [&fault](const std::string& what, const DYGR_DIE_BUILDER::STATE::TIMING& t, std::size_t fanouts) {
         if (t.fanouts.size() != fanouts)
-            fail("timing of " + what + " does not match its fan-outs");
+            fault.fail("timing of " + what + " does not match its fan-outs");
         if (!std::isfinite(t.r) || !std::isfinite(t.c))
-            fail("timing of " + what + " is not finite");
+            fault.fail("timing of " + what + " is not finite");
         for (const auto& f : t.fanouts)
             if (f.m_sram_bit_1 < 0 || f.m_sram_bit_2 < 0 || f.m_sram_bit_1 > MAX_SRAM_BITS ||
                 f.m_sram_bit_2 > MAX_SRAM_BITS || f.m_load_idriver < 0 || f.m_load_idriver > 7)
-                fail("timing of " + what + " has a bad SRAM bit or driver index");
+                fault.fail("timing of " + what + " has a bad SRAM bit or driver index");
     };
     for (const auto& [gid, t] : s.timing) {
         const auto& e = s.elements[gid];
@@ -853,28 +863,34 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
         const auto& sh = s.shapes[static_cast<std::size_t>(shape)];
         check_timing("shape " + std::to_string(shape), t, sh.normal.size() + sh.redundant.size());
     }
+}
+
+// The grid's size, and what lies on it (properties, blocks, back-bias regions, placed block
+// interfaces and their connections).
+void check_grid(const DYGR_DIE_BUILDER::STATE& s, DYGR_BUILD_FAULT& fault)
+{
     if (s.nx < 0 || s.ny < 0 || (s.ny > 0 && s.nx > 10000000 / std::max(1, s.ny)))
-        fail("bad grid size");
+        fault.fail("bad grid size");
     auto in_grid = [&s](int x, int y) { return x >= 0 && y >= 0 && x < s.nx && y < s.ny; };
     for (const auto& [p, x, y] : s.properties)
         if (p < 0 || p > 7 || !in_grid(x, y))
-            fail("property outside the grid");
+            fault.fail("property outside the grid");
     for (const auto& b : s.blocks)
         if (!in_grid(b.x, b.y))
-            fail("block outside the grid");
+            fault.fail("block outside the grid");
     if (!s.back_bias.m_regions.empty() &&
         (s.back_bias.m_stride < s.ny ||
          s.back_bias.m_regions.size() != static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.back_bias.m_stride)))
-        fail("back-bias region grid does not cover the grid");
+        fault.fail("back-bias region grid does not cover the grid");
     for (const auto& [kind, name, x, y] : s.placed) {
         const auto& placed_kind = kind;
         const auto& placed_name = name;
         if (std::find_if(s.interfaces.begin(), s.interfaces.end(), [&](const auto& i) {
                 return i.kind == placed_kind && i.name == placed_name;
             }) == s.interfaces.end())
-            fail("placed block interface " + name + " does not exist");
+            fault.fail("placed block interface " + name + " does not exist");
         if (!in_grid(x, y))
-            fail("block interface placed outside the grid");
+            fault.fail("block interface placed outside the grid");
     }
     for (const auto& bi : s.interfaces)
         for (const auto& g : bi.groups)
@@ -882,22 +898,21 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
                 for (const auto& c : node.m_connections)
                     if (c.m_leim_index < 0 || c.m_driver_index < 0 || c.m_sram_bit_1 < 0 || c.m_sram_bit_2 < 0 ||
                         c.m_load_position < -1)
-                        fail("bad connection in block interface " + bi.name);
-    if (!fault.empty()) {
-        if (error != nullptr)
-            *error = fault;
-        return nullptr;
-    }
+                        fault.fail("bad connection in block interface " + bi.name);
+}
 
-    auto d = std::make_shared<DYGR_DIE_DESCRIPTION>();
-    d->locations = s.locations;
+// The route elements, one descriptor per shape.
+void describe_elements(const DYGR_DIE_BUILDER::STATE& s, DYGR_DIE_DESCRIPTION& d)
+{
+    const std::size_t n = s.elements.size();
+    d.locations = s.locations;
     // Elements share one descriptor per shape.
     std::map<std::tuple<int, int, int, int, std::vector<int>>, const DYGR_ROUTE_ELEMENT_DESC*> shapes;
-    d->elements.resize(n);
-    d->driver_locations.assign(n, {-1, -1});
+    d.elements.resize(n);
+    d.driver_locations.assign(n, {-1, -1});
     for (const auto& [gid, at] : s.drivers)
-        d->driver_locations[gid] = at;
-    d->timing_of.assign(n, -1);
+        d.driver_locations[gid] = at;
+    d.timing_of.assign(n, -1);
     // The descriptor of each shape of the builder, made when its first element comes.
     std::vector<const DYGR_ROUTE_ELEMENT_DESC*> shape_descs(s.shapes.size(), nullptr);
     for (std::size_t gid = 0; gid < n; ++gid) {
@@ -914,9 +929,9 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
                 made->m_fanout_offsets = sh.normal;
                 made->m_fanout_offsets.insert(made->m_fanout_offsets.end(), sh.redundant.begin(), sh.redundant.end());
                 desc = made.get();
-                d->descs.push_back(std::move(made));
+                d.descs.push_back(std::move(made));
             }
-            DYGR_ROUTE_ELEMENT& re = d->elements[gid];
+            DYGR_ROUTE_ELEMENT& re = d.elements[gid];
             re.m_x = static_cast<short>(e.x);
             re.m_y = static_cast<short>(e.y);
             re.m_gid_base = static_cast<unsigned>(gid);
@@ -938,14 +953,19 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
             desc->m_fanout_size = static_cast<int>(e.fanouts->normal.size());
             desc->m_fanout_offsets = offsets;
             it = shapes.emplace(std::move(key), desc.get()).first;
-            d->descs.push_back(std::move(desc));
+            d.descs.push_back(std::move(desc));
         }
-        DYGR_ROUTE_ELEMENT& re = d->elements[gid];
+        DYGR_ROUTE_ELEMENT& re = d.elements[gid];
         re.m_x = static_cast<short>(e.x);
         re.m_y = static_cast<short>(e.y);
         re.m_gid_base = static_cast<unsigned>(gid);
         re.m_desc = it->second;
     }
+}
+
+// The block interfaces with their node groups.
+void describe_interfaces(const DYGR_DIE_BUILDER::STATE& s, DYGR_DIE_DESCRIPTION& d)
+{
     for (const auto& bi : s.interfaces) {
         auto out = std::make_unique<DYGR_ROUTE_BLOCK_INTERFACE>();
         out->m_name = bi.name;
@@ -959,11 +979,16 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
             }
             out->m_groups.emplace_back(g.first, std::move(slots));
         }
-        d->interfaces.push_back(std::move(out));
+        d.interfaces.push_back(std::move(out));
     }
-    d->blc = s.blc;
+}
+
+// The timing nodes of the timed shapes and elements, with their SRAM bits.
+void describe_timing(const DYGR_DIE_BUILDER::STATE& s, DYGR_DIE_DESCRIPTION& d)
+{
+    const std::size_t n = s.elements.size();
     // A timing node with its SRAM bits numbered after those of the nodes before it.
-    auto add_timing_node = [&d](const STATE::TIMING& t) {
+    auto add_timing_node = [&d](const DYGR_DIE_BUILDER::STATE::TIMING& t) {
         DYGR_ROUTE_TIMING_NODE node;
         node.m_r_per_um = t.r;
         node.m_c_per_um = t.c;
@@ -972,11 +997,11 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
         int bits = 0;
         for (const auto& f : t.fanouts)
             bits = std::max({bits, f.m_sram_bit_1, f.m_sram_bit_2});
-        d->timing_nodes.push_back(std::move(node));
-        d->sram_base.push_back(d->num_srams);
-        d->sram_count.push_back(bits);
-        d->num_srams += bits;
-        return static_cast<int>(d->timing_nodes.size()) - 1;
+        d.timing_nodes.push_back(std::move(node));
+        d.sram_base.push_back(d.num_srams);
+        d.sram_count.push_back(bits);
+        d.num_srams += bits;
+        return static_cast<int>(d.timing_nodes.size()) - 1;
     };
     // Every element of a timed shape shares the shape's timing node.
     std::map<int, int> shape_node;
@@ -988,28 +1013,51 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
             if (!e.fanouts) {
                 const auto it = shape_node.find(e.shape);
                 if (it != shape_node.end())
-                    d->timing_of[gid] = it->second;
+                    d.timing_of[gid] = it->second;
             }
         }
     for (const auto& [gid, t] : s.timing)
-        d->timing_of[gid] = add_timing_node(t);
-    d->nx = s.nx;
-    d->ny = s.ny;
-    d->properties.assign(static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.ny), 0);
+        d.timing_of[gid] = add_timing_node(t);
+}
+
+}  // namespace
+
+std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string* error) const
+{
+    // The state checked first: a fault makes no description.
+    const STATE& s = *m_state;
+    DYGR_BUILD_FAULT fault{s.error};
+    check_elements(s, fault);
+    check_grid(s, fault);
+    if (!fault.text.empty()) {
+        if (error != nullptr)
+            *error = fault.text;
+        return nullptr;
+    }
+
+    auto made = std::make_shared<DYGR_DIE_DESCRIPTION>();
+    DYGR_DIE_DESCRIPTION& d = *made;
+    describe_elements(s, d);
+    describe_interfaces(s, d);
+    d.blc = s.blc;
+    describe_timing(s, d);
+    d.nx = s.nx;
+    d.ny = s.ny;
+    d.properties.assign(static_cast<std::size_t>(s.nx) * static_cast<std::size_t>(s.ny), 0);
     for (const auto& [p, x, y] : s.properties)
-        d->properties[static_cast<std::size_t>(x) * static_cast<std::size_t>(s.ny) + static_cast<std::size_t>(y)] |=
+        d.properties[static_cast<std::size_t>(x) * static_cast<std::size_t>(s.ny) + static_cast<std::size_t>(y)] |=
             static_cast<unsigned char>(1u << p);
-    d->blocks = s.blocks;
-    d->back_bias = s.back_bias;
-    d->has_blk_interfaces = !s.placed.empty();
+    d.blocks = s.blocks;
+    d.back_bias = s.back_bias;
+    d.has_blk_interfaces = !s.placed.empty();
     for (const auto& [kind, name, x, y] : s.placed)
-        d->interface_names[{kind, {x, y}}] = name;
-    d->tiles = s.tiles;
-    d->leim_tiles = s.leim_tiles;
-    d->block_parents = s.block_parents;
-    d->clock_buffer_gids = s.clock_buffer_gids;
-    d->placeable_elements = s.placeable_elements;
-    return d;
+        d.interface_names[{kind, {x, y}}] = name;
+    d.tiles = s.tiles;
+    d.leim_tiles = s.leim_tiles;
+    d.block_parents = s.block_parents;
+    d.clock_buffer_gids = s.clock_buffer_gids;
+    d.placeable_elements = s.placeable_elements;
+    return made;
 }
 
 DYGR_DIE_INFO* dygr_install_die(std::shared_ptr<const DYGR_DIE_DESCRIPTION> description)

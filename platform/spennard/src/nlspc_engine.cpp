@@ -116,6 +116,11 @@ using LANES = double __attribute__((vector_size(16)));
 
 // ---- The simulator: scratch state of one thread's runs ---------------------------------
 
+namespace
+{
+struct NLSPC_BOTH_RUNS;
+}  // namespace
+
 class NLSPC_SIMULATOR
 {
 public:
@@ -134,6 +139,18 @@ private:
     // factorisations overlap.  A run that settled or reached its end time stops taking part in
     // the step control.
     void both_runs(NLSPC_CIRCUIT* c, const double factor[2], double settle, double num_steps, double min_step);
+    // The steps of both runs, over the state they share.
+    void scale_circuit(NLSPC_BOTH_RUNS& r, const double factor[2]);
+    void start_runs(NLSPC_BOTH_RUNS& r, double settle, double num_steps, double min_step);
+    double input_at(const NLSPC_BOTH_RUNS& r, double time) const;
+    void finish_run(NLSPC_BOTH_RUNS& r, int l);
+    bool choose_step(NLSPC_BOTH_RUNS& r);
+    void take_step(NLSPC_BOTH_RUNS& r);
+    void factor_step(NLSPC_BOTH_RUNS& r);
+    void solve_step(NLSPC_BOTH_RUNS& r);
+    bool shorten_step(NLSPC_BOTH_RUNS& r, double min_step);
+    void accept_step(NLSPC_BOTH_RUNS& r, double min_step);
+    void record_points(NLSPC_BOTH_RUNS& r, int l);
 
     // Solves the matrix factored for the current step (m_d, m_f) for the right-hand side `rhs`,
     // which it overwrites, into `out` (as long as `rhs`, which holds at least one node).
@@ -364,32 +381,108 @@ struct TWO_NODES
 
 }  // namespace
 
+namespace
+{
+
+// The state that the steps of both runs share: the input's shape, the scaled circuit, the step
+// control, and the step being taken.
+struct NLSPC_BOTH_RUNS
+{
+    NLSPC_CIRCUIT* c = nullptr;
+    std::size_t n = 0;
+    std::size_t inputs = 0;
+    std::size_t points = 0;
+    double v_start = 0.0, v_end = 0.0, swing = 0.0, range = 0.0;
+    bool rising = false;
+    double t_begin = 0.0;
+    LANES f = {0.0, 0.0};
+    LANES gd = {0.0, 0.0};
+    double tau[2] = {0.0, 0.0};
+    double t_settled = 0.0;
+    double t_end[2] = {0.0, 0.0};
+    double record_step = 0.0;
+    double settle_band = 0.0;
+    double tolerance[2] = {0.0, 0.0};
+    TWO_NODES two[2];
+    bool exact = false;
+    double max_change = 0.0;
+
+    // Step control.
+    double t = 0.0;
+    std::size_t corner = 0;  // the input's first point after t
+    std::size_t land = 0;
+    double h = 0.0, h1 = 0.0, h2 = 0.0;  // the step and the last two steps
+    double h_next = 0.0;                 // the next step, unless a corner comes first
+    double fac_h = 0.0, fac_a0 = 0.0;
+    std::size_t crossed[2] = {0, 0};
+    bool done[2] = {false, false};
+    double max_steps = 0.0;
+    double steps = 0.0;
+
+    // The step being taken.
+    bool at_corner = false;
+    double t_new = 0.0;
+    double a0 = 0.0, a1 = 0.0, a2 = 0.0;
+    double u_new = 0.0, u_old = 0.0;
+    double error[2] = {0.0, 0.0}, change[2] = {0.0, 0.0};
+    double exact_slope[2][2] = {};  // of node i in run l, per second
+};
+
+}  // namespace
+
 void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double settle, double num_steps,
                                 double min_step)
 {
-    const std::size_t n = m_c.size();
-    const std::size_t inputs = m_in_t.size();
-    const double v_start = m_in_v.front();
-    const double v_end = m_in_v.back();
-    const double swing = v_end - v_start;
-    const bool rising = swing > 0.0;
-    const double t_begin = std::min(0.0, m_in_t.front());
-    double v_low = v_start, v_high = v_start;
+    NLSPC_BOTH_RUNS r;
+    r.c = c;
+    scale_circuit(r, factor);
+    start_runs(r, settle, num_steps, min_step);
+    while (r.steps < r.max_steps) {
+        for (int l = 0; l < 2; ++l)
+            if (!r.done[l] && r.t >= r.t_end[l])
+                finish_run(r, l);
+        if (r.done[0] && r.done[1])
+            break;
+        if (!choose_step(r))
+            break;
+        take_step(r);
+        r.steps += 1.0;
+        if (shorten_step(r, min_step))
+            continue;
+        accept_step(r, min_step);
+    }
+    m_steps += 2 * static_cast<std::uint64_t>(r.steps);
+    for (int l = 0; l < 2; ++l)
+        if (!r.done[l])
+            finish_run(r, l);
+}
+
+void NLSPC_SIMULATOR::scale_circuit(NLSPC_BOTH_RUNS& r, const double factor[2])
+{
+    // The input's levels, then the scaled conductances, the diagonal's conductance part and the
+    // Elmore time constants, of both runs.
+    const std::size_t n = r.n = m_c.size();
+    r.inputs = m_in_t.size();
+    r.v_start = m_in_v.front();
+    r.v_end = m_in_v.back();
+    r.swing = r.v_end - r.v_start;
+    r.rising = r.swing > 0.0;
+    r.t_begin = std::min(0.0, m_in_t.front());
+    double v_low = r.v_start, v_high = r.v_start;
     for (double v : m_in_v) {
         v_low = std::min(v_low, v);
         v_high = std::max(v_high, v);
     }
-    const double range = v_high - v_low;
+    r.range = v_high - v_low;
 
-    // Scaled conductances, the diagonal's conductance part and the Elmore time constants, of
-    // both runs.
     const LANES f = {factor[0], factor[1]};
+    r.f = f;
     const LANES zero = {0.0, 0.0};
     m_g.assign(n, zero);
     m_gsum.assign(n, zero);
     m_cdown.assign(n, zero);
     m_ch.resize(n);
-    const LANES gd = 1.0 / (m_driver_r * f);
+    const LANES gd = r.gd = 1.0 / (m_driver_r * f);
     m_gsum[0] = gd;
     m_g2.assign(n, zero);
     for (std::size_t i = 1; i < n; ++i) {
@@ -403,7 +496,7 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
         if (i > 0)
             m_cdown[static_cast<std::size_t>(m_parent[i])] += m_cdown[i];
     }
-    double tau[2] = {0.0, 0.0};
+    double* tau = r.tau;
     {
         std::vector<LANES>& elmore = m_rhs;
         elmore.assign(n, zero);
@@ -416,39 +509,47 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
                 tau[l] = std::max(tau[l], elmore[i][l]);
         }
     }
-    for (double& lane_tau : tau)
-        lane_tau = std::max(lane_tau, 1e-18);
+    for (int l = 0; l < 2; ++l)
+        tau[l] = std::max(tau[l], 1e-18);
+}
 
+void NLSPC_SIMULATOR::start_runs(NLSPC_BOTH_RUNS& r, double settle, double num_steps, double min_step)
+{
+    // The runs' ends, the circuit at rest, the measuring points cleared, the tolerances, the
+    // corners the steps land on and the first step.
+    const std::size_t n = r.n;
+    const std::size_t inputs = r.inputs;
     // The input's last change ends the phase in which the steps land on its corners.
-    double t_settled = m_in_t.front();
+    r.t_settled = m_in_t.front();
     for (std::size_t i = 1; i < inputs; ++i)
         if (m_in_v[i] != m_in_v[i - 1])
-            t_settled = m_in_t[i];
-    const double t_end[2] = {t_settled + settle * tau[0], t_settled + settle * tau[1]};
+            r.t_settled = m_in_t[i];
+    r.t_end[0] = r.t_settled + settle * r.tau[0];
+    r.t_end[1] = r.t_settled + settle * r.tau[1];
 
     // Every point starts at the input's first value (the circuit at rest).
-    const LANES rest = {v_start, v_start};
+    const LANES rest = {r.v_start, r.v_start};
     m_v.assign(n, rest);
     m_v_prev.assign(n, rest);
     m_v_prev2.assign(n, rest);
     m_v_new.resize(n);
-    const std::size_t points = c->m_points.size();
+    const std::size_t points = r.points = r.c->m_points.size();
     m_in_cross.assign(points, -1.0);
-    m_last_recorded.assign(2 * points, v_start);
+    m_last_recorded.assign(2 * points, r.v_start);
     m_last_slope.assign(2 * points, 0.0);
     for (std::size_t k = 0; k < points; ++k) {
-        NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
+        NLSPC_CIRCUIT::MEASURE& m = r.c->m_points[k];
         for (int l = 0; l < 2; ++l) {
             m.crossed[l] = false;
             m.delay[l] = 0.0;
             m.wave[l].clear();
-            m.wave[l].push_back(t_begin);
-            m.wave[l].push_back(v_start);
+            m.wave[l].push_back(r.t_begin);
+            m.wave[l].push_back(r.v_start);
         }
-        m_in_cross[k] = swing != 0.0 ? input_crossing(m_in_t, m_in_v, m.threshold, rising) : -1.0;
+        m_in_cross[k] = r.swing != 0.0 ? input_crossing(m_in_t, m_in_v, m.threshold, r.rising) : -1.0;
     }
-    const double record_step = std::fabs(swing) / 64.0;
-    const double settle_band = std::fabs(swing) * 1e-4;
+    r.record_step = std::fabs(r.swing) / 64.0;
+    r.settle_band = std::fabs(r.swing) * 1e-4;
     // The input's steepest slope: an error of e volts moves a crossing by about e / slope.
     double steepest = 0.0;
     for (std::size_t i = 1; i < inputs; ++i) {
@@ -456,285 +557,314 @@ void NLSPC_SIMULATOR::both_runs(NLSPC_CIRCUIT* c, const double factor[2], double
         const double dv = std::fabs(m_in_v[i] - m_in_v[i - 1]);
         steepest = dt > 0.0 ? std::max(steepest, dv / dt) : dv > 0.0 ? HUGE_VAL : steepest;
     }
-    const double tolerance[2] = {std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau[0] * steepest),
-                                 std::min(STEP_TOLERANCE * range, TIME_TOLERANCE * tau[1] * steepest)};
+    r.tolerance[0] = std::min(STEP_TOLERANCE * r.range, TIME_TOLERANCE * r.tau[0] * steepest);
+    r.tolerance[1] = std::min(STEP_TOLERANCE * r.range, TIME_TOLERANCE * r.tau[1] * steepest);
     // A two-node circuit steps exactly; it then lands on every point of the input.
-    TWO_NODES two[2];
-    bool exact = n == 2;
-    for (int l = 0; l < 2 && exact; ++l)
-        exact = two[l].set(gd[l], m_g[1][l], m_c[0] * f[l], m_c[1] * f[l]);
-    const double max_change = (exact ? MAX_EXACT_STEP_CHANGE : MAX_STEP_CHANGE) * range;
+    r.exact = n == 2;
+    for (int l = 0; l < 2 && r.exact; ++l)
+        r.exact = r.two[l].set(r.gd[l], m_g[1][l], m_c[0] * r.f[l], m_c[1] * r.f[l]);
+    r.max_change = (r.exact ? MAX_EXACT_STEP_CHANGE : MAX_STEP_CHANGE) * r.range;
 
     // Before the input's first point it holds its first value: the circuit stays at rest.
-    double t = std::max(t_begin, m_in_t.front());
-    std::size_t corner = 0;  // the input's first point after t
-    while (corner < inputs && m_in_t[corner] <= t)
-        ++corner;
-    if (range == 0.0 || t >= std::min(t_end[0], t_end[1])) {
-        t = std::max(t, t_settled);
-        corner = inputs;
+    r.t = std::max(r.t_begin, m_in_t.front());
+    r.corner = 0;
+    while (r.corner < inputs && m_in_t[r.corner] <= r.t)
+        ++r.corner;
+    if (r.range == 0.0 || r.t >= std::min(r.t_end[0], r.t_end[1])) {
+        r.t = std::max(r.t, r.t_settled);
+        r.corner = inputs;
     }
 
     // The corners the steps land on: where the input bends by more than CORNER_BEND of its
     // slope (the steps pass over the gentle bends of a sampled curve), the first and the last.
     m_land.assign(inputs, 1);
-    for (std::size_t i = 1; i + 1 < inputs && !exact; ++i) {
+    for (std::size_t i = 1; i + 1 < inputs && !r.exact; ++i) {
         const double before = m_in_t[i] - m_in_t[i - 1], after = m_in_t[i + 1] - m_in_t[i];
         if (before <= 0.0 || after <= 0.0)
             continue;
         const double s0 = (m_in_v[i] - m_in_v[i - 1]) / before, s1 = (m_in_v[i + 1] - m_in_v[i]) / after;
         m_land[i] = std::fabs(s1 - s0) > CORNER_BEND * std::max(std::fabs(s0), std::fabs(s1)) ? 1 : 0;
     }
-    std::size_t land = corner;
+    r.land = r.corner;
 
     // The circuit was at rest before t: its history is flat, as if steps of h had been taken.
-    double h = std::max(min_step, std::min(std::min(tau[0], tau[1]), std::min(t_end[0], t_end[1]) - t) / 64.0);
-    double h1 = h, h2 = h;  // the last two steps
-    double h_next = h;      // the next step, unless a corner comes first
-    double fac_h = 0.0, fac_a0 = 0.0;
-    std::size_t crossed[2] = {0, 0};
-    bool done[2] = {false, false};
+    r.h = std::max(min_step,
+                   std::min(std::min(r.tau[0], r.tau[1]), std::min(r.t_end[0], r.t_end[1]) - r.t) / 64.0);
+    r.h1 = r.h2 = r.h_next = r.h;
     // Ends the runs also where every step is at the smallest and the window lies far out.
-    const double max_steps = 64.0 * std::max(num_steps, 1.0) + 4.0 * static_cast<double>(inputs);
-    double steps = 0.0;
+    r.max_steps = 64.0 * std::max(num_steps, 1.0) + 4.0 * static_cast<double>(inputs);
+}
 
-    auto input_at = [&](double time) {
-        // The segment that holds `time`, searched from the last corner passed.
-        std::size_t i = corner;
-        while (i < inputs && m_in_t[i] <= time)
-            ++i;
-        if (i == 0)
-            return m_in_v[0];
-        if (i == inputs)
-            return m_in_v[inputs - 1];
-        const double t0 = m_in_t[i - 1], t1 = m_in_t[i];
-        const double fraction = t1 > t0 ? (time - t0) / (t1 - t0) : 1.0;
-        return m_in_v[i - 1] + fraction * (m_in_v[i] - m_in_v[i - 1]);
-    };
+double NLSPC_SIMULATOR::input_at(const NLSPC_BOTH_RUNS& r, double time) const
+{
+    // The segment that holds `time`, searched from the last corner passed.
+    const std::size_t inputs = r.inputs;
+    std::size_t i = r.corner;
+    while (i < inputs && m_in_t[i] <= time)
+        ++i;
+    if (i == 0)
+        return m_in_v[0];
+    if (i == inputs)
+        return m_in_v[inputs - 1];
+    const double t0 = m_in_t[i - 1], t1 = m_in_t[i];
+    const double fraction = t1 > t0 ? (time - t0) / (t1 - t0) : 1.0;
+    return m_in_v[i - 1] + fraction * (m_in_v[i] - m_in_v[i - 1]);
+}
+
+void NLSPC_SIMULATOR::finish_run(NLSPC_BOTH_RUNS& r, int l)
+{
     // A run that ended keeps its last point; its lane goes on being solved but is read no more.
-    auto finish = [&](int l) {
-        for (std::size_t k = 0; k < points; ++k) {
-            std::vector<double>& w = c->m_points[k].wave[l];
-            const double v = m_v[static_cast<std::size_t>(m_measure_node[k])][l];
-            if (w[w.size() - 2] < t) {
-                w.push_back(t);
-                w.push_back(v);
-            }
-        }
-        done[l] = true;
-    };
-
-    while (steps < max_steps) {
-        for (int l = 0; l < 2; ++l)
-            if (!done[l] && t >= t_end[l])
-                finish(l);
-        if (done[0] && done[1])
-            break;
-        // Land on the input's next corner; a step that would stop just short of it reaches it.
-        bool at_corner = false;
-        h = h_next;
-        while (land < inputs && (m_in_t[land] <= t || m_land[land] == 0))
-            ++land;
-        if (land < inputs && m_in_t[land] <= t_settled && t + 1.25 * h >= m_in_t[land]) {
-            h = m_in_t[land] - t;
-            at_corner = true;
-        }
-        const double t_stop = std::min(done[0] ? HUGE_VAL : t_end[0], done[1] ? HUGE_VAL : t_end[1]);
-        h = std::min(h, t_stop - t + 1e-30);
-        const double t_new = t + h;
-        if (t_new <= t)
-            break;
-
-        // Second-order backward difference over the last two steps (or the exact step).
-        const double w = h / h1;
-        const double a0 = (1.0 + 2.0 * w) / (1.0 + w);
-        const double a1 = 1.0 + w;
-        const double a2 = w * w / (1.0 + w);
-        const double u_new = input_at(t_new);
-        double error[2] = {0.0, 0.0}, change[2] = {0.0, 0.0};
-        double exact_slope[2][2] = {};  // of node i in run l, per second
-        const double u_old = exact ? input_at(t) : 0.0;
-        if (exact) {
-            for (int l = 0; l < 2; ++l) {
-                const double v[2] = {m_v[0][l], m_v[1][l]};
-                double out[2], slope[2];
-                two[l].step(h, u_old, u_new, v, out, slope);
-                m_v_new[0][l] = out[0];
-                m_v_new[1][l] = out[1];
-                exact_slope[0][l] = slope[0];
-                exact_slope[1][l] = slope[1];
-            }
-        }
-        // The matrix depends on the step and its first coefficient only: factor it again when
-        // either changed, else only the right-hand side is eliminated.
-        if (!exact && (h != fac_h || a0 != fac_a0)) {
-            fac_h = h;
-            fac_a0 = a0;
-            m_factorisations += 2;
-            const double inv_h = 1.0 / h;
-            m_d.resize(n);
-            m_f.resize(n);
-            for (std::size_t i = 0; i < n; ++i) {
-                m_ch[i] = m_c[i] * f * inv_h;
-                m_d[i] = a0 * m_ch[i] + m_gsum[i];
-            }
-            // Leaves to root; m_d becomes the inverse of each pivot, m_f the share a node
-            // passes to its parent (and takes from it on the way back).  What a node takes off
-            // the pivot of the node just before it stays in a register, as in the sweeps below.
-            LANES take = zero;
-            for (std::size_t i = n - 1; i >= 1; --i) {
-                const LANES pivot = m_d[i] - take;
-                const LANES inverse = 1.0 / pivot;
-                m_d[i] = inverse;
-                m_f[i] = m_g[i] * inverse;
-                const std::size_t p = static_cast<std::size_t>(m_parent[i]);
-                if (p == i - 1) {
-                    take = m_g2[i] / pivot;
-                } else {
-                    m_d[p] -= m_g2[i] / pivot;
-                    take = zero;
-                }
-            }
-            m_d[0] = 1.0 / (m_d[0] - take);
-        }
-        if (!exact) {
-            m_rhs.resize(n);
-            for (std::size_t i = 0; i < n; ++i)
-                m_rhs[i] = m_ch[i] * (a1 * m_v[i] - a2 * m_v_prev[i]);
-            m_rhs[0] += gd * u_new;
-            solve(m_rhs, m_v_new);
-
-            // Local error: the difference to the quadratic through the last three points, of
-            // which the method's own error is about 2/11.
-            const double l0 = (h + h1) * (h + h1 + h2) / (h1 * (h1 + h2));
-            const double l1 = -h * (h + h1 + h2) / (h1 * h2);
-            const double l2 = h * (h + h1) / ((h1 + h2) * h2);
-            LANES largest = zero;
-            for (std::size_t i = 0; i < n; ++i) {
-                const LANES d = m_v_new[i] - (l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i]);
-                const LANES size = d < zero ? -d : d;
-                largest = size > largest ? size : largest;
-            }
-            for (int l = 0; l < 2; ++l)
-                error[l] = largest[l] * (2.0 / 11.0);
-
-            // Where that rejects the step, it is taken again through the step's own matrix,
-            // (a0 C / h + G)^-1 a0 C / h: the estimate of a node that settles within the step
-            // (after a bend of the input passed over, the driver's node settles on its new slope
-            // in far less than a step) shrinks to what the method leaves of it, while a slow
-            // node's stays as it is.  The filter never raises the largest estimate.
-            bool rejects = false;
-            for (int l = 0; l < 2; ++l)
-                rejects = rejects || (!done[l] && error[l] > tolerance[l]);
-            if (rejects) {
-                m_err.resize(n);
-                m_err_out.resize(n);
-                for (std::size_t i = 0; i < n; ++i)
-                    m_err[i] = a0 * m_ch[i] * (m_v_new[i] - (l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i]));
-                solve(m_err, m_err_out);
-                LANES filtered = zero;
-                for (std::size_t i = 0; i < n; ++i) {
-                    const LANES size = m_err_out[i] < zero ? -m_err_out[i] : m_err_out[i];
-                    filtered = size > filtered ? size : filtered;
-                }
-                for (int l = 0; l < 2; ++l)
-                    error[l] = filtered[l] * (2.0 / 11.0);
-            }
-        }
-        for (std::size_t k = 0; k < points; ++k) {
-            const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
-            for (int l = 0; l < 2; ++l)
-                change[l] = std::max(change[l], std::fabs(m_v_new[node][l] - m_v[node][l]));
-        }
-        steps += 1.0;
-        if (h > min_step) {
-            // Too long for a run still going: the same step again, shorter (a corner is no
-            // longer reached).
-            double shrink = 1.0;
-            for (int l = 0; l < 2; ++l)
-                if (!done[l] && (error[l] > tolerance[l] || change[l] > max_change)) {
-                    const double by = error[l] > tolerance[l] ? 0.8 * std::cbrt(tolerance[l] / error[l]) : 0.5;
-                    shrink = std::min(shrink, std::max(0.2, std::min(0.5, by)));
-                }
-            if (shrink < 1.0) {
-                h_next = std::max(min_step, h * shrink);
-                continue;
-            }
-        }
-
-        bool grow = true;
-        for (int l = 0; l < 2; ++l) {
-            if (done[l])
-                continue;
-            grow = grow && error[l] * 16.0 <= tolerance[l] && (change[l] == 0.0 || change[l] * 2.0 <= max_change);
-            for (std::size_t k = 0; k < points; ++k) {
-                NLSPC_CIRCUIT::MEASURE& m = c->m_points[k];
-                const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
-                const double v0 = m_v[node][l], v1 = m_v_new[node][l];
-                const double slope =
-                    exact ? exact_slope[node][l] * h : a0 * v1 - a1 * v0 + a2 * m_v_prev[node][l];
-                if (!m.crossed[l] && swing != 0.0 &&
-                    ((rising && v1 >= m.threshold) || (!rising && v1 <= m.threshold))) {
-                    double tc = 0.0;
-                    if (exact) {
-                        // On the exact solution: a bend of the input at the step's start leaves a
-                        // fast transient that no cubic over the whole step follows.
-                        const double start[2] = {m_v[0][l], m_v[1][l]};
-                        double lo = 0.0, hi = h;
-                        for (int i = 0; i < 60; ++i) {
-                            const double mid = 0.5 * (lo + hi);
-                            double at[2], unused[2];
-                            two[l].step(mid, u_old, u_old + (u_new - u_old) * (mid / h), start, at, unused);
-                            ((at[node] >= m.threshold) == rising ? hi : lo) = mid;
-                        }
-                        tc = t + 0.5 * (lo + hi);
-                    } else {
-                        tc = t + crossing_in_step(v0, v1, m_last_slope[2 * k + l] * h, slope, m.threshold) * h;
-                    }
-                    m.crossed[l] = true;
-                    m.delay[l] = tc - (m_in_cross[k] >= 0.0 ? m_in_cross[k] : t_begin);
-                    ++crossed[l];
-                }
-                m_last_slope[2 * k + l] = slope / h;
-                if (std::fabs(v1 - m_last_recorded[2 * k + l]) >= record_step) {
-                    m.wave[l].push_back(t_new);
-                    m.wave[l].push_back(v1);
-                    m_last_recorded[2 * k + l] = v1;
-                }
-            }
-        }
-        m_v_prev2.swap(m_v_prev);
-        m_v_prev.swap(m_v);
-        m_v.swap(m_v_new);
-        h2 = h1;
-        h1 = h;
-        t = t_new;
-        while (corner < inputs && m_in_t[corner] <= t)
-            ++corner;
-
-        // The next step: twice as long where the errors allow it, else as long as the last one
-        // that was not cut short by a corner (an unchanged step keeps the factored matrix).
-        if (grow)
-            h_next = 2.0 * h;
-        else if (!at_corner)
-            h_next = h;
-        h_next = std::max(min_step, h_next);
-
-        // A run whose points all crossed and whose nodes settled after the input did ends.
-        for (int l = 0; l < 2; ++l) {
-            if (done[l] || crossed[l] != points || t < t_settled || swing == 0.0)
-                continue;
-            bool quiet = true;
-            for (std::size_t i = 0; i < n && quiet; ++i)
-                quiet = std::fabs(m_v[i][l] - v_end) <= settle_band;
-            if (quiet)
-                finish(l);
+    for (std::size_t k = 0; k < r.points; ++k) {
+        std::vector<double>& w = r.c->m_points[k].wave[l];
+        const double v = m_v[static_cast<std::size_t>(m_measure_node[k])][l];
+        if (w[w.size() - 2] < r.t) {
+            w.push_back(r.t);
+            w.push_back(v);
         }
     }
-    m_steps += 2 * static_cast<std::uint64_t>(steps);
+    r.done[l] = true;
+}
+
+bool NLSPC_SIMULATOR::choose_step(NLSPC_BOTH_RUNS& r)
+{
+    // The step: land on the input's next corner (a step that would stop just short of it reaches
+    // it), end at the earlier run's end; false when time no longer advances.
+    r.at_corner = false;
+    r.h = r.h_next;
+    while (r.land < r.inputs && (m_in_t[r.land] <= r.t || m_land[r.land] == 0))
+        ++r.land;
+    if (r.land < r.inputs && m_in_t[r.land] <= r.t_settled && r.t + 1.25 * r.h >= m_in_t[r.land]) {
+        r.h = m_in_t[r.land] - r.t;
+        r.at_corner = true;
+    }
+    const double t_stop = std::min(r.done[0] ? HUGE_VAL : r.t_end[0], r.done[1] ? HUGE_VAL : r.t_end[1]);
+    r.h = std::min(r.h, t_stop - r.t + 1e-30);
+    r.t_new = r.t + r.h;
+    return r.t_new > r.t;
+}
+
+void NLSPC_SIMULATOR::take_step(NLSPC_BOTH_RUNS& r)
+{
+    // Second-order backward difference over the last two steps (or the exact step), its local
+    // error, and how far the measuring points moved.
+    const double h = r.h;
+    const double w = h / r.h1;
+    r.a0 = (1.0 + 2.0 * w) / (1.0 + w);
+    r.a1 = 1.0 + w;
+    r.a2 = w * w / (1.0 + w);
+    r.u_new = input_at(r, r.t_new);
+    r.error[0] = r.error[1] = 0.0;
+    r.change[0] = r.change[1] = 0.0;
+    r.exact_slope[0][0] = r.exact_slope[0][1] = r.exact_slope[1][0] = r.exact_slope[1][1] = 0.0;
+    r.u_old = r.exact ? input_at(r, r.t) : 0.0;
+    if (r.exact) {
+        for (int l = 0; l < 2; ++l) {
+            const double v[2] = {m_v[0][l], m_v[1][l]};
+            double out[2], slope[2];
+            r.two[l].step(h, r.u_old, r.u_new, v, out, slope);
+            m_v_new[0][l] = out[0];
+            m_v_new[1][l] = out[1];
+            r.exact_slope[0][l] = slope[0];
+            r.exact_slope[1][l] = slope[1];
+        }
+    } else {
+        // The matrix depends on the step and its first coefficient only: factor it again when
+        // either changed, else only the right-hand side is eliminated.
+        if (h != r.fac_h || r.a0 != r.fac_a0)
+            factor_step(r);
+        solve_step(r);
+    }
+    for (std::size_t k = 0; k < r.points; ++k) {
+        const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
+        for (int l = 0; l < 2; ++l)
+            r.change[l] = std::max(r.change[l], std::fabs(m_v_new[node][l] - m_v[node][l]));
+    }
+}
+
+void NLSPC_SIMULATOR::factor_step(NLSPC_BOTH_RUNS& r)
+{
+    // Factors (a0 C / h + G) for the step.
+    const std::size_t n = r.n;
+    const LANES zero = {0.0, 0.0};
+    r.fac_h = r.h;
+    r.fac_a0 = r.a0;
+    m_factorisations += 2;
+    const double inv_h = 1.0 / r.h;
+    m_d.resize(n);
+    m_f.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        m_ch[i] = m_c[i] * r.f * inv_h;
+        m_d[i] = r.a0 * m_ch[i] + m_gsum[i];
+    }
+    // Leaves to root; m_d becomes the inverse of each pivot, m_f the share a node passes to its
+    // parent (and takes from it on the way back).  What a node takes off the pivot of the node
+    // just before it stays in a register, as in the sweeps below.
+    LANES take = zero;
+    for (std::size_t i = n - 1; i >= 1; --i) {
+        const LANES pivot = m_d[i] - take;
+        const LANES inverse = 1.0 / pivot;
+        m_d[i] = inverse;
+        m_f[i] = m_g[i] * inverse;
+        const std::size_t p = static_cast<std::size_t>(m_parent[i]);
+        if (p == i - 1) {
+            take = m_g2[i] / pivot;
+        } else {
+            m_d[p] -= m_g2[i] / pivot;
+            take = zero;
+        }
+    }
+    m_d[0] = 1.0 / (m_d[0] - take);
+}
+
+void NLSPC_SIMULATOR::solve_step(NLSPC_BOTH_RUNS& r)
+{
+    // The new values through the factored matrix, and the step's local error.
+    const std::size_t n = r.n;
+    const LANES zero = {0.0, 0.0};
+    const double h = r.h, h1 = r.h1, h2 = r.h2;
+    const double a0 = r.a0, a1 = r.a1, a2 = r.a2;
+    m_rhs.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_rhs[i] = m_ch[i] * (a1 * m_v[i] - a2 * m_v_prev[i]);
+    m_rhs[0] += r.gd * r.u_new;
+    solve(m_rhs, m_v_new);
+
+    // Local error: the difference to the quadratic through the last three points, of which the
+    // method's own error is about 2/11.
+    const double l0 = (h + h1) * (h + h1 + h2) / (h1 * (h1 + h2));
+    const double l1 = -h * (h + h1 + h2) / (h1 * h2);
+    const double l2 = h * (h + h1) / ((h1 + h2) * h2);
+    LANES largest = zero;
+    for (std::size_t i = 0; i < n; ++i) {
+        const LANES d = m_v_new[i] - (l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i]);
+        const LANES size = d < zero ? -d : d;
+        largest = size > largest ? size : largest;
+    }
     for (int l = 0; l < 2; ++l)
-        if (!done[l])
-            finish(l);
+        r.error[l] = largest[l] * (2.0 / 11.0);
+
+    // Where that rejects the step, it is taken again through the step's own matrix,
+    // (a0 C / h + G)^-1 a0 C / h: the estimate of a node that settles within the step (after a
+    // bend of the input passed over, the driver's node settles on its new slope in far less than
+    // a step) shrinks to what the method leaves of it, while a slow node's stays as it is.  The
+    // filter never raises the largest estimate.
+    bool rejects = false;
+    for (int l = 0; l < 2; ++l)
+        rejects = rejects || (!r.done[l] && r.error[l] > r.tolerance[l]);
+    if (!rejects)
+        return;
+    m_err.resize(n);
+    m_err_out.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        m_err[i] = a0 * m_ch[i] * (m_v_new[i] - (l0 * m_v[i] + l1 * m_v_prev[i] + l2 * m_v_prev2[i]));
+    solve(m_err, m_err_out);
+    LANES filtered = zero;
+    for (std::size_t i = 0; i < n; ++i) {
+        const LANES size = m_err_out[i] < zero ? -m_err_out[i] : m_err_out[i];
+        filtered = size > filtered ? size : filtered;
+    }
+    for (int l = 0; l < 2; ++l)
+        r.error[l] = filtered[l] * (2.0 / 11.0);
+}
+
+bool NLSPC_SIMULATOR::shorten_step(NLSPC_BOTH_RUNS& r, double min_step)
+{
+    // A step too long for a run still going is taken again, shorter (a corner is no longer
+    // reached); true when it is.
+    if (!(r.h > min_step))
+        return false;
+    double shrink = 1.0;
+    for (int l = 0; l < 2; ++l)
+        if (!r.done[l] && (r.error[l] > r.tolerance[l] || r.change[l] > r.max_change)) {
+            const double by = r.error[l] > r.tolerance[l] ? 0.8 * std::cbrt(r.tolerance[l] / r.error[l]) : 0.5;
+            shrink = std::min(shrink, std::max(0.2, std::min(0.5, by)));
+        }
+    if (!(shrink < 1.0))
+        return false;
+    r.h_next = std::max(min_step, r.h * shrink);
+    return true;
+}
+
+void NLSPC_SIMULATOR::accept_step(NLSPC_BOTH_RUNS& r, double min_step)
+{
+    // The step taken: the crossings and recorded points of each run still going, the values
+    // moved on, the next step, and the runs that settled.
+    bool grow = true;
+    for (int l = 0; l < 2; ++l) {
+        if (r.done[l])
+            continue;
+        grow = grow && r.error[l] * 16.0 <= r.tolerance[l] &&
+               (r.change[l] == 0.0 || r.change[l] * 2.0 <= r.max_change);
+        record_points(r, l);
+    }
+    m_v_prev2.swap(m_v_prev);
+    m_v_prev.swap(m_v);
+    m_v.swap(m_v_new);
+    r.h2 = r.h1;
+    r.h1 = r.h;
+    r.t = r.t_new;
+    while (r.corner < r.inputs && m_in_t[r.corner] <= r.t)
+        ++r.corner;
+
+    // The next step: twice as long where the errors allow it, else as long as the last one that
+    // was not cut short by a corner (an unchanged step keeps the factored matrix).
+    if (grow)
+        r.h_next = 2.0 * r.h;
+    else if (!r.at_corner)
+        r.h_next = r.h;
+    r.h_next = std::max(min_step, r.h_next);
+
+    // A run whose points all crossed and whose nodes settled after the input did ends.
+    for (int l = 0; l < 2; ++l) {
+        if (r.done[l] || r.crossed[l] != r.points || r.t < r.t_settled || r.swing == 0.0)
+            continue;
+        bool quiet = true;
+        for (std::size_t i = 0; i < r.n && quiet; ++i)
+            quiet = std::fabs(m_v[i][l] - r.v_end) <= r.settle_band;
+        if (quiet)
+            finish_run(r, l);
+    }
+}
+
+void NLSPC_SIMULATOR::record_points(NLSPC_BOTH_RUNS& r, int l)
+{
+    // Run l's measuring points over the step: where each crosses its threshold, its slope, and
+    // the points of its output waveform.
+    const double h = r.h, t = r.t;
+    for (std::size_t k = 0; k < r.points; ++k) {
+        NLSPC_CIRCUIT::MEASURE& m = r.c->m_points[k];
+        const std::size_t node = static_cast<std::size_t>(m_measure_node[k]);
+        const double v0 = m_v[node][l], v1 = m_v_new[node][l];
+        const double slope = r.exact ? r.exact_slope[node][l] * h : r.a0 * v1 - r.a1 * v0 + r.a2 * m_v_prev[node][l];
+        if (!m.crossed[l] && r.swing != 0.0 &&
+            ((r.rising && v1 >= m.threshold) || (!r.rising && v1 <= m.threshold))) {
+            double tc = 0.0;
+            if (r.exact) {
+                // On the exact solution: a bend of the input at the step's start leaves a fast
+                // transient that no cubic over the whole step follows.
+                const double start[2] = {m_v[0][l], m_v[1][l]};
+                double lo = 0.0, hi = h;
+                for (int i = 0; i < 60; ++i) {
+                    const double mid = 0.5 * (lo + hi);
+                    double at[2], unused[2];
+                    r.two[l].step(mid, r.u_old, r.u_old + (r.u_new - r.u_old) * (mid / h), start, at, unused);
+                    ((at[node] >= m.threshold) == r.rising ? hi : lo) = mid;
+                }
+                tc = t + 0.5 * (lo + hi);
+            } else {
+                tc = t + crossing_in_step(v0, v1, m_last_slope[2 * k + l] * h, slope, m.threshold) * h;
+            }
+            m.crossed[l] = true;
+            m.delay[l] = tc - (m_in_cross[k] >= 0.0 ? m_in_cross[k] : r.t_begin);
+            ++r.crossed[l];
+        }
+        m_last_slope[2 * k + l] = slope / h;
+        if (std::fabs(v1 - m_last_recorded[2 * k + l]) >= r.record_step) {
+            m.wave[l].push_back(r.t_new);
+            m.wave[l].push_back(v1);
+            m_last_recorded[2 * k + l] = v1;
+        }
+    }
 }
 
 void NLSPC_SIMULATOR::solve(std::vector<LANES>& rhs, std::vector<LANES>& out) const

@@ -1,5 +1,8 @@
 #include "tis_ggx_info_manager.h"
 
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
 #include <string>
 
 #include "cfg.h"
@@ -227,19 +230,26 @@ int TIS_GGX_INFO_MANAGER::get_num_quads() const
 
 // --- IC-table index ----------------------------------------------------------------------------
 
-int TIS_GGX_INFO_MANAGER::get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELAY_TREE_NODE* parent,
-                                       TIS_RE_DELAY_TREE_NODE* node, TIS_RE_DELAY_TREE_NODE* child)
+// What the IC-table rules of one pair of routing elements read: the manager, the four nodes, the
+// node's and child's RE types, the die's size, and the location the rules ask the routing rules
+// for.  Each rule is one child type's.
+struct TIS_GGX_IC_QUERY
 {
-    if (node == nullptr || child == nullptr)
-        return -1;
-    const int t = node->get_re_type();
-    const int u = child->get_re_type();
+    TIS_GGX_INFO_MANAGER& m;
+    TIS_RE_DELAY_TREE_NODE* root;
+    TIS_RE_DELAY_TREE_NODE* parent;
+    TIS_RE_DELAY_TREE_NODE* node;
+    TIS_RE_DELAY_TREE_NODE* child;
+    int t;
+    int u;
+    int nx;
+    int ny;
     int x = 0, y = 0, sub_location = 0;
-    const int nx = m_rules->nx();
-    const int ny = m_rules->ny();
+
     // 1 in a side column outside the end rows, 0 in an end row outside the side columns.
-    auto side_rule = [&]() {
-        if (!m_rules->location(node->get_gid(), &x, &y, &sub_location))
+    int side_rule()
+    {
+        if (!m.m_rules->location(node->get_gid(), &x, &y, &sub_location))
             return -1;
         const bool column = x == 0 || x == nx - 1;
         const bool row = y == 0 || y == ny - 1;
@@ -248,32 +258,39 @@ int TIS_GGX_INFO_MANAGER::get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELA
         if (row && !column)
             return 0;
         return -1;
-    };
-    auto end_row_rule = [&]() {
-        if (!m_rules->location(node->get_gid(), &x, &y, &sub_location))
+    }
+    int end_row_rule()
+    {
+        if (!m.m_rules->location(node->get_gid(), &x, &y, &sub_location))
             return 0;
         return (y == 0 || y == ny - 1) && x != 0 && x != nx - 1 ? 1 : 0;
-    };
-    switch (u)
+    }
+
+    // Periphery clock inputs under 232: by the node's side.
+    int side_clock()
     {
-    case 194:
-    case 199:
-    case 203:
-    case 207:
         return t == 232 ? side_rule() : -1;
-    case 231:
+    }
+
+    // 231 under 2031: by the node's side.
+    int side_clock_2031()
+    {
         return t == 2031 ? side_rule() : -1;
-    case 259:
+    }
+
+    // A PLL's clock: by the PLL's kind, or by its corner and the clock pin's side.
+    int pll_clock()
+    {
         if (t == 215)
-            return by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, 2);
+            return by_pll_type(m.get_pll_type_enum(child->get_gid()), 1, 0, 2);
         if (t == 436)
-            return by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, 0);
+            return by_pll_type(m.get_pll_type_enum(child->get_gid()), 1, 0, 0);
         if (t == 37)
-            return by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, -1);
+            return by_pll_type(m.get_pll_type_enum(child->get_gid()), 1, 0, -1);
         if (t == 437)
         {
             int corner = -1;
-            if (m_rules->location(child->get_gid(), &x, &y, &sub_location))
+            if (m.m_rules->location(child->get_gid(), &x, &y, &sub_location))
             {
                 if (x < nx / 4 && y < ny / 4)
                     corner = 0;
@@ -290,7 +307,7 @@ int TIS_GGX_INFO_MANAGER::get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELA
             int side = -1;
             x = 0;
             y = 0;
-            if (parent != nullptr && m_rules->location(parent->get_gid(), &x, &y, &sub_location))
+            if (parent != nullptr && m.m_rules->location(parent->get_gid(), &x, &y, &sub_location))
             {
                 if (x < nx / 4)
                     side = 0;
@@ -307,25 +324,34 @@ int TIS_GGX_INFO_MANAGER::get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELA
             return corner < 0 || side < 0 ? -1 : corner + 10 * side;
         }
         return -1;
-    case 260:
-        return t == 493 ? by_pll_type(get_pll_type_enum(child->get_gid()), 1, 0, 0) : -1;
-    case 282:
-    case 283:
+    }
+
+    // 260 under 493: by the PLL's kind.
+    int pll_feedback()
+    {
+        return t == 493 ? by_pll_type(m.get_pll_type_enum(child->get_gid()), 1, 0, 0) : -1;
+    }
+
+    // LAB clocks under 37: in a corner zone or not.
+    int lab_clock()
+    {
         if (t != 37)
             return -1;
-        return m_rules->location(node->get_gid(), &x, &y, &sub_location) && m_rules->in_corner_zone(x, y) ? 0 : 1;
-    case 429:
-    case 497:
+        return m.m_rules->location(node->get_gid(), &x, &y, &sub_location) && m.m_rules->in_corner_zone(x, y) ? 0 : 1;
+    }
+
+    // Clock-buffer inputs: by the clock network they list.
+    int clock_buffer()
     {
         if (t != 215 && t != 216 && t != 448 && t != 37 && t != 493)
             return -1;
         bool global = false, quadrant = false, other = false, corner = false, periphery = false;
-        get_clkbuf_in_state(child, &global, &quadrant, &other, &corner, &periphery);
+        m.get_clkbuf_in_state(child, &global, &quadrant, &other, &corner, &periphery);
         if (t == 215 || t == 216)
         {
             if (!global && !quadrant)
                 return -1;
-            if (!m_rules->location(child->get_gid(), &x, &y, &sub_location))
+            if (!m.m_rules->location(child->get_gid(), &x, &y, &sub_location))
                 return -1;
             const int offset = global ? 0 : 1;
             if (x < nx / 4)
@@ -344,60 +370,89 @@ int TIS_GGX_INFO_MANAGER::get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELA
                                                             : TIS_GORSE_OTHER_CLOCK;
         const bool by_pll = t != 448 && (global || quadrant);
         return TIS_GORSE_ROUTING_RULES::clock_network_index(t, network, corner,
-                                                            by_pll ? get_pll_type_enum(node->get_gid()) : -1);
+                                                            by_pll ? m.get_pll_type_enum(node->get_gid()) : -1);
     }
-    case 449:
+
+    // 449 under 215 or 512: in an end row or not.
+    int end_row_449()
+    {
         return t == 215 || t == 512 ? end_row_rule() : -1;
-    case 2029:
+    }
+
+    // 2029 under 547: in an end row or not.
+    int end_row_2029()
+    {
         return t == 547 ? end_row_rule() : -1;
-    case 486:
-    case 487:
-    case 494:
-    case 495:
+    }
+
+    // Clock-control inputs under 431: by the child's sub-location.
+    int clock_control()
+    {
         if (t != 431)
             return -1;
-        return m_rules->location(child->get_gid(), &x, &y, &sub_location) ? sub_location : -1;
-    case 488:
+        return m.m_rules->location(child->get_gid(), &x, &y, &sub_location) ? sub_location : -1;
+    }
+
+    // A quadrant clock: by the child's quadrant.
+    int quadrant_clock()
+    {
         if (t != 486 && t != 495)
             return -1;
-        return m_rules->location(child->get_gid(), &x, &y, &sub_location) ? m_rules->quadrant(x, y) : -1;
-    case 552:
+        return m.m_rules->location(child->get_gid(), &x, &y, &sub_location) ? m.m_rules->quadrant(x, y) : -1;
+    }
+
+    // Transceiver clock lines: by channel group or between quads.
+    int hssi_clock_line()
+    {
         if ((t >= 560 && t <= 565) || t == 576)
-            return m_rules->root_channel_group(root);
+            return m.m_rules->root_channel_group(root);
         if (t == 552)
-            return m_rules->inter_quad_index(root, node, child, 2 * get_num_quads() - 1);
+            return m.m_rules->inter_quad_index(root, node, child, 2 * m.get_num_quads() - 1);
         return -1;
-    case 556:
-    case 558:
-        return t == 552 || t == 390 ? m_rules->root_channel_group(root) : -1;
-    case 557:
+    }
+
+    // 556 and 558: by the root's channel group.
+    int hssi_channel_group()
+    {
+        return t == 552 || t == 390 ? m.m_rules->root_channel_group(root) : -1;
+    }
+
+    // 557: by the root's channel group and the child's row.
+    int hssi_channel_row()
     {
         if (t == 552)
-            return m_rules->root_channel_group(root);
+            return m.m_rules->root_channel_group(root);
         if (t != 390)
             return -1;
-        int index = m_rules->root_channel_group(root);
-        if (index < 0 || !m_rules->location(child->get_gid(), &x, &y, &sub_location))
+        int index = m.m_rules->root_channel_group(root);
+        if (index < 0 || !m.m_rules->location(child->get_gid(), &x, &y, &sub_location))
             return index;
         if (y >= (3 * ny) / 4)
-            index += get_num_quads();
+            index += m.get_num_quads();
         if (y <= ny / 4)
-            index += 2 * get_num_quads();
+            index += 2 * m.get_num_quads();
         return index;
     }
-    case 566:
+
+    // 566: the divider's clock outputs.
+    int clock_divider_output()
+    {
         if (t == 1922 || (t >= 1927 && t <= 1930))
             return child->get_oterm_type() == 22 || child->get_oterm_type() == 398 ? 0 : -1;
         return -1;
-    case 1930:
+    }
+
+    // 1930 under 1922: by the clock divider.
+    int clock_divider()
+    {
         if (t == 1922 && (child->get_iterm_type() == 481 || child->get_iterm_type() == 788))
-            return m_rules->clock_divider_index(node, child, true);
+            return m.m_rules->clock_divider_index(node, child, true);
         return -1;
-    case 1937:
-    case 1938:
-    case 1948:
-    case 2008:
-    case 2009:
+    }
+
+    // RAM clocks and clock enables: by the input port.
+    int ram_clock()
+    {
         if (t != 225)
             return -1;
         switch (static_cast<int>(child->get_iterm_type()))
@@ -411,9 +466,10 @@ int TIS_GGX_INFO_MANAGER::get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELA
         default:
             return -1;
         }
-    case 1941:
-    case 1986:
-    case 2014:
+    }
+
+    // RAM control inputs: by the input port, offset in a mega RAM.
+    int ram_control()
     {
         if (t != 225)
             return -1;
@@ -426,13 +482,82 @@ int TIS_GGX_INFO_MANAGER::get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELA
         else if (port >= 41 && port <= 44)
             index = 2;
         // A MEGA_RAM block's inputs follow the three of the other blocks; no index stays none.
-        if (index >= 0 && m_rules->is_in_mega_ram(child->get_gid()))
+        if (index >= 0 && m.m_rules->is_in_mega_ram(child->get_gid()))
             index += 3;
         return index;
     }
-    default:
+};
+
+namespace
+{
+
+// The rule of each child RE type, by type.
+struct GGX_IC_RULE
+{
+    int child_type;
+    int (TIS_GGX_IC_QUERY::*rule)();
+};
+
+constexpr GGX_IC_RULE GGX_IC_RULES[] = {
+    {194, &TIS_GGX_IC_QUERY::side_clock},
+    {199, &TIS_GGX_IC_QUERY::side_clock},
+    {203, &TIS_GGX_IC_QUERY::side_clock},
+    {207, &TIS_GGX_IC_QUERY::side_clock},
+    {231, &TIS_GGX_IC_QUERY::side_clock_2031},
+    {259, &TIS_GGX_IC_QUERY::pll_clock},
+    {260, &TIS_GGX_IC_QUERY::pll_feedback},
+    {282, &TIS_GGX_IC_QUERY::lab_clock},
+    {283, &TIS_GGX_IC_QUERY::lab_clock},
+    {429, &TIS_GGX_IC_QUERY::clock_buffer},
+    {449, &TIS_GGX_IC_QUERY::end_row_449},
+    {486, &TIS_GGX_IC_QUERY::clock_control},
+    {487, &TIS_GGX_IC_QUERY::clock_control},
+    {488, &TIS_GGX_IC_QUERY::quadrant_clock},
+    {494, &TIS_GGX_IC_QUERY::clock_control},
+    {495, &TIS_GGX_IC_QUERY::clock_control},
+    {497, &TIS_GGX_IC_QUERY::clock_buffer},
+    {552, &TIS_GGX_IC_QUERY::hssi_clock_line},
+    {556, &TIS_GGX_IC_QUERY::hssi_channel_group},
+    {557, &TIS_GGX_IC_QUERY::hssi_channel_row},
+    {558, &TIS_GGX_IC_QUERY::hssi_channel_group},
+    {566, &TIS_GGX_IC_QUERY::clock_divider_output},
+    {1930, &TIS_GGX_IC_QUERY::clock_divider},
+    {1937, &TIS_GGX_IC_QUERY::ram_clock},
+    {1938, &TIS_GGX_IC_QUERY::ram_clock},
+    {1941, &TIS_GGX_IC_QUERY::ram_control},
+    {1948, &TIS_GGX_IC_QUERY::ram_clock},
+    {1986, &TIS_GGX_IC_QUERY::ram_control},
+    {2008, &TIS_GGX_IC_QUERY::ram_clock},
+    {2009, &TIS_GGX_IC_QUERY::ram_clock},
+    {2014, &TIS_GGX_IC_QUERY::ram_control},
+    {2029, &TIS_GGX_IC_QUERY::end_row_2029},
+};
+
+constexpr bool ggx_ic_rules_ascend()
+{
+    for (std::size_t i = 1; i < std::size(GGX_IC_RULES); ++i)
+        if (GGX_IC_RULES[i - 1].child_type >= GGX_IC_RULES[i].child_type)
+            return false;
+    return true;
+}
+static_assert(ggx_ic_rules_ascend(), "the IC-table rules are looked up by child type: one row per type, ascending");
+
+}  // namespace
+
+int TIS_GGX_INFO_MANAGER::get_ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELAY_TREE_NODE* parent,
+                                       TIS_RE_DELAY_TREE_NODE* node, TIS_RE_DELAY_TREE_NODE* child)
+{
+    // The rule of the child's RE type; a type without one has no IC-table index.
+    if (node == nullptr || child == nullptr)
         return -1;
-    }
+    TIS_GGX_IC_QUERY query{*this, root, parent, node, child, node->get_re_type(), child->get_re_type(),
+                           m_rules->nx(), m_rules->ny()};
+    const GGX_IC_RULE* end = std::end(GGX_IC_RULES);
+    const GGX_IC_RULE* row = std::lower_bound(std::begin(GGX_IC_RULES), end, query.u,
+                                              [](const GGX_IC_RULE& r, int type) { return r.child_type < type; });
+    if (row == end || row->child_type != query.u)
+        return -1;
+    return (query.*(row->rule))();
 }
 
 DTM_ENUM TIS_GGX_INFO_MANAGER::get_ic_table_index_between_nodes(TIS_RE_DELAY_TREE_NODE* root,

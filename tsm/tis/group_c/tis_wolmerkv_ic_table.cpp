@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 
 #include "dbs_translator.h"
@@ -311,78 +312,94 @@ int TIS_WOLMERKV_INFO_MANAGER::root_channel(TIS_RE_DELAY_TREE_NODE* root)
     return get_hssi_channel_num(root->get_gid());
 }
 
-int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELAY_TREE_NODE* parent,
-                                        TIS_RE_DELAY_TREE_NODE* node, TIS_RE_DELAY_TREE_NODE* child)
+// What the IC-table rules of one pair of routing elements read: the manager, the four nodes, the
+// node's and child's RE types, the family and the die's size.  Each rule is one child type's.
+struct TIS_WOLMERKV_IC_QUERY
 {
-    const int t = node->get_re_type();
-    const int c = child->get_re_type();
-    const int family = static_cast<int>(m_family);
-    const int nx = m_place_info->get_nx();
-    const int ny = m_place_info->get_ny();
-    auto middle_x = [nx](int x) { return nx / 4 <= x && x <= (3 * nx) / 4; };
-    auto middle_y = [ny](int y) { return ny / 4 <= y && y <= (3 * ny) / 4; };
-    auto where = [this](TIS_RE_DELAY_TREE_NODE* n, int* x, int* y) {
+    TIS_WOLMERKV_INFO_MANAGER& m;
+    TIS_RE_DELAY_TREE_NODE* root;
+    TIS_RE_DELAY_TREE_NODE* parent;
+    TIS_RE_DELAY_TREE_NODE* node;
+    TIS_RE_DELAY_TREE_NODE* child;
+    int t;
+    int c;
+    int family;
+    int nx;
+    int ny;
+
+    bool middle_x(int x) const { return nx / 4 <= x && x <= (3 * nx) / 4; }
+    bool middle_y(int y) const { return ny / 4 <= y && y <= (3 * ny) / 4; }
+    void where(TIS_RE_DELAY_TREE_NODE* n, int* x, int* y) const
+    {
         int z = 0, element_index = 0;
         *x = -1;
         *y = -1;
-        location_of(n->get_gid(), x, y, &z, &element_index);
-    };
-    auto element_index_of = [this](TIS_RE_DELAY_TREE_NODE* n) {
+        m.location_of(n->get_gid(), x, y, &z, &element_index);
+    }
+    int element_index_of(TIS_RE_DELAY_TREE_NODE* n) const
+    {
         int x = 0, y = 0, z = 0, element_index = -1;
-        location_of(n->get_gid(), &x, &y, &z, &element_index);
+        m.location_of(n->get_gid(), &x, &y, &z, &element_index);
         return element_index;
-    };
-    auto side_rule = [this, node]() {
+    }
+    int side_rule() const
+    {
         bool left_or_right = false, bottom_or_top = false;
-        get_location_side(node, &left_or_right, &bottom_or_top);
+        m.get_location_side(node, &left_or_right, &bottom_or_top);
         if (left_or_right && !bottom_or_top)
             return 1;
         if (bottom_or_top && !left_or_right)
             return 0;
         return -1;
-    };
-    auto edge_row_rule = [this, node]() {
+    }
+    int edge_row_rule() const
+    {
         bool left_or_right = false, bottom_or_top = false;
-        get_location_side(node, &left_or_right, &bottom_or_top);
+        m.get_location_side(node, &left_or_right, &bottom_or_top);
         return bottom_or_top && !left_or_right ? 1 : 0;
-    };
-    auto corner_rule = [&]() {
+    }
+    int corner_rule() const
+    {
         int x = 0, y = 0;
         where(node, &x, &y);
         if (!middle_x(x) && !middle_y(y))
             return x < nx / 2 ? 1 : 2;
         return 0;
-    };
-    auto six_zone_rule = [&]() {
+    }
+    int six_zone_rule() const
+    {
         int x = 0, y = 0;
         where(node, &x, &y);
         const int upper = y > ny / 2 ? 3 : 0;
         if (middle_x(x))
             return upper;
         return upper + (x < nx / 2 ? 1 : 2);
-    };
-    auto quadrant_rule = [&]() {
+    }
+    int quadrant_rule() const
+    {
         int x = 0, y = 0;
         where(child, &x, &y);
         if (x < nx / 2)
             return y < ny / 2 ? 3 : 0;
         return y < ny / 2 ? 2 : 1;
-    };
+    }
     // The PLL kind of get_pll_type_enum, from the gathered locations where they hold the gid.
-    auto pll_type = [&](TIS_RE_DELAY_TREE_NODE* n) {
+    int pll_type(TIS_RE_DELAY_TREE_NODE* n) const
+    {
         const unsigned gid = n->get_gid();
         int x = 0, y = 0, z = 0, element_index = 0;
-        if ((gid & DYGR_GID_MASK) != gid || m_gid_locations == nullptr ||
-            !m_gid_locations->find(gid, &x, &y, &z, &element_index))
-            return static_cast<int>(get_pll_type_enum(gid));
+        if ((gid & DYGR_GID_MASK) != gid || m.m_gid_locations == nullptr ||
+            !m.m_gid_locations->find(gid, &x, &y, &z, &element_index))
+            return static_cast<int>(m.get_pll_type_enum(gid));
         if ((y == 0 || y == ny - 1) && x != 0 && x != nx - 1)
             return 0;
         return y > 3 * ny / 4 || y < ny / 4 ? 2 : 1;
-    };
-    auto clock_control_rule = [&](const char* pattern) {
+    }
+    int clock_control_rule(const char* pattern) const
+    {
         if (root == nullptr)
             TIS_INTERNAL_ERROR("root != NULL");
-        const char* name = m_die_info->get_name(root->get_gid(), 1);
+        const char* name = m.m_die_info->get_name(root->get_gid(), 1);
         const std::string text = name != nullptr ? name : "";
         const std::size_t length = std::char_traits<char>::length(pattern);
         if (text.compare(0, length, pattern) == 0)
@@ -392,29 +409,21 @@ int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DEL
                 return number;
         }
         return element_index_of(child);
-    };
+    }
     // Truncating division: a root without a channel (-1) is in group 0.
-    auto channel_group_of_root = [&]() { return root_channel(root) / 6; };
-    auto quads = [&]() {
-        const int count = m_place_info->get_num_element(static_cast<DEV_ELEMENT_ENUM>(HSSI_QUAD));
-        return family == 9 || family == 51 ? count / 2 : count;
-    };
-
-    switch (c)
+    int channel_group_of_root() const { return m.root_channel(root) / 6; }
+    int quads() const
     {
-    case 193:
-    case 194:
-    case 195:
-    case 199:
-    case 200:
-    case 203:
-    case 207:
-    case 208:
-        return t == 232 ? side_rule() : -1;
-    case 231:
-        return t == 1953 ? side_rule() : -1;
-    case 259:
-    case 639:
+        const int count = m.m_place_info->get_num_element(static_cast<DEV_ELEMENT_ENUM>(HSSI_QUAD));
+        return family == 9 || family == 51 ? count / 2 : count;
+    }
+
+    // Periphery clock inputs (193 to 208) under 232, and 231 under 1953: by the node's side.
+    int side_clock() const { return t == 232 ? side_rule() : -1; }
+    int side_clock_1953() const { return t == 1953 ? side_rule() : -1; }
+    // A PLL's clock (259, 639): by the PLL's kind, corner or zone.
+    int pll_clock() const
+    {
         switch (t)
         {
         case 37:
@@ -434,21 +443,22 @@ int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DEL
             return p == 1 || p == 2 ? 0 : p == 0 ? 1 : -1;
         }
         case 437:
-            return pll_corner_index(parent, child);
+            return m.pll_corner_index(parent, child);
         case 821:
             return family == 8 || family == 12 || family == 18 ? six_zone_rule() : corner_rule();
         default:
             return -1;
         }
-    case 260:
+    }
+    int pll_feedback() const
     {
         if (t != 493)
             return -1;
         const int p = pll_type(child);
         return p == 1 || p == 2 ? 0 : p == 0 ? 1 : -1;
     }
-    case 282:
-    case 283:
+    // LAB clocks (282, 283) under 37: corner or not.
+    int lab_clock() const
     {
         if (t != 37)
             return -1;
@@ -456,45 +466,45 @@ int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DEL
         where(node, &x, &y);
         return !middle_x(x) && !middle_y(y) ? 0 : 1;
     }
-    case 449:
-        return t == 215 || t == 512 ? edge_row_rule() : -1;
-    case 486:
-        return wv_is_one_of(t, {609, 639, 799}) ? clock_control_rule("CLKCTRL_G") : -1;
-    case 487:
-        return wv_is_one_of(t, {609, 639, 799}) ? clock_control_rule("CLKCTRL_R") : -1;
-    case 494:
-    case 495:
-        return wv_is_one_of(t, {609, 639, 799}) ? element_index_of(child) : -1;
-    case 488:
+    int edge_row_449() const { return t == 215 || t == 512 ? edge_row_rule() : -1; }
+    int clock_control_g() const { return wv_is_one_of(t, {609, 639, 799}) ? clock_control_rule("CLKCTRL_G") : -1; }
+    int clock_control_r() const { return wv_is_one_of(t, {609, 639, 799}) ? clock_control_rule("CLKCTRL_R") : -1; }
+    int clock_control_index() const { return wv_is_one_of(t, {609, 639, 799}) ? element_index_of(child) : -1; }
+    // A quadrant clock (488): by quadrant, or by the clock regions of the detailed indexes.
+    int quadrant_clock() const
+    {
         if (t == 486)
         {
-            if (!m_detailed_clock_ic_indexes)
+            if (!m.m_detailed_clock_ic_indexes)
                 return quadrant_rule();
-            const auto from = m_clk_re_gid_to_idx.find(node->get_gid() & DYGR_GID_MASK);
-            if (from == m_clk_re_gid_to_idx.end())
+            const auto from = m.m_clk_re_gid_to_idx.find(node->get_gid() & DYGR_GID_MASK);
+            if (from == m.m_clk_re_gid_to_idx.end())
                 TIS_INTERNAL_ERROR("iter != m_clk_re_gid_to_idx.end()");
-            const auto to = m_clk_re_gid_to_idx.find(child->get_gid() & DYGR_GID_MASK);
-            if (to == m_clk_re_gid_to_idx.end())
+            const auto to = m.m_clk_re_gid_to_idx.find(child->get_gid() & DYGR_GID_MASK);
+            if (to == m.m_clk_re_gid_to_idx.end())
                 TIS_INTERNAL_ERROR("iter != m_clk_re_gid_to_idx.end()");
             return 16 * from->second + to->second;
         }
         return t == 495 ? quadrant_rule() : -1;
-    case 552:
+    }
+    // Transceiver clock lines (552 to 558): by channel and channel group.
+    int hssi_clock_line() const
+    {
         if (t == 552)
         {
             if (root == nullptr)
                 TIS_INTERNAL_ERROR("root != NULL");
-            const int a = wv_iqtxrx_num(get_hssi_channel_num(node->get_gid()));
-            const int b = wv_iqtxrx_num(get_hssi_channel_num(child->get_gid()));
+            const int a = wv_iqtxrx_num(m.get_hssi_channel_num(node->get_gid()));
+            const int b = wv_iqtxrx_num(m.get_hssi_channel_num(child->get_gid()));
             if (std::abs(a - b) != 1)
                 TIS_INTERNAL_ERROR("std::abs(src_iqtxrx_num-dst_iqtxrx_num) == 1");
-            return std::min(a, b) + wv_iqtxrx_num(root_channel(root)) * (2 * quads() - 1);
+            return std::min(a, b) + wv_iqtxrx_num(m.root_channel(root)) * (2 * quads() - 1);
         }
         return (t >= 560 && t <= 565) || t == 576 ? channel_group_of_root() : -1;
-    case 556:
-    case 558:
-        return t == 552 || t == 390 ? channel_group_of_root() : -1;
-    case 557:
+    }
+    int hssi_channel_group() const { return t == 552 || t == 390 ? channel_group_of_root() : -1; }
+    int hssi_channel_row() const
+    {
         if (t == 552)
             return channel_group_of_root();
         if (t == 390)
@@ -509,17 +519,20 @@ int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DEL
             return index;
         }
         return -1;
-    case 566:
+    }
+    int clock_divider_output() const
+    {
         if (t == 1922 || (t >= 1927 && t <= 1930))
             return child->get_oterm_type() == 22 || child->get_oterm_type() == 398 ? 0 : -1;
         return -1;
-    case 608:
-    case 610:
-    case 799:
+    }
+    // Global and regional clock networks (608, 610, 799).
+    int clock_network() const
+    {
         if (wv_is_one_of(t, {37, 448, 493, 606, 639}))
-            return clock_network_index(t, node, child);
+            return m.clock_network_index(t, node, child);
         if (wv_is_one_of(t, {215, 216, 591}))
-            return clock_region_index(node, child);
+            return m.clock_region_index(node, child);
         if (c == 608 && t == 799)
         {
             if (root == nullptr)
@@ -527,20 +540,18 @@ int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DEL
             return root->get_re_type() == 1944 || root->get_re_type() == 2116 ? -1 : 0;
         }
         return -1;
-    case 737:
-        return t == 821 ? corner_rule() : -1;
-    case 808:
-    case 831:
-        return t == 821 && (family == 8 || family == 12 || family == 18) ? six_zone_rule() : -1;
-    case 1930:
+    }
+    int corner_737() const { return t == 821 ? corner_rule() : -1; }
+    int six_zone() const { return t == 821 && (family == 8 || family == 12 || family == 18) ? six_zone_rule() : -1; }
+    int clock_divider() const
+    {
         return t == 1922 && (child->get_iterm_type() == 481 || child->get_iterm_type() == 788)
-                   ? clock_divider_index(node, child)
+                   ? m.clock_divider_index(node, child)
                    : -1;
-    case 1937:
-    case 1938:
-    case 1948:
-    case 2008:
-    case 2009:
+    }
+    // RAM clocks and clock enables (1937, 1938, 1948, 2008, 2009) by the input port.
+    int ram_clock() const
+    {
         if (t != 225)
             return -1;
         switch (static_cast<int>(child->get_iterm_type()))
@@ -554,9 +565,9 @@ int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DEL
         default:
             return -1;
         }
-    case 1941:
-    case 1986:
-    case 2014:
+    }
+    // RAM control inputs (1941, 1986, 2014) by the input port, offset in a mega RAM.
+    int ram_control() const
     {
         if (t != 225)
             return -1;
@@ -568,13 +579,70 @@ int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DEL
             index = 1;
         else if (port >= 41 && port <= 44)
             index = 2;
-        return m_rules->is_in_mega_ram(child->get_gid() & DYGR_GID_MASK) ? index + 3 : index;
+        return m.m_rules->is_in_mega_ram(child->get_gid() & DYGR_GID_MASK) ? index + 3 : index;
     }
-    case 1969:
-        return t == 547 ? edge_row_rule() : -1;
-    default:
+    int edge_row_1969() const { return t == 547 ? edge_row_rule() : -1; }
+};
+
+namespace
+{
+
+// The rule of each child RE type, by type.
+struct WV_IC_RULE
+{
+    int child_type;
+    int (TIS_WOLMERKV_IC_QUERY::*rule)() const;
+};
+
+using IC = TIS_WOLMERKV_IC_QUERY;
+constexpr WV_IC_RULE WV_IC_RULES[] = {
+    {193, &IC::side_clock},           {194, &IC::side_clock},          {195, &IC::side_clock},
+    {199, &IC::side_clock},           {200, &IC::side_clock},          {203, &IC::side_clock},
+    {207, &IC::side_clock},           {208, &IC::side_clock},          {231, &IC::side_clock_1953},
+    {259, &IC::pll_clock},            {260, &IC::pll_feedback},        {282, &IC::lab_clock},
+    {283, &IC::lab_clock},            {449, &IC::edge_row_449},        {486, &IC::clock_control_g},
+    {487, &IC::clock_control_r},      {488, &IC::quadrant_clock},      {494, &IC::clock_control_index},
+    {495, &IC::clock_control_index},  {552, &IC::hssi_clock_line},     {556, &IC::hssi_channel_group},
+    {557, &IC::hssi_channel_row},     {558, &IC::hssi_channel_group},  {566, &IC::clock_divider_output},
+    {608, &IC::clock_network},        {610, &IC::clock_network},       {639, &IC::pll_clock},
+    {737, &IC::corner_737},           {799, &IC::clock_network},       {808, &IC::six_zone},
+    {831, &IC::six_zone},             {1930, &IC::clock_divider},      {1937, &IC::ram_clock},
+    {1938, &IC::ram_clock},           {1941, &IC::ram_control},        {1948, &IC::ram_clock},
+    {1969, &IC::edge_row_1969},       {1986, &IC::ram_control},        {2008, &IC::ram_clock},
+    {2009, &IC::ram_clock},           {2014, &IC::ram_control},
+};
+
+constexpr bool wv_ic_rules_ascend()
+{
+    for (std::size_t i = 1; i < std::size(WV_IC_RULES); ++i)
+        if (WV_IC_RULES[i - 1].child_type >= WV_IC_RULES[i].child_type)
+            return false;
+    return true;
+}
+static_assert(wv_ic_rules_ascend(), "the IC-table rules are looked up by child type: one row per type, ascending");
+
+}  // namespace
+
+int TIS_WOLMERKV_INFO_MANAGER::ic_index(TIS_RE_DELAY_TREE_NODE* root, TIS_RE_DELAY_TREE_NODE* parent,
+                                        TIS_RE_DELAY_TREE_NODE* node, TIS_RE_DELAY_TREE_NODE* child)
+{
+    // The rule of the child's RE type; a type without one has no IC-table index.
+    const TIS_WOLMERKV_IC_QUERY query{*this,
+                                      root,
+                                      parent,
+                                      node,
+                                      child,
+                                      node->get_re_type(),
+                                      child->get_re_type(),
+                                      static_cast<int>(m_family),
+                                      m_place_info->get_nx(),
+                                      m_place_info->get_ny()};
+    const WV_IC_RULE* end = std::end(WV_IC_RULES);
+    const WV_IC_RULE* row = std::lower_bound(std::begin(WV_IC_RULES), end, query.c,
+                                             [](const WV_IC_RULE& r, int type) { return r.child_type < type; });
+    if (row == end || row->child_type != query.c)
         return -1;
-    }
+    return (query.*(row->rule))();
 }
 
 int TIS_WOLMERKV_INFO_MANAGER::pll_corner_index(TIS_RE_DELAY_TREE_NODE* parent, TIS_RE_DELAY_TREE_NODE* child)

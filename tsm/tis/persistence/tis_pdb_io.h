@@ -175,6 +175,10 @@ inline int tis_pdb_signed_bit_field(TIS_PDB_SEGMENT& seg, int value, unsigned wi
     return tis_pdb_sign_extend(tis_pdb_bit_field(seg, static_cast<unsigned>(value), width), width);
 }
 
+// The extra cascade counters of a PLL: one per output counter.  The PLL computation indexes
+// them by counter, so a store holding another number is refused.
+inline constexpr std::size_t TIS_PDB_CASCADE_COUNTERS = 10;
+
 // The util class that each util type of a family device holds: the record of its class, null
 // for a type that holds no util.
 extern const PDB_THUNK_INFO* const TIS_PDB_HULM_UTIL_CLASSES[42];

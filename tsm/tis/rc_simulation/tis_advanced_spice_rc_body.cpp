@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -371,6 +372,156 @@ void TIS_ADVANCED_SPICE_RC_BODY::dump_loading(TIS_ADVANCED_LOADING_INFO* info, d
 
 // --- Traversal --------------------------------------------------------------------------------
 
+// What the flow items of one node work on: the body, the node and its neighbours, the node's own
+// record and its children's, the scratch objects of the walk, and what the items did so far.
+struct TIS_RC_FLOW_STEP
+{
+    TIS_ADVANCED_SPICE_RC_BODY& body;
+    TIS_RE_DELAY_TREE_NODE* node;
+    TIS_RE_DELAY_TREE_NODE* parent;
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE*& own;
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE** children;
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE* pool;
+    NLSPC_WAVE_POINT_LIST* free_list;
+    NLSPC_CIRCUIT* circuit;
+    TIS_ADVANCED_LOADING_INFO* loading_info;
+    TIS_RE_DELAY_TREE_NODE* root;
+    TIS_DELAY_MAP* map;
+    TIS_RC_FLOW_ENUM item = static_cast<TIS_RC_FLOW_ENUM>(0);
+    // The loading of this node, as the simulation items need it.
+    bool loading_built = false;
+    bool children_have_waveforms = false;
+
+    void null_entry() { TIS_INTERNAL_ERROR("NULL entry in flow vector"); }
+    void build_loading_info()
+    {
+        body.build_loading_info(node, parent, own, loading_info);
+        loading_built = true;
+    }
+    void map_load_positions() { body.map_load_positions_onto_re_children(node, loading_info, children); }
+    void update_parasitic_wires() { body.update_parasitic_wires(node, loading_info); }
+    void setup_initial_waveforms()
+    {
+        body.setup_initial_waveforms_on_children(node, children, free_list);
+        children_have_waveforms = true;
+    }
+    void reset_waveforms() { body.reset_waveforms(node, own, free_list, node->get_re_type()); }
+    void nothing() {}
+    void no_delay() { body.set_no_delay(node, children); }
+    void simulate()
+    {
+        // A context's loading belongs to the node it was last built for: a flow that simulates
+        // without building it first gets it built here.
+        if (!loading_built)
+            build_loading_info();
+        body.set_nlspc_delay(node, own, circuit, children, free_list, loading_info,
+                             item == TIS_RC_FLOW_SIMULATE_MIN_MAX);
+        children_have_waveforms = true;
+    }
+    void leim_delay()
+    {
+        body.add_leim_delay(node, circuit, children, free_list, loading_info, item == TIS_RC_FLOW_LEIM_DELAY_MIN_MAX);
+    }
+    void lc_out_delay() { body.add_lc_out_delay(node, children); }
+    void fanout_dependent_delay()
+    {
+        body.set_fanout_dependent_delay_and_waveform(node, children, free_list);
+        children_have_waveforms = true;
+    }
+    void ic_table_delay() { body.add_ic_table_rise_fall_delay(parent, node, children); }
+    void ic_table_delay_min_max() { body.add_ic_table_rise_fall_min_max_delay(root, parent, node, children); }
+    void ic_table_delay_hslp() { body.add_ic_table_rise_fall_high_speed_low_power_delay(parent, node, children); }
+    void ic_table_delay_min_max_hslp()
+    {
+        body.add_ic_table_rise_fall_min_max_high_speed_low_power_delay(parent, node, children);
+    }
+    void ic_delay() { body.add_ic_rise_fall_delay(node, children); }
+    void ic_delay_min_max() { body.add_ic_rise_fall_min_max_delay(node, children); }
+    void re_input_port_delay() { body.add_re_input_port_delay(node, children); }
+    void switches_as_load()
+    {
+        NLSPC_WAVE_POINT_LIST* new_fall = nullptr;
+        NLSPC_WAVE_POINT_LIST* new_rise = nullptr;
+        if (body.simulate_list_of_switches_as_load(node, own, children, parent, circuit, &new_fall, &new_rise,
+                                                   free_list, loading_info,
+                                                   item == TIS_RC_FLOW_SWITCHES_AS_LOAD_MIN_MAX))
+        {
+            own->discard_waveforms(free_list);
+            own->set_waveforms(new_fall, new_rise);
+        }
+    }
+    void group_equivalent_loads()
+    {
+        body.group_equivalent_loads(node, loading_info, body.m_info_manager->get_max_num_equivalent_sclk_loads());
+    }
+    void apply_delay_scale() { body.apply_delay_scale(node, parent, children); }
+    void clock_re() { body.set_is_clock_re(own); }
+    void default_flow()
+    {
+        if (body.m_default_flow_warning)
+            tis_debug_printf("WARNING!!!  Default case was used in get_flow_vector on %s",
+                             DBS_TRANSLATOR::get_debug_string_name(node->get_re_type()).c_str());
+    }
+    void scale_min_delay() { body.scale_min_delay(node, children); }
+    void ioclkmux_fanout_delay() { body.add_ioclkmux_fanout_delay(node, children); }
+    void build_wolmerkv_loading_info()
+    {
+        body.build_wolmerkv_loading_info(node, parent, own, loading_info);
+        loading_built = true;
+    }
+    void ip_to_ip_delay() { body.m_info_manager->annotate_ip_to_ip_delays(root, parent, node, children); }
+    void dsp_to_dsp_delay() { body.add_dsp_to_dsp_rise_fall_min_max_delay(node, children); }
+    void unit_delay() { body.set_unit_delay_for_prototyping(node, children); }
+    void invalid_item() { TIS_INTERNAL_ERROR("TIS Invalid flow item"); }
+};
+
+namespace
+{
+
+// The action of each flow item, by its number.
+using TIS_RC_FLOW_ACTION = void (TIS_RC_FLOW_STEP::*)();
+constexpr TIS_RC_FLOW_ACTION TIS_RC_FLOW_ACTIONS[] = {
+    &TIS_RC_FLOW_STEP::null_entry,                   // 0
+    &TIS_RC_FLOW_STEP::build_loading_info,           // TIS_RC_FLOW_BUILD_LOADING_INFO
+    &TIS_RC_FLOW_STEP::map_load_positions,           // TIS_RC_FLOW_MAP_LOAD_POSITIONS
+    &TIS_RC_FLOW_STEP::update_parasitic_wires,       // TIS_RC_FLOW_UPDATE_PARASITIC_WIRES
+    &TIS_RC_FLOW_STEP::setup_initial_waveforms,      // TIS_RC_FLOW_SETUP_INITIAL_WAVEFORMS
+    &TIS_RC_FLOW_STEP::reset_waveforms,              // TIS_RC_FLOW_RESET_WAVEFORMS
+    &TIS_RC_FLOW_STEP::nothing,                      // TIS_RC_FLOW_NOTHING
+    &TIS_RC_FLOW_STEP::no_delay,                     // TIS_RC_FLOW_NO_DELAY
+    &TIS_RC_FLOW_STEP::simulate,                     // TIS_RC_FLOW_SIMULATE
+    &TIS_RC_FLOW_STEP::simulate,                     // TIS_RC_FLOW_SIMULATE_MIN_MAX
+    &TIS_RC_FLOW_STEP::leim_delay,                   // TIS_RC_FLOW_LEIM_DELAY
+    &TIS_RC_FLOW_STEP::leim_delay,                   // TIS_RC_FLOW_LEIM_DELAY_MIN_MAX
+    &TIS_RC_FLOW_STEP::lc_out_delay,                 // TIS_RC_FLOW_LC_OUT_DELAY
+    &TIS_RC_FLOW_STEP::fanout_dependent_delay,       // TIS_RC_FLOW_FANOUT_DEPENDENT_DELAY
+    &TIS_RC_FLOW_STEP::ic_table_delay,               // TIS_RC_FLOW_IC_TABLE_DELAY
+    &TIS_RC_FLOW_STEP::ic_table_delay_min_max,       // TIS_RC_FLOW_IC_TABLE_DELAY_MIN_MAX
+    &TIS_RC_FLOW_STEP::ic_table_delay_hslp,          // TIS_RC_FLOW_IC_TABLE_DELAY_HSLP
+    &TIS_RC_FLOW_STEP::ic_table_delay_min_max_hslp,  // TIS_RC_FLOW_IC_TABLE_DELAY_MIN_MAX_HSLP
+    &TIS_RC_FLOW_STEP::ic_delay,                     // TIS_RC_FLOW_IC_DELAY
+    &TIS_RC_FLOW_STEP::ic_delay_min_max,             // TIS_RC_FLOW_IC_DELAY_MIN_MAX
+    &TIS_RC_FLOW_STEP::re_input_port_delay,          // TIS_RC_FLOW_RE_INPUT_PORT_DELAY
+    &TIS_RC_FLOW_STEP::switches_as_load,             // TIS_RC_FLOW_SWITCHES_AS_LOAD
+    &TIS_RC_FLOW_STEP::switches_as_load,             // TIS_RC_FLOW_SWITCHES_AS_LOAD_MIN_MAX
+    &TIS_RC_FLOW_STEP::group_equivalent_loads,       // TIS_RC_FLOW_GROUP_EQUIVALENT_LOADS
+    &TIS_RC_FLOW_STEP::apply_delay_scale,            // TIS_RC_FLOW_APPLY_DELAY_SCALE
+    &TIS_RC_FLOW_STEP::clock_re,                     // TIS_RC_FLOW_CLOCK_RE
+    &TIS_RC_FLOW_STEP::default_flow,                 // TIS_RC_FLOW_DEFAULT
+    &TIS_RC_FLOW_STEP::scale_min_delay,              // TIS_RC_FLOW_SCALE_MIN_DELAY
+    &TIS_RC_FLOW_STEP::ioclkmux_fanout_delay,        // TIS_RC_FLOW_IOCLKMUX_FANOUT_DELAY
+    &TIS_RC_FLOW_STEP::build_wolmerkv_loading_info,  // TIS_RC_FLOW_BUILD_WOLMERKV_LOADING_INFO
+    &TIS_RC_FLOW_STEP::ip_to_ip_delay,               // TIS_RC_FLOW_IP_TO_IP_DELAY
+    &TIS_RC_FLOW_STEP::dsp_to_dsp_delay,             // TIS_RC_FLOW_DSP_TO_DSP_DELAY
+    &TIS_RC_FLOW_STEP::unit_delay,                   // TIS_RC_FLOW_UNIT_DELAY
+    &TIS_RC_FLOW_STEP::invalid_item,                 // 33
+    &TIS_RC_FLOW_STEP::invalid_item,                 // 34
+};
+static_assert(TIS_RC_FLOW_UNIT_DELAY == 32 && TIS_RC_FLOW_BUILD_LOADING_INFO == 1,
+              "the flow actions are indexed by the item's number");
+
+}  // namespace
+
 void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* node, TIS_RE_DELAY_TREE_NODE* parent,
                                                      TIS_RE_DELAY_TREE_TRANSIENT_NODE*& own,
                                                      TIS_RE_DELAY_TREE_TRANSIENT_NODE* pool,
@@ -378,6 +529,7 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
                                                      TIS_ADVANCED_LOADING_INFO* loading_info,
                                                      TIS_RE_DELAY_TREE_NODE* root, TIS_DELAY_MAP* map)
 {
+    // Steps 1 to 5: the checks, the node's flow, the root, one record per child, the trace.
     if (node == nullptr)
         TIS_INTERNAL_ERROR("Trying to annotate a node which does not exist!");
     if (m_tis_manager == nullptr)
@@ -439,14 +591,23 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
         locked(m_mutex, [&] { node->dump_to_file("working_node.dump"); });
     }
 
-    // The loading of this node, as the simulation items need it.
-    bool loading_built = false;
-    bool children_have_waveforms = false;
-    // With a stage observer, what each item other than a simulation does to the children's
-    // maximum delays is kept apart as their table delays.
+    TIS_RC_FLOW_STEP step{*this, node, parent, own, children, pool, free_list, circuit, loading_info, root, map};
+    run_flow_items(step, *flow, num_children);
+    // Step 7: the node's own delays.
+    if (parent != nullptr)
+        propagate_re_delays_to_tis_manager(node, own, map);
+    annotate_children(step);
+}
+
+void TIS_ADVANCED_SPICE_RC_BODY::run_flow_items(TIS_RC_FLOW_STEP& step, const std::vector<TIS_RC_FLOW_ENUM>& flow,
+                                                int num_children)
+{
+    // Step 6: the node's flow items in order.  With a stage observer, what each item other than a
+    // simulation does to the children's maximum delays is kept apart as their table delays.
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE** children = step.children;
     TIS_RC_STAGE_OBSERVER* const observer = tis_rc_stage_observer();
     std::vector<std::pair<float, float>> before;
-    for (const TIS_RC_FLOW_ENUM item : *flow)
+    for (const TIS_RC_FLOW_ENUM item : flow)
     {
         const bool books_table = observer != nullptr && !is_simulation_item(item);
         if (books_table)
@@ -455,130 +616,11 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
             for (int i = 0; i < num_children; ++i)
                 before[static_cast<std::size_t>(i)] = {children[i]->m_max_rise_delay, children[i]->m_max_fall_delay};
         }
-        switch (static_cast<int>(item))
-        {
-        case 0:
-            TIS_INTERNAL_ERROR("NULL entry in flow vector");
-        case TIS_RC_FLOW_BUILD_LOADING_INFO:
-            build_loading_info(node, parent, own, loading_info);
-            loading_built = true;
-            break;
-        case TIS_RC_FLOW_MAP_LOAD_POSITIONS:
-            map_load_positions_onto_re_children(node, loading_info, children);
-            break;
-        case TIS_RC_FLOW_UPDATE_PARASITIC_WIRES:
-            update_parasitic_wires(node, loading_info);
-            break;
-        case TIS_RC_FLOW_SETUP_INITIAL_WAVEFORMS:
-            setup_initial_waveforms_on_children(node, children, free_list);
-            children_have_waveforms = true;
-            break;
-        case TIS_RC_FLOW_RESET_WAVEFORMS:
-            reset_waveforms(node, own, free_list, node->get_re_type());
-            break;
-        case TIS_RC_FLOW_NOTHING:
-            break;
-        case TIS_RC_FLOW_NO_DELAY:
-            set_no_delay(node, children);
-            break;
-        case TIS_RC_FLOW_SIMULATE:
-        case TIS_RC_FLOW_SIMULATE_MIN_MAX:
-            // A context's loading belongs to the node it was last built for: a flow that
-            // simulates without building it first gets it built here.
-            if (!loading_built)
-            {
-                build_loading_info(node, parent, own, loading_info);
-                loading_built = true;
-            }
-            set_nlspc_delay(node, own, circuit, children, free_list, loading_info,
-                            item == TIS_RC_FLOW_SIMULATE_MIN_MAX);
-            children_have_waveforms = true;
-            break;
-        case TIS_RC_FLOW_LEIM_DELAY:
-        case TIS_RC_FLOW_LEIM_DELAY_MIN_MAX:
-            add_leim_delay(node, circuit, children, free_list, loading_info, item == TIS_RC_FLOW_LEIM_DELAY_MIN_MAX);
-            break;
-        case TIS_RC_FLOW_LC_OUT_DELAY:
-            add_lc_out_delay(node, children);
-            break;
-        case TIS_RC_FLOW_FANOUT_DEPENDENT_DELAY:
-            set_fanout_dependent_delay_and_waveform(node, children, free_list);
-            children_have_waveforms = true;
-            break;
-        case TIS_RC_FLOW_IC_TABLE_DELAY:
-            add_ic_table_rise_fall_delay(parent, node, children);
-            break;
-        case TIS_RC_FLOW_IC_TABLE_DELAY_MIN_MAX:
-            add_ic_table_rise_fall_min_max_delay(root, parent, node, children);
-            break;
-        case TIS_RC_FLOW_IC_TABLE_DELAY_HSLP:
-            add_ic_table_rise_fall_high_speed_low_power_delay(parent, node, children);
-            break;
-        case TIS_RC_FLOW_IC_TABLE_DELAY_MIN_MAX_HSLP:
-            add_ic_table_rise_fall_min_max_high_speed_low_power_delay(parent, node, children);
-            break;
-        case TIS_RC_FLOW_IC_DELAY:
-            add_ic_rise_fall_delay(node, children);
-            break;
-        case TIS_RC_FLOW_IC_DELAY_MIN_MAX:
-            add_ic_rise_fall_min_max_delay(node, children);
-            break;
-        case TIS_RC_FLOW_RE_INPUT_PORT_DELAY:
-            add_re_input_port_delay(node, children);
-            break;
-        case TIS_RC_FLOW_SWITCHES_AS_LOAD:
-        case TIS_RC_FLOW_SWITCHES_AS_LOAD_MIN_MAX:
-        {
-            NLSPC_WAVE_POINT_LIST* new_fall = nullptr;
-            NLSPC_WAVE_POINT_LIST* new_rise = nullptr;
-            if (simulate_list_of_switches_as_load(node, own, children, parent, circuit, &new_fall, &new_rise,
-                                                  free_list, loading_info,
-                                                  item == TIS_RC_FLOW_SWITCHES_AS_LOAD_MIN_MAX))
-            {
-                own->discard_waveforms(free_list);
-                own->set_waveforms(new_fall, new_rise);
-            }
-            break;
-        }
-        case TIS_RC_FLOW_GROUP_EQUIVALENT_LOADS:
-            group_equivalent_loads(node, loading_info, m_info_manager->get_max_num_equivalent_sclk_loads());
-            break;
-        case TIS_RC_FLOW_APPLY_DELAY_SCALE:
-            apply_delay_scale(node, parent, children);
-            break;
-        case TIS_RC_FLOW_CLOCK_RE:
-            set_is_clock_re(own);
-            break;
-        case TIS_RC_FLOW_DEFAULT:
-            if (m_default_flow_warning)
-                tis_debug_printf("WARNING!!!  Default case was used in get_flow_vector on %s",
-                                 DBS_TRANSLATOR::get_debug_string_name(node->get_re_type()).c_str());
-            break;
-        case TIS_RC_FLOW_SCALE_MIN_DELAY:
-            scale_min_delay(node, children);
-            break;
-        case TIS_RC_FLOW_IOCLKMUX_FANOUT_DELAY:
-            add_ioclkmux_fanout_delay(node, children);
-            break;
-        case TIS_RC_FLOW_BUILD_WOLMERKV_LOADING_INFO:
-            build_wolmerkv_loading_info(node, parent, own, loading_info);
-            loading_built = true;
-            break;
-        case TIS_RC_FLOW_IP_TO_IP_DELAY:
-            m_info_manager->annotate_ip_to_ip_delays(root, parent, node, children);
-            break;
-        case TIS_RC_FLOW_DSP_TO_DSP_DELAY:
-            add_dsp_to_dsp_rise_fall_min_max_delay(node, children);
-            break;
-        case TIS_RC_FLOW_UNIT_DELAY:
-            set_unit_delay_for_prototyping(node, children);
-            break;
-        case 33:
-        case 34:
-            TIS_INTERNAL_ERROR("TIS Invalid flow item");
-        default:
+        const int number = static_cast<int>(item);
+        if (number < 0 || number >= static_cast<int>(std::size(TIS_RC_FLOW_ACTIONS)))
             TIS_INTERNAL_ERROR("TIS RC being asked to do something it doesn't know how to do.");
-        }
+        step.item = item;
+        (step.*TIS_RC_FLOW_ACTIONS[number])();
         if (books_table)
             for (int i = 0; i < num_children; ++i)
             {
@@ -587,46 +629,41 @@ void TIS_ADVANCED_SPICE_RC_BODY::annotate_delay_tree(TIS_RE_DELAY_TREE_NODE* nod
                 children[i]->m_table_fall_delay += children[i]->m_max_fall_delay - was.second;
             }
     }
+}
 
-    if (parent != nullptr)
-        propagate_re_delays_to_tis_manager(node, own, map);
-
-    if (children_have_waveforms)
-    {
+void TIS_ADVANCED_SPICE_RC_BODY::annotate_children(TIS_RC_FLOW_STEP& step)
+{
+    // Steps 8 and 9: each child propagated (a destination) or annotated in turn, from its own
+    // waveforms when an item gave it them, else from copies of the node's own.
+    TIS_RE_DELAY_TREE_NODE* node = step.node;
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE*& own = step.own;
+    TIS_RE_DELAY_TREE_TRANSIENT_NODE* pool = step.pool;
+    NLSPC_WAVE_POINT_LIST* free_list = step.free_list;
+    if (step.children_have_waveforms)
         pool->give_back(own, free_list);
-        child_index = 0;
-        for (TIS_RE_DELAY_TREE_NODE* child = node->get_first_child(); child != nullptr;
-             child = child->get_next_sibling(), ++child_index)
-        {
-            TIS_RE_DELAY_TREE_TRANSIENT_NODE*& slot = children[child_index];
-            if (child->is_dest())
-            {
-                propagate_re_delays_to_tis_manager(child, slot, map);
-                if (m_dump_slope)
-                    write_slope_line(circuit, slot);
-            }
-            else
-                annotate_delay_tree(child, node, slot, pool, free_list, circuit, loading_info, root, map);
-            pool->give_back(slot, free_list);
-        }
-    }
-    else
+    int child_index = 0;
+    for (TIS_RE_DELAY_TREE_NODE* child = node->get_first_child(); child != nullptr;
+         child = child->get_next_sibling(), ++child_index)
     {
-        child_index = 0;
-        for (TIS_RE_DELAY_TREE_NODE* child = node->get_first_child(); child != nullptr;
-             child = child->get_next_sibling(), ++child_index)
+        TIS_RE_DELAY_TREE_TRANSIENT_NODE*& slot = step.children[child_index];
+        if (!step.children_have_waveforms)
         {
-            TIS_RE_DELAY_TREE_TRANSIENT_NODE*& slot = children[child_index];
             slot->get_rise_waveform()->copy(own->get_rise_waveform(), free_list);
             slot->get_fall_waveform()->copy(own->get_fall_waveform(), free_list);
-            if (child->is_dest())
-                propagate_re_delays_to_tis_manager(child, slot, map);
-            else
-                annotate_delay_tree(child, node, slot, pool, free_list, circuit, loading_info, root, map);
-            pool->give_back(slot, free_list);
         }
-        pool->give_back(own, free_list);
+        if (child->is_dest())
+        {
+            propagate_re_delays_to_tis_manager(child, slot, step.map);
+            if (step.children_have_waveforms && m_dump_slope)
+                write_slope_line(step.circuit, slot);
+        }
+        else
+            annotate_delay_tree(child, node, slot, pool, free_list, step.circuit, step.loading_info, step.root,
+                                step.map);
+        pool->give_back(slot, free_list);
     }
+    if (!step.children_have_waveforms)
+        pool->give_back(own, free_list);
 }
 
 void TIS_ADVANCED_SPICE_RC_BODY::write_slope_line(NLSPC_CIRCUIT* circuit, TIS_RE_DELAY_TREE_TRANSIENT_NODE* slot)

@@ -105,6 +105,8 @@ TIS_RC_STAGE_OBSERVER* tis_rc_stage_observer();
 bool tis_rc_build_using_partial_paths();  // "tis_fdi_build_using_partial_paths", on
 bool tis_rc_dump_loading();               // "tis_fdi_dump_loading", off
 
+struct TIS_RC_FLOW_STEP;
+
 class TIS_ADVANCED_SPICE_RC_BODY
 {
 public:
@@ -288,6 +290,11 @@ public:
     bool has_local_loads_trait() const { return m_local_loads_trait; }
 
 private:
+    // The flow items of annotate_delay_tree run the body's steps on one node.
+    friend struct TIS_RC_FLOW_STEP;
+    void run_flow_items(TIS_RC_FLOW_STEP& step, const std::vector<TIS_RC_FLOW_ENUM>& flow, int num_children);
+    void annotate_children(TIS_RC_FLOW_STEP& step);
+
     void count(STAT_ENUM which, int n = 1)
     {
         if (m_thread_count == 1)

@@ -455,14 +455,29 @@ int KIVO2_PROGRAMMER_ENGINE::precheck()
     return m_result;
 }
 
+// The state that the steps of one run share: the session and the driver, the processor's reset
+// vector and whether a System ID mismatch was accepted with a warning.
+struct KIVO2_PROGRAMMER_RUN
+{
+    KIVO2FLASH* session = nullptr;
+    std::unique_ptr<FLASHPROG> driver;
+    bool quiet = false;
+    const char* kind = nullptr;
+    int pc = 0;  // the register of the program counter
+    std::uint32_t reset_vector = 0;
+    bool sysid_warning = false;
+};
+
 int KIVO2_PROGRAMMER_ENGINE::execute()
 {
+    // Step 1: the option check.
     m_result = precheck();
     if (m_result != 0)
         return m_result;
     install_interrupt_handler();
-    const bool quiet = kivo2_quiet();
-    const char* kind = kind_word(m_zpds, m_onchip, m_zpdq);
+    KIVO2_PROGRAMMER_RUN run;
+    run.quiet = kivo2_quiet();
+    run.kind = kind_word(m_zpds, m_onchip, m_zpdq);
 
     KIVO2FLASH* opened = nullptr;
     int detail = 0;
@@ -470,126 +485,146 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
     const int open_result = open_flash_session(cable, m_device_index, m_instance, opened, detail);
     const std::unique_ptr<KIVO2FLASH> session(opened);
     if (open_result != 0) {
-        if (open_result == -10 && detail == 1) {
-            post_msg(true, "There are two or more JTAG cables available but you have not chosen which one to use."
-                           "Please use the configuration dialog to pick one, or specify a value for the --cable "
-                           "parameter on the command line.");
-            m_result = 8;
-        } else if (open_result == -10 && detail == 37) {
-            post_msg(true, "There are no JTAG cables available which match the values specified.\nPlease check "
-                           "that the JTAG cable you picked from the configuration dialog is installed correctly.");
-            m_result = 8;
-        } else if (open_result == -10 && (detail == 256 || detail == 258)) {
-            post_msg(true, "There are no Kivo II processors available which match the values specified.\nPlease "
-                           "check that your PLD is correctly configured, downloading a new SOF file if necessary.");
-            m_result = 2;
-        } else if (open_result == -10) {
-            post_msg(true, "There are two or more Kivo II processors available which match the values "
-                           "specified.\nPlease use the configuration dialog to pick one, or specify the --device "
-                           "and/or --instance parameters on the command line.");
-            m_result = 8;
-        } else if (open_result == -6) {
-            post_msg(true, "Another application is using the target processor (or is using the JTAG cable in a way "
-                           "which conflicts with our request to use the target processor).\nPlease close down that "
-                           "application and try again.");
-            m_result = 4;
-        } else if (detail == KIVO2DEBUG_DETAIL_BOARD_OUT_OF_MEMORY) {
-            m_result = 4;  // as any run that runs out of memory; the debug link named the board
-        } else if (detail == KIVO2DEBUG_DETAIL_BOARD_REFUSED) {
-            m_result = 8;  // the debug link named the board's file and the cause
-        } else {
-            post_msg(true, "There is a problem with the JTAG chain you have chosen, or something else on this "
-                           "computer is not working correctly.\nPlease check the power and connections to the "
-                           "target system or use `chainscope` for further diagnosis.");
-            m_result = 8;
-        }
+        report_session_failure(open_result, detail);
         return m_result;
     }
+    run.session = session.get();
+    pause_target(run);
+    check_system_id(run);
+    session->m_single_access = m_direct_access;
+    work_on_flash(run);
+    end_session(run);
+    return m_result;
+}
 
-    session->setup();
+void KIVO2_PROGRAMMER_ENGINE::report_session_failure(int open_result, int detail)
+{
+    // Step 3: a session that did not open: its error line and result.
+    if (open_result == -10 && detail == 1) {
+        post_msg(true, "There are two or more JTAG cables available but you have not chosen which one to use."
+                       "Please use the configuration dialog to pick one, or specify a value for the --cable "
+                       "parameter on the command line.");
+        m_result = 8;
+    } else if (open_result == -10 && detail == 37) {
+        post_msg(true, "There are no JTAG cables available which match the values specified.\nPlease check "
+                       "that the JTAG cable you picked from the configuration dialog is installed correctly.");
+        m_result = 8;
+    } else if (open_result == -10 && (detail == 256 || detail == 258)) {
+        post_msg(true, "There are no Kivo II processors available which match the values specified.\nPlease "
+                       "check that your PLD is correctly configured, downloading a new SOF file if necessary.");
+        m_result = 2;
+    } else if (open_result == -10) {
+        post_msg(true, "There are two or more Kivo II processors available which match the values "
+                       "specified.\nPlease use the configuration dialog to pick one, or specify the --device "
+                       "and/or --instance parameters on the command line.");
+        m_result = 8;
+    } else if (open_result == -6) {
+        post_msg(true, "Another application is using the target processor (or is using the JTAG cable in a way "
+                       "which conflicts with our request to use the target processor).\nPlease close down that "
+                       "application and try again.");
+        m_result = 4;
+    } else if (detail == KIVO2DEBUG_DETAIL_BOARD_OUT_OF_MEMORY) {
+        m_result = 4;  // as any run that runs out of memory; the debug link named the board
+    } else if (detail == KIVO2DEBUG_DETAIL_BOARD_REFUSED) {
+        m_result = 8;  // the debug link named the board's file and the cause
+    } else {
+        post_msg(true, "There is a problem with the JTAG chain you have chosen, or something else on this "
+                       "computer is not working correctly.\nPlease check the power and connections to the "
+                       "target system or use `chainscope` for further diagnosis.");
+        m_result = 8;
+    }
+}
+
+void KIVO2_PROGRAMMER_ENGINE::pause_target(KIVO2_PROGRAMMER_RUN& run)
+{
+    // Steps 4 to 6: the cable in use, the processor reset and paused, its reset vector.
+    run.session->setup();
     const char* found_cable = nullptr;
-    session->get_info(found_cable, m_device_index, m_instance);
+    run.session->get_info(found_cable, m_device_index, m_instance);
     if (found_cable != nullptr) {
         m_cable_name = found_cable;  // the session's text goes with the session
         m_cable_given = true;
     }
-    if (!quiet)
+    if (!run.quiet)
         post_msg(false, "Using cable \"%s\", device %d, instance 0x%02X", m_cable_name.c_str(),
                  m_device_index, static_cast<unsigned>(m_instance));
 
-    session->lock();
-    if (!quiet)
+    run.session->lock();
+    if (!run.quiet)
         post_msg(false, "Resetting and pausing target processor: ");
-    if (session->reset_and_enter_debug_mode() != 0) {
-        if (!quiet)
+    if (run.session->reset_and_enter_debug_mode() != 0) {
+        if (!run.quiet)
             post_msg(true, "FAILED");
         m_result = 4;
-    } else if (!quiet) {
+    } else if (!run.quiet) {
         post_msg(false, "OK");
     }
 
-    std::uint32_t reset_vector = 0;
-    const int pc = session->get_regid(32, 0);
+    run.pc = run.session->get_regid(32, 0);
     if (m_result == 0)
-        session->read_register(pc, reset_vector, 32);
+        run.session->read_register(run.pc, run.reset_vector, 32);
+}
 
-    bool sysid_warning = false;
-    if (m_result == 0 && m_sysid_address != NOT_GIVEN) {
-        if (!quiet)
-            post_msg(false, "Reading System ID at address 0x%08X: ", m_sysid_address);
-        std::uint8_t bytes[8] = {};
-        std::uint32_t done = 0;
-        if (session->read_memory(m_sysid_address, bytes, 8, done, 0) != 0 || done != 8) {
-            post_msg(true, "Unable to read from address 0x%08X", m_sysid_address);
-            m_result = 4;
+void KIVO2_PROGRAMMER_ENGINE::check_system_id(KIVO2_PROGRAMMER_RUN& run)
+{
+    // Step 7: the System ID and timestamp at the address given, against those expected.
+    if (m_result != 0 || m_sysid_address == NOT_GIVEN)
+        return;
+    if (!run.quiet)
+        post_msg(false, "Reading System ID at address 0x%08X: ", m_sysid_address);
+    std::uint8_t bytes[8] = {};
+    std::uint32_t done = 0;
+    if (run.session->read_memory(m_sysid_address, bytes, 8, done, 0) != 0 || done != 8) {
+        post_msg(true, "Unable to read from address 0x%08X", m_sysid_address);
+        m_result = 4;
+    } else {
+        const bool big_endian = run.session->get_big_endian();
+        const std::uint32_t id = word_of(bytes, big_endian);
+        const std::uint32_t timestamp = word_of(bytes + 4, big_endian);
+        const bool id_ok = id == m_expected_sysid;
+        const bool timestamp_ok = timestamp == m_expected_timestamp;
+        if (id_ok && timestamp_ok) {
+            if (!run.quiet)
+                post_msg(false, "verified");
         } else {
-            const bool big_endian = session->get_big_endian();
-            const std::uint32_t id = word_of(bytes, big_endian);
-            const std::uint32_t timestamp = word_of(bytes + 4, big_endian);
-            const bool id_ok = id == m_expected_sysid;
-            const bool timestamp_ok = timestamp == m_expected_timestamp;
-            if (id_ok && timestamp_ok) {
-                if (!quiet)
-                    post_msg(false, "verified");
+            if (run.quiet)
+                std::printf("Reading System ID at address 0x%08X: ", m_sysid_address);
+            std::printf("\n");
+            if (id_ok)
+                std::printf("    ID value verified\n");
+            else if (m_sysid_given)
+                std::printf("    ID value does not match: read 0x%08lX; expected 0x%08lX\n",
+                            static_cast<unsigned long>(id), static_cast<unsigned long>(m_expected_sysid));
+            else
+                std::printf("    ID value was not verified: value was not specified\n");
+            if (timestamp_ok) {
+                std::printf("    Timestamp value verified\n");
+            } else if (m_timestamp_given) {
+                const bool newer = static_cast<std::int32_t>(timestamp - m_expected_timestamp) > 0;
+                std::printf("    Timestamp value does not match: image on board is %s than expected\n",
+                            newer ? "newer" : "older");
+                std::printf("    Read timestamp %s; expected %s\n", local_time(timestamp).c_str(),
+                            local_time(m_expected_timestamp).c_str());
             } else {
-                if (quiet)
-                    std::printf("Reading System ID at address 0x%08X: ", m_sysid_address);
-                std::printf("\n");
-                if (id_ok)
-                    std::printf("    ID value verified\n");
-                else if (m_sysid_given)
-                    std::printf("    ID value does not match: read 0x%08lX; expected 0x%08lX\n",
-                                static_cast<unsigned long>(id), static_cast<unsigned long>(m_expected_sysid));
-                else
-                    std::printf("    ID value was not verified: value was not specified\n");
-                if (timestamp_ok) {
-                    std::printf("    Timestamp value verified\n");
-                } else if (m_timestamp_given) {
-                    const bool newer = static_cast<std::int32_t>(timestamp - m_expected_timestamp) > 0;
-                    std::printf("    Timestamp value does not match: image on board is %s than expected\n",
-                                newer ? "newer" : "older");
-                    std::printf("    Read timestamp %s; expected %s\n", local_time(timestamp).c_str(),
-                                local_time(m_expected_timestamp).c_str());
-                } else {
-                    std::printf("    Timestamp value was not verified: value was not specified\n");
-                }
-                if (!m_accept_mismatch) {
-                    std::printf("The software you are downloading may not run on the system which is currently\n");
-                    std::printf("configured into the device.  Please download the correct SOF or recompile.\n");
-                    m_result = 1;
-                } else {
-                    std::printf("Warning: The software you are downloading may not run on the system which\n");
-                    std::printf("is currently configured into the device.\n");
-                    sysid_warning = true;
-                }
-                std::fflush(stdout);
+                std::printf("    Timestamp value was not verified: value was not specified\n");
             }
+            if (!m_accept_mismatch) {
+                std::printf("The software you are downloading may not run on the system which is currently\n");
+                std::printf("configured into the device.  Please download the correct SOF or recompile.\n");
+                m_result = 1;
+            } else {
+                std::printf("Warning: The software you are downloading may not run on the system which\n");
+                std::printf("is currently configured into the device.\n");
+                run.sysid_warning = true;
+            }
+            std::fflush(stdout);
         }
     }
+}
 
-    session->m_single_access = m_direct_access;
-
-    std::unique_ptr<FLASHPROG> driver;
+void KIVO2_PROGRAMMER_ENGINE::work_on_flash(KIVO2_PROGRAMMER_RUN& run)
+{
+    // Steps 9 to 11: the driver, then the read-back or the erase, program and verify.
     // What the device or the image asks for is allocated here (block maps, the read-back image
     // and its text): running out of memory fails the run, which still leaves the processor and
     // the session as every failure does.
@@ -600,133 +635,152 @@ int KIVO2_PROGRAMMER_ENGINE::execute()
                                               : m_zpdq   ? FLASHPROG_KIND_ZPDQ
                                                          : FLASHPROG_KIND_CFI,
                                               m_base_address, m_zpds ? 0 : m_csr_address, m_data_width};
-            driver.reset(flashprog_create(settings, session.get(), this));
-            driver->m_dual_die = m_dual_die;
-            driver->m_progress_as_traces = m_progress_as_traces;
-            m_result = driver->identify();
+            run.driver.reset(flashprog_create(settings, run.session, this));
+            run.driver->m_dual_die = m_dual_die;
+            run.driver->m_progress_as_traces = m_progress_as_traces;
+            m_result = run.driver->identify();
         }
-
-        if (m_result == 0 && m_read_file != nullptr) {
-            MEMAREA contents;
-            const std::uint32_t size = driver->m_device_size;
-            const std::uint32_t length = m_read_length == 0 ? size : m_read_length;
-            const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(m_read_start) + length, size);
-            const std::uint64_t start_ms = tick_ms();
-            std::vector<std::uint8_t> buffer(READ_PIECE);
-            for (std::uint64_t offset = m_read_start; offset < end && m_result == 0 && !kivo2_user_stop();
-                 offset += READ_PIECE) {
-                if (!quiet)
-                    post_msg(false, "Reading from offset %08X (%2d%%)", static_cast<unsigned>(offset),
-                             static_cast<int>((offset - m_read_start) * 100 / (end - m_read_start)));
-                const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - offset, READ_PIECE));
-                if (driver->read(static_cast<std::uint32_t>(offset), buffer.data(), n) == static_cast<int>(n)) {
-                    contents.insert_data(static_cast<std::uint32_t>(offset), buffer.data(), n);
-                } else {
-                    post_msg(true, "Unable to read from address 0x%08X",
-                             static_cast<unsigned>(offset + m_base_address));
-                    m_result = 4;
-                }
-            }
-            const std::uint64_t elapsed = tick_ms() - start_ms;
-            if (elapsed >= 200 && !quiet) {
-                const std::uint64_t kb = (end > m_read_start ? end - m_read_start + 1023 : 0) / 1024;
-                const std::uint64_t tenths = elapsed / 100;
-                const std::uint64_t rate = kb * 100 / tenths;
-                post_msg(false, "Read %dKB in %d.%ds (%d.%dKB/s)                ", static_cast<int>(kb),
-                         static_cast<int>(tenths / 10), static_cast<int>(tenths % 10), static_cast<int>(rate / 10),
-                         static_cast<int>(rate % 10));
-            }
-            if (m_result == 0 && !kivo2_user_stop()) {
-                if (!quiet)
-                    post_msg(false, "Writing %s contents to %s", kind, m_read_file);
-                if (contents.write_file(m_read_file) != 0) {
-                    post_msg(true, "Unable to write to file %s", m_read_file);
-                    m_result = 4;
-                }
-            }
-        } else if (m_result == 0) {
-            if (m_erase_all) {
-                m_erase_start = 0;
-                m_erase_length = driver->m_device_size;
-            }
-            if (m_erase_length != 0 || m_program) {
-                m_result = program_region(driver.get(), m_erase_start, m_erase_length, m_image, m_preserve);
-                // A block erase that failed says 1, which a caller would read as a System ID
-                // mismatch, possibly accepted with a warning: it is reported as the failure it is.
-                if (m_result == 1)
-                    m_result = 4;
-            }
-            // The verify the caller asked for runs whenever the programming succeeded, also after
-            // a run that found the image in place and changed nothing.
-            if (m_verify && m_result == 0) {
-                const std::uint64_t start_ms = tick_ms();
-                std::uint64_t total = 0;
-                for (const MEMAREA::RUN& run : *m_image)
-                    total += run.get_length();
-                std::uint64_t done = 0;
-                bool completed = true;
-                for (const MEMAREA::RUN& run : *m_image) {
-                    if (kivo2_user_stop() || m_result != 0) {
-                        completed = false;
-                        break;
-                    }
-                    if (!quiet)
-                        post_msg(false, "Verifying %08X (%2d%%)", run.get_address(),
-                                 static_cast<int>(total != 0 ? done * 100 / total : 0));
-                    m_result = driver->verify(run.get_address(), run.get_data(), run.get_length());
-                    if (m_result != 0) {
-                        post_msg(true, "Failed to verify at around %08X", run.get_address());
-                        completed = false;
-                        break;
-                    }
-                    done += run.get_length();
-                }
-                if (completed) {
-                    const std::uint64_t elapsed = tick_ms() - start_ms;
-                    const std::uint64_t tenths = elapsed / 100;
-                    const int kb = static_cast<int>((total + 1023) / 1024);
-                    if (!quiet && elapsed >= 200) {
-                        const std::uint64_t rate = std::uint64_t(kb) * 100 / tenths;
-                        post_msg(false, "Verified %dKB in %d.%ds (%d.%dKB/s)", kb, static_cast<int>(tenths / 10),
-                                 static_cast<int>(tenths % 10), static_cast<int>(rate / 10), static_cast<int>(rate % 10));
-                    } else if (!quiet) {
-                        post_msg(false, "Verified %dKB in %d.%ds        ", kb, static_cast<int>(tenths / 10),
-                                 static_cast<int>(tenths % 10));
-                    }
-                } else {
-                    if (!quiet)
-                        post_msg(m_result != 0, "Verify %s                            ",
-                                 m_result != 0 ? "failed" : "cancelled");
-                    m_result = 4;
-                }
-            }
-            if (m_result == 0) {
-                for (int n = 1; n <= 31; ++n)
-                    session->write_register(session->get_regid(n, 0), 0xDEADBEEF, 32);
-                session->write_register(pc, reset_vector, 32);
-            }
-        }
+        if (m_result == 0 && m_read_file != nullptr)
+            read_back(run);
+        else if (m_result == 0)
+            program_and_verify(run);
     } catch (const std::bad_alloc&) {
-        post_msg(true, "There is not enough memory to work on the %s device", kind);
+        post_msg(true, "There is not enough memory to work on the %s device", run.kind);
         m_result = 4;
     }
-    driver.reset();
+    run.driver.reset();
+}
 
+void KIVO2_PROGRAMMER_ENGINE::read_back(KIVO2_PROGRAMMER_RUN& run)
+{
+    // Step 10: the flash's range read into the read-back file.
+    MEMAREA contents;
+    const std::uint32_t size = run.driver->m_device_size;
+    const std::uint32_t length = m_read_length == 0 ? size : m_read_length;
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t(m_read_start) + length, size);
+    const std::uint64_t start_ms = tick_ms();
+    std::vector<std::uint8_t> buffer(READ_PIECE);
+    for (std::uint64_t offset = m_read_start; offset < end && m_result == 0 && !kivo2_user_stop();
+         offset += READ_PIECE) {
+        if (!run.quiet)
+            post_msg(false, "Reading from offset %08X (%2d%%)", static_cast<unsigned>(offset),
+                     static_cast<int>((offset - m_read_start) * 100 / (end - m_read_start)));
+        const std::uint32_t n = static_cast<std::uint32_t>(std::min<std::uint64_t>(end - offset, READ_PIECE));
+        if (run.driver->read(static_cast<std::uint32_t>(offset), buffer.data(), n) == static_cast<int>(n)) {
+            contents.insert_data(static_cast<std::uint32_t>(offset), buffer.data(), n);
+        } else {
+            post_msg(true, "Unable to read from address 0x%08X",
+                     static_cast<unsigned>(offset + m_base_address));
+            m_result = 4;
+        }
+    }
+    const std::uint64_t elapsed = tick_ms() - start_ms;
+    if (elapsed >= 200 && !run.quiet) {
+        const std::uint64_t kb = (end > m_read_start ? end - m_read_start + 1023 : 0) / 1024;
+        const std::uint64_t tenths = elapsed / 100;
+        const std::uint64_t rate = kb * 100 / tenths;
+        post_msg(false, "Read %dKB in %d.%ds (%d.%dKB/s)                ", static_cast<int>(kb),
+                 static_cast<int>(tenths / 10), static_cast<int>(tenths % 10), static_cast<int>(rate / 10),
+                 static_cast<int>(rate % 10));
+    }
+    if (m_result == 0 && !kivo2_user_stop()) {
+        if (!run.quiet)
+            post_msg(false, "Writing %s contents to %s", run.kind, m_read_file);
+        if (contents.write_file(m_read_file) != 0) {
+            post_msg(true, "Unable to write to file %s", m_read_file);
+            m_result = 4;
+        }
+    }
+}
+
+void KIVO2_PROGRAMMER_ENGINE::program_and_verify(KIVO2_PROGRAMMER_RUN& run)
+{
+    // Step 11: the erase and programming of the region, the verify, and the registers cleared
+    // with the reset vector restored.
+    if (m_erase_all) {
+        m_erase_start = 0;
+        m_erase_length = run.driver->m_device_size;
+    }
+    if (m_erase_length != 0 || m_program) {
+        m_result = program_region(run.driver.get(), m_erase_start, m_erase_length, m_image, m_preserve);
+        // A block erase that failed says 1, which a caller would read as a System ID
+        // mismatch, possibly accepted with a warning: it is reported as the failure it is.
+        if (m_result == 1)
+            m_result = 4;
+    }
+    // The verify the caller asked for runs whenever the programming succeeded, also after
+    // a run that found the image in place and changed nothing.
+    if (m_verify && m_result == 0)
+        verify_image(run);
+    if (m_result == 0) {
+        for (int n = 1; n <= 31; ++n)
+            run.session->write_register(run.session->get_regid(n, 0), 0xDEADBEEF, 32);
+        run.session->write_register(run.pc, run.reset_vector, 32);
+    }
+}
+
+void KIVO2_PROGRAMMER_ENGINE::verify_image(KIVO2_PROGRAMMER_RUN& run)
+{
+    // Step 11.3: each run of the image read back and compared, in address order.
+    const std::uint64_t start_ms = tick_ms();
+    std::uint64_t total = 0;
+    for (const MEMAREA::RUN& piece : *m_image)
+        total += piece.get_length();
+    std::uint64_t done = 0;
+    bool completed = true;
+    for (const MEMAREA::RUN& piece : *m_image) {
+        if (kivo2_user_stop() || m_result != 0) {
+            completed = false;
+            break;
+        }
+        if (!run.quiet)
+            post_msg(false, "Verifying %08X (%2d%%)", piece.get_address(),
+                     static_cast<int>(total != 0 ? done * 100 / total : 0));
+        m_result = run.driver->verify(piece.get_address(), piece.get_data(), piece.get_length());
+        if (m_result != 0) {
+            post_msg(true, "Failed to verify at around %08X", piece.get_address());
+            completed = false;
+            break;
+        }
+        done += piece.get_length();
+    }
+    if (completed) {
+        const std::uint64_t elapsed = tick_ms() - start_ms;
+        const std::uint64_t tenths = elapsed / 100;
+        const int kb = static_cast<int>((total + 1023) / 1024);
+        if (!run.quiet && elapsed >= 200) {
+            const std::uint64_t rate = std::uint64_t(kb) * 100 / tenths;
+            post_msg(false, "Verified %dKB in %d.%ds (%d.%dKB/s)", kb, static_cast<int>(tenths / 10),
+                     static_cast<int>(tenths % 10), static_cast<int>(rate / 10), static_cast<int>(rate % 10));
+        } else if (!run.quiet) {
+            post_msg(false, "Verified %dKB in %d.%ds        ", kb, static_cast<int>(tenths / 10),
+                     static_cast<int>(tenths % 10));
+        }
+    } else {
+        if (!run.quiet)
+            post_msg(m_result != 0, "Verify %s                            ",
+                     m_result != 0 ? "failed" : "cancelled");
+        m_result = 4;
+    }
+}
+
+void KIVO2_PROGRAMMER_ENGINE::end_session(KIVO2_PROGRAMMER_RUN& run)
+{
+    // Steps 12 to 14: the processor started or left paused, the session unlocked and closed.
     if (m_result == 0 && m_go) {
-        if (!quiet)
-            post_msg(false, "Starting processor at reset vector (0x%08X)", reset_vector);
-        session->leave_debug_mode();
-    } else if (!quiet) {
+        if (!run.quiet)
+            post_msg(false, "Starting processor at reset vector (0x%08X)", run.reset_vector);
+        run.session->leave_debug_mode();
+    } else if (!run.quiet) {
         post_msg(false, "Leaving target processor paused");
     }
-    session->unlock();
-    if (sysid_warning && m_result == 0)
+    run.session->unlock();
+    if (run.sysid_warning && m_result == 0)
         m_result = 1;
     // The link keeps what was programmed only as the session ends: a run whose changes were lost
     // there has failed (the link posted why).
-    if (session->close() != 0 && m_result == 0)
+    if (run.session->close() != 0 && m_result == 0)
         m_result = 4;
     if (kivo2_user_stop())
         m_result = 127;
-    return m_result;
 }

@@ -45,6 +45,7 @@
 #include <string>
 
 class MEMAREA;
+struct KIVO2_PROGRAMMER_RUN;
 
 class NANDREL_EXPORT KIVO2_PROGRAMMER_ENGINE
 {
@@ -141,6 +142,15 @@ public:
 private:
     int precheck();
     void process_override_file();
+    // The steps of execute, over the state of one run.
+    void report_session_failure(int open_result, int detail);
+    void pause_target(KIVO2_PROGRAMMER_RUN& run);
+    void check_system_id(KIVO2_PROGRAMMER_RUN& run);
+    void work_on_flash(KIVO2_PROGRAMMER_RUN& run);
+    void read_back(KIVO2_PROGRAMMER_RUN& run);
+    void program_and_verify(KIVO2_PROGRAMMER_RUN& run);
+    void verify_image(KIVO2_PROGRAMMER_RUN& run);
+    void end_session(KIVO2_PROGRAMMER_RUN& run);
 
     bool m_progress_as_traces;
     bool m_reserved;
