@@ -72,6 +72,10 @@ DESCRIPTOR_WHY = "makes a path from a descriptor's /proc name, which names whate
 DESCRIPTOR_EXCEPTIONS = [
     ("platform/garrowy/src/gen_env.cpp", b"/dev/fd/",
      "the suite root refuses a module's name that is a descriptor's, to give no root from it"),
+    ("h/suite_path_walk.cpp", b"/proc/self/fd",
+     "the ACL of a folder its user may write and enter but not read is read through the kernel's "
+     "link to the descriptor the walk holds (an O_PATH descriptor has no attributes to read): a "
+     "link to that folder and no other, made and used in one call, kept by nothing"),
 ]
 
 
