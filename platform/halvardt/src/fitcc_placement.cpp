@@ -68,12 +68,10 @@ bool FITCC_PLACER::run()
             m_promoted[static_cast<std::size_t>(left)] = 1;
             continue;
         }
-        if (left >= 0 && m_work > FITCC_SEARCH_WORK_LIMIT) {
-            report_search_abandoned({left});
-            return false;
-        }
+        // Left without a place when the promotions or the work ran out: what was not proved
+        // impossible was not found in time, not shown to be impossible.
         if (left >= 0) {
-            post_unit_unplaced(left);
+            report_search_abandoned({left});
             return false;
         }
         if (!placement_is_whole())

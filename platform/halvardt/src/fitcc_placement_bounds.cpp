@@ -426,13 +426,7 @@ bool FITCC_PLACER::classes_fit_their_labs()
 {
     if (m_rule == nullptr)
         return true;
-    struct BOUND
-    {
-        int unit;
-        std::vector<std::uint64_t> labs;                      // sorted
-        std::vector<std::pair<int, std::string>> classes;  // of its members
-    };
-    std::vector<BOUND> bound;
+    std::vector<FITCC_CLASS_BOUND> bound;
     // A unit without a binding location goes to the LABs whose sites can take its first atom
     // (each kind of unit once).
     std::unordered_map<std::string, std::vector<std::uint64_t>> free_labs;
@@ -443,10 +437,15 @@ bool FITCC_PLACER::classes_fit_their_labs()
             continue;
         if (!located && unit.kind != FITCC_UNIT_GROUP && anchor_element(unit) == static_cast<DEV_ELEMENT_ENUM>(0))
             continue;  // may stay unplaced
-        BOUND b{static_cast<int>(u), {}, {}};
-        for (const int member : unit.members)
-            if (member >= 0)
-                m_rule->classes(m_design, member, b.classes);
+        FITCC_CLASS_BOUND b{static_cast<int>(u), {}, {}, {}};
+        for (const int member : unit.members) {
+            if (member < 0)
+                continue;
+            const std::size_t before = b.classes.size();
+            m_rule->classes(m_design, member, b.classes);
+            for (std::size_t k = before; k < b.classes.size(); ++k)
+                b.atom_of.push_back(member);
+        }
         if (b.classes.empty())
             continue;
         int x = 0;
@@ -485,10 +484,10 @@ bool FITCC_PLACER::classes_fit_their_labs()
         bound.push_back(std::move(b));
     }
     // Each distinct set of LABs once (at most a bounded number of them, the largest last).
-    std::vector<const BOUND*> sets;
+    std::vector<const FITCC_CLASS_BOUND*> sets;
     {
         std::set<std::vector<std::uint64_t>> seen;
-        for (const BOUND& b : bound)
+        for (const FITCC_CLASS_BOUND& b : bound)
             if (seen.insert(b.labs).second)
                 sets.push_back(&b);
     }
@@ -496,30 +495,29 @@ bool FITCC_PLACER::classes_fit_their_labs()
     if (sets.size() > MOST_SETS)
         return true;
     // The units by the number of their LABs: a set of LABs holds only units of as many or fewer.
-    std::vector<const BOUND*> by_size;
-    for (const BOUND& b : bound)
+    std::vector<const FITCC_CLASS_BOUND*> by_size;
+    for (const FITCC_CLASS_BOUND& b : bound)
         by_size.push_back(&b);
     std::stable_sort(by_size.begin(), by_size.end(),
-                     [](const BOUND* a, const BOUND* b) { return a->labs.size() < b->labs.size(); });
-    for (const BOUND* of : sets) {
+                     [](const FITCC_CLASS_BOUND* a, const FITCC_CLASS_BOUND* b) { return a->labs.size() < b->labs.size(); });
+    for (const FITCC_CLASS_BOUND* of : sets) {
         const std::vector<std::uint64_t>& labs = of->labs;
         std::map<int, std::set<std::string>> brought;  // by limit
-        std::vector<int> units;
-        std::vector<const BOUND*> within;
-        for (const BOUND* in : by_size) {
-            const BOUND& b = *in;
+        std::vector<const FITCC_CLASS_BOUND*> within;
+        for (const FITCC_CLASS_BOUND* in : by_size) {
+            const FITCC_CLASS_BOUND& b = *in;
             if (b.labs.size() > labs.size())
                 break;
             m_work += b.labs.size();
             if (!std::includes(labs.begin(), labs.end(), b.labs.begin(), b.labs.end()))
                 continue;
-            units.push_back(b.unit);
             within.push_back(&b);
             for (const auto& [limit, key] : b.classes)
                 brought[limit].insert(key);
         }
         for (const auto& [limit, keys] : brought) {
             long capacity = 0;
+            int most_in_one = 0;
             bool all_labs = true;
             std::vector<int> most_of(labs.size(), 0);
             for (std::size_t l = 0; l < labs.size(); ++l) {
@@ -531,6 +529,7 @@ bool FITCC_PLACER::classes_fit_their_labs()
                     break;
                 }
                 most_of[l] = most;
+                most_in_one = std::max(most_in_one, most);
                 capacity += most;
             }
             if (!all_labs)
@@ -538,48 +537,136 @@ bool FITCC_PLACER::classes_fit_their_labs()
             std::string shortfall;
             if (static_cast<long>(keys.size()) <= capacity) {
                 const long room = room_for_classes(labs, most_of, within, limit);
-                if (room < 0)
-                    continue;
-                shortfall = ", and with those its nodes fix to one LAB each they have room for only " +
-                            std::to_string(room) + " of the others";
-            }
-            const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(of->unit)];
-            // Named: the unit whose LABs these are, and the first three others.
-            std::string others;
-            std::size_t listed = 0;
-            for (const int u : units) {
-                if (u == of->unit)
-                    continue;
-                if (++listed > 3) {
-                    others += " and " + std::to_string(units.size() - 4) + " more";
-                    break;
+                if (room >= 0) {
+                    shortfall = ", and with those its nodes fix to one LAB each they have room for only " +
+                                std::to_string(room) + " of the others";
+                } else {
+                    const long needed = labs_needed(labs, within, limit, most_in_one);
+                    if (needed <= static_cast<long>(labs.size()))
+                        continue;
+                    post_labs_short(*of, within, limit, needed);
+                    return false;
                 }
-                const FITCC_UNIT& other = m_units[static_cast<std::size_t>(u)];
-                others += std::string(listed == 1 ? "" : ", ") + "\"" +
-                          name(other.pivot >= 0 ? other.pivot : other.cells.front()) + "\"";
             }
-            if (unit.pivot < 0) {
-                post_placement_error(FITCC_NODE_NOT_PLACED_ID,
-                                     "Can't place node \"%1!s!\": the %2!s! nodes that can go only to the %3!s! LABs "
-                                     "that can take it (it%4!s!) bring %5!s! %6!s! signals, but those LABs allow "
-                                     "only %7!s!%8!s!/EFITCC_NODE_NOT_PLACED",
-                                     name(unit.cells.front()), std::to_string(units.size()), std::to_string(labs.size()),
-                                     others.empty() ? std::string() : ", " + others, std::to_string(keys.size()),
-                                     m_rule->limit_name(limit), std::to_string(capacity), shortfall);
-                return false;
-            }
-            post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
-                                 "Can't place node \"%1!s!\" at location %2!s!: the %3!s! nodes bound to its %4!s! "
-                                 "LABs (it%5!s!) bring %6!s! %7!s! signals, but those LABs allow only %8!s!%9!s!/"
-                                 "EFITCC_LOCATION_ASSIGNED_TWICE",
-                                 name(unit.pivot), m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string(),
-                                 std::to_string(units.size()), std::to_string(labs.size()),
-                                 others.empty() ? std::string() : ", " + others, std::to_string(keys.size()),
-                                 m_rule->limit_name(limit), std::to_string(capacity), shortfall);
+            post_classes_short(*of, within, limit, keys.size(), capacity, shortfall);
             return false;
         }
     }
     return true;
+}
+
+long FITCC_PLACER::labs_needed(const std::vector<std::uint64_t>& labs, const std::vector<const FITCC_CLASS_BOUND*>& within,
+                               int limit, int classes_per_lab)
+{
+    // The atoms of each class of the limit (an atom bringing two classes of it counts in
+    // neither), and every atom the rule counts in these LABs.
+    std::map<std::string, long> of_class;
+    long counted = 0;
+    std::vector<int> representatives;  // an atom of each type counted
+    std::set<CDB_ATOM_TYPE> types;
+    for (const FITCC_CLASS_BOUND* b : within) {
+        std::map<int, std::pair<int, const std::string*>> by_atom;  // atom -> (classes of the limit, the last)
+        for (std::size_t k = 0; k < b->classes.size(); ++k) {
+            auto& [count, key] = by_atom[b->atom_of[k]];
+            if (b->classes[k].first == limit) {
+                ++count;
+                key = &b->classes[k].second;
+            }
+        }
+        for (const auto& [atom, brought] : by_atom) {
+            ++counted;
+            if (brought.first == 1)
+                ++of_class[*brought.second];
+            if (types.insert(m_design.get_cdb_atom_node(atom)->get_atom_type()).second)
+                representatives.push_back(atom);
+        }
+    }
+    // The most counted atoms one LAB of these takes: its sites that can take one of them.
+    long per_lab = 0;
+    for (const std::uint64_t lab : labs) {
+        const int anchor = column_anchor(static_cast<int>(lab >> 32), static_cast<int>(lab & 0xffffffffu));
+        long sites = 0;
+        if (anchor >= 0)
+            for_each_in_column(anchor, [&](int index) {
+                ++m_work;
+                sites += std::any_of(representatives.begin(), representatives.end(),
+                                     [&](int atom) { return legal_at(atom, index); })
+                             ? 1
+                             : 0;
+            });
+        per_lab = std::max(per_lab, sites);
+    }
+    if (per_lab == 0)
+        return 0;
+    std::vector<long> sizes;
+    for (const auto& [key, count] : of_class)
+        sizes.push_back(count);
+    const long by_sites = (counted + per_lab - 1) / per_lab;
+    return std::max(by_sites, fitcc_least_labs(sizes, classes_per_lab, per_lab, m_work));
+}
+
+void FITCC_PLACER::post_labs_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
+                                   long needed) const
+{
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(of.unit)];
+    const std::string others = others_named(of, within);
+    const std::string labs = std::to_string(of.labs.size());
+    if (unit.pivot < 0) {
+        post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                             "Can't place node \"%1!s!\": the %2!s! nodes that can go only to the %3!s! LABs that can "
+                             "take it (it%4!s!) need at least %5!s! LABs for the %6!s! signals they bring, each LAB "
+                             "allowing only a few, but there are %3!s!/EFITCC_NODE_NOT_PLACED",
+                             name(unit.cells.front()), std::to_string(within.size()), labs, others, std::to_string(needed),
+                             m_rule->limit_name(limit));
+        return;
+    }
+    post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                         "Can't place node \"%1!s!\" at location %2!s!: the %3!s! nodes bound to its %4!s! LABs "
+                         "(it%5!s!) need at least %6!s! LABs for the %7!s! signals they bring, each LAB allowing "
+                         "only a few, but there are %4!s!/EFITCC_LOCATION_ASSIGNED_TWICE",
+                         name(unit.pivot), m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string(),
+                         std::to_string(within.size()), labs, others, std::to_string(needed), m_rule->limit_name(limit));
+}
+
+void FITCC_PLACER::post_classes_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within,
+                                      int limit, std::size_t classes, long capacity, const std::string& shortfall) const
+{
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(of.unit)];
+    const std::string others = others_named(of, within);
+    if (unit.pivot < 0) {
+        post_placement_error(FITCC_NODE_NOT_PLACED_ID,
+                             "Can't place node \"%1!s!\": the %2!s! nodes that can go only to the %3!s! LABs "
+                             "that can take it (it%4!s!) bring %5!s! %6!s! signals, but those LABs allow "
+                             "only %7!s!%8!s!/EFITCC_NODE_NOT_PLACED",
+                             name(unit.cells.front()), std::to_string(within.size()), std::to_string(of.labs.size()), others,
+                             std::to_string(classes), m_rule->limit_name(limit), std::to_string(capacity), shortfall);
+        return;
+    }
+    post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
+                         "Can't place node \"%1!s!\" at location %2!s!: the %3!s! nodes bound to its %4!s! "
+                         "LABs (it%5!s!) bring %6!s! %7!s! signals, but those LABs allow only %8!s!%9!s!/"
+                         "EFITCC_LOCATION_ASSIGNED_TWICE",
+                         name(unit.pivot), m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string(),
+                         std::to_string(within.size()), std::to_string(of.labs.size()), others, std::to_string(classes),
+                         m_rule->limit_name(limit), std::to_string(capacity), shortfall);
+}
+
+std::string FITCC_PLACER::others_named(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within) const
+{
+    // Named: the unit whose LABs these are, and the first three others.
+    std::string others;
+    std::size_t listed = 0;
+    for (const FITCC_CLASS_BOUND* b : within) {
+        if (b->unit == of.unit)
+            continue;
+        if (++listed > 3) {
+            others += " and " + std::to_string(within.size() - 4) + " more";
+            break;
+        }
+        const FITCC_UNIT& other = m_units[static_cast<std::size_t>(b->unit)];
+        others += std::string(listed == 1 ? "" : ", ") + "\"" + name(other.pivot >= 0 ? other.pivot : other.cells.front()) + "\"";
+    }
+    return others.empty() ? others : ", " + others;
 }
 
 }  // namespace fitcc_placement

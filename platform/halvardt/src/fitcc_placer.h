@@ -213,6 +213,18 @@ using FITCC_SITES = std::vector<std::pair<int, int>>;  // (atom id, location ind
 
 // The design's units, with the rule of which user locations bind them.
 
+// The least LABs that hold atoms of classes of one limit, `sizes[k]` atoms of class k, where a
+// LAB holds at most `classes_per_lab` classes and `sites_per_lab` of the atoms; a lower bound,
+// never more than any layout uses.  Proves it so: in a layout, the classes and the LABs holding
+// their atoms form a graph, and a connected group of v classes over e LABs has at least
+// v + e - 1 edges and at most classes_per_lab * e, so e >= (v - 1) / (classes_per_lab - 1) (with
+// one class a LAB, a group is one class), besides sites_per_lab * e >= its atoms; the groups
+// share no LAB, so the layout uses at least the least sum of those over the splits of the
+// classes into groups: a dynamic programme over the classes' sizes (exact over every split of
+// up to 12 classes; over more, over the counts of classes whose sizes are rounded down to a few
+// values, which only lowers the bound).  The work it spends is added to `work`.
+long fitcc_least_labs(std::vector<long> sizes, int classes_per_lab, long sites_per_lab, std::size_t& work);
+
 class FITCC_UNITS
 {
 public:
@@ -519,13 +531,39 @@ private:
     // the error posted.
     bool units_alone_and_bound_are_admitted();
 
+    // A bound unit, for the class bounds: its LABs (sorted) and the (limit, class) pairs its
+    // members bring, each with the member bringing it.
+    struct FITCC_CLASS_BOUND
+    {
+        int unit;
+        std::vector<std::uint64_t> labs;
+        std::vector<std::pair<int, std::string>> classes;
+        std::vector<int> atom_of;  // by entry of `classes`
+    };
+
     // The capacity bound of the rule's class limits (FITCC_LAB_RULE::classes): for the places
     // of each bound unit that stays in one LAB (a pair, a single atom, a DDIO group), the LABs
     // they lie in, and every bound unit whose places lie in those LABs too: the classes of a
     // limit they bring together must fit in what those LABs allow, however they are shared out.
-    // Refused at once otherwise, naming a unit, the LABs and the limit (298003).  False with the
-    // error posted.
+    // Refused at once otherwise, naming a unit, the LABs and the limit (298003).  When the classes
+    // fit the slots, the LABs they need (labs_needed) must not be more than there are: refused
+    // otherwise naming a unit, its binding location, the limit, the LABs needed and the LABs
+    // there are (298003; 298008 for units without a binding location, whose LABs are the
+    // device's).  False with the error posted.
     bool classes_fit_their_labs();
+
+    // A lower bound on the LABs among `labs` that the units `within` need for the classes of
+    // `limit` (at most `classes_per_lab` in one LAB): the most of the sites bound (the atoms the
+    // rule counts, over the most sites of one LAB that can take them) and fitcc_least_labs over
+    // the atoms of each class.  Proves: no layout puts them in fewer.
+    long labs_needed(const std::vector<std::uint64_t>& labs, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
+                     int classes_per_lab);
+    void post_labs_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
+                         long needed) const;
+    void post_classes_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
+                            std::size_t classes, long capacity, const std::string& shortfall) const;
+    // ", <the first three other units>" of `within` beside `of`, "" when none.
+    std::string others_named(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within) const;
 
     // The residual of the class bound over the LABs `labs` (each allowing most_of[l] classes of
     // the limit): a class every place of a unit lies in one LAB for takes a slot of that LAB;
