@@ -58,7 +58,7 @@ bool FITCC_PLACER::run()
         if (round == 0 && (!units_alone_and_bound_are_admitted() || !classes_fit_their_labs()))
             return false;
         for (const std::vector<int>& part : independent_parts(searched)) {
-            if (!search(part))
+            if (!construct(part) && !search(part))
                 return false;
         }
         const int left = place_free_units();

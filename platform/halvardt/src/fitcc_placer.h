@@ -465,6 +465,21 @@ private:
     // unplace, and are left holding the part's layout when run succeeds.
     class FITCC_PART_SEARCH;
 
+    // The constructive pass over a part (fitcc_placement_construct.cpp): each unit, the fewest
+    // candidates first (then by its first candidate, so that units of like places sweep the grid),
+    // at its first candidate (best-ranked, then taking fewer sites others prefer, then by location
+    // index) whose sites are free and whose LABs admit it, so that LABs fill in order before new
+    // ones open; a unit that finds none takes the place of one other unit of the pass that then
+    // finds another (a bounded number of times).  True with the part placed (its sites held and in m_placed);
+    // false with nothing of it held, for the search to decide.  A heuristic: its false proves
+    // nothing.
+    struct FITCC_CONSTRUCTION;
+    bool construct(const std::vector<int>& part);
+    bool construction_place(FITCC_CONSTRUCTION& c, int u);
+    bool construction_repair(FITCC_CONSTRUCTION& c, int u);
+    void construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_SITES& sites, int sign);
+    std::uint64_t lab_of_site(int index) const;
+
     // Places the units of one part (see FITCC_PART_SEARCH); false, with the error posted, when
     // no layout holds them all.
     bool search(const std::vector<int>& part);
