@@ -544,7 +544,7 @@ bool FITCC_PLACER::classes_fit_their_labs()
                     const long needed = labs_needed(labs, within, limit, most_in_one);
                     if (needed <= static_cast<long>(labs.size()))
                         continue;
-                    post_labs_short(*of, within, limit, needed);
+                    post_labs_short(*of, within, limit, most_in_one, needed);
                     return false;
                 }
             }
@@ -606,7 +606,7 @@ long FITCC_PLACER::labs_needed(const std::vector<std::uint64_t>& labs, const std
 }
 
 void FITCC_PLACER::post_labs_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
-                                   long needed) const
+                                   int classes_per_lab, long needed) const
 {
     const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(of.unit)];
     const std::string others = others_named(of, within);
@@ -614,18 +614,19 @@ void FITCC_PLACER::post_labs_short(const FITCC_CLASS_BOUND& of, const std::vecto
     if (unit.pivot < 0) {
         post_placement_error(FITCC_NODE_NOT_PLACED_ID,
                              "Can't place node \"%1!s!\": the %2!s! nodes that can go only to the %3!s! LABs that can "
-                             "take it (it%4!s!) need at least %5!s! LABs for the %6!s! signals they bring, each LAB "
-                             "allowing only a few, but there are %3!s!/EFITCC_NODE_NOT_PLACED",
+                             "take it (it%4!s!) need at least %5!s! LABs for the %6!s! signals they bring (at most %7!s! "
+                             "in a LAB), but there are %3!s!/EFITCC_NODE_NOT_PLACED",
                              name(unit.cells.front()), std::to_string(within.size()), labs, others, std::to_string(needed),
-                             m_rule->limit_name(limit));
+                             m_rule->limit_name(limit), std::to_string(classes_per_lab));
         return;
     }
     post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                          "Can't place node \"%1!s!\" at location %2!s!: the %3!s! nodes bound to its %4!s! LABs "
-                         "(it%5!s!) need at least %6!s! LABs for the %7!s! signals they bring, each LAB allowing "
-                         "only a few, but there are %4!s!/EFITCC_LOCATION_ASSIGNED_TWICE",
+                         "(it%5!s!) need at least %6!s! LABs for the %7!s! signals they bring (at most %8!s! in a LAB), "
+                         "but there are %4!s!/EFITCC_LOCATION_ASSIGNED_TWICE",
                          name(unit.pivot), m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string(),
-                         std::to_string(within.size()), labs, others, std::to_string(needed), m_rule->limit_name(limit));
+                         std::to_string(within.size()), labs, others, std::to_string(needed), m_rule->limit_name(limit),
+                         std::to_string(classes_per_lab));
 }
 
 void FITCC_PLACER::post_classes_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within,

@@ -574,7 +574,7 @@ private:
     long labs_needed(const std::vector<std::uint64_t>& labs, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
                      int classes_per_lab);
     void post_labs_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
-                         long needed) const;
+                         int classes_per_lab, long needed) const;
     void post_classes_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
                             std::size_t classes, long capacity, const std::string& shortfall) const;
     // ", <the first three other units>" of `within` beside `of`, "" when none.

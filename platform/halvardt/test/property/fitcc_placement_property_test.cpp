@@ -287,10 +287,10 @@ FITCC_REF_PROBLEM loose_pairs(int pairs)
 }
 
 // The sets users write with several clocks in one region, decided (never abandoned): a region
-// short of the LABs its clock domains need is refused with the limit and the LABs counted
-// (two clocks a LAB: a connected group of v domains over e LABs needs e >= v - 1 besides the
-// logic elements), the same domains fit with the room they need, and loose regions around a
-// layout fit as the tight one does.
+// short of the LABs its clock domains need is refused with the LABs counted (two clocks a LAB:
+// a connected group of v domains over e LABs needs e >= v - 1 besides the logic elements), the
+// same domains fit with the room they need, and loose regions around a layout fit as the tight
+// one does.
 TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
 {
     struct CASE
@@ -298,35 +298,55 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
         const char* name;
         int family;
         FITCC_REF_PROBLEM problem;
-        bool fits;
+        unsigned refusal;     // 0: fits
+        const char* counted;  // in the refusal
     };
-    const FMAIN_LOCKED_CONSTRAINT wide = FMAIN_LOCKED_CONSTRAINT::make_region(22, 6, 31, 11);
+    const auto in = [](int x_min, int y_min, int x_max, int y_max) {
+        return FMAIN_LOCKED_CONSTRAINT::make_region(x_min, y_min, x_max, y_max);
+    };
+    const auto unlocated = [](FITCC_REF_PROBLEM problem) {
+        for (FITCC_REF_UNIT& unit : problem.units)
+            unit.binding.clear();
+        return problem;
+    };
+    const std::vector<FITCC_REF_LAB> wide = grid(20, 40, 4, 13);
     std::vector<CASE> cases;
-    cases.push_back({"7 domains in 4 LABs (5 needed)", 14, domains_in_region(grid(1, 3, 1, 3), 7, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 2, 2)), false});
-    cases.push_back({"7 domains in 4 LABs, family 61", 61, domains_in_region(grid(1, 3, 1, 3), 7, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 2, 2)), false});
-    cases.push_back({"5 domains in 3 LABs (4 needed)", 14, domains_in_region(grid(1, 2, 1, 3), 5, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 3)), false});
-    cases.push_back({"5 domains in 3 LABs, family 47", 47, domains_in_region(grid(1, 2, 1, 3), 5, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 3)), false});
-    cases.push_back({"5 domains in 3 LABs, family 61", 61, domains_in_region(grid(1, 2, 1, 3), 5, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 3)), false});
-    cases.push_back({"5 enables of one clock in 3 LABs", 14, domains_in_region(grid(1, 2, 1, 3), 5, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 3), true), false});
-    cases.push_back({"5 domains in the 4 LABs needed", 14, domains_in_region(grid(1, 2, 1, 4), 5, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 1, 4)), true});
-    cases.push_back({"100 domains in 60 LABs (67 needed)", 14, domains_in_region(grid(20, 40, 4, 13), 100, wide), false});
-    cases.push_back({"100 domains in 66 LABs", 14, domains_in_region(grid(20, 40, 4, 13), 100, FMAIN_LOCKED_CONSTRAINT::make_region(22, 6, 32, 11)), false});
-    cases.push_back({"100 domains in 68 LABs", 14, domains_in_region(grid(20, 40, 4, 13), 100, FMAIN_LOCKED_CONSTRAINT::make_region(22, 8, 38, 11)), true});
-    cases.push_back({"30 domains in the 20 LABs needed", 14, domains_in_region(grid(1, 6, 1, 5), 30, FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 5, 4)), true});
-    cases.push_back({"4,000 pairs in loose regions", 14, loose_pairs(4000), true});
-    cases.push_back({"5,000 pairs in loose regions, family 61", 61, loose_pairs(5000), true});
+    cases.push_back({"7 domains in 4 LABs", 14, domains_in_region(grid(1, 3, 1, 3), 7, in(1, 1, 2, 2)), 298003,
+                     "need at least 5 LABs for the clk signals they bring (at most 2 in a LAB), but there are 4"});
+    cases.push_back({"7 domains in 4 LABs, family 61", 61, domains_in_region(grid(1, 3, 1, 3), 7, in(1, 1, 2, 2)), 298003,
+                     "need at least 5 LABs"});
+    cases.push_back({"7 domains without a location on a device of 4 LABs", 14,
+                     unlocated(domains_in_region(grid(1, 1, 1, 4), 7, in(1, 1, 1, 4))), 298008, "need at least 5 LABs"});
+    cases.push_back({"5 domains in 3 LABs", 14, domains_in_region(grid(1, 2, 1, 3), 5, in(1, 1, 1, 3)), 298003,
+                     "need at least 4 LABs"});
+    cases.push_back({"5 domains in 3 LABs, family 47", 47, domains_in_region(grid(1, 2, 1, 3), 5, in(1, 1, 1, 3)), 298003,
+                     "need at least 4 LABs"});
+    cases.push_back({"5 domains in 3 LABs, family 61", 61, domains_in_region(grid(1, 2, 1, 3), 5, in(1, 1, 1, 3)), 298003,
+                     "need at least 4 LABs"});
+    cases.push_back({"5 enables of one clock in 3 LABs", 14, domains_in_region(grid(1, 2, 1, 3), 5, in(1, 1, 1, 3), true),
+                     298003, "need at least 4 LABs"});
+    cases.push_back({"5 domains in the 4 LABs they need", 14, domains_in_region(grid(1, 2, 1, 4), 5, in(1, 1, 1, 4)), 0, ""});
+    cases.push_back({"100 domains in 60 LABs", 14, domains_in_region(wide, 100, in(22, 6, 31, 11)), 298003,
+                     "need at least 67 LABs"});
+    cases.push_back({"100 domains in 66 LABs", 14, domains_in_region(wide, 100, in(22, 6, 32, 11)), 298003,
+                     "need at least 67 LABs"});
+    cases.push_back({"100 domains in 68 LABs", 14, domains_in_region(wide, 100, in(22, 8, 38, 11)), 0, ""});
+    cases.push_back({"30 domains in the 20 LABs they need", 14, domains_in_region(grid(1, 6, 1, 5), 30, in(1, 1, 5, 4)), 0, ""});
+    cases.push_back({"4,000 pairs in loose regions", 14, loose_pairs(4000), 0, ""});
+    cases.push_back({"5,000 pairs in loose regions, family 61", 61, loose_pairs(5000), 0, ""});
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<FITCC_REF_FAMILY_FIT> runs = fitcc_ref_family_fits(c.problem, c.family, 1);
         ASSERT_EQ(runs.size(), 1u);
         const FITCC_REF_FAMILY_FIT& run = runs.front();
-        SCOPED_TRACE(describe(run));
+        SCOPED_TRACE(describe(run).substr(0, 600));
         EXPECT_FALSE(run.internal_error);
-        EXPECT_EQ(run.fits, c.fits);
+        EXPECT_EQ(run.fits, c.refusal == 0);
         EXPECT_EQ(run.fault, "");
-        if (!c.fits) {
-            EXPECT_EQ(run.error_ids, std::vector<unsigned>{298003});
+        if (c.refusal != 0) {
+            EXPECT_EQ(run.error_ids, std::vector<unsigned>{c.refusal});
             EXPECT_TRUE(fitcc_ref_names_a_unit(run, c.problem));
+            EXPECT_NE(run.errors.front().find(c.counted), std::string::npos);
         }
     }
 }
