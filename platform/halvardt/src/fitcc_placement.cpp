@@ -129,11 +129,18 @@ void FITCC_PLACER::read_constraints()
             const FMAIN_LOCATION_CONSTRAINT* constraint = m_design.get_atom_location_constraint(member);
             const FMAIN_LOCKED_CONSTRAINT* binding = binding_location(unit, member);
             const FMAIN_LOCKED_CONSTRAINT* effective = constraint->get_effective_locked_constraint();
+            bool users = constraint->get_source() == user_source();
+            // Beside a binding location, the location of another source ranks the places,
+            // whichever of the two was added last.
+            FMAIN_CONSTRAINT_SOURCE other_source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+            if (binding != nullptr && effective == binding) {
+                effective = other_source_location(*constraint, other_source);
+                users = false;
+            }
             m_binding[static_cast<std::size_t>(member)] = binding;
             if (effective != nullptr && effective != binding && !names_no_location(*effective) &&
                 !holds_the_whole_device(*effective)) {
                 m_preference[static_cast<std::size_t>(member)] = effective;
-                const bool users = constraint->get_source() == user_source();
                 m_preference_weight[static_cast<std::size_t>(member)] = users ? 2 : 1;
                 unit.user_preference = unit.user_preference || users;
                 unit.any_preference = true;

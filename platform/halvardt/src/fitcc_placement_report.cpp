@@ -192,14 +192,15 @@ void FITCC_PLACER::post_ignored_locations(const std::vector<int>& constrained) c
         const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
         for (const int member : unit.members) {
             const FMAIN_LOCATION_CONSTRAINT* constraint = m_design.get_atom_location_constraint(member);
-            const FMAIN_LOCKED_CONSTRAINT* other = constraint->get_effective_locked_constraint();
+            // The location of another source, whichever order it and the user's were added in.
+            FMAIN_CONSTRAINT_SOURCE source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+            const FMAIN_LOCKED_CONSTRAINT* other = other_source_location(*constraint, source);
             int x = 0;
             int y = 0;
             int z = 0;
-            if (other == nullptr || constraint->get_source() == user_source() || !location_of(site_of[member], x, y, z) ||
-                other->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
+            if (other == nullptr || !location_of(site_of[member], x, y, z) || other->contains(FMAIN_LOCKED_CONSTRAINT(x, y, z)))
                 continue;
-            fitcc_post_location_ignored(m_design, *m_design.get_cdb_atom_node(member), *other, constraint->get_source(),
+            fitcc_post_location_ignored(m_design, *m_design.get_cdb_atom_node(member), *other, source,
                                         m_design.get_cdb_atom_node(unit.pivot), *m_binding[static_cast<std::size_t>(unit.pivot)],
                                         FMAIN_LOCKED_CONSTRAINT(x, y, z));
         }

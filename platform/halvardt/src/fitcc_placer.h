@@ -99,6 +99,20 @@ inline const FMAIN_CONSTRAINT_SOURCE& user_source()
     return source;
 }
 
+// The location of the most recent source other than the user's, whichever order it and the
+// user's were added in; its source into `source`.  Null when there is none.
+inline const FMAIN_LOCKED_CONSTRAINT* other_source_location(const FMAIN_LOCATION_CONSTRAINT& constraint,
+                                                            FMAIN_CONSTRAINT_SOURCE& source)
+{
+    const std::vector<FMAIN_CONSTRAINT_SOURCE> sources = constraint.get_sources();
+    for (auto at = sources.rbegin(); at != sources.rend(); ++at)
+        if (*at != user_source()) {
+            source = *at;
+            return constraint.get_locked_constraint(*at);
+        }
+    return nullptr;
+}
+
 constexpr auto FITCC_FF_DATA = static_cast<DB_INPUT_PORT_TYPE>(20);
 constexpr auto FITCC_CARRY_IN = static_cast<DB_INPUT_PORT_TYPE>(2);
 constexpr auto FITCC_CARRY_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
