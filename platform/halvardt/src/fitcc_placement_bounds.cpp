@@ -422,10 +422,8 @@ bool FITCC_PLACER::units_alone_and_bound_are_admitted()
     return true;
 }
 
-bool FITCC_PLACER::classes_fit_their_labs()
+std::vector<FITCC_PLACER::FITCC_CLASS_BOUND> FITCC_PLACER::class_bounds()
 {
-    if (m_rule == nullptr)
-        return true;
     std::vector<FITCC_CLASS_BOUND> bound;
     // A unit without a binding location goes to the LABs whose sites can take its first atom
     // (each kind of unit once).
@@ -483,6 +481,14 @@ bool FITCC_PLACER::classes_fit_their_labs()
         b.labs.erase(std::unique(b.labs.begin(), b.labs.end()), b.labs.end());
         bound.push_back(std::move(b));
     }
+    return bound;
+}
+
+bool FITCC_PLACER::classes_fit_their_labs()
+{
+    if (m_rule == nullptr)
+        return true;
+    const std::vector<FITCC_CLASS_BOUND> bound = class_bounds();
     // Each distinct set of LABs once (at most a bounded number of them, the largest last).
     std::vector<const FITCC_CLASS_BOUND*> sets;
     {

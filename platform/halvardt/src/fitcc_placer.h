@@ -580,6 +580,9 @@ private:
     // there are (298003; 298008 for units without a binding location, whose LABs are the
     // device's).  False with the error posted.
     bool classes_fit_their_labs();
+    // The bound units the class bounds count (their LABs: their candidates', or for a unit
+    // without a binding location, those that can take its first atom, when they are few).
+    std::vector<FITCC_CLASS_BOUND> class_bounds();
 
     // A lower bound on the LABs among `labs` that the units `within` need for the classes of
     // `limit` (at most `classes_per_lab` in one LAB): the most of the sites bound (the atoms the
