@@ -30,6 +30,7 @@ bool FITCC_PLACER::run()
     // the search runs again, so that the places the constrained units take make room for it
     // whenever some layout does.
     m_promoted.assign(m_units.size(), 0);
+    m_class_of.assign(m_units.size(), std::string());
     for (int round = 0;; ++round) {
         start_over();
         bool legal = true;
@@ -38,11 +39,20 @@ bool FITCC_PLACER::run()
         for (int u = 0; u < static_cast<int>(m_units.size()); ++u) {
             FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
             unit.candidates.clear();
+            m_class_of[static_cast<std::size_t>(u)].clear();
             if (unit.pivot >= 0) {
-                if (!find_candidates(unit)) {
+                std::string key = candidate_class(unit);
+                const auto found = key.empty() ? m_candidates_of.end() : m_candidates_of.find(key);
+                if (found != m_candidates_of.end()) {
+                    m_work += found->second.size();
+                    unit.candidates = found->second;
+                } else if (!find_candidates(unit)) {
                     legal = false;
                     continue;
+                } else if (!key.empty()) {
+                    m_candidates_of.emplace(key, unit.candidates);
                 }
+                m_class_of[static_cast<std::size_t>(u)] = std::move(key);
                 constrained.push_back(u);
             } else if (m_promoted[static_cast<std::size_t>(u)] != 0) {
                 find_any_candidates(unit);

@@ -148,6 +148,11 @@ int FITCC_PLACER::prune_by_lab_demand(const std::vector<int>& units)
 
 std::vector<std::uint64_t> FITCC_PLACER::columns_of_candidates(const FITCC_UNIT& unit) const
 {
+    // Units of one candidate class have the same candidates: their columns are found once.
+    const std::string& of_class = m_class_of[static_cast<std::size_t>(&unit - m_units.data())];
+    if (!of_class.empty())
+        if (const auto found = m_columns_of.find(of_class); found != m_columns_of.end())
+            return found->second;
     std::vector<std::uint64_t> keys;
     FITCC_SITES sites;
     for (const int anchor : unit.candidates) {
@@ -166,6 +171,8 @@ std::vector<std::uint64_t> FITCC_PLACER::columns_of_candidates(const FITCC_UNIT&
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    if (!of_class.empty())
+        m_columns_of.emplace(of_class, keys);
     return keys;
 }
 
@@ -428,6 +435,7 @@ std::vector<FITCC_PLACER::FITCC_CLASS_BOUND> FITCC_PLACER::class_bounds()
     // A unit without a binding location goes to the LABs whose sites can take its first atom
     // (each kind of unit once).
     std::unordered_map<std::string, std::vector<std::uint64_t>> free_labs;
+    std::unordered_map<std::string, std::vector<std::uint64_t>> labs_of_class;  // by candidate class
     for (std::size_t u = 0; u < m_units.size(); ++u) {
         const FITCC_UNIT& unit = m_units[u];
         const bool located = unit.pivot >= 0 || m_promoted[u] != 0;
@@ -449,7 +457,10 @@ std::vector<FITCC_PLACER::FITCC_CLASS_BOUND> FITCC_PLACER::class_bounds()
         int x = 0;
         int y = 0;
         int z = 0;
-        if (located) {
+        const std::string& of_class = m_class_of[u];
+        if (located && !of_class.empty() && labs_of_class.count(of_class) != 0) {
+            b.labs = labs_of_class[of_class];
+        } else if (located) {
             for (const int anchor : unit.candidates)
                 if (location_of(anchor, x, y, z))
                     b.labs.push_back(column_key(x, y));
@@ -479,6 +490,8 @@ std::vector<FITCC_PLACER::FITCC_CLASS_BOUND> FITCC_PLACER::class_bounds()
         }
         std::sort(b.labs.begin(), b.labs.end());
         b.labs.erase(std::unique(b.labs.begin(), b.labs.end()), b.labs.end());
+        if (located && !of_class.empty())
+            labs_of_class.emplace(of_class, b.labs);
         bound.push_back(std::move(b));
     }
     return bound;

@@ -9,6 +9,9 @@ namespace fitcc_placement {
 struct FITCC_PLACER::FITCC_CONSTRUCTION
 {
     std::map<int, FITCC_SITES> sites_of;
+    // By candidate class: the candidates before this one have a site taken (so long as the pass
+    // gives no site back).
+    std::unordered_map<std::string, std::size_t> first_open;
     std::size_t repairs = 0;
 };
 
@@ -51,14 +54,24 @@ bool FITCC_PLACER::construction_place(FITCC_CONSTRUCTION& c, int u)
     FITCC_SITES sites;
     std::unordered_set<std::uint64_t> refused;  // LABs that refused a unit of one LAB at a free place
     const bool one_lab = unit.kind != FITCC_UNIT_CHAIN;
-    for (const int anchor : unit.candidates) {
+    const std::string& of_class = m_class_of[static_cast<std::size_t>(u)];
+    std::size_t* open = of_class.empty() ? nullptr : &c.first_open[of_class];
+    bool all_taken_so_far = true;
+    for (std::size_t v = open == nullptr ? 0 : *open; v < unit.candidates.size(); ++v) {
+        const int anchor = unit.candidates[v];
         ++m_work;
         const std::uint64_t lab = lab_of_site(anchor);
-        if (one_lab && refused.count(lab) != 0)
+        if (one_lab && refused.count(lab) != 0) {
+            all_taken_so_far = false;
             continue;
+        }
         if (!lay_out_fixed(unit, anchor, sites, nullptr) ||
-            !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }))
+            !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); })) {
+            if (open != nullptr && all_taken_so_far)
+                *open = v + 1;
             continue;
+        }
+        all_taken_so_far = false;
         if (!lab_admits(sites, nullptr, nullptr)) {
             refused.insert(lab);
             continue;
@@ -90,6 +103,7 @@ bool FITCC_PLACER::construction_repair(FITCC_CONSTRUCTION& c, int u)
         ++c.repairs;
         const int other = *holders.begin();
         const FITCC_SITES had = c.sites_of[other];
+        c.first_open.clear();  // a site is given back
         construction_take(c, other, had, -1);
         if (lab_admits(sites, nullptr, nullptr)) {
             construction_take(c, u, sites, +1);
@@ -98,6 +112,7 @@ bool FITCC_PLACER::construction_repair(FITCC_CONSTRUCTION& c, int u)
             construction_take(c, u, sites, -1);
         }
         construction_take(c, other, had, +1);
+        c.first_open.clear();
     }
     return false;
 }

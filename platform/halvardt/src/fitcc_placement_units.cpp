@@ -560,6 +560,22 @@ const FITCC_GRID_AREAS& FITCC_PLACER::areas()
     return *m_areas;
 }
 
+std::string FITCC_PLACER::candidate_class(const FITCC_UNIT& unit) const
+{
+    if (unit.pivot < 0 || unit.any_preference || (unit.kind != FITCC_UNIT_SINGLE && unit.kind != FITCC_UNIT_PAIR))
+        return std::string();
+    std::string key = std::to_string(static_cast<int>(unit.kind));
+    for (const int member : unit.members) {
+        const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(member);
+        const FMAIN_LOCKED_CONSTRAINT* binding = m_binding[static_cast<std::size_t>(member)];
+        key += "|" + std::to_string(static_cast<int>(atom->get_atom_type())) + ":" +
+               std::to_string(atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1) + ":" +
+               (member == unit.pivot ? "p" : "") + (binding == nullptr ? std::string("-") : binding->get_descriptive_string()) +
+               ":" + (m_rule == nullptr ? std::string() : m_rule->signature(m_design, member));
+    }
+    return key;
+}
+
 bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit)
 {
     const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(unit.pivot)];

@@ -479,6 +479,12 @@ private:
     // unplace, and are left holding the part's layout when run succeeds.
     class FITCC_PART_SEARCH;
 
+    // The class of a unit's candidates: two units of one class have the same candidates (the
+    // same kind, members of the same types, modes, binding locations and signatures under the
+    // rule, and no preference), so they are found once.  "" for a unit of no class (one with a
+    // preference, a chain, a group, or no binding location).
+    std::string candidate_class(const FITCC_UNIT& unit) const;
+
     // The constructive pass over a part (fitcc_placement_construct.cpp): each unit, the fewest
     // candidates first (then by its first candidate, so that units of like places sweep the grid),
     // at its first candidate (best-ranked, then taking fewer sites others prefer, then by location
@@ -777,6 +783,10 @@ private:
     std::size_t m_round = 0;
     FITCC_SITES m_placed;
     std::unique_ptr<FITCC_GRID_AREAS> m_areas;
+    // By candidate class (candidate_class): the candidates found; by unit, its class this round.
+    std::unordered_map<std::string, std::vector<int>> m_candidates_of;
+    std::vector<std::string> m_class_of;
+    mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by class
     // By location index: the chain cells the layout can lay from there on (see chain_room), -1
     // not yet known; and those on free sites, known for the scan of the round in m_free_room_round.
     mutable std::vector<int> m_chain_room;

@@ -346,7 +346,7 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
         if (c.refusal != 0) {
             EXPECT_EQ(run.error_ids, std::vector<unsigned>{c.refusal});
             EXPECT_TRUE(fitcc_ref_names_a_unit(run, c.problem));
-            EXPECT_NE(run.errors.front().find(c.counted), std::string::npos);
+            EXPECT_NE(run.errors.empty() ? std::string::npos : run.errors.front().find(c.counted), std::string::npos);
         }
     }
 }
