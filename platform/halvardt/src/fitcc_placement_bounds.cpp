@@ -513,27 +513,37 @@ bool FITCC_PLACER::classes_fit_their_labs()
     constexpr std::size_t MOST_SETS = 4096;
     if (sets.size() > MOST_SETS)
         return true;
-    // The units by the number of their LABs: a set of LABs holds only units of as many or fewer.
-    std::vector<const FITCC_CLASS_BOUND*> by_size;
-    for (const FITCC_CLASS_BOUND& b : bound)
-        by_size.push_back(&b);
-    std::stable_sort(by_size.begin(), by_size.end(),
-                     [](const FITCC_CLASS_BOUND* a, const FITCC_CLASS_BOUND* b) { return a->labs.size() < b->labs.size(); });
+    // The units by their first LAB: a set of LABs holds only units whose first LAB is one of
+    // its own (and those of no LAB).
+    std::unordered_map<std::uint64_t, std::vector<const FITCC_CLASS_BOUND*>> by_first_lab;
+    std::vector<const FITCC_CLASS_BOUND*> anywhere;
+    for (const FITCC_CLASS_BOUND& b : bound) {
+        if (b.labs.empty())
+            anywhere.push_back(&b);
+        else
+            by_first_lab[b.labs.front()].push_back(&b);
+    }
     for (const FITCC_CLASS_BOUND* of : sets) {
         const std::vector<std::uint64_t>& labs = of->labs;
-        std::map<int, std::set<std::string>> brought;  // by limit
-        std::vector<const FITCC_CLASS_BOUND*> within;
-        for (const FITCC_CLASS_BOUND* in : by_size) {
-            const FITCC_CLASS_BOUND& b = *in;
-            if (b.labs.size() > labs.size())
-                break;
-            m_work += b.labs.size();
-            if (!std::includes(labs.begin(), labs.end(), b.labs.begin(), b.labs.end()))
+        std::vector<const FITCC_CLASS_BOUND*> within = anywhere;
+        for (const std::uint64_t lab : labs) {
+            const auto found = by_first_lab.find(lab);
+            if (found == by_first_lab.end())
                 continue;
-            within.push_back(&b);
-            for (const auto& [limit, key] : b.classes)
-                brought[limit].insert(key);
+            for (const FITCC_CLASS_BOUND* in : found->second) {
+                m_work += in->labs.size();
+                if (in->labs.size() <= labs.size() && std::includes(labs.begin(), labs.end(), in->labs.begin(), in->labs.end()))
+                    within.push_back(in);
+            }
         }
+        // By the number of their LABs, then in unit order.
+        std::sort(within.begin(), within.end(), [](const FITCC_CLASS_BOUND* a, const FITCC_CLASS_BOUND* b) {
+            return std::make_pair(a->labs.size(), a->unit) < std::make_pair(b->labs.size(), b->unit);
+        });
+        std::map<int, std::set<std::string>> brought;  // by limit
+        for (const FITCC_CLASS_BOUND* b : within)
+            for (const auto& [limit, key] : b->classes)
+                brought[limit].insert(key);
         for (const auto& [limit, keys] : brought) {
             long capacity = 0;
             int most_in_one = 0;
