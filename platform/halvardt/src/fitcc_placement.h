@@ -4,11 +4,10 @@
 //   - a logic cell with the register it feeds (its data input, port 20): the cell at an even
 //     sub-location, the register at the next one;
 //   - a carry chain (cells linked from carry out, port 0, to carry in, port 2) with the register
-//     of each cell beside it: each cell where the LAB rule's chain layout puts the one after the
-//     cell before (FITCC_LAB_RULE::next_chain_position; the family's: Z + 2, after Z 30 Z 0 of
-//     the LAB below), a LAB without that location refusing the chain there; without a rule, the
-//     framework's own: the next sub-location of the cell's element that exists in the column,
-//     after the column's last one the first of the column below (Y - 1);
+//     of each cell beside it: each cell where the chain layout puts the one after the cell before
+//     (the registered rule's FITCC_LAB_RULE::next_chain_position; without a rule, the framework's
+//     own, FITCC_LAB_RULE::next_chain_site: Z + 2, after Z 30 Z 0 of the LAB below), a LAB without
+//     that location refusing the chain there;
 //   - a DDIO register group (FITCC_DESIGN::add_ddio_register_group): its registers in one
 //     column (LAB), at any sub-locations there that can take them, whatever their element;
 //   - every other atom on its own.
@@ -35,7 +34,13 @@
 // rule's refusal, or that no LAB has its sites); and of the units whose places all lie in one
 // LAB, together with what each of them puts there whichever place it takes: a LAB that refuses
 // them is refused at once (298003 naming the LAB's units and the limit when one of them has a
-// binding location, else 298008).
+// binding location, else 298008).  Then the classes of the rule's limits (FITCC_LAB_RULE::
+// classes) that the units whose places all lie in some LABs bring: more than those LABs allow
+// together, or, when they fit the slots, more LABs needed than there are (fitcc_least_labs: a
+// connected group of v classes over e LABs, each holding at most c of them, needs
+// e >= (v - 1) / (c - 1) besides the sites its atoms take) is refused at once (298003 naming a
+// unit, its binding location, the limit and the counts; 298008 for units without a binding
+// location).  Each of these is a proof.
 //
 // Search.  Every unit is placed by one complete search.  The units with a binding location
 // first: their candidates are found (a candidate where the unit alone breaks its LAB's limits is
@@ -45,7 +50,12 @@
 // in a LAB, whichever candidate it takes, the least its candidates put there of each element
 // (every cell of a chain that each of its layouts puts there), and a candidate that puts more of
 // an element in a LAB than the LAB has free beside what the other units must take there is
-// dropped, until nothing changes.  Within a part: the units of fixed layouts first (those of one
+// dropped, until nothing changes.  Before the search of a part, a constructive pass (a heuristic
+// whose failure proves nothing) places its units when it can: the fewest candidates first, each at
+// its first candidate (in the order of their rank) whose sites are free and whose LABs admit it,
+// a unit that finds none taking the place of one other unit that then finds another, a bounded
+// number of times; a part it places whole is not searched, one it does not is searched from
+// nothing.  Within a part: the units of fixed layouts first (those of one
 // candidate, then the chains, then pairs and lone atoms), the one with the fewest candidates first, its candidates in the order of their
 // rank (then those taking fewer sites that the other units' preferences name, then location
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose
@@ -120,7 +130,8 @@
 //           limits ("... its LAB cannot hold it there together with the rest of its unit (<the
 //           rule's refusal>)");
 //   298006  the search of a part was abandoned when its work ran out, before it found a layout or
-//           showed that none exists, naming the part's units with their binding locations;
+//           showed that none exists, naming the part's units with their binding locations; and a
+//           unit without a binding location left when the promotions (64) or the work ran out;
 //   298007  the placement ran out of memory (no exception leaves it);
 //   298008  a unit left without a place (named by its first atom, or by the member left
 //           unplaced) when no layout of the device holds it beside the others.

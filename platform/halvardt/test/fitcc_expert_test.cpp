@@ -520,6 +520,14 @@ TEST(FitccPlacement, ALogicElementOrCarryChainIsPlacedWhole)
           {C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), 0x40}}, {}, {},
          "Location X0_Y1_N0 of source 0x40 for node \"c0\" is ignored: the user assigned node \"q0\" location "
          "X0_Y0_N1, which puts the node at X0_Y0_N0"},
+        // The location of another source inside the user's location ranks the places whichever
+        // of the two was added last.
+        {"another source's location inside a cell's user location, added after it", {},
+         {{CELL, "X0_Y1_N2"}, {REG, "X0_Y1_N3"}}, "",
+         {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 1), USER}, {CELL, FMAIN_LOCKED_CONSTRAINT(0, 1, 2), 0x40}}},
+        {"another source's location inside a cell's user location, added before it", {},
+         {{CELL, "X0_Y1_N2"}, {REG, "X0_Y1_N3"}}, "",
+         {{CELL, FMAIN_LOCKED_CONSTRAINT(0, 1, 2), 0x40}, {CELL, FMAIN_LOCKED_CONSTRAINT(0, 1), USER}}},
         {"another source's location that a chain's user location takes gives way", {},
          {{C0, "X0_Y1_N0"}, {C1, "X0_Y1_N2"}, {LONE, "X0_Y0_N0"}}, "",
          {{LONE, FMAIN_LOCKED_CONSTRAINT(0, 1, 2), 0x40}, {C0, FMAIN_LOCKED_CONSTRAINT(0, 1, 0), USER}}},

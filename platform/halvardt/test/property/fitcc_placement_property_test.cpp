@@ -11,6 +11,7 @@
 
 #include "fitcc_placement_family_fit.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -237,6 +238,115 @@ TEST(FitccPlacementFamilyFit, DecidesSmallSetsThatFillTwoLabs)
             EXPECT_FALSE(fitcc_ref_abandoned(run));
             EXPECT_TRUE(fitcc_ref_names_a_unit(run, c.problem));
             EXPECT_EQ(run.errors, runs.front().errors);
+        }
+    }
+}
+
+// A grid of LABs of sixteen logic elements, X x_min .. x_max by Y y_min .. y_max.
+std::vector<FITCC_REF_LAB> grid(int x_min, int x_max, int y_min, int y_max)
+{
+    std::vector<FITCC_REF_LAB> labs;
+    for (int x = x_min; x <= x_max; ++x)
+        for (const FITCC_REF_LAB& lab : fitcc_ref_column(x, y_max, y_min, 16))
+            labs.push_back(lab);
+    return labs;
+}
+
+// `domains` clock domains of nine pairs each (their registers on one clock, or with
+// `enables` on one clock and an enable of the domain's own), every pair's cell bound to the
+// region.
+FITCC_REF_PROBLEM domains_in_region(std::vector<FITCC_REF_LAB> labs, int domains, const FMAIN_LOCKED_CONSTRAINT& region,
+                                    bool enables = false)
+{
+    FITCC_REF_PROBLEM problem{std::move(labs), enables ? 1 : domains, {}, enables ? domains : 0};
+    for (int d = 0; d < domains; ++d)
+        for (int i = 0; i < 9; ++i) {
+            problem.units.push_back(enables ? unit_of(FITCC_REF_PAIR, 1, {0, d}) : unit_of(FITCC_REF_PAIR, 1, {d}));
+            problem.units.back().binding.insert_or_assign(0, region);
+        }
+    return problem;
+}
+
+// `pairs` pairs laid out tightly over a grid of 16 columns of LABs (sixteen pairs a LAB, column
+// by column), the pairs of a LAB on one of four clocks, each pair's cell bound to the region of
+// 4 by 4 LABs around the LAB of that layout: the layout lies inside every region.
+FITCC_REF_PROBLEM loose_pairs(int pairs)
+{
+    const int rows = std::max(4, (pairs + 255) / 256);
+    FITCC_REF_PROBLEM problem{grid(1, 16, 1, rows), 4, {}};
+    for (int i = 0; i < pairs; ++i) {
+        const int lab = i / 16;
+        const int x = 1 + lab / rows;
+        const int y = 1 + lab % rows;
+        const int x_min = std::clamp(x - 1, 1, 13);
+        const int y_min = std::clamp(y - 1, 1, rows - 3);
+        problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {(x + 2 * y) % 4}));
+        problem.units.back().binding.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT::make_region(x_min, y_min, x_min + 3, y_min + 3));
+    }
+    return problem;
+}
+
+// The sets users write with several clocks in one region, decided (never abandoned): a region
+// short of the LABs its clock domains need is refused with the LABs counted (two clocks a LAB:
+// a connected group of v domains over e LABs needs e >= v - 1 besides the logic elements), the
+// same domains fit with the room they need, and loose regions around a layout fit as the tight
+// one does.
+TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
+{
+    struct CASE
+    {
+        const char* name;
+        int family;
+        FITCC_REF_PROBLEM problem;
+        unsigned refusal;     // 0: fits
+        const char* counted;  // in the refusal
+    };
+    const auto in = [](int x_min, int y_min, int x_max, int y_max) {
+        return FMAIN_LOCKED_CONSTRAINT::make_region(x_min, y_min, x_max, y_max);
+    };
+    const auto unlocated = [](FITCC_REF_PROBLEM problem) {
+        for (FITCC_REF_UNIT& unit : problem.units)
+            unit.binding.clear();
+        return problem;
+    };
+    const std::vector<FITCC_REF_LAB> wide = grid(20, 40, 4, 13);
+    std::vector<CASE> cases;
+    cases.push_back({"7 domains in 4 LABs", 14, domains_in_region(grid(1, 3, 1, 3), 7, in(1, 1, 2, 2)), 298003,
+                     "need at least 5 LABs for the clk signals they bring (at most 2 in a LAB), but there are 4"});
+    cases.push_back({"7 domains in 4 LABs, family 61", 61, domains_in_region(grid(1, 3, 1, 3), 7, in(1, 1, 2, 2)), 298003,
+                     "need at least 5 LABs"});
+    cases.push_back({"7 domains without a location on a device of 4 LABs", 14,
+                     unlocated(domains_in_region(grid(1, 1, 1, 4), 7, in(1, 1, 1, 4))), 298008, "need at least 5 LABs"});
+    cases.push_back({"5 domains in 3 LABs", 14, domains_in_region(grid(1, 2, 1, 3), 5, in(1, 1, 1, 3)), 298003,
+                     "need at least 4 LABs"});
+    cases.push_back({"5 domains in 3 LABs, family 47", 47, domains_in_region(grid(1, 2, 1, 3), 5, in(1, 1, 1, 3)), 298003,
+                     "need at least 4 LABs"});
+    cases.push_back({"5 domains in 3 LABs, family 61", 61, domains_in_region(grid(1, 2, 1, 3), 5, in(1, 1, 1, 3)), 298003,
+                     "need at least 4 LABs"});
+    cases.push_back({"5 enables of one clock in 3 LABs", 14, domains_in_region(grid(1, 2, 1, 3), 5, in(1, 1, 1, 3), true),
+                     298003, "need at least 4 LABs"});
+    cases.push_back({"5 domains in the 4 LABs they need", 14, domains_in_region(grid(1, 2, 1, 4), 5, in(1, 1, 1, 4)), 0, ""});
+    cases.push_back({"100 domains in 60 LABs", 14, domains_in_region(wide, 100, in(22, 6, 31, 11)), 298003,
+                     "need at least 67 LABs"});
+    cases.push_back({"100 domains in 66 LABs", 14, domains_in_region(wide, 100, in(22, 6, 32, 11)), 298003,
+                     "need at least 67 LABs"});
+    cases.push_back({"100 domains in 68 LABs", 14, domains_in_region(wide, 100, in(22, 8, 38, 11)), 0, ""});
+    cases.push_back({"30 domains in the 20 LABs they need", 14, domains_in_region(grid(1, 6, 1, 5), 30, in(1, 1, 5, 4)), 0, ""});
+    cases.push_back({"4,000 pairs in loose regions", 14, loose_pairs(4000), 0, ""});
+    cases.push_back({"5,000 pairs in loose regions, family 61", 61, loose_pairs(5000), 0, ""});
+    for (const CASE& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<FITCC_REF_FAMILY_FIT> runs = fitcc_ref_family_fits(c.problem, c.family, 1);
+        ASSERT_EQ(runs.size(), 1u);
+        const FITCC_REF_FAMILY_FIT& run = runs.front();
+        SCOPED_TRACE(describe(run).substr(0, 600));
+        EXPECT_FALSE(run.internal_error);
+        EXPECT_EQ(run.fits, c.refusal == 0);
+        EXPECT_EQ(run.fault, "");
+        if (c.refusal != 0) {
+            EXPECT_EQ(run.error_ids, std::vector<unsigned>{c.refusal});
+            EXPECT_TRUE(fitcc_ref_names_a_unit(run, c.problem));
+            EXPECT_NE(run.errors.empty() ? std::string::npos : run.errors.front().find(c.counted), std::string::npos);
         }
     }
 }

@@ -1,0 +1,151 @@
+// The constructive pass over a part before its search (fitcc_placement.h: Search): units by
+// fewest candidates, each at its first free candidate its LAB admits, with a bounded repair;
+// a part it lays out whole needs no search, and one it does not is searched as if it had not run.
+#include "fitcc_placer.h"
+
+namespace fitcc_placement {
+
+// What the pass keeps while it lays a part out: by unit its sites, and the repairs tried.
+struct FITCC_PLACER::FITCC_CONSTRUCTION
+{
+    std::map<int, FITCC_SITES> sites_of;
+    // By candidate class: the candidates before this one have a site taken (so long as the pass
+    // gives no site back).
+    std::unordered_map<std::string, std::size_t> first_open;
+    std::size_t repairs = 0;
+};
+
+namespace {
+
+// The most repairs (a unit moved out of the way of one left without a place) one pass tries.
+constexpr std::size_t FITCC_MOST_REPAIRS = 256;
+
+}  // namespace
+
+std::uint64_t FITCC_PLACER::lab_of_site(int index) const
+{
+    int x = 0;
+    int y = 0;
+    int z = 0;
+    location_of(index, x, y, z);
+    return column_key(x, y);
+}
+
+void FITCC_PLACER::construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_SITES& sites, int sign)
+{
+    if (sign > 0) {
+        for (const auto& site : sites)
+            m_holder[static_cast<std::size_t>(site.second)] = u;
+        lab_add(sites, u);
+        c.sites_of[u] = sites;
+    } else {
+        for (const auto& site : sites)
+            m_holder[static_cast<std::size_t>(site.second)] = -1;
+        lab_remove(sites, u);
+        c.sites_of.erase(u);
+    }
+}
+
+bool FITCC_PLACER::construction_place(FITCC_CONSTRUCTION& c, int u)
+{
+    // The unit's candidates are best-ranked first, then those taking fewer sites other units
+    // prefer, then by location index: the first free one its LAB admits.
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    FITCC_SITES sites;
+    std::unordered_set<std::uint64_t> refused;  // LABs that refused a unit of one LAB at a free place
+    const bool one_lab = unit.kind != FITCC_UNIT_CHAIN;
+    const std::string& of_class = m_class_of[static_cast<std::size_t>(u)];
+    std::size_t* open = of_class.empty() ? nullptr : &c.first_open[of_class];
+    bool all_taken_so_far = true;
+    for (std::size_t v = open == nullptr ? 0 : *open; v < unit.candidates.size(); ++v) {
+        const int anchor = unit.candidates[v];
+        ++m_work;
+        const std::uint64_t lab = lab_of_site(anchor);
+        if (one_lab && refused.count(lab) != 0) {
+            all_taken_so_far = false;
+            continue;
+        }
+        if (!lay_out_fixed(unit, anchor, sites, nullptr) ||
+            !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); })) {
+            if (open != nullptr && all_taken_so_far)
+                *open = v + 1;
+            continue;
+        }
+        all_taken_so_far = false;
+        if (!lab_admits(sites, nullptr, nullptr)) {
+            refused.insert(lab);
+            continue;
+        }
+        construction_take(c, u, sites, +1);
+        return true;
+    }
+    return false;
+}
+
+bool FITCC_PLACER::construction_repair(FITCC_CONSTRUCTION& c, int u)
+{
+    // A place of the unit held by one other unit of the pass, which then finds another.
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    FITCC_SITES sites;
+    std::set<int> tried;
+    for (const int anchor : unit.candidates) {
+        if (c.repairs >= FITCC_MOST_REPAIRS)
+            return false;
+        ++m_work;
+        if (!lay_out_fixed(unit, anchor, sites, nullptr))
+            continue;
+        std::set<int> holders;
+        for (const auto& site : sites)
+            if (!is_free(site.second))
+                holders.insert(m_holder[static_cast<std::size_t>(site.second)]);
+        if (holders.size() != 1 || c.sites_of.count(*holders.begin()) == 0 || !tried.insert(*holders.begin()).second)
+            continue;
+        ++c.repairs;
+        const int other = *holders.begin();
+        const FITCC_SITES had = c.sites_of[other];
+        c.first_open.clear();  // a site is given back
+        construction_take(c, other, had, -1);
+        if (lab_admits(sites, nullptr, nullptr)) {
+            construction_take(c, u, sites, +1);
+            if (construction_place(c, other))
+                return true;
+            construction_take(c, u, sites, -1);
+        }
+        construction_take(c, other, had, +1);
+        c.first_open.clear();
+    }
+    return false;
+}
+
+bool FITCC_PLACER::construct(const std::vector<int>& part)
+{
+    for (const int u : part)
+        if (m_units[static_cast<std::size_t>(u)].kind == FITCC_UNIT_GROUP)
+            return false;  // the search matches groups to the sites the others leave
+    FITCC_CONSTRUCTION c;
+    std::vector<int> order = part;
+    // The fewest candidates first, then by the first of them, so that units of like places sweep
+    // the grid in the order of their candidates.
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const std::vector<int>& ca = m_units[static_cast<std::size_t>(a)].candidates;
+        const std::vector<int>& cb = m_units[static_cast<std::size_t>(b)].candidates;
+        if (ca.size() != cb.size())
+            return ca.size() < cb.size();
+        return (ca.empty() ? -1 : ca.front()) < (cb.empty() ? -1 : cb.front());
+    });
+    for (const int u : order) {
+        if (construction_place(c, u) || construction_repair(c, u))
+            continue;
+        // Given back whole: the search starts from what the pass found.
+        for (const auto& [held, sites] : std::map<int, FITCC_SITES>(c.sites_of))
+            construction_take(c, held, sites, -1);
+        return false;
+    }
+    for (const int u : order) {
+        const FITCC_SITES& sites = c.sites_of[u];
+        m_placed.insert(m_placed.end(), sites.begin(), sites.end());
+    }
+    return true;
+}
+
+}  // namespace fitcc_placement

@@ -1,0 +1,798 @@
+// The placement's own state and steps, shared by its stages: the design's units
+// (fitcc_placement_units.cpp), the propagation and bounds before a search
+// (fitcc_placement_bounds.cpp), the search of one part (fitcc_placement_search.cpp), the pass over
+// the units without a binding location (fitcc_placement_free.cpp) and the refusals
+// (fitcc_placement_report.cpp); fitcc_placement.cpp runs them (the contract: fitcc_placement.h).
+// Private to the placement.
+#pragma once
+
+#include "fitcc_env.h"
+#include "fitcc_grid_span.h"
+#include "fitcc_lab_rule.h"
+#include "fitcc_location_check.h"
+#include "halvardt_internal_error.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <new>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace fitcc_placement {
+
+enum FITCC_PLACEMENT_MSG_ID : unsigned int
+{
+    FITCC_LOCATION_DOES_NOT_EXIST_ID = 298001,
+    FITCC_LOCATION_ILLEGAL_FOR_NODE_ID = 298002,
+    FITCC_LOCATION_ASSIGNED_TWICE_ID = 298003,
+    FITCC_LOCATION_BREAKS_UNIT_ID = 298004,
+    FITCC_PLACEMENT_SEARCH_ABANDONED_ID = 298006,
+    FITCC_PLACEMENT_OUT_OF_MEMORY_ID = 298007,
+    FITCC_NODE_NOT_PLACED_ID = 298008,
+};
+
+// The most work (candidates checked, sites laid out, LABs asked, matching steps) the placement
+// spends before it gives up.
+constexpr std::size_t FITCC_SEARCH_WORK_LIMIT = 50000000;
+// The most units without a binding location that join the search of the constrained ones.
+constexpr int FITCC_PROMOTION_LIMIT = 64;
+// The most work one pass over the units without a binding location spends (beside a share for
+// each unit) before the unit it got deepest to joins the constrained ones: that pass takes the
+// sites one after the other, so a set whose LABs cannot take its units together is settled by
+// the constrained search, which propagates, rather than by trying every order of equal sites.
+constexpr std::size_t FITCC_FREE_PASS_WORK = 2000000;
+constexpr std::size_t FITCC_FREE_PASS_WORK_PER_UNIT = 64;
+
+template <class... ARGS>
+void post_placement_error(FITCC_PLACEMENT_MSG_ID id, const char* text, const ARGS&... args)
+{
+    MSG_E message;
+    message.fill_args(text, args...);
+    message.set_id(id);
+    message.post();
+}
+
+inline void post_location_missing(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom, const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    const std::string name = design.get_atom_name(&atom);
+    const std::string where = locked.get_descriptive_string();
+    if (!locked.is_region() && locked.get_sub_location() < -1)
+        post_placement_error(FITCC_LOCATION_DOES_NOT_EXIST_ID,
+                             "Can't place node \"%1!s!\" at location %2!s!, sub-location %3!d!, which does not "
+                             "exist in the device/EFITCC_LOCATION_DOES_NOT_EXIST",
+                             name, where, locked.get_sub_location());
+    else
+        post_placement_error(FITCC_LOCATION_DOES_NOT_EXIST_ID,
+                             "Can't place node \"%1!s!\" at location %2!s!, which does not exist in the "
+                             "device/EFITCC_LOCATION_DOES_NOT_EXIST",
+                             name, where);
+}
+
+inline void post_location_illegal(const FITCC_DESIGN& design, const CDB_ATOM_NODE& atom, const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    post_placement_error(FITCC_LOCATION_ILLEGAL_FOR_NODE_ID,
+                         "Can't place node \"%1!s!\" at location %2!s!, which cannot hold a node of its "
+                         "kind/EFITCC_LOCATION_ILLEGAL_FOR_NODE",
+                         design.get_atom_name(&atom), locked.get_descriptive_string());
+}
+
+// A location with a negative coordinate or a sub-location below -1 is none of the device's; a
+// region's bound of -1 is open, any other negative bound leaves it none.
+inline bool names_no_location(const FMAIN_LOCKED_CONSTRAINT& locked)
+{
+    if (locked.is_region())
+        return std::min({locked.get_x_min(), locked.get_y_min(), locked.get_x_max(), locked.get_y_max()}) < -1;
+    return locked.get_x() < 0 || locked.get_y() < 0 || locked.get_sub_location() < -1;
+}
+
+inline const FMAIN_CONSTRAINT_SOURCE& user_source()
+{
+    static const FMAIN_CONSTRAINT_SOURCE source(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
+    return source;
+}
+
+// The location of the most recent source other than the user's, whichever order it and the
+// user's were added in; its source into `source`.  Null when there is none.
+inline const FMAIN_LOCKED_CONSTRAINT* other_source_location(const FMAIN_LOCATION_CONSTRAINT& constraint,
+                                                            FMAIN_CONSTRAINT_SOURCE& source)
+{
+    const std::vector<FMAIN_CONSTRAINT_SOURCE> sources = constraint.get_sources();
+    for (auto at = sources.rbegin(); at != sources.rend(); ++at)
+        if (*at != user_source()) {
+            source = *at;
+            return constraint.get_locked_constraint(*at);
+        }
+    return nullptr;
+}
+
+constexpr auto FITCC_FF_DATA = static_cast<DB_INPUT_PORT_TYPE>(20);
+constexpr auto FITCC_CARRY_IN = static_cast<DB_INPUT_PORT_TYPE>(2);
+constexpr auto FITCC_CARRY_OUT = static_cast<DB_OUTPUT_PORT_TYPE>(0);
+
+// A partial location (x and y) or a region of the device grid, with every location inside it
+// found by a look-up of its columns (x, y) in the order of location indexes.
+class FITCC_GRID_AREAS
+{
+public:
+    explicit FITCC_GRID_AREAS(const FITCC_DEVICE& device)
+    {
+        for (int index = 0; index < static_cast<int>(device.get_location_count()); ++index) {
+            int x = 0;
+            int y = 0;
+            int z = 0;
+            device.get_location(index, x, y, z);
+            m_by_column.push_back({x, y, index});
+        }
+        std::sort(m_by_column.begin(), m_by_column.end());
+    }
+    // Calls `visit(index)` for each location inside `locked`, in location index order.
+    template <class VISIT>
+    void for_each_inside(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
+    {
+        std::vector<int> inside;
+        in_span(device, locked, [&](int index) {
+            inside.push_back(index);
+            return true;
+        });
+        std::sort(inside.begin(), inside.end());
+        for (const int index : inside)
+            if (holds(device, locked, index))
+                visit(index);
+    }
+    // Whether a location of the device lies inside `locked`.
+    bool holds_a_location(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked) const
+    {
+        bool any = false;
+        in_span(device, locked, [&](int index) {
+            any = holds(device, locked, index);
+            return !any;
+        });
+        return any;
+    }
+
+private:
+    // Calls `visit(index)` for the locations in the columns of the grid span of `locked` while
+    // it answers true.
+    template <class VISIT>
+    void in_span(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit) const
+    {
+        FITCC_GRID_SPAN span{};
+        if (m_by_column.empty() || names_no_location(locked) || !fitcc_grid_span(locked, device.get_nx(), device.get_ny(), span))
+            return;
+        for (int x = span.x_min; x <= span.x_max; ++x)
+            for (auto at = std::lower_bound(m_by_column.begin(), m_by_column.end(), ENTRY{x, span.y_min, INT_MIN});
+                 at != m_by_column.end() && at->x == x && at->y <= span.y_max; ++at)
+                if (!visit(at->index))
+                    return;
+    }
+    static bool holds(const FITCC_DEVICE& device, const FMAIN_LOCKED_CONSTRAINT& locked, int index)
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        device.get_location(index, x, y, z);
+        return locked.contains(FMAIN_LOCKED_CONSTRAINT(x, y, z));
+    }
+
+    struct ENTRY
+    {
+        int x;
+        int y;
+        int index;
+        bool operator<(const ENTRY& other) const { return std::tie(x, y, index) < std::tie(other.x, other.y, other.index); }
+    };
+    std::vector<ENTRY> m_by_column;
+};
+
+enum FITCC_UNIT_KIND
+{
+    FITCC_UNIT_SINGLE,
+    FITCC_UNIT_PAIR,
+    FITCC_UNIT_CHAIN,
+    FITCC_UNIT_GROUP,
+};
+
+struct FITCC_UNIT
+{
+    FITCC_UNIT_KIND kind = FITCC_UNIT_SINGLE;
+    // A single atom, a pair's or chain's cells (each with its register or -1), a group's
+    // registers (no registers beside them).
+    std::vector<int> cells;
+    std::vector<int> regs;
+    std::vector<int> members;  // each cell, then its register
+    int pivot = -1;            // the member whose binding location gives the candidates; -1: none binds
+    bool user_preference = false;  // a member has a preference of the user's source
+    bool any_preference = false;
+    std::vector<int> candidates;   // anchors, best-ranked first (a group's: a location of its column)
+};
+
+// Why a layout failed: the member, and whether its binding location does not hold it (else it
+// has no location that can take it); `placed` members had theirs.
+struct FITCC_LAYOUT_FAILURE
+{
+    int member = -1;
+    bool against_binding = false;
+    std::size_t placed = 0;
+};
+
+using FITCC_SITES = std::vector<std::pair<int, int>>;  // (atom id, location index)
+
+// The design's units, with the rule of which user locations bind them.
+
+// The least LABs that hold atoms of classes of one limit, `sizes[k]` atoms of class k, where a
+// LAB holds at most `classes_per_lab` classes and `sites_per_lab` of the atoms; a lower bound,
+// never more than any layout uses.  Proves it so: in a layout, the classes and the LABs holding
+// their atoms form a graph, and a connected group of v classes over e LABs has at least
+// v + e - 1 edges and at most classes_per_lab * e, so e >= (v - 1) / (classes_per_lab - 1) (with
+// one class a LAB, a group is one class), besides sites_per_lab * e >= its atoms; the groups
+// share no LAB, so the layout uses at least the least sum of those over the splits of the
+// classes into groups: a dynamic programme over the classes' sizes (exact over every split of
+// up to 12 classes; over more, over the counts of classes whose sizes are rounded down to a few
+// values, which only lowers the bound).  The work it spends is added to `work`.
+long fitcc_least_labs(std::vector<long> sizes, int classes_per_lab, long sites_per_lab, std::size_t& work);
+
+class FITCC_UNITS
+{
+public:
+    FITCC_UNITS(const FITCC_DESIGN& design, const FITCC_DEVICE* device) : m_design(design), m_grid(device) {}
+
+    // Whether the location leaves an atom every place of the device: a region open on every
+    // side, or one over the whole grid.
+    bool holds_the_whole_device(const FMAIN_LOCKED_CONSTRAINT& locked) const;
+
+    // The member's user location when it binds: a lone atom's always, a member's of a unit of
+    // several atoms only when the user assigned it through the design (not the builder's, nor one
+    // a fit carried to it); else null.  A location that leaves the atom every place of the
+    // device binds nothing.
+    const FMAIN_LOCKED_CONSTRAINT* binding_location(const FITCC_UNIT& unit, int member) const;
+
+    // By atom id (after build_units): whether the atom's user location binds.
+    std::vector<char> binding_user_locations() const;
+
+    int unit_of(int atom_id) const;
+
+    static const CDB_ATOM_NODE* next_in_chain(const CDB_ATOM_NODE* cell);
+
+    void add_unit(FITCC_UNIT unit);
+
+    void build_units();
+
+protected:
+    const FITCC_DESIGN& m_design;
+    const FITCC_DEVICE* m_grid;  // null: no region holds the whole device unless open on every side
+    std::vector<FITCC_UNIT> m_units;
+    std::vector<int> m_unit_of;  // by atom id
+};
+
+class FITCC_PLACER : private FITCC_UNITS
+{
+public:
+    FITCC_PLACER(const FITCC_DESIGN& design, const FITCC_DEVICE& device);
+
+    bool run();
+
+private:
+    static constexpr int FIXED = INT_MAX;  // a site held by an atom placed before the placement
+
+    // Capacity by LAB: the sites of each element that a unit of a fixed layout takes in a LAB
+    // whichever of its candidates it takes (the least over its candidates: every cell of a chain
+    // that each of its layouts puts there), against the free sites of that element there.  Any
+    // layout of the units not yet placed takes at least that much, so a LAB whose units need
+    // more than it has free holds no layout below the level reached.
+    struct FITCC_LAB_DEMAND
+    {
+        std::vector<std::vector<std::pair<int, long>>> by_level;  // (entry, sites)
+        std::map<std::pair<std::uint64_t, int>, int> entry_of;     // (LAB, element) -> entry
+        std::vector<long> needed;                                  // by entry: by the levels not placed
+        std::vector<long> free;                                    // by entry: free sites
+        int over = 0;                                              // entries needing more than is free
+    };
+
+    // The (LAB, element) of a site.
+    std::pair<std::uint64_t, int> lab_element_of(int index) const;
+
+    void demand_build(const std::vector<int>& order, FITCC_LAB_DEMAND& demand) const;
+
+    // The level's unit takes `sites` (sign -1) or gives them back (sign +1).
+    void demand_take(FITCC_LAB_DEMAND& demand, std::size_t level, const FITCC_SITES& sites, int sign) const;
+
+    // -1 when no LAB lacks room for the levels from `from` on; else the unit of the last of them
+    // that needs room in a LAB that lacks it.
+    int demand_short(const FITCC_LAB_DEMAND& demand, const std::vector<int>& order, std::size_t from) const;
+
+    // Drops the candidates that no layout of the units can use: a candidate that puts more
+    // sites of an element in a LAB than the LAB has free beside what the other units must take
+    // there (see FITCC_LAB_DEMAND); what a unit must take grows as its candidates go, so this
+    // runs until nothing changes or a LAB lacks room.  -1, or, when no LAB lacks room, a unit
+    // left without a candidate.
+    int prune_by_lab_demand(const std::vector<int>& units);
+
+    // The LABs (column keys) where the unit may put a member: its candidates' layouts', a
+    // group's candidate columns.
+    std::vector<std::uint64_t> columns_of_candidates(const FITCC_UNIT& unit) const;
+
+    // The searched units split into parts that share no LAB among their candidates: no place of
+    // one part takes a site of another or shares a LAB whose rule could refuse them together, so
+    // each part is searched apart.  Parts in the order of their first unit, units in unit order.
+    std::vector<std::vector<int>> independent_parts(const std::vector<int>& searched) const;
+
+    // Nothing placed yet but the units whose first atom was placed before the placement: they
+    // stay where they are.
+    void start_over();
+
+    // The candidates of a unit without a binding location that joins the search: every place of
+    // the device where it lies whole on sites that are not held before the placement, best-ranked
+    // by its preferences first (then those taking fewer sites that other units prefer, then by
+    // location index).  A group's are the first locations of the columns that hold it.
+    void find_any_candidates(FITCC_UNIT& unit);
+
+    // Every member's binding location and preference; each constrained unit's pivot.
+    void read_constraints();
+
+    // How many locations a location may hold at most, to pick the narrowest.
+    long extent(const FMAIN_LOCKED_CONSTRAINT& locked) const;
+
+    // ---- layouts -----------------------------------------------------------------------
+
+    bool location_of(int index, int& x, int& y, int& z) const { return m_device.get_location(index, x, y, z); }
+
+    bool legal_at(int atom_id, int index) const;
+
+    bool binding_holds(int atom_id, int index) const;
+
+    // The chain's layout, as the LAB rule has it (its default without a rule): the place of the
+    // cell after one at (x, y, z), and of the cell before.
+    bool next_position(int x, int& y, int& z) const;
+    bool previous_position(int x, int& y, int& z) const;
+
+    // The anchor that puts `member` at `index`: -1 when there is none.
+    int anchor_for(const FITCC_UNIT& unit, int member, int index) const;
+
+    // The sites of a pair, chain or single with its anchor at `anchor`, each legal for its member
+    // and inside its binding location; false with the failure otherwise.
+    bool lay_out_fixed(const FITCC_UNIT& unit, int anchor, FITCC_SITES& sites, FITCC_LAYOUT_FAILURE* failure) const;
+
+    bool is_free(int index) const { return m_holder[static_cast<std::size_t>(index)] < 0; }
+
+    // The place of the chain cell after one at `index`: -1 when the layout has none.
+    int next_chain_index(int index) const;
+
+    // How many chain cells the layout lays from `index` on (`index` included) before it runs
+    // out of places, counted along the layout's next positions; with `free_only`, only up to
+    // the first place that is held.  Each place's count is kept (the layout's for the
+    // placement, the free one for one scan: see begin_free_scan), so the starts of a chain are
+    // judged by its length alone, not by laying out the whole chain from each.
+    int chain_room(int index, bool free_only = false) const;
+
+    // A new scan of the free sites: the free counts of the last are forgotten.
+    void begin_free_scan() const { ++m_free_rounds; }
+
+    // Whether a chain (a unit of more than one cell) cannot start at `anchor`: its layout runs
+    // out of places, or (with `free_only`) meets a held one, before its last cell.
+    bool chain_cannot_start(const FITCC_UNIT& unit, int anchor, bool free_only) const;
+
+    // ---- the LAB rule (fitcc_lab_rule.h) --------------------------------------------------
+
+    static std::uint64_t column_key(int x, int y);
+
+    // The atoms of `sites` that the rule counts in their LABs, with their LABs' keys and places.
+    void counted_atoms(const FITCC_SITES& sites, std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>>& counted,
+                       std::vector<std::pair<int, int>>* columns) const;
+
+    // Whether the LABs of `sites` admit their counted atoms beside those they hold; else false,
+    // with the refusal text in `refusal` and the units holding counted atoms in the LAB that
+    // refuses added to `culprits` (when not null).  Asked whenever a unit is put in a LAB.
+    bool lab_admits(const FITCC_SITES& sites, std::vector<int>* culprits, std::string* refusal);
+
+    // The counted atoms of `sites` now held in their LABs by `unit`; and no longer.
+    void lab_add(const FITCC_SITES& sites, int unit);
+    void lab_remove(const FITCC_SITES& sites, int unit);
+
+    // Sites that stand for a group's registers in the column of `anchor` while the group only
+    // reserves room there: each register at the first site of the column it may take.
+    FITCC_SITES group_reservation(const FITCC_UNIT& unit, int anchor) const;
+
+    // Calls `visit(index)` for each location of the column (LAB) of `anchor`, in sub-location order.
+    template <class VISIT>
+    void for_each_in_column(int anchor, VISIT visit) const
+    {
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        if (!location_of(anchor, x, y, z))
+            return;
+        for (int sub = 0, seen = 0, count = m_device.get_num_sub_locations(x, y); seen < count && sub < (1 << 18); ++sub)
+            if (const int index = m_device.get_location_index(x, y, sub); index >= 0) {
+                visit(index);
+                ++seen;
+            }
+    }
+    std::vector<int> column_of(int anchor) const;
+
+    // The sites of the registers of `groups`, all in the column of `anchor`: each on a location
+    // that can take it, inside its binding location, and (with `free`) free.  Which sites they
+    // take is a matching of registers to sites, so it exists exactly when any assignment does;
+    // with `sites`, each register takes its exact preference, then each other one the first
+    // site, where that leaves the others a matching.  False when no assignment exists, with the failure: the first register left
+    // without a site, against its binding location when that is exact.
+    bool lay_out_column(int anchor, const std::vector<const FITCC_UNIT*>& groups, bool free, FITCC_SITES* sites,
+                        FITCC_LAYOUT_FAILURE* failure) const;
+
+    // The sites of a group in the column of `anchor` (see lay_out_column).
+    bool lay_out_group(const FITCC_UNIT& unit, int anchor, bool free, FITCC_SITES& sites, FITCC_LAYOUT_FAILURE* failure) const;
+
+    // The unit's sites at `anchor` on free sites: false when it does not fit there.
+    bool lay_out_free(const FITCC_UNIT& unit, int anchor, FITCC_SITES& sites) const;
+
+    // How well the sites keep the members' preferences: a member at its preference (inside
+    // it) counts twice what one in the same column does, a user-source preference twice
+    // another source's.
+    int rank(const FITCC_SITES& sites) const;
+
+    // Whether the LAB rule counts a member of the unit at its first candidate.
+    bool counted_by_rule(const FITCC_UNIT& unit) const;
+
+    // ---- candidates of the constrained units -------------------------------------------
+
+    const FITCC_GRID_AREAS& areas();
+
+    // Calls `visit(index)` for every location of the device inside `locked`.
+    template <class VISIT>
+    void for_each_inside(const FMAIN_LOCKED_CONSTRAINT& locked, VISIT visit)
+    {
+        if (locked.is_specified_exactly()) {
+            const int index = m_device.get_location_index(locked.get_x(), locked.get_y(), locked.get_sub_location());
+            if (index >= 0 && !names_no_location(locked))
+                visit(index);
+            return;
+        }
+        areas().for_each_inside(m_device, locked, visit);
+    }
+
+    // The unit's candidates, best-ranked first; false, with the error posted, when it has none.
+    bool find_candidates(FITCC_UNIT& unit);
+
+    // A group's anchor in column (x, y): the column's first location.
+    int column_anchor(int x, int y) const;
+
+    // A group's anchor in the column of the location `index`.
+    int column_anchor_of(int index) const;
+
+    std::string name(int atom_id) const { return m_design.get_atom_name(m_design.get_cdb_atom_node(atom_id)); }
+
+    // ---- the search --------------------------------------------------------------------
+
+    // ---- the search of one part -----------------------------------------------------------
+
+    // The search over the units of one part (see fitcc_placement.h): one level a unit, in the
+    // order of order_levels; each level takes its unit's next candidate that blockers lets
+    // through, and a level that finds none goes back to the latest level in its conflicts.
+    // State lives here; the placer's site and LAB holdings are changed as levels place and
+    // unplace, and are left holding the part's layout when run succeeds.
+    class FITCC_PART_SEARCH;
+
+    // The class of a unit's candidates: two units of one class have the same candidates (the
+    // same kind, members of the same types, modes, binding locations and signatures under the
+    // rule, and no preference), so they are found once.  "" for a unit of no class (one with a
+    // preference, a chain, a group, or no binding location).
+    std::string candidate_class(const FITCC_UNIT& unit) const;
+
+    // The constructive pass over a part (fitcc_placement_construct.cpp): each unit, the fewest
+    // candidates first (then by its first candidate, so that units of like places sweep the grid),
+    // at its first candidate (best-ranked, then taking fewer sites others prefer, then by location
+    // index) whose sites are free and whose LABs admit it, so that LABs fill in order before new
+    // ones open; a unit that finds none takes the place of one other unit of the pass that then
+    // finds another (a bounded number of times).  True with the part placed (its sites held and in m_placed);
+    // false with nothing of it held, for the search to decide.  A heuristic: its false proves
+    // nothing.
+    struct FITCC_CONSTRUCTION;
+    bool construct(const std::vector<int>& part);
+    bool construction_place(FITCC_CONSTRUCTION& c, int u);
+    bool construction_repair(FITCC_CONSTRUCTION& c, int u);
+    void construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_SITES& sites, int sign);
+    std::uint64_t lab_of_site(int index) const;
+
+    // Places the units of one part (see FITCC_PART_SEARCH); false, with the error posted, when
+    // no layout holds them all.
+    bool search(const std::vector<int>& part);
+
+    // The unit left without a place and the units whose candidates take its places: the unit's
+    // member with the binding location that placed it, with that location, and each taker's, with
+    // its own (and, in brackets, its other members' binding locations); one taker alone at an
+    // exact location inside the unit's is named by itself ("which node ... takes").
+    void report_search_failure(int u, const std::vector<int>& constrained);
+
+    // Error 298006: the search of a part was abandoned when its work ran out; it names the
+    // part's units, each by its member with the binding location that places it, with that
+    // location (a unit without one by its first atom).
+    void report_search_abandoned(const std::vector<int>& part) const;
+
+    // The units of `constrained` whose candidates put atoms the LAB rule counts into a LAB where
+    // the candidates of unit `u` put some, with the rule's refusal of the first LAB that, filled
+    // with the first candidates of all of them, it refuses (none: no unit; "" when it refuses
+    // none of them).
+    std::vector<int> lab_sharers(int u, const std::vector<int>& constrained, std::string& refusal) const;
+
+    // Warning 298005 for each member of a constrained unit whose location of another source the
+    // unit did not keep.
+    void post_ignored_locations(const std::vector<int>& constrained) const;
+
+    // ---- propagation before the search ---------------------------------------------------
+
+    // What the unit's layouts at its places show, ignoring what other units take: whether one
+    // of them holds it alone within the LAB rule's limits (else the rule's refusal of the last
+    // refused, "" when none laid out), and the one LAB (column) every layout keeps all of its
+    // sites in, with the atoms that every layout counts there (none: its layouts use two or more
+    // columns).
+    struct FITCC_ALONE
+    {
+        bool admitted = false;
+        std::string refusal;
+        bool bound = false;
+        std::uint64_t column = 0;
+        int x = 0;
+        int y = 0;
+        std::vector<FITCC_LAB_ATOM> counted;  // by every layout, in the bound column
+    };
+
+    // Each layout of `unit` at the anchors `anchors` yields, folded into `alone`; true to go on.
+    bool fold_layout(const FITCC_UNIT& unit, int anchor, FITCC_ALONE& alone, int& columns, bool& first);
+
+    // The unit alone (see FITCC_ALONE) at its candidates, or, without a binding location, at
+    // every place of the device whose site can take its first atom.
+    FITCC_ALONE alone_at_its_places(const FITCC_UNIT& unit);
+
+    // A unit's class for what its layouts alone show: units of one class show the same (the
+    // same kind, cells, registers, atom types and modes, and signatures under the rule); "" for
+    // a unit with a binding location, which its own candidates decide.
+    std::string alone_class(const FITCC_UNIT& unit) const;
+
+    // The member list of a DDIO group for a message: "a", "b" and "c".
+    std::string names_of(const std::vector<int>& atoms) const;
+
+    // Propagation of the LAB rule before the search: each unit alone at each of its places (a
+    // unit that no LAB holds alone is refused at once, 298008 naming it and the limit, or that
+    // no LAB has the sites for it), then the units whose places all lie in one LAB, together
+    // there (a LAB that refuses what they must put in it is refused at once, naming its units
+    // and the limit: 298003 when one of them has a binding location, else 298008).  False with
+    // the error posted.
+    bool units_alone_and_bound_are_admitted();
+
+    // A bound unit, for the class bounds: its LABs (sorted) and the (limit, class) pairs its
+    // members bring, each with the member bringing it.
+    struct FITCC_CLASS_BOUND
+    {
+        int unit;
+        std::vector<std::uint64_t> labs;
+        std::vector<std::pair<int, std::string>> classes;
+        std::vector<int> atom_of;  // by entry of `classes`
+    };
+
+    // The capacity bound of the rule's class limits (FITCC_LAB_RULE::classes): for the places
+    // of each bound unit that stays in one LAB (a pair, a single atom, a DDIO group), the LABs
+    // they lie in, and every bound unit whose places lie in those LABs too: the classes of a
+    // limit they bring together must fit in what those LABs allow, however they are shared out.
+    // Refused at once otherwise, naming a unit, the LABs and the limit (298003).  When the classes
+    // fit the slots, the LABs they need (labs_needed) must not be more than there are: refused
+    // otherwise naming a unit, its binding location, the limit, the LABs needed and the LABs
+    // there are (298003; 298008 for units without a binding location, whose LABs are the
+    // device's).  False with the error posted.
+    bool classes_fit_their_labs();
+    // The bound units the class bounds count (their LABs: their candidates', or for a unit
+    // without a binding location, those that can take its first atom, when they are few).
+    std::vector<FITCC_CLASS_BOUND> class_bounds();
+
+    // A lower bound on the LABs among `labs` that the units `within` need for the classes of
+    // `limit` (at most `classes_per_lab` in one LAB): the most of the sites bound (the atoms the
+    // rule counts, over the most sites of one LAB that can take them) and fitcc_least_labs over
+    // the atoms of each class.  Proves: no layout puts them in fewer.
+    long labs_needed(const std::vector<std::uint64_t>& labs, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
+                     int classes_per_lab);
+    void post_labs_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
+                         int classes_per_lab, long needed) const;
+    void post_classes_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
+                            std::size_t classes, long capacity, const std::string& shortfall) const;
+    // ", <the first three other units>" of `within` beside `of`, "" when none.
+    std::string others_named(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within) const;
+
+    // The residual of the class bound over the LABs `labs` (each allowing most_of[l] classes of
+    // the limit): a class every place of a unit lies in one LAB for takes a slot of that LAB;
+    // each other class, unless one of its units may go to a LAB that already holds it, needs a
+    // slot of its own left in some LAB its units may go to.  A matching of those classes to the
+    // slots left.  -1 when every class finds one, else how many found one (no layout holds
+    // them: the slots a LAB gives count distinct classes).
+    template <class BOUND>
+    long room_for_classes(const std::vector<std::uint64_t>& labs, const std::vector<int>& most_of,
+                          const std::vector<const BOUND*>& within, int limit)
+    {
+        const auto lab_index = [&](std::uint64_t lab) {
+            return static_cast<std::size_t>(std::lower_bound(labs.begin(), labs.end(), lab) - labs.begin());
+        };
+        std::vector<std::set<std::string>> fixed(labs.size());
+        for (const BOUND* b : within)
+            if (b->labs.size() == 1)
+                for (const auto& [of, key] : b->classes)
+                    if (of == limit)
+                        fixed[lab_index(b->labs.front())].insert(key);
+        std::vector<long> left(labs.size(), 0);
+        long slots = 0;
+        for (std::size_t l = 0; l < labs.size(); ++l) {
+            left[l] = static_cast<long>(most_of[l]) - static_cast<long>(fixed[l].size());
+            if (left[l] < 0)
+                return 0;
+            slots += left[l];
+        }
+        // The LABs each class's units may go to; a class held by one of them already needs none.
+        std::map<std::string, std::set<std::size_t>> may;
+        std::map<std::string, std::vector<const std::vector<std::uint64_t>*>> merged;  // each set of LABs once
+        for (const BOUND* b : within) {
+            if (b->labs.size() == 1)
+                continue;
+            for (const auto& [of, key] : b->classes) {
+                if (of != limit)
+                    continue;
+                std::vector<const std::vector<std::uint64_t>*>& sets = merged[key];
+                m_work += sets.size();
+                if (std::any_of(sets.begin(), sets.end(), [&](const auto* labs_of) { return *labs_of == b->labs; }))
+                    continue;
+                sets.push_back(&b->labs);
+                for (const std::uint64_t lab : b->labs)
+                    may[key].insert(lab_index(lab));
+                m_work += b->labs.size();
+            }
+        }
+        std::vector<std::vector<std::size_t>> needs;
+        for (const auto& [key, where] : may) {
+            bool held = false;
+            for (const std::size_t l : where)
+                held = held || fixed[l].count(key) != 0;
+            if (!held)
+                needs.emplace_back(where.begin(), where.end());
+        }
+        if (static_cast<long>(needs.size()) > slots)
+            return slots;
+        // Augmenting paths over LABs of several slots each.
+        std::vector<std::vector<std::size_t>> holder(labs.size());  // classes matched to the LAB
+        std::vector<std::size_t> seen(labs.size(), SIZE_MAX);
+        const std::function<bool(std::size_t, std::size_t)> augment = [&](std::size_t c, std::size_t round) {
+            for (const std::size_t l : needs[c]) {
+                if (seen[l] == round)
+                    continue;
+                seen[l] = round;
+                ++m_work;
+                if (static_cast<long>(holder[l].size()) < left[l]) {
+                    holder[l].push_back(c);
+                    return true;
+                }
+                for (std::size_t& other : holder[l])
+                    if (augment(other, round)) {
+                        other = c;
+                        return true;
+                    }
+            }
+            return false;
+        };
+        long matched = 0;
+        for (std::size_t c = 0; c < needs.size(); ++c)
+            if (augment(c, c))
+                ++matched;
+        return matched == static_cast<long>(needs.size()) ? -1 : matched;
+    }
+
+    // ---- the units without a binding location --------------------------------------------
+
+    // One level of the search over the units without a binding location: the unit and where its
+    // candidates go on.  Its candidates are the anchors its preferences name (best-ranked first),
+    // then those in their columns, then every location in index order that can take its first
+    // atom, whatever its element.
+    struct FITCC_FREE_LEVEL
+    {
+        int unit = -1;  // -1: the level starts afresh when reached
+        std::vector<int> preferred;
+        std::size_t next_preferred = 0;
+        int next_index = 0;
+        std::uint64_t last_column = UINT64_MAX;  // a group's column tried last by the scan
+        FITCC_SITES sites;                        // where the unit is placed
+    };
+
+    // The element the unit's first atom is placed in; 0 when the device has none.
+    DEV_ELEMENT_ENUM anchor_element(const FITCC_UNIT& unit) const;
+
+    // The anchors the unit's preferences name, best-ranked first (then by location index), and
+    // after them those of their columns that can take its first atom, ranked the same way.
+    std::vector<int> preferred_anchors(const FITCC_UNIT& unit) const;
+
+    // Whether `index` may anchor a unit whose first atom is of `type`: free, of the element that
+    // holds the type, and legal for it.
+    // Whether a unit may start at (x, y, z), whatever other units take: any site that can take
+    // its first atom, whatever its element (a register site of another element, such as the DDIO
+    // register sites of the LABs beside the I/O ring, takes a register or a group's too); the
+    // layout then asks each member's site in its mode.
+    bool anchor_can_take(const FITCC_UNIT&, CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM, int x, int y, int z) const;
+
+    bool anchor_fits(const FITCC_UNIT& unit, CDB_ATOM_TYPE type, DEV_ELEMENT_ENUM element, int index) const;
+
+    // The level's next candidate, from where it left off, at which the unit lies on free sites
+    // whose LABs admit it (its sites in level.sites); false when none is left.  The scan starts
+    // at the type's first open location: every location before it is held or cannot take the
+    // type, whichever unit asks.
+    bool next_free_place(FITCC_FREE_LEVEL& level);
+
+    // The unit takes its sites; and gives them back (its locations open again for the scans).
+    void hold(const FITCC_SITES& sites, int u);
+    void release(const FITCC_SITES& sites, int u);
+
+    // The units without a binding location, in the order the search takes them: those with a
+    // preference of the user's source, then those with one of another source, then the chains
+    // (which need the longest runs of free sites), then the rest; each in unit order.  A unit
+    // placed before the placement, or whose first atom's type the device has no element for, is
+    // not among them.
+    std::vector<int> free_units_in_order() const;
+
+    // Capacity of the free units: each cell takes a site that can take its first atom's type; -1
+    // when the free sites of every type suffice, else the first chain or group in `order` that has
+    // no place on the free sites even alone, or else the last unit whose cells find none left.
+    int free_capacity_short(const std::vector<int>& order) const;
+
+    // Error 298008: the unit (named by its first atom) is left without a place.
+    void post_unit_unplaced(int u) const;
+
+    // Places every unit without a binding location on the sites the searched units left, by a
+    // search over them (see fitcc_placement.h): each level takes its unit's next candidate on
+    // free sites whose LABs admit it, and a unit that finds none sends the search back to the
+    // level before it; a unit whose first atom's type the device has no element for takes its
+    // preferred places only, else stays unplaced.  -1 when every unit has its place; else the
+    // unit left without one (the deepest level that found none), or -2 with the error posted
+    // when the free sites are too few for them.
+    int place_free_units();
+
+    // The placement checked whole before it is answered: every member of a unit whose first atom
+    // the device has an element for is placed (else error 298008 names it), no site holds two
+    // atoms, each atom is on a site that can take it inside its binding location, and every LAB
+    // admits what it holds.
+    bool placement_is_whole() const;
+
+    const FITCC_DEVICE& m_device;
+    const int m_locations;
+    std::vector<const FMAIN_LOCKED_CONSTRAINT*> m_binding;       // by atom id
+    std::vector<const FMAIN_LOCKED_CONSTRAINT*> m_preference;    // by atom id
+    std::vector<int> m_preference_weight;                        // by atom id: 2 the user's source, 1 another
+    std::vector<int> m_holder;                                   // by location index: the unit there, -1 none
+    std::vector<char> m_wanted;                                  // by location index: a free unit prefers it
+    std::vector<char> m_done;                                    // by unit: placed by a free pass
+    const FITCC_LAB_RULE* m_rule = FITCC_LAB_RULE::registered_rule();  // null: only the site rules
+    // By LAB (column_key): the counted atoms it holds, each with the unit holding it.
+    std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
+    mutable std::size_t m_work = 0;                              // the search's cost so far
+    std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
+    std::size_t m_free_pass_end = FITCC_SEARCH_WORK_LIMIT;       // the work at which the free pass ends
+    std::vector<char> m_promoted;                                // by unit: free, but searched with the constrained
+    // Shared by the searches of the parts (see search): by unit its level, by site the matching's
+    // item holding it and the round that last visited it.
+    std::vector<int> m_level_of;
+    std::vector<int> m_owner;
+    std::vector<std::size_t> m_stamp;
+    std::size_t m_round = 0;
+    FITCC_SITES m_placed;
+    std::unique_ptr<FITCC_GRID_AREAS> m_areas;
+    // By candidate class (candidate_class): the candidates found; by unit, its class this round.
+    std::unordered_map<std::string, std::vector<int>> m_candidates_of;
+    std::vector<std::string> m_class_of;
+    mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by class
+    // By location index: the chain cells the layout can lay from there on (see chain_room), -1
+    // not yet known; and those on free sites, known for the scan of the round in m_free_room_round.
+    mutable std::vector<int> m_chain_room;
+    mutable std::vector<int> m_free_room;
+    mutable std::vector<std::size_t> m_free_room_round;
+    mutable std::size_t m_free_rounds = 0;
+};
+
+}  // namespace fitcc_placement
