@@ -29,10 +29,17 @@
 // has either.  Clock pins (one pad each, at X 0, Y c, N 0, element 610) feed the clocks, control
 // pins (X 0, Y clocks + s) the other signals.
 //
-// The reference is bounded: an exact search (units in order of fewest choices, LAB-level choices
-// for lone atoms and groups with a matching of their sites, one order only for units that cannot
-// be told apart) that stops after FITCC_REF_WORK_BOUND choices and then answers "unknown".  A
-// caller takes "unknown" as no verdict, never as agreement.
+// The reference decides in three ways, each bounded.  A count: a LAB holds at most two clock
+// domains (distinct clock/enable pairs), so the domains bound to a set of LABs and the LABs that
+// hold them form a graph whose connected parts of v domains and e LABs need e >= v - 1 and 16e at
+// least their logic elements; the least LABs of the domains, the best split into such parts (a
+// dynamic programme over domain sizes), above the LABs there proves that no layout exists.  A
+// construction: a layout of pairs by first fit, or the witness the problem was drawn around, that
+// its own reading below finds legal.  Else an exact search (units in order of fewest choices,
+// LAB-level choices for lone atoms and groups with a matching of their sites, one order only for
+// units that cannot be told apart) on problems of up to FITCC_REF_SEARCH_UNITS units, which stops
+// after FITCC_REF_WORK_BOUND choices and then answers "unknown".  A caller takes "unknown" as no
+// verdict, never as agreement.
 #pragma once
 
 #include "cdb_atom_test.h"
