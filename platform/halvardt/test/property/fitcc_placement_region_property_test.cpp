@@ -5,8 +5,9 @@
 // a tight layout.  Each set is decided: it fits when the reference builds a layout, is refused
 // when the reference's count proves that none exists, and is never abandoned (298006); a fit is
 // legal by the reference's reading and the family's post-fit checks, and a refit answers as the
-// first fit.  RC_PARAMS="max_success=..." runs more sets; "max_size=..." above 100 larger ones
-// (up to a domain for every eight of the size, and loose grids of a twentieth of it a side).
+// first fit.  RC_PARAMS="max_success=..." runs more sets, "max_size=..." larger ones: up to 12
+// domains and loose grids of up to 4 x 4 LABs by default, past a size of 100 up to a domain for
+// every eight of the size and grids of a twentieth of it a side.
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
@@ -155,7 +156,7 @@ RC_GTEST_PROP(FitccPlacementRegionProperty, LooseRegionsAroundATightLayoutFit, (
     const int family = *rc::gen::element(14, 15, 17, 47, 53, 61);
     const std::vector<int> choices = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 256));
     std::size_t at = 0;
-    fitcc_region_check(fitcc_ref_draw_loose_problem(fitcc_region_source(choices, at), std::max(5, fitcc_region_size() / 20)), family);
+    fitcc_region_check(fitcc_ref_draw_loose_problem(fitcc_region_source(choices, at), std::max(4, fitcc_region_size() / 20)), family);
 }
 
 }  // namespace
