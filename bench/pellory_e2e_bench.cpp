@@ -11,7 +11,10 @@
 // the resident memory right before the fit (what earlier fits freed handed back to the system
 // first): what the fit itself held at most.  Both are the largest over the row's fits.  Beside each size, BM_AtomPass is the baseline: one plain pass
 // over the same generated atoms that reads each atom's location and the source of each input,
-// the least any whole-netlist step costs.
+// the least any whole-netlist step costs, and BM_BuildDesign the making of the same design
+// (generated and installed, as each fit's iteration does before its timed part), so that a fit's
+// time per atom at each size stands beside work of the same design that has no fixed part of the
+// fit in it.
 //
 // Both rows are timed by the wall clock (Time and ns/atom), since the fit runs on the job
 // service's threads besides the calling one; the calling thread's processor time (CPU) is not
@@ -184,6 +187,27 @@ void BM_AtomPass(benchmark::State& state)
     pellory_e2e_counters(state, design->io_logic_atom_count(), total_ns);
 }
 
+void BM_BuildDesign(benchmark::State& state)
+{
+    int atoms = 0;
+    double total_ns = 0;
+    for (auto _ : state) {
+        const PELLORY_E2E_CLOCK::time_point start = PELLORY_E2E_CLOCK::now();
+        std::string error;
+        std::unique_ptr<DESIGN_GEN_FIT> design = pellory_e2e_design(static_cast<int>(state.range(0)), error);
+        total_ns += pellory_e2e_ns(start);
+        if (design == nullptr) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        atoms = design->io_logic_atom_count();
+        state.PauseTiming();
+        design.reset();
+        state.ResumeTiming();
+    }
+    pellory_e2e_counters(state, atoms, total_ns);
+}
+
 }  // namespace
 
 // The smaller the design, the more fits a repetition makes: a 1 k fit takes a few milliseconds,
@@ -191,13 +215,15 @@ void BM_AtomPass(benchmark::State& state)
 // repetitions by half their time; thirty spread them little.
 const bool pellory_e2e_fit_rows = [] {
     for (const auto& [atoms, fits] : {std::pair{1000, 30}, std::pair{10000, 10}, std::pair{100000, 3}})
-        benchmark::RegisterBenchmark("BM_Fit", BM_Fit)
-            ->Arg(atoms)
-            ->Unit(benchmark::kMillisecond)
-            ->UseRealTime()
-            ->Iterations(fits)
-            ->Apply(bench_repetitions<5>)
-            ->ReportAggregatesOnly(true);
+        for (const auto& [name, row] : {std::pair<const char*, void (*)(benchmark::State&)>{"BM_Fit", BM_Fit},
+                                        std::pair<const char*, void (*)(benchmark::State&)>{"BM_BuildDesign", BM_BuildDesign}})
+            benchmark::RegisterBenchmark(name, row)
+                ->Arg(atoms)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->Iterations(fits)
+                ->Apply(bench_repetitions<5>)
+                ->ReportAggregatesOnly(true);
     return true;
 }();
 BENCHMARK(BM_AtomPass)

@@ -31,8 +31,10 @@
 //
 // And whole fits of the plug-in of generated designs with sets that a layout holds, where the
 // family's LAB rule counts every register: 1,024 pairs on one clock, every LUT with a region of
-// 8 x 8 LABs that they fill; 32 pairs whose registers take three clocks in turn, every LUT with a
-// region of the two LABs they fill.  Each fit must succeed.
+// 8 x 8 LABs that they fill, beside its baseline, the same design fitted with no region (each
+// pair where the generator's locations prefer it); 32 pairs whose registers take three clocks in
+// turn, every LUT with a region of the two LABs they fill.  Each fit must succeed.  The baseline
+// of the 1,000 located pairs above is BM_PlaceWithBuilderLocations, the same design without them.
 //
 // And 1,000 random sets of the callers' shape on the six families, each decided by a whole fit
 // of the plug-in (BM_DecideAThousandRandomSets: the worst fit's time and the count of abandoned
@@ -484,6 +486,7 @@ BENCHMARK(BM_PlaceALongChainAtItsFirstCell14)->Arg(4096)->Unit(benchmark::kMilli
 enum PELLORY_PLACEMENT_BENCH_FILL
 {
     ONE_CLOCK_8_BY_8,     // 1,024 pairs on one clock, a region of 8 x 8 LABs
+    ONE_CLOCK_NO_REGION,  // the same pairs without the region: the baseline of the row above
     THREE_CLOCKS_2_LABS,  // 32 pairs, their registers on three clocks in turn, a region of two LABs
 };
 
@@ -491,6 +494,7 @@ void pellory_placement_bench_fill(benchmark::State& state, PELLORY_PLACEMENT_BEN
 {
     const bool three_clocks = set == THREE_CLOCKS_2_LABS;
     const int pairs = three_clocks ? 32 : 1024;
+    const bool region = set != ONE_CLOCK_NO_REGION;
     DESIGN_GEN_FIT_REQUEST request;
     request.family = 14;
     request.packed_registers = pairs;
@@ -518,11 +522,11 @@ void pellory_placement_bench_fill(benchmark::State& state, PELLORY_PLACEMENT_BEN
                         clocks[i % 3]->insert_fanout(netlist->get_atom_node(atom(i, "reg"))->get_input_term_by_type(static_cast<DB_INPUT_PORT_TYPE>(7)));
                 }
                 const FMAIN_CONSTRAINT_SOURCE user(FMAIN_CONSTRAINT_SOURCE::USER_ASSIGNMENT);
-                const FMAIN_LOCATION_CONSTRAINT region(three_clocks ? FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 2, 1)
+                const FMAIN_LOCATION_CONSTRAINT bound(three_clocks ? FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 2, 1)
                                                                     : FMAIN_LOCKED_CONSTRAINT::make_region(1, 1, 8, 8),
                                                        user);
-                for (int i = 0; i < pairs; ++i)
-                    fit->add_atom_location_constraint(atom(i, "lut"), &region, &user);
+                for (int i = 0; i < pairs && region; ++i)
+                    fit->add_atom_location_constraint(atom(i, "lut"), &bound, &user);
             })) {
             state.SkipWithError(("the design was not fitted: " + fitted.error()).c_str());
             return;
@@ -539,6 +543,9 @@ void pellory_placement_bench_fill(benchmark::State& state, PELLORY_PLACEMENT_BEN
 
 void BM_FillARegionOf64LabsOnOneClock14(benchmark::State& state) { pellory_placement_bench_fill(state, ONE_CLOCK_8_BY_8); }
 BENCHMARK(BM_FillARegionOf64LabsOnOneClock14)->Unit(benchmark::kMillisecond);
+
+void BM_FitThe1024PairsWithoutARegion14(benchmark::State& state) { pellory_placement_bench_fill(state, ONE_CLOCK_NO_REGION); }
+BENCHMARK(BM_FitThe1024PairsWithoutARegion14)->Unit(benchmark::kMillisecond);
 
 void BM_FillTwoLabsOnThreeClocks14(benchmark::State& state) { pellory_placement_bench_fill(state, THREE_CLOCKS_2_LABS); }
 BENCHMARK(BM_FillTwoLabsOnThreeClocks14)->Unit(benchmark::kMillisecond);

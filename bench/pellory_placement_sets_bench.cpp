@@ -7,6 +7,19 @@
 // (298006, the goal: none).  Beside it BM_BuildGeneratedSets: the same sets' worlds built and
 // installed, not fitted.  With PELLORY_PLACEMENT_SETS_BENCH_SAY set, the sets slower than 0.5 s
 // and the abandoned ones go to the standard error.
+//
+// And the shapes users write with several clocks in one region, on family 14:
+// BM_DecideClockDomains/<v>: v domains of nine pairs whose registers share the domain's clock,
+// every pair's LUT bound to one rectangular region of the LABs the domains need (two domains a
+// LAB: 5 for 7, 20 for 30, 67 for 100, 201 for 300), one fewer (refused) and one more (both
+// fit), three fits an iteration; BM_DecideLooseRegions/<n>: n pairs on three clocks laid out
+// sixteen to a LAB over sixteen rows of LABs, each pair's LUT bound to the region of 4 x 4 LABs
+// around its LAB of that layout (fits).  Counters: worst_cpu_s, the most processor time one fit
+// of the row took (the fit alone: the goal 2 s); us_per_pair, that fit's time per pair, and
+// growth, that figure over the smallest row's of the kind (near-linear: near 1); wrong, the fits
+// that answered otherwise; abandoned, the refusals of a search that ran out of work (298006, the
+// goal: none).  Beside each, BM_BuildClockDomains/<v> and BM_BuildLooseRegions/<n> build and
+// install the same sets' worlds without a fit (worst_cpu_s: the slowest).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +28,11 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <time.h>
+
+#include <algorithm>
+#include <map>
 
 #include "fitcc_placement_family_fit.h"
 
@@ -93,5 +111,144 @@ void BM_BuildGeneratedSets(benchmark::State& state)
     state.counters["installed"] = installed;
 }
 BENCHMARK(BM_BuildGeneratedSets)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A set of a region shape and the answer it must get.
+struct PELLORY_PLACEMENT_SHAPE_SET
+{
+    FITCC_REF_PROBLEM problem;
+    bool fits;
+    int pairs;
+};
+
+// v domains of nine pairs in regions of the LABs they need, one fewer and one more, each region
+// as near square as its LABs allow (a width that divides them).
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_domain_sets(int domains)
+{
+    std::vector<PELLORY_PLACEMENT_SHAPE_SET> sets;
+    FITCC_REF_DOMAINS_SHAPE shape;
+    shape.domains = domains;
+    shape.pairs = 9;
+    shape.last = 9;
+    shape.right = 1;
+    shape.above = 1;
+    const int need = fitcc_ref_domains_need(shape);
+    for (const int labs : {need - 1, need, need + 1}) {
+        shape.labs = labs;
+        shape.width = 1;
+        for (int w = 1; w * w <= labs; ++w)
+            if (labs % w == 0)
+                shape.width = w;
+        sets.push_back({fitcc_ref_domains_problem(shape), labs >= need, domains * 9});
+    }
+    return sets;
+}
+
+// n pairs in loose regions around their tight layout over sixteen rows of LABs.
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_loose_sets(int pairs)
+{
+    FITCC_REF_LOOSE_SHAPE shape;
+    shape.rows = 16;
+    shape.columns = std::max(4, (pairs + 16 * 16 - 1) / (16 * 16));
+    shape.pairs = pairs;
+    shape.clocks = 3;
+    return {{fitcc_ref_loose_problem(shape), true, pairs}};
+}
+
+double pellory_placement_cpu_now()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The first row's time per pair of each kind, for the growth counter.
+std::map<std::string, double>& pellory_placement_first_per_pair()
+{
+    static std::map<std::string, double> first;
+    return first;
+}
+
+void pellory_placement_decide_shapes(benchmark::State& state, const std::string& kind,
+                                     const std::vector<PELLORY_PLACEMENT_SHAPE_SET>& sets)
+{
+    const bool say = std::getenv("PELLORY_PLACEMENT_SETS_BENCH_SAY") != nullptr;
+    double worst = 0;
+    double per_pair = 0;
+    int wrong = 0;
+    int abandoned = 0;
+    for (auto _ : state) {
+        for (const PELLORY_PLACEMENT_SHAPE_SET& set : sets) {
+            const std::vector<FITCC_REF_FAMILY_FIT> runs = fitcc_ref_family_fits(set.problem, 14, 1);
+            if (runs.empty()) {
+                state.SkipWithError("the world was not installed");
+                return;
+            }
+            const FITCC_REF_FAMILY_FIT& run = runs.front();
+            if (run.cpu_seconds > worst) {
+                worst = run.cpu_seconds;
+                per_pair = 1e6 * run.cpu_seconds / set.pairs;
+            }
+            const bool right = run.fits == set.fits && run.fault.empty() && !run.internal_error;
+            wrong += right ? 0 : 1;
+            abandoned += fitcc_ref_abandoned(run) ? 1 : 0;
+            if (say && (!right || run.cpu_seconds > 0.5))
+                std::fprintf(stderr, "%s, %d pairs, %s: %.3f s of CPU%s %s\n", kind.c_str(), set.pairs,
+                             set.fits ? "fits" : "no layout", run.cpu_seconds, right ? "" : ", answered otherwise",
+                             run.errors.empty() ? run.fault.c_str() : run.errors.front().substr(0, 300).c_str());
+        }
+    }
+    double& first = pellory_placement_first_per_pair()[kind];
+    if (first == 0)
+        first = per_pair;
+    state.counters["worst_cpu_s"] = worst;
+    state.counters["us_per_pair"] = per_pair;
+    state.counters["growth"] = first > 0 ? per_pair / first : 0;
+    state.counters["wrong"] = wrong;
+    state.counters["abandoned"] = abandoned;
+}
+
+void pellory_placement_build_shapes(benchmark::State& state, const std::vector<PELLORY_PLACEMENT_SHAPE_SET>& sets)
+{
+    double worst = 0;
+    int installed = 0;
+    for (auto _ : state) {
+        for (const PELLORY_PLACEMENT_SHAPE_SET& set : sets) {
+            const double start = pellory_placement_cpu_now();
+            fmain_test_reset();
+            {
+                FITCC_REF_WORLD world(set.problem, 14);
+                installed += world.installed ? 1 : 0;
+            }
+            fmain_test_reset();
+            worst = std::max(worst, pellory_placement_cpu_now() - start);
+        }
+    }
+    state.counters["worst_cpu_s"] = worst;
+    state.counters["installed"] = installed;
+}
+
+void BM_DecideClockDomains(benchmark::State& state)
+{
+    pellory_placement_decide_shapes(state, "domains", pellory_placement_domain_sets(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_DecideClockDomains)->Arg(7)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BuildClockDomains(benchmark::State& state)
+{
+    pellory_placement_build_shapes(state, pellory_placement_domain_sets(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_BuildClockDomains)->Arg(7)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_DecideLooseRegions(benchmark::State& state)
+{
+    pellory_placement_decide_shapes(state, "loose", pellory_placement_loose_sets(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_DecideLooseRegions)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_BuildLooseRegions(benchmark::State& state)
+{
+    pellory_placement_build_shapes(state, pellory_placement_loose_sets(static_cast<int>(state.range(0))));
+}
+BENCHMARK(BM_BuildLooseRegions)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The fitter framework's placement under the plug-in's LAB rule, on devices and designs made from
 // the input, against the reference of the placement tests (fitcc_placement_reference.h), which
-// decides by an exact search of its own within a bound of work: one LAB of sixteen logic elements,
+// decides by a count of the LABs clock domains need, a layout it builds and reads legal, or an
+// exact search of its own within a bound of work: one LAB of sixteen logic elements,
 // a column of two, or up to six small LABs whole or with gaps, some with register sites of their
 // own element; up to ten units (LUT/register pairs, carry chains with registers on all, some or
 // none of their cells, lone LUTs and registers, DDIO register groups of one to four registers),
@@ -9,8 +10,11 @@
 // sources' locations.
 //
 // Byte 0, bit 0: fit the design twice on one world (the refit starts from the user's locations
-// again and must answer as the first fit did).  Every later byte is one choice of the generator
-// (the byte modulo the number of choices; 0 once the input is used up).
+// again and must answer as the first fit did); bits 1 and 2, the shape: 0 and 1 the small sets
+// above, 2 clock domains of pairs in one rectangular region of as many LABs as they need, one
+// fewer or one more (up to eight domains of up to sixteen pairs), 3 pairs in loose regions of
+// 4 x 4 LABs around a tight layout (a grid of up to 3 x 3 LABs).  Every later byte is one choice
+// of the generator (the byte modulo the number of choices; 0 once the input is used up).
 //
 // The plug-in's rule (FHULM_LAB_RULE) is registered as the plug-in registers it for a fit.  Each
 // input: where the reference decides, the fit succeeds exactly when it finds a layout; a fit that
@@ -41,7 +45,10 @@ void pellory_placement_fuzz_run(const std::uint8_t* data, std::size_t size)
 {
     std::size_t at = 1;
     const auto next = [&](int n) { return n <= 1 || at >= size ? 0 : static_cast<int>(data[at++] % static_cast<unsigned>(n)); };
-    const FITCC_REF_PROBLEM problem = fitcc_ref_draw_family_problem(next);
+    const int shape = (data[0] >> 1) & 3;
+    const FITCC_REF_PROBLEM problem = shape == 2   ? fitcc_ref_draw_domains_problem(next, 8)
+                                      : shape == 3 ? fitcc_ref_draw_loose_problem(next, 3)
+                                                   : fitcc_ref_draw_family_problem(next);
     const FITCC_REF_VERDICT verdict = FITCC_REF_RULES(problem).decide();
     std::string error;
     const std::vector<FITCC_REF_FAMILY_FIT> runs = fitcc_ref_family_fits(problem, 14, (data[0] & 1) != 0 ? 2 : 1, &error);

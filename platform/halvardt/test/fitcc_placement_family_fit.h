@@ -17,6 +17,8 @@
 #include "msg_test.h"
 #include "pemberlyn_test.h"
 
+#include <time.h>
+
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ struct FITCC_REF_FAMILY_FIT
     std::vector<std::string> errors;
     bool internal_error = false;
     std::string fault;
+    double cpu_seconds = 0;  // the process's processor time in the fit alone
 };
 
 // `fits` fits of the problem, one after the other on one world (a refit starts from the user's
@@ -70,7 +73,14 @@ inline std::vector<FITCC_REF_FAMILY_FIT> fitcc_ref_family_fits(const FITCC_REF_P
             FITCC_REF_FAMILY_FIT run;
             MSG_TEST_CAPTURE capture;
             try {
+                const auto cpu = [] {
+                    timespec now{};
+                    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+                    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+                };
+                const double start = cpu();
                 run.fits = FITCC_EXPERT(nullptr, 0).invoke_fitter();
+                run.cpu_seconds = cpu() - start;
                 if (run.fits) {
                     run.fault = rules.fault_of(world.placement());
                     if (run.fault.empty() && !world.clock_pins_placed())

@@ -29,10 +29,17 @@
 // has either.  Clock pins (one pad each, at X 0, Y c, N 0, element 610) feed the clocks, control
 // pins (X 0, Y clocks + s) the other signals.
 //
-// The reference is bounded: an exact search (units in order of fewest choices, LAB-level choices
-// for lone atoms and groups with a matching of their sites, one order only for units that cannot
-// be told apart) that stops after FITCC_REF_WORK_BOUND choices and then answers "unknown".  A
-// caller takes "unknown" as no verdict, never as agreement.
+// The reference decides in three ways, each bounded.  A count: a LAB holds at most two clock
+// domains (distinct clock/enable pairs), so the domains bound to a set of LABs and the LABs that
+// hold them form a graph whose connected parts of v domains and e LABs need e >= v - 1 and 16e at
+// least their logic elements; the least LABs of the domains, the best split into such parts (a
+// dynamic programme over domain sizes), above the LABs there proves that no layout exists.  A
+// construction: a layout of pairs by first fit, or the witness the problem was drawn around, that
+// its own reading below finds legal.  Else an exact search (units in order of fewest choices,
+// LAB-level choices for lone atoms and groups with a matching of their sites, one order only for
+// units that cannot be told apart) on problems of up to FITCC_REF_SEARCH_UNITS units, which stops
+// after FITCC_REF_WORK_BOUND choices and then answers "unknown".  A caller takes "unknown" as no
+// verdict, never as agreement.
 #pragma once
 
 #include "cdb_atom_test.h"
@@ -59,6 +66,7 @@ constexpr int FITCC_REF_CLEARS_PER_LAB = 2;  // distinct asynchronous clears
 constexpr int FITCC_REF_CLOCK_ENABLES_PER_LAB = 2;  // distinct (clock, enable) pairs
 constexpr int FITCC_REF_SLOAD_SCLRS_PER_LAB = 1;    // distinct (sclr, sload) pairs
 constexpr long FITCC_REF_WORK_BOUND = 200000;       // choices the reference tries before "unknown"
+constexpr std::size_t FITCC_REF_SEARCH_UNITS = 40;  // units beyond which the reference does not search
 constexpr int FITCC_REF_REGISTER_ELEMENT = 517;     // LE_FF
 constexpr int FITCC_REF_OTHER_REGISTER_ELEMENT = 612;  // a register site of its own element (beside the pins)
 
@@ -166,14 +174,6 @@ struct FITCC_REF_UNIT
     }
 };
 
-struct FITCC_REF_PROBLEM
-{
-    std::vector<FITCC_REF_LAB> labs;
-    int clocks = 0;  // clock pins
-    std::vector<FITCC_REF_UNIT> units;
-    int controls = 0;  // control pins (enables, clears, loads)
-};
-
 struct FITCC_REF_SITE
 {
     int x;
@@ -184,6 +184,17 @@ struct FITCC_REF_SITE
         return std::tie(x, y, z) < std::tie(other.x, other.y, other.z);
     }
     bool operator==(const FITCC_REF_SITE& other) const { return x == other.x && y == other.y && z == other.z; }
+};
+
+struct FITCC_REF_PROBLEM
+{
+    std::vector<FITCC_REF_LAB> labs;
+    int clocks = 0;  // clock pins
+    std::vector<FITCC_REF_UNIT> units;
+    int controls = 0;  // control pins (enables, clears, loads)
+    // By unit, where a layout the problem was drawn around puts a pair's LUT (empty: none known);
+    // the reference takes it only once its own reading finds that layout legal.
+    std::vector<FITCC_REF_SITE> witness = {};
 };
 
 enum FITCC_REF_VERDICT
@@ -250,6 +261,76 @@ private:
     std::set<std::pair<int, int>> m_sload_sclrs;
 };
 
+// The least LABs that clock domains of these sizes (logic elements each) take, two domains a
+// LAB at most: the best split of the domains into parts, a part of v domains and L logic elements
+// taking max(v - 1, ceil(L / 16), 1) LABs (see FITCC_REF_RULES::domains_lack_labs), by a dynamic
+// programme over how many domains of each size are left; 0 when the programme would be too large
+// to run (no count).
+inline int fitcc_ref_least_labs(const std::vector<int>& sizes)
+{
+    std::map<int, int> count_of;
+    for (const int size : sizes)
+        count_of[size] += 1;
+    std::vector<int> size;
+    std::vector<int> count;
+    for (const auto& [s, c] : count_of) {
+        size.push_back(s);
+        count.push_back(c);
+    }
+    long states = 1;
+    long steps = 1;
+    for (const int c : count) {
+        states *= c + 1;
+        steps *= static_cast<long>(c + 1) * (c + 2) / 2;
+        if (states > 100000 || steps > 4000000)
+            return 0;
+    }
+    // State: how many domains of each size are left, in mixed radix.
+    const auto decode = [&](long index) {
+        std::vector<int> left(count.size());
+        for (std::size_t i = 0; i < count.size(); ++i) {
+            left[i] = static_cast<int>(index % (count[i] + 1));
+            index /= count[i] + 1;
+        }
+        return left;
+    };
+    const auto encode = [&](const std::vector<int>& left) {
+        long index = 0;
+        for (std::size_t i = count.size(); i-- > 0;)
+            index = index * (count[i] + 1) + left[i];
+        return index;
+    };
+    std::vector<int> least(static_cast<std::size_t>(states), 0);
+    for (long index = 1; index < states; ++index) {
+        const std::vector<int> left = decode(index);
+        int best = -1;
+        // Every part that takes t[i] <= left[i] domains of size i, not none.
+        std::vector<int> t(count.size(), 0);
+        for (;;) {
+            std::size_t i = 0;
+            while (i < t.size() && t[i] == left[i])
+                t[i++] = 0;
+            if (i == t.size())
+                break;
+            ++t[i];
+            int domains = 0;
+            int elements = 0;
+            std::vector<int> rest = left;
+            for (std::size_t j = 0; j < t.size(); ++j) {
+                domains += t[j];
+                elements += t[j] * size[j];
+                rest[j] -= t[j];
+            }
+            const int part = std::max({domains - 1, (elements + FITCC_REF_LE_MAX - 1) / FITCC_REF_LE_MAX, 1});
+            const int total = part + least[static_cast<std::size_t>(encode(rest))];
+            if (best < 0 || total < best)
+                best = total;
+        }
+        least[static_cast<std::size_t>(index)] = best;
+    }
+    return least.back();
+}
+
 // The reference's reading of the rules, on the problem's grid.
 class FITCC_REF_RULES
 {
@@ -311,7 +392,111 @@ public:
         return found == binding.end() || fitcc_ref_allows(found->second, site.x, site.y, site.z);
     }
 
-    FITCC_REF_VERDICT decide() const { return SEARCH(*this).run(); }
+    // The verdict: a count that proves too few LABs for the clock domains bound to them, else a
+    // layout built by first fit (or the problem's witness) that this reading finds legal, else the
+    // exact search on problems of up to FITCC_REF_SEARCH_UNITS units ("unknown" beyond).
+    FITCC_REF_VERDICT decide() const
+    {
+        if (domains_lack_labs())
+            return FITCC_REF_NO_LAYOUT;
+        if (builds_a_layout())
+            return FITCC_REF_LAYOUT;
+        if (m_problem.units.size() > FITCC_REF_SEARCH_UNITS)
+            return FITCC_REF_UNKNOWN;
+        return SEARCH(*this, FITCC_REF_WORK_BOUND).run();
+    }
+
+    // The exact search alone, within `bound` choices ("unknown" beyond).
+    FITCC_REF_VERDICT decide_by_search(long bound = FITCC_REF_WORK_BOUND) const { return SEARCH(*this, bound).run(); }
+
+    // The LABs of the grid a unit's binding locations leave it (every LAB where it has none): those
+    // with a site of each bound member's kind inside the member's location.
+    std::set<std::pair<int, int>> allowed_labs(const FITCC_REF_UNIT& unit) const
+    {
+        std::set<std::pair<int, int>> labs;
+        const std::map<int, FMAIN_LOCKED_CONSTRAINT> binding = unit.binding_locations();
+        for (const FITCC_REF_LAB& lab : m_problem.labs) {
+            bool allowed = true;
+            for (const auto& [member, locked] : binding) {
+                bool some = false;
+                for (const int k : lab.elements)
+                    some = some || fitcc_ref_allows(locked, lab.x, lab.y, 2 * k + (unit.member_is_register(member) ? 1 : 0));
+                allowed = allowed && some;
+            }
+            if (allowed)
+                labs.insert({lab.x, lab.y});
+        }
+        return labs;
+    }
+
+    // Whether some set of LABs is too few for the pairs bound inside it, counting clock domains: a
+    // pair's domain is its register's (clock, enable) pair as the LAB counts it, and a LAB holds at
+    // most FITCC_REF_CLOCK_ENABLES_PER_LAB of them.  Over any layout, the domains and the LABs that
+    // hold their pairs form a graph whose every LAB has at most two edges; a connected part of v
+    // domains and e LABs has at least v + e - 1 edges, so e >= v - 1, and its LABs hold its pairs,
+    // so 16e >= their logic elements (and e >= 1).  The least LABs of the domains is then the best
+    // split of them into such parts (fitcc_ref_least_labs).  Only pairs whose every allowed LAB lies
+    // in the set are counted, each set being the allowed LABs of some pair: leaving units out only
+    // lowers the count, so a count above the set's LABs proves that no layout exists.
+    bool domains_lack_labs() const
+    {
+        static_assert(FITCC_REF_CLOCK_ENABLES_PER_LAB == 2, "the count is for two domains a LAB");
+        std::vector<std::set<std::pair<int, int>>> allowed;
+        std::vector<std::pair<int, int>> domain;  // by unit: its register's (clock, enable); (NONE, NONE): not counted
+        constexpr int NONE = -1;
+        for (const FITCC_REF_UNIT& unit : m_problem.units) {
+            allowed.push_back(unit.kind == FITCC_REF_PAIR ? allowed_labs(unit) : std::set<std::pair<int, int>>{});
+            const FITCC_REF_SIGNALS s = unit.signals_of(1);
+            if (unit.kind != FITCC_REF_PAIR || (s.clock < 0 && s.enable < 0))
+                domain.emplace_back(NONE, NONE);
+            else
+                domain.emplace_back(s.clock < 0 ? -2 : s.clock, s.enable < 0 ? -3 : s.enable);
+        }
+        std::set<std::set<std::pair<int, int>>> tried;
+        for (std::size_t u = 0; u < m_problem.units.size(); ++u) {
+            if (domain[u].first == NONE || !tried.insert(allowed[u]).second)
+                continue;
+            std::map<std::pair<int, int>, int> elements;  // by domain: the logic elements its pairs need there
+            for (std::size_t v = 0; v < m_problem.units.size(); ++v)
+                if (domain[v].first != NONE && std::includes(allowed[u].begin(), allowed[u].end(), allowed[v].begin(), allowed[v].end()))
+                    elements[domain[v]] += 1;
+            std::vector<int> sizes;
+            for (const auto& [key, count] : elements)
+                sizes.push_back(count);
+            const int least = fitcc_ref_least_labs(sizes);
+            if (least > static_cast<int>(allowed[u].size()))
+                return true;
+        }
+        return false;
+    }
+
+    // A layout of a problem of pairs alone, built by first fit (the units in their order, then
+    // domain by domain: each into the first LAB it is allowed whose limits keep it, at its first
+    // free logic element there), or the problem's witness; true when this reading finds one legal.
+    bool builds_a_layout() const
+    {
+        for (const FITCC_REF_UNIT& unit : m_problem.units)
+            if (unit.kind != FITCC_REF_PAIR)
+                return false;
+        std::vector<std::size_t> order(m_problem.units.size());
+        for (std::size_t u = 0; u < order.size(); ++u)
+            order[u] = u;
+        if (legal(first_fit(order)))
+            return true;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            const FITCC_REF_SIGNALS sa = m_problem.units[a].signals_of(1);
+            const FITCC_REF_SIGNALS sb = m_problem.units[b].signals_of(1);
+            return std::tie(sa.clock, sa.enable) < std::tie(sb.clock, sb.enable);
+        });
+        if (legal(first_fit(order)))
+            return true;
+        if (m_problem.witness.size() != m_problem.units.size())
+            return false;
+        std::vector<std::vector<std::optional<FITCC_REF_SITE>>> placed;
+        for (const FITCC_REF_SITE& lut : m_problem.witness)
+            placed.push_back({lut, FITCC_REF_SITE{lut.x, lut.y, lut.z + 1}});
+        return legal(placed);
+    }
 
     // What is wrong with a placement (by unit, the sites of its members; a member not placed has
     // none): "" for a legal one that places every atom and keeps every binding location.
@@ -373,6 +558,46 @@ public:
     }
 
 private:
+    bool legal(const std::vector<std::vector<std::optional<FITCC_REF_SITE>>>& placed) const
+    {
+        return !placed.empty() && fault_of(placed).empty();
+    }
+
+    // First fit of pairs in that order (empty when a pair finds no place).
+    std::vector<std::vector<std::optional<FITCC_REF_SITE>>> first_fit(const std::vector<std::size_t>& order) const
+    {
+        std::vector<std::vector<std::optional<FITCC_REF_SITE>>> placed(m_problem.units.size());
+        std::vector<FITCC_REF_LAB_TALLY> tallies(m_problem.labs.size());
+        std::vector<std::set<int>> used(m_problem.labs.size());
+        for (const std::size_t u : order) {
+            const FITCC_REF_UNIT& unit = m_problem.units[u];
+            const std::map<int, FMAIN_LOCKED_CONSTRAINT> binding = unit.binding_locations();
+            const auto holds = [&](int x, int y, int k) {
+                for (const auto& [member, locked] : binding)
+                    if (!fitcc_ref_allows(locked, x, y, 2 * k + member))
+                        return false;
+                return true;
+            };
+            for (std::size_t l = 0; l < m_problem.labs.size() && placed[u].empty(); ++l) {
+                const FITCC_REF_LAB& lab = m_problem.labs[l];
+                FITCC_REF_LAB_TALLY tally = tallies[l];
+                tally.add(unit.signals_of(1));
+                if (!tally.excess().empty())
+                    continue;
+                for (const int k : lab.elements)
+                    if (used[l].count(k) == 0 && holds(lab.x, lab.y, k)) {
+                        used[l].insert(k);
+                        tallies[l] = tally;
+                        placed[u] = {FITCC_REF_SITE{lab.x, lab.y, 2 * k}, FITCC_REF_SITE{lab.x, lab.y, 2 * k + 1}};
+                        break;
+                    }
+            }
+            if (placed[u].empty())
+                return {};
+        }
+        return placed;
+    }
+
     // The exact search.  A pair or chain takes one of its layouts (sites); a lone atom or a group
     // takes a LAB, its members' sites there being a matching of them with the LAB's free sites,
     // checked whenever the LAB changes.  Units that cannot be told apart take their choices in
@@ -380,7 +605,7 @@ private:
     class SEARCH
     {
     public:
-        explicit SEARCH(const FITCC_REF_RULES& rules) : m_rules(rules), m_units(rules.m_problem.units) {}
+        SEARCH(const FITCC_REF_RULES& rules, long bound) : m_rules(rules), m_units(rules.m_problem.units), m_bound(bound) {}
 
         FITCC_REF_VERDICT run()
         {
@@ -527,7 +752,7 @@ private:
                 first = m_picked[m_order[depth - 1]] + (rigid(unit) ? 1 : 0);
             const std::size_t count = m_choices[u];
             for (std::size_t c = static_cast<std::size_t>(first); c < count; ++c) {
-                if (++m_work > FITCC_REF_WORK_BOUND)
+                if (++m_work > m_bound)
                     return -1;
                 m_picked[u] = static_cast<int>(c);
                 std::set<int> touched;
@@ -589,6 +814,7 @@ private:
         std::set<FITCC_REF_SITE> m_used;                        // sites of pairs and chains
         std::vector<std::vector<int>> m_lab_flexible;           // by LAB: lone atoms and groups there
         std::vector<std::vector<FITCC_REF_SIGNALS>> m_lab_registers;  // by LAB: its registers' signals
+        long m_bound;
         long m_work = 0;
     };
 
@@ -962,4 +1188,152 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_family_problem(const std::function<int(i
         problem.units.push_back(unit);
     }
     return problem;
+}
+
+// Clock domains in one region: `domains` domains of `pairs` LUT/register pairs (the last domain of
+// `last`), the registers of a domain on its own clock (or, `by_enable`, every register on clock 0
+// and each domain on an enable of its own), every pair bound on its LUT (`bound_member` 0), its
+// register (1) or each in turn (2) to one rectangular region of `labs` LABs, `width` columns wide,
+// on a grid of LABs of sixteen logic elements that leaves `left`, `right`, `below` and `above`
+// columns and rows around the region.
+struct FITCC_REF_DOMAINS_SHAPE
+{
+    int domains = 7;
+    int pairs = 9;
+    int last = 9;
+    int labs = 5;
+    int width = 1;
+    bool by_enable = false;
+    int bound_member = 0;
+    int left = 0;
+    int right = 0;
+    int below = 0;
+    int above = 0;
+};
+
+// The least LABs the shape's domains take (fitcc_ref_least_labs).
+inline int fitcc_ref_domains_need(const FITCC_REF_DOMAINS_SHAPE& shape)
+{
+    std::vector<int> sizes(static_cast<std::size_t>(shape.domains), shape.pairs);
+    if (!sizes.empty())
+        sizes.back() = shape.last;
+    return fitcc_ref_least_labs(sizes);
+}
+
+// A grid of LABs of sixteen logic elements, X 1 .. columns, each column from Y rows down to Y 1.
+inline std::vector<FITCC_REF_LAB> fitcc_ref_grid(int columns, int rows)
+{
+    std::vector<FITCC_REF_LAB> labs;
+    for (int x = 1; x <= columns; ++x)
+        for (const FITCC_REF_LAB& lab : fitcc_ref_column(x, rows, 1, FITCC_REF_LE_MAX))
+            labs.push_back(lab);
+    return labs;
+}
+
+inline FITCC_REF_PROBLEM fitcc_ref_domains_problem(const FITCC_REF_DOMAINS_SHAPE& shape)
+{
+    const int width = std::max(1, shape.width);
+    const int height = std::max(1, (shape.labs + width - 1) / width);
+    FITCC_REF_PROBLEM problem;
+    problem.labs = fitcc_ref_grid(shape.left + width + shape.right, shape.below + height + shape.above);
+    problem.clocks = shape.by_enable ? 1 : shape.domains;
+    problem.controls = shape.by_enable ? shape.domains : 0;
+    const FMAIN_LOCKED_CONSTRAINT region =
+        FMAIN_LOCKED_CONSTRAINT::make_region(1 + shape.left, 1 + shape.below, shape.left + width, shape.below + height);
+    int pair = 0;
+    for (int d = 0; d < shape.domains; ++d)
+        for (int i = 0; i < (d + 1 == shape.domains ? shape.last : shape.pairs); ++i, ++pair) {
+            FITCC_REF_UNIT unit = fitcc_ref_unit(FITCC_REF_PAIR, 1, shape.by_enable ? 0 : d);
+            unit.control.enable = shape.by_enable ? d : -1;
+            unit.binding.insert_or_assign(shape.bound_member == 2 ? pair % 2 : shape.bound_member, region);
+            problem.units.push_back(unit);
+        }
+    return problem;
+}
+
+// Loose regions around a tight layout: `pairs` LUT/register pairs laid out `fill` to a LAB, LAB
+// after LAB (column by column, each from Y 1 up) over a grid of `columns` by `rows` LABs of
+// sixteen logic elements, the pairs of the layout's LAB l on clocks l and l + 1 in turn (modulo
+// `clocks`; none with 0), every pair bound on its LUT (`bound_member` 0), its register (1) or each
+// in turn (2) to the region of 4 x 4 LABs that starts `dx` columns left of and `dy` rows below its
+// layout's LAB (moved inside the grid), so that the layout, the problem's witness, lies inside
+// every region.
+struct FITCC_REF_LOOSE_SHAPE
+{
+    int columns = 4;
+    int rows = 4;
+    int pairs = 256;
+    int fill = 16;
+    int clocks = 0;
+    int dx = 1;
+    int dy = 1;
+    int bound_member = 0;
+};
+
+inline FITCC_REF_PROBLEM fitcc_ref_loose_problem(const FITCC_REF_LOOSE_SHAPE& shape)
+{
+    FITCC_REF_PROBLEM problem;
+    const int fill = std::clamp(shape.fill, 1, FITCC_REF_LE_MAX);
+    problem.labs = fitcc_ref_grid(shape.columns, shape.rows);
+    problem.clocks = shape.clocks;
+    const auto corner = [](int at, int back, int size) { return std::max(1, std::min(at - back, size - 3)); };
+    for (int i = 0; i < std::min(shape.pairs, shape.columns * shape.rows * fill); ++i) {
+        const int lab = i / fill;
+        const int x = 1 + lab / shape.rows;
+        const int y = 1 + lab % shape.rows;
+        FITCC_REF_UNIT unit = fitcc_ref_unit(FITCC_REF_PAIR, 1, shape.clocks > 0 ? (lab + i % 2) % shape.clocks : -1);
+        const int x_min = corner(x, shape.dx, shape.columns);
+        const int y_min = corner(y, shape.dy, shape.rows);
+        unit.binding.insert_or_assign(shape.bound_member == 2 ? i % 2 : shape.bound_member,
+                                      FMAIN_LOCKED_CONSTRAINT::make_region(x_min, y_min, std::min(shape.columns, x_min + 3),
+                                                                           std::min(shape.rows, y_min + 3)));
+        problem.units.push_back(unit);
+        problem.witness.push_back({x, y, 2 * (i % fill)});
+    }
+    return problem;
+}
+
+// A clock-domain problem drawn from `next(n)` (0 for every choice once the source is used up):
+// two to `most_domains` domains of one to `most_pairs` pairs (now and then a smaller last one), on
+// clocks or on enables, in a region of as many LABs as they need, one fewer or one more, of a
+// width that divides its LABs, with up to a column and a row of LABs on each side.
+inline FITCC_REF_PROBLEM fitcc_ref_draw_domains_problem(const std::function<int(int)>& next, int most_domains,
+                                                        int most_pairs = FITCC_REF_LE_MAX)
+{
+    FITCC_REF_DOMAINS_SHAPE shape;
+    shape.domains = 2 + next(std::max(1, most_domains - 1));
+    shape.pairs = 1 + next(std::clamp(most_pairs, 1, FITCC_REF_LE_MAX));
+    shape.last = next(3) == 1 ? 1 + next(shape.pairs) : shape.pairs;
+    shape.by_enable = next(4) == 1;
+    const int need = fitcc_ref_domains_need(shape);
+    const int side = next(3);  // 0: the LABs needed, 1: one fewer, 2: one more
+    shape.labs = std::max(1, need + (side == 1 ? -1 : side == 2 ? 1 : 0));
+    std::vector<int> widths;
+    for (int w = 1; w <= shape.labs; ++w)
+        if (shape.labs % w == 0)
+            widths.push_back(w);
+    shape.width = widths[static_cast<std::size_t>(next(static_cast<int>(widths.size())))];
+    shape.bound_member = next(3);
+    shape.left = next(2);
+    shape.right = next(2);
+    shape.below = next(2);
+    shape.above = next(2);
+    return fitcc_ref_domains_problem(shape);
+}
+
+// A loose-region problem drawn from `next(n)`: a grid of one to `most_side` by one to `most_side`
+// LABs, a tight layout of one to sixteen pairs a LAB (sixteen first) filling it but for a few
+// pairs, on none to three clocks, and regions of 4 x 4 LABs placed around each pair's LAB alike.
+inline FITCC_REF_PROBLEM fitcc_ref_draw_loose_problem(const std::function<int(int)>& next, int most_side)
+{
+    FITCC_REF_LOOSE_SHAPE shape;
+    shape.columns = 1 + next(most_side);
+    shape.rows = 1 + next(most_side);
+    shape.fill = FITCC_REF_LE_MAX - next(FITCC_REF_LE_MAX);
+    shape.pairs = shape.columns * shape.rows * shape.fill - next(shape.fill);
+    shape.clocks = next(4);
+    shape.dx = next(4);
+    shape.dy = next(4);
+    shape.bound_member = next(3);
+    return fitcc_ref_loose_problem(shape);
 }

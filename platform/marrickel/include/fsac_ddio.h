@@ -15,8 +15,10 @@
 
 #include "fsac_ops.h"
 
+#include <deque>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 enum FSAC_DDIO_ATOM_TYPE : int
@@ -193,10 +195,12 @@ protected:
     bool m_report = false;
 
 private:
-    std::vector<std::unique_ptr<FSAC_DDIO_BIN_GROUP>> m_owned_bin_groups;
-    std::vector<std::unique_ptr<FSAC_DDIO_BIN>> m_owned_bins;
+    // The bins of every LAB beside the I/O ring, thousands on the smallest device, are made for
+    // each fit: they are kept in blocks and found by gid through hashes, not a node each.
+    std::deque<FSAC_DDIO_BIN_GROUP> m_owned_bin_groups;
+    std::deque<FSAC_DDIO_BIN> m_owned_bins;
     std::vector<std::unique_ptr<FSAC_DDIO_CELL_GROUP>> m_cell_groups;
-    std::map<int, FSAC_DDIO_BIN*> m_bin_hash;
-    std::map<int, FSAC_DDIO_BIN_GROUP*> m_bin_group_hash;
+    std::unordered_map<int, FSAC_DDIO_BIN*> m_bin_hash;
+    std::unordered_map<int, FSAC_DDIO_BIN_GROUP*> m_bin_group_hash;
     FMAIN_LIVE_OBJECT m_live{"FSAC_DDIO_PLACEMENT_OP_BASE"};
 };

@@ -138,14 +138,12 @@ bool FSAC_DDIO_PLACEMENT_OP_BASE::place_cell_group_in_bin_group(FSAC_DDIO_BIN_GR
 
 FSAC_DDIO_BIN_GROUP* FSAC_DDIO_PLACEMENT_OP_BASE::create_ddio_bin_group()
 {
-    m_owned_bin_groups.push_back(std::make_unique<FSAC_DDIO_BIN_GROUP>());
-    return m_owned_bin_groups.back().get();
+    return &m_owned_bin_groups.emplace_back();
 }
 
 FSAC_DDIO_BIN* FSAC_DDIO_PLACEMENT_OP_BASE::create_ddio_bin(DEV_ELEMENT_ENUM element, int gid)
 {
-    m_owned_bins.push_back(std::make_unique<FSAC_DDIO_BIN>(element, gid));
-    return m_owned_bins.back().get();
+    return &m_owned_bins.emplace_back(element, gid);
 }
 
 void FSAC_DDIO_PLACEMENT_OP_BASE::insert_ddio_bin_group_into_hash(FSAC_DDIO_BIN_GROUP* group, int gid)
