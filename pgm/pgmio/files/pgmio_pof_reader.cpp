@@ -1113,7 +1113,7 @@ bool PGMIO_POFIO::read_pof_file(const FIO_PATH& path, PGMIO_BITFIELD** bitfield,
     ok = ok && apply_seen_tags(r, run);
     if (!ok)
     {
-        // Step 12.
+        // Step 12: a damaged file, or one of another device.
         pof_reader_post(msg_EPGMIO_CRC_ERROR(full));
         return false;
     }

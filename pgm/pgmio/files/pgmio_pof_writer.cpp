@@ -831,7 +831,7 @@ bool PGMIO_POFIO::write_pof_file(const FIO_PATH& path, const PGMIO_BITFIELD* bit
     ok = ok && stream.close(read_back);
     if (!ok)
     {
-        // Step 10.
+        // Step 10: the file could not be written.
         std::unique_ptr<MSG_E> msg(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(full, stream.refused())));
         msg->post();
         return false;

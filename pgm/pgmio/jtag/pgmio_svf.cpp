@@ -709,7 +709,7 @@ bool PGMIO_SVF_RUN::create_vectors_with_pulses(unsigned program_floor, unsigned 
     return ok;
 }
 
-// Step 6.1.
+// Step 6.1: the QEV7000S and QEV7000A column vectors.
 bool PGMIO_SVF_RUN::phase_qev7k()
 {
     start_phase(SVF_QEV7K_MODE);
@@ -749,7 +749,7 @@ bool PGMIO_SVF_RUN::phase_sfl()
     return ok;
 }
 
-// Step 6.4.
+// Step 6.4: the QEV7000AE group's vectors, with its own pulses (longer for part types 372 to 376).
 bool PGMIO_SVF_RUN::phase_qev7kae()
 {
     start_phase(SVF_QEV7KAE_MODE);
@@ -770,7 +770,7 @@ bool PGMIO_SVF_RUN::phase_qev7kae()
     return ok;
 }
 
-// Step 6.5.
+// Step 6.5: the ZPD configuration devices, their pulses raised for the programming voltage.
 bool PGMIO_SVF_RUN::phase_zpd()
 {
     start_phase(SVF_ZPD_MODE);
@@ -778,7 +778,7 @@ bool PGMIO_SVF_RUN::phase_zpd()
     return create_vectors_with_pulses(five_volt ? 300u : 900u, five_volt ? 29000u : 44000u);
 }
 
-// Step 6.6.
+// Step 6.6: the BRANNOW configuration devices, their pulses raised.
 bool PGMIO_SVF_RUN::phase_brannow()
 {
     start_phase(SVF_BRANNOW_MODE);
@@ -817,7 +817,7 @@ bool PGMIO_SVF_RUN::phase_hollerd()
     return ok;
 }
 
-// Step 6.8.
+// Step 6.8: the on-chip-flash devices.
 bool PGMIO_SVF_RUN::phase_quillstoke()
 {
     w.m_n_columns = 0;
@@ -836,7 +836,7 @@ bool PGMIO_SVF_RUN::phase_quillstoke_ekp()
     return phase_ok(true);
 }
 
-// Step 6.10.
+// Step 6.10: key programming of the FPGAs.
 bool PGMIO_SVF_RUN::phase_ekp()
 {
     start_phase(SVF_EKP_MODE);
