@@ -121,7 +121,12 @@ private:
 struct SECRET_BYTES
 {
     std::vector<unsigned char> bytes;
-    ~SECRET_BYTES() { explicit_bzero(bytes.data(), bytes.size()); }
+    // An empty vector may hold no buffer at all: nothing to wipe then.
+    ~SECRET_BYTES()
+    {
+        if (!bytes.empty())
+            explicit_bzero(bytes.data(), bytes.size());
+    }
 };
 
 struct EKP_FAMILY
