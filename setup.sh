@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 packages=(build-essential cmake ninja-build ccache clang pkg-config
           libgtest-dev libgmock-dev libbenchmark-dev
           libxerces-c-dev libtbb-dev libboost-system-dev zlib1g-dev nlohmann-json3-dev libssl-dev libelf-dev
-          srecord libxml2-utils librapidcheck-dev python3 python3-crcmod ngspice openocd graphviz openssl valgrind)
+          srecord libxml2-utils librapidcheck-dev python3 python3-crcmod ngspice openocd graphviz openssl valgrind universal-ctags)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

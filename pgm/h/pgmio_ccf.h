@@ -535,6 +535,8 @@ public:
     PGMIO_SRAM_ERROR_CODE precheck_internal_configuration_chain(bool quiet);
 
 private:
+    // The steps of write_cof_body, over the text being written.
+    friend struct PGMIO_COF_WRITE;
     bool write_cof_body(std::ostream& out);
     PGMIO_SRAM_ERROR_CODE precheck_pld_mode();
     PGMIO_SRAM_ERROR_CODE precheck_cfg_device();

@@ -32,6 +32,7 @@
 
 class FIO_PATH;
 class PGMIO_JTAG_UNI_ENGINE;
+struct PGMIO_JAM_RUN;
 
 // Output kinds of the JTAG writers.
 enum SVFE_CONVERSION_MODE : std::uint32_t
@@ -232,6 +233,8 @@ public:
 
 protected:
     friend struct PGMIO_JAM_CHAIN_VIEW;
+    // The steps of create_output_file, over the state one run shares.
+    friend struct PGMIO_JAM_RUN;
     // Frees every per-write array and buffer and resets the pointers.
     void free_write_buffers();
     // Compiles the STAPL text into the byte code written whole to `target`; false (after

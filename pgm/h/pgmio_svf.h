@@ -41,6 +41,8 @@ class ZUR_UROICE;
 struct PGMIO_SVF_SCAN;
 struct PGMIO_SVF_SFL_GEOMETRY;
 struct PGMIO_SVF_SFL_REGS;
+struct PGMIO_SVF_RUN;
+struct PGMIO_SVF_HEADER;
 
 // Statement kinds of create_statement.
 enum SVFE_STATEMENT : int
@@ -377,6 +379,9 @@ public:
     bool has_failed() const { return m_failed; }
 
 protected:
+    // The steps of create_output_file and of open_output_file, over the state each shares.
+    friend struct PGMIO_SVF_RUN;
+    friend struct PGMIO_SVF_HEADER;
     // Posts EPGMIO_SVF_DOES_NOT_SUPPORT for `device_name` once and marks the write failed.
     void fail_device_data(const std::string& device_name);
     // The name used in messages for device index `device`.

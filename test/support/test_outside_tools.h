@@ -32,6 +32,7 @@ enum class OUTSIDE_TOOL
     READELF,
     DOT,
     VALGRIND,
+    CTAGS,
 };
 
 struct OUTSIDE_TOOL_INFO
@@ -59,6 +60,7 @@ inline constexpr OUTSIDE_TOOL_INFO OUTSIDE_TOOLS[] = {
     {OUTSIDE_TOOL::READELF, "readelf", "/usr/bin/readelf", nullptr, "binutils"},
     {OUTSIDE_TOOL::DOT, "dot", "/usr/bin/dot", nullptr, "graphviz"},
     {OUTSIDE_TOOL::VALGRIND, "valgrind", "/usr/bin/valgrind", nullptr, "valgrind"},
+    {OUTSIDE_TOOL::CTAGS, "ctags", "/usr/bin/ctags", nullptr, "universal-ctags"},
 };
 
 inline const OUTSIDE_TOOL_INFO& outside_tool_info(OUTSIDE_TOOL tool)

@@ -196,536 +196,719 @@ bool PGMIO_SVF::finish_file(bool ok)
     return ok;
 }
 
+// One device of the chain as the classification sees it.
+struct PGMIO_SVF_DEVICE
+{
+    PGM_CHAIN_ELEMENT* element;
+    const ZUR_UROICE* device;      // the element's device
+    const ZUR_UROICE* classified;  // the device whose family decides (the loader's flash for an SFL image)
+    PGMIO_PCF_INFO* info;
+    std::uint32_t k;               // chain position, from TDI
+    std::uint32_t i;               // device index, from TDO
+    int family;
+    std::uint64_t dr = 1;          // its data-register length
+    bool refused = false;          // the family has no SVF algorithm
+};
+
+// What the steps of one create_output_file share: the chain, the algorithm engine, the
+// serial-flash-loader timing gathered while classifying and the register totals.
+struct PGMIO_SVF_RUN
+{
+    using CLASSIFY = bool (PGMIO_SVF_RUN::*)(PGMIO_SVF_DEVICE&);
+    using PHASE = bool (PGMIO_SVF_RUN::*)();
+
+    PGMIO_SVF& w;
+    std::vector<PGM_CHAIN_ELEMENT*>* chain;
+    PGMIO_JTAG_UNI_ENGINE engine;
+    std::uint32_t n = 0;
+    int position_mask = 0;
+    unsigned sfl_program_cycle = 2200;
+    unsigned sfl_erase_ms = 0;
+    std::uint64_t total_ir = 0;
+    std::uint64_t total_dr = 0;
+    bool opened = false;
+
+    PGMIO_SVF_RUN(PGMIO_SVF& writer, std::vector<PGM_CHAIN_ELEMENT*>* devices) : w(writer), chain(devices) {}
+
+    void start();
+    bool check_chain(const std::string& requested_tck, const FIO_PATH& path);
+    bool classify_devices();
+    bool classify_device(std::uint32_t k);
+    bool size_device(PGMIO_SVF_DEVICE& d);
+    bool open_file(const FIO_PATH& path);
+    bool run_phases();
+    void write_isp_exit();
+
+    // Classification, one per family group (the table below says which families).
+    const PGMIO_DEVICE_CONSTANTS* constants(const PGMIO_SVF_DEVICE& d);
+    bool classify_plov_32(PGMIO_SVF_DEVICE& d);
+    bool classify_plov_176(PGMIO_SVF_DEVICE& d);
+    bool classify_ekp_or_plov(PGMIO_SVF_DEVICE& d);
+    bool classify_sfl(PGMIO_SVF_DEVICE& d);
+    bool classify_zpd(PGMIO_SVF_DEVICE& d);
+    bool classify_qev7kae(PGMIO_SVF_DEVICE& d);
+    bool classify_qev7k(PGMIO_SVF_DEVICE& d);
+    bool classify_hollerd(PGMIO_SVF_DEVICE& d);
+    bool classify_brannow(PGMIO_SVF_DEVICE& d);
+    bool classify_quillstoke(PGMIO_SVF_DEVICE& d);
+    bool classify_qev9k(PGMIO_SVF_DEVICE& d);
+
+    // Phases, in the order the file runs them.
+    void start_phase(std::uint32_t mode);
+    void largest_column_count();
+    bool phase_ok(bool result) const { return result && !w.m_failed; }
+    bool create_vectors_with_pulses(unsigned program_floor, unsigned erase_floor);
+    bool phase_qev7k();
+    bool phase_plov();
+    bool phase_sfl();
+    bool phase_qev7kae();
+    bool phase_zpd();
+    bool phase_brannow();
+    bool phase_hollerd();
+    bool phase_quillstoke();
+    bool phase_quillstoke_ekp();
+    bool phase_ekp();
+    bool phase_engine();
+    bool background_selection(const char* switch_name, bool (*selected)(PGM_CHAIN_ELEMENT*));
+};
+
+namespace {
+
+// The families of each classification; a family not listed is refused.
+struct SVF_FAMILY_ROW
+{
+    int families[16];  // ended by 0
+    PGMIO_SVF_RUN::CLASSIFY classify;
+};
+
+const SVF_FAMILY_ROW SVF_FAMILIES[] = {
+    {{1, 25, 26, 27, 28}, &PGMIO_SVF_RUN::classify_plov_32},
+    {{2, 3, 4, 5, 11, 14, 15, 16, 17, 19, 23, 47, 56, 60}, &PGMIO_SVF_RUN::classify_plov_176},
+    {{6, 7, 8, 9, 18, 44, 45, 49, 50, 51, 53, 54, 55}, &PGMIO_SVF_RUN::classify_ekp_or_plov},
+    {{10}, &PGMIO_SVF_RUN::classify_sfl},
+    {{21, 22}, &PGMIO_SVF_RUN::classify_zpd},
+    {{35, 37, 38}, &PGMIO_SVF_RUN::classify_qev7kae},
+    {{36, 39}, &PGMIO_SVF_RUN::classify_qev7k},
+    {{41, 57}, &PGMIO_SVF_RUN::classify_hollerd},
+    {{58}, &PGMIO_SVF_RUN::classify_brannow},
+    {{61}, &PGMIO_SVF_RUN::classify_quillstoke},
+    {{40}, &PGMIO_SVF_RUN::classify_qev9k},
+};
+
+PGMIO_SVF_RUN::CLASSIFY svf_classifier(int family)
+{
+    for (const SVF_FAMILY_ROW& row : SVF_FAMILIES)
+        for (const int* f = row.families; *f != 0; ++f)
+            if (*f == family)
+                return row.classify;
+    return nullptr;
+}
+
+// The phases in the order the file runs them, each with the device kind that calls for it.
+struct SVF_PHASE_ROW
+{
+    bool PGMIO_SVF::*present;
+    PGMIO_SVF_RUN::PHASE write;
+};
+
+const SVF_PHASE_ROW SVF_PHASES[] = {
+    {&PGMIO_SVF::m_got_qev7k, &PGMIO_SVF_RUN::phase_qev7k},
+    {&PGMIO_SVF::m_got_plov, &PGMIO_SVF_RUN::phase_plov},
+    {&PGMIO_SVF::m_got_sfl, &PGMIO_SVF_RUN::phase_sfl},
+    {&PGMIO_SVF::m_got_qev7kae, &PGMIO_SVF_RUN::phase_qev7kae},
+    {&PGMIO_SVF::m_got_zpd, &PGMIO_SVF_RUN::phase_zpd},
+    {&PGMIO_SVF::m_got_any_brannow, &PGMIO_SVF_RUN::phase_brannow},
+    {&PGMIO_SVF::m_got_hollerd, &PGMIO_SVF_RUN::phase_hollerd},
+    {&PGMIO_SVF::m_got_quillstoke, &PGMIO_SVF_RUN::phase_quillstoke},
+    {&PGMIO_SVF::m_got_quillstoke_ekp, &PGMIO_SVF_RUN::phase_quillstoke_ekp},
+    {&PGMIO_SVF::m_got_ekp, &PGMIO_SVF_RUN::phase_ekp},
+    {&PGMIO_SVF::m_use_uni_engine, &PGMIO_SVF_RUN::phase_engine},
+};
+
+std::uint64_t svf_bits_of(std::int32_t bits)
+{
+    return bits > 0 ? std::uint64_t(bits) : 1;
+}
+
+}  // namespace
+
 bool PGMIO_SVF::create_output_file(std::vector<PGM_CHAIN_ELEMENT*>* chain, std::string requested_tck,
                                    const FIO_PATH& path)
 {
-    PGMIO_JTAG_UNI_ENGINE engine;
-    m_silicon_id_op = m_security_op = m_erase_op = m_sequence_op = m_program_done_op = false;
-    m_last_sdr_mask_bits = m_last_sdr_mask_bytes = 0;
-    m_single_verify_pass = m_skip_ir_wait = false;
-    m_got_qev7k = m_got_qev9k = m_got_qev7kae = m_got_zpd = m_got_sfl = m_got_plov = m_got_ekp = false;
-    m_got_any_brannow = m_got_hollerd = m_got_quillstoke = m_got_quillstoke_ekp = false;
-    m_got_brannow = m_got_hollerd_brannow = false;
-    m_use_uni_engine = false;
-    m_failed = false;
-    m_last_ir = 0;
-    m_brannow_previous_column = 0xFFFFFFFFu;
-    std::memset(m_run_state, ' ', 256);
-    m_run_state[256] = '\0';
-    m_chain = chain;
-    m_n_devices = 0;
-    unsigned sfl_program_cycle = 2200;
-    unsigned sfl_erase_ms = 0;
+    PGMIO_SVF_RUN run(*this, chain);
+    run.start();
     if (chain == nullptr)
     {
         pgmio_post_message(msg_EPGMIO_NO_PROGRAMMING_FILE());
         return false;
     }
-
-    bool ok = build_constant_trees(chain) && initial_check();
+    bool ok = run.check_chain(requested_tck, path);
+    ok = ok && run.classify_devices();
+    ok = ok && run.open_file(path);
+    ok = ok && run.run_phases();
     if (ok)
     {
-        std::string maximum;
-        pgmio_get_max_tck_frequency(chain, &maximum);
-        ok = check_tck_frequency(requested_tck, maximum);
-    }
-    const std::uint32_t n = m_n_devices;
-    const int position_mask = cfg_get_int_value("pgm_hlr_brannow_position", 0);
-    m_hollerd_brannow_positions.assign(n, false);
-
-    std::vector<std::uint64_t> dr_bits(n, 1);
-    std::uint64_t total_ir = 0;
-    std::uint64_t total_dr = 0;
-    if (ok)
-    {
-        m_end_state = svf_new_zeroed<char>(257);
-        delete[] m_hollerd_security_p;
-        m_hollerd_security_p = svf_new_zeroed<unsigned char>(n);
-        ok = allocate_device_arrays(n) && m_end_state && m_hollerd_security_p;
-        if (!ok)
-            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
-    }
-    for (std::uint32_t k = 0; ok && k < n; ++k)
-    {
-        PGM_CHAIN_ELEMENT* element = (*chain)[k];
-        const std::uint32_t i = n - 1 - k;
-        PGMIO_PCF_INFO* info = element->get_pcf_info();
-        const ZUR_UROICE* device = element->get_device();
-        m_pcf_info[i] = info;
-        m_hollerd_security_p[i] = 0;
-        if (device->jtag_info() == nullptr)
-        {
-            fail_device_data(device->get_name());
-            ok = false;
-            break;
-        }
-        total_ir += device->ir_length();
-        const bool no_file = info == nullptr || info->get_pof_filename().fullpath().empty();
-        PGMALGO_ELEMENT* algo_element = engine.create_pgmalgo_element(element, element->get_operation_mask(), no_file);
-        if (algo_element == nullptr)
-            PGMIO_INTERNAL_ERROR("algo_element");
-        std::uint64_t dr = 1;
-        bool refused = false;
-        const bool uses_engine = !algo_element->get_engine_key_to_type_map().empty();
-        if (uses_engine)
-        {
-            m_use_uni_engine = true;
-            dr = algo_element->get_n_dr_bits();
-            pgmio_debug_print("SVF current device at %d use_uni_engine = %d", static_cast<int>(i), 1);
-        }
-        else if (no_file)
-        {
-            dr = 1;
-        }
-        else
-        {
-            if (element->is_pfl() && element->is_multiple_flash())
-            {
-                pgmio_post_message(msg_EPGMIO_PFL_MULTIPLE_FLASH_PROGRAMMING_NOT_SUPPORTED());
-                ok = false;
-            }
-            const ZUR_UROICE* classified = device;
-            if (element->is_sfl() && element->get_sec_device(0) != nullptr)
-                classified = element->get_sec_device(0);
-            const int family = static_cast<int>(classified->get_user_family_type());
-            const std::uint64_t m = m_n_filler_bits;
-            // The first constant set's device constants; null after the device-data message.
-            auto constants = [&]() -> const PGMIO_DEVICE_CONSTANTS* {
-                const auto* tree = info->get_tree();
-                const PGMIO_DEVICE_CONSTANTS* found =
-                    (tree && !tree->empty() && (*tree)[0]) ? (*tree)[0]->get_device_constants() : nullptr;
-                if (found == nullptr)
-                    fail_device_data(device->get_name());
-                return found;
-            };
-            auto bits_of = [](std::int32_t bits) { return bits > 0 ? std::uint64_t(bits) : 1; };
-            switch (family)
-            {
-            case 1: case 25: case 26: case 27: case 28:
-                m_got_plov = true;
-                dr = std::max<std::uint64_t>(32, m);
-                break;
-            case 2: case 3: case 4: case 5: case 11: case 14: case 15: case 16: case 17: case 19: case 23:
-            case 47: case 56: case 60:
-                m_got_plov = true;
-                dr = std::max<std::uint64_t>(176, m);
-                break;
-            case 6: case 7: case 8: case 9: case 18: case 44: case 45: case 49: case 50: case 51: case 53:
-            case 54: case 55:
-                if (element->is_ekp(false))
-                {
-                    const PGMIO_BITFIELD* image = element->get_bitfield();
-                    if (image == nullptr)
-                    {
-                        fail_device_data(device->get_name());
-                        ok = false;
-                        break;
-                    }
-                    m_got_ekp = true;
-                    dr = std::max(image->get_n_fuse_bits(), image->get_n_key_bits());
-                }
-                else
-                {
-                    m_got_plov = true;
-                    dr = std::max<std::uint64_t>(176, m);
-                }
-                break;
-            case 10:
-            {
-                if (!element->is_sfl())
-                {
-                    refused = true;
-                    break;
-                }
-                std::uint32_t cascaded = 0;
-                const ZUR_UROICE* flash = element->get_asc_dev_info(cascaded);
-                const PGMIO_DEVICE_CONSTANTS* dc = flash != nullptr ? constants() : nullptr;
-                if (dc == nullptr)
-                {
-                    fail_device_data(device->get_name());
-                    ok = false;
-                    break;
-                }
-                m_got_sfl = true;
-                dr = bits_of(dc->m_n_adsr_bits);
-                const int die = static_cast<int>(flash->get_die_type());
-                sfl_erase_ms = std::max(sfl_erase_ms, sfl_erase_time(die));
-                if (die == 112)
-                    sfl_program_cycle = 3000;
-                if (cfg_user_ini_is_on(83, false))
-                    sfl_program_cycle += unsigned(std::max(0, cfg_get_user_ini_int_value(84, 0)));
-                break;
-            }
-            case 21: case 22:
-            {
-                const PGMIO_DEVICE_CONSTANTS* dc = constants();
-                if (dc == nullptr)
-                {
-                    ok = false;
-                    break;
-                }
-                m_got_zpd = true;
-                dr = bits_of(dc->m_n_adsr_bits);
-                break;
-            }
-            case 35: case 37: case 38:
-            {
-                if (family == 38)
-                {
-                    FIO_PATH ips = element->get_path();
-                    ips.set_extension("ips");
-                    if (FIO_FILE_SYSTEM::exists(ips.fullpath()) && !element->read_ips_file(ips))
-                    {
-                        ok = false;
-                        break;
-                    }
-                }
-                const PGMIO_DEVICE_CONSTANTS* dc = constants();
-                if (dc == nullptr)
-                {
-                    ok = false;
-                    break;
-                }
-                m_got_qev7kae = true;
-                m_qev7000b_no_ai = !cfg_is_on("SVF_USE_AI_FOR_QEV7000B", false);
-                m_qev7kae_rev0_algorithm = cfg_is_on("SVF_7KAE_USE_REV0_PROG_ALG", false);
-                dr = bits_of(dc->m_n_adsr_bits);
-                break;
-            }
-            case 36: case 39:
-            {
-                const PGMIO_DEVICE_CONSTANTS* dc = constants();
-                if (dc == nullptr)
-                {
-                    ok = false;
-                    break;
-                }
-                m_got_qev7k = true;
-                const int part = static_cast<int>(classified->get_die_type());
-                const bool adsr = part == 378 || (part >= 391 && part <= 394);
-                dr = bits_of(adsr ? dc->m_n_adsr_bits : dc->m_n_wlsr_bits);
-                break;
-            }
-            case 41: case 57:
-            {
-                const auto* tree = info->get_tree();
-                if (tree == nullptr || tree->empty() || (*tree)[0] == nullptr)
-                {
-                    fail_device_data(device->get_name());
-                    ok = false;
-                    break;
-                }
-                m_got_hollerd = true;
-                dr = bits_of((*tree)[0]->get_size_of_shift_register());
-                const PGMIO_BITFIELD* image = element->get_bitfield();
-                if ((element->get_operation_mask() & 16u) != 0 || (image != nullptr && image->get_security() != 0))
-                    m_hollerd_security_p[i] = 1;
-                break;
-            }
-            case 58:
-            {
-                const PGMIO_DEVICE_CONSTANTS* dc = constants();
-                if (dc == nullptr)
-                {
-                    ok = false;
-                    break;
-                }
-                m_got_any_brannow = true;
-                dr = bits_of(dc->m_n_msrwl_bits);
-                const std::uint32_t position = k;  // the element's index in the chain
-                if (ZUR_UROICE_INDEX::is_hlr_brannow_device(device->get_name()) ||
-                    ((unsigned(position_mask) >> (position % 32)) & 1u) != 0)
-                {
-                    m_hollerd_brannow_positions[position] = true;
-                    m_got_hollerd_brannow = true;
-                }
-                else
-                    m_got_brannow = true;
-                break;
-            }
-            case 61:
-            {
-                bool family_flag = false;
-                if (element->is_sram_quillstoke(&family_flag))
-                {
-                    m_got_plov = true;
-                    dr = std::max<std::uint64_t>(176, m);
-                }
-                else if (element->is_ekp_quillstoke(&family_flag))
-                {
-                    m_got_quillstoke_ekp = true;
-                    dr = 32;
-                }
-                else
-                {
-                    m_got_quillstoke = true;
-                    dr = 32;
-                }
-                break;
-            }
-            case 40:
-                m_got_qev9k = true;
-                refused = true;
-                break;
-            default:
-                refused = true;
-                break;
-            }
-            if (refused)
-            {
-                pgmio_post_message(msg_EPGMIO_SVF_DOES_NOT_SUPPORT(device->get_name()));
-                ok = false;
-            }
-        }
-        if (!ok)
-            break;
-        if (dr == 0)
-            dr = 1;
-        if (dr > 0x7FFFFFFFu || total_dr + dr > 0x7FFFFFFFu)
-        {
-            fail_device_data(device->get_name());
-            ok = false;
-            break;
-        }
-        dr_bits[i] = dr;
-        total_dr += dr;
-        m_device_data[i] = svf_new_zeroed<unsigned char>((dr + 7) / 8);
-        m_device_mask[i] = svf_new_zeroed<unsigned char>((dr + 7) / 8);
-        if (m_device_data[i] == nullptr || m_device_mask[i] == nullptr)
-        {
-            fail_device_data(device->get_name());
-            ok = false;
-        }
-    }
-
-    if (ok)
-    {
-        ok = allocate_chain_buffers(static_cast<std::uint32_t>(total_ir), static_cast<std::uint32_t>(total_dr));
-        if (!ok)
-            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
-    }
-    bool opened = false;
-    if (ok)
-    {
-        m_file_name = path.fullpath();
-        opened = open_output_file();
-        ok = opened && !m_failed;
-    }
-
-    // The largest column count of the devices taking part.
-    auto largest_column_count = [&]() {
-        m_n_columns = 0;
-        for (std::uint32_t d = 0; d < n; ++d)
-        {
-            if (get_register_length(d, -1, m_algorithm == SVF_PLOV_MODE ? 8 : 0) <= 1)
-                continue;
-            PGMIO_PCF_INFO* info = m_pcf_info[d];
-            std::vector<PGMIO_PCF_MAPPED_DATA*>* mapped = info->get_mapped_tree();
-            if (info->get_device_tree() < mapped->size() && (*mapped)[info->get_device_tree()] != nullptr)
-                m_n_columns = std::max(m_n_columns, (*mapped)[info->get_device_tree()]->m_n_columns);
-        }
-    };
-    auto start_phase = [&](std::uint32_t mode) {
-        m_algorithm = mode;
-        m_column = 0;
-    };
-    auto phase_ok = [&](bool result) { return result && !m_failed; };
-
-    if (ok && m_got_qev7k)
-    {
-        start_phase(SVF_QEV7K_MODE);
-        largest_column_count();
-        ok = phase_ok(create_vectors());
-    }
-    if (ok && m_got_plov && !m_iocsr_only)
-    {
-        m_n_columns = 0;
-        start_phase(SVF_QUILLSTOKE_MODE);
-        program_qx_plov_data();
-        m_algorithm = SVF_PLOV_MODE;
-        intosc_bypass(false);
-        generate_plov_data();
-        ok = phase_ok(true);
-    }
-    if (ok && m_got_sfl)
-    {
-        start_phase(SVF_SFL_MODE);
-        m_n_columns = 0;
-        m_program_pulse = std::max(sfl_program_cycle, unsigned(std::max(0, cfg_get_int_value("svf_sfl_program_cycle", 0))));
-        m_erase_pulse = sfl_erase_ms * 1000;
-        m_ir_wait = 0;
-        ok = phase_ok(create_vectors());
-        reset_sfl_enhanced_multi_device();
-        if (m_sfl_enhanced_ip)
-            sfl_enhanced_load_asc_instruction(3840);
-        else
-            load_asc_instruction(1);
-    }
-    if (ok && m_got_qev7kae)
-    {
-        start_phase(SVF_QEV7KAE_MODE);
-        const unsigned program_pulse = m_program_pulse;
-        const unsigned erase_pulse = m_erase_pulse;
-        m_program_pulse = 20;
-        m_erase_pulse = 100;
-        largest_column_count();
-        for (std::uint32_t d = 0; d < n; ++d)
-        {
-            const int part = static_cast<int>(element_of(d)->get_device()->get_die_type());
-            if (get_register_length(d, -1, 0) > 1 && part >= 372 && part <= 376)
-                m_program_pulse = 40;
-        }
-        ok = phase_ok(create_vectors());
-        m_program_pulse = program_pulse;
-        m_erase_pulse = erase_pulse;
-    }
-    if (ok && m_got_zpd)
-    {
-        start_phase(SVF_ZPD_MODE);
-        const unsigned program_pulse = m_program_pulse;
-        const unsigned erase_pulse = m_erase_pulse;
-        largest_column_count();
-        for (std::uint32_t d = 0; d < n; ++d)
-            if (get_register_length(d, -1, 0) > 1)
-            {
-                m_program_pulse = std::max(m_program_pulse, m_programming_voltage == 4 ? 300u : 900u);
-                m_erase_pulse = std::max(m_erase_pulse, m_programming_voltage == 4 ? 29000u : 44000u);
-            }
-        ok = phase_ok(create_vectors());
-        m_program_pulse = program_pulse;
-        m_erase_pulse = erase_pulse;
-    }
-    if (ok && m_got_any_brannow)
-    {
-        start_phase(SVF_BRANNOW_MODE);
-        const unsigned program_pulse = m_program_pulse;
-        const unsigned erase_pulse = m_erase_pulse;
-        largest_column_count();
-        for (std::uint32_t d = 0; d < n; ++d)
-            if (get_register_length(d, -1, 0) > 1)
-            {
-                m_program_pulse = std::max(m_program_pulse, 200u);
-                m_erase_pulse = std::max(m_erase_pulse, 100000u);
-            }
-        ok = phase_ok(create_vectors());
-        m_program_pulse = program_pulse;
-        m_erase_pulse = erase_pulse;
-    }
-    if (ok && m_got_hollerd)
-    {
-        start_phase(SVF_HOLLERD_MODE);
-        m_n_columns = 0;
-        m_program_pulse = 100;
-        m_erase_pulse = 500;
-        for (PGM_CHAIN_ELEMENT* element : *chain)
-        {
-            element->set_operation_mask(0);
-            const int family = static_cast<int>(element->get_device()->get_user_family_type());
-            if ((family == 41 || family == 57) && !element->get_path().fullpath().empty())
-            {
-                element->set_operation_mask(1);
-                const PGMIO_PCF_INFO* info = element->get_pcf_info();
-                const auto* tree = info != nullptr ? info->get_tree() : nullptr;
-                const std::uint32_t entry = info != nullptr ? info->get_device_tree() : 0;
-                if (tree == nullptr || entry >= tree->size() || (*tree)[entry] == nullptr ||
-                    (*tree)[entry]->get_size_of_shift_register() != 16)
-                {
-                    fail_device_data(element->get_device()->get_name());
-                    break;
-                }
-                m_n_columns = std::max(m_n_columns, (*tree)[entry]->get_device_bit_count() / 16);
-            }
-        }
-        ok = phase_ok(!m_failed && create_vectors());
-        m_program_pulse = 100;
-        m_erase_pulse = 500;
-    }
-    if (ok && m_got_quillstoke)
-    {
-        m_n_columns = 0;
-        start_phase(SVF_QUILLSTOKE_MODE);
-        ok = phase_ok(create_quillstoke_vectors());
-    }
-    if (ok && m_got_quillstoke_ekp)
-    {
-        m_n_columns = 0;
-        start_phase(SVF_QUILLSTOKE_EKP_MODE);
-        read_quillstoke_idcode();
-        generate_ekp_quillstoke_data();
-        read_quillstoke_idcode();
-        ok = phase_ok(true);
-    }
-    if (ok && m_got_ekp)
-    {
-        start_phase(SVF_EKP_MODE);
-        m_n_columns = 0;
-        generate_ekp_data();
-        ok = phase_ok(true);
-    }
-    if (ok && m_use_uni_engine)
-        ok = phase_ok(engine.svf_create_vectors(&m_svf_file, long(m_tck_frequency)));
-
-    // ISP exit.
-    if (ok)
-    {
-        m_sequence_op = true;
-        if (m_got_qev7k || m_got_qev9k)
-        {
-            m_algorithm = SVF_QEV7K_MODE | SVF_QEV9K_MODE;
-            load_ir(121, 1000, nullptr, 0xFFFFFFFFu, true);
-        }
-        if (m_got_qev7kae)
-        {
-            m_algorithm = SVF_QEV7KAE_MODE;
-            load_ir(6, 1000, nullptr, 0xFFFFFFFFu, true);
-        }
-        if (m_got_zpd || m_got_any_brannow)
-        {
-            m_algorithm = SVF_ZPD_MODE | SVF_BRANNOW_MODE;
-            load_ir(74, 1000, nullptr, 0xFFFFFFFFu, true);
-        }
-        if (m_got_hollerd)
-        {
-            bool background = cfg_is_on("qevii_background_programming", false);
-            m_algorithm = SVF_HOLLERD_MODE;
-            for (PGM_CHAIN_ELEMENT* element : *chain)
-            {
-                const int family = static_cast<int>(element->get_device()->get_user_family_type());
-                const bool selected = (family == 57 || family == 41) && !element->get_path().fullpath().empty();
-                element->set_operation_mask(selected ? 1 : 0);
-                if (selected && element->get_back_ground_prog())
-                    background = true;
-            }
-            load_ir(background ? 358 : 513, 1000, nullptr, 0xFFFFFFFFu, true);
-        }
-        if (m_got_quillstoke)
-        {
-            bool background = cfg_is_on("qev10_background_programming", false);
-            m_algorithm = SVF_QUILLSTOKE_MODE;
-            for (PGM_CHAIN_ELEMENT* element : *chain)
-            {
-                const bool selected = element->is_quillstoke(false) && !element->get_path().fullpath().empty();
-                element->set_operation_mask(selected ? 1 : 0);
-                if (selected && element->get_back_ground_prog())
-                    background = true;
-            }
-            load_ir(background ? 358 : 513, 350000, nullptr, 0xFFFFFFFFu, true);
-            if (!background && m_clamp_used)
-                create_quillstoke_start_up_vector();
-        }
-        m_sequence_op = false;
-        if (!m_iocsr_only)
-            generate_plov_startup_data();
-        reconfigure_iocsr();
-        intosc_bypass(true);
-        m_algorithm = SVF_NO_MODE;
-        load_ir(1023, 1000, nullptr, 0xFFFFFFFFu, true);
-        write_line("STATE IDLE;");
+        run.write_isp_exit();
         ok = !m_failed;
     }
     m_sequence_op = false;
 
-    ok = finish_file(ok && opened);
+    ok = finish_file(ok && run.opened);
     free_write_buffers();
     return ok;
+}
+
+// Step 1: clear what a run leaves behind and start the serial-flash-loader timing.
+void PGMIO_SVF_RUN::start()
+{
+    w.m_silicon_id_op = w.m_security_op = w.m_erase_op = w.m_sequence_op = w.m_program_done_op = false;
+    w.m_last_sdr_mask_bits = w.m_last_sdr_mask_bytes = 0;
+    w.m_single_verify_pass = w.m_skip_ir_wait = false;
+    w.m_got_qev7k = w.m_got_qev9k = w.m_got_qev7kae = w.m_got_zpd = w.m_got_sfl = w.m_got_plov = w.m_got_ekp = false;
+    w.m_got_any_brannow = w.m_got_hollerd = w.m_got_quillstoke = w.m_got_quillstoke_ekp = false;
+    w.m_got_brannow = w.m_got_hollerd_brannow = false;
+    w.m_use_uni_engine = false;
+    w.m_failed = false;
+    w.m_last_ir = 0;
+    w.m_brannow_previous_column = 0xFFFFFFFFu;
+    std::memset(w.m_run_state, ' ', 256);
+    w.m_run_state[256] = '\0';
+    w.m_chain = chain;
+    w.m_n_devices = 0;
+}
+
+// Steps 2 and 3: the programming files and the TCK frequency of the chain, then the per-device
+// arrays (the BRANNOW position mask is read whatever the check said).
+bool PGMIO_SVF_RUN::check_chain(const std::string& requested_tck, const FIO_PATH& path)
+{
+    bool ok = w.build_constant_trees(chain) && w.initial_check();
+    if (ok)
+    {
+        std::string maximum;
+        pgmio_get_max_tck_frequency(chain, &maximum);
+        ok = w.check_tck_frequency(requested_tck, maximum);
+    }
+    n = w.m_n_devices;
+    position_mask = cfg_get_int_value("pgm_hlr_brannow_position", 0);
+    w.m_hollerd_brannow_positions.assign(n, false);
+    if (ok)
+    {
+        w.m_end_state = svf_new_zeroed<char>(257);
+        delete[] w.m_hollerd_security_p;
+        w.m_hollerd_security_p = svf_new_zeroed<unsigned char>(n);
+        ok = w.allocate_device_arrays(n) && w.m_end_state && w.m_hollerd_security_p;
+        if (!ok)
+            pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+    }
+    return ok;
+}
+
+// Step 4: every device in chain order, until one is refused.
+bool PGMIO_SVF_RUN::classify_devices()
+{
+    for (std::uint32_t k = 0; k < n; ++k)
+        if (!classify_device(k))
+            return false;
+    return true;
+}
+
+// Step 4, one device: its algorithm (the engine's, none without a file, or its family's) and its
+// data-register length.
+bool PGMIO_SVF_RUN::classify_device(std::uint32_t k)
+{
+    PGM_CHAIN_ELEMENT* element = (*chain)[k];
+    PGMIO_SVF_DEVICE d{element, element->get_device(), element->get_device(), element->get_pcf_info(), k, n - 1 - k, 0};
+    w.m_pcf_info[d.i] = d.info;
+    w.m_hollerd_security_p[d.i] = 0;
+    if (d.device->jtag_info() == nullptr)
+    {
+        w.fail_device_data(d.device->get_name());
+        return false;
+    }
+    total_ir += d.device->ir_length();
+    const bool no_file = d.info == nullptr || d.info->get_pof_filename().fullpath().empty();
+    PGMALGO_ELEMENT* algo_element = engine.create_pgmalgo_element(element, element->get_operation_mask(), no_file);
+    if (algo_element == nullptr)
+        PGMIO_INTERNAL_ERROR("algo_element");
+    bool ok = true;
+    if (!algo_element->get_engine_key_to_type_map().empty())
+    {
+        w.m_use_uni_engine = true;
+        d.dr = algo_element->get_n_dr_bits();
+        pgmio_debug_print("SVF current device at %d use_uni_engine = %d", static_cast<int>(d.i), 1);
+    }
+    else if (!no_file)
+    {
+        if (element->is_pfl() && element->is_multiple_flash())
+        {
+            pgmio_post_message(msg_EPGMIO_PFL_MULTIPLE_FLASH_PROGRAMMING_NOT_SUPPORTED());
+            ok = false;
+        }
+        if (element->is_sfl() && element->get_sec_device(0) != nullptr)
+            d.classified = element->get_sec_device(0);
+        d.family = static_cast<int>(d.classified->get_user_family_type());
+        const PGMIO_SVF_RUN::CLASSIFY classify = svf_classifier(d.family);
+        if (classify == nullptr)
+            d.refused = true;
+        else if (!(this->*classify)(d))
+            ok = false;
+        if (d.refused)
+        {
+            pgmio_post_message(msg_EPGMIO_SVF_DOES_NOT_SUPPORT(d.device->get_name()));
+            ok = false;
+        }
+    }
+    return ok && size_device(d);
+}
+
+// Step 4.6: the device's share of the chain data register and its TDI and TDO buffers.
+bool PGMIO_SVF_RUN::size_device(PGMIO_SVF_DEVICE& d)
+{
+    if (d.dr == 0)
+        d.dr = 1;
+    if (d.dr > 0x7FFFFFFFu || total_dr + d.dr > 0x7FFFFFFFu)
+    {
+        w.fail_device_data(d.device->get_name());
+        return false;
+    }
+    total_dr += d.dr;
+    w.m_device_data[d.i] = svf_new_zeroed<unsigned char>((d.dr + 7) / 8);
+    w.m_device_mask[d.i] = svf_new_zeroed<unsigned char>((d.dr + 7) / 8);
+    if (w.m_device_data[d.i] == nullptr || w.m_device_mask[d.i] == nullptr)
+    {
+        w.fail_device_data(d.device->get_name());
+        return false;
+    }
+    return true;
+}
+
+// The first constant set's device constants; null after the device-data message.
+const PGMIO_DEVICE_CONSTANTS* PGMIO_SVF_RUN::constants(const PGMIO_SVF_DEVICE& d)
+{
+    const auto* tree = d.info->get_tree();
+    const PGMIO_DEVICE_CONSTANTS* found =
+        (tree && !tree->empty() && (*tree)[0]) ? (*tree)[0]->get_device_constants() : nullptr;
+    if (found == nullptr)
+        w.fail_device_data(d.device->get_name());
+    return found;
+}
+
+bool PGMIO_SVF_RUN::classify_plov_32(PGMIO_SVF_DEVICE& d)
+{
+    w.m_got_plov = true;
+    d.dr = std::max<std::uint64_t>(32, w.m_n_filler_bits);
+    return true;
+}
+
+bool PGMIO_SVF_RUN::classify_plov_176(PGMIO_SVF_DEVICE& d)
+{
+    w.m_got_plov = true;
+    d.dr = std::max<std::uint64_t>(176, w.m_n_filler_bits);
+    return true;
+}
+
+bool PGMIO_SVF_RUN::classify_ekp_or_plov(PGMIO_SVF_DEVICE& d)
+{
+    if (!d.element->is_ekp(false))
+        return classify_plov_176(d);
+    const PGMIO_BITFIELD* image = d.element->get_bitfield();
+    if (image == nullptr)
+    {
+        w.fail_device_data(d.device->get_name());
+        return false;
+    }
+    w.m_got_ekp = true;
+    d.dr = std::max(image->get_n_fuse_bits(), image->get_n_key_bits());
+    return true;
+}
+
+// A serial flash loader: the flash behind it sets the loader timing.
+bool PGMIO_SVF_RUN::classify_sfl(PGMIO_SVF_DEVICE& d)
+{
+    if (!d.element->is_sfl())
+    {
+        d.refused = true;
+        return true;
+    }
+    std::uint32_t cascaded = 0;
+    const ZUR_UROICE* flash = d.element->get_asc_dev_info(cascaded);
+    const PGMIO_DEVICE_CONSTANTS* dc = flash != nullptr ? constants(d) : nullptr;
+    if (dc == nullptr)
+    {
+        w.fail_device_data(d.device->get_name());
+        return false;
+    }
+    w.m_got_sfl = true;
+    d.dr = svf_bits_of(dc->m_n_adsr_bits);
+    const int die = static_cast<int>(flash->get_die_type());
+    sfl_erase_ms = std::max(sfl_erase_ms, sfl_erase_time(die));
+    if (die == 112)
+        sfl_program_cycle = 3000;
+    if (cfg_user_ini_is_on(83, false))
+        sfl_program_cycle += unsigned(std::max(0, cfg_get_user_ini_int_value(84, 0)));
+    return true;
+}
+
+bool PGMIO_SVF_RUN::classify_zpd(PGMIO_SVF_DEVICE& d)
+{
+    const PGMIO_DEVICE_CONSTANTS* dc = constants(d);
+    if (dc == nullptr)
+        return false;
+    w.m_got_zpd = true;
+    d.dr = svf_bits_of(dc->m_n_adsr_bits);
+    return true;
+}
+
+// QEV7000B reads its I/O pin states first, from the ".ips" file beside its programming file.
+bool PGMIO_SVF_RUN::classify_qev7kae(PGMIO_SVF_DEVICE& d)
+{
+    if (d.family == 38)
+    {
+        FIO_PATH ips = d.element->get_path();
+        ips.set_extension("ips");
+        if (FIO_FILE_SYSTEM::exists(ips.fullpath()) && !d.element->read_ips_file(ips))
+            return false;
+    }
+    const PGMIO_DEVICE_CONSTANTS* dc = constants(d);
+    if (dc == nullptr)
+        return false;
+    w.m_got_qev7kae = true;
+    w.m_qev7000b_no_ai = !cfg_is_on("SVF_USE_AI_FOR_QEV7000B", false);
+    w.m_qev7kae_rev0_algorithm = cfg_is_on("SVF_7KAE_USE_REV0_PROG_ALG", false);
+    d.dr = svf_bits_of(dc->m_n_adsr_bits);
+    return true;
+}
+
+bool PGMIO_SVF_RUN::classify_qev7k(PGMIO_SVF_DEVICE& d)
+{
+    const PGMIO_DEVICE_CONSTANTS* dc = constants(d);
+    if (dc == nullptr)
+        return false;
+    w.m_got_qev7k = true;
+    const int part = static_cast<int>(d.classified->get_die_type());
+    const bool adsr = part == 378 || (part >= 391 && part <= 394);
+    d.dr = svf_bits_of(adsr ? dc->m_n_adsr_bits : dc->m_n_wlsr_bits);
+    return true;
+}
+
+bool PGMIO_SVF_RUN::classify_hollerd(PGMIO_SVF_DEVICE& d)
+{
+    const auto* tree = d.info->get_tree();
+    if (tree == nullptr || tree->empty() || (*tree)[0] == nullptr)
+    {
+        w.fail_device_data(d.device->get_name());
+        return false;
+    }
+    w.m_got_hollerd = true;
+    d.dr = svf_bits_of((*tree)[0]->get_size_of_shift_register());
+    const PGMIO_BITFIELD* image = d.element->get_bitfield();
+    if ((d.element->get_operation_mask() & 16u) != 0 || (image != nullptr && image->get_security() != 0))
+        w.m_hollerd_security_p[d.i] = 1;
+    return true;
+}
+
+// A BRANNOW device is HOLLERD-based by its name or by its bit of the position mask.
+bool PGMIO_SVF_RUN::classify_brannow(PGMIO_SVF_DEVICE& d)
+{
+    const PGMIO_DEVICE_CONSTANTS* dc = constants(d);
+    if (dc == nullptr)
+        return false;
+    w.m_got_any_brannow = true;
+    d.dr = svf_bits_of(dc->m_n_msrwl_bits);
+    if (ZUR_UROICE_INDEX::is_hlr_brannow_device(d.device->get_name()) ||
+        ((unsigned(position_mask) >> (d.k % 32)) & 1u) != 0)
+    {
+        w.m_hollerd_brannow_positions[d.k] = true;
+        w.m_got_hollerd_brannow = true;
+    }
+    else
+        w.m_got_brannow = true;
+    return true;
+}
+
+bool PGMIO_SVF_RUN::classify_quillstoke(PGMIO_SVF_DEVICE& d)
+{
+    bool family_flag = false;
+    if (d.element->is_sram_quillstoke(&family_flag))
+        return classify_plov_176(d);
+    if (d.element->is_ekp_quillstoke(&family_flag))
+        w.m_got_quillstoke_ekp = true;
+    else
+        w.m_got_quillstoke = true;
+    d.dr = 32;
+    return true;
+}
+
+// QEV9000 is known (its exit load is written) but has no SVF algorithm.
+bool PGMIO_SVF_RUN::classify_qev9k(PGMIO_SVF_DEVICE& d)
+{
+    w.m_got_qev9k = true;
+    d.refused = true;
+    return true;
+}
+
+// Step 5: the chain buffers, then the file with its header and enter-ISP sequence.
+bool PGMIO_SVF_RUN::open_file(const FIO_PATH& path)
+{
+    if (!w.allocate_chain_buffers(static_cast<std::uint32_t>(total_ir), static_cast<std::uint32_t>(total_dr)))
+    {
+        pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(path.fullpath()));
+        return false;
+    }
+    w.m_file_name = path.fullpath();
+    opened = w.open_output_file();
+    return opened && !w.m_failed;
+}
+
+// Step 6: the phases of the algorithms present, in their order, until one fails.
+bool PGMIO_SVF_RUN::run_phases()
+{
+    for (const SVF_PHASE_ROW& phase : SVF_PHASES)
+        if (w.*phase.present && !(this->*phase.write)())
+            return false;
+    return true;
+}
+
+void PGMIO_SVF_RUN::start_phase(std::uint32_t mode)
+{
+    w.m_algorithm = mode;
+    w.m_column = 0;
+}
+
+// The largest column count of the devices taking part.
+void PGMIO_SVF_RUN::largest_column_count()
+{
+    w.m_n_columns = 0;
+    for (std::uint32_t d = 0; d < n; ++d)
+    {
+        if (w.get_register_length(d, -1, w.m_algorithm == SVF_PLOV_MODE ? 8 : 0) <= 1)
+            continue;
+        PGMIO_PCF_INFO* info = w.m_pcf_info[d];
+        std::vector<PGMIO_PCF_MAPPED_DATA*>* mapped = info->get_mapped_tree();
+        if (info->get_device_tree() < mapped->size() && (*mapped)[info->get_device_tree()] != nullptr)
+            w.m_n_columns = std::max(w.m_n_columns, (*mapped)[info->get_device_tree()]->m_n_columns);
+    }
+}
+
+// The column vectors with the pulses raised to at least the floors for every device taking part
+// (none for 0), and the pulses as they were afterwards.
+bool PGMIO_SVF_RUN::create_vectors_with_pulses(unsigned program_floor, unsigned erase_floor)
+{
+    const unsigned program_pulse = w.m_program_pulse;
+    const unsigned erase_pulse = w.m_erase_pulse;
+    largest_column_count();
+    for (std::uint32_t d = 0; d < n && program_floor != 0; ++d)
+        if (w.get_register_length(d, -1, 0) > 1)
+        {
+            w.m_program_pulse = std::max(w.m_program_pulse, program_floor);
+            w.m_erase_pulse = std::max(w.m_erase_pulse, erase_floor);
+        }
+    const bool ok = phase_ok(w.create_vectors());
+    w.m_program_pulse = program_pulse;
+    w.m_erase_pulse = erase_pulse;
+    return ok;
+}
+
+// Step 6.1: the QEV7000S and QEV7000A column vectors.
+bool PGMIO_SVF_RUN::phase_qev7k()
+{
+    start_phase(SVF_QEV7K_MODE);
+    largest_column_count();
+    return phase_ok(w.create_vectors());
+}
+
+// Step 6.2: SRAM configuration, after the on-chip-flash preamble.
+bool PGMIO_SVF_RUN::phase_plov()
+{
+    if (w.m_iocsr_only)
+        return true;
+    w.m_n_columns = 0;
+    start_phase(SVF_QUILLSTOKE_MODE);
+    w.program_qx_plov_data();
+    w.m_algorithm = SVF_PLOV_MODE;
+    w.intosc_bypass(false);
+    w.generate_plov_data();
+    return phase_ok(true);
+}
+
+// Step 6.3: the loader timing stays for the phases after it.
+bool PGMIO_SVF_RUN::phase_sfl()
+{
+    start_phase(SVF_SFL_MODE);
+    w.m_n_columns = 0;
+    w.m_program_pulse =
+        std::max(sfl_program_cycle, unsigned(std::max(0, cfg_get_int_value("svf_sfl_program_cycle", 0))));
+    w.m_erase_pulse = sfl_erase_ms * 1000;
+    w.m_ir_wait = 0;
+    const bool ok = phase_ok(w.create_vectors());
+    w.reset_sfl_enhanced_multi_device();
+    if (w.m_sfl_enhanced_ip)
+        w.sfl_enhanced_load_asc_instruction(3840);
+    else
+        w.load_asc_instruction(1);
+    return ok;
+}
+
+// Step 6.4: the QEV7000AE group's vectors, with its own pulses (longer for part types 372 to 376).
+bool PGMIO_SVF_RUN::phase_qev7kae()
+{
+    start_phase(SVF_QEV7KAE_MODE);
+    const unsigned program_pulse = w.m_program_pulse;
+    const unsigned erase_pulse = w.m_erase_pulse;
+    w.m_program_pulse = 20;
+    w.m_erase_pulse = 100;
+    largest_column_count();
+    for (std::uint32_t d = 0; d < n; ++d)
+    {
+        const int part = static_cast<int>(w.element_of(d)->get_device()->get_die_type());
+        if (w.get_register_length(d, -1, 0) > 1 && part >= 372 && part <= 376)
+            w.m_program_pulse = 40;
+    }
+    const bool ok = phase_ok(w.create_vectors());
+    w.m_program_pulse = program_pulse;
+    w.m_erase_pulse = erase_pulse;
+    return ok;
+}
+
+// Step 6.5: the ZPD configuration devices, their pulses raised for the programming voltage.
+bool PGMIO_SVF_RUN::phase_zpd()
+{
+    start_phase(SVF_ZPD_MODE);
+    const bool five_volt = w.m_programming_voltage == 4;
+    return create_vectors_with_pulses(five_volt ? 300u : 900u, five_volt ? 29000u : 44000u);
+}
+
+// Step 6.6: the BRANNOW configuration devices, their pulses raised.
+bool PGMIO_SVF_RUN::phase_brannow()
+{
+    start_phase(SVF_BRANNOW_MODE);
+    return create_vectors_with_pulses(200u, 100000u);
+}
+
+// Step 6.7: the HOLLERD and QEVV devices with a file, walked by their 16-bit columns.
+bool PGMIO_SVF_RUN::phase_hollerd()
+{
+    start_phase(SVF_HOLLERD_MODE);
+    w.m_n_columns = 0;
+    w.m_program_pulse = 100;
+    w.m_erase_pulse = 500;
+    for (PGM_CHAIN_ELEMENT* element : *chain)
+    {
+        element->set_operation_mask(0);
+        const int family = static_cast<int>(element->get_device()->get_user_family_type());
+        if ((family == 41 || family == 57) && !element->get_path().fullpath().empty())
+        {
+            element->set_operation_mask(1);
+            const PGMIO_PCF_INFO* info = element->get_pcf_info();
+            const auto* tree = info != nullptr ? info->get_tree() : nullptr;
+            const std::uint32_t entry = info != nullptr ? info->get_device_tree() : 0;
+            if (tree == nullptr || entry >= tree->size() || (*tree)[entry] == nullptr ||
+                (*tree)[entry]->get_size_of_shift_register() != 16)
+            {
+                w.fail_device_data(element->get_device()->get_name());
+                break;
+            }
+            w.m_n_columns = std::max(w.m_n_columns, (*tree)[entry]->get_device_bit_count() / 16);
+        }
+    }
+    const bool ok = phase_ok(!w.m_failed && w.create_vectors());
+    w.m_program_pulse = 100;
+    w.m_erase_pulse = 500;
+    return ok;
+}
+
+// Step 6.8: the on-chip-flash devices.
+bool PGMIO_SVF_RUN::phase_quillstoke()
+{
+    w.m_n_columns = 0;
+    start_phase(SVF_QUILLSTOKE_MODE);
+    return phase_ok(w.create_quillstoke_vectors());
+}
+
+// Step 6.9: the keys, between two IDCODE reads.
+bool PGMIO_SVF_RUN::phase_quillstoke_ekp()
+{
+    w.m_n_columns = 0;
+    start_phase(SVF_QUILLSTOKE_EKP_MODE);
+    w.read_quillstoke_idcode();
+    w.generate_ekp_quillstoke_data();
+    w.read_quillstoke_idcode();
+    return phase_ok(true);
+}
+
+// Step 6.10: key programming of the FPGAs.
+bool PGMIO_SVF_RUN::phase_ekp()
+{
+    start_phase(SVF_EKP_MODE);
+    w.m_n_columns = 0;
+    w.generate_ekp_data();
+    return phase_ok(true);
+}
+
+// Step 6.11: what the algorithm engine writes for its devices.
+bool PGMIO_SVF_RUN::phase_engine()
+{
+    return phase_ok(engine.svf_create_vectors(&w.m_svf_file, long(w.m_tck_frequency)));
+}
+
+// Selects the devices with a file that `selected` names (operation mask 1, the others 0): true
+// when the switch or one of them asks for background programming.
+bool PGMIO_SVF_RUN::background_selection(const char* switch_name, bool (*selected)(PGM_CHAIN_ELEMENT*))
+{
+    bool background = cfg_is_on(switch_name, false);
+    for (PGM_CHAIN_ELEMENT* element : *chain)
+    {
+        const bool chosen = selected(element) && !element->get_path().fullpath().empty();
+        element->set_operation_mask(chosen ? 1 : 0);
+        if (chosen && element->get_back_ground_prog())
+            background = true;
+    }
+    return background;
+}
+
+// Step 7: the exit loads of the algorithms present, the start-up, the final BYPASS.
+void PGMIO_SVF_RUN::write_isp_exit()
+{
+    w.m_sequence_op = true;
+    if (w.m_got_qev7k || w.m_got_qev9k)
+    {
+        w.m_algorithm = SVF_QEV7K_MODE | SVF_QEV9K_MODE;
+        w.load_ir(121, 1000, nullptr, 0xFFFFFFFFu, true);
+    }
+    if (w.m_got_qev7kae)
+    {
+        w.m_algorithm = SVF_QEV7KAE_MODE;
+        w.load_ir(6, 1000, nullptr, 0xFFFFFFFFu, true);
+    }
+    if (w.m_got_zpd || w.m_got_any_brannow)
+    {
+        w.m_algorithm = SVF_ZPD_MODE | SVF_BRANNOW_MODE;
+        w.load_ir(74, 1000, nullptr, 0xFFFFFFFFu, true);
+    }
+    if (w.m_got_hollerd)
+    {
+        w.m_algorithm = SVF_HOLLERD_MODE;
+        const bool background = background_selection("qevii_background_programming", [](PGM_CHAIN_ELEMENT* e) {
+            const int family = static_cast<int>(e->get_device()->get_user_family_type());
+            return family == 57 || family == 41;
+        });
+        w.load_ir(background ? 358 : 513, 1000, nullptr, 0xFFFFFFFFu, true);
+    }
+    if (w.m_got_quillstoke)
+    {
+        w.m_algorithm = SVF_QUILLSTOKE_MODE;
+        const bool background = background_selection(
+            "qev10_background_programming", [](PGM_CHAIN_ELEMENT* e) { return e->is_quillstoke(false); });
+        w.load_ir(background ? 358 : 513, 350000, nullptr, 0xFFFFFFFFu, true);
+        if (!background && w.m_clamp_used)
+            w.create_quillstoke_start_up_vector();
+    }
+    w.m_sequence_op = false;
+    if (!w.m_iocsr_only)
+        w.generate_plov_startup_data();
+    w.reconfigure_iocsr();
+    w.intosc_bypass(true);
+    w.m_algorithm = SVF_NO_MODE;
+    w.load_ir(1023, 1000, nullptr, 0xFFFFFFFFu, true);
+    w.write_line("STATE IDLE;");
 }

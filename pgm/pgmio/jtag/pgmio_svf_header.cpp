@@ -197,23 +197,86 @@ void PGMIO_SVF::write_legal_msg(const char* prefix)
     m_svf_file << gen_get_legal_text(prefix != nullptr ? prefix : "!");
 }
 
+// What the steps of open_output_file share: the writer and the result of its clamp vectors.
+struct PGMIO_SVF_HEADER
+{
+    using ENTRY = void (PGMIO_SVF_HEADER::*)();
+
+    PGMIO_SVF& w;
+    bool result = true;
+
+    void write_device_lines();
+    void write_usercodes_and_checksums();
+    void write_frequency_and_tap_defaults();
+    void enter_isp();
+
+    // ISP entry, one per device group (the table below says when each runs).
+    void enter_qev7k();
+    void enter_qev7kae();
+    void enter_zpd();
+    void enter_hollerd();
+    void hollerd_io_sag_workaround();
+    void enter_quillstoke();
+    void enter_brannow();
+    void brannow_block_erase_check();
+    void load_brannow_kind(bool hollerd_kind, unsigned instruction, unsigned wait);
+};
+
+namespace {
+
+bool svf_is_hollerd(const PGM_CHAIN_ELEMENT* element)
+{
+    const int family = static_cast<int>(element->get_device()->get_user_family_type());
+    return (family == 41 || family == 57) && !element->get_path().fullpath().empty();
+}
+
+// The device groups in the order they enter ISP, each with the kinds that call for it.
+struct SVF_ISP_ENTRY_ROW
+{
+    bool (*present)(const PGMIO_SVF&);
+    PGMIO_SVF_HEADER::ENTRY enter;
+};
+
+const SVF_ISP_ENTRY_ROW SVF_ISP_ENTRIES[] = {
+    {[](const PGMIO_SVF& w) { return w.m_got_qev7k || w.m_got_qev9k; }, &PGMIO_SVF_HEADER::enter_qev7k},
+    {[](const PGMIO_SVF& w) { return w.m_got_qev7kae; }, &PGMIO_SVF_HEADER::enter_qev7kae},
+    {[](const PGMIO_SVF& w) { return w.m_got_zpd; }, &PGMIO_SVF_HEADER::enter_zpd},
+    {[](const PGMIO_SVF& w) { return w.m_got_hollerd; }, &PGMIO_SVF_HEADER::enter_hollerd},
+    {[](const PGMIO_SVF& w) { return w.m_got_quillstoke; }, &PGMIO_SVF_HEADER::enter_quillstoke},
+    {[](const PGMIO_SVF& w) { return w.m_got_any_brannow; }, &PGMIO_SVF_HEADER::enter_brannow},
+};
+
+}  // namespace
+
 bool PGMIO_SVF::open_output_file()
 {
+    // Step 1: the file; nothing is written when it cannot be opened.
     std::string refused;
     if (!open_temporary(m_file_name, &refused))
     {
         pgmio_post_message(msg_EPGMIO_FILE_IO_ERROR(pgmio_file_in_message(m_file_name, refused)));
         return false;
     }
+    PGMIO_SVF_HEADER header{*this};
+    header.write_device_lines();
+    header.write_usercodes_and_checksums();
+    header.write_frequency_and_tap_defaults();
+    header.enter_isp();
+    return header.result;
+}
+
+// Steps 2 to 5: the legal notice, the converter's version and one line per device.
+void PGMIO_SVF_HEADER::write_device_lines()
+{
     const bool regtest = cfg_is_on("pgmio_regtest", false);
-    write_legal_msg("!");
-    write_line("!");
+    w.write_legal_msg("!");
+    w.write_line("!");
     if (!regtest)
     {
-        write_line("!Torvane Ostra SVF converter " + comment_safe(ver_get_version()));
-        write_line("!");
+        w.write_line("!Torvane Ostra SVF converter " + comment_safe(ver_get_version()));
+        w.write_line("!");
         unsigned number = 1;
-        for (const PGM_CHAIN_ELEMENT* element : *m_chain)
+        for (const PGM_CHAIN_ELEMENT* element : *w.m_chain)
         {
             const PGMIO_PCF_INFO* info = element->get_pcf_info();
             std::string line = "!Device #" + std::to_string(number++) + ": ";
@@ -232,17 +295,21 @@ bool PGMIO_SVF::open_output_file()
                     std::strftime(text, sizeof text, "%a %b %e %H:%M:%S %Y", &local);
                 line += " - " + comment_safe(file) + " " + text + "\n";
             }
-            m_svf_file << line;
+            w.m_svf_file << line;
         }
     }
-    write_line("!");
+    w.write_line("!");
+}
 
+// Steps 6 and 7: the USERCODE and CHECKSUM notes of the chain elements.
+void PGMIO_SVF_HEADER::write_usercodes_and_checksums()
+{
     std::string usercodes = "NOTE \"USERCODE\" \"";
     std::string checksums = "NOTE \"CHECKSUM\" \"";
     bool any_image = false;
     bool any_checksum = false;
     bool first = true;
-    for (const PGM_CHAIN_ELEMENT* element : *m_chain)
+    for (const PGM_CHAIN_ELEMENT* element : *w.m_chain)
     {
         if (!first)
         {
@@ -272,172 +339,189 @@ bool PGMIO_SVF::open_output_file()
     usercodes += "\";";
     checksums += "\";";
     if (any_image)
-        write_line("!" + usercodes);
-    write_line("!");
-    write_line("!" + checksums);
-    write_line("!");
-    write_line("!");
+        w.write_line("!" + usercodes);
+    w.write_line("!");
+    w.write_line("!" + checksums);
+    w.write_line("!");
+    w.write_line("!");
     if (any_checksum)
-        write_line("!");
+        w.write_line("!");
+}
 
+// Steps 8 to 10: FREQUENCY and the TAP's reset and end states.
+void PGMIO_SVF_HEADER::write_frequency_and_tap_defaults()
+{
     char frequency[64];
-    std::snprintf(frequency, sizeof frequency, "FREQUENCY %.2E HZ;", double(m_tck_frequency));
-    write_line(frequency);
-    write_line("!");
-    write_line("!");
-    write_line("!");
-    write_line("TRST ABSENT;");
-    write_line("ENDDR IDLE;");
-    write_line("ENDIR IRPAUSE;");
-    write_line("STATE IDLE;");
+    std::snprintf(frequency, sizeof frequency, "FREQUENCY %.2E HZ;", double(w.m_tck_frequency));
+    w.write_line(frequency);
+    w.write_line("!");
+    w.write_line("!");
+    w.write_line("!");
+    w.write_line("TRST ABSENT;");
+    w.write_line("ENDDR IDLE;");
+    w.write_line("ENDIR IRPAUSE;");
+    w.write_line("STATE IDLE;");
+}
 
-    m_sequence_op = true;
-    bool result = true;
-    if (m_got_qev7k || m_got_qev9k)
+// Steps 11 to 13: every device group present enters ISP, in the table's order.
+void PGMIO_SVF_HEADER::enter_isp()
+{
+    w.m_sequence_op = true;
+    for (const SVF_ISP_ENTRY_ROW& row : SVF_ISP_ENTRIES)
+        if (row.present(w))
+            (this->*row.enter)();
+    w.m_sequence_op = false;
+}
+
+void PGMIO_SVF_HEADER::enter_qev7k()
+{
+    w.m_algorithm = SVF_QEV7K_MODE | SVF_QEV9K_MODE;
+    w.load_ir(113, 1000, nullptr, 0xFFFFFFFFu, true);
+}
+
+void PGMIO_SVF_HEADER::enter_qev7kae()
+{
+    w.m_algorithm = SVF_QEV7KAE_MODE;
+    result = w.create_clamp_vector() && result;
+    w.load_ir(818, 1000, nullptr, 0xFFFFFFFFu, true);
+}
+
+void PGMIO_SVF_HEADER::enter_zpd()
+{
+    w.m_algorithm = SVF_ZPD_MODE;
+    w.load_ir(68, 1000, nullptr, 0xFFFFFFFFu, true);
+}
+
+void PGMIO_SVF_HEADER::enter_hollerd()
+{
+    w.m_algorithm = SVF_HOLLERD_MODE;
+    bool background = cfg_is_on("qevii_background_programming", false);
+    if (!background && cfg_is_on("PGM_ENABLE_QEV2_IO_SAG_WORKAROUND", true))
+        hollerd_io_sag_workaround();
+    for (PGM_CHAIN_ELEMENT* element : *w.m_chain)
     {
-        m_algorithm = SVF_QEV7K_MODE | SVF_QEV9K_MODE;
-        load_ir(113, 1000, nullptr, 0xFFFFFFFFu, true);
+        const bool selected = svf_is_hollerd(element);
+        element->set_operation_mask(selected ? 1 : 0);
+        if (selected && element->get_back_ground_prog())
+            background = true;
     }
-    if (m_got_qev7kae)
+    if (!background)
+        result = w.create_clamp_vector() && result;
+    w.load_ir(background ? 409 : 716, 1000, nullptr, 0xFFFFFFFFu, true);
+}
+
+// The I/O sag workaround: the boundary cells of the devices not clamped in ISP are driven high
+// before the group enters ISP; a device asking for background programming skips it.
+void PGMIO_SVF_HEADER::hollerd_io_sag_workaround()
+{
+    std::uint64_t bits = 0;
+    bool marked = false;
+    for (PGM_CHAIN_ELEMENT* element : *w.m_chain)
+        element->set_operation_mask(0);
+    for (PGM_CHAIN_ELEMENT* element : *w.m_chain)
     {
-        m_algorithm = SVF_QEV7KAE_MODE;
-        result = create_clamp_vector() && result;
-        load_ir(818, 1000, nullptr, 0xFFFFFFFFu, true);
-    }
-    if (m_got_zpd)
-    {
-        m_algorithm = SVF_ZPD_MODE;
-        load_ir(68, 1000, nullptr, 0xFFFFFFFFu, true);
-    }
-    if (m_got_hollerd)
-    {
-        m_algorithm = SVF_HOLLERD_MODE;
-        bool background = cfg_is_on("qevii_background_programming", false);
-        auto is_hollerd = [](const PGM_CHAIN_ELEMENT* element) {
-            const int family = static_cast<int>(element->get_device()->get_user_family_type());
-            return (family == 41 || family == 57) && !element->get_path().fullpath().empty();
-        };
-        if (!background && cfg_is_on("PGM_ENABLE_QEV2_IO_SAG_WORKAROUND", true))
+        const PGM_JTAG_BSR* bsr = svf_is_hollerd(element) ? element->get_jtag_bsr() : nullptr;
+        if (bsr != nullptr && element->get_back_ground_prog())
+            return;
+        if (bsr != nullptr && !bsr->use_isp_clamp())
         {
-            std::uint64_t bits = 0;
-            bool marked = false;
-            bool skip = false;
-            for (PGM_CHAIN_ELEMENT* element : *m_chain)
-                element->set_operation_mask(0);
-            for (PGM_CHAIN_ELEMENT* element : *m_chain)
-            {
-                const PGM_JTAG_BSR* bsr = is_hollerd(element) ? element->get_jtag_bsr() : nullptr;
-                if (bsr != nullptr && element->get_back_ground_prog())
-                {
-                    skip = true;
-                    break;
-                }
-                if (bsr != nullptr && !bsr->use_isp_clamp())
-                {
-                    element->set_operation_mask(1);
-                    bits += 3ull * bsr->n_bsr_cells();
-                    marked = true;
-                }
-                else
-                    bits += 1;
-            }
-            if (!skip && marked)
-            {
-                if (bits > m_total_dr_length)
-                {
-                    fail_device_data(element_of(0)->get_device()->get_name());
-                }
-                else
-                {
-                    load_ir(5, 5, nullptr, 0xFFFFFFFFu, true);
-                    advance_dr(unsigned(bits), 1, nullptr);
-                    load_ir(1023, 1000, nullptr, 0xFFFFFFFFu, true);
-                }
-            }
-        }
-        for (PGM_CHAIN_ELEMENT* element : *m_chain)
-        {
-            const bool selected = is_hollerd(element);
-            element->set_operation_mask(selected ? 1 : 0);
-            if (selected && element->get_back_ground_prog())
-                background = true;
-        }
-        if (!background)
-            result = create_clamp_vector() && result;
-        load_ir(background ? 409 : 716, 1000, nullptr, 0xFFFFFFFFu, true);
-    }
-    if (m_got_quillstoke)
-    {
-        m_algorithm = SVF_QUILLSTOKE_MODE;
-        read_quillstoke_idcode();
-        bool background = cfg_is_on("qev10_background_programming", false);
-        unsigned long count = 0;
-        for (PGM_CHAIN_ELEMENT* element : *m_chain)
-        {
-            const bool selected = element->is_quillstoke(false) && !element->get_path().fullpath().empty();
-            element->set_operation_mask(selected ? 1 : 0);
-            if (selected)
-            {
-                ++count;
-                background = background || element->get_back_ground_prog();
-            }
-        }
-        if (!background)
-            result = create_clamp_vector() && result;
-        load_ir(background ? 409 : 716, 350000, nullptr, 0xFFFFFFFFu, true);
-        verify_qx_fid(false, count);
-    }
-    if (m_got_any_brannow)
-    {
-        m_algorithm = SVF_BRANNOW_MODE;
-        auto load = [&](bool hollerd_kind, unsigned instruction, unsigned wait) {
-            if (hollerd_kind)
-                load_brannow_ir(instruction, wait, nullptr, false);
-            else
-                load_ir(instruction, wait, nullptr, 0xFFFFFFFFu, true);
-        };
-        if (m_got_brannow)
-            load(false, 101, 1000);
-        if (m_got_hollerd_brannow)
-            load(true, 101, 1000);
-        if (m_action != 0)
-        {
-            if (m_got_brannow)
-                load(false, 68, 5);
-            if (m_got_hollerd_brannow)
-                load(true, 68, 5);
+            element->set_operation_mask(1);
+            bits += 3ull * bsr->n_bsr_cells();
+            marked = true;
         }
         else
+            bits += 1;
+    }
+    if (!marked)
+        return;
+    if (bits > w.m_total_dr_length)
+    {
+        w.fail_device_data(w.element_of(0)->get_device()->get_name());
+        return;
+    }
+    w.load_ir(5, 5, nullptr, 0xFFFFFFFFu, true);
+    w.advance_dr(unsigned(bits), 1, nullptr);
+    w.load_ir(1023, 1000, nullptr, 0xFFFFFFFFu, true);
+}
+
+void PGMIO_SVF_HEADER::enter_quillstoke()
+{
+    w.m_algorithm = SVF_QUILLSTOKE_MODE;
+    w.read_quillstoke_idcode();
+    bool background = cfg_is_on("qev10_background_programming", false);
+    unsigned long count = 0;
+    for (PGM_CHAIN_ELEMENT* element : *w.m_chain)
+    {
+        const bool selected = element->is_quillstoke(false) && !element->get_path().fullpath().empty();
+        element->set_operation_mask(selected ? 1 : 0);
+        if (selected)
         {
-            m_skip_ir_wait = true;
-            std::vector<unsigned> lengths(m_n_devices);
-            std::vector<unsigned char> tdi(m_n_devices), expected(m_n_devices), mask(m_n_devices);
-            std::vector<unsigned char*> tdi_p(m_n_devices), expected_p(m_n_devices), mask_p(m_n_devices);
-            for (int pass = 0; pass < 2; ++pass)
-            {
-                const bool hollerd_kind = pass == 1;
-                if (!(hollerd_kind ? m_got_hollerd_brannow : m_got_brannow))
-                    continue;
-                load(hollerd_kind, 68, 5);
-                for (std::uint32_t d = 0; d < m_n_devices; ++d)
-                {
-                    const std::uint32_t position = m_n_devices - 1 - d;
-                    const bool marked =
-                        position < m_hollerd_brannow_positions.size() && m_hollerd_brannow_positions[position];
-                    const bool part = get_register_length(d, int(m_column), 0) > 1 && marked == hollerd_kind;
-                    lengths[d] = part ? 2 : 1;
-                    tdi[d] = part ? 1 : 0;
-                    expected[d] = part ? 2 : 0;
-                    mask[d] = part ? 3 : 0;
-                    tdi_p[d] = &tdi[d];
-                    expected_p[d] = &expected[d];
-                    mask_p[d] = &mask[d];
-                }
-                swap_dr(lengths.data(), tdi_p.data(), expected_p.data(), mask_p.data(), nullptr);
-            }
-            m_skip_ir_wait = false;
+            ++count;
+            background = background || element->get_back_ground_prog();
         }
     }
-    m_sequence_op = false;
-    return result;
+    if (!background)
+        result = w.create_clamp_vector() && result;
+    w.load_ir(background ? 409 : 716, 350000, nullptr, 0xFFFFFFFFu, true);
+    w.verify_qx_fid(false, count);
+}
+
+// The plain BRANNOW devices load through load_ir, the HOLLERD-based ones through load_brannow_ir.
+void PGMIO_SVF_HEADER::load_brannow_kind(bool hollerd_kind, unsigned instruction, unsigned wait)
+{
+    if (hollerd_kind)
+        w.load_brannow_ir(instruction, wait, nullptr, false);
+    else
+        w.load_ir(instruction, wait, nullptr, 0xFFFFFFFFu, true);
+}
+
+void PGMIO_SVF_HEADER::enter_brannow()
+{
+    w.m_algorithm = SVF_BRANNOW_MODE;
+    if (w.m_got_brannow)
+        load_brannow_kind(false, 101, 1000);
+    if (w.m_got_hollerd_brannow)
+        load_brannow_kind(true, 101, 1000);
+    if (w.m_action == 0)
+    {
+        brannow_block_erase_check();
+        return;
+    }
+    if (w.m_got_brannow)
+        load_brannow_kind(false, 68, 5);
+    if (w.m_got_hollerd_brannow)
+        load_brannow_kind(true, 68, 5);
+}
+
+// Programming: each kind present loads 68 and checks the ISC mode of block erase, a 2-bit scan
+// for the devices of that kind taking part and a 1-bit one for every other.
+void PGMIO_SVF_HEADER::brannow_block_erase_check()
+{
+    const std::uint32_t n = w.m_n_devices;
+    w.m_skip_ir_wait = true;
+    std::vector<unsigned> lengths(n);
+    std::vector<unsigned char> tdi(n), expected(n), mask(n);
+    std::vector<unsigned char*> tdi_p(n), expected_p(n), mask_p(n);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        const bool hollerd_kind = pass == 1;
+        if (!(hollerd_kind ? w.m_got_hollerd_brannow : w.m_got_brannow))
+            continue;
+        load_brannow_kind(hollerd_kind, 68, 5);
+        for (std::uint32_t d = 0; d < n; ++d)
+        {
+            const std::uint32_t position = n - 1 - d;
+            const bool marked = position < w.m_hollerd_brannow_positions.size() && w.m_hollerd_brannow_positions[position];
+            const bool part = w.get_register_length(d, int(w.m_column), 0) > 1 && marked == hollerd_kind;
+            lengths[d] = part ? 2 : 1;
+            tdi[d] = part ? 1 : 0;
+            expected[d] = part ? 2 : 0;
+            mask[d] = part ? 3 : 0;
+            tdi_p[d] = &tdi[d];
+            expected_p[d] = &expected[d];
+            mask_p[d] = &mask[d];
+        }
+        w.swap_dr(lengths.data(), tdi_p.data(), expected_p.data(), mask_p.data(), nullptr);
+    }
+    w.m_skip_ir_wait = false;
 }

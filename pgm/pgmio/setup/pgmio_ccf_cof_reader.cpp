@@ -215,374 +215,527 @@ void PGMIO_SAX_DOC::endElement(const XMLCh* const, const XMLCh* const localname,
     m_cur.clear();
 }
 
-void PGMIO_SAX_DOC::apply(const std::string& text)
+// The value of one element being applied, with what its row needs: the setup, the entry the
+// element belongs to and the text read as a number, a flag, a hexadecimal number or a path.
+struct PGMIO_COF_VALUE
 {
-    PGMIO_CCF& ccf = *m_ccf;
-    const std::string& e = m_cur;
-    if (e.empty())
-        return;
+    PGMIO_SAX_DOC& doc;
+    PGMIO_CCF& ccf;
+    const std::string& e;
+    const std::string& text;
     long long n = 0;
-    const bool number_ok = decimal(text, n);
-    auto num = [&]() -> long long {
+    bool number_ok;
+    FIO_PATH path;
+    unsigned p;      // position of the entry in its chain
+    unsigned c;      // its chain
+    unsigned g;      // its page
+    bool entry;      // an entry was just added for the element to describe
+    PGMIO_CPF_ADVANCED_OPTIONS* adv;
+    DSET_QX_DEV_OPTIONS_INFO* rec;
+    PGMIO_FILE_OPTIONS* options;
+
+    PGMIO_COF_VALUE(PGMIO_SAX_DOC& d, const std::string& element, const std::string& value)
+        : doc(d), ccf(*d.m_ccf), e(element), text(value), number_ok(decimal(value, n)), path(value),
+          p(static_cast<unsigned>(d.m_position)), c(static_cast<unsigned>(d.m_chain)), g(d.m_page),
+          entry(d.m_position >= 0 && d.m_chain >= 0), adv(ccf.get_cpf_advanced_options()),
+          rec(ccf.get_internal_configuration_option()), options(ccf.get_file_options())
+    {
+    }
+    void fail() { doc.fail(); }
+    long long num()
+    {
         if (!number_ok)
             fail();
         return n;
-    };
-    auto flag = [&] { return num() == 1; };
-    auto hex = [&]() -> std::uint32_t {
+    }
+    bool flag() { return num() == 1; }
+    std::uint32_t hex()
+    {
         std::uint32_t v = 0;
         if (!hexadecimal(text, v))
             fail();
         return v;
-    };
-    const unsigned p = static_cast<unsigned>(m_position);
-    const unsigned c = static_cast<unsigned>(m_chain);
-    const unsigned g = m_page;
-    const bool entry = m_position >= 0 && m_chain >= 0;
-    FIO_PATH path(text);
-    PGMIO_CPF_ADVANCED_OPTIONS* adv = ccf.get_cpf_advanced_options();
-    DSET_QX_DEV_OPTIONS_INFO* rec = ccf.get_internal_configuration_option();
-    PGMIO_FILE_OPTIONS* options = ccf.get_file_options();
+    }
+    // Lines of an encrypted entry need the entry they describe.
+    bool entry_or_fail()
+    {
+        if (!entry)
+            fail();
+        return entry;
+    }
+    // The HEX file an addressing line describes: the one just added.
+    HEX_FILE* hex_file_or_fail()
+    {
+        const int index = doc.m_hex_index;
+        if (index < 0 || static_cast<unsigned>(index) >= ccf.get_n_hex_files())
+        {
+            fail();
+            return nullptr;
+        }
+        return &ccf.get_hex_file(static_cast<unsigned>(index));
+    }
 
-    if (e == "eprom_name")
-        ccf.set_device(text);
-    else if (e == "flash_loader_device")
-        ccf.set_hlpr_device(text);
-    else if (e == "output_filename")
-        ccf.set_output_file(path);
-    else if (e == "flash_loader_file")
-        ccf.set_hlpr_file(path);
-    else if (e == "n_pages")
+    void select_chain(int chain) { doc.m_chain = chain; }
+
+    // Rows of more than a line.
+    void n_pages();
+    void mode();
+    void sof_data();
+    void page_flags();
+    void start_address();
+    void end_address();
+    void sof_filename();
+    void security_option();
+    void main_filename();
+    void main_addressing();
+    void hex_filename();
+    void clock_frequency();
+    void rpd_little_endian();
+    void advanced_option();
+    void dummy_clock();
+    void internal_configuration_number();
+};
+
+namespace
+{
+using COF_VALUE = PGMIO_COF_VALUE;
+
+// What each element sets, by its (lower-case) name.
+struct COF_ELEMENT_ROW
+{
+    const char* name;
+    void (*apply)(COF_VALUE& v);
+};
+
+const COF_ELEMENT_ROW COF_ELEMENTS[] = {
+    {"eprom_name", [](COF_VALUE& v) { v.ccf.set_device(v.text); }},
+    {"flash_loader_device", [](COF_VALUE& v) { v.ccf.set_hlpr_device(v.text); }},
+    {"output_filename", [](COF_VALUE& v) { v.ccf.set_output_file(v.path); }},
+    {"flash_loader_file", [](COF_VALUE& v) { v.ccf.set_hlpr_file(v.path); }},
+    {"n_pages", [](COF_VALUE& v) { v.n_pages(); }},
+    {"width", [](COF_VALUE& v) { v.ccf.set_width(static_cast<unsigned>(v.num())); }},
+    {"mode", [](COF_VALUE& v) { v.mode(); }},
+    {"version", [](COF_VALUE& v) { v.ccf.set_version(static_cast<std::uint32_t>(v.num())); }},
+    {"sof_data", [](COF_VALUE& v) { v.sof_data(); }},
+    {"page_flags", [](COF_VALUE& v) { v.page_flags(); }},
+    {"start_address", [](COF_VALUE& v) { v.start_address(); }},
+    {"end_address", [](COF_VALUE& v) { v.end_address(); }},
+    {"user_name", [](COF_VALUE& v) { v.ccf.set_page_user_name(v.text, v.g); }},
+    {"ap_conf_master", [](COF_VALUE& v) { v.select_chain(0); }},
+    {"ap_high_byte", [](COF_VALUE& v) { v.select_chain(1); }},
+    {"ap_low_byte", [](COF_VALUE& v) { v.select_chain(2); }},
+    {"sof_filename", [](COF_VALUE& v) { v.sof_filename(); }},
+    {"compress_bitstream",
+     [](COF_VALUE& v) {
+         if (v.entry_or_fail() && v.flag())
+             v.ccf.set_compress_bitstream(v.p, v.c, v.g);
+     }},
+    {"encrypt_bitstream", [](COF_VALUE& v) { v.entry_or_fail(); }},
+    {"volatile",
+     [](COF_VALUE& v) {
+         if (v.entry_or_fail())
+             v.ccf.set_volatile_encryption(v.flag(), v.p, v.c, v.g);
+     }},
+    {"compression_during_pr",
+     [](COF_VALUE& v) {
+         if (v.entry_or_fail() && v.flag())
+             v.ccf.set_decompression_pr_bitstream(v.p, v.c, v.g);
+     }},
+    {"decryption_during_pr",
+     [](COF_VALUE& v) {
+         if (v.entry_or_fail() && v.flag())
+             v.ccf.set_decryption_pr_bitstream(v.p, v.c, v.g);
+     }},
+    {"security_opt_no_pr", [](COF_VALUE& v) { v.security_option(); }},
+    {"security_opt_no_jtag_key", [](COF_VALUE& v) { v.security_option(); }},
+    {"security_opt_no_jtag_ext", [](COF_VALUE& v) { v.security_option(); }},
+    {"tlk_file",
+     [](COF_VALUE& v) {
+         if (!v.entry_or_fail())
+             return;
+         v.ccf.set_gen_tcrypt_lockto(true, v.p, v.c, v.g);
+         v.ccf.set_gen_tcrypt_lockto_path(v.path, v.p, v.c, v.g);
+     }},
+    {"ekp_file",
+     [](COF_VALUE& v) {
+         if (!v.entry_or_fail())
+             return;
+         v.ccf.set_gen_kpf(true, v.p, v.c, v.g);
+         v.ccf.set_kpf_path(v.path, v.p, v.c, v.g);
+     }},
+    {"key_file1",
+     [](COF_VALUE& v) {
+         if (v.entry_or_fail())
+             v.ccf.set_keyf1_path(v.path, v.p, v.c, v.g);
+     }},
+    {"key_file2",
+     [](COF_VALUE& v) {
+         if (v.entry_or_fail())
+             v.ccf.set_keyf2_path(v.path, v.p, v.c, v.g);
+     }},
+    {"keyid1",
+     [](COF_VALUE& v) {
+         if (v.entry_or_fail())
+             v.ccf.set_key1_id(v.text, v.p, v.c, v.g);
+     }},
+    {"keyid2",
+     [](COF_VALUE& v) {
+         if (v.entry_or_fail())
+             v.ccf.set_key2_id(v.text, v.p, v.c, v.g);
+     }},
+    {"main_filename", [](COF_VALUE& v) { v.main_filename(); }},
+    {"main_addressing", [](COF_VALUE& v) { v.main_addressing(); }},
+    {"bottom_boot_filename", [](COF_VALUE& v) { v.hex_filename(); }},
+    {"hex_filename", [](COF_VALUE& v) { v.hex_filename(); }},
+    {"bottom_addressing",
+     [](COF_VALUE& v) {
+         if (HEX_FILE* file = v.hex_file_or_fail())
+             file->m_absolute = gen_stricmp(v.text.c_str(), "absolute") == 0;
+     }},
+    {"hex_addressing",
+     [](COF_VALUE& v) {
+         if (HEX_FILE* file = v.hex_file_or_fail())
+             file->m_absolute = gen_stricmp(v.text.c_str(), "absolute") == 0;
+     }},
+    {"hex_offset",
+     [](COF_VALUE& v) {
+         if (HEX_FILE* file = v.hex_file_or_fail())
+             file->m_offset = static_cast<std::uint32_t>(v.num());
+     }},
+    {"hex_little_endian",
+     [](COF_VALUE& v) {
+         if (HEX_FILE* file = v.hex_file_or_fail())
+             file->m_little_endian = v.num() != 0;
+     }},
+    {"jtag_user_code", [](COF_VALUE& v) { v.ccf.set_user_code(v.hex()); }},
+    {"auto_inc", [](COF_VALUE& v) { v.ccf.set_auto_inc_user_code(v.flag()); }},
+    {"disable_pullups",
+     [](COF_VALUE& v) {
+         if (v.options != nullptr)
+             v.options->set_prog_res(v.flag());
+     }},
+    {"auto_usercode", [](COF_VALUE& v) { v.ccf.use_chksum_as_usercode(v.flag()); }},
+    {"low_voltage", [](COF_VALUE& v) { v.ccf.set_low_voltage_eprom(v.flag()); }},
+    {"compression", [](COF_VALUE& v) { v.ccf.set_use_compression(v.flag()); }},
+    {"use_internal_clock", [](COF_VALUE& v) { v.ccf.set_ext_clk(v.num() != 1); }},
+    {"clock_frequency", [](COF_VALUE& v) { v.clock_frequency(); }},
+    {"clock_divisor", [](COF_VALUE& v) { v.ccf.set_freq_div(gen_local_atof(v.text.c_str())); }},
+    {"hex_start_address", [](COF_VALUE& v) { v.ccf.set_hex_start_address(static_cast<std::uint32_t>(v.num())); }},
+    {"count", [](COF_VALUE& v) { v.ccf.set_hex_address_count_down(!v.flag()); }},
+    {"map_file", [](COF_VALUE& v) { v.ccf.set_mem_map_file(v.flag()); }},
+    {"cfg_hex", [](COF_VALUE& v) { v.ccf.set_pof_hex(v.flag()); }},
+    {"asc_bin", [](COF_VALUE& v) { v.ccf.set_zpds_bin(v.flag()); }},
+    {"asp_bin", [](COF_VALUE& v) { v.ccf.set_zpds_bin(v.flag()); }},
+    {"remote_update", [](COF_VALUE& v) { v.ccf.set_apnd_remote_update(v.flag()); }},
+    {"local_update", [](COF_VALUE& v) { v.ccf.set_apnd_local_update(v.flag()); }},
+    {"diff_file_name", [](COF_VALUE& v) { v.ccf.set_diff_path(v.path); }},
+    {"option_start_address", [](COF_VALUE& v) { v.ccf.set_option_start_address(v.hex()); }},
+    {"nand_flash_reserved_block", [](COF_VALUE& v) { v.ccf.set_nrb_addr(v.hex()); }},
+    {"dynamic_compression", [](COF_VALUE& v) { v.ccf.set_dynamic_cmp(v.flag()); }},
+    {"create_cvp_file", [](COF_VALUE& v) { v.ccf.set_create_cvp_file(v.flag()); }},
+    {"create_hps_iocsr", [](COF_VALUE& v) { v.ccf.set_create_hps_iocsr_file(v.flag()); }},
+    {"auto_create_rpd", [](COF_VALUE& v) { v.ccf.set_auto_create_rpd(v.flag()); }},
+    {"create_fif_file", [](COF_VALUE& v) { v.ccf.set_create_fif_file(v.flag()); }},
+    {"rpd_little_endian", [](COF_VALUE& v) { v.rpd_little_endian(); }},
+    {"boot_page", [](COF_VALUE& v) { v.ccf.set_boot_page(v.text); }},
+    {"ignore_zpds_id_check", [](COF_VALUE& v) { v.advanced_option(); }},
+    {"ignore_condone_check", [](COF_VALUE& v) { v.advanced_option(); }},
+    {"plc_adjustment", [](COF_VALUE& v) { v.advanced_option(); }},
+    {"post_chain_bitstream_pad_bytes", [](COF_VALUE& v) { v.advanced_option(); }},
+    {"post_device_bitstream_pad_bytes", [](COF_VALUE& v) { v.advanced_option(); }},
+    {"bitslice_pre_padding", [](COF_VALUE& v) { v.advanced_option(); }},
+    {"qspi_asx1_dummy_clk", [](COF_VALUE& v) { v.dummy_clock(); }},
+    {"qspi_asx4_dummy_clk", [](COF_VALUE& v) { v.dummy_clock(); }},
+    {"ufm_filepath",
+     [](COF_VALUE& v) {
+         if (v.rec != nullptr)
+             v.rec->m_ufm_filepath = v.text;
+     }},
+    {"cfm0_filepath",
+     [](COF_VALUE& v) {
+         if (v.rec != nullptr)
+             v.rec->m_cfm0_filepath = v.text;
+     }},
+    {"cfm1_filepath",
+     [](COF_VALUE& v) {
+         if (v.rec != nullptr)
+             v.rec->m_cfm1_filepath = v.text;
+     }},
+    {"watchdog_value",
+     [](COF_VALUE& v) {
+         if (v.rec == nullptr)
+             return;
+         v.rec->m_watchdog_enabled = true;
+         v.rec->m_watchdog_value = v.hex();
+     }},
+    {"fallback_address",
+     [](COF_VALUE& v) {
+         if (v.rec == nullptr)
+             return;
+         v.rec->m_fallback_address_enabled = true;
+         v.rec->m_fallback_address = v.hex();
+     }},
+    {"por", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"ufm_source", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"cfm0_file_start_addr", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"cfm1_file_start_addr", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"io_pullup", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"spi_io_pullup", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"isp_source", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"secured_jtag", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"verify_protect", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"epof", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"spi", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"use_ssmclk", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"enable_test", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"disable_test", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"auto_reconfigure", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+    {"config_from_cfm0_only", [](COF_VALUE& v) { v.internal_configuration_number(); }},
+};
+
+// The numeric and flag fields of the internal-configuration record, by element.
+struct COF_RECORD_FIELD
+{
+    const char* name;
+    std::uint32_t DSET_QX_DEV_OPTIONS_INFO::*number;  // the value itself, or
+    bool DSET_QX_DEV_OPTIONS_INFO::*flag;             // the value is 1
+};
+
+const COF_RECORD_FIELD COF_RECORD_FIELDS[] = {
+    {"por", &DSET_QX_DEV_OPTIONS_INFO::m_por, nullptr},
+    {"ufm_source", &DSET_QX_DEV_OPTIONS_INFO::m_ufm_source, nullptr},
+    {"cfm0_file_start_addr", &DSET_QX_DEV_OPTIONS_INFO::m_cfm0_file_start_addr, nullptr},
+    {"cfm1_file_start_addr", &DSET_QX_DEV_OPTIONS_INFO::m_cfm1_file_start_addr, nullptr},
+    {"spi_io_pullup", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_spi_io_pullup},
+    {"isp_source", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_isp_source},
+    {"secured_jtag", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_secured_jtag},
+    {"verify_protect", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_verify_protect},
+    {"epof", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_epof},
+    {"spi", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_spi},
+    {"use_ssmclk", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_use_ssmclk},
+    {"enable_test", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_enable_test},
+    {"disable_test", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_disable_test},
+    {"auto_reconfigure", nullptr, &DSET_QX_DEV_OPTIONS_INFO::m_not_config_from_cfm0_only},
+};
+}  // namespace
+
+void PGMIO_COF_VALUE::n_pages()
+{
+    const long long v = num();
+    if (v < 0 || !ccf.set_n_pages(static_cast<unsigned>(v)))
+        fail();
+}
+
+void PGMIO_COF_VALUE::mode()
+{
+    const long long v = num();
+    if (v < 0 || v > 23)
+        fail();
+    else
+        ccf.set_passive_prog_mode(PGMIO_CONFIG_SCHEME(v));
+}
+
+// A page begins: the next one, within the page count.
+void PGMIO_COF_VALUE::sof_data()
+{
+    doc.m_page = doc.m_page + 1;
+    if (doc.m_page >= ccf.get_n_pages() || !ccf.set_page(doc.m_page))
+        fail();
+    else
+        doc.m_start_address = false;
+    doc.m_cur.clear();
+}
+
+// The page numbers of the flags, and a user name made of them when the page has none.
+void PGMIO_COF_VALUE::page_flags()
+{
+    const std::uint32_t v = static_cast<std::uint32_t>(num());
+    std::string user = "Page_";
+    bool first = true;
+    for (unsigned k = 0; k < 8; ++k)
     {
-        const long long v = num();
-        if (v < 0 || !ccf.set_n_pages(static_cast<unsigned>(v)))
+        if ((v >> k & 1u) == 0)
+            continue;
+        if (!ccf.set_page_number(k, g))
             fail();
+        user += (first ? "" : "_") + std::to_string(k);
+        first = false;
     }
-    else if (e == "width")
-        ccf.set_width(static_cast<unsigned>(num()));
-    else if (e == "mode")
+    if (ccf.get_page_user_name(g).empty())
+        ccf.set_page_user_name(user, g);
+}
+
+// A start address opens a range that an end address closes.
+void PGMIO_COF_VALUE::start_address()
+{
+    ccf.set_start_address(hex(), g);
+    ccf.set_addr_scheme(g, PGMIO_PAGE_ADDRESS_MODE(2));
+    if (doc.m_start_address)
+        fail();
+    doc.m_start_address = true;
+}
+
+void PGMIO_COF_VALUE::end_address()
+{
+    if (doc.m_start_address)
     {
-        const long long v = num();
-        if (v < 0 || v > 23)
-            fail();
-        else
-            ccf.set_passive_prog_mode(PGMIO_CONFIG_SCHEME(v));
+        ccf.set_end_address(hex(), g);
+        ccf.set_addr_scheme(g, PGMIO_PAGE_ADDRESS_MODE(1));
     }
-    else if (e == "version")
-        ccf.set_version(static_cast<std::uint32_t>(num()));
-    else if (e == "sof_data")
+    else
+        fail();
+    doc.m_start_address = false;
+}
+
+// An entry of the current chain, after the ones before it.
+void PGMIO_COF_VALUE::sof_filename()
+{
+    if (doc.m_chain < 0 || !ccf.add_sof_file(&path, static_cast<unsigned>(doc.m_position + 1), c, g))
+        fail();
+    else
+        ++doc.m_position;
+}
+
+// The three security options of an encrypted entry, each 0 to 3.
+void PGMIO_COF_VALUE::security_option()
+{
+    if (!entry_or_fail())
+        return;
+    const unsigned long v = static_cast<unsigned long>(static_cast<std::uint32_t>(num()));
+    if (v > 3)
+        fail();
+    else if (e == "security_opt_no_pr")
+        ccf.set_security_opt_no_pr(v, p, c, g);
+    else if (e == "security_opt_no_jtag_key")
+        ccf.set_security_opt_no_jtag_key(v, p, c, g);
+    else
+        ccf.set_security_opt_no_jtag_ext(v, p, c, g);
+}
+
+void PGMIO_COF_VALUE::main_filename()
+{
+    HEX_FILE file(path, 0, false);
+    const unsigned index = ccf.get_n_main_block_files();
+    if (!ccf.add_main_block_file(&file, index, 0))
+        fail();
+    else
+        doc.m_main_index = static_cast<int>(index);
+}
+
+void PGMIO_COF_VALUE::main_addressing()
+{
+    if (doc.m_main_index < 0 || static_cast<unsigned>(doc.m_main_index) >= ccf.get_n_main_block_files())
+        fail();
+    else
+        ccf.get_main_block_file(static_cast<unsigned>(doc.m_main_index)).m_absolute =
+            gen_stricmp(text.c_str(), "absolute") == 0;
+}
+
+void PGMIO_COF_VALUE::hex_filename()
+{
+    HEX_FILE file(path, 0, false);
+    if (!ccf.add_hex_file(&file, static_cast<unsigned>(doc.m_hex_index + 1), 0))
+        fail();
+    else
+        ++doc.m_hex_index;
+}
+
+// A frequency without its unit is in MHz.
+void PGMIO_COF_VALUE::clock_frequency()
+{
+    std::string f = text;
+    if (f.find("Hz") == std::string::npos && f.find("HZ") == std::string::npos && f.find("hz") == std::string::npos)
+        f += " MHz";
+    ccf.set_int_clk_freq(f);
+}
+
+void PGMIO_COF_VALUE::rpd_little_endian()
+{
+    ccf.set_rpd_little_endian(num() != 0);
+    if (rec != nullptr)
+        rec->m_rpd_little_endian = n != 0;
+}
+
+// The advanced options' integers (read, and so checked, even without advanced options).
+void PGMIO_COF_VALUE::advanced_option()
+{
+    const int i = static_cast<int>(num());
+    if (adv == nullptr)
+        return;
+    if (e == "ignore_zpds_id_check")
+        adv->set_ignore_zpds_id_check_state(i);
+    else if (e == "ignore_condone_check")
+        adv->set_ignore_condone_checks_state(i);
+    else if (e == "plc_adjustment")
+        adv->set_plc_adjustment(i);
+    else if (e == "post_chain_bitstream_pad_bytes")
+        adv->set_n_post_chain_bitstream_pad_bytes(i);
+    else if (e == "post_device_bitstream_pad_bytes")
+        adv->set_n_post_device_bitstream_pad_bytes(i);
+    else
+        adv->set_bitslice_pre_padding(i);
+}
+
+// The dummy clocks of the serial flash reads, 0 to 15.
+void PGMIO_COF_VALUE::dummy_clock()
+{
+    const long long v = num();
+    if (adv == nullptr)
+        return;
+    if (v < 0 || v > 15)
+        fail();
+    else if (e == "qspi_asx1_dummy_clk")
+        adv->set_asc_asx1_dummy_clk(static_cast<std::uint8_t>(v | 0xC0));
+    else
+        adv->set_asc_asx4_dummy_clk(static_cast<std::uint8_t>(v | 0xC0));
+}
+
+// A number or flag of the internal-configuration record; the I/O pull-up sets the serial
+// one too unless active serial is enabled, and "configure from CFM0 only" is kept inverted.
+void PGMIO_COF_VALUE::internal_configuration_number()
+{
+    if (rec == nullptr)
+        return;
+    const long long v = num();
+    const bool f = v == 1;
+    if (e == "io_pullup")
     {
-        m_page = m_page + 1;
-        if (m_page >= ccf.get_n_pages() || !ccf.set_page(m_page))
-            fail();
-        else
-            m_start_address = false;
-        m_cur.clear();
+        rec->m_io_pullup = f;
+        if (!cfg_is_on("ENABLE_QEV10_ACTIVE_SERIAL", false))
+            rec->m_spi_io_pullup = f;
+        return;
     }
-    else if (e == "page_flags")
+    if (e == "config_from_cfm0_only")
     {
-        const std::uint32_t v = static_cast<std::uint32_t>(num());
-        std::string user = "Page_";
-        bool first = true;
-        for (unsigned k = 0; k < 8; ++k)
+        rec->m_not_config_from_cfm0_only = v != 1;
+        return;
+    }
+    for (const COF_RECORD_FIELD& field : COF_RECORD_FIELDS)
+        if (e == field.name)
         {
-            if ((v >> k & 1u) == 0)
-                continue;
-            if (!ccf.set_page_number(k, g))
-                fail();
-            user += (first ? "" : "_") + std::to_string(k);
-            first = false;
-        }
-        if (ccf.get_page_user_name(g).empty())
-            ccf.set_page_user_name(user, g);
-    }
-    else if (e == "start_address")
-    {
-        ccf.set_start_address(hex(), g);
-        ccf.set_addr_scheme(g, PGMIO_PAGE_ADDRESS_MODE(2));
-        if (m_start_address)
-            fail();
-        m_start_address = true;
-    }
-    else if (e == "end_address")
-    {
-        if (m_start_address)
-        {
-            ccf.set_end_address(hex(), g);
-            ccf.set_addr_scheme(g, PGMIO_PAGE_ADDRESS_MODE(1));
-        }
-        else
-            fail();
-        m_start_address = false;
-    }
-    else if (e == "user_name")
-        ccf.set_page_user_name(text, g);
-    else if (e.size() == 4 && e.compare(0, 3, "bit") == 0)
-        m_chain = e[3] - '0';
-    else if (e == "ap_conf_master" || e == "ap_high_byte" || e == "ap_low_byte")
-        m_chain = e == "ap_conf_master" ? 0 : e == "ap_high_byte" ? 1 : 2;
-    else if (e == "sof_filename")
-    {
-        if (m_chain < 0 || !ccf.add_sof_file(&path, static_cast<unsigned>(m_position + 1), c, g))
-            fail();
-        else
-            ++m_position;
-    }
-    else if (e == "compress_bitstream" || e == "encrypt_bitstream")
-    {
-        if (!entry)
-            fail();
-        else if (e == "compress_bitstream" && flag())
-            ccf.set_compress_bitstream(p, c, g);
-    }
-    else if (one_of(e, {"volatile", "compression_during_pr", "decryption_during_pr", "security_opt_no_pr",
-                        "security_opt_no_jtag_key", "security_opt_no_jtag_ext", "tlk_file", "ekp_file",
-                        "key_file1", "key_file2", "keyid1", "keyid2"}))
-    {
-        // Lines of an encrypted entry need the entry they describe.
-        if (!entry)
-        {
-            fail();
-            return;
-        }
-        if (e == "volatile")
-            ccf.set_volatile_encryption(flag(), p, c, g);
-        else if (e == "compression_during_pr")
-        {
-            if (flag())
-                ccf.set_decompression_pr_bitstream(p, c, g);
-        }
-        else if (e == "decryption_during_pr")
-        {
-            if (flag())
-                ccf.set_decryption_pr_bitstream(p, c, g);
-        }
-        else if (e.compare(0, 12, "security_opt") == 0)
-        {
-            const unsigned long v = static_cast<unsigned long>(static_cast<std::uint32_t>(num()));
-            if (v > 3)
-                fail();
-            else if (e == "security_opt_no_pr")
-                ccf.set_security_opt_no_pr(v, p, c, g);
-            else if (e == "security_opt_no_jtag_key")
-                ccf.set_security_opt_no_jtag_key(v, p, c, g);
+            if (field.number != nullptr)
+                rec->*field.number = static_cast<std::uint32_t>(v);
             else
-                ccf.set_security_opt_no_jtag_ext(v, p, c, g);
-        }
-        else if (e == "tlk_file")
-        {
-            ccf.set_gen_tcrypt_lockto(true, p, c, g);
-            ccf.set_gen_tcrypt_lockto_path(path, p, c, g);
-        }
-        else if (e == "ekp_file")
-        {
-            ccf.set_gen_kpf(true, p, c, g);
-            ccf.set_kpf_path(path, p, c, g);
-        }
-        else if (e == "key_file1")
-            ccf.set_keyf1_path(path, p, c, g);
-        else if (e == "key_file2")
-            ccf.set_keyf2_path(path, p, c, g);
-        else if (e == "keyid1")
-            ccf.set_key1_id(text, p, c, g);
-        else
-            ccf.set_key2_id(text, p, c, g);
-    }
-    else if (e == "main_filename")
-    {
-        HEX_FILE file(path, 0, false);
-        const unsigned index = ccf.get_n_main_block_files();
-        if (!ccf.add_main_block_file(&file, index, 0))
-            fail();
-        else
-            m_main_index = static_cast<int>(index);
-    }
-    else if (e == "main_addressing")
-    {
-        if (m_main_index < 0 || static_cast<unsigned>(m_main_index) >= ccf.get_n_main_block_files())
-            fail();
-        else
-            ccf.get_main_block_file(static_cast<unsigned>(m_main_index)).m_absolute = gen_stricmp(text.c_str(), "absolute") == 0;
-    }
-    else if (e == "bottom_boot_filename" || e == "hex_filename")
-    {
-        HEX_FILE file(path, 0, false);
-        if (!ccf.add_hex_file(&file, static_cast<unsigned>(m_hex_index + 1), 0))
-            fail();
-        else
-            ++m_hex_index;
-    }
-    else if (one_of(e, {"bottom_addressing", "hex_addressing", "hex_offset", "hex_little_endian"}))
-    {
-        if (m_hex_index < 0 || static_cast<unsigned>(m_hex_index) >= ccf.get_n_hex_files())
-        {
-            fail();
+                rec->*field.flag = f;
             return;
         }
-        HEX_FILE& file = ccf.get_hex_file(static_cast<unsigned>(m_hex_index));
-        if (e == "hex_offset")
-            file.m_offset = static_cast<std::uint32_t>(num());
-        else if (e == "hex_little_endian")
-            file.m_little_endian = num() != 0;
-        else
-            file.m_absolute = gen_stricmp(text.c_str(), "absolute") == 0;
-    }
-    else if (e == "jtag_user_code")
-        ccf.set_user_code(hex());
-    else if (e == "auto_inc")
-        ccf.set_auto_inc_user_code(flag());
-    else if (e == "disable_pullups")
-    {
-        if (options != nullptr)
-            options->set_prog_res(flag());
-    }
-    else if (e == "auto_usercode")
-        ccf.use_chksum_as_usercode(flag());
-    else if (e == "low_voltage")
-        ccf.set_low_voltage_eprom(flag());
-    else if (e == "compression")
-        ccf.set_use_compression(flag());
-    else if (e == "use_internal_clock")
-        ccf.set_ext_clk(num() != 1);
-    else if (e == "clock_frequency")
-    {
-        std::string f = text;
-        if (f.find("Hz") == std::string::npos && f.find("HZ") == std::string::npos && f.find("hz") == std::string::npos)
-            f += " MHz";
-        ccf.set_int_clk_freq(f);
-    }
-    else if (e == "clock_divisor")
-        ccf.set_freq_div(gen_local_atof(text.c_str()));
-    else if (e == "hex_start_address")
-        ccf.set_hex_start_address(static_cast<std::uint32_t>(num()));
-    else if (e == "count")
-        ccf.set_hex_address_count_down(!flag());
-    else if (e == "map_file")
-        ccf.set_mem_map_file(flag());
-    else if (e == "cfg_hex")
-        ccf.set_pof_hex(flag());
-    else if (e == "asc_bin" || e == "asp_bin")
-        ccf.set_zpds_bin(flag());
-    else if (e == "remote_update")
-        ccf.set_apnd_remote_update(flag());
-    else if (e == "local_update")
-        ccf.set_apnd_local_update(flag());
-    else if (e == "diff_file_name")
-        ccf.set_diff_path(path);
-    else if (e == "option_start_address")
-        ccf.set_option_start_address(hex());
-    else if (e == "nand_flash_reserved_block")
-        ccf.set_nrb_addr(hex());
-    else if (e == "dynamic_compression")
-        ccf.set_dynamic_cmp(flag());
-    else if (e == "create_cvp_file")
-        ccf.set_create_cvp_file(flag());
-    else if (e == "create_hps_iocsr")
-        ccf.set_create_hps_iocsr_file(flag());
-    else if (e == "auto_create_rpd")
-        ccf.set_auto_create_rpd(flag());
-    else if (e == "create_fif_file")
-        ccf.set_create_fif_file(flag());
-    else if (e == "rpd_little_endian")
-    {
-        ccf.set_rpd_little_endian(num() != 0);
-        if (rec != nullptr)
-            rec->m_rpd_little_endian = n != 0;
-    }
-    else if (e == "boot_page")
-        ccf.set_boot_page(text);
-    else if (one_of(e, {"ignore_zpds_id_check", "ignore_condone_check", "plc_adjustment",
-                        "post_chain_bitstream_pad_bytes", "post_device_bitstream_pad_bytes", "bitslice_pre_padding",
-                        "qspi_asx1_dummy_clk", "qspi_asx4_dummy_clk"}))
-    {
-        const long long v = num();
-        if (adv == nullptr)
+}
+
+// The element's row sets what its value means; a bit line (bit0 to bit9) selects a chain, and
+// an element no row names ends the current one.
+void PGMIO_SAX_DOC::apply(const std::string& text)
+{
+    if (m_cur.empty())
+        return;
+    PGMIO_COF_VALUE value(*this, m_cur, text);
+    for (const COF_ELEMENT_ROW& row : COF_ELEMENTS)
+        if (m_cur == row.name)
+        {
+            row.apply(value);
             return;
-        const int i = static_cast<int>(v);
-        if (e == "ignore_zpds_id_check")
-            adv->set_ignore_zpds_id_check_state(i);
-        else if (e == "ignore_condone_check")
-            adv->set_ignore_condone_checks_state(i);
-        else if (e == "plc_adjustment")
-            adv->set_plc_adjustment(i);
-        else if (e == "post_chain_bitstream_pad_bytes")
-            adv->set_n_post_chain_bitstream_pad_bytes(i);
-        else if (e == "post_device_bitstream_pad_bytes")
-            adv->set_n_post_device_bitstream_pad_bytes(i);
-        else if (e == "bitslice_pre_padding")
-            adv->set_bitslice_pre_padding(i);
-        else if (v < 0 || v > 15)
-            fail();
-        else if (e == "qspi_asx1_dummy_clk")
-            adv->set_asc_asx1_dummy_clk(static_cast<std::uint8_t>(v | 0xC0));
-        else
-            adv->set_asc_asx4_dummy_clk(static_cast<std::uint8_t>(v | 0xC0));
-    }
-    else if (one_of(e, {"por", "ufm_source", "cfm0_file_start_addr", "cfm1_file_start_addr", "io_pullup",
-                        "spi_io_pullup", "isp_source", "secured_jtag", "verify_protect", "epof", "spi", "use_ssmclk",
-                        "enable_test", "disable_test", "auto_reconfigure", "config_from_cfm0_only", "watchdog_value",
-                        "fallback_address", "ufm_filepath", "cfm0_filepath", "cfm1_filepath"}))
-    {
-        if (rec == nullptr)
-            return;
-        if (e == "ufm_filepath")
-            rec->m_ufm_filepath = text;
-        else if (e == "cfm0_filepath")
-            rec->m_cfm0_filepath = text;
-        else if (e == "cfm1_filepath")
-            rec->m_cfm1_filepath = text;
-        else if (e == "watchdog_value")
-        {
-            rec->m_watchdog_enabled = true;
-            rec->m_watchdog_value = hex();
         }
-        else if (e == "fallback_address")
-        {
-            rec->m_fallback_address_enabled = true;
-            rec->m_fallback_address = hex();
-        }
-        else
-        {
-            const long long v = num();
-            const bool f = v == 1;
-            if (e == "por")
-                rec->m_por = static_cast<std::uint32_t>(v);
-            else if (e == "ufm_source")
-                rec->m_ufm_source = static_cast<std::uint32_t>(v);
-            else if (e == "cfm0_file_start_addr")
-                rec->m_cfm0_file_start_addr = static_cast<std::uint32_t>(v);
-            else if (e == "cfm1_file_start_addr")
-                rec->m_cfm1_file_start_addr = static_cast<std::uint32_t>(v);
-            else if (e == "io_pullup")
-            {
-                rec->m_io_pullup = f;
-                if (!cfg_is_on("ENABLE_QEV10_ACTIVE_SERIAL", false))
-                    rec->m_spi_io_pullup = f;
-            }
-            else if (e == "spi_io_pullup")
-                rec->m_spi_io_pullup = f;
-            else if (e == "isp_source")
-                rec->m_isp_source = f;
-            else if (e == "secured_jtag")
-                rec->m_secured_jtag = f;
-            else if (e == "verify_protect")
-                rec->m_verify_protect = f;
-            else if (e == "epof")
-                rec->m_epof = f;
-            else if (e == "spi")
-                rec->m_spi = f;
-            else if (e == "use_ssmclk")
-                rec->m_use_ssmclk = f;
-            else if (e == "enable_test")
-                rec->m_enable_test = f;
-            else if (e == "disable_test")
-                rec->m_disable_test = f;
-            else if (e == "auto_reconfigure")
-                rec->m_not_config_from_cfm0_only = f;
-            else
-                rec->m_not_config_from_cfm0_only = v != 1;
-        }
-    }
+    if (m_cur.size() == 4 && m_cur.compare(0, 3, "bit") == 0)
+        m_chain = m_cur[3] - '0';
     else
         m_cur.clear();
 }

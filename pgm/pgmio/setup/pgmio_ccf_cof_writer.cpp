@@ -253,48 +253,60 @@ bool PGMIO_CCF::write_sof_data_xml(std::ostream& out, unsigned page)
     return true;
 }
 
-bool PGMIO_CCF::write_cof_body(std::ostream& out)
+// What the steps of write_cof_body share: the setup, the text being written, the setup's
+// configuration scheme and the switches read when the write began.
+struct PGMIO_COF_WRITE
 {
-    // Top-boot files have no element in the format: such a setup would lose them.
-    if (!m_top_boot_files.empty())
-        return false;
-    const bool test_switch = ASHERBYL_INI::get_encrypted_timing_boolean(2, false, false, true, nullptr, nullptr);
-    const bool boolean4 = ASHERBYL_INI::get_boolean(4, false);
-    const bool qev10_active_serial = cfg_is_on("ENABLE_QEV10_ACTIVE_SERIAL", false);
-    const unsigned scheme = m_config_scheme;
+    PGMIO_CCF& ccf;
+    std::ostream& out;
+    unsigned scheme;
+    bool test_switch;
+    bool boolean4;
+    bool qev10_active_serial;
 
+    bool write_head();
+    bool write_pages();
+    void write_output_flags();
+    bool write_options();
+    bool write_configuration_device_options(const PGMIO_FILE_OPTIONS& options);
+    bool write_internal_configuration_options();
+    void write_advanced_options();
+    // One element holding `value` as escaped text; false when it cannot be written so.
+    bool text_element(const char* indent, const char* name, const std::string& value);
+};
+
+bool PGMIO_COF_WRITE::text_element(const char* indent, const char* name, const std::string& value)
+{
+    out << indent << "<" << name << ">";
+    if (!put(out, value))
+        return false;
+    out << "</" << name << ">\n";
+    return true;
+}
+
+// The declaration and the setup's device, output and page lines.
+bool PGMIO_COF_WRITE::write_head()
+{
     out << "<?xml version=\"1.0\" encoding=\"US-ASCII\" standalone=\"yes\"?>\n<cof>\n";
-    if (scheme != 14)
-    {
-        out << "\t<eprom_name>";
-        if (!put(out, m_device))
-            return false;
-        out << "</eprom_name>\n";
-    }
-    if (!m_hlpr_device.empty())
-    {
-        out << "\t<flash_loader_device>";
-        if (!put(out, m_hlpr_device))
-            return false;
-        out << "</flash_loader_device>\n";
-    }
-    out << "\t<output_filename>";
-    if (!put(out, m_output_file.fullpath()))
+    if (scheme != 14 && !text_element("\t", "eprom_name", ccf.m_device))
         return false;
-    out << "</output_filename>\n";
-    if (!m_hlpr_file.fullpath().empty())
-    {
-        out << "\t<flash_loader_file>";
-        if (!put(out, m_hlpr_file.fullpath()))
-            return false;
-        out << "</flash_loader_file>\n";
-    }
-    out << "\t<n_pages>" << m_n_pages << "</n_pages>\n";
-    out << "\t<width>" << m_width << "</width>\n";
+    if (!ccf.m_hlpr_device.empty() && !text_element("\t", "flash_loader_device", ccf.m_hlpr_device))
+        return false;
+    if (!text_element("\t", "output_filename", ccf.m_output_file.fullpath()))
+        return false;
+    if (!ccf.m_hlpr_file.fullpath().empty() && !text_element("\t", "flash_loader_file", ccf.m_hlpr_file.fullpath()))
+        return false;
+    out << "\t<n_pages>" << ccf.m_n_pages << "</n_pages>\n";
+    out << "\t<width>" << ccf.m_width << "</width>\n";
     out << "\t<mode>" << static_cast<int>(scheme) << "</mode>\n";
+    return true;
+}
 
+// The pages and HEX files in rank order; the main block once, at its first rank.
+bool PGMIO_COF_WRITE::write_pages()
+{
     bool main_block_written = false;
-    for (const CCF_RANK& rank : m_rankings)
+    for (const PGMIO_CCF::CCF_RANK& rank : ccf.m_rankings)
     {
         bool ok = true;
         switch (rank.first)
@@ -303,16 +315,16 @@ bool PGMIO_CCF::write_cof_body(std::ostream& out)
             if (!main_block_written)
             {
                 main_block_written = true;
-                for (unsigned i = 0; i < m_main_block_files.n_items() && ok; ++i)
-                    ok = write_hex_data_xml(out, i, PGMIO_COF_TREE_ITEM_TYPE(1));
+                for (unsigned i = 0; i < ccf.m_main_block_files.n_items() && ok; ++i)
+                    ok = ccf.write_hex_data_xml(out, i, PGMIO_COF_TREE_ITEM_TYPE(1));
             }
             break;
         case 2:
-            ok = write_sof_data_xml(out, rank.second);
+            ok = ccf.write_sof_data_xml(out, rank.second);
             break;
         case 3:
         case 4:
-            ok = write_hex_data_xml(out, rank.second, PGMIO_COF_TREE_ITEM_TYPE(rank.first));
+            ok = ccf.write_hex_data_xml(out, rank.second, PGMIO_COF_TREE_ITEM_TYPE(rank.first));
             break;
         default:
             break;  // configuration-flash-memory data has no element
@@ -320,157 +332,167 @@ bool PGMIO_CCF::write_cof_body(std::ostream& out)
         if (!ok)
             return false;
     }
-    out << "\t<version>10</version>\n";
+    return true;
+}
 
-    // The CvP and HPS I/O flags follow from the first element of chain 0 of page 0.
-    const std::vector<PGM_CHAIN_ELEMENT*> chain = get_device_chain(0, 0);
+// The version and the output flags; the CvP and HPS I/O flags follow from the first element
+// of chain 0 of page 0.
+void PGMIO_COF_WRITE::write_output_flags()
+{
+    out << "\t<version>10</version>\n";
+    const std::vector<PGM_CHAIN_ELEMENT*> chain = ccf.get_device_chain(0, 0);
     PGM_CHAIN_ELEMENT* first = chain.empty() ? nullptr : chain.front();
     out << "\t<create_cvp_file>" << (first != nullptr && first->get_cvp_pcie_enabled_flag() ? 1 : 0)
         << "</create_cvp_file>\n";
     bool hps_iocsr = false;
-    if (first != nullptr && m_create_hps_iocsr_file)
+    if (first != nullptr && ccf.m_create_hps_iocsr_file)
         first->support_hps_iocsr(true, &hps_iocsr, false);
-    m_create_hps_iocsr_file = hps_iocsr;
+    ccf.m_create_hps_iocsr_file = hps_iocsr;
     out << "\t<create_hps_iocsr>" << (hps_iocsr ? 1 : 0) << "</create_hps_iocsr>\n";
-    if (m_create_fif_file)
+    if (ccf.m_create_fif_file)
         out << "\t<create_fif_file>1</create_fif_file>\n";
-    out << "\t<auto_create_rpd>" << (m_auto_create_rpd ? 1 : 0) << "</auto_create_rpd>\n";
-    out << "\t<rpd_little_endian>" << (m_rpd_little_endian ? 1 : 0) << "</rpd_little_endian>\n";
+    out << "\t<auto_create_rpd>" << (ccf.m_auto_create_rpd ? 1 : 0) << "</auto_create_rpd>\n";
+    out << "\t<rpd_little_endian>" << (ccf.m_rpd_little_endian ? 1 : 0) << "</rpd_little_endian>\n";
+}
 
+// The options block: output kinds, update images, the configuration device's own lines, the
+// HEX addressing and the boot page.
+bool PGMIO_COF_WRITE::write_options()
+{
     out << "\t<options>\n";
-    const PGMIO_FILE_OPTIONS& options = options_or_default();
-    if (m_pof_hex)
+    const PGMIO_FILE_OPTIONS& options = ccf.options_or_default();
+    if (ccf.m_pof_hex)
         out << "\t\t<cfg_hex>1</cfg_hex>\n";
-    if (get_zpds_bin())
+    if (ccf.get_zpds_bin())
         out << "\t\t<asp_bin>1</asp_bin>\n";
     for (int kind = 0; kind < 2; ++kind)
     {
-        if (!(kind == 0 ? m_apnd_remote_update : m_apnd_local_update))
+        if (!(kind == 0 ? ccf.m_apnd_remote_update : ccf.m_apnd_local_update))
             continue;
         out << (kind == 0 ? "\t\t<remote_update>1</remote_update>\n" : "\t\t<local_update>1</local_update>\n");
-        out << "\t\t<diff_file_name>";
-        if (!put(out, m_diff_path.fullpath()))
+        if (!text_element("\t\t", "diff_file_name", ccf.m_diff_path.fullpath()))
             return false;
-        out << "</diff_file_name>\n";
     }
-    out << "\t\t<map_file>" << (m_mem_map_file ? 1 : 0) << "</map_file>\n";
+    out << "\t\t<map_file>" << (ccf.m_mem_map_file ? 1 : 0) << "</map_file>\n";
     if (options.create_pof_file() && scheme != 14)
     {
-        std::string name = m_device;
-        const std::string pgm_name = FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_name(name, false, false);
-        bool nand = false;
-        const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(pgm_name, &nand);
-        if (device != nullptr)
-        {
-            const int family = device->get_family_type();
-            const int die = device->get_die_type();
-            auto zpd2_lines = [&] {
-                out << "\t\t<jtag_user_code>" << hex_lower(get_user_code()) << "</jtag_user_code>\n";
-            };
-            auto flag = [&](int id) { return static_cast<bool>(options.get_option_value(PGMIO_PCF_OPTIONS_ENUM(id))) ? 1 : 0; };
-            if ((family == 21 || family == 22) && (die == 292 || die == 293))
-                out << "\t\t<low_voltage>" << flag(15) << "</low_voltage>\n";
-            else if ((family == 21 || family == 22) && die == 294)
-            {
-                zpd2_lines();
-                out << "\t\t<auto_inc>" << (get_auto_inc_user_code() ? 1 : 0) << "</auto_inc>\n";
-                out << "\t\t<disable_pullups>" << flag(2) << "</disable_pullups>\n";
-                out << "\t\t<auto_usercode>" << (use_chksum_as_usercode() ? 1 : 0) << "</auto_usercode>\n";
-            }
-            else if (family == 34)
-            {
-                if (m_n_pages > 0)
-                    out << "\t\t<option_start_address>" << hex_lower(m_option_start_address)
-                        << "</option_start_address>\n";
-                if (nand)
-                    out << "\t\t<nand_flash_reserved_block>" << hex_lower(m_nrb_addr) << "</nand_flash_reserved_block>\n";
-                out << "\t\t<dynamic_compression>" << (m_dynamic_cmp ? 1 : 0) << "</dynamic_compression>\n";
-            }
-            else if (family == 58)
-            {
-                zpd2_lines();
-                out << "\t\t<disable_pullups>" << flag(2) << "</disable_pullups>\n";
-                out << "\t\t<auto_usercode>" << (use_chksum_as_usercode() ? 1 : 0) << "</auto_usercode>\n";
-                out << "\t\t<compression>" << flag(28) << "</compression>\n";
-                out << "\t\t<use_internal_clock>" << flag(5) << "</use_internal_clock>\n";
-                out << "\t\t<clock_frequency>";
-                if (!put(out, options.get_clock_freq_string()))
-                    return false;
-                out << "</clock_frequency>\n";
-                out << "\t\t<clock_divisor>" << options.get_clock_divisor() << "</clock_divisor>\n";
-            }
-        }
-    }
-    else if (options.create_hex_file() || m_pof_hex)
-    {
-        out << "\t\t<hex_start_address>" << get_hex_start_address() << "</hex_start_address>\n";
-        out << "\t\t<count>" << (get_hex_address_count_down() ? 0 : 1) << "</count>\n";
-    }
-    if ((scheme == 7 || scheme == 13) && (options.create_pof_file() || options.create_pfl_file()) && !m_boot_page.empty())
-    {
-        out << "\t\t<boot_page>";
-        if (!put(out, m_boot_page))
+        if (!write_configuration_device_options(options))
             return false;
-        out << "</boot_page>\n";
     }
-    out << "\t</options>\n";
-
-    if (scheme == 14)
+    else if (options.create_hex_file() || ccf.m_pof_hex)
     {
-        const DSET_QX_DEV_OPTIONS_INFO defaults;
-        const DSET_QX_DEV_OPTIONS_INFO& r =
-            m_internal_configuration_option != nullptr ? *m_internal_configuration_option : defaults;
-        auto b = [](bool v) { return v ? 1 : 0; };
-        out << "\t<QEV10_device_options>\n";
-        out << "\t\t<por>" << static_cast<int>(r.m_por) << "</por>\n";
-        out << "\t\t<io_pullup>" << b(r.m_io_pullup) << "</io_pullup>\n";
-        if (qev10_active_serial)
-            out << "\t\t<spi_io_pullup>" << b(r.m_spi_io_pullup) << "</spi_io_pullup>\n";
-        out << "\t\t<config_from_cfm0_only>" << b(!r.m_not_config_from_cfm0_only) << "</config_from_cfm0_only>\n";
-        out << "\t\t<isp_source>" << b(r.m_isp_source) << "</isp_source>\n";
-        if (boolean4)
-            out << "\t\t<secured_jtag>" << b(r.m_secured_jtag) << "</secured_jtag>\n";
-        out << "\t\t<verify_protect>" << b(r.m_verify_protect) << "</verify_protect>\n";
-        out << "\t\t<epof>" << b(r.m_epof) << "</epof>\n";
-        if (r.m_watchdog_enabled)
-            out << "\t\t<watchdog_value>" << hex_lower(r.m_watchdog_value) << "</watchdog_value>\n";
-        if (qev10_active_serial)
-        {
-            out << "\t\t<spi>" << b(r.m_spi) << "</spi>\n";
-            out << "\t\t<use_ssmclk>" << b(r.m_use_ssmclk) << "</use_ssmclk>\n";
-            if (r.m_fallback_address_enabled)
-                out << "\t\t<fallback_address>" << hex_lower(r.m_fallback_address) << "</fallback_address>\n";
-        }
-        out << "\t\t<ufm_source>" << static_cast<int>(r.m_ufm_source) << "</ufm_source>\n";
-        if (r.m_ufm_source == 2)
-        {
-            out << "\t\t<ufm_filepath>";
-            if (!put(out, r.m_ufm_filepath))
-                return false;
-            out << "</ufm_filepath>\n";
-        }
-        for (int k = 0; k < 2; ++k)
-        {
-            const std::string& path = k == 0 ? r.m_cfm0_filepath : r.m_cfm1_filepath;
-            if (path.empty())
-                continue;
-            out << "\t\t<cfm" << k << "_filepath>";
-            if (!put(out, path))
-                return false;
-            out << "</cfm" << k << "_filepath>\n\t\t<cfm" << k << "_file_start_addr>"
-                << (k == 0 ? r.m_cfm0_file_start_addr : r.m_cfm1_file_start_addr) << "</cfm" << k
-                << "_file_start_addr>\n";
-        }
-        if (test_switch)
-        {
-            out << "\t\t<enable_test>" << b(r.m_enable_test) << "</enable_test>\n";
-            out << "\t\t<disable_test>" << b(r.m_disable_test) << "</disable_test>\n";
-        }
-        out << "\t</QEV10_device_options>\n";
+        out << "\t\t<hex_start_address>" << ccf.get_hex_start_address() << "</hex_start_address>\n";
+        out << "\t\t<count>" << (ccf.get_hex_address_count_down() ? 0 : 1) << "</count>\n";
     }
+    if ((scheme == 7 || scheme == 13) && (options.create_pof_file() || options.create_pfl_file()) &&
+        !ccf.m_boot_page.empty() && !text_element("\t\t", "boot_page", ccf.m_boot_page))
+        return false;
+    out << "\t</options>\n";
+    return true;
+}
 
+// The lines of the configuration device's family: ZPD low voltage, ZPD2 user code and pull-ups,
+// the flash options of family 34, the BRANNOW user code, compression and clock.
+bool PGMIO_COF_WRITE::write_configuration_device_options(const PGMIO_FILE_OPTIONS& options)
+{
+    std::string name = ccf.m_device;
+    const std::string pgm_name = FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_name(name, false, false);
+    bool nand = false;
+    const ZUR_UROICE* device = ZUR_UROICE_INDEX::lookup_device(pgm_name, &nand);
+    if (device == nullptr)
+        return true;
+    const int family = device->get_family_type();
+    const int die = device->get_die_type();
+    auto user_code = [&] { out << "\t\t<jtag_user_code>" << hex_lower(ccf.get_user_code()) << "</jtag_user_code>\n"; };
+    auto flag = [&](int id) { return static_cast<bool>(options.get_option_value(PGMIO_PCF_OPTIONS_ENUM(id))) ? 1 : 0; };
+    const bool zpd = family == 21 || family == 22;
+    if (zpd && (die == 292 || die == 293))
+        out << "\t\t<low_voltage>" << flag(15) << "</low_voltage>\n";
+    else if (zpd && die == 294)
+    {
+        user_code();
+        out << "\t\t<auto_inc>" << (ccf.get_auto_inc_user_code() ? 1 : 0) << "</auto_inc>\n";
+        out << "\t\t<disable_pullups>" << flag(2) << "</disable_pullups>\n";
+        out << "\t\t<auto_usercode>" << (ccf.use_chksum_as_usercode() ? 1 : 0) << "</auto_usercode>\n";
+    }
+    else if (family == 34)
+    {
+        if (ccf.m_n_pages > 0)
+            out << "\t\t<option_start_address>" << hex_lower(ccf.m_option_start_address) << "</option_start_address>\n";
+        if (nand)
+            out << "\t\t<nand_flash_reserved_block>" << hex_lower(ccf.m_nrb_addr) << "</nand_flash_reserved_block>\n";
+        out << "\t\t<dynamic_compression>" << (ccf.m_dynamic_cmp ? 1 : 0) << "</dynamic_compression>\n";
+    }
+    else if (family == 58)
+    {
+        user_code();
+        out << "\t\t<disable_pullups>" << flag(2) << "</disable_pullups>\n";
+        out << "\t\t<auto_usercode>" << (ccf.use_chksum_as_usercode() ? 1 : 0) << "</auto_usercode>\n";
+        out << "\t\t<compression>" << flag(28) << "</compression>\n";
+        out << "\t\t<use_internal_clock>" << flag(5) << "</use_internal_clock>\n";
+        if (!text_element("\t\t", "clock_frequency", options.get_clock_freq_string()))
+            return false;
+        out << "\t\t<clock_divisor>" << options.get_clock_divisor() << "</clock_divisor>\n";
+    }
+    return true;
+}
+
+// The on-chip-flash device's options (scheme 14), from its record or the defaults; the serial
+// and test lines only while their switches are on.
+bool PGMIO_COF_WRITE::write_internal_configuration_options()
+{
+    const DSET_QX_DEV_OPTIONS_INFO defaults;
+    const DSET_QX_DEV_OPTIONS_INFO& r =
+        ccf.m_internal_configuration_option != nullptr ? *ccf.m_internal_configuration_option : defaults;
+    auto b = [](bool v) { return v ? 1 : 0; };
+    out << "\t<QEV10_device_options>\n";
+    out << "\t\t<por>" << static_cast<int>(r.m_por) << "</por>\n";
+    out << "\t\t<io_pullup>" << b(r.m_io_pullup) << "</io_pullup>\n";
+    if (qev10_active_serial)
+        out << "\t\t<spi_io_pullup>" << b(r.m_spi_io_pullup) << "</spi_io_pullup>\n";
+    out << "\t\t<config_from_cfm0_only>" << b(!r.m_not_config_from_cfm0_only) << "</config_from_cfm0_only>\n";
+    out << "\t\t<isp_source>" << b(r.m_isp_source) << "</isp_source>\n";
+    if (boolean4)
+        out << "\t\t<secured_jtag>" << b(r.m_secured_jtag) << "</secured_jtag>\n";
+    out << "\t\t<verify_protect>" << b(r.m_verify_protect) << "</verify_protect>\n";
+    out << "\t\t<epof>" << b(r.m_epof) << "</epof>\n";
+    if (r.m_watchdog_enabled)
+        out << "\t\t<watchdog_value>" << hex_lower(r.m_watchdog_value) << "</watchdog_value>\n";
+    if (qev10_active_serial)
+    {
+        out << "\t\t<spi>" << b(r.m_spi) << "</spi>\n";
+        out << "\t\t<use_ssmclk>" << b(r.m_use_ssmclk) << "</use_ssmclk>\n";
+        if (r.m_fallback_address_enabled)
+            out << "\t\t<fallback_address>" << hex_lower(r.m_fallback_address) << "</fallback_address>\n";
+    }
+    out << "\t\t<ufm_source>" << static_cast<int>(r.m_ufm_source) << "</ufm_source>\n";
+    if (r.m_ufm_source == 2 && !text_element("\t\t", "ufm_filepath", r.m_ufm_filepath))
+        return false;
+    for (int k = 0; k < 2; ++k)
+    {
+        const std::string& path = k == 0 ? r.m_cfm0_filepath : r.m_cfm1_filepath;
+        if (path.empty())
+            continue;
+        out << "\t\t<cfm" << k << "_filepath>";
+        if (!put(out, path))
+            return false;
+        out << "</cfm" << k << "_filepath>\n\t\t<cfm" << k << "_file_start_addr>"
+            << (k == 0 ? r.m_cfm0_file_start_addr : r.m_cfm1_file_start_addr) << "</cfm" << k << "_file_start_addr>\n";
+    }
+    if (test_switch)
+    {
+        out << "\t\t<enable_test>" << b(r.m_enable_test) << "</enable_test>\n";
+        out << "\t\t<disable_test>" << b(r.m_disable_test) << "</disable_test>\n";
+    }
+    out << "\t</QEV10_device_options>\n";
+    return true;
+}
+
+// The advanced options, from the setup's or the defaults; the dummy clocks only when both are chosen.
+void PGMIO_COF_WRITE::write_advanced_options()
+{
     const PGMIO_CPF_ADVANCED_OPTIONS default_advanced;
-    const PGMIO_CPF_ADVANCED_OPTIONS& a = m_adv_options != nullptr ? *m_adv_options : default_advanced;
+    const PGMIO_CPF_ADVANCED_OPTIONS& a = ccf.m_adv_options != nullptr ? *ccf.m_adv_options : default_advanced;
     out << "\t<advanced_options>\n";
     out << "\t\t<ignore_zpds_id_check>" << a.get_ignore_zpds_id_check_state() << "</ignore_zpds_id_check>\n";
     out << "\t\t<ignore_condone_check>" << a.get_ignore_condone_checks_state() << "</ignore_condone_check>\n";
@@ -488,6 +510,24 @@ bool PGMIO_CCF::write_cof_body(std::ostream& out)
         out << "\t\t<QSPI_ASx4_dummy_clk>" << (x4 & 0x0F) << "</QSPI_ASx4_dummy_clk>\n";
     }
     out << "\t</advanced_options>\n</cof>";
+}
+
+bool PGMIO_CCF::write_cof_body(std::ostream& out)
+{
+    // Top-boot files have no element in the format: such a setup would lose them.
+    if (!m_top_boot_files.empty())
+        return false;
+    PGMIO_COF_WRITE w{*this, out, static_cast<unsigned>(m_config_scheme),
+                      ASHERBYL_INI::get_encrypted_timing_boolean(2, false, false, true, nullptr, nullptr),
+                      ASHERBYL_INI::get_boolean(4, false), cfg_is_on("ENABLE_QEV10_ACTIVE_SERIAL", false)};
+    if (!w.write_head() || !w.write_pages())
+        return false;
+    w.write_output_flags();
+    if (!w.write_options())
+        return false;
+    if (w.scheme == 14 && !w.write_internal_configuration_options())
+        return false;
+    w.write_advanced_options();
     return true;
 }
 

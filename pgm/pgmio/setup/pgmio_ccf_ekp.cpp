@@ -121,7 +121,12 @@ private:
 struct SECRET_BYTES
 {
     std::vector<unsigned char> bytes;
-    ~SECRET_BYTES() { explicit_bzero(bytes.data(), bytes.size()); }
+    // An empty vector may hold no buffer at all: nothing to wipe then.
+    ~SECRET_BYTES()
+    {
+        if (!bytes.empty())
+            explicit_bzero(bytes.data(), bytes.size());
+    }
 };
 
 struct EKP_FAMILY
@@ -880,161 +885,196 @@ bool read_bounded(const std::string& path, std::vector<unsigned char>& out, std:
     return ok;
 }
 
-// One element's key file.  False with a posted message.
-bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const PGMIO_CCF& setup, bool creator_notes)
+// What the steps of one element's key file share: the element, its device's key lengths and
+// family, the output and the texts made from the key (wiped with it).
+struct EKP_RUN
 {
-    const ZUR_UROICE* device = element.get_device();
-    const PGMIO_DEVICE_INFO& info = *device->get_info();
-    const int family = static_cast<int>(info.ekp_alg_family);
-    const int user_family = static_cast<int>(device->get_user_family_type());
-    const std::string output = element.get_kpf_path()->fullpath();
-    const std::uint32_t n_key_bits = info.aes_n_nv_key_bits;
-    const bool key_secure = setup.is_ekp_key_secure();
-    const bool skip_check =
-        (user_family == FAMILY_WOLMERKV && !element.is_es_pof()) || user_family == FAMILY_JEBROV ||
-        user_family == FAMILY_ZENNOCKV;
+    PGM_CHAIN_ELEMENT& element;
+    const PGMIO_CCF& setup;
+    const ZUR_UROICE* device;
+    const PGMIO_DEVICE_INFO& info;
+    int family;
+    std::string output;
+    std::uint32_t n_key_bits;
+    bool key_secure;
+    bool skip_check;
+    const PGM_JTAG_INFO* jtag = nullptr;
+    const unsigned char* key = nullptr;
+    EKP_TEXTS texts;
 
-    // Lengths from the device information bound every read of the key, IV and fuse data.
-    const bool fuse = family == FAMILY_WICKENDER;
+    EKP_RUN(PGM_CHAIN_ELEMENT& e, const PGMIO_CCF& s)
+        : element(e), setup(s), device(e.get_device()), info(*device->get_info()),
+          family(static_cast<int>(info.ekp_alg_family)), output(e.get_kpf_path()->fullpath()),
+          n_key_bits(info.aes_n_nv_key_bits), key_secure(s.is_ekp_key_secure())
+    {
+        const int user_family = static_cast<int>(device->get_user_family_type());
+        skip_check = (user_family == FAMILY_WOLMERKV && !e.is_es_pof()) || user_family == FAMILY_JEBROV ||
+                     user_family == FAMILY_ZENNOCKV;
+    }
+};
+
+// Lengths from the device information bound every read of the key, IV and fuse data.
+bool ekp_check_lengths(EKP_RUN& run)
+{
+    const PGMIO_DEVICE_INFO& info = run.info;
+    const std::uint32_t n_key_bits = run.n_key_bits;
     if (n_key_bits == 0 || n_key_bits % 8 != 0 || n_key_bits > MAX_KEY_BITS ||
-        (family == FAMILY_QUILLSTOKE && n_key_bits < 128) ||
-        (fuse && (info.aes_n_fuse_bits == 0 || info.aes_n_fuse_bits % 4 != 0 || info.aes_n_fuse_bits > MAX_FUSE_BITS)))
+        (run.family == FAMILY_QUILLSTOKE && n_key_bits < 128) ||
+        (run.family == FAMILY_WICKENDER &&
+         (info.aes_n_fuse_bits == 0 || info.aes_n_fuse_bits % 4 != 0 || info.aes_n_fuse_bits > MAX_FUSE_BITS)))
     {
         PGMIO_INTERNAL_ERROR_NON_FATAL("n_key_bits % 8 == 0 && n_key_bits <= key view");
         return false;
     }
-    const PGM_JTAG_INFO* jtag = device->jtag_info();
-    if (jtag == nullptr || jtag->n_idcodes() == 0)
+    run.jtag = run.device->jtag_info();
+    if (run.jtag == nullptr || run.jtag->n_idcodes() == 0)
         PGMIO_INTERNAL_ERROR("jtag_info->n_idcodes() > 0");
+    return true;
+}
 
-    EKP_TEXTS texts;
-    const unsigned char* key = element.get_key(PGM_AES_KEY_TYPE(0));
-    hex_of_bits(texts.key, key, n_key_bits, family == FAMILY_JOSTLEMAR);
-    if (texts.key.size() != n_key_bits / 4)
+// Step 1, the key: its text and the checksum of its bytes (of the reversed key in family 44).
+void ekp_key_texts(EKP_RUN& run)
+{
+    const std::uint32_t n_key_bits = run.n_key_bits;
+    run.key = run.element.get_key(PGM_AES_KEY_TYPE(0));
+    const unsigned char* key = run.key;
+    hex_of_bits(run.texts.key, key, n_key_bits, run.family == FAMILY_JOSTLEMAR);
+    if (run.texts.key.size() != n_key_bits / 4)
         PGMIO_INTERNAL_ERROR("static_cast<UINT> (gen_strlen(key_str)) == n_key_bits/4");
+    std::uint32_t sum = 0;
+    for (std::uint32_t i = 0; i < n_key_bits / 8; ++i)
     {
-        std::uint32_t sum = 0;
-        for (std::uint32_t i = 0; i < n_key_bits / 8; ++i)
+        unsigned char byte = key[i];
+        if (run.family == FAMILY_JOSTLEMAR)
         {
-            unsigned char byte = key[i];
-            if (family == FAMILY_JOSTLEMAR)
-            {
-                // Byte i of the reversed key is byte (n - 1 - i) with its bits reversed.
-                const unsigned char source = key[n_key_bits / 8 - 1 - i];
-                byte = 0;
-                for (unsigned b = 0; b < 8; ++b)
-                    byte = static_cast<unsigned char>(byte | (((source >> b) & 1u) << (7 - b)));
-            }
-            sum += byte;
+            // Byte i of the reversed key is byte (n - 1 - i) with its bits reversed.
+            const unsigned char source = key[n_key_bits / 8 - 1 - i];
+            byte = 0;
+            for (unsigned b = 0; b < 8; ++b)
+                byte = static_cast<unsigned char>(byte | (((source >> b) & 1u) << (7 - b)));
         }
-        texts.checksum += hex8(sum);
+        sum += byte;
     }
-    if (family == FAMILY_WOLMERKV && element.is_pr_image() && element.decrypt_pr_bitstream())
+    run.texts.checksum += hex8(sum);
+}
+
+// Step 1, the IVs of a partial-reconfiguration image decrypted during reconfiguration.
+bool ekp_iv_texts(EKP_RUN& run)
+{
+    const std::uint32_t n_iv_bits = run.info.n_iv_bits;
+    const unsigned char* init_iv = run.element.get_iv();
+    const unsigned char* swizzled_iv = run.element.get_swizzled_iv();
+    if (init_iv == nullptr)
+        PGMIO_INTERNAL_ERROR("init_iv_ptr != NULL");
+    if (swizzled_iv == nullptr)
+        PGMIO_INTERNAL_ERROR("swizzled_iv_ptr != NULL");
+    // The element's IV arrays hold its own IV length: never read past them.
+    if (n_iv_bits == 0 || n_iv_bits % 8 != 0 || n_iv_bits > run.element.get_n_iv_bits())
     {
-        const std::uint32_t n_iv_bits = info.n_iv_bits;
-        const unsigned char* init_iv = element.get_iv();
-        const unsigned char* swizzled_iv = element.get_swizzled_iv();
-        if (init_iv == nullptr)
-            PGMIO_INTERNAL_ERROR("init_iv_ptr != NULL");
-        if (swizzled_iv == nullptr)
-            PGMIO_INTERNAL_ERROR("swizzled_iv_ptr != NULL");
-        // The element's IV arrays hold its own IV length: never read past them.
-        if (n_iv_bits == 0 || n_iv_bits % 8 != 0 || n_iv_bits > element.get_n_iv_bits())
-        {
-            PGMIO_INTERNAL_ERROR_NON_FATAL("n_iv_bits <= element IV bits");
-            return false;
-        }
-        hex_of_bits(texts.init_iv, init_iv, n_iv_bits, false);
-        hex_of_bits(texts.swizzled_iv, swizzled_iv, n_iv_bits, false);
-        if (texts.init_iv.size() != n_iv_bits / 4)
-            PGMIO_INTERNAL_ERROR("static_cast<UINT> (gen_strlen(init_iv_str)) == n_iv_bits/4");
-        if (texts.swizzled_iv.size() != n_iv_bits / 4)
-            PGMIO_INTERNAL_ERROR("static_cast<UINT> (gen_strlen(swizzled_iv_str)) == n_iv_bits/4");
-        texts.with_ivs = true;
+        PGMIO_INTERNAL_ERROR_NON_FATAL("n_iv_bits <= element IV bits");
+        return false;
     }
-    if (fuse)
+    hex_of_bits(run.texts.init_iv, init_iv, n_iv_bits, false);
+    hex_of_bits(run.texts.swizzled_iv, swizzled_iv, n_iv_bits, false);
+    if (run.texts.init_iv.size() != n_iv_bits / 4)
+        PGMIO_INTERNAL_ERROR("static_cast<UINT> (gen_strlen(init_iv_str)) == n_iv_bits/4");
+    if (run.texts.swizzled_iv.size() != n_iv_bits / 4)
+        PGMIO_INTERNAL_ERROR("static_cast<UINT> (gen_strlen(swizzled_iv_str)) == n_iv_bits/4");
+    run.texts.with_ivs = true;
+    return true;
+}
+
+// Step 1, the fuse text of family 6 and the IDCODE with its mask.
+void ekp_fuse_and_idcode_texts(EKP_RUN& run)
+{
+    if (run.family == FAMILY_WICKENDER)
     {
-        const std::uint32_t f = info.aes_n_fuse_bits;
-        const std::uint32_t location = info.aes_fuse_bit_location;
+        const std::uint32_t f = run.info.aes_n_fuse_bits;
+        const std::uint32_t location = run.info.aes_fuse_bit_location;
         for (std::uint32_t j = 0; j < f / 4; ++j)
         {
             unsigned digit = 0;
             if (location / 4 == j)
                 digit = 8u >> (location % 4);
-            texts.fuse += HEX_DIGITS[digit];
+            run.texts.fuse += HEX_DIGITS[digit];
         }
     }
-    const PGM_IDCODE first = jtag->idcode(0);
-    texts.idcode = hex8(first.m_idcode);
-    {
-        char buffer[16];
-        std::snprintf(buffer, sizeof buffer, "0%07X", first.m_mask & 0x0FFFFFFFu);
-        texts.idcode_mask = buffer;
-    }
+    const PGM_IDCODE first = run.jtag->idcode(0);
+    run.texts.idcode = hex8(first.m_idcode);
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "0%07X", first.m_mask & 0x0FFFFFFFu);
+    run.texts.idcode_mask = buffer;
+}
 
-    if (family == FAMILY_QUILLSTOKE && !quillstoke_words(pof_file, info, key, texts))
-        return false;
-
-    // The STAPL text and its CRC over every line as written.
-    SECRET_TEXT text(64 * 1024);
-    STAPL_WRITER writer(text, family, key_secure, skip_check, n_key_bits, info, texts);
-    std::string device_name = device->get_name();  // the lookup standardises its argument in place
+// Steps 3 and 4: the STAPL text and its CRC over every line as written.
+bool ekp_stapl_text(EKP_RUN& run, SECRET_TEXT& text, bool creator_notes)
+{
+    STAPL_WRITER writer(text, run.family, run.key_secure, run.skip_check, run.n_key_bits, run.info, run.texts);
+    std::string device_name = run.device->get_name();  // the lookup standardises its argument in place
     if (!writer.write(creator_notes) ||
         !writer.write_body(FANDLE_DEVICE_GRAMMAR_MGR::get_pgm_name(device_name, false, false)))
     {
         // A name that would break out of its STAPL string.
-        ccf_ekp_post_file_error(output);
+        ccf_ekp_post_file_error(run.output);
         return false;
     }
     unsigned short crc = 0xFFFF;
     pgmio_jam_crc_update(&crc, text.str().data(), static_cast<unsigned>(text.size()));
-    {
-        char buffer[32];
-        std::snprintf(buffer, sizeof buffer, "CRC %04X;\n", static_cast<unsigned>(crc ^ 0xFFFFu));
-        text += buffer;
-    }
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "CRC %04X;\n", static_cast<unsigned>(crc ^ 0xFFFFu));
+    text += buffer;
+    return true;
+}
 
+// Steps 5 and 6: the text (kept beside the output on request) compiled into byte code, through
+// temporaries that go on every path.
+bool ekp_compile(EKP_RUN& run, const SECRET_TEXT& text, SECRET_BYTES& code)
+{
     GEN_TEMP_FILE jam = GEN_TEMP_FILE::create(gen_get_temp_path(), "JAM", "jam");
     if (jam.empty() || !write_temporary(jam, text.str()))
     {
         ccf_ekp_post_file_error(jam.empty() ? gen_get_temp_path() : jam.path());
         return false;
     }
-    if (setup.is_ekp_keep_text() &&
-        !write_private_file(output + FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_JAM_EXT), text.str().data(),
-                            text.size()))
+    if (run.setup.is_ekp_keep_text() &&
+        !write_private_file(run.output + FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_JAM_EXT),
+                            text.str().data(), text.size()))
         return false;
 
     // Compile into a temporary beside the output.
-    GEN_TEMP_FILE code_file(gen_create_temp_file(suite_path_folder(output), "ekp"));
+    GEN_TEMP_FILE code_file(gen_create_temp_file(suite_path_folder(run.output), "ekp"));
     if (code_file.empty())
     {
-        ccf_ekp_post_file_error(output);
+        ccf_ekp_post_file_error(run.output);
         return false;
     }
+    std::string message;
+    const int compiled = jbc2_compile(jam.path().c_str(), code_file.path().c_str(), 0, 0, 0, &message);
+    // The compiler's message may quote the text: it is never shown.
+    explicit_bzero(message.data(), message.size());
+    jam.remove();
+    if (compiled != 0)
     {
-        std::string message;
-        const int compiled = jbc2_compile(jam.path().c_str(), code_file.path().c_str(), 0, 0, 0, &message);
-        // The compiler's message may quote the text: it is never shown.
-        explicit_bzero(message.data(), message.size());
-        jam.remove();
-        if (compiled != 0)
-        {
-            ccf_ekp_post_file_error(output);
-            return false;
-        }
+        ccf_ekp_post_file_error(run.output);
+        return false;
     }
-    SECRET_BYTES code;
     const bool read = read_bounded(code_file.path(), code.bytes, MAX_BYTE_CODE);
     code_file.remove();
     if (!read)
     {
-        ccf_ekp_post_file_error(output);
+        ccf_ekp_post_file_error(run.output);
         return false;
     }
-    if (setup.is_ekp_uncompressed())
+    return true;
+}
+
+// Steps 7 and 8: the byte code, compressed unless asked otherwise, at the output, and the
+// messages that say so.
+bool ekp_write_key_file(EKP_RUN& run, const SECRET_BYTES& code)
+{
+    if (run.setup.is_ekp_uncompressed())
     {
-        if (!write_private_file(output, code.bytes.data(), code.bytes.size()))
+        if (!write_private_file(run.output, code.bytes.data(), code.bytes.size()))
             return false;
     }
     else
@@ -1045,48 +1085,66 @@ bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const P
         if (zlib_compress(zipped.bytes.data(), &zipped_length, code.bytes.data(),
                           static_cast<unsigned long>(code.bytes.size())) != ZLIB_OK)
         {
-            ccf_ekp_post_file_error(output);
+            ccf_ekp_post_file_error(run.output);
             return false;
         }
         if (zipped_length == 0)
             PGMIO_INTERNAL_ERROR("zipped_length > 0");
-        if (!write_private_file(output, zipped.bytes.data(), zipped_length))
+        if (!write_private_file(run.output, zipped.bytes.data(), zipped_length))
             return false;
     }
-    {
-        std::unique_ptr<MSG_POST> msg(msg_IPGMIO_EKP_FILE_CREATED(output));
-        msg->post();
-    }
-    if (key_secure)
-    {
-        std::unique_ptr<MSG_POST> msg(msg_IPGMIO_DATA_INTEGRITY_TAMPER_PROTECTION_ENABLED(output));
-        msg->post();
-    }
+    std::unique_ptr<MSG_POST>(msg_IPGMIO_EKP_FILE_CREATED(run.output))->post();
+    if (run.key_secure)
+        std::unique_ptr<MSG_POST>(msg_IPGMIO_DATA_INTEGRITY_TAMPER_PROTECTION_ENABLED(run.output))->post();
+    return true;
+}
 
-    if (setup.is_ekp_svf())
+// Step 9: the SVF files of the family's programming and configuration.
+bool ekp_write_svf_files(EKP_RUN& run)
+{
+    const std::string svf = FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_SVF_EXT);
+    const SVF_WRITER svf_writer(run.family, run.key_secure, run.skip_check, run.n_key_bits, run.info, run.texts);
+    const EKP_FAMILY traits = ekp_family(std::uint32_t(run.family));
+    if (traits.nv_program || run.family == FAMILY_QUILLSTOKE)
     {
-        const std::string svf = FIO_EXTENSION_TYPE_INFO::get_extension_string(FIO_SVF_EXT);
-        const SVF_WRITER svf_writer(family, key_secure, skip_check, n_key_bits, info, texts);
-        const EKP_FAMILY traits = ekp_family(std::uint32_t(family));
-        if (traits.nv_program || family == FAMILY_QUILLSTOKE)
-        {
-            SECRET_TEXT out(16 * 1024);
-            if (family == FAMILY_QUILLSTOKE)
-                svf_writer.program_quillstoke(out);
-            else
-                svf_writer.program(out);
-            if (!write_private_file(output + ".pgm" + svf, out.str().data(), out.size()))
-                return false;
-        }
-        if (traits.configure)
-        {
-            SECRET_TEXT out(16 * 1024);
-            svf_writer.configure(out);
-            if (!write_private_file(output + ".cfg" + svf, out.str().data(), out.size()))
-                return false;
-        }
+        SECRET_TEXT out(16 * 1024);
+        if (run.family == FAMILY_QUILLSTOKE)
+            svf_writer.program_quillstoke(out);
+        else
+            svf_writer.program(out);
+        if (!write_private_file(run.output + ".pgm" + svf, out.str().data(), out.size()))
+            return false;
+    }
+    if (traits.configure)
+    {
+        SECRET_TEXT out(16 * 1024);
+        svf_writer.configure(out);
+        if (!write_private_file(run.output + ".cfg" + svf, out.str().data(), out.size()))
+            return false;
     }
     return true;
+}
+
+// One element's key file.  False with a posted message.
+bool make_key_file(PGM_CHAIN_ELEMENT& element, const FIO_PATH& pof_file, const PGMIO_CCF& setup, bool creator_notes)
+{
+    EKP_RUN run(element, setup);
+    if (!ekp_check_lengths(run))
+        return false;
+    // Steps 1 and 2: the texts made from the key (and, in family 61, from the POF).
+    ekp_key_texts(run);
+    if (run.family == FAMILY_WOLMERKV && element.is_pr_image() && element.decrypt_pr_bitstream() &&
+        !ekp_iv_texts(run))
+        return false;
+    ekp_fuse_and_idcode_texts(run);
+    if (run.family == FAMILY_QUILLSTOKE && !quillstoke_words(pof_file, run.info, run.key, run.texts))
+        return false;
+
+    SECRET_TEXT text(64 * 1024);
+    SECRET_BYTES code;
+    if (!ekp_stapl_text(run, text, creator_notes) || !ekp_compile(run, text, code) || !ekp_write_key_file(run, code))
+        return false;
+    return !setup.is_ekp_svf() || ekp_write_svf_files(run);
 }
 }  // namespace
 

@@ -232,6 +232,199 @@ unsigned PGMIO_CCF::get_cascaded_asc_count()
 
 // ---- Update information of a programming-file image
 
+namespace
+{
+// What the steps of one get_ru_info share: the image's option area as the device's options
+// list reads it, the file options it fills and the values the later steps need.
+struct RU_READ
+{
+    PGMIO_FILE_OPTIONS* options;
+    unsigned char& page_mask;
+    bool remote;
+    BIT_READER reader;
+    std::int64_t o;                  // the option area's first bit
+    unsigned char given_mask;        // page_mask as the caller gave it
+    std::uint32_t width_code = 0;
+    bool flag_a = false, flag_b = false, flag_c = false;
+    bool kind11_uses_p = false;
+    std::uint32_t page_types = 0xFF;
+    std::int64_t t = -1;             // the page table's bit offset in the option area
+
+    RU_READ(PGMIO_FILE_OPTIONS* file_options, unsigned char& mask, bool remote_update, const unsigned char* data,
+            std::uint64_t n_bytes, std::int64_t option_area)
+        : options(file_options), page_mask(mask), remote(remote_update), reader(data, n_bytes), o(option_area),
+          given_mask(mask)
+    {
+    }
+};
+
+// What one option of the device's options list reads from the option area: `p` its offset in
+// the area, `n` its size, `pos` its first bit in the image.
+struct RU_OPTION_ROW
+{
+    int kind;
+    void (*read)(RU_READ& r, const PGMIO_PCF_OPTIONS& option, std::int64_t p, unsigned n, std::int64_t pos);
+};
+
+const RU_OPTION_ROW RU_OPTIONS[] = {
+    {1, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned n, std::int64_t pos) {
+         r.width_code = r.reader.bits(pos, n);
+     }},
+    {2, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned, std::int64_t pos) {
+         if (!r.reader.bit(pos))
+             r.options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(2), true);
+     }},
+    // The clock: internal (5) or external (6).
+    {5, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned, std::int64_t pos) {
+         const bool set = r.reader.bit(pos);
+         r.options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(5), !set);
+         r.options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(6), set);
+     }},
+    // The user code, ORed into what the options hold.
+    {10, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned n, std::int64_t pos) {
+         if (n != 32)
+             PGMIO_INTERNAL_ERROR("(*list_iter)->m_size == 32");
+         const unsigned long earlier =
+             static_cast<unsigned long>(r.options->get_option_value(PGMIO_PCF_OPTIONS_ENUM(10)));
+         const std::uint32_t code = r.reader.bits((pos / 8) * 8, 32);
+         r.options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(10), static_cast<unsigned long>(earlier | code));
+     }},
+    {11, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t p, unsigned, std::int64_t) {
+         const std::int64_t q = r.kind11_uses_p ? p : p - 1;
+         r.flag_a = r.flag_a || !r.reader.bit(r.o + q);
+         r.flag_b = r.flag_b || !r.reader.bit(r.o + q + 1);
+         r.flag_c = r.flag_c || !r.reader.bit(r.o + q + 2);
+     }},
+    {24, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned n, std::int64_t pos) {
+         r.options->set_clock_divisor(static_cast<double>(r.reader.bits(pos, n)) + 1.0);
+     }},
+    // Divisors 1.5 (26) and 2.5 (27).
+    {26, [](RU_READ& r, const PGMIO_PCF_OPTIONS& option, std::int64_t, unsigned, std::int64_t pos) {
+         if (!r.reader.bit(pos))
+             r.options->set_option_value(option.m_option, true);
+     }},
+    {27, [](RU_READ& r, const PGMIO_PCF_OPTIONS& option, std::int64_t, unsigned, std::int64_t pos) {
+         if (!r.reader.bit(pos))
+             r.options->set_option_value(option.m_option, true);
+     }},
+    // Compression.
+    {28, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned, std::int64_t pos) {
+         if (!r.reader.bit(pos))
+             r.options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(28), true);
+     }},
+    // The clock frequency bits.
+    {29, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned n, std::int64_t pos) {
+         r.options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(29), static_cast<unsigned long>(r.reader.bits(pos, n)));
+     }},
+    // The pages in use, unless the caller gave them; a local update uses page 0.
+    {30, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned, std::int64_t pos) {
+         if (r.given_mask == 0)
+             r.page_mask = static_cast<unsigned char>(r.reader.bits(pos, 8));
+         if (!r.remote)
+             r.page_mask = 0xFE;
+     }},
+    {31, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned n, std::int64_t pos) {
+         for (unsigned i = 0; i < n && i < 32; ++i)
+             if (!r.reader.bit(pos + i))
+                 r.page_types &= ~(1u << i);
+     }},
+    {35, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t p, unsigned, std::int64_t) { r.t = p; }},
+    {171, [](RU_READ& r, const PGMIO_PCF_OPTIONS&, std::int64_t, unsigned n, std::int64_t pos) {
+         if (n != 1)
+             PGMIO_INTERNAL_ERROR("(*list_iter)->m_size == 1");
+         if (!r.reader.bit(pos))
+             r.kind11_uses_p = true;
+     }},
+};
+
+// Step 1: a serial configuration device takes its scheme from the flash image or the device,
+// and its page mask from the image's mapping.
+bool ru_info_serial_device(const PGMIO_BITFIELD* image, const ZUR_UROICE* eprom_device, PGMIO_FILE_OPTIONS* options,
+                           unsigned char& page_mask, const std::string& file_name)
+{
+    unsigned scheme = 7;
+    const PGMIO_SEC_BITFIELD* sec = image->get_sec_bitfield();
+    const unsigned sec_mode = sec != nullptr ? (sec->get_asc_mode_info() & 0x1Fu) : 0;
+    if (sec != nullptr && (sec_mode == 7 || sec_mode == 13))
+        scheme = sec_mode;
+    else
+    {
+        const PGMIO_PCF_FILE_INFO* record = first_record(eprom_device);
+        if (record == nullptr)
+        {
+            post(msg_EPGMIO_UNSUPPORTED_DEVICE(eprom_device->get_name()));
+            return false;
+        }
+        const PGMIO_ASC_INFO* asc = record->get_asc_info();
+        if (asc != nullptr && (asc->m_asc_info & 0x1000u) != 0)
+        {
+            prompt(msg_OPGMIO_INVALID_ASC_PROG_FILE(file_name));
+            return false;
+        }
+    }
+    options->set_mode(PGMIO_CONFIG_SCHEME(scheme));
+    page_mask = 0xFF;
+    if (const PGMIO_FLASH_MAPPING* image_mapping = image->get_flash_mapping())
+    {
+        const unsigned n = image_mapping->get_n_blocks(2);
+        page_mask = n >= 8 ? 0 : static_cast<unsigned char>(~((1u << n) - 1u) & 0xFFu);
+    }
+    return true;
+}
+
+// Step 5, local update: page 1's start address from its page-table entry (all ones for none,
+// which only the switch lets pass).
+bool ru_info_page1_start(RU_READ& r, const unsigned char* data, const char* kind_text, unsigned long* page1_start)
+{
+    const unsigned char* entry = data + r.o / 8 + r.t / 8 + 6;
+    std::uint32_t start =
+        (std::uint32_t(entry[0]) | (std::uint32_t(entry[1]) << 8) | (std::uint32_t(entry[2] & 0x7F) << 16)) * 2u;
+    bool ok = true;
+    if (start == 0xFFFFFEu)
+    {
+        start = 0xFFFFFFFFu;
+        if (!cfg_is_on("pgm_allow_page0_only_local_file", false))
+        {
+            prompt(msg_OPGMIO_NON_RMT_UPD_POF(kind_text));
+            ok = false;
+        }
+    }
+    if (page1_start != nullptr)
+        *page1_start = start;
+    return ok;
+}
+
+// Step 5d: the page blocks' data types from the page-type bits, accumulated block after block.
+void ru_info_block_kinds(const RU_READ& r, PGMIO_FLASH_MAPPING* mapping)
+{
+    std::uint32_t accumulated = 0;
+    PGMIO_FLASH_MAPPING::BLOCK_LIST& blocks = mapping->get_block_list(2);
+    for (std::size_t k = 0; k < blocks.size(); ++k)
+    {
+        if (k < 8)
+            accumulated |= (r.page_types >> (4 * k)) & 0xFu;
+        blocks[k]->set_kind(static_cast<std::uint8_t>(accumulated + 1));
+    }
+}
+
+// Step 5e: the scheme of the width code; false for a code that names none.
+bool ru_info_scheme(const RU_READ& r)
+{
+    unsigned scheme = 0;
+    bool ok = true;
+    switch (r.width_code)
+    {
+    case 0: scheme = 0; break;
+    case 2: scheme = 2; break;
+    case 4: scheme = 1; break;
+    case 6: scheme = r.flag_a ? 6 : 3; break;
+    default: ok = false; break;
+    }
+    r.options->set_mode(PGMIO_CONFIG_SCHEME(scheme));
+    return ok;
+}
+}  // namespace
+
 bool PGMIO_CCF::get_ru_info(const PGMIO_BITFIELD* image, const ZUR_UROICE* eprom_device, PGMIO_FILE_OPTIONS* options,
                             unsigned char& page_mask, bool remote, PGMIO_FLASH_MAPPING* mapping,
                             unsigned long* page1_start, std::string file_name)
@@ -248,54 +441,18 @@ bool PGMIO_CCF::get_ru_info(const PGMIO_BITFIELD* image, const ZUR_UROICE* eprom
     const char* kind_text = remote ? "remote" : "local";
     const int family = static_cast<int>(eprom_device->get_family_type());
     if (family == 10)
-    {
-        unsigned scheme = 7;
-        const PGMIO_SEC_BITFIELD* sec = image->get_sec_bitfield();
-        const unsigned sec_mode = sec != nullptr ? (sec->get_asc_mode_info() & 0x1Fu) : 0;
-        if (sec != nullptr && (sec_mode == 7 || sec_mode == 13))
-            scheme = sec_mode;
-        else
-        {
-            const PGMIO_PCF_FILE_INFO* record = first_record(eprom_device);
-            if (record == nullptr)
-            {
-                post(msg_EPGMIO_UNSUPPORTED_DEVICE(eprom_device->get_name()));
-                return false;
-            }
-            const PGMIO_ASC_INFO* asc = record->get_asc_info();
-            if (asc != nullptr && (asc->m_asc_info & 0x1000u) != 0)
-            {
-                prompt(msg_OPGMIO_INVALID_ASC_PROG_FILE(file_name));
-                return false;
-            }
-        }
-        options->set_mode(PGMIO_CONFIG_SCHEME(scheme));
-        page_mask = 0xFF;
-        if (const PGMIO_FLASH_MAPPING* image_mapping = image->get_flash_mapping())
-        {
-            const unsigned n = image_mapping->get_n_blocks(2);
-            page_mask = n >= 8 ? 0 : static_cast<unsigned char>(~((1u << n) - 1u) & 0xFFu);
-        }
-        return true;
-    }
-    if (remote)
-    {
-        if (!image->is_remote_update())
-        {
-            prompt(msg_OPGMIO_NON_RMT_UPD_POF(kind_text));
-            return false;
-        }
-        if (static_cast<int>(eprom_device->get_user_family_type()) == 61)
-        {
-            options->set_mode(PGMIO_CONFIG_SCHEME(14));
-            page_mask = 0xFE;
-            return true;
-        }
-    }
-    else if (!image->is_local_update())
+        return ru_info_serial_device(image, eprom_device, options, page_mask, file_name);
+    // Steps 2 to 4: the image is of the update kind asked, for a device that supports it.
+    if (remote ? !image->is_remote_update() : !image->is_local_update())
     {
         prompt(msg_OPGMIO_NON_RMT_UPD_POF(kind_text));
         return false;
+    }
+    if (remote && static_cast<int>(eprom_device->get_user_family_type()) == 61)
+    {
+        options->set_mode(PGMIO_CONFIG_SCHEME(14));
+        page_mask = 0xFE;
+        return true;
     }
     if (family != 58)
     {
@@ -303,6 +460,7 @@ bool PGMIO_CCF::get_ru_info(const PGMIO_BITFIELD* image, const ZUR_UROICE* eprom
         return false;
     }
 
+    // Step 5: every option of the device's list read from the image's option area.
     const PGMIO_PCF_FILE_INFO* record = first_record(eprom_device);
     const PGMIO_BRANNOW_CONSTANTS* constants = pgmio_ccf_first_brannow(record);
     if (constants == nullptr || record->get_options_list() == nullptr)
@@ -312,154 +470,31 @@ bool PGMIO_CCF::get_ru_info(const PGMIO_BITFIELD* image, const ZUR_UROICE* eprom
     }
     const unsigned char* data = image->get_base_address();
     const std::uint64_t n_bytes = image->get_byte_size();
-    const std::int64_t o = 8 * static_cast<std::int64_t>(constants->m_option_bits_addr);
-    BIT_READER reader(data, n_bytes);
-
-    const unsigned char given_mask = page_mask;
-    std::uint32_t width_code = 0;
-    bool flag_a = false, flag_b = false, flag_c = false;
-    bool kind11_uses_p = false;
-    std::uint32_t page_types = 0xFF;
-    std::int64_t t = -1;
+    RU_READ r(options, page_mask, remote, data, n_bytes, 8 * static_cast<std::int64_t>(constants->m_option_bits_addr));
     for (const PGMIO_PCF_OPTIONS* option : *record->get_options_list())
-    {
-        const std::int64_t p = option->m_addr;
-        const unsigned n = option->m_size;
-        const std::int64_t pos = o + p;
-        switch (static_cast<int>(option->m_option))
-        {
-        case 1:
-            width_code = reader.bits(pos, n);
-            break;
-        case 2:
-            if (!reader.bit(pos))
-                options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(2), true);
-            break;
-        case 5:
-        {
-            const bool set = reader.bit(pos);
-            options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(5), !set);
-            options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(6), set);
-            break;
-        }
-        case 10:
-        {
-            if (n != 32)
-                PGMIO_INTERNAL_ERROR("(*list_iter)->m_size == 32");
-            const unsigned long earlier =
-                static_cast<unsigned long>(options->get_option_value(PGMIO_PCF_OPTIONS_ENUM(10)));
-            const std::uint32_t code = reader.bits((pos / 8) * 8, 32);
-            options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(10), static_cast<unsigned long>(earlier | code));
-            break;
-        }
-        case 11:
-        {
-            const std::int64_t q = kind11_uses_p ? p : p - 1;
-            flag_a = flag_a || !reader.bit(o + q);
-            flag_b = flag_b || !reader.bit(o + q + 1);
-            flag_c = flag_c || !reader.bit(o + q + 2);
-            break;
-        }
-        case 24:
-            options->set_clock_divisor(static_cast<double>(reader.bits(pos, n)) + 1.0);
-            break;
-        case 26:
-        case 27:
-            if (!reader.bit(pos))
-                options->set_option_value(option->m_option, true);
-            break;
-        case 28:
-            if (!reader.bit(pos))
-                options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(28), true);
-            break;
-        case 29:
-            options->set_option_value(PGMIO_PCF_OPTIONS_ENUM(29), static_cast<unsigned long>(reader.bits(pos, n)));
-            break;
-        case 30:
-            if (given_mask == 0)
-                page_mask = static_cast<unsigned char>(reader.bits(pos, 8));
-            if (!remote)
-                page_mask = 0xFE;
-            break;
-        case 31:
-            for (unsigned i = 0; i < n && i < 32; ++i)
-                if (!reader.bit(pos + i))
-                    page_types &= ~(1u << i);
-            break;
-        case 35:
-            t = p;
-            break;
-        case 171:
-            if (n != 1)
-                PGMIO_INTERNAL_ERROR("(*list_iter)->m_size == 1");
-            if (!reader.bit(pos))
-                kind11_uses_p = true;
-            break;
-        default:
-            break;
-        }
-    }
+        for (const RU_OPTION_ROW& row : RU_OPTIONS)
+            if (row.kind == static_cast<int>(option->m_option))
+            {
+                row.read(r, *option, option->m_addr, option->m_size, r.o + option->m_addr);
+                break;
+            }
     // The option area and the whole page table (8 entries of 6 bytes) must lie in the image.
-    if (t < 0 || reader.is_short() || static_cast<std::uint64_t>(o / 8 + t / 8 + 48) > n_bytes)
+    if (r.t < 0 || r.reader.is_short() || static_cast<std::uint64_t>(r.o / 8 + r.t / 8 + 48) > n_bytes)
     {
         prompt(msg_OPGMIO_NON_RMT_UPD_POF(kind_text));
         return false;
     }
-    if (t % 8 != 0)
+    if (r.t % 8 != 0)
         PGMIO_INTERNAL_ERROR("(master_page_option_address %8) == 0");
 
-    bool result = true;
-    const unsigned long size =
-        get_size_of_pof_data(data, page_mask, static_cast<unsigned>(t), static_cast<unsigned>(o), mapping, n_bytes);
-    if (!remote)
-    {
-        const unsigned char* entry = data + o / 8 + t / 8 + 6;
-        std::uint32_t start = (std::uint32_t(entry[0]) | (std::uint32_t(entry[1]) << 8) |
-                               (std::uint32_t(entry[2] & 0x7F) << 16)) * 2u;
-        if (start == 0xFFFFFEu)
-        {
-            start = 0xFFFFFFFFu;
-            if (!cfg_is_on("pgm_allow_page0_only_local_file", false))
-            {
-                prompt(msg_OPGMIO_NON_RMT_UPD_POF(kind_text));
-                result = false;
-            }
-        }
-        if (page1_start != nullptr)
-            *page1_start = start;
-    }
-    options->set_rmt_upt_options(0xFF, flag_b, flag_c, flag_a, static_cast<unsigned>(size));
+    // Steps 5a to 5f.
+    const unsigned long size = get_size_of_pof_data(data, page_mask, static_cast<unsigned>(r.t),
+                                                    static_cast<unsigned>(r.o), mapping, n_bytes);
+    bool result = remote || ru_info_page1_start(r, data, kind_text, page1_start);
+    options->set_rmt_upt_options(0xFF, r.flag_b, r.flag_c, r.flag_a, static_cast<unsigned>(size));
     if (mapping != nullptr)
-    {
-        std::uint32_t accumulated = 0;
-        PGMIO_FLASH_MAPPING::BLOCK_LIST& blocks = mapping->get_block_list(2);
-        for (std::size_t k = 0; k < blocks.size(); ++k)
-        {
-            if (k < 8)
-                accumulated |= (page_types >> (4 * k)) & 0xFu;
-            blocks[k]->set_kind(static_cast<std::uint8_t>(accumulated + 1));
-        }
-    }
-    unsigned scheme = 0;
-    switch (width_code)
-    {
-    case 0:
-        scheme = 0;
-        break;
-    case 2:
-        scheme = 2;
-        break;
-    case 4:
-        scheme = 1;
-        break;
-    case 6:
-        scheme = flag_a ? 6 : 3;
-        break;
-    default:
-        result = false;
-        break;
-    }
-    options->set_mode(PGMIO_CONFIG_SCHEME(scheme));
+        ru_info_block_kinds(r, mapping);
+    result = ru_info_scheme(r) && result;
     return result;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 
 class PGMIO_CCF;
+struct PGMIO_COF_VALUE;
 
 class PGMIO_SAX_DOC final : public xercesc::DefaultHandler
 {
@@ -40,6 +41,8 @@ public:
     static constexpr std::size_t MAX_TEXT = 64 * 1024;
 
 private:
+    // The value of one element as apply's rows take it.
+    friend struct PGMIO_COF_VALUE;
     void flush_text();
     void apply(const std::string& text);
     void fail();
