@@ -397,7 +397,7 @@ double TIS_WOLMERKV_INFO_MANAGER::get_ip_to_ip_delay(unsigned re_gid, unsigned f
 void TIS_WOLMERKV_INFO_MANAGER::get_ip_to_ip_delay(unsigned re_gid, unsigned fanin_gid, double& rise, double& fall,
                                                    double& min_rise, double& min_fall)
 {
-    static const bool dump_delays = cfg_is_on("tis_dump_ip_to_ip_delays", false);
+    static const bool dump_delays = cfg_is_on_once("tis_dump_ip_to_ip_delays", false);
     const TIS_LOAD_SWITCHES& switches = tis_get_load_switches();
     rise = fall = min_rise = min_fall = -1.0;
     const SIN_MICRO_TNODES_TREE* raw_tree = micro_tree();
