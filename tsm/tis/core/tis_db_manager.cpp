@@ -18,11 +18,13 @@
 
 #include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
+#include "acf_project_setup.h"
 #include "bcm_timing_data.h"
 #include "cdb_re_netlist.h"
 #include "cfg.h"
 #include "dmgr_utility.h"
 #include "dstr_translator_enums_auto.h"
+#include "dygr_die_builder.h"
 #include "fio.h"
 #include "gen.h"
 #include "mem.h"
@@ -547,15 +549,18 @@ void tis_pair_digest(const std::uint64_t (&design)[2], dat_timing_models model, 
     tis_digest_ints(md5, {model, corner, DMGR_UTILITY::get_speed_enum_for_model(model),
                           DMGR_UTILITY::get_grade_revision_enum_for_model(model),
                           DMGR_UTILITY::get_loaded_timing_model_enum(model)});
-    // The content of the timing data a computation of the model reads, each as the digest kept
-    // where it was installed: the model's tree, the routing's corner scale, the I/O buffers'
-    // simulation results and the hard blocks' arcs of the current device's family.
-    std::uint64_t content[3][2] = {};
+    // The content of what a computation of the model reads beside the design, each as the digest
+    // kept where it was installed: the model's tree, the die (routing, RC timing, placement), the
+    // I/O buffers' simulation results, the project's assignments and the hard blocks' arcs of the
+    // current device's family; then the routing's corner scale.
+    std::uint64_t content[5][2] = {};
     DMGR_UTILITY::get_timing_data_digest(model, content[0]);
-    sin_get_data_digest(content[1]);
+    dygr_get_die_digest(content[1]);
+    sin_get_data_digest(content[2]);
+    acf_get_project_digest(content[3]);
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     if (device != nullptr && device->get_basic_info() != nullptr)
-        bcm_get_data_digest(device->get_basic_info()->get_family_enum(), content[2]);
+        bcm_get_data_digest(device->get_basic_info()->get_family_enum(), content[4]);
     md5.update(content, sizeof(content));
     const double factors[2] = {nlspc_get_corner_factor(model), nlspc_get_min_run_factor(model)};
     md5.update(factors, sizeof(factors));
