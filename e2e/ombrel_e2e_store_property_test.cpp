@@ -461,8 +461,7 @@ TEST(OmbrelE2eStoreChanges, EveryStoreReadAfterTheChangeAnswersAsAFreshRun)
         {"the fast model's tree installed for the slow model", 5786, {TIMING_TREE, 0, 0, 0, false}, nullptr},
         {"the slow model's corner factor 2.0", 5786, {CORNER_FACTOR, 0, 0, 2, false}, nullptr},
         {"other input buffer simulation results of the slow model", 3426, {SIMULATION, 0, 0, 5, false}, nullptr},
-        {"other input buffer simulation results of the slow model", 13672, {SIMULATION, 0, 0, 5, false}, nullptr},
-        {"a design of another group computed in the process", 645, {SECOND_DESIGN, 0, 0, 0, false}, nullptr},
+        {"a design of another group computed in the process", 13672, {SECOND_DESIGN, 0, 0, 0, false}, nullptr},
     };
     for (const auto& row : rows)
     {
@@ -502,11 +501,12 @@ std::string answer_digests(const DESIGN_GEN_DESIGN& design)
     return digests;
 }
 
-// The part computed for every model in this process; with a project folder, each store is
-// saved there, declared valid.  Its answer digests, or "" with `error`.
+// The part computed for every model in this process (1,000 atoms: output buffers whose delays
+// the simulation results give); with a project folder, each store is saved there, declared
+// valid.  Its answer digests, or "" with `error`.
 std::string compute(int part, const std::string& project, std::string* error)
 {
-    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 500);
+    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 1000);
     if (made.design == nullptr)
     {
         *error = made.error;
@@ -558,6 +558,6 @@ TEST(OmbrelE2eStoreChanges, DesignsOfTwoGroupsInOneProcessAnswerAsEachAlone)
     EXPECT_EQ(compute(second, folder.path(), &error), second_alone) << error;
     const std::string reread = folder.path() + "/reread";
     ASSERT_TRUE(std::filesystem::create_directories(reread));
-    ASSERT_EQ(e2e::run({E2E_QUERY_PROGRAM, std::to_string(second), "500", folder.path(), reread}), 0);
+    ASSERT_EQ(e2e::run({E2E_QUERY_PROGRAM, std::to_string(second), "1000", folder.path(), reread}), 0);
     EXPECT_EQ(e2e::read_bytes(reread + "/answers.md5"), second_alone);
 }
