@@ -141,8 +141,10 @@ void BM_store_first_ask(benchmark::State& state)
         return;
     }
     const std::string value = std::string(state.range(0) == 0 ? "first " : "again ") + c.folder;
-    bench_time_in_fresh_process(state, "OMBREL_STORE_BENCH_ASK", value.c_str());
+    double worst = 0;
+    bench_time_in_fresh_process(state, "OMBREL_STORE_BENCH_ASK", value.c_str(), &worst);
     state.SetLabel(state.range(0) == 0 ? "first" : "again");
+    state.counters["worst_ms"] = worst * 1e3;
     state.counters["atoms"] = static_cast<double>(atoms_asked());
 }
 

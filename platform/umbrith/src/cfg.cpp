@@ -312,12 +312,13 @@ std::vector<std::pair<std::string, std::string>> cfg_get_switch_set()
     {
         // A switch read once answers with what it had then, whatever it has now.
         std::shared_lock<std::shared_mutex> lock(s.mutex);
-        for (const auto& [key, value] : s.held)
+        for (const auto& held : s.held)
         {
+            const std::string& key = held.first;
             set.erase(std::remove_if(set.begin(), set.end(), [&key](const auto& entry) { return entry.first == key; }),
                       set.end());
-            if (value.has_value())
-                set.emplace_back(key, *value);
+            if (held.second.has_value())
+                set.emplace_back(key, *held.second);
         }
     }
     std::sort(set.begin(), set.end());
