@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdarg>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <tuple>
 
@@ -272,6 +273,10 @@ void sin_clear_installed_data()
 void sin_get_data_digest(std::uint64_t (&digest)[2])
 {
     SOURCE& s = source();
+    // Questions may come from several threads at once (one per timing model): the first after a
+    // change digests, the others wait for it.
+    static std::mutex* const digesting = new std::mutex;  // never destroyed: usable at exit
+    const std::lock_guard<std::mutex> hold(*digesting);
     if (!s.digest_kept)
     {
         digest_source(s, s.digest);

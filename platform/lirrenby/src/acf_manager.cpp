@@ -11,6 +11,7 @@
 #include <functional>
 #include <algorithm>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -415,6 +416,10 @@ void acf_test_reset() { project() = PROJECT(); }
 void acf_get_project_digest(std::uint64_t (&digest)[2])
 {
     PROJECT& p = project();
+    // Questions may come from several threads at once (one per timing model): the first after a
+    // change digests, the others wait for it.
+    static std::mutex* const digesting = new std::mutex;  // never destroyed: usable at exit
+    const std::lock_guard<std::mutex> hold(*digesting);
     if (!p.digest_kept)
     {
         digest_project(p, p.digest);

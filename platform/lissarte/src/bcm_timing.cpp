@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
 #include <tuple>
@@ -525,6 +526,10 @@ void bcm_add_arc(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type, const BCM_CORN
 
 void bcm_get_data_digest(DEV_FAMILY_ENUM family, std::uint64_t (&digest)[2])
 {
+    // Questions may come from several threads at once (one per timing model): the first after a
+    // change digests, the others wait for it.
+    static std::mutex* const digesting = new std::mutex;  // never destroyed: usable at exit
+    const std::lock_guard<std::mutex> hold(*digesting);
     digest[0] = digest[1] = 0;
     const auto it = source().find(family);
     if (it == source().end())
