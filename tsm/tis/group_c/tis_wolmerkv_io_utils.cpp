@@ -651,13 +651,11 @@ void TIS_WOLMERKV_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
     TIS_ASSERT(device_enum != DEV_DEVICE_INVALID);
     const bool family_8_12_18 = family == 8 || family == 12 || family == 18;
     const bool switchable_base = device_enum == 35 || device_enum == 47 || device_enum == 64;
-    // These devices always annotate the local clock routing delay; the process-wide switch is
-    // left as it is, so that a later design of another device does not inherit it.
-    const bool local_clock_routing = family == 12 || family == 18 || (family == 8 && !switchable_base) ||
-                                     tis_wolmerkv_is_local_clock_routing_delay_annotation_from_ibuf_on();
+    if (family == 12 || family == 18 || (family == 8 && !switchable_base))
+        tis_wolmerkv_force_local_clock_routing_delay_annotation_from_ibuf_on();
 
     long long core_offset = 0;
-    if (local_clock_routing)
+    if (tis_wolmerkv_is_local_clock_routing_delay_annotation_from_ibuf_on())
     {
         if (family_8_12_18 && m_is_driving_core)
             core_offset = input_t9_delay(in, out);

@@ -235,10 +235,9 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::set_io_ibuf_state(TIS_WOLMERKV_IO_IBUF_UTIL* 
     const CDB_ATOM_OTERM* data_out = buffer->get_output_term_by_type(tis_out(114), 0);
 
     bool usage_walk = true;
-    // These devices always take the usage walk (the process-wide switch is left as it is: a later
-    // design of another device must not inherit it).
-    const bool always_local = family == 12 || family == 18 || (family == 8 && !switchable_base);
-    if (!always_local && !tis_wolmerkv_is_local_clock_routing_delay_annotation_from_ibuf_on() && data_out != nullptr)
+    if (family == 12 || family == 18 || (family == 8 && !switchable_base))
+        tis_wolmerkv_force_local_clock_routing_delay_annotation_from_ibuf_on();
+    else if (!tis_wolmerkv_is_local_clock_routing_delay_annotation_from_ibuf_on() && data_out != nullptr)
     {
         // Capture walk: through delay chains to the register that captures the data.
         usage_walk = false;
