@@ -18,8 +18,9 @@
 
 // Runs the iterations of `state`, each in a child of this program whose environment is this
 // one's with `variable` set to `value`; skips the run with an error when a child cannot be
-// started or does not report.
-inline void bench_time_in_fresh_process(benchmark::State& state, const char* variable, const char* value)
+// started or does not report.  With `worst`, the longest child's figure (seconds) goes there.
+inline void bench_time_in_fresh_process(benchmark::State& state, const char* variable, const char* value,
+                                        double* worst = nullptr)
 {
     const std::string prefix = std::string(variable) + "=";
     const std::string setting = prefix + value;
@@ -59,6 +60,9 @@ inline void bench_time_in_fresh_process(benchmark::State& state, const char* var
             state.SkipWithError("the child did not report");
             break;
         }
-        state.SetIterationTime(std::strtod(text.c_str(), nullptr) * 1e-9);
+        const double seconds = std::strtod(text.c_str(), nullptr) * 1e-9;
+        state.SetIterationTime(seconds);
+        if (worst != nullptr && seconds > *worst)
+            *worst = seconds;
     }
 }

@@ -1,7 +1,10 @@
 // Saved timing stores against a fresh computation, over generated changes.  Design A of a part is
 // computed for every timing model, declared valid and saved; then a generated sequence of changes
-// is made through the netlists' exported setters and the switches (each change may be undone at
-// once: changed and changed back); a fresh reader of the project then reads every model's store.
+// is made through the netlists' exported setters, the switches and every other input the store's
+// record accounts for (a model's timing tree, the routing's corner factor, the I/O buffers'
+// simulation results, a switch read again mid-process, a second design computed in the process)
+// (each change may be undone at once: changed and changed back); a fresh reader of the project
+// then reads every model's store.
 // Each store it reads must answer, byte for byte, what a fresh computation of the design as it is
 // now answers; a store it refuses is computed again, which is always allowed.  RapidCheck shrinks
 // a failing sequence to the smallest one.
@@ -12,7 +15,11 @@
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -21,11 +28,16 @@
 #include "cdb_atom_netlist_builder.h"
 #include "cfg.h"
 #include "cfg_test.h"
+#include "design_gen_timing.h"
+#include "dmgr_timing_data.h"
 #include "dmgr_utility.h"
+#include "e2e_process.h"
 #include "gen.h"
 #include "msg_test.h"
+#include "nlspc.h"
 #include "ombrel_e2e_digest.h"
 #include "ombrel_e2e_run.h"
+#include "sin.h"
 #include "test_folder.h"
 #include "tis_db_manager.h"
 #include "tis_manager.h"
@@ -50,6 +62,12 @@ enum CHANGE_KIND : int
     FLOATS_HIGH,
     LUT_MASK,
     SWITCH,
+    // The inputs beside the design, each through the interface that installs it.
+    TIMING_TREE,       // the tree of another model of the family installed for a model
+    CORNER_FACTOR,     // the routing's corner factor of a model
+    SIMULATION,        // the I/O input buffers' simulation results of a model
+    SWITCH_REREAD,     // the INI file says TIS_IGNORE_IORATE=on and is read again
+    SECOND_DESIGN,     // a design of another family group built, installed and computed, then A again
     CHANGE_KINDS
 };
 
@@ -69,7 +87,9 @@ std::ostream& operator<<(std::ostream& out, const CHANGE& c)
 {
     static const char* const names[] = {"uint setting", "int setting", "bool setting", "attribute", "bit",
                                         "input inverted", "input usage", "power-up", "kind added", "floats high",
-                                        "LUT mask", "switch", "the reader's INI file"};
+                                        "LUT mask", "switch", "timing tree", "corner factor",
+                                        "simulation results", "switch read again", "second design",
+                                        "the reader's INI file"};
     return out << names[c.kind] << " atom " << c.atom << " number " << c.number << " value " << c.value
                << (c.back ? " and back" : "");
 }
@@ -86,6 +106,80 @@ rc::Gen<CHANGE> change_gen()
 }
 
 using BUILDER = CDB_ATOM_NETLIST_BUILDER;
+
+// The part of another family group than `part`'s, for a second design in the process.
+int other_group_part(int part)
+{
+    return part == 645 ? 13672 : 645;
+}
+
+// A design of another group made, installed and computed in this process (nothing saved), then
+// design A installed again: A's world must be A's whole again.
+void second_design(DESIGN_GEN_DESIGN& design)
+{
+    TIS_DB_MANAGER::get_instance(REVISION)->delete_tis_manager(static_cast<dat_timing_models>(5));
+    {
+        OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(other_group_part(design.get_part()), ATOMS);
+        std::string error;
+        MSG_TEST_CAPTURE quiet;
+        if (made.design != nullptr)
+            ombrel_e2e_annotate_all(*made.design, true, false, &error);
+        TIS_DB_MANAGER::get_instance(REVISION)->delete_tis_manager(static_cast<dat_timing_models>(5));
+    }
+    std::string error;
+    design.install(&error);
+}
+
+// The changes of the inputs beside the design; true when `c` is one.
+bool apply_input(DESIGN_GEN_DESIGN& design, const CHANGE& c)
+{
+    std::vector<dat_timing_models> models;
+    for (int m = 0; m < 4; ++m)
+        if (DMGR_UTILITY::get_speed_enum_for_model(static_cast<dat_timing_models>(m)) != DEV_SPEED_INVALID)
+            models.push_back(static_cast<dat_timing_models>(m));
+    if (models.empty())
+        return c.kind >= TIMING_TREE && c.kind < CHANGE_KINDS;
+    const dat_timing_models model = models[static_cast<std::size_t>(c.number) % models.size()];
+    switch (c.kind)
+    {
+    case TIMING_TREE:
+    {
+        const auto other = static_cast<dat_timing_models>((model + 1 + c.value % 3) % 4);
+        dmgr_install_timing_info(model, design_gen_timing_tree(design.get_family(), other));
+        dmgr_unload_timing_info(model);
+        if (c.back)
+        {
+            dmgr_install_timing_info(model, design_gen_timing_tree(design.get_family(), model));
+            dmgr_unload_timing_info(model);
+        }
+        return true;
+    }
+    case CORNER_FACTOR:
+    {
+        const double old = nlspc_get_corner_factor(model);
+        nlspc_set_corner_factor(model, old * (1.5 + c.value / 4.0));
+        if (c.back)
+            nlspc_set_corner_factor(model, old);
+        return true;
+    }
+    case SIMULATION:
+    {
+        const double ps = (300.0 + 60.0 * c.value) * 1e-12;
+        sin_install_simulation_result(SIN_SIMULATION_INPUT, model, DMGR_UTILITY::get_loaded_timing_model_enum(model),
+                                      {0, 0, 0, 0, ps, ps + 10e-12});
+        return true;
+    }
+    case SWITCH_REREAD:
+        if (const char* ini = std::getenv("OMBREL_STORE_REREAD_INI"))
+            cfg_test_set_ini_file(ini);
+        return true;
+    case SECOND_DESIGN:
+        second_design(design);
+        return true;
+    default:
+        return false;
+    }
+}
 
 void apply_scalar(CDB_ATOM_NODE* atom, CDB_ATOM_SETTING_KIND kind, const CHANGE& c)
 {
@@ -106,6 +200,8 @@ void apply_scalar(CDB_ATOM_NODE* atom, CDB_ATOM_SETTING_KIND kind, const CHANGE&
 
 void apply(DESIGN_GEN_DESIGN& design, const CHANGE& c)
 {
+    if (apply_input(design, c))
+        return;
     CDB_ATOM_NETLIST* netlist = design.get_atom_netlist();
     const int count = netlist->get_max_atom_id() + 1;
     // Half the changes go to the few atoms that are neither logic cells nor registers (pads, PLLs,
@@ -299,6 +395,7 @@ std::string check_against_fresh(int part, std::int64_t atoms, const std::vector<
     }
     TIS_DB_MANAGER::get_instance(REVISION)->delete_tis_manager(static_cast<dat_timing_models>(5));
     cfg_test_clear_overrides();
+    cfg_test_set_ini_file(nullptr);
     return differs;
 }
 
@@ -309,6 +406,11 @@ class OmbrelE2eStoreProperty : public ::testing::TestWithParam<int>
 TEST_P(OmbrelE2eStoreProperty, ReadStoreAnswersAsAFreshComputationOrIsRefused)
 {
     const int part = GetParam();
+    // The INI file that a switch read again mid-process meets.
+    TEST_FOLDER ini_folder("ombrel_store_reread_");
+    const std::string ini = ini_folder.path() + "/torvane.ini";
+    ASSERT_TRUE(ombrel_e2e_write_file(ini, "TIS_IGNORE_IORATE=on\n"));
+    ::setenv("OMBREL_STORE_REREAD_INI", ini.c_str(), 1);
     rc::detail::TestParams params = rc::detail::configuration().testParams;
     params.maxSuccess = cases_asked();
     params.maxSize = 12;
@@ -356,6 +458,10 @@ TEST(OmbrelE2eStoreChanges, EveryStoreReadAfterTheChangeAnswersAsAFreshRun)
         {"PLL int setting 146, 0 to 1", 645, {INT_SETTING, 464, 146, 1, false}, nullptr},
         {"SERDES DPA int setting 95, 0 to 1", 5786, {INT_SETTING, 487, 95, 1, false}, nullptr},
         {"TIS_IGNORE_IORATE on in the reader's INI file", 5786, {CHANGE_KINDS, 0, 0, 0, false}, "TIS_IGNORE_IORATE=on\n"},
+        {"the fast model's tree installed for the slow model", 5786, {TIMING_TREE, 0, 0, 0, false}, nullptr},
+        {"the slow model's corner factor 2.0", 5786, {CORNER_FACTOR, 0, 0, 2, false}, nullptr},
+        {"other input buffer simulation results of the slow model", 3426, {SIMULATION, 0, 0, 5, false}, nullptr},
+        {"a design of another group computed in the process", 13672, {SECOND_DESIGN, 0, 0, 0, false}, nullptr},
     };
     for (const auto& row : rows)
     {
@@ -380,4 +486,78 @@ TEST(OmbrelE2eStoreChanges, EveryStoreReadAfterTheChangeAnswersAsAFreshRun)
             differs = check_against_fresh(row.part, 500, changes, &read);
         EXPECT_EQ(differs, "");
     }
+}
+
+namespace
+{
+// The digests of what every model's store answers (ombrel_e2e_answer_digest), a line each.
+std::string answer_digests(const DESIGN_GEN_DESIGN& design)
+{
+    static const char* const names[] = {"slow", "fast", "fastest_slow", "typical"};
+    std::string digests;
+    for (dat_timing_models model : ombrel_e2e_models())
+        if (TIS_MANAGER* store = ombrel_e2e_store(model))
+            digests += ombrel_e2e_answer_digest(names[model], ombrel_e2e_dump(design, store));
+    return digests;
+}
+
+// The part computed for every model in this process (1,000 atoms: output buffers whose delays
+// the simulation results give); with a project folder, each store is saved there, declared
+// valid.  Its answer digests, or "" with `error`.
+std::string compute(int part, const std::string& project, std::string* error)
+{
+    OMBREL_E2E_DESIGN made = ombrel_e2e_make_design(part, 1000);
+    if (made.design == nullptr)
+    {
+        *error = made.error;
+        return "";
+    }
+    if (!project.empty())
+        gen_set_project_dir_path(project);
+    MSG_TEST_CAPTURE quiet;
+    if (!ombrel_e2e_annotate_all(*made.design, true, !project.empty(), error))
+        return "";
+    const std::string digests = answer_digests(*made.design);
+    TIS_DB_MANAGER::get_instance(REVISION)->delete_tis_manager(static_cast<dat_timing_models>(5));
+    return digests;
+}
+
+// What the part's stores answer in a process that computes it alone: a child forked before this
+// process computes anything.
+std::string computed_alone(int part, const std::string& folder)
+{
+    const std::string out = folder + "/alone_" + std::to_string(part) + ".md5";
+    const pid_t child = ::fork();
+    if (child == 0)
+    {
+        std::string error;
+        const std::string digests = compute(part, "", &error);
+        ::_exit(!digests.empty() && ombrel_e2e_write_file(out, digests) ? 0 : 1);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "";
+    return e2e::read_bytes(out);
+}
+}  // namespace
+
+// Two designs of different family groups computed one after the other in one process answer as
+// each does computed alone, and the second's saved stores answer so in a fresh process: the
+// install of a design replaces the whole world the computation reads (the I/O simulation
+// results of the first design's group do not stay).
+TEST(OmbrelE2eStoreChanges, DesignsOfTwoGroupsInOneProcessAnswerAsEachAlone)
+{
+    TEST_FOLDER folder("ombrel_store_two_designs_");
+    const int first = 645, second = 13672;
+    const std::string first_alone = computed_alone(first, folder.path());
+    const std::string second_alone = computed_alone(second, folder.path());
+    ASSERT_FALSE(first_alone.empty());
+    ASSERT_FALSE(second_alone.empty());
+    std::string error;
+    EXPECT_EQ(compute(first, folder.path(), &error), first_alone) << error;
+    EXPECT_EQ(compute(second, folder.path(), &error), second_alone) << error;
+    const std::string reread = folder.path() + "/reread";
+    ASSERT_TRUE(std::filesystem::create_directories(reread));
+    ASSERT_EQ(e2e::run({E2E_QUERY_PROGRAM, std::to_string(second), "1000", folder.path(), reread}), 0);
+    EXPECT_EQ(e2e::read_bytes(reread + "/answers.md5"), second_alone);
 }

@@ -6,9 +6,12 @@
 // whether it is valid.  Beside each store file, the file of the same name ending in ".design"
 // records what the store's answers were computed from: a digest of the whole design as the open
 // revision's netlists hold it (every atom with all it carries, every term and connection, every
-// routing element and link), of the chip's part and operating range and the timing data loaded
-// for each model, of every INI switch set (cfg_get_switch_set), and of the store's model and
-// corner; the store's voltage and temperature; the digest of the store file it was saved with;
+// routing element and link), of the chip's part and operating range, of the content of what a
+// computation of the model reads beside the design (its timing tree as installed or loaded, the
+// die, the routing's corner factors, the I/O simulation results, the hard blocks' arcs, the
+// project's assignments: each by the digest its stand-in keeps where it is installed), of every
+// INI switch as a computation reads it (cfg_get_switch_set: a switch read once per process with
+// the value of that read), and of the store's model and corner; the store's voltage and temperature; the digest of the store file it was saved with;
 // and whether the store was
 // saved as valid: the record vouches for those bytes alone, so a store saved before it was
 // marked valid is not read as valid whatever the list says (another process's list write that

@@ -176,7 +176,8 @@ public:
     // Not saved in the store's file (its record beside it keeps it).  Every computation of the
     // store's answers (a calculator made on it, a run of the RC engine that writes it, hard-block
     // annotation, full or incremental) takes the digest of what it reads then: the open design,
-    // device and switches with the store's model and corner (tis_pair_digest of
+    // device and switches with the store's model and corner and the content of the timing data,
+    // die, simulation results, arcs and assignments it reads (tis_pair_digest of
     // tis_open_design_digest; zero when no design is open) and counts one more computation; a store
     // read back takes the design its record names.  A store that no computation or read gave a
     // design has none (zero), and its answers vouch for no design.

@@ -16,6 +16,7 @@
 #include "dat_timing_models.h"
 #include "dstr_translator_enums_auto.h"
 
+#include <cstdint>
 #include <vector>
 
 #define AYLWARTH_EXPORT __attribute__((visibility("default")))
@@ -113,6 +114,15 @@ enum SIN_SIMULATION_KIND : int
 // `values` (seconds).  An install again replaces the values.
 AYLWARTH_EXPORT void sin_install_simulation_result(SIN_SIMULATION_KIND kind, dat_timing_models model,
                                                    DEV_TIMING_MODEL_ENUM corner, const std::vector<double>& values);
+// A new world: every simulation result and IP-to-IP DAG installed so far is dropped (process
+// models and their managers stay, as callers may hold them); install the new world's results
+// after it.
+AYLWARTH_EXPORT void sin_clear_installed_data();
+// The digest of everything the simulations and values answer now (process models, installed and
+// per-buffer results, I/O standard values, pads, DAGs, micro-tnode names): kept, and taken anew
+// at the first question after a change.  The same installed data gives the same digest in every
+// process; what the test interface keys by a buffer's address holds in its process only.
+AYLWARTH_EXPORT void sin_get_data_digest(std::uint64_t (&digest)[2]);
 
 class AYLWARTH_EXPORT SIN_VALUE_UTILS
 {

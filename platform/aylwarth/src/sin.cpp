@@ -1,10 +1,13 @@
 #include "sin.h"
 #include "sin_test.h"
 
+#include "platform_content_digest.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <map>
+#include <mutex>
 #include <memory>
 #include <tuple>
 
@@ -36,6 +39,10 @@ struct SOURCE
     std::map<MODEL_KEY, int> loads;
     std::map<MODEL_KEY, int> unloads;
     int live_models = 0;
+    // The digest of what the simulations and values answer (sin_get_data_digest), taken anew at
+    // the first question after a change (every installer and test setter clears `digest_kept`).
+    bool digest_kept = false;
+    std::uint64_t digest[2] = {0, 0};
 };
 
 static_assert(static_cast<int>(SIN_TEST_OUTPUT) == SIN_SIMULATION_OUTPUT &&
@@ -47,6 +54,102 @@ SOURCE& source()
 {
     static SOURCE* s = new SOURCE;  // never destroyed: usable from any static destructor
     return *s;
+}
+
+// The source, for a change of what it answers.
+SOURCE& changed_source()
+{
+    SOURCE& s = source();
+    s.digest_kept = false;
+    return s;
+}
+
+// A buffer's place in the digest: its address (the test interface's results and pads are keyed
+// by the atom or netlist object, which may be gone by the question; they hold in this process).
+std::int64_t atom_key(int, const void* atom)
+{
+    return static_cast<std::int64_t>(reinterpret_cast<std::uintptr_t>(atom));
+}
+
+void digest_values(PLATFORM_CONTENT_DIGEST& d, const std::vector<double>& values)
+{
+    d.add_int(static_cast<std::int64_t>(values.size()));
+    for (double v : values)
+        d.add_double(v);
+}
+
+void digest_source(const SOURCE& s, std::uint64_t (&digest)[2])
+{
+    PLATFORM_CONTENT_DIGEST d;
+    d.add_int(s.db_available);
+    d.add_int(static_cast<std::int64_t>(s.managers.size()));
+    for (const auto& [key, manager] : s.managers)
+    {
+        d.add_int(key.first);
+        d.add_int(key.second);
+        d.add_int(manager != nullptr);
+    }
+    d.add_int(static_cast<std::int64_t>(s.results.size()));
+    for (const auto& [key, result] : s.results)
+    {
+        d.add_int(std::get<0>(key));
+        d.add_int(atom_key(std::get<0>(key), std::get<1>(key)));
+        d.add_int(std::get<2>(key));
+        d.add_int(std::get<3>(key));
+        d.add_int(result.first);
+        digest_values(d, result.second);
+    }
+    d.add_int(static_cast<std::int64_t>(s.installed.size()));
+    for (const auto& [key, values] : s.installed)
+    {
+        d.add_int(std::get<0>(key));
+        d.add_int(std::get<1>(key));
+        d.add_int(std::get<2>(key));
+        digest_values(d, values);
+    }
+    d.add_int(static_cast<std::int64_t>(s.voltages.size()));
+    for (const auto& [standard, millivolts] : s.voltages)
+    {
+        d.add_int(standard);
+        d.add_int(millivolts);
+    }
+    d.add_int(static_cast<std::int64_t>(s.differential.size()));
+    for (const auto& [standard, kinds] : s.differential)
+    {
+        d.add_int(standard);
+        d.add_int(kinds.first);
+        d.add_int(kinds.second);
+    }
+    d.add_int(static_cast<std::int64_t>(s.pads.size()));
+    for (const auto& [pad, values] : s.pads)
+    {
+        d.add_int(atom_key(SIN_SIMULATION_OUTPUT, pad));
+        d.add_double(values.load);
+        d.add_double(values.fmax_load);
+        d.add_int(values.endpoint);
+    }
+    d.add_int(static_cast<std::int64_t>(s.dags.size()));
+    for (const auto& [key, dag] : s.dags)
+    {
+        d.add_text(key.first);
+        d.add_int(key.second);
+        d.add_int(dag.second);
+        d.add_int(static_cast<std::int64_t>(dag.first.size()));
+        for (const auto& [path, value] : dag.first)
+        {
+            d.add_int(static_cast<std::int64_t>(path.size()));
+            for (int k : path)
+                d.add_int(k);
+            d.add_double(value);
+        }
+    }
+    d.add_int(static_cast<std::int64_t>(s.enums.size()));
+    for (const auto& [name, value] : s.enums)
+    {
+        d.add_text(name);
+        d.add_int(value);
+    }
+    d.finish(digest);
 }
 
 SIN_DB_MANAGER s_db_manager;
@@ -150,14 +253,37 @@ SIN_PROCESS_MODEL* sin_allocate_process_model(dat_timing_models model, DEV_TIMIN
 
 void sin_install_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)
 {
-    if (source().managers.count({model, corner}) == 0)
+    if (changed_source().managers.count({model, corner}) == 0)
         source().managers[{model, corner}] = std::make_unique<SIN_SIMULATION_MANAGER>(model, corner);
 }
 
 void sin_install_simulation_result(SIN_SIMULATION_KIND kind, dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                                    const std::vector<double>& values)
 {
-    source().installed[{kind, model, corner}] = values;
+    changed_source().installed[{kind, model, corner}] = values;
+}
+
+void sin_clear_installed_data()
+{
+    SOURCE& s = changed_source();
+    s.installed.clear();
+    s.dags.clear();
+}
+
+void sin_get_data_digest(std::uint64_t (&digest)[2])
+{
+    SOURCE& s = source();
+    // Questions may come from several threads at once (one per timing model): the first after a
+    // change digests, the others wait for it.
+    static std::mutex* const digesting = new std::mutex;  // never destroyed: usable at exit
+    const std::lock_guard<std::mutex> hold(*digesting);
+    if (!s.digest_kept)
+    {
+        digest_source(s, s.digest);
+        s.digest_kept = true;
+    }
+    digest[0] = s.digest[0];
+    digest[1] = s.digest[1];
 }
 
 void sin_unload_manager(SIN_PROCESS_MODEL* model)
@@ -276,7 +402,7 @@ void sin_install_micro_tnodes_dag(const char* name, DEV_FAMILY_ENUM family,
                                   const std::vector<std::pair<std::vector<int>, float>>& values)
 {
     if (name != nullptr)
-        source().dags[{name, family}] = {values, true};
+        changed_source().dags[{name, family}] = {values, true};
 }
 
 SIN_MICRO_TNODES_ENUM sin_get_sin_micro_tnodes_enum_by_string(const char* name)
@@ -291,44 +417,44 @@ SIN_MICRO_TNODES_ENUM sin_get_sin_micro_tnodes_enum_by_string(const char* name)
 
 void sin_test_set_db_manager_available(bool available)
 {
-    source().db_available = available;
+    changed_source().db_available = available;
 }
 
 void sin_test_add_process_model(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner, bool with_manager)
 {
-    source().managers[{model, corner}] = with_manager ? std::make_unique<SIN_SIMULATION_MANAGER>(model, corner) : nullptr;
+    changed_source().managers[{model, corner}] = with_manager ? std::make_unique<SIN_SIMULATION_MANAGER>(model, corner) : nullptr;
 }
 
 void sin_test_set_result(SIN_TEST_SIMULATION kind, const void* atom, dat_timing_models model,
                          DEV_TIMING_MODEL_ENUM corner, bool success, const std::vector<double>& values)
 {
-    source().results[{kind, atom, model, corner}] = {success, values};
+    changed_source().results[{kind, atom, model, corner}] = {success, values};
 }
 
 void sin_test_set_io_voltage(DEV_IO_STANDARD_ENUM standard, int millivolts)
 {
-    source().voltages[standard] = millivolts;
+    changed_source().voltages[standard] = millivolts;
 }
 
 void sin_test_set_differential(DEV_IO_STANDARD_ENUM standard, bool differential, bool true_differential)
 {
-    source().differential[standard] = {differential, true_differential};
+    changed_source().differential[standard] = {differential, true_differential};
 }
 
 void sin_test_set_pad(const CDB_ATOM_NODE* pad, double output_load, double fmax_load, int endpoint)
 {
-    source().pads[pad] = {output_load, fmax_load, endpoint};
+    changed_source().pads[pad] = {output_load, fmax_load, endpoint};
 }
 
 void sin_test_set_dag(const std::string& name, DEV_FAMILY_ENUM family,
                       const std::vector<std::pair<std::vector<int>, float>>& values, bool has_tree)
 {
-    source().dags[{name, family}] = {values, has_tree};
+    changed_source().dags[{name, family}] = {values, has_tree};
 }
 
 void sin_test_set_micro_tnodes_enum(const std::string& name, int value)
 {
-    source().enums[name] = value;
+    changed_source().enums[name] = value;
 }
 
 int sin_test_get_load_count(dat_timing_models model, DEV_TIMING_MODEL_ENUM corner)

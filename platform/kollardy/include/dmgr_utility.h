@@ -60,6 +60,13 @@ public:
     // False, with an error, when the device has no timing data of the model.
     static bool load_timing_info_for_model(dat_timing_models timing_model);
     static DEV_TIMING_MODEL_ENUM get_loaded_timing_model_enum(dat_timing_models timing_model);
+    // The digest of the content of the tree that the model's computations read: the tree loaded
+    // for the model, else the tree installed for loading, else the default tree a load would
+    // read; zero when there is none.  A loaded or installed tree's digest is that of its content
+    // as it was installed, set or read, kept beside it (taken once then); the default tree's is
+    // kept per archive while its file is the same.  The same content gives the same digest in
+    // every process.
+    static void get_timing_data_digest(dat_timing_models timing_model, std::uint64_t (&digest)[2]);
     static DEV_SPEED_ENUM get_speed_enum_for_model(dat_timing_models timing_model);
     static DEV_GRADE_REVISION_ENUM get_grade_revision_enum_for_model(dat_timing_models timing_model);
     // The name of a model's speed grade, the model and a timing corner, as

@@ -8,9 +8,11 @@
 #include "dstr_enums.h"
 #include "dtm.h"
 #include "msg.h"
+#include "platform_content_digest.h"
 #include "suite_path_walk.h"
 
 #include <atomic>
+#include <array>
 #include <cctype>
 #include <sys/stat.h>
 #include <map>
@@ -62,6 +64,26 @@ DEVICES& devices()
     return d;
 }
 
+using TREE_DIGEST = std::array<std::uint64_t, 2>;
+
+// The digest of a tree's content: every node, value, arc and register value, as its dump
+// writes them (floats to the last bit); zero for no tree.
+TREE_DIGEST digest_of_tree(const DTM_NODE* root)
+{
+    TREE_DIGEST digest{0, 0};
+    if (root == nullptr)
+        return digest;
+    PLATFORM_CONTENT_DIGEST content;
+    {
+        PLATFORM_DIGEST_STREAM out(content);
+        out.precision(17);
+        root->dump(out, 0, 1.0, 1.0);
+    }
+    std::uint64_t words[2];
+    content.finish(words);
+    return {words[0], words[1]};
+}
+
 // The timing models' data: the loaded trees, the trees that the device's timing data holds
 // for loading, and the values of each model.
 struct TIMING_MODELS
@@ -77,6 +99,12 @@ struct TIMING_MODELS
     // The serial of every loaded tree; a tree gets a new one whenever it is loaded.
     std::map<const DTM_NODE*, std::uint64_t> serials;
     std::uint64_t last_serial = 0;
+    // The digest of each loaded and installed tree's content as it was installed, set or read
+    // (digest_of_tree, taken then and not again).
+    std::map<const DTM_NODE*, TREE_DIGEST> digests;
+    // The digest of the default tree a load would read, by the archive's path and identity
+    // (device, inode, size, change time), for a question asked before the tree is loaded.
+    std::map<std::string, std::pair<std::array<std::int64_t, 5>, TREE_DIGEST>> default_digests;
 
     // Makes `root` the tree loaded for the model; the tree it replaces is handed to `old`.
     void load(dat_timing_models timing_model, std::unique_ptr<DTM_NODE> root, std::unique_ptr<DTM_NODE>& old)
@@ -88,7 +116,10 @@ struct TIMING_MODELS
             return;
         }
         if (slot)
+        {
             serials.erase(slot.get());
+            digests.erase(slot.get());
+        }
         old = std::move(slot);
         slot = std::move(root);
         if (slot)
@@ -141,15 +172,28 @@ void timing_data_root(PDB_BASE_SEGMENT& seg, void*& root)
 
 // The default tree of the current device's family for the model; null when there is none (no
 // current device, no file) or it cannot be read (posted).
-DTM_NODE* read_default_timing_data(dat_timing_models timing_model)
+// The archive of the default tree (without its extension) and its identity; false when there is
+// none (no current device, no file).
+bool default_timing_data(dat_timing_models timing_model, std::string& base, std::array<std::int64_t, 5>& identity)
 {
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     if (device == nullptr || device->get_basic_info() == nullptr)
-        return nullptr;
-    const std::string base =
-        dmgr_timing_data_path(gen_get_device_db_fullpath(), device->get_basic_info()->get_family_enum(), timing_model);
+        return false;
+    base = dmgr_timing_data_path(gen_get_device_db_fullpath(), device->get_basic_info()->get_family_enum(), timing_model);
     struct stat info;
     if (base.empty() || stat((base + PDB_DDB_SEG_BASE::extension()).c_str(), &info) != 0)
+        return false;
+    identity = {static_cast<std::int64_t>(info.st_dev), static_cast<std::int64_t>(info.st_ino),
+                static_cast<std::int64_t>(info.st_size), static_cast<std::int64_t>(info.st_ctim.tv_sec),
+                static_cast<std::int64_t>(info.st_ctim.tv_nsec)};
+    return true;
+}
+
+DTM_NODE* read_default_timing_data(dat_timing_models timing_model)
+{
+    std::string base;
+    std::array<std::int64_t, 5> identity{};
+    if (!default_timing_data(timing_model, base, identity))
         return nullptr;
     void* root = nullptr;
     PDB_ARCHIVE archive(base.c_str());
@@ -291,11 +335,13 @@ bool DMGR_UTILITY::load_timing_info_for_model(dat_timing_models timing_model)
     {
         std::unique_ptr<DTM_NODE> adopted(read);
         std::unique_ptr<DTM_NODE> unused;
+        const TREE_DIGEST digest = digest_of_tree(read);
         TIMING_MODELS& t = timing_models();
         std::lock_guard<std::mutex> lock(t.mutex);
         if (!t.roots[timing_model])
         {
             t.load(timing_model, std::move(adopted), unused);
+            t.digests[read] = digest;
             ++t.load_counts[timing_model];
         }
         else
@@ -377,17 +423,80 @@ DEV_TIMING_MODEL_ENUM DMGR_UTILITY::get_timing_corner_for_operating_conditions(i
 void dmgr_test_set_dtm_root_node(dat_timing_models timing_model, DTM_NODE* root)
 {
     std::unique_ptr<DTM_NODE> old;
+    const TREE_DIGEST digest = digest_of_tree(root);
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
+    const bool same = t.roots[timing_model].get() == root;
     t.load(timing_model, std::unique_ptr<DTM_NODE>(root), old);
+    if (root != nullptr && !same)
+        t.digests[root] = digest;
 }
 
 void dmgr_install_timing_info(dat_timing_models timing_model, DTM_NODE* root)
 {
     std::unique_ptr<DTM_NODE> old;
+    const TREE_DIGEST digest = digest_of_tree(root);
     TIMING_MODELS& t = timing_models();
     std::lock_guard<std::mutex> lock(t.mutex);
-    adopt_tree(t.installed[timing_model], root, old);
+    std::unique_ptr<DTM_NODE>& slot = t.installed[timing_model];
+    if (slot.get() == root)
+        return;
+    if (slot)
+        t.digests.erase(slot.get());
+    adopt_tree(slot, root, old);
+    if (root != nullptr)
+        t.digests[root] = digest;
+}
+
+void DMGR_UTILITY::get_timing_data_digest(dat_timing_models timing_model, std::uint64_t (&digest)[2])
+{
+    digest[0] = digest[1] = 0;
+    {
+        TIMING_MODELS& t = timing_models();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        const DTM_NODE* tree = nullptr;
+        if (auto it = t.roots.find(timing_model); it != t.roots.end() && it->second)
+            tree = it->second.get();
+        else if (auto in = t.installed.find(timing_model); in != t.installed.end() && in->second)
+            tree = in->second.get();
+        if (tree != nullptr)
+        {
+            const auto kept = t.digests.find(tree);
+            if (kept != t.digests.end())
+            {
+                digest[0] = kept->second[0];
+                digest[1] = kept->second[1];
+            }
+            return;
+        }
+    }
+    // No tree loaded or installed: that of the default tree a load would read, read once per
+    // archive.
+    std::string base;
+    std::array<std::int64_t, 5> identity{};
+    if (!default_timing_data(timing_model, base, identity))
+        return;
+    {
+        TIMING_MODELS& t = timing_models();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        const auto kept = t.default_digests.find(base);
+        if (kept != t.default_digests.end() && kept->second.first == identity)
+        {
+            digest[0] = kept->second.second[0];
+            digest[1] = kept->second.second[1];
+            return;
+        }
+    }
+    const std::unique_ptr<DTM_NODE> read(read_default_timing_data(timing_model));
+    const TREE_DIGEST content = digest_of_tree(read.get());
+    digest[0] = content[0];
+    digest[1] = content[1];
+    if (read != nullptr)
+    {
+        TIMING_MODELS& t = timing_models();
+        std::lock_guard<std::mutex> lock(t.mutex);
+        t.default_digests[base] = {identity, content};
+    }
 }
 
 void dmgr_unload_timing_info(dat_timing_models timing_model)
@@ -464,6 +573,8 @@ void dmgr_test_reset()
     old_roots.swap(t.roots);
     t.serials.clear();
     old_installed.swap(t.installed);
+    t.digests.clear();
+    t.default_digests.clear();
     t.load_counts.clear();
     t.speeds.clear();
     t.grade_revisions.clear();

@@ -14,6 +14,7 @@
 
 #include "acf_manager.h"
 
+#include <cstdint>
 #include <string>
 
 // Opens a project with no assignments and no variables (whatever was there before is dropped).
@@ -26,3 +27,8 @@ LIRRENBY_EXPORT bool acf_add_assignment_from(int assignment, const std::string& 
                                              const std::string& text, std::string* error = nullptr);
 // Closes the project and drops its assignments: ACF_MANAGER answers as before any was open.
 LIRRENBY_EXPORT void acf_close_project();
+// The digest of everything the manager answers now (whether there is a manager and an open
+// project, its variables, defaults and every assignment with its texts in order): kept, and
+// taken anew at the first question after a change.  The same project gives the same digest in
+// every process.
+LIRRENBY_EXPORT void acf_get_project_digest(std::uint64_t (&digest)[2]);

@@ -2,13 +2,16 @@
 
 #include "acf_project_setup.h"
 #include "acf_test.h"
+#include "platform_content_digest.h"
 
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <utility>
@@ -42,6 +45,10 @@ struct PROJECT
     // Assignment number, then target (then source): names are looked up as views, not copied.
     std::map<int, ACF_TEXTS_BY_NAME> assignments;
     std::map<int, ACF_BY_NAME<ACF_TEXTS_BY_SOURCE>> assignments_from;
+    // The digest of what the manager answers (acf_get_project_digest), taken anew at the first
+    // question after a change.
+    bool digest_kept = false;
+    std::uint64_t digest[2] = {0, 0};
 };
 
 template <class BY_NAME>
@@ -55,6 +62,80 @@ PROJECT& project()
 {
     static PROJECT p;
     return p;
+}
+
+// The project, for a change of what it answers.
+PROJECT& changed_project()
+{
+    PROJECT& p = project();
+    p.digest_kept = false;
+    return p;
+}
+
+// The names of a table in order (its own order is a hash's).
+template <class BY_NAME>
+std::vector<const typename BY_NAME::value_type*> in_order(const BY_NAME& by_name)
+{
+    std::vector<const typename BY_NAME::value_type*> entries;
+    for (const auto& entry : by_name)
+        entries.push_back(&entry);
+    std::sort(entries.begin(), entries.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    return entries;
+}
+
+void digest_texts(PLATFORM_CONTENT_DIGEST& d, const std::vector<std::string>& texts)
+{
+    d.add_int(static_cast<std::int64_t>(texts.size()));
+    for (const std::string& text : texts)
+        d.add_text(text);
+}
+
+void digest_project(const PROJECT& p, std::uint64_t (&digest)[2])
+{
+    PLATFORM_CONTENT_DIGEST d;
+    d.add_int(p.manager_present);
+    d.add_int(p.open);
+    d.add_int(static_cast<std::int64_t>(p.variables.size()));
+    for (const auto& [variable, text] : p.variables)
+    {
+        d.add_int(variable);
+        d.add_text(text);
+    }
+    d.add_int(static_cast<std::int64_t>(p.defaults.size()));
+    for (const auto& [key, text] : p.defaults)
+    {
+        d.add_int(key.first);
+        d.add_int(key.second);
+        d.add_text(text);
+    }
+    d.add_int(static_cast<std::int64_t>(p.assignments.size()));
+    for (const auto& [assignment, targets] : p.assignments)
+    {
+        d.add_int(assignment);
+        d.add_int(static_cast<std::int64_t>(targets.size()));
+        for (const auto* target : in_order(targets))
+        {
+            d.add_text(target->first);
+            digest_texts(d, target->second);
+        }
+    }
+    d.add_int(static_cast<std::int64_t>(p.assignments_from.size()));
+    for (const auto& [assignment, targets] : p.assignments_from)
+    {
+        d.add_int(assignment);
+        d.add_int(static_cast<std::int64_t>(targets.size()));
+        for (const auto* target : in_order(targets))
+        {
+            d.add_text(target->first);
+            d.add_int(static_cast<std::int64_t>(target->second.size()));
+            for (const auto& [source, texts] : target->second)
+            {
+                d.add_text(source);
+                digest_texts(d, texts);
+            }
+        }
+    }
+    d.finish(digest);
 }
 
 ACF_MANAGER s_manager;
@@ -272,7 +353,7 @@ std::string acf_assignment_fault(int assignment, const std::string& target)
 void acf_open_project()
 {
     project() = PROJECT();
-    project().open = true;
+    changed_project().open = true;
 }
 
 bool acf_add_assignment(int assignment, const std::string& target, const std::string& text, std::string* error)
@@ -298,11 +379,11 @@ bool acf_add_assignment_from(int assignment, const std::string& source, const st
 
 void acf_close_project() { project() = PROJECT(); }
 
-void acf_test_set_manager_present(bool present) { project().manager_present = present; }
+void acf_test_set_manager_present(bool present) { changed_project().manager_present = present; }
 
 void acf_test_set_project_open(bool open)
 {
-    project().open = open;
+    changed_project().open = open;
     if (!open)
         project().locked = false;
 }
@@ -311,23 +392,39 @@ void acf_test_set_read_lock_refused(bool refused) { project().lock_refused = ref
 
 void acf_test_set_variable(ACF_VARIABLE_TYPE_ENUM variable, const std::string& text)
 {
-    project().variables[variable] = text;
+    changed_project().variables[variable] = text;
 }
 
 void acf_test_set_default_value(ACF_VARIABLE_TYPE_ENUM variable, int family, const std::string& text)
 {
-    project().defaults[{variable, family}] = text;
+    changed_project().defaults[{variable, family}] = text;
 }
 
 void acf_test_add_assignment(int assignment, const std::string& target, const std::string& text)
 {
-    project().assignments[assignment][target].push_back(text);
+    changed_project().assignments[assignment][target].push_back(text);
 }
 
 void acf_test_add_assignment_from(int assignment, const std::string& source, const std::string& target,
                                   const std::string& text)
 {
-    project().assignments_from[assignment][target][source].push_back(text);
+    changed_project().assignments_from[assignment][target][source].push_back(text);
 }
 
 void acf_test_reset() { project() = PROJECT(); }
+
+void acf_get_project_digest(std::uint64_t (&digest)[2])
+{
+    PROJECT& p = project();
+    // Questions may come from several threads at once (one per timing model): the first after a
+    // change digests, the others wait for it.
+    static std::mutex* const digesting = new std::mutex;  // never destroyed: usable at exit
+    const std::lock_guard<std::mutex> hold(*digesting);
+    if (!p.digest_kept)
+    {
+        digest_project(p, p.digest);
+        p.digest_kept = true;
+    }
+    digest[0] = p.digest[0];
+    digest[1] = p.digest[1];
+}

@@ -28,3 +28,7 @@ LISSARTE_EXPORT void bcm_set_settings(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM
 // An arc of a type at a corner; with setting >= 0 it exists only under that setting.
 LISSARTE_EXPORT void bcm_add_arc(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type, const BCM_CORNER& corner,
                                  const BCM_TIMING_ARC& arc, int setting = -1);
+// The digest of the family's timing data (its settings and every arc at every corner, in the
+// order given): kept, and taken anew at the first question after a change; zero for a family
+// without data.  The same data gives the same digest in every process.
+LISSARTE_EXPORT void bcm_get_data_digest(DEV_FAMILY_ENUM family, std::uint64_t (&digest)[2]);

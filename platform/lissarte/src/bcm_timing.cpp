@@ -10,10 +10,13 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
+#include <mutex>
 #include <new>
 #include <sys/stat.h>
 #include <tuple>
 #include <unistd.h>
+
+#include "platform_content_digest.h"
 
 namespace
 {
@@ -36,7 +39,14 @@ struct FAMILY_DATA
 {
     std::map<int, std::vector<std::string>> settings;
     std::map<int, std::vector<SOURCE_ARC>> arcs;
+    // The digest of the family's data (bcm_get_data_digest), taken at the first question after
+    // a change.
+    bool digest_kept = false;
+    std::uint64_t digest[2] = {0, 0};
 };
+
+// The family's data, for a change.
+FAMILY_DATA& changed_family(DEV_FAMILY_ENUM family);
 
 std::map<int, FAMILY_DATA>& source()
 {
@@ -488,6 +498,16 @@ bool BCM_TIMING_NETLIST_MANAGER::dump_netlists(const std::string& path) const
            PLATFORM_WRITE_OK;
 }
 
+namespace
+{
+FAMILY_DATA& changed_family(DEV_FAMILY_ENUM family)
+{
+    FAMILY_DATA& data = source()[family];
+    data.digest_kept = false;
+    return data;
+}
+}  // namespace
+
 void bcm_add_family(DEV_FAMILY_ENUM family)
 {
     source()[family];
@@ -495,13 +515,57 @@ void bcm_add_family(DEV_FAMILY_ENUM family)
 
 void bcm_set_settings(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type, const std::vector<std::string>& names)
 {
-    source()[family].settings[type] = names;
+    changed_family(family).settings[type] = names;
 }
 
 void bcm_add_arc(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type, const BCM_CORNER& corner,
                       const BCM_TIMING_ARC& arc, int setting)
 {
-    source()[family].arcs[type].push_back({key_of(corner), arc, setting});
+    changed_family(family).arcs[type].push_back({key_of(corner), arc, setting});
+}
+
+void bcm_get_data_digest(DEV_FAMILY_ENUM family, std::uint64_t (&digest)[2])
+{
+    // Questions may come from several threads at once (one per timing model): the first after a
+    // change digests, the others wait for it.
+    static std::mutex* const digesting = new std::mutex;  // never destroyed: usable at exit
+    const std::lock_guard<std::mutex> hold(*digesting);
+    digest[0] = digest[1] = 0;
+    const auto it = source().find(family);
+    if (it == source().end())
+        return;
+    FAMILY_DATA& data = it->second;
+    if (!data.digest_kept)
+    {
+        PLATFORM_CONTENT_DIGEST d;
+        d.add_int(static_cast<std::int64_t>(data.settings.size()));
+        for (const auto& [type, names] : data.settings)
+        {
+            d.add_int(type);
+            d.add_int(static_cast<std::int64_t>(names.size()));
+            for (const std::string& name : names)
+                d.add_text(name);
+        }
+        d.add_int(static_cast<std::int64_t>(data.arcs.size()));
+        for (const auto& [type, arcs] : data.arcs)
+        {
+            d.add_int(type);
+            d.add_int(static_cast<std::int64_t>(arcs.size()));
+            for (const SOURCE_ARC& a : arcs)
+            {
+                const auto& [device, speed, voltage, temperature, grade] = a.corner;
+                for (int v : {device, speed, voltage, temperature, grade, a.setting, a.arc.m_unateness})
+                    d.add_int(v);
+                d.add_int(static_cast<std::int64_t>(a.arc.m_source));
+                d.add_int(static_cast<std::int64_t>(a.arc.m_destination));
+                d.add(a.arc.m_delays.m_delays, sizeof(a.arc.m_delays.m_delays));
+            }
+        }
+        d.finish(data.digest);
+        data.digest_kept = true;
+    }
+    digest[0] = data.digest[0];
+    digest[1] = data.digest[1];
 }
 
 void bcm_test_reset()

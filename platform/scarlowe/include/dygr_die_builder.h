@@ -139,3 +139,7 @@ private:
 // until the next install (or the test interface's reset).  Null installs nothing and removes
 // the die installed before.
 SCARLOWE_EXPORT DYGR_DIE_INFO* dygr_install_die(std::shared_ptr<const DYGR_DIE_DESCRIPTION> description);
+// The digest of the installed die's content (every set of its description: locations, routing,
+// RC timing, placement), taken once at its install; zero while none is installed.  The same
+// description gives the same digest in every process.
+SCARLOWE_EXPORT void dygr_get_die_digest(std::uint64_t (&digest)[2]);

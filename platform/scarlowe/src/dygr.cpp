@@ -3,6 +3,7 @@
 #include "dygr_test.h"
 
 #include "dev_test.h"
+#include "platform_content_digest.h"
 
 #include <algorithm>
 #include <cmath>
@@ -1060,11 +1061,173 @@ std::shared_ptr<const DYGR_DIE_DESCRIPTION> DYGR_DIE_BUILDER::build(std::string*
     return made;
 }
 
+namespace
+{
+// The digest of the installed die's description (dygr_get_die_digest), taken at its install.
+std::uint64_t s_installed_digest[2] = {0, 0};
+
+void digest_location(PLATFORM_CONTENT_DIGEST& d, const DEV_LOCATION& location)
+{
+    for (int c = 0; c < DEV_LOCATION_MAX; ++c)
+        d.add_int(location.get_data(static_cast<DEV_LOCATION_ENUM>(c)));
+}
+
+void digest_ints(PLATFORM_CONTENT_DIGEST& d, const std::vector<int>& values)
+{
+    d.add_int(static_cast<std::int64_t>(values.size()));
+    d.add(values.data(), values.size() * sizeof(int));
+}
+
+// Every set of the description: locations, routing (shapes, elements, drivers, interfaces, BLC
+// names), timing (the RC of every node and its fan-outs, SRAM bits) and placement.
+void digest_description(const DYGR_DIE_DESCRIPTION& die, std::uint64_t (&digest)[2])
+{
+    PLATFORM_CONTENT_DIGEST d;
+    d.add_int(static_cast<std::int64_t>(die.locations.size()));
+    for (const DEV_LOCATION& location : die.locations)
+        digest_location(d, location);
+    std::map<const DYGR_ROUTE_ELEMENT_DESC*, std::int64_t> shape_of;
+    d.add_int(static_cast<std::int64_t>(die.descs.size()));
+    for (const auto& desc : die.descs)
+    {
+        shape_of.emplace(desc.get(), static_cast<std::int64_t>(shape_of.size()));
+        for (int v : {static_cast<int>(desc->m_element_type), desc->m_sub_location, desc->m_element_index, desc->m_fanout_size})
+            d.add_int(v);
+        digest_ints(d, desc->m_fanout_offsets);
+    }
+    d.add_int(static_cast<std::int64_t>(die.elements.size()));
+    for (const DYGR_ROUTE_ELEMENT& e : die.elements)
+    {
+        const auto shape = shape_of.find(e.m_desc);
+        const std::int64_t fields[4] = {e.m_x, e.m_y, e.m_gid_base, shape != shape_of.end() ? shape->second : -1};
+        d.add(fields, sizeof(fields));
+    }
+    d.add_int(static_cast<std::int64_t>(die.driver_locations.size()));
+    for (const auto& [x, y] : die.driver_locations)
+    {
+        d.add_int(x);
+        d.add_int(y);
+    }
+    d.add_int(static_cast<std::int64_t>(die.interfaces.size()));
+    for (const auto& interface : die.interfaces)
+    {
+        d.add_text(interface->m_name);
+        d.add_int(interface->m_kind);
+        d.add_int(static_cast<std::int64_t>(interface->m_groups.size()));
+        for (const auto& [group, nodes] : interface->m_groups)
+        {
+            d.add_int(group);
+            d.add_int(static_cast<std::int64_t>(nodes.size()));
+            for (const DYGR_ROUTE_BLOCK_INTERFACE_NODE* node : nodes)
+            {
+                d.add_int(node != nullptr);
+                if (node == nullptr)
+                    continue;
+                d.add_text(node->m_name);
+                d.add_int(node->m_sub_location);
+                d.add_int(node->m_x_offset);
+                d.add_int(static_cast<std::int64_t>(node->m_connections.size()));
+                for (const DYGR_BLOCK_CONNECTION& c : node->m_connections)
+                    for (int v : {static_cast<int>(c.m_node_group), c.m_leim_index, c.m_driver_index, c.m_load_position,
+                                  c.m_sram_bit_1, c.m_sram_bit_2})
+                        d.add_int(v);
+                digest_ints(d, node->m_driver_types);
+            }
+        }
+    }
+    d.add_int(static_cast<std::int64_t>(die.blc.size()));
+    for (const auto& [key, blc] : die.blc)
+    {
+        d.add_int(key.first);
+        d.add_int(key.second);
+        d.add_int(blc.block_element);
+        d.add_text(blc.block_name);
+        d.add_text(blc.port_name);
+    }
+    digest_ints(d, die.timing_of);
+    d.add_int(static_cast<std::int64_t>(die.timing_nodes.size()));
+    for (const DYGR_ROUTE_TIMING_NODE& node : die.timing_nodes)
+    {
+        d.add_double(node.m_r_per_um);
+        d.add_double(node.m_c_per_um);
+        d.add_int(node.m_length);
+        d.add_int(static_cast<std::int64_t>(node.m_fanouts.size()));
+        for (const DYGR_ROUTE_TIMING_FANOUT& f : node.m_fanouts)
+            for (int v : {f.m_driver_position, f.m_load_idriver, f.m_driver_type, f.m_load_position, f.m_sram_bit_1,
+                          f.m_sram_bit_2})
+                d.add_int(v);
+    }
+    digest_ints(d, die.sram_base);
+    digest_ints(d, die.sram_count);
+    d.add_int(die.num_srams);
+    d.add_int(die.nx);
+    d.add_int(die.ny);
+    d.add_int(static_cast<std::int64_t>(die.properties.size()));
+    d.add(die.properties.data(), die.properties.size());
+    d.add_int(static_cast<std::int64_t>(die.blocks.size()));
+    for (const DYGR_SUBBLOCK_INFO& block : die.blocks)
+    {
+        for (int v : {static_cast<int>(block.element), block.x, block.y, block.sub})
+            d.add_int(v);
+        d.add_text(block.name);
+    }
+    digest_ints(d, die.back_bias.m_regions);
+    d.add_int(die.back_bias.m_stride);
+    d.add_int(die.has_blk_interfaces);
+    d.add_int(static_cast<std::int64_t>(die.interface_names.size()));
+    for (const auto& [key, name] : die.interface_names)
+    {
+        d.add_int(key.first);
+        d.add_int(key.second.first);
+        d.add_int(key.second.second);
+        d.add_text(name);
+    }
+    d.add_int(static_cast<std::int64_t>(die.tiles.size()));
+    for (const auto& [gid, tile] : die.tiles)
+    {
+        d.add_int(gid);
+        d.add_int(tile);
+    }
+    d.add_int(static_cast<std::int64_t>(die.block_parents.size()));
+    for (const auto& [block, parent] : die.block_parents)
+    {
+        d.add_int(block);
+        d.add_int(parent);
+    }
+    d.add_int(static_cast<std::int64_t>(die.clock_buffer_gids.size()));
+    for (const auto& [block, gids] : die.clock_buffer_gids)
+    {
+        d.add_int(block);
+        d.add_int(static_cast<std::int64_t>(gids.size()));
+        d.add(gids.data(), gids.size() * sizeof(unsigned));
+    }
+    d.add_int(static_cast<std::int64_t>(die.placeable_elements.size()));
+    d.add(die.placeable_elements.data(), die.placeable_elements.size() * sizeof(unsigned));
+    d.add_int(static_cast<std::int64_t>(die.leim_tiles.size()));
+    for (const auto& [key, tile] : die.leim_tiles)
+    {
+        d.add_int(key.first);
+        d.add_int(key.second);
+        d.add_int(tile);
+    }
+    d.finish(digest);
+}
+}  // namespace
+
+void dygr_get_die_digest(std::uint64_t (&digest)[2])
+{
+    digest[0] = s_installed != nullptr ? s_installed_digest[0] : 0;
+    digest[1] = s_installed != nullptr ? s_installed_digest[1] : 0;
+}
+
 DYGR_DIE_INFO* dygr_install_die(std::shared_ptr<const DYGR_DIE_DESCRIPTION> description)
 {
     dygr_test_reset();
     if (description)
+    {
+        digest_description(*description, s_installed_digest);
         s_installed = new DYGR_DIE_INFO(std::move(description));
+    }
     dev_test_set_dygr_die_info(s_installed);
     return s_installed;
 }

@@ -51,9 +51,21 @@ UMBRITH_EXPORT int cfg_get_int_value(const std::string& key, int default_value);
 UMBRITH_EXPORT std::string cfg_get_value(const char* key, const char* default_value = "");
 UMBRITH_EXPORT std::string cfg_get_value(const std::string& key, const char* default_value = "");
 
-// Every switch that has a value now (set by the program or by the INI file; key in lower case,
-// the value as given), sorted by key: every read of a switch answers from this set or with its
-// caller's default, so a result that keeps this set keeps every switch its computation read.
+// A switch read once per process: the first such read of the key answers as cfg_is_on
+// (cfg_get_int_value) would, and every later one of the process with the text the switch had
+// then (or its default, when it had none), whatever the program or a reload sets since.
+UMBRITH_EXPORT bool cfg_is_on_once(const char* key, bool default_value);
+UMBRITH_EXPORT int cfg_get_int_value_once(const char* key, int default_value);
+// A switch read once per process that the program sets for the rest of the process (a value it
+// forces where the reads once hold their first answer): every later such read, and the switch
+// set, answer `value`.
+UMBRITH_EXPORT void cfg_hold_once(const char* key, const char* value);
+
+// The switches as a read answers now (key in lower case, the value as given), sorted by key:
+// every switch that has a value (set by the program or by the INI file), except that a switch
+// read once per process has the value it had at that read (and is absent when it had none).
+// Every read of a switch answers from this set or with its caller's default, so a result that
+// keeps this set keeps the value of every switch its computation read.
 UMBRITH_EXPORT std::vector<std::pair<std::string, std::string>> cfg_get_switch_set();
 
 UMBRITH_EXPORT bool cfg_user_ini_is_on(int number, bool default_value);

@@ -13,6 +13,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <shared_mutex>
@@ -40,6 +41,9 @@ struct CFG_STATE
     std::string test_path;
     VALUES file_values;
     VALUES overrides;
+    // The switches read once per process (cfg_is_on_once, cfg_get_int_value_once): the text each
+    // had at that read (none: not set then), which answers every later such read.
+    std::map<std::string, std::optional<std::string>> held;
 };
 
 // Never destroyed: static objects of other libraries read switches while unloading.
@@ -313,8 +317,67 @@ std::vector<std::pair<std::string, std::string>> cfg_get_switch_set()
                 set.push_back(entry);
     }
     warn_unreadable(unreadable);
+    {
+        // A switch read once answers with what it had then, whatever it has now.
+        std::shared_lock<std::shared_mutex> lock(s.mutex);
+        for (const auto& held : s.held)
+        {
+            const std::string& key = held.first;
+            set.erase(std::remove_if(set.begin(), set.end(), [&key](const auto& entry) { return entry.first == key; }),
+                      set.end());
+            if (held.second.has_value())
+                set.emplace_back(key, *held.second);
+        }
+    }
     std::sort(set.begin(), set.end());
     return set;
+}
+
+namespace
+{
+// The text a switch read once per process had at its first such read.
+std::optional<std::string> held_value(const char* key)
+{
+    if (key == nullptr)
+        return std::nullopt;
+    CFG_STATE& s = state();
+    const std::string k = lower(std::string_view(key));
+    {
+        std::shared_lock<std::shared_mutex> lock(s.mutex);
+        if (auto it = s.held.find(k); it != s.held.end())
+            return it->second;
+    }
+    const std::optional<std::string> now = lookup(key);
+    std::unique_lock<std::shared_mutex> lock(s.mutex);
+    // Another thread's first read may have come first: its value holds.
+    return s.held.emplace(k, now).first->second;
+}
+}  // namespace
+
+void cfg_hold_once(const char* key, const char* value)
+{
+    if (key == nullptr || value == nullptr)
+        return;
+    CFG_STATE& s = state();
+    const std::string k = lower(std::string_view(key));
+    std::unique_lock<std::shared_mutex> lock(s.mutex);
+    s.held[k] = std::string(value);
+}
+
+bool cfg_is_on_once(const char* key, bool default_value)
+{
+    const auto value = held_value(key);
+    if (!value)
+        return default_value;
+    return parse_on_off(*value).value_or(default_value);
+}
+
+int cfg_get_int_value_once(const char* key, int default_value)
+{
+    const auto value = held_value(key);
+    if (!value)
+        return default_value;
+    return parse_int(*value).value_or(default_value);
 }
 
 bool cfg_is_on(const char* key, bool default_value)

@@ -220,13 +220,16 @@ bool DESIGN::install(std::string* error)
         return set_error(error, "the die could not be installed");
 
     const DEV_SPEED_ENUM speed = DEV_PART_MANAGER::get_speed_of(m_request.part);
+    // The I/O simulation results of the world installed before go: each group installs only the
+    // kinds it simulates, and the rest must not answer for this design.
+    sin_clear_installed_data();
     for (int model = DAT_TIMING_MODEL_SLOW; model < DAT_TIMING_MODEL_MAX; ++model)
     {
         const auto m = static_cast<dat_timing_models>(model);
         dmgr_install_timing_info(m, design_gen_timing_tree(m_family, m));
         dmgr_unload_timing_info(m);
-        if (speed != DEV_SPEED_INVALID)
-            dmgr_set_speed_enum_for_model(m, speed);
+        // A part without a speed grade leaves none of the part before.
+        dmgr_set_speed_enum_for_model(m, speed);
         // The model's corner, and the I/O process model that simulates the I/O buffers there.
         dmgr_set_loaded_timing_model_enum(m, corner_of(m));
         sin_install_process_model(m, corner_of(m));

@@ -511,7 +511,7 @@ bool tis_is_lab_line_re_type(CDB_RE_TYPE type)
 // "TIS_SKIP_PARASITIC_WHEN_NO_LEIM_INDEX", read at the first use.
 bool tis_skip_parasitic_when_no_leim_index()
 {
-    static const bool skip = cfg_is_on("TIS_SKIP_PARASITIC_WHEN_NO_LEIM_INDEX", false);
+    static const bool skip = cfg_is_on_once("TIS_SKIP_PARASITIC_WHEN_NO_LEIM_INDEX", false);
     return skip;
 }
 }  // namespace

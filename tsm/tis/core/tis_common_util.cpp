@@ -204,7 +204,7 @@ DEV_OCT_IMPEDANCE_MATCHING_ENUM TIS_COMMON_UTIL::get_oct_impedance_matching(cons
 
 int TIS_COMMON_UTIL::get_pin_delay(const CDB_ATOM_NODE* atom)
 {
-    static const bool ignore_per_pin_delay = cfg_is_on("tis_ignore_per_pin_delay", false);
+    static const bool ignore_per_pin_delay = cfg_is_on_once("tis_ignore_per_pin_delay", false);
     if (!atom->is_io_pin())
     {
         tis_debug_printf("Atom type \"%s\" is not a supported IO type in TIS_COMMON_UTIL::get_pin_delay",

@@ -18,17 +18,22 @@
 
 #include "cdb_atom_netlist.h"
 #include "cdb_chip_db_entry.h"
+#include "acf_project_setup.h"
+#include "bcm_timing_data.h"
 #include "cdb_re_netlist.h"
 #include "cfg.h"
 #include "dmgr_utility.h"
 #include "dstr_translator_enums_auto.h"
+#include "dygr_die_builder.h"
 #include "fio.h"
 #include "gen.h"
 #include "mem.h"
+#include "nlspc.h"
 #include "ombrel_internal_error.h"
 #include "pdb.h"
 #include "platform_file_lock.h"
 #include "qtl.h"
+#include "sin.h"
 #include "tis_common.h"
 #include "tis_lent_tree.h"
 #include "tis_manager.h"
@@ -550,6 +555,21 @@ void tis_pair_digest(const std::uint64_t (&design)[2], dat_timing_models model, 
     tis_digest_ints(md5, {model, corner, DMGR_UTILITY::get_speed_enum_for_model(model),
                           DMGR_UTILITY::get_grade_revision_enum_for_model(model),
                           DMGR_UTILITY::get_loaded_timing_model_enum(model)});
+    // The content of what a computation of the model reads beside the design, each as the digest
+    // kept where it was installed: the model's tree, the die (routing, RC timing, placement), the
+    // I/O buffers' simulation results, the project's assignments and the hard blocks' arcs of the
+    // current device's family; then the routing's corner scale.
+    std::uint64_t content[5][2] = {};
+    DMGR_UTILITY::get_timing_data_digest(model, content[0]);
+    dygr_get_die_digest(content[1]);
+    sin_get_data_digest(content[2]);
+    acf_get_project_digest(content[3]);
+    const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
+    if (device != nullptr && device->get_basic_info() != nullptr)
+        bcm_get_data_digest(device->get_basic_info()->get_family_enum(), content[4]);
+    md5.update(content, sizeof(content));
+    const double factors[2] = {nlspc_get_corner_factor(model), nlspc_get_min_run_factor(model)};
+    md5.update(factors, sizeof(factors));
     tis_digest_words(md5, digest);
     if (digest[0] == 0 && digest[1] == 0)
         digest[0] = 1;
@@ -1572,7 +1592,7 @@ TIS_MANAGER* TIS_DB_MANAGER_IMPL::get_tis_manager(dat_timing_models model)
     if (!tis_is_model(model))
         TIS_INTERNAL_ERROR("Unknown DAT_TIMING_MODEL");
     TIS_MANAGER* manager = m_tis_manager[model];
-    static const bool debug = cfg_is_on("TIS_DEBUG_MSG", false);
+    static const bool debug = cfg_is_on_once("TIS_DEBUG_MSG", false);
     if (manager == nullptr && debug)
         tis_debug_printf("TIS_DB_MANAGER: No TIS_MANAGER in memory - Manager will need to be created/read\n");
     return manager;

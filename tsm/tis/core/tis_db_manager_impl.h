@@ -281,8 +281,10 @@ void tis_append_device_and_switches(const CDB_CHIP_DB_ENTRY* chip, std::string& 
 void tis_append_netlists(const CDB_CHIP_DB_ENTRY* chip, CDB_CONTENT_WRITER& out);
 void tis_netlists_digest(const CDB_CHIP_DB_ENTRY* chip, std::uint64_t (&digest)[2]);
 // The digest of a store of the pair computed from the inputs of digest `design` (zero for zero)
-// with the timing data loaded for the model (its speed grade, grade revision and corner): what a
-// store's record names.
+// with the timing data of the model: its speed grade, grade revision and corner, and the content
+// of what a computation reads beside the design (the model's timing tree, the routing's corner
+// factors, the I/O simulation results, the hard blocks' arcs), each by the digest its stand-in
+// keeps where the data is installed: what a store's record names.
 void tis_pair_digest(const std::uint64_t (&design)[2], dat_timing_models model, DEV_TIMING_MODEL_ENUM corner,
                      std::uint64_t (&digest)[2]);
 

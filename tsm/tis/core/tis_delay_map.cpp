@@ -102,7 +102,7 @@ void check_physical_port(unsigned port_number)
 
 bool power_dump_enabled()
 {
-    static const bool enabled = cfg_is_on("tis_dump_power_info", false);
+    static const bool enabled = cfg_is_on_once("tis_dump_power_info", false);
     return enabled;
 }
 }  // namespace

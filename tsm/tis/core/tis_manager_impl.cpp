@@ -318,7 +318,7 @@ bool TIS_MANAGER_IMPL::is_bcm_flow_enabled(bool post_fit) const
     const DEV_DEVICE* device = DMGR_UTILITY::get_current_device();
     if (device == nullptr || device->get_basic_info() == nullptr)
         return false;
-    static const bool use_zv_bcm_timing_flow = cfg_is_on("tis_use_zv_bcm_timing_flow", true);
+    static const bool use_zv_bcm_timing_flow = cfg_is_on_once("tis_use_zv_bcm_timing_flow", true);
     switch (static_cast<int>(device->get_basic_info()->get_family_enum()))
     {
     case 51:

@@ -68,7 +68,7 @@ RECORD_KEY re_key(const CDB_RE_OBJECT* re)
 
 bool use_routing_model()
 {
-    static const bool on = cfg_is_on("tapi_use_bfx_routing_model", false);
+    static const bool on = cfg_is_on_once("tapi_use_bfx_routing_model", false);
     return on;
 }
 

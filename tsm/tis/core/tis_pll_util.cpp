@@ -35,7 +35,7 @@ TIS_PLL_BLOCK_TYPE_ENUM bt(int value)
 
 bool pll_debug()
 {
-    static const bool on = cfg_is_on("TIS_PLL_DEBUG", false);
+    static const bool on = cfg_is_on_once("TIS_PLL_DEBUG", false);
     return on;
 }
 
@@ -606,7 +606,7 @@ int TIS_PLL_UTIL::get_extfbk_input_compensation_delay(CDB_ATOM_NODE* atom, TIS_P
 int TIS_PLL_UTIL::get_srcsync_input_data_delay(CDB_ATOM_NODE* atom, CDB_ATOM_NODE* source,
                                                TIS_PLL_BLOCK_TYPE_ENUM block_type, bool estimate) const
 {
-    static const bool use_flag = cfg_is_on("TIS_USE_PLL_COMPENSATION_FLAG_IN_SOURCE_SYNCHRONOUS_MODE", true);
+    static const bool use_flag = cfg_is_on_once("TIS_USE_PLL_COMPENSATION_FLAG_IN_SOURCE_SYNCHRONOUS_MODE", true);
     if (use_flag)
     {
         std::vector<CDB_ATOM_ITERM*> iterms;

@@ -120,7 +120,7 @@ void TIS_PLL_UTIL::get_pll_delay_chain_settings_vector(std::map<CGA_INT_DATA_ENU
                                                        TIS_PLL_BLOCK_TYPE_ENUM block_type,
                                                        TIS_PLL_MODE_ENUM mode) const
 {
-    static const bool recompute = cfg_is_on("TIS_FORCE_PLL_DELAY_CHAINS_RECOMPUTE", false);
+    static const bool recompute = cfg_is_on_once("TIS_FORCE_PLL_DELAY_CHAINS_RECOMPUTE", false);
     int positive = 0;
     int negative = 0;
     const bool has_positive = cga_current_interface()->get_int_data(pll, setting(147), &positive);

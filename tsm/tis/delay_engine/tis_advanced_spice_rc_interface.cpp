@@ -450,9 +450,9 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::serial_annotate_re_netlist(TIS_RE_DELAY_TR
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::report_gid_with_x_y_loc(unsigned gid)
 {
-    static const bool report = cfg_is_on("TIS_REPORT_GID_WITH_X_Y_LOC", false);
-    static const int report_x = cfg_get_int_value("TIS_REPORT_GID_X", 0);
-    static const int report_y = cfg_get_int_value("TIS_REPORT_GID_Y", 0);
+    static const bool report = cfg_is_on_once("TIS_REPORT_GID_WITH_X_Y_LOC", false);
+    static const int report_x = cfg_get_int_value_once("TIS_REPORT_GID_X", 0);
+    static const int report_y = cfg_get_int_value_once("TIS_REPORT_GID_Y", 0);
     if (!report || m_die_info == nullptr)
         return;
     int x = 0;

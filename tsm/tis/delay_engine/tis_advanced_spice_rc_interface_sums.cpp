@@ -218,7 +218,7 @@ bool TIS_ADVANCED_SPICE_RC_INTERFACE::equalize_minmax_clock_delays_in_tis_manage
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::equalize_minmax_clock_delays_in_tis_manager(CDB_ATOM_NETLIST* netlist)
 {
-    static const bool keep_min_max = cfg_is_on("tdb_enable_minmax_clock_delays", true);
+    static const bool keep_min_max = cfg_is_on_once("tdb_enable_minmax_clock_delays", true);
     if (keep_min_max)
         return;
     TIS_ASSERT(netlist != 0);

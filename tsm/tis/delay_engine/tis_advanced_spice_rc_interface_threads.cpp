@@ -162,10 +162,10 @@ std::vector<THR_THREAD_ID> start_workers(int granted, THR_THREAD_FUNC entry, voi
 
 void TIS_ADVANCED_SPICE_RC_INTERFACE::load_parallel_options()
 {
-    static const bool enable_re_pdat = cfg_is_on("tis_enable_re_pdat", true);
-    static const bool dump_loading = cfg_is_on("tapi_dump_loading", false);
-    static const bool dump_trees = cfg_is_on("tis_dump_annotated_dat_delay_trees", false);
-    static const int num_processors = cfg_get_int_value("tis_num_processors", 0);
+    static const bool enable_re_pdat = cfg_is_on_once("tis_enable_re_pdat", true);
+    static const bool dump_loading = cfg_is_on_once("tapi_dump_loading", false);
+    static const bool dump_trees = cfg_is_on_once("tis_dump_annotated_dat_delay_trees", false);
+    static const int num_processors = cfg_get_int_value_once("tis_num_processors", 0);
 
     if (m_max_num_threads != 0)
         TIS_INTERNAL_ERROR("m_max_num_threads == 0");

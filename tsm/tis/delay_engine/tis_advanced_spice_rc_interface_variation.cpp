@@ -52,8 +52,8 @@ void TIS_ADVANCED_SPICE_RC_INTERFACE::run_statistical_local_variation(TIS_RE_DEL
 {
     GEN_STOPWATCH stopwatch(false, 7);
     tis_debug_printf("Starting Statistical Local Variation");
-    static const bool shortest_path = cfg_is_on("TAPI_STATISTICAL_LOCAL_VARIATION_SHORTEST_PATH", false);
-    static const bool tracing = cfg_is_on("TAPI_DUMP_STATISTICAL_LOCAL_VARIATION_PROGRESS", false);
+    static const bool shortest_path = cfg_is_on_once("TAPI_STATISTICAL_LOCAL_VARIATION_SHORTEST_PATH", false);
+    static const bool tracing = cfg_is_on_once("TAPI_DUMP_STATISTICAL_LOCAL_VARIATION_PROGRESS", false);
 
     TIS_MANAGER_IMPL* impl = store();
     const DTM_NODE* dtm_root_node = impl->m_dtm_persistent_root_node;

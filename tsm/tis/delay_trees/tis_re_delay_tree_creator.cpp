@@ -29,13 +29,13 @@ constexpr unsigned NO_BUFFER = ~0u;
 
 bool count_ioclkmux_fanout()
 {
-    static const bool on = cfg_is_on("TIS_DO_IOCLKMUX_FANOUT_DEPENDENT_DELAY", true);
+    static const bool on = cfg_is_on_once("TIS_DO_IOCLKMUX_FANOUT_DEPENDENT_DELAY", true);
     return on;
 }
 
 bool dump_ioclkmux_fanout()
 {
-    static const bool on = cfg_is_on("TIS_DUMP_IOCLKMUX_FANOUT", false);
+    static const bool on = cfg_is_on_once("TIS_DUMP_IOCLKMUX_FANOUT", false);
     return on;
 }
 

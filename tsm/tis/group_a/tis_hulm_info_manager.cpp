@@ -351,7 +351,7 @@ int TIS_HULM_INFO_MANAGER::find_destination_load(TIS_RE_DELAY_TREE_NODE* node, T
         TIS_INTERNAL_ERROR("node != 0");
     if (child == nullptr)
         TIS_INTERNAL_ERROR("child != 0");
-    static const bool proper_labline = cfg_is_on("hulm_enable_proper_labline", false);
+    static const bool proper_labline = cfg_is_on_once("hulm_enable_proper_labline", false);
 
     const int count = loading_info->get_load_vector_size();
     const int last = count - 1;

@@ -358,7 +358,7 @@ void TIS_HULM_IO_OBUF_UTIL::adjust_for_output_delay_chains()
 
 void TIS_HULM_IO_OBUF_UTIL::adjust_output_rates()
 {
-    static const bool ignore_iorate = cfg_is_on("TIS_IGNORE_IORATE", false);
+    static const bool ignore_iorate = cfg_is_on_once("TIS_IGNORE_IORATE", false);
     long long rate = 0;
     if (ignore_iorate)
     {
@@ -588,7 +588,7 @@ DEV_IO_STANDARD_ENUM ibuf_lookup_standard(DEV_IO_STANDARD_ENUM standard)
 // Whether the input buffer delay of the standard comes from its transition-time coefficients.
 bool ibuf_uses_transition_time(DEV_IO_STANDARD_ENUM standard)
 {
-    static const bool use_transition_time = cfg_is_on("TIS_USE_INPUT_TRANSITION_TIME", true);
+    static const bool use_transition_time = cfg_is_on_once("TIS_USE_INPUT_TRANSITION_TIME", true);
     const bool differential = standard >= 2 && SIN_VALUE_UTILS::is_differential(standard);
     return is_family(tis_hulm_current_family(), {14, 53}) && use_transition_time && !differential;
 }
@@ -686,7 +686,7 @@ void TIS_HULM_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_E
         m_standard = ibuf_lookup_standard(m_standard);
         tis_debug_printf("WARNING: 3.3V PCI (enum DEV_IO_STANDARD_PCI) is not supported for hulm anymore!");
     }
-    static const bool debug = cfg_is_on("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
+    static const bool debug = cfg_is_on_once("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
 
     if (debug && m_standard >= 2)
     {
@@ -760,7 +760,7 @@ void TIS_HULM_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_E
 
 void TIS_HULM_IO_IBUF_UTIL::adjust_input_rates()
 {
-    static const bool ignore_iorate = cfg_is_on("TIS_IGNORE_IORATE", false);
+    static const bool ignore_iorate = cfg_is_on_once("TIS_IGNORE_IORATE", false);
     int rate = 0;
     if (ignore_iorate)
     {

@@ -139,7 +139,7 @@ unsigned TIS_HULM_LCELL_COMB_UTIL::generate_key() const
 
 void TIS_HULM_LCELL_COMB_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM output_transition)
 {
-    static const bool disable_aggressive = cfg_is_on("tis_hulm_disable_aggressive_lut_modeling", false);
+    static const bool disable_aggressive = cfg_is_on_once("tis_hulm_disable_aggressive_lut_modeling", false);
     m_rise_or_fall_input = input_transition;
     m_rise_or_fall_output = output_transition;
     if (m_dtm_node == nullptr)
@@ -179,7 +179,7 @@ void TIS_HULM_LCELL_COMB_UTIL::set_worst_case_lut_delay(DB_INPUT_PORT_TYPE input
 int TIS_HULM_LCELL_COMB_UTIL::get_worst_case_lut_delay(DB_INPUT_PORT_TYPE input) const
 {
     static const bool use_minimum_max_delay =
-        cfg_is_on("TIS_HULM_LUTMASK_MODELING_USE_MINIMUM_MAX_DELAY_FOR_INVALID_TRANSITION", true);
+        cfg_is_on_once("TIS_HULM_LUTMASK_MODELING_USE_MINIMUM_MAX_DELAY_FOR_INVALID_TRANSITION", true);
     const bool is_min = m_dtm_node->get_id() == DTM_MT_MIN;
     const DTM_NODE_ENUM min_max = is_min ? DTM_MT_MIN : DTM_MT_MAX;
     const int start = is_min ? MIN_START_DELAY : NO_PATH_DELAY;

@@ -66,7 +66,7 @@ int TIS_HULM_PLL_INFO::get_input_routing_delay(CDB_ATOM_NODE* atom, DB_INPUT_POR
 
 int TIS_HULM_PLL_INFO::get_output_routing_delay(const CDB_ATOM_ITERM* term, bool estimated)
 {
-    static const bool ie_when_no_clkbuf = cfg_is_on("TAPI_IE_WHEN_NO_CLKBUF", false);
+    static const bool ie_when_no_clkbuf = cfg_is_on_once("TAPI_IE_WHEN_NO_CLKBUF", false);
     if (estimated)
         return zero_if_illegal(m_dtm_node->get_node_delay(tis_dtm_enum(431), tis_node_enum(233)));
     if (term == nullptr)

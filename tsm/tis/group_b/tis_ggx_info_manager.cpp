@@ -21,7 +21,7 @@ constexpr int MARBECK_FAMILY = 45;
 
 bool lump_labclk_delay_to_ff()
 {
-    static const bool lumped = cfg_is_on("tis_lump_labclk_delay_to_ff", false);
+    static const bool lumped = cfg_is_on_once("tis_lump_labclk_delay_to_ff", false);
     return lumped;
 }
 

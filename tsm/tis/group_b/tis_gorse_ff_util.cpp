@@ -169,7 +169,7 @@ void TIS_GORSE_FF_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_ENUM 
         break;
     }
     const bool lab_register = m_phys_impl == TIS_GORSE_FF_PHYS_LE_FF || m_phys_impl == TIS_GORSE_FF_PHYS_LUT_FF;
-    static const bool minmax_clock_delays = cfg_is_on("tdb_enable_minmax_clock_delays", true);
+    static const bool minmax_clock_delays = cfg_is_on_once("tdb_enable_minmax_clock_delays", true);
     if (minmax_clock_delays && !m_tcl_flow && lab_register)
         apply_hold_guard_band();
     int offset = 0;

@@ -15,14 +15,14 @@ namespace
 {
 bool gorse_info_manager_lump_labclk_delay_to_ff()
 {
-    static const bool lumped = cfg_is_on("tis_lump_labclk_delay_to_ff", false);
+    static const bool lumped = cfg_is_on_once("tis_lump_labclk_delay_to_ff", false);
     return lumped;
 }
 
 // The driver switches whose loads are searched by LEIM.
 bool gorse_info_manager_is_leim_driver(int driver)
 {
-    static const bool proper_labline = cfg_is_on("gorse_enable_proper_labline", false);
+    static const bool proper_labline = cfg_is_on_once("gorse_enable_proper_labline", false);
     switch (driver)
     {
     case 5:

@@ -78,25 +78,25 @@ long long pin_adjustment(int pin_delay, int time)
 
 int tcl_flow_aiot_value()
 {
-    static const int value = cfg_get_int_value("tis_tcl_flow_aiot_value", 0);
+    static const int value = cfg_get_int_value_once("tis_tcl_flow_aiot_value", 0);
     return value;
 }
 
 bool ignore_iorate()
 {
-    static const bool value = cfg_is_on("TIS_IGNORE_IORATE", false);
+    static const bool value = cfg_is_on_once("TIS_IGNORE_IORATE", false);
     return value;
 }
 
 bool force_port_rate_reporting()
 {
-    static const bool value = cfg_is_on("TIS_FORCE_ENABLE_PORT_RATE_REPORTING", false);
+    static const bool value = cfg_is_on_once("TIS_FORCE_ENABLE_PORT_RATE_REPORTING", false);
     return value;
 }
 
 bool tco_assertion_disabled()
 {
-    static const bool value = cfg_is_on("tis_disable_tco_delay_chain_assertion", true);
+    static const bool value = cfg_is_on_once("tis_disable_tco_delay_chain_assertion", true);
     return value;
 }
 }  // namespace
@@ -167,7 +167,7 @@ bool TIS_GORSE_IO_IBUF_UTIL::util_equals(const TIS_UTIL* util) const
 
 bool TIS_GORSE_IO_IBUF_UTIL::buffer_delay(DTM_NODE_ENUM in, DTM_NODE_ENUM out, bool computing, int* delay) const
 {
-    static const bool debug = cfg_is_on("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
+    static const bool debug = cfg_is_on_once("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
     const bool trace = computing && debug;
     const bool gorse = tis_gorse_io_family() == GORSE_IO_BUFFER_UTILS_GORSE_FAMILY;
     const bool true_differential = m_standard >= 2 && SIN_VALUE_UTILS::is_true_differential(m_standard);
@@ -238,7 +238,7 @@ void TIS_GORSE_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
     TIS_ASSERT(m_dtm_node != 0);
     m_rise_or_fall_input = in;
     m_rise_or_fall_output = out;
-    static const bool debug = cfg_is_on("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
+    static const bool debug = cfg_is_on_once("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
     if (m_standard >= 2 && debug)
     {
         tis_debug_printf("The following debug messages are for INPUT TRANSITION TIME dependent INPUT BUFFER delays!!!");
@@ -764,7 +764,7 @@ void TIS_GORSE_IO_OBUF_UTIL::conduct_aiot_simulations(CDB_ATOM_NODE* obuf_node)
     const bool endpoint = SIN_VALUE_UTILS::get_output_io_timing_endpoint(obuf_node) == 487;
     m_aiot_trise = rounded_time(sim_results->get_value(endpoint ? 2 : 0), 1e12);
     m_aiot_tfall = rounded_time(sim_results->get_value(endpoint ? 3 : 1), 1e12);
-    static const bool use_aiot_for_output_enable = cfg_is_on("tis_use_aiot_for_output_enable", true);
+    static const bool use_aiot_for_output_enable = cfg_is_on_once("tis_use_aiot_for_output_enable", true);
     if (m_oe_connected && use_aiot_for_output_enable)
     {
         TIS_IO_SIMULATION_RESULTS oe{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output_enable(obuf_node)};

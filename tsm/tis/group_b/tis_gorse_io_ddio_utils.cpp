@@ -100,7 +100,7 @@ bool push_ddio(TIS_UTIL_WITH_DELAY_CHAIN_INFO* util, DTM_NODE_ENUM* io_type, DTM
 
 bool ddio_delay_chain_assertion_disabled()
 {
-    static const bool value = cfg_is_on("tis_disable_ddio_delay_chain_assertion", true);
+    static const bool value = cfg_is_on_once("tis_disable_ddio_delay_chain_assertion", true);
     return value;
 }
 }  // namespace

@@ -206,7 +206,7 @@ void TIS_GORSE_PLL_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 {
     m_rise_or_fall_input = in;
     m_rise_or_fall_output = out;
-    static const bool proper_feedback_minmax = cfg_is_on("TIS_ENABLE_PROPER_FEEDBACK_MINMAX", true);
+    static const bool proper_feedback_minmax = cfg_is_on_once("TIS_ENABLE_PROPER_FEEDBACK_MINMAX", true);
     if (m_fb_dtm_node == nullptr || !proper_feedback_minmax)
         m_fb_dtm_node = m_dtm_node;
     if (m_dtm_node == nullptr)
@@ -247,7 +247,7 @@ void TIS_GORSE_PLL_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
         n->add_p2p_node_delay(tis_hulm_delay(counter), PLL_COMPENSATED, PLL_CLOCK_OUT, tag, in, out);
     }
 
-    static const bool partial_delay_hack = cfg_is_on("TIS_PARTIAL_DELAY_HACK", true);
+    static const bool partial_delay_hack = cfg_is_on_once("TIS_PARTIAL_DELAY_HACK", true);
     if (partial_delay_hack && in == DTM_NODE_NONE && out == DTM_NODE_NONE)
     {
         const DTM_NODE_ENUM rise = tis_node_enum(61);

@@ -87,7 +87,7 @@ int pad_type_delay(const DTM_NODE* node, int key, DTM_ENUM dqs_type, DTM_ENUM pa
 // The process-wide switch of the local clock routing delay of input buffers.
 std::atomic<bool>& local_clock_routing_delay_switch()
 {
-    static std::atomic<bool> value{cfg_is_on("tis_enable_local_clock_routing_delay_annotation_from_ibuf", true)};
+    static std::atomic<bool> value{cfg_is_on_once("tis_enable_local_clock_routing_delay_annotation_from_ibuf", true)};
     return value;
 }
 }  // namespace
@@ -100,6 +100,8 @@ bool tis_wolmerkv_is_local_clock_routing_delay_annotation_from_ibuf_on()
 void tis_wolmerkv_force_local_clock_routing_delay_annotation_from_ibuf_on()
 {
     local_clock_routing_delay_switch().store(true);
+    // The switch as the rest of the process uses it: what a store computed from now on records.
+    cfg_hold_once("tis_enable_local_clock_routing_delay_annotation_from_ibuf", "on");
 }
 
 // --- TIS_WOLMERKV_IO_OBUF_UTIL -----------------------------------------------------------------
@@ -216,7 +218,7 @@ void TIS_WOLMERKV_IO_OBUF_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 
     if (m_tcl_flow)
     {
-        static const int tcl_flow_aiot_value = cfg_get_int_value("tis_tcl_flow_aiot_value", 0);
+        static const int tcl_flow_aiot_value = cfg_get_int_value_once("tis_tcl_flow_aiot_value", 0);
         if (m_aiot_trise == DTM_ILLEGAL_DELAY)
             m_aiot_trise = tcl_flow_aiot_value;
         if (m_aiot_tfall == DTM_ILLEGAL_DELAY)
@@ -243,7 +245,7 @@ void TIS_WOLMERKV_IO_OBUF_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
     {
         if (m_tcl_flow)
         {
-            static const int tcl_flow_aiot_value = cfg_get_int_value("tis_tcl_flow_aiot_value", 0);
+            static const int tcl_flow_aiot_value = cfg_get_int_value_once("tis_tcl_flow_aiot_value", 0);
             for (int* time : {&m_aiot_tlz, &m_aiot_thz, &m_aiot_tzl, &m_aiot_tzh})
             {
                 if (*time == DTM_ILLEGAL_DELAY)
@@ -352,8 +354,8 @@ void TIS_WOLMERKV_IO_OBUF_UTIL::adjust_for_output_delay_chains()
 
 void TIS_WOLMERKV_IO_OBUF_UTIL::adjust_output_rates()
 {
-    static const bool ignore_iorate = cfg_is_on("TIS_IGNORE_IORATE", false);
-    static const bool force_reporting = cfg_is_on("TIS_FORCE_ENABLE_PORT_RATE_REPORTING", false);
+    static const bool ignore_iorate = cfg_is_on_once("TIS_IGNORE_IORATE", false);
+    static const bool force_reporting = cfg_is_on_once("TIS_FORCE_ENABLE_PORT_RATE_REPORTING", false);
     if (ignore_iorate)
     {
         tis_debug_printf("IO RATE (output rate) is forced ignored by INI");
@@ -430,7 +432,7 @@ void TIS_WOLMERKV_IO_OBUF_UTIL::conduct_aiot_simulations(CDB_ATOM_NODE* obuf_nod
     const bool endpoint = SIN_VALUE_UTILS::get_output_io_timing_endpoint(obuf_node) == 487;
     m_aiot_trise = tis_hulm_ps_from_seconds(sim_results->get_value(endpoint ? 2 : 0));
     m_aiot_tfall = tis_hulm_ps_from_seconds(sim_results->get_value(endpoint ? 3 : 1));
-    static const bool use_aiot_for_output_enable = cfg_is_on("tis_use_aiot_for_output_enable", true);
+    static const bool use_aiot_for_output_enable = cfg_is_on_once("tis_use_aiot_for_output_enable", true);
     if (m_oe_connected && use_aiot_for_output_enable)
     {
         TIS_IO_SIMULATION_RESULTS oe{simulation.m_sin_manager, simulation.m_sin_manager->simulate_output_enable(obuf_node)};
@@ -604,7 +606,7 @@ void TIS_WOLMERKV_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
     TIS_ASSERT(m_dtm_node != 0);
     m_rise_or_fall_input = in;
     m_rise_or_fall_output = out;
-    static const bool debug = cfg_is_on("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
+    static const bool debug = cfg_is_on_once("TIS_DEBUG_INPUT_TRANSITION_TIME", false);
     if (m_standard >= 2 && debug)
     {
         tis_debug_printf("The following debug messages are for INPUT TRANSITION TIME dependent INPUT BUFFER delays!!!");
@@ -682,8 +684,8 @@ void TIS_WOLMERKV_IO_IBUF_UTIL::calc_util(DTM_NODE_ENUM in, DTM_NODE_ENUM out)
 
 void TIS_WOLMERKV_IO_IBUF_UTIL::adjust_input_rates()
 {
-    static const bool ignore_iorate = cfg_is_on("TIS_IGNORE_IORATE", false);
-    static const bool force_reporting = cfg_is_on("TIS_FORCE_ENABLE_PORT_RATE_REPORTING", false);
+    static const bool ignore_iorate = cfg_is_on_once("TIS_IGNORE_IORATE", false);
+    static const bool force_reporting = cfg_is_on_once("TIS_FORCE_ENABLE_PORT_RATE_REPORTING", false);
     if (ignore_iorate)
     {
         tis_debug_printf("IO RATE (intput rate) is forced ignored by INI");

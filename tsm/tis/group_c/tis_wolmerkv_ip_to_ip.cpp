@@ -565,7 +565,7 @@ void TIS_WOLMERKV_INFO_MANAGER::get_ip_to_ip_delay(unsigned re_gid, unsigned fan
                                                    double& min_rise, double& min_fall)
 {
     // Step 1: the dump switch, read on the first call.
-    static const bool dump_delays = cfg_is_on("tis_dump_ip_to_ip_delays", false);
+    static const bool dump_delays = cfg_is_on_once("tis_dump_ip_to_ip_delays", false);
     rise = fall = min_rise = min_fall = -1.0;
     TIS_WOLMERKV_IP_QUERY q(re_gid, fanin_gid, rise, fall, min_rise, min_fall);
     if (!find_ip_element(q) || core_to_periphery_delays(q) || !generic_ip_values(q) || !scale_ip_values(q))

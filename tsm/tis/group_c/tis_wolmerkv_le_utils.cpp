@@ -494,7 +494,7 @@ void TIS_WOLMERKV_FF_UTIL::calc_util(DTM_NODE_ENUM input_transition, DTM_NODE_EN
         break;
     }
     // Both switches are read once, on first use.
-    static const bool minmax_clock_delays = cfg_is_on("tdb_enable_minmax_clock_delays", true);
+    static const bool minmax_clock_delays = cfg_is_on_once("tdb_enable_minmax_clock_delays", true);
     if (!m_is_set_from_report && minmax_clock_delays && m_phys_impl == TIS_WOLMERKV_FF_PHYS_LE_FF)
         apply_hold();
     if (tis_get_load_switches().lump_labclk_delay_to_ff && m_phys_impl == TIS_WOLMERKV_FF_PHYS_LE_FF &&

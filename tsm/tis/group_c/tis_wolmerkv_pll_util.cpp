@@ -256,8 +256,8 @@ int TIS_WOLMERKV_PLL_UTIL::feedback_delay(const DTM_NODE* feedback) const
 
 void TIS_WOLMERKV_PLL_UTIL::calc_util(DTM_NODE_ENUM input, DTM_NODE_ENUM output)
 {
-    static const bool proper_feedback_minmax = cfg_is_on("TIS_ENABLE_PROPER_FEEDBACK_MINMAX", true);
-    static const bool partial_delay_hack = cfg_is_on("TIS_PARTIAL_DELAY_HACK", true);
+    static const bool proper_feedback_minmax = cfg_is_on_once("TIS_ENABLE_PROPER_FEEDBACK_MINMAX", true);
+    static const bool partial_delay_hack = cfg_is_on_once("TIS_PARTIAL_DELAY_HACK", true);
     m_rise_or_fall_input = input;
     m_rise_or_fall_output = output;
     DTM_NODE* node = get_dtm_timing_node();

@@ -391,7 +391,7 @@ void PC_Z1441_PHYCLK_T_TIMING_ANNOTATOR::modify_physical_arcs(BCM_TIMING_NETLIST
                                                               const B2T_PORT_MAP_DATA&,
                                                               std::vector<BCM_TIMING_ARC>& arcs)
 {
-    static const bool dump = cfg_is_on("dump_wolmerkv_phyclk_modifications", false);
+    static const bool dump = cfg_is_on_once("dump_wolmerkv_phyclk_modifications", false);
     for (BCM_TIMING_ARC& arc : arcs)
     {
         TAPI_TIMING_EDGE_DELAYS& d = arc.m_delays;

@@ -289,7 +289,7 @@ void TIS_PHYSICAL_TIMING_API::ask_atom_part(void* part_record)
 bool TIS_PHYSICAL_TIMING_API::annotate_timing(TIS_U2B_PROXY* proxy, CDB_ATOM_NODE_ITERATOR first,
                                               CDB_ATOM_NODE_ITERATOR end, int mode)
 {
-    static const bool parallel = cfg_is_on("TIS_ENABLE_PARALLEL_BCM_ANNOTATION", true);
+    static const bool parallel = cfg_is_on_once("TIS_ENABLE_PARALLEL_BCM_ANNOTATION", true);
     return run_annotation(proxy, first, end, mode, false, parallel);
 }
 
@@ -297,7 +297,7 @@ bool TIS_PHYSICAL_TIMING_API::incremental_annotate_timing(TIS_U2B_PROXY* proxy,
                                                           std::list<CDB_ATOM_NODE*>::const_iterator first,
                                                           std::list<CDB_ATOM_NODE*>::const_iterator end, int mode)
 {
-    static const bool parallel = cfg_is_on("TIS_ENABLE_PARALLEL_BCM_ANNOTATION", true);
+    static const bool parallel = cfg_is_on_once("TIS_ENABLE_PARALLEL_BCM_ANNOTATION", true);
     return run_annotation(proxy, first, end, mode, true, parallel);
 }
 

@@ -12,7 +12,7 @@ namespace
 {
 bool return_min_delay()
 {
-    static const bool value = cfg_is_on("tis_fdi_return_min_delay", true);
+    static const bool value = cfg_is_on_once("tis_fdi_return_min_delay", true);
     return value;
 }
 

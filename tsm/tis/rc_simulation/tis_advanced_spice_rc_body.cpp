@@ -88,13 +88,13 @@ void locked(THR_MUTEX_OBJ mutex, F f)
 
 bool tis_rc_build_using_partial_paths()
 {
-    static const bool value = cfg_is_on("tis_fdi_build_using_partial_paths", true);
+    static const bool value = cfg_is_on_once("tis_fdi_build_using_partial_paths", true);
     return value;
 }
 
 bool tis_rc_dump_loading()
 {
-    static const bool value = cfg_is_on("tis_fdi_dump_loading", false);
+    static const bool value = cfg_is_on_once("tis_fdi_dump_loading", false);
     return value;
 }
 
