@@ -148,15 +148,7 @@ public:
     {
         m_buf.close();
         const int fd = suite_file_open_read(path.c_str(), info, extra_flags);
-        m_error = fd < 0 ? errno : 0;
-        if (fd < 0)
-        {
-            setstate(std::ios_base::failbit);
-            return false;
-        }
-        m_buf.attach(fd);
-        clear();
-        return true;
+        return take(fd, fd < 0 ? errno : 0);
     }
     // The regular file `name` (one part) of the open folder `folder` (a walk's folder()), a link
     // there not followed.
@@ -165,7 +157,18 @@ public:
         m_buf.close();
         const bool plain = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
         const int fd = plain ? suite_file_openat_read(folder, name.c_str(), info, O_NOFOLLOW) : -1;
-        m_error = plain ? (fd < 0 ? errno : 0) : EINVAL;
+        return take(fd, plain ? (fd < 0 ? errno : 0) : EINVAL);
+    }
+    bool is_open() const { return m_buf.is_open(); }
+    void close() { m_buf.close(); }
+    // The errno of the last refused open (ENOENT for a missing file, EISDIR, EINVAL, ...), else 0.
+    int error() const { return m_error; }
+
+private:
+    // The stream reads from `fd`, or (fd < 0) is failed with `error`.
+    bool take(int fd, int error)
+    {
+        m_error = error;
         if (fd < 0)
         {
             setstate(std::ios_base::failbit);
@@ -175,12 +178,7 @@ public:
         clear();
         return true;
     }
-    bool is_open() const { return m_buf.is_open(); }
-    void close() { m_buf.close(); }
-    // The errno of the last refused open (ENOENT for a missing file, EISDIR, EINVAL, ...), else 0.
-    int error() const { return m_error; }
 
-private:
     SUITE_FILE_ISTREAM_BUF m_buf;
     int m_error = 0;
 };

@@ -124,7 +124,7 @@ def list_long(root, ctags):
         if last - first + 1 > FUNCTION_LIMIT:
             rows.append((last - first + 1, path, name))
     for length, path, name in sorted(rows, key=lambda r: (-r[0], r[1], r[2])):
-        print(f"{path}\t{name}\t{known.get((path, name), f'TODO: why it stays whole ({length} lines)')}")
+        print(f"{path}\t{name}\t{known.get((path, name), f'(reason to give: why it stays whole, {length} lines)')}")
     return 0
 
 
