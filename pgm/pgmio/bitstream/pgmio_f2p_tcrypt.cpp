@@ -301,6 +301,69 @@ bool run_tool_in(SUITE_TEMPORARY_FOLDER& folder, const std::string& tool, const 
     return status == 0;
 }
 
+// The frames the tool's run changes (the option bits, the two encryption-mode frames and pad 5)
+// and the bytes of the stream and of its data blocks.
+struct TOOL_FRAMES
+{
+    PGMIO_BIT_VECTOR* option_bits = nullptr;
+    PGMIO_BIT_VECTOR* emode1 = nullptr;
+    PGMIO_BIT_VECTOR* emode2 = nullptr;
+    PGMIO_BIT_VECTOR* pad5 = nullptr;
+    std::uint64_t total = 0;
+    std::uint64_t data = 0;
+};
+
+TOOL_FRAMES find_tool_frames(const std::deque<PGMIO_BIT_VECTOR*>& bv_list)
+{
+    TOOL_FRAMES found;
+    for (PGMIO_BIT_VECTOR* frame : bv_list)
+    {
+        const std::uint32_t block = frame->get_fbgen_block_type();
+        if (block == F2P_TCRYPT_NPCF_BLOCK_OPTION_BITS)
+            found.option_bits = frame;
+        else if (block == F2P_TCRYPT_NPCF_BLOCK_EMODE1)
+            found.emode1 = frame;
+        else if (block == F2P_TCRYPT_NPCF_BLOCK_EMODE2)
+            found.emode2 = frame;
+        else if (block == F2P_TCRYPT_NPCF_BLOCK_PAD5)
+            found.pad5 = frame;
+        const std::uint64_t n_bytes = frame->get_bit_size() / 8;
+        found.total += n_bytes;
+        if (block == F2P_TCRYPT_NPCF_BLOCK_CRAM || block == F2P_TCRYPT_NPCF_BLOCK_ERAM || block == F2P_TCRYPT_NPCF_BLOCK_DYN_OB_PAD)
+            found.data += n_bytes;
+    }
+    return found;
+}
+
+// The tool's inputs in the private folder: the stream up to the core block (all of it without a
+// split), and from the core block on; each buffer wiped once written.
+bool write_tool_inputs(SUITE_TEMPORARY_FOLDER& folder, const std::deque<PGMIO_BIT_VECTOR*>& bv_list, bool split,
+                       std::uint32_t core_block)
+{
+    RAW_FILE periphery{"RBF.rbf", {}};
+    RAW_FILE core{"RBF.rbfc", {}};
+    RAW_FILE* current = &periphery;
+    for (const PGMIO_BIT_VECTOR* frame : bv_list)
+    {
+        if (split && frame->get_fbgen_block_type() == core_block)
+            current = &core;
+        current->append(frame);
+    }
+    for (RAW_FILE* file : {&periphery, &core})
+    {
+        if (file == &core && !split)
+            continue;
+        const bool written = write_new_file(folder, file->name, file->bytes.data(), file->bytes.size());
+        explicit_bzero(file->bytes.data(), file->bytes.size());
+        if (!written)
+        {
+            f2p_tcrypt_post_file_error(folder.file(file->name));
+            return false;
+        }
+    }
+    return true;
+}
+
 // Flips bits of one byte of a frame: set or clear `mask` of byte `index`.
 void change_bits(PGMIO_BIT_VECTOR* frame, unsigned index, unsigned char mask, bool set)
 {
@@ -433,31 +496,14 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
                        core_block < F2P_TCRYPT_NPCF_BLOCK_MAX;
     const bool lockto_switch = !cfg_is_on("PGMIO_DISABLE_LOCK_TO_OPTION", false);
 
-    PGMIO_BIT_VECTOR* option_bits = nullptr;
-    PGMIO_BIT_VECTOR* emode1 = nullptr;
-    PGMIO_BIT_VECTOR* emode2 = nullptr;
-    PGMIO_BIT_VECTOR* pad5 = nullptr;
-    std::uint64_t total = 0;
-    std::uint64_t data = 0;
-    for (PGMIO_BIT_VECTOR* frame : *bv_list)
-    {
-        const std::uint32_t block = frame->get_fbgen_block_type();
-        if (block == F2P_TCRYPT_NPCF_BLOCK_OPTION_BITS)
-            option_bits = frame;
-        else if (block == F2P_TCRYPT_NPCF_BLOCK_EMODE1)
-            emode1 = frame;
-        else if (block == F2P_TCRYPT_NPCF_BLOCK_EMODE2)
-            emode2 = frame;
-        else if (block == F2P_TCRYPT_NPCF_BLOCK_PAD5)
-            pad5 = frame;
-        const std::uint64_t n_bytes = frame->get_bit_size() / 8;
-        total += n_bytes;
-        if (block == F2P_TCRYPT_NPCF_BLOCK_CRAM || block == F2P_TCRYPT_NPCF_BLOCK_ERAM || block == F2P_TCRYPT_NPCF_BLOCK_DYN_OB_PAD)
-            data += n_bytes;
-    }
+    const TOOL_FRAMES found = find_tool_frames(*bv_list);
+    PGMIO_BIT_VECTOR* const option_bits = found.option_bits;
+    PGMIO_BIT_VECTOR* const emode1 = found.emode1;
+    PGMIO_BIT_VECTOR* const emode2 = found.emode2;
+    PGMIO_BIT_VECTOR* const pad5 = found.pad5;
     PGMIO_ASSERT(option_bits != nullptr);
 
-    std::uint32_t length = static_cast<std::uint32_t>((total + data / 63) * 8);
+    std::uint32_t length = static_cast<std::uint32_t>((found.total + found.data / 63) * 8);
     unsigned char x4 = 1;
     if (static_cast<int>(m_pgm_mode) == SCHEME_ACTIVE_SERIAL_X4)
     {
@@ -535,27 +581,8 @@ bool PGMIO_F2P::encrypt_with_external_tool(const std::string& tool, PGM_CHAIN_EL
     const unsigned long no_jtag_key = element->get_security_opt_no_jtag_key();
     const unsigned long no_jtag_ext = element->get_security_opt_no_jtag_ext();
 
-    RAW_FILE periphery{"RBF.rbf", {}};
-    RAW_FILE core{"RBF.rbfc", {}};
-    RAW_FILE* current = &periphery;
-    for (const PGMIO_BIT_VECTOR* frame : *bv_list)
-    {
-        if (split && frame->get_fbgen_block_type() == core_block)
-            current = &core;
-        current->append(frame);
-    }
-    for (RAW_FILE* file : {&periphery, &core})
-    {
-        if (file == &core && !split)
-            continue;
-        const bool written = write_new_file(folder, file->name, file->bytes.data(), file->bytes.size());
-        explicit_bzero(file->bytes.data(), file->bytes.size());
-        if (!written)
-        {
-            f2p_tcrypt_post_file_error(folder.file(file->name));
-            return false;
-        }
-    }
+    if (!write_tool_inputs(folder, *bv_list, split, core_block))
+        return false;
 
     std::string key;
     element->get_key_string(PGM_AES_KEY_TYPE(0), key, true);
