@@ -706,10 +706,19 @@ TEST(TisDesignDigestMembersTest, EveryNonConstMemberOfTheNetlistsMovesTheDigestO
     // Making or destroying an object changes no netlist by itself: an atom, a term or a routing
     // element is in no netlist until it is added (which counts), and a netlist made or destroyed
     // counts.
-    const auto made_or_destroyed = [](const std::string& class_name, const std::string& function) {
+    const auto plain_of = [](const std::string& class_name) {
         const std::size_t last = class_name.rfind("::");
-        const std::string plain = last == std::string::npos ? class_name : class_name.substr(last + 2);
-        return function == plain || function == "~" + plain;
+        return last == std::string::npos ? class_name : class_name.substr(last + 2);
+    };
+    const auto made_or_destroyed = [&info, &plain_of](const std::string& class_name, const std::string& function) {
+        const std::string plain = plain_of(class_name);
+        if (function == plain || function == "~" + plain)
+            return true;
+        // A constructor a class takes from its base (`using BASE::BASE`) is described by the base's name.
+        for (const auto& [other, members] : info.classes)
+            if (function == plain_of(other))
+                return true;
+        return false;
     };
     std::unique_ptr<CDB_RE_NETLIST> rerouted;
     std::set<std::string> moving;
