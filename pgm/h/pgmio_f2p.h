@@ -461,6 +461,8 @@ public:
 private:
     // The steps of one program length count over the state they share.
     struct PROGRAM_LENGTH;
+    // The steps of one serial bitstream over the state they share.
+    struct SERIAL_FORM;
     // A converter without geometry (every count 0).
     PGMIO_F2P(const ZUR_UROICE* device, std::string part_name, bool fbgen_flow);
     void copy_from(const PGMIO_F2P& other);
