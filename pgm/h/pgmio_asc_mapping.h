@@ -55,6 +55,8 @@ public:
                                      unsigned die_count);
 
 private:
+    // The steps of one image over the state they share.
+    struct ASC_IMAGE;
     // The reach and die checks of one placed page against the first FPGA of its chain: 0, 1
     // beyond the reach, 5 across a die; records the lowest page and the boot page address.
     int check_page_reach(PGMIO_CCF* setup, unsigned page, const std::vector<std::uint32_t>& address_info,

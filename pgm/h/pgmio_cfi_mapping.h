@@ -58,6 +58,8 @@ public:
     std::uint32_t get_last_end_address() const { return m_last_end_address; }
 
 private:
+    // The steps of one image over the state they share.
+    struct CFI_IMAGE;
     int assign_cfi_page_address(PGMIO_CCF* setup, unsigned page, std::uint32_t sector);
     // 0, or 7 after the prompt for the first two pages (or a page and the option bits) that
     // share a byte.

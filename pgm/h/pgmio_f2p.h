@@ -459,6 +459,12 @@ public:
     static bool m_turn_off_nibble_cmp;
 
 private:
+    // The steps of one program length count over the state they share.
+    struct PROGRAM_LENGTH;
+    // The steps of one serial bitstream over the state they share.
+    struct SERIAL_FORM;
+    // The steps of one byte-wide bitstream over the state they share.
+    struct FPP_FORM;
     // A converter without geometry (every count 0).
     PGMIO_F2P(const ZUR_UROICE* device, std::string part_name, bool fbgen_flow);
     void copy_from(const PGMIO_F2P& other);

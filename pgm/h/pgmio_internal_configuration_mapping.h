@@ -81,6 +81,8 @@ protected:
     static void fill_image_header(unsigned char* header, const unsigned char* backup);
 
 private:
+    // The steps of a full image over the state they share.
+    struct FULL_IMAGE;
     bool create_update_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields, PGMIO_CCF* setup, bool* cant_fit,
                              std::uint32_t* image_size_out, const TARGET& target);
     bool finish_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields, PGMIO_CCF* setup, PGMIO_BITFIELD* image,

@@ -218,31 +218,78 @@ void PGMIO_F2P::create_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::st
 // The chain form
 // ---------------------------------------------------------------------------------------------
 
-bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMENT*>* chain,
-                                              std::deque<PGMIO_BIT_VECTOR*>& list, bool jtag_mode,
-                                              bool create_pgm_bitstream, PGMIO_CONFIG_SCHEME scheme, PGMIO_CCF* ccf)
+namespace
 {
-    if (chain == nullptr)
-        PGMIO_INTERNAL_ERROR("chain != NULL");
-    if (!list.empty())
-        PGMIO_INTERNAL_ERROR("bit_vector_list.size() == 0");
+// What the steps of one chain's bitstream share: the chain and its output deque, the call's
+// switches, the configuration device of a POF, the JM sync rule, and the element in progress with
+// its converter and the path its frames take.
+struct CHAIN_ASSEMBLY
+{
+    CHAIN_ASSEMBLY(const std::vector<PGM_CHAIN_ELEMENT*>* c, std::deque<PGMIO_BIT_VECTOR*>& l, bool jtag,
+                   bool pgm_bitstream, PGMIO_CONFIG_SCHEME s, PGMIO_CCF* setup)
+        : chain(c), list(l), jtag_mode(jtag), create_pgm_bitstream(pgm_bitstream), scheme(s), ccf(setup),
+          mode(static_cast<int>(s)),
+          force_remote_update(setup != nullptr && (setup->is_base_remote_update() || setup->is_apnd_remote_update())),
+          override_pad(post_chain_override()), n(c->size())
+    {
+    }
 
-    const int mode = static_cast<int>(scheme);
-    const bool force_remote_update = ccf != nullptr && (ccf->is_base_remote_update() || ccf->is_apnd_remote_update());
-    const int override_pad = post_chain_override();
+    void find_config_device();
+    void chain_compression_mode() const;
+    void find_jm_sync();
+    bool add_element(std::size_t k);
+    bool element_frames();
+    void overwrite_jm_sync() const;
+    void plain_path();
+    bool per_device_path();
+    void update_count();
 
-    // The configuration device of a POF.
+    const std::vector<PGM_CHAIN_ELEMENT*>* chain;
+    std::deque<PGMIO_BIT_VECTOR*>& list;
+    const bool jtag_mode;
+    const bool create_pgm_bitstream;
+    const PGMIO_CONFIG_SCHEME scheme;
+    PGMIO_CCF* ccf;
+    const int mode;
+    const bool force_remote_update;
+    const int override_pad;
+    const std::size_t n;
     const ZUR_UROICE* config_device = nullptr;
-    const bool pof = ccf != nullptr && ccf->get_file_options() != nullptr && ccf->get_file_options()->create_pof_file();
+    bool pof = false;
+    bool old_config_device = false;
+    bool jm_sync = false;
+
+    // The element in progress.
+    PGM_CHAIN_ELEMENT* element = nullptr;
+    PGMIO_BITFIELD* image = nullptr;
+    std::unique_ptr<PGMIO_F2P> f2p;
+    std::deque<PGMIO_BIT_VECTOR*>* frames = nullptr;
+    bool is_first = false;
+    bool is_last = false;
+    bool advanced = false;
+    int family = 0;
+    bool prevent = false;
+    bool reused = true;
+    bool wants_cmp = false;
+    bool per_device = false;
+};
+
+// Step: the configuration device of a POF.
+void CHAIN_ASSEMBLY::find_config_device()
+{
+    pof = ccf != nullptr && ccf->get_file_options() != nullptr && ccf->get_file_options()->create_pof_file();
     if (pof)
         config_device = ZUR_UROICE_INDEX::lookup_device(ccf->get_file_options()->get_configuration_eprom());
-    const bool old_config_device =
+    old_config_device =
         config_device != nullptr &&
         (static_cast<int>(config_device->get_family_type()) == 21 || static_cast<int>(config_device->get_family_type()) == 22);
+}
 
-    // Compression mode of the chain: true only when every element qualifies.
-    m_adv_dynamic_cmp = false;
-    m_turn_off_nibble_cmp = false;
+// Step: the compression mode of the chain: true only when every element qualifies.
+void CHAIN_ASSEMBLY::chain_compression_mode() const
+{
+    PGMIO_F2P::m_adv_dynamic_cmp = false;
+    PGMIO_F2P::m_turn_off_nibble_cmp = false;
     if (ccf != nullptr && pgmio_f2p_in_set(mode, {0, 6, 10, 11, 12}))
     {
         bool first = true;
@@ -254,18 +301,20 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
                                    !element->encrypt_bitstream() && ccf->get_dynamic_cmp();
             if (!qualifies)
             {
-                m_adv_dynamic_cmp = false;
-                m_turn_off_nibble_cmp = false;
+                PGMIO_F2P::m_adv_dynamic_cmp = false;
+                PGMIO_F2P::m_turn_off_nibble_cmp = false;
                 break;
             }
-            m_adv_dynamic_cmp = first || m_adv_dynamic_cmp;
-            m_turn_off_nibble_cmp = mode != 0;
+            PGMIO_F2P::m_adv_dynamic_cmp = first || PGMIO_F2P::m_adv_dynamic_cmp;
+            PGMIO_F2P::m_turn_off_nibble_cmp = mode != 0;
             first = false;
         }
     }
+}
 
-    // JM sync: a family-44 element followed later in the chain by another family.
-    bool jm_sync = false;
+// Step: the JM sync rule, a family-44 element followed later in the chain by another family.
+void CHAIN_ASSEMBLY::find_jm_sync()
+{
     for (std::size_t i = 0; i < chain->size() && !jm_sync; ++i)
         if (user_family((*chain)[i]) == 44)
             for (std::size_t j = i + 1; j < chain->size(); ++j)
@@ -274,163 +323,211 @@ bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMEN
                     jm_sync = true;
                     break;
                 }
+}
+
+// Step: the element's converter and frames, rebuilt unless they can be reused; false after
+// posting why the element cannot be converted.
+bool CHAIN_ASSEMBLY::element_frames()
+{
+    element->set_allow_confdone_ignore(!(pgmio_f2p_in_set(mode, {7, 8, 13}) && is_first && n > 1));
+
+    // A device whose constant sets the installation lacks cannot be converted.
+    if (!pgmio_f2p_can_convert(element->get_device()))
+    {
+        pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
+        return false;
+    }
+    f2p.reset(new PGMIO_F2P(element->get_device(), element->get_device()->get_name()));
+    f2p->set_force_remote_update_bit(force_remote_update);
+    f2p->set_create_pgm_bitstream(create_pgm_bitstream);
+    f2p->set_pgm_mode(scheme);
+    frames = element->get_bv_list();
+    family = user_family(element);
+    prevent = element->get_prevent_bitstream_recreation();
+    reused = true;
+    if (frames != nullptr &&
+        (((scheme != element->get_bitstream_mode() || element->compress_bitstream()) && !prevent) || frames->empty() ||
+         (element->allow_confdone_ignore() && family == 16) || force_remote_update))
+    {
+        f2p->create_bitstream(element, nullptr, nullptr);
+        reused = false;
+    }
+    // The element has its image, but no bitstream came of it: unless the converter has
+    // said why, the device is not supported for this output (its file is there, so the
+    // missing-file message would mislead).
+    if (frames == nullptr || frames->empty())
+    {
+        if (!f2p->image_refused())
+            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
+        return false;
+    }
+    return true;
+}
+
+// Step: the JM sync rule's overwrite of the element's last frame.
+void CHAIN_ASSEMBLY::overwrite_jm_sync() const
+{
+    PGMIO_BIT_VECTOR* bv = frames->back();
+    if (bv->get_bit_size() < 32)
+        PGMIO_INTERNAL_ERROR("bv->get_bit_size() >= 32");
+    unsigned char* data = bv->get_base_address();
+    pgmio_debug_print("Overwrite JM SYNC11 0x%08X (before)\n",
+                      unsigned(data[0]) | unsigned(data[1]) << 8 | unsigned(data[2]) << 16 | unsigned(data[3]) << 24);
+    std::memset(data, 0xFF, 4);
+    pgmio_debug_print("Overwrite JM SYNC11 0x%08X (after)\n", 0xFFFFFFFFu);
+}
+
+// Step: the plain path, the element's own frames after the post-chain pad of the last element.
+void CHAIN_ASSEMBLY::plain_path()
+{
+    if (is_last)
+    {
+        int pad = 0;
+        if (old_config_device && pgmio_f2p_in_set(family, {6, 11, 16, 49, 50, 56, 60}))
+            pad = pad_bytes_switch("PGMIO_PRE_9_1SP1_ZPD2_PAD_BYTES");
+        append_padding(list, apply_override(pad, override_pad), advanced);
+    }
+    element->copy_reverse_bv_list(list, false, jtag_mode);
+}
+
+// Step: the per-device path, the element's frames compressed and encrypted on their own, then
+// the post-chain pad; false when either fails.
+bool CHAIN_ASSEMBLY::per_device_path()
+{
+    if (jtag_mode)
+        PGMIO_INTERNAL_ERROR("jtag_mode == false");
+    std::deque<PGMIO_BIT_VECTOR*> working;
+    element->copy_bv_list(working, is_last && old_config_device, false);
+    bool ok = true;
+    if (wants_cmp)
+    {
+        if (!pgmio_f2p_can_compress(element->get_device(), false))
+        {
+            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
+            ok = false;
+        }
+        else
+        {
+            if (mode == 7 && (pgmio_f2p_in_set(family, {6, 49, 50}) ||
+                              (pgmio_f2p_in_set(family, {16, 56}) &&
+                               cfg_is_on("PGMIO_ZI_ZII_ADD_ADDITIONAL_ASC_POSTAMBLE", false))))
+                working.push_back(new PGMIO_BIT_VECTOR(8, true, PGMIO_POSTAMBLE));
+            if (advanced && element->encrypt_bitstream())
+            {
+                auto* post = new PGMIO_BIT_VECTOR(208, true, PGMIO_POSTAMBLE);
+                post->set_fbgen_block_type(39);
+                working.push_back(post);
+            }
+            bool failed = false;
+            PGMIO_F2P::compress_bitstream(failed, working, element->get_device(), false, scheme, false);
+            element->set_compress_bitstream(!failed);
+        }
+    }
+    if (ok && element->encrypt_bitstream())
+        ok = encrypt_element(*f2p, element, working, n, scheme, ccf);
+    if (!ok)
+    {
+        clear_frames(working);
+        return false;
+    }
+    if (is_last)
+    {
+        int pad = 0;
+        if (wants_cmp)
+        {
+            if (pgmio_f2p_in_set(family, {6, 11, 49, 50, 60}) && mode != 7 && mode != 8)
+                pad = 2;
+            else if (pgmio_f2p_in_set(family, {16, 56}) && mode != 7 && mode != 8 && !old_config_device)
+                pad = 2;
+        }
+        append_padding(working, apply_override(pad, override_pad), advanced);
+    }
+    for (auto it = working.rbegin(); it != working.rend(); ++it)
+    {
+        (*it)->set_advanced_family(advanced);
+        list.push_back(*it);
+    }
+    working.clear();
+    return true;
+}
+
+// Step: the element's bitstream counts, and the padding frame that ends an old device's stream.
+void CHAIN_ASSEMBLY::update_count()
+{
+    if (mode != 8 && !jtag_mode)
+    {
+        if (is_first || (per_device && reused))
+            f2p->update_bitstream_count(element, list, chain->back(), ccf, false);
+        if (old_config_device && is_first && per_device)
+            list.push_front(new PGMIO_BIT_VECTOR(16, true, PGMIO_PADDING_FRAME));
+    }
+}
+
+// Step: one element, the k-th from the end of the chain, appended to the deque; false when the
+// chain fails.
+bool CHAIN_ASSEMBLY::add_element(std::size_t k)
+{
+    const std::size_t index = n - 1 - k;
+    element = (*chain)[index];
+    is_first = index == 0;
+    is_last = k == 0;
+    image = element->get_bitfield();
+    if (image == nullptr || element->get_device() == nullptr)
+    {
+        pgmio_post_message(msg_EPGMIO_CONFIGURATION_FILE_MISSING(static_cast<int>(k + 1)));
+        return false;
+    }
+    advanced = element->is_advanced_family();
+    if (element->is_rbf())
+    {
+        auto* frame = new PGMIO_BIT_VECTOR(image->get_bit_size(), false, PGMIO_GENERAL_BV_FRAME);
+        std::memcpy(frame->get_base_address(), image->get_base_address(), (image->get_bit_size() + 7) / 8);
+        frame->set_advanced_family(advanced);
+        list.push_back(frame);
+        return true;
+    }
+    const bool built = element_frames();
+    if (built && family == 44 && jm_sync)
+        overwrite_jm_sync();
+    if (built)
+    {
+        wants_cmp = image->is_on_chip_cmp() && !PGMIO_F2P::m_turn_off_nibble_cmp && !prevent;
+        // JTAG configuration shifts the image's own bitstream into the device: a key or an
+        // on-chip compression request is for the programming files, not for this stream.
+        per_device = !jtag_mode && (element->encrypt_bitstream() || wants_cmp);
+    }
+    bool ok = built;
+    if (ok && per_device)
+        ok = per_device_path();
+    else if (ok)
+        plain_path();
+    if (ok)
+        update_count();
+    f2p.reset();
+    return ok;
+}
+}  // namespace
+
+bool PGMIO_F2P::create_concatenated_bitstream(const std::vector<PGM_CHAIN_ELEMENT*>* chain,
+                                              std::deque<PGMIO_BIT_VECTOR*>& list, bool jtag_mode,
+                                              bool create_pgm_bitstream, PGMIO_CONFIG_SCHEME scheme, PGMIO_CCF* ccf)
+{
+    if (chain == nullptr)
+        PGMIO_INTERNAL_ERROR("chain != NULL");
+    if (!list.empty())
+        PGMIO_INTERNAL_ERROR("bit_vector_list.size() == 0");
+
+    CHAIN_ASSEMBLY assembly(chain, list, jtag_mode, create_pgm_bitstream, scheme, ccf);
+    assembly.find_config_device();
+    assembly.chain_compression_mode();
+    assembly.find_jm_sync();
 
     bool result = true;
     const std::size_t n = chain->size();
     for (std::size_t k = 0; k < n && result; ++k)
-    {
-        const std::size_t index = n - 1 - k;
-        PGM_CHAIN_ELEMENT* element = (*chain)[index];
-        const bool is_first = index == 0;
-        const bool is_last = k == 0;
-        PGMIO_BITFIELD* image = element->get_bitfield();
-        if (image == nullptr || element->get_device() == nullptr)
-        {
-            pgmio_post_message(msg_EPGMIO_CONFIGURATION_FILE_MISSING(static_cast<int>(k + 1)));
-            result = false;
-            break;
-        }
-        const bool advanced = element->is_advanced_family();
-        if (element->is_rbf())
-        {
-            auto* frame = new PGMIO_BIT_VECTOR(image->get_bit_size(), false, PGMIO_GENERAL_BV_FRAME);
-            std::memcpy(frame->get_base_address(), image->get_base_address(), (image->get_bit_size() + 7) / 8);
-            frame->set_advanced_family(advanced);
-            list.push_back(frame);
-            continue;
-        }
+        result = assembly.add_element(k);
 
-        element->set_allow_confdone_ignore(!(pgmio_f2p_in_set(mode, {7, 8, 13}) && is_first && n > 1));
-
-        // A device whose constant sets the installation lacks cannot be converted.
-        if (!pgmio_f2p_can_convert(element->get_device()))
-        {
-            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
-            result = false;
-            break;
-        }
-        std::unique_ptr<PGMIO_F2P> f2p(new PGMIO_F2P(element->get_device(), element->get_device()->get_name()));
-        f2p->set_force_remote_update_bit(force_remote_update);
-        f2p->set_create_pgm_bitstream(create_pgm_bitstream);
-        f2p->set_pgm_mode(scheme);
-        std::deque<PGMIO_BIT_VECTOR*>* frames = element->get_bv_list();
-        const int family = user_family(element);
-        const bool prevent = element->get_prevent_bitstream_recreation();
-        bool reused = true;
-        if (frames != nullptr &&
-            (((scheme != element->get_bitstream_mode() || element->compress_bitstream()) && !prevent) || frames->empty() ||
-             (element->allow_confdone_ignore() && family == 16) || force_remote_update))
-        {
-            f2p->create_bitstream(element, nullptr, nullptr);
-            reused = false;
-        }
-        // The element has its image, but no bitstream came of it: unless the converter has
-        // said why, the device is not supported for this output (its file is there, so the
-        // missing-file message would mislead).
-        if (frames == nullptr || frames->empty())
-        {
-            if (!f2p->image_refused())
-                pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
-            result = false;
-            break;
-        }
-
-        if (family == 44 && jm_sync)
-        {
-            PGMIO_BIT_VECTOR* bv = frames->back();
-            if (bv->get_bit_size() < 32)
-                PGMIO_INTERNAL_ERROR("bv->get_bit_size() >= 32");
-            unsigned char* data = bv->get_base_address();
-            pgmio_debug_print("Overwrite JM SYNC11 0x%08X (before)\n",
-                              unsigned(data[0]) | unsigned(data[1]) << 8 | unsigned(data[2]) << 16 | unsigned(data[3]) << 24);
-            std::memset(data, 0xFF, 4);
-            pgmio_debug_print("Overwrite JM SYNC11 0x%08X (after)\n", 0xFFFFFFFFu);
-        }
-
-        const bool wants_cmp = image->is_on_chip_cmp() && !m_turn_off_nibble_cmp && !prevent;
-        // JTAG configuration shifts the image's own bitstream into the device: a key or an
-        // on-chip compression request is for the programming files, not for this stream.
-        const bool per_device = !jtag_mode && (element->encrypt_bitstream() || wants_cmp);
-        if (!per_device)
-        {
-            if (is_last)
-            {
-                int pad = 0;
-                if (old_config_device && pgmio_f2p_in_set(family, {6, 11, 16, 49, 50, 56, 60}))
-                    pad = pad_bytes_switch("PGMIO_PRE_9_1SP1_ZPD2_PAD_BYTES");
-                append_padding(list, apply_override(pad, override_pad), advanced);
-            }
-            element->copy_reverse_bv_list(list, false, jtag_mode);
-        }
-        else
-        {
-            if (jtag_mode)
-                PGMIO_INTERNAL_ERROR("jtag_mode == false");
-            std::deque<PGMIO_BIT_VECTOR*> working;
-            element->copy_bv_list(working, is_last && old_config_device, false);
-            bool ok = true;
-            if (wants_cmp)
-            {
-                if (!pgmio_f2p_can_compress(element->get_device(), false))
-                {
-                    pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(element->get_device()->get_name()));
-                    ok = false;
-                }
-                else
-                {
-                    if (mode == 7 && (pgmio_f2p_in_set(family, {6, 49, 50}) ||
-                                      (pgmio_f2p_in_set(family, {16, 56}) &&
-                                       cfg_is_on("PGMIO_ZI_ZII_ADD_ADDITIONAL_ASC_POSTAMBLE", false))))
-                        working.push_back(new PGMIO_BIT_VECTOR(8, true, PGMIO_POSTAMBLE));
-                    if (advanced && element->encrypt_bitstream())
-                    {
-                        auto* post = new PGMIO_BIT_VECTOR(208, true, PGMIO_POSTAMBLE);
-                        post->set_fbgen_block_type(39);
-                        working.push_back(post);
-                    }
-                    bool failed = false;
-                    compress_bitstream(failed, working, element->get_device(), false, scheme, false);
-                    element->set_compress_bitstream(!failed);
-                }
-            }
-            if (ok && element->encrypt_bitstream())
-                ok = encrypt_element(*f2p, element, working, n, scheme, ccf);
-            if (!ok)
-            {
-                clear_frames(working);
-                result = false;
-                break;
-            }
-            if (is_last)
-            {
-                int pad = 0;
-                if (wants_cmp)
-                {
-                    if (pgmio_f2p_in_set(family, {6, 11, 49, 50, 60}) && mode != 7 && mode != 8)
-                        pad = 2;
-                    else if (pgmio_f2p_in_set(family, {16, 56}) && mode != 7 && mode != 8 && !old_config_device)
-                        pad = 2;
-                }
-                append_padding(working, apply_override(pad, override_pad), advanced);
-            }
-            for (auto it = working.rbegin(); it != working.rend(); ++it)
-            {
-                (*it)->set_advanced_family(advanced);
-                list.push_back(*it);
-            }
-            working.clear();
-        }
-
-        if (mode != 8 && !jtag_mode)
-        {
-            if (is_first || (per_device && reused))
-                f2p->update_bitstream_count(element, list, chain->back(), ccf, false);
-            if (old_config_device && is_first && per_device)
-                list.push_front(new PGMIO_BIT_VECTOR(16, true, PGMIO_PADDING_FRAME));
-        }
-    }
-
-    if (result && n == 0 && mode != 8)
+    if (result && n == 0 && assembly.mode != 8)
         for (int i = 0; i < 3; ++i)
             list.push_back(new PGMIO_BIT_VECTOR(16, false, PGMIO_GENERAL_BV_FRAME));
     if (!result)

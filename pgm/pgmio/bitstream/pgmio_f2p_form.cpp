@@ -358,41 +358,77 @@ void PGMIO_F2P::append_postamble(PGM_CHAIN_ELEMENT* element, std::uint32_t optio
 // Serial form
 // ---------------------------------------------------------------------------------------------
 
-void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const
+// What the steps of one serial bitstream share: the element, its deque and image, the frame
+// geometry, the CRC flags of the header, the placement table and the CRAM CRC so far.
+struct PGMIO_F2P::SERIAL_FORM
 {
-    PGMIO_ASSERT(element != nullptr);
-    std::deque<PGMIO_BIT_VECTOR*>* bit_vector_list = element->get_bv_list();
-    PGMIO_ASSERT(bit_vector_list != NULL);
-    if (!check_form_input(element, false))
-        return;
-    if (m_es_bitstream)
+    SERIAL_FORM(const PGMIO_F2P& c, PGM_CHAIN_ELEMENT* e, std::deque<PGMIO_BIT_VECTOR*>* list)
+        : f2p(c), self(const_cast<PGMIO_F2P*>(&c)), element(e), bit_vector_list(list)
     {
-        create_dln1es_adjusted_bitstream(element, report);
-        return;
     }
-    pgmio_debug_print("Creating bitstream\n");
-    const bool rev_a_silicon = cfg_is_on("pgmio_use_yurn20k_rev_a_silicon", false);
-    PGMIO_BITFIELD* image = element->get_bitfield();
-    const std::uint32_t OR = image->get_option_reg();
-    const unsigned char* data_base_address = image->get_base_address();
-    if (!pgmio_device_has_pcf_info(*m_device))
-        PGMIO_INTERNAL_ERROR("m_device->get_pcf_info() != NULL");
-    const PGMIO_PCF_FILE_INFO* set = pgmio_f2p_first_pcf_set(m_device);
-    PGMIO_ARM_REDUNDANCY* redundancy = set->get_redundancy_info();
-    PGMIO_ASSERT(data_base_address != NULL);
-    const std::size_t first_frame = bit_vector_list->size();
-    std::size_t option_index = first_frame;
 
-    const int family = static_cast<int>(m_device->get_user_family_type());
-    const PGMIO_F2P_FORM_GROUP group = pgmio_f2p_form_group(family);
-    const bool lane = pgmio_f2p_is_lane_group(group);
-    const std::uint32_t W = m_cb_data_width, F = m_frame_bits, M = m_n_frames, P = m_parallel_frame_size;
-    const std::uint32_t E = m_n_edcrc_bits, S = m_n_serial_start_bits, C = m_n_serial_crc_bits;
-    const std::uint32_t R = m_n_random_frame_filler_bits, Pad = m_frame_padding_bits, Ph = m_n_phantom_bits;
+    void read_setup();
+    void header_frames();
+    void check_image() const;
+    void placement_table();
+    bool data_frames();
+    bool frame_trailer(PGMIO_BIT_VECTOR*& frame, std::uint32_t f);
+    void reorder_frames();
+    void fill_option_frame(std::vector<std::string>* report);
 
-    // Header frames.
+    const PGMIO_F2P& f2p;
+    PGMIO_F2P* self;
+    PGM_CHAIN_ELEMENT* element;
+    std::deque<PGMIO_BIT_VECTOR*>* bit_vector_list;
+    bool rev_a_silicon = false;
+    PGMIO_BITFIELD* image = nullptr;
+    std::uint32_t OR = 0;
+    const unsigned char* data_base_address = nullptr;
+    PGMIO_ARM_REDUNDANCY* redundancy = nullptr;
+    std::size_t first_frame = 0;
+    std::size_t option_index = 0;
+    int family = 0;
+    PGMIO_F2P_FORM_GROUP group{};
+    bool lane = false;
+    std::uint32_t W = 0, F = 0, M = 0, P = 0, E = 0, S = 0, C = 0, R = 0, Pad = 0, Ph = 0;
     bool auto_detect_crc = false;
     bool user_mode_ed = false;
+    std::uint32_t T = 0, TW = 0;
+    std::vector<PLACEMENT> table;
+    bool ascending = false;
+    std::uint64_t frame_bits = 0;
+    bool flips = false;
+    std::uint32_t cram_crc = 0xFFFFFFFFu;
+    bool gorse = false;
+    bool w4_edcrc = false;
+};
+
+// Step: the switches, the image and its device's geometry.
+void PGMIO_F2P::SERIAL_FORM::read_setup()
+{
+    rev_a_silicon = cfg_is_on("pgmio_use_yurn20k_rev_a_silicon", false);
+    image = element->get_bitfield();
+    OR = image->get_option_reg();
+    data_base_address = image->get_base_address();
+    if (!pgmio_device_has_pcf_info(*f2p.m_device))
+        PGMIO_INTERNAL_ERROR("m_device->get_pcf_info() != NULL");
+    const PGMIO_PCF_FILE_INFO* set = pgmio_f2p_first_pcf_set(f2p.m_device);
+    redundancy = set->get_redundancy_info();
+    PGMIO_ASSERT(data_base_address != NULL);
+    first_frame = bit_vector_list->size();
+    option_index = first_frame;
+
+    family = static_cast<int>(f2p.m_device->get_user_family_type());
+    group = pgmio_f2p_form_group(family);
+    lane = pgmio_f2p_is_lane_group(group);
+    W = f2p.m_cb_data_width, F = f2p.m_frame_bits, M = f2p.m_n_frames, P = f2p.m_parallel_frame_size;
+    E = f2p.m_n_edcrc_bits, S = f2p.m_n_serial_start_bits, C = f2p.m_n_serial_crc_bits;
+    R = f2p.m_n_random_frame_filler_bits, Pad = f2p.m_frame_padding_bits, Ph = f2p.m_n_phantom_bits;
+}
+
+// Step: the header frames of the group.
+void PGMIO_F2P::SERIAL_FORM::header_frames()
+{
     if (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9 || group == PGMIO_FORM_LANE_CBI ||
         group == PGMIO_FORM_28NM)
     {
@@ -406,39 +442,44 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
     {
         auto* cbi = new PGMIO_BIT_VECTOR(3 * 8 + 3 * 64 + 128 + 8, false, PGMIO_CBI_OPTION_FRAME);
         bit_vector_list->push_back(cbi);
-        make_cbi_header_frame(image, cbi->get_base_address(), 0xFFFFFFFFu, false, false);
+        f2p.make_cbi_header_frame(image, cbi->get_base_address(), 0xFFFFFFFFu, false, false);
         ++option_index;
     }
     if (lane || group == PGMIO_FORM_28NM)
     {
-        bit_vector_list->push_back(new PGMIO_BIT_VECTOR(std::uint64_t(m_num_header_bits) + Pad + F, false, PGMIO_OPTION_FRAME));
-        make_cff_frame(element);
+        bit_vector_list->push_back(new PGMIO_BIT_VECTOR(std::uint64_t(f2p.m_num_header_bits) + Pad + F, false, PGMIO_OPTION_FRAME));
+        f2p.make_cff_frame(element);
     }
     else
         bit_vector_list->push_back(new PGMIO_BIT_VECTOR(std::uint64_t(Pad) + F, false, PGMIO_OPTION_FRAME));
+}
 
+// Step: the image holds whole frames, as many as the device has.
+void PGMIO_F2P::SERIAL_FORM::check_image() const
+{
     const std::uint64_t total_data_size = image->get_bit_size();
-    PGMIO_ASSERT(total_data_size % m_frame_bits == 0);
-    const std::uint64_t num_frames = total_data_size / m_frame_bits;
-    PGMIO_ASSERT(num_frames == m_n_frames);
+    PGMIO_ASSERT(total_data_size % f2p.m_frame_bits == 0);
+    const std::uint64_t num_frames = total_data_size / f2p.m_frame_bits;
+    PGMIO_ASSERT(num_frames == f2p.m_n_frames);
+}
 
-    // Placement table of the group.
-    const std::uint32_t T = get_frame_start_pad_words(false);
-    const std::uint32_t TW = T * W;
-    std::vector<PLACEMENT> table;
-    bool ascending = false;
+// Step: the placement table of the group, and what every data frame shares.
+void PGMIO_F2P::SERIAL_FORM::placement_table()
+{
+    T = f2p.get_frame_start_pad_words(false);
+    TW = T * W;
     table.reserve(F);
     if (group == PGMIO_FORM_LEGACY_REVERSED)
         for (std::uint32_t i = 0; i < F; ++i)
             add_placement(table, i + 1, std::uint64_t(M) * (F - i));
     else if (lane)
-        pgmio_f2p_lane_placements(table, W, P, m_parallel_padding_bits.get(), F - E, M);
+        pgmio_f2p_lane_placements(table, W, P, f2p.m_parallel_padding_bits.get(), F - E, M);
     else if (group == PGMIO_FORM_28NM)
     {
         std::uint64_t s = 0;  // sum over lines j > i of (P - ph[j])
         for (std::uint32_t i = W; i-- > 0;)
         {
-            const std::uint32_t ph = m_parallel_padding_bits[i];
+            const std::uint32_t ph = f2p.m_parallel_padding_bits[i];
             PGMIO_ASSERT(ph <= P);
             for (std::uint32_t k = 0; k < P - ph; ++k)
                 add_placement(table, i + (std::uint64_t(T) + ph + k + 1) * W, std::uint64_t(M) * (E + s + k));
@@ -449,14 +490,17 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
 
     pgmio_f2p_order_placements(table);
 
-    const std::uint64_t frame_bits = std::uint64_t(Pad) + F + TW;
-    const bool flips = !m_flipped_bits.empty() && group != PGMIO_FORM_LEGACY_STRAIGHT &&
-                       group != PGMIO_FORM_LEGACY_REVERSED;
-    std::uint32_t cram_crc = 0xFFFFFFFFu;
-    const bool gorse = family == 55;
-    const bool w4_edcrc = (family != 51 && family != 9) || cfg_is_on("PGM_CAL_WV_W4_EDCRC", true);
-    PGMIO_F2P* self = const_cast<PGMIO_F2P*>(this);
+    frame_bits = std::uint64_t(Pad) + F + TW;
+    flips = !f2p.m_flipped_bits.empty() && group != PGMIO_FORM_LEGACY_STRAIGHT &&
+            group != PGMIO_FORM_LEGACY_REVERSED;
+    gorse = family == 55;
+    w4_edcrc = (family != 51 && family != 9) || cfg_is_on("PGM_CAL_WV_W4_EDCRC", true);
+}
 
+// Step: one data frame per frame of the image, its bits placed and its trailer written; false
+// when the element was refused.
+bool PGMIO_F2P::SERIAL_FORM::data_frames()
+{
     // The frames' buffers side by side in one allocation: one per frame would cost more than
     // placing the frame's bits once a bitstream has hundreds of thousands.
     PGMIO_ASSERT(frame_bits <= 0xFFFFFFFFu);
@@ -481,9 +525,6 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
         {
             const std::uint32_t f = f0 + j;
             PGMIO_BIT_VECTOR* frame = batch[j];
-            std::list<std::uint32_t> flip_list;
-            if (flips)
-                get_flipped_bits_list(f, DEV_FAMILY_ENUM(family), flip_list);
             if (group == PGMIO_FORM_LEGACY_REVERSED && rev_a_silicon && f == 1490 && !bit_vector_list->empty())
             {
                 PGMIO_BIT_VECTOR* previous = bit_vector_list->back();
@@ -495,93 +536,139 @@ void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<
                 delete frame;
                 frame = previous;
             }
-            std::vector<PGMIO_W4_II_STAGE*>* stages =
-                (lane || group == PGMIO_FORM_28NM) ? self->engage_w4_red(redundancy, f) : nullptr;
-            const std::uint32_t N = get_frame_start_word(f, stages != nullptr);
-            if (stages != nullptr && m_process_redund)
+            if (!frame_trailer(frame, f))
             {
-                const std::uint32_t Tp = get_frame_start_pad_words(true) * W;
-                if (flips)
-                    flip_frame_bits(frame, flip_list, Tp + S, f, true);
-                // A pair of rows that the device cannot steer comes from the image, not from here.
-                if (encode_w4_red_frame(image, stages, frame, nullptr) != nullptr)
-                {
-                    for (unsigned r = j; r < n; ++r)
-                        delete batch[r];
-                    refuse_element(element, first_frame,
+                for (unsigned r = j; r < n; ++r)
+                    delete batch[r];
+                f2p.refuse_element(element, first_frame,
                                    msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
-                    return;
-                }
-                const std::uint64_t red_bits = 2 * (std::uint64_t(Pad) + F) + Tp - C - R - E - S;
-                auto* red = new PGMIO_BIT_VECTOR(red_bits, false, PGMIO_CORE_W4_FRAME);
-                unsigned char* rb = red->get_base_address();
-                if (S > 1)
-                    pgmio_f2p_put_bits(rb, 0, W, N);
-                self->create_w4_red_frame(image, stages, frame, rb + (Tp + S) / 8);
-                delete frame;
-                frame = red;
-                const std::uint64_t body = 2 * (std::uint64_t(F) + Ph - E);
-                if (E > 0 && w4_edcrc)
-                    pgmio_f2p_put_bits(rb, body + S + Tp, E,
-                                       calculate_edcrc(image, red, f, Tp + S, static_cast<std::uint32_t>(body)));
-                const std::uint64_t filler = 2 * std::uint64_t(F) + 2 * Ph + S + Tp - E;
-                pgmio_f2p_put_bits(rb, filler, R, 0);
-                const std::uint32_t crc =
-                    W == 8 ? calculate_crc(rb, S, 2 * (Ph + F) - E, PGMIO_CRC_FRAME)
-                           : calculate_crc(rb, 0, 2 * (Ph + F) + Tp + R + S - E, PGMIO_CRC_FRAME);
-                pgmio_f2p_put_bits(rb, filler + R, C, crc);
-                pgmio_f2p_set_ones(rb, filler + R + C, red_bits);
-            }
-            else
-            {
-                unsigned char* fb = frame->get_base_address();
-                if (S > 1)
-                    pgmio_f2p_put_bits(fb, 0, W, N);
-                if (user_mode_ed && E == 0)
-                    calculate_dln_cram_crc(fb, S, static_cast<std::uint16_t>(M - f - 1), Ph + F, &cram_crc);
-                if (E > 0)
-                {
-                    if (gorse && f == M - 1)
-                        hack_last_gorse_frame_edcrc(fb, S, Ph + F - E);
-                    pgmio_f2p_put_bits(fb, std::uint64_t(TW) + S + Ph + F - E, E,
-                                       calculate_edcrc(image, frame, f, TW + S, Ph + F - E));
-                }
-                if (flips)
-                    flip_frame_bits(frame, flip_list, TW + S, f, false);
-                const std::uint64_t filler = std::uint64_t(TW) + S + Ph + F;
-                pgmio_f2p_put_bits(fb, filler, R, 0);
-                const std::uint32_t crc = W == 8 ? calculate_crc(fb, S, Ph + F, PGMIO_CRC_FRAME)
-                                                 : calculate_crc(fb, 0, Ph + F + R + S + TW, PGMIO_CRC_FRAME);
-                pgmio_f2p_put_bits(fb, filler + R, C, crc);
-                pgmio_f2p_set_ones(fb, filler + R + C, frame->get_bit_size());
+                return false;
             }
             frame->set_padding(Pad - R - Ph - C - S);
             bit_vector_list->push_back(frame);
         }
     }
+    return true;
+}
 
+// Step: the frame's trailer (start word, error-detection CRC, filler, frame CRC, padding), a
+// frame with a redundancy stage list replaced by its redundancy frame; false when that frame's
+// pairs cannot be coded (the frame is then left to the caller).
+bool PGMIO_F2P::SERIAL_FORM::frame_trailer(PGMIO_BIT_VECTOR*& frame, std::uint32_t f)
+{
+    std::list<std::uint32_t> flip_list;
+    if (flips)
+        f2p.get_flipped_bits_list(f, DEV_FAMILY_ENUM(family), flip_list);
+    std::vector<PGMIO_W4_II_STAGE*>* stages =
+        (lane || group == PGMIO_FORM_28NM) ? self->engage_w4_red(redundancy, f) : nullptr;
+    const std::uint32_t N = f2p.get_frame_start_word(f, stages != nullptr);
+    if (stages != nullptr && f2p.m_process_redund)
+    {
+        const std::uint32_t Tp = f2p.get_frame_start_pad_words(true) * W;
+        if (flips)
+            f2p.flip_frame_bits(frame, flip_list, Tp + S, f, true);
+        // A pair of rows that the device cannot steer comes from the image, not from here.
+        if (f2p.encode_w4_red_frame(image, stages, frame, nullptr) != nullptr)
+            return false;
+        const std::uint64_t red_bits = 2 * (std::uint64_t(Pad) + F) + Tp - C - R - E - S;
+        auto* red = new PGMIO_BIT_VECTOR(red_bits, false, PGMIO_CORE_W4_FRAME);
+        unsigned char* rb = red->get_base_address();
+        if (S > 1)
+            pgmio_f2p_put_bits(rb, 0, W, N);
+        self->create_w4_red_frame(image, stages, frame, rb + (Tp + S) / 8);
+        delete frame;
+        frame = red;
+        const std::uint64_t body = 2 * (std::uint64_t(F) + Ph - E);
+        if (E > 0 && w4_edcrc)
+            pgmio_f2p_put_bits(rb, body + S + Tp, E,
+                               f2p.calculate_edcrc(image, red, f, Tp + S, static_cast<std::uint32_t>(body)));
+        const std::uint64_t filler = 2 * std::uint64_t(F) + 2 * Ph + S + Tp - E;
+        pgmio_f2p_put_bits(rb, filler, R, 0);
+        const std::uint32_t crc =
+            W == 8 ? f2p.calculate_crc(rb, S, 2 * (Ph + F) - E, PGMIO_CRC_FRAME)
+                   : f2p.calculate_crc(rb, 0, 2 * (Ph + F) + Tp + R + S - E, PGMIO_CRC_FRAME);
+        pgmio_f2p_put_bits(rb, filler + R, C, crc);
+        pgmio_f2p_set_ones(rb, filler + R + C, red_bits);
+    }
+    else
+    {
+        unsigned char* fb = frame->get_base_address();
+        if (S > 1)
+            pgmio_f2p_put_bits(fb, 0, W, N);
+        if (user_mode_ed && E == 0)
+            f2p.calculate_dln_cram_crc(fb, S, static_cast<std::uint16_t>(M - f - 1), Ph + F, &cram_crc);
+        if (E > 0)
+        {
+            if (gorse && f == M - 1)
+                f2p.hack_last_gorse_frame_edcrc(fb, S, Ph + F - E);
+            pgmio_f2p_put_bits(fb, std::uint64_t(TW) + S + Ph + F - E, E,
+                               f2p.calculate_edcrc(image, frame, f, TW + S, Ph + F - E));
+        }
+        if (flips)
+            f2p.flip_frame_bits(frame, flip_list, TW + S, f, false);
+        const std::uint64_t filler = std::uint64_t(TW) + S + Ph + F;
+        pgmio_f2p_put_bits(fb, filler, R, 0);
+        const std::uint32_t crc = W == 8 ? f2p.calculate_crc(fb, S, Ph + F, PGMIO_CRC_FRAME)
+                                         : f2p.calculate_crc(fb, 0, Ph + F + R + S + TW, PGMIO_CRC_FRAME);
+        pgmio_f2p_put_bits(fb, filler + R, C, crc);
+        pgmio_f2p_set_ones(fb, filler + R + C, frame->get_bit_size());
+    }
+    return true;
+}
+
+// Step: the forced CRAM CRC, then the family's frame reordering and memory frames taken out.
+void PGMIO_F2P::SERIAL_FORM::reorder_frames()
+{
     if (auto_detect_crc)
         cram_crc = pgmio_f2p_forced_cram_crc(cram_crc);
 
     if (family == 7 || family == 9 || family == 45 || family == 51 || family == 54 || family == 55)
-        reverse_address_counter_frames(*bit_vector_list);
+        f2p.reverse_address_counter_frames(*bit_vector_list);
     else if (family == 8 || family == 18)
-        jebrov_reverse_address_counter_frames(*bit_vector_list);
+        f2p.jebrov_reverse_address_counter_frames(*bit_vector_list);
     if (family == 7 || family == 8 || family == 9 || family == 18 || family == 45 || family == 51 || family == 54 ||
         family == 55)
     {
         const unsigned char* reg = image->get_option_reg_base_address();
         if ((reg[19] & 0x4u) != 0 && element->compress_bitstream() && (reg[1] & 0x1u) != 0)
-            remove_memory_frames(*bit_vector_list);
+            f2p.remove_memory_frames(*bit_vector_list);
     }
+}
 
+// Step: the element's CRAM CRC, the option frame and the report line.
+void PGMIO_F2P::SERIAL_FORM::fill_option_frame(std::vector<std::string>* report)
+{
     element->set_bv_list_crc_value(cram_crc);
-    make_option_frame((*bit_vector_list)[option_index], element, 0xFFFFFFFFu, false, false, false, true);
+    f2p.make_option_frame((*bit_vector_list)[option_index], element, 0xFFFFFFFFu, false, false, false, true);
     if (report != nullptr && auto_detect_crc && E == 0)
     {
         char line[32];
         std::snprintf(line, sizeof(line), "CRAM CRC = 0x%08X", cram_crc);
         report->push_back(line);
     }
-    append_postamble(element, OR);
+}
+
+void PGMIO_F2P::create_serial_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const
+{
+    PGMIO_ASSERT(element != nullptr);
+    std::deque<PGMIO_BIT_VECTOR*>* bit_vector_list = element->get_bv_list();
+    PGMIO_ASSERT(bit_vector_list != NULL);
+    if (!check_form_input(element, false))
+        return;
+    if (m_es_bitstream)
+    {
+        create_dln1es_adjusted_bitstream(element, report);
+        return;
+    }
+    pgmio_debug_print("Creating bitstream\n");
+    SERIAL_FORM form(*this, element, bit_vector_list);
+    form.read_setup();
+    form.header_frames();
+    form.check_image();
+    form.placement_table();
+    if (!form.data_frames())
+        return;
+    form.reorder_frames();
+    form.fill_option_frame(report);
+    append_postamble(element, form.OR);
 }

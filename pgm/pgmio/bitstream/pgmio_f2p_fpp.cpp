@@ -91,6 +91,274 @@ PGMIO_BIT_VECTOR* PGMIO_F2P::convert_into_fpp_frame(std::deque<PGMIO_BIT_VECTOR*
     return result;
 }
 
+// What the steps of one byte-wide bitstream share: the element, its deque and image, the option
+// register, the frame geometry, the eight lanes of a frame in the making, the placement table and
+// its batch of lane-family frames, and the CRAM CRC so far.
+struct PGMIO_F2P::FPP_FORM
+{
+    FPP_FORM(const PGMIO_F2P& c, PGM_CHAIN_ELEMENT* e, std::deque<PGMIO_BIT_VECTOR*>* list, int fam,
+             PGMIO_F2P_FORM_GROUP g)
+        : f2p(c), self(const_cast<PGMIO_F2P*>(&c)), element(e), bit_vector_list(list), family(fam), group(g)
+    {
+    }
+
+    void read_setup();
+    void yurnii_option_frame();
+    void lane_header();
+    void prepare_frames();
+    void yurnii_data_frame(std::uint32_t f);
+    bool lane_data_frame(std::uint32_t f);
+    void free_batch();
+    void reorder_frames();
+    void fill_option_frame(std::vector<std::string>* report);
+
+    const PGMIO_F2P& f2p;
+    PGMIO_F2P* self;
+    PGM_CHAIN_ELEMENT* element;
+    std::deque<PGMIO_BIT_VECTOR*>* bit_vector_list;
+    const int family;
+    const PGMIO_F2P_FORM_GROUP group;
+    std::size_t option_index = 0;
+    PGMIO_ARM_REDUNDANCY* redundancy = nullptr;
+    PGMIO_BITFIELD* image = nullptr;
+    const unsigned char* data_base_address = nullptr;
+    std::uint32_t OR = 0;
+    bool use_clkusr = false;
+    std::uint32_t F = 0, P = 0, E = 0, S = 0, C = 0, Pad = 0, Ph = 0, Sp = 0, Cp = 0, EP = 0;
+    bool yurnii = false;
+    std::deque<PGMIO_BIT_VECTOR*> lanes[8];
+    bool auto_detect_crc = false;
+    std::uint32_t Mp = 0;
+    std::uint32_t cram_crc = 0xFFFFFFFFu;
+    std::uint64_t s[8] = {};
+    std::vector<PGMIO_F2P_PLACEMENT> table;
+    PGMIO_BIT_VECTOR* batch[k_pgmio_f2p_batch] = {};
+};
+
+// Step: the image, its option register and the device's geometry.
+void PGMIO_F2P::FPP_FORM::read_setup()
+{
+    option_index = bit_vector_list->size();
+    if (!pgmio_device_has_pcf_info(*f2p.m_device))
+        PGMIO_INTERNAL_ERROR("m_device->get_pcf_info() != NULL");
+    redundancy = pgmio_f2p_first_pcf_set(f2p.m_device)->get_redundancy_info();
+    image = element->get_bitfield();
+    data_base_address = image->get_base_address();
+    PGMIO_ASSERT(data_base_address != NULL);
+    OR = image->get_option_reg();
+    const int die = static_cast<int>(f2p.m_device->get_die_type());
+    if (cfg_is_on("use_dclk", false) && (die == 18 || die == 19) && (OR & 1u) != 0)
+        OR &= ~0x100u;
+    use_clkusr = cfg_is_on("use_clkusr_during_programming", false);
+
+    F = f2p.m_frame_bits, P = f2p.m_parallel_frame_size, E = f2p.m_n_edcrc_bits;
+    S = f2p.m_n_serial_start_bits, C = f2p.m_n_serial_crc_bits, Pad = f2p.m_frame_padding_bits;
+    Ph = f2p.m_n_phantom_bits, Sp = f2p.m_n_parallel_start_bits, Cp = f2p.m_n_parallel_crc_bits;
+    EP = f2p.m_frame_parallel_end_padding_bits;
+    yurnii = family == 5;
+}
+
+// Step: the byte-wide option frame of YURNII, built here from its fields.
+void PGMIO_F2P::FPP_FORM::yurnii_option_frame()
+{
+    if ((OR & 1u) == 0 && f2p.m_create_pgm_bitstream && !use_clkusr)
+    {
+        f2p_fpp_post(msg_WPGMIO_CANT_USE_CLKUSR_IN_PGMR());
+        OR |= 1u;
+    }
+    std::deque<PGMIO_BIT_VECTOR*> fields;
+    fields.push_back(new PGMIO_BIT_VECTOR(f2p.m_num_header_bits, true, PGMIO_GENERAL_BV_FRAME));
+    fields.push_back(new PGMIO_BIT_VECTOR(f2p.m_num_option_preamble_bits, 0, f2p.m_option_preamble, PGMIO_GENERAL_BV_FRAME));
+    fields.push_back(new PGMIO_BIT_VECTOR(f2p.m_num_option_reg_bits, 0, OR, PGMIO_GENERAL_BV_FRAME));
+    fields.push_back(new PGMIO_BIT_VECTOR(f2p.m_num_device_id_bits, 0, f2p.m_device_id, PGMIO_GENERAL_BV_FRAME));
+    fields.push_back(new PGMIO_BIT_VECTOR(f2p.m_num_pof_id_bits, 0, image->get_pof_id(), PGMIO_GENERAL_BV_FRAME));
+    if (f2p.m_num_jtag_user_code_bits != 0)
+        fields.push_back(
+            new PGMIO_BIT_VECTOR(f2p.m_num_jtag_user_code_bits, 0, image->get_jtag_user_code(), PGMIO_GENERAL_BV_FRAME));
+    fields.push_back(new PGMIO_BIT_VECTOR(f2p.m_num_option_frame_filler_bits, true, PGMIO_GENERAL_BV_FRAME));
+    PGMIO_BIT_VECTOR* bit_vector = PGMIO_BIT_VECTOR::bit_stitch(fields);
+    for (PGMIO_BIT_VECTOR* v : fields)
+        delete v;
+    lanes[0].push_back(bit_vector);
+    if (!(bit_vector->get_bit_size() == f2p.m_parallel_frame_size + f2p.m_frame_parallel_end_padding_bits))
+    {
+        clear_lanes(lanes);
+        PGMIO_INTERNAL_ERROR("bit_vector->get_bit_size() == m_parallel_frame_size + m_frame_parallel_end_padding_bits");
+    }
+    PGMIO_ASSERT(f2p.m_parallel_frame_size != 0);
+    for (unsigned i = 1; i < 8; ++i)
+        lanes[i].push_back(new PGMIO_BIT_VECTOR(P + EP, true, PGMIO_GENERAL_BV_FRAME));
+    std::uint32_t padding = 0;
+    PGMIO_BIT_VECTOR* option_frame = convert_into_fpp_frame(lanes, padding);
+    option_frame->set_type(PGMIO_OPTION_FRAME);
+    bit_vector_list->push_back(option_frame);
+    clear_lanes(lanes);
+}
+
+// Step: the lane families' header, as in the serial form.
+void PGMIO_F2P::FPP_FORM::lane_header()
+{
+    if (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9)
+    {
+        bool user_mode_ed = false;
+        std::tie(auto_detect_crc, user_mode_ed) = pgmio_f2p_form_crc_flags(element, group);
+        if (family == 53)
+            auto_detect_crc = user_mode_ed = true;
+        else if (auto_detect_crc != user_mode_ed)
+            PGMIO_INTERNAL_ERROR("auto_detect_crc == user_mode_crc_error_detection");
+    }
+    bit_vector_list->push_back(new PGMIO_BIT_VECTOR(std::uint64_t(f2p.m_num_header_bits) + Pad + F, false, PGMIO_OPTION_FRAME));
+    f2p.make_cff_frame(element);
+}
+
+// Step: the image's frame count, the lines' offsets and the lane families' placement table.
+void PGMIO_F2P::FPP_FORM::prepare_frames()
+{
+    const std::uint64_t total_data_size = image->get_bit_size();
+    PGMIO_ASSERT(total_data_size % f2p.m_frame_bits == 0);
+    Mp = static_cast<std::uint32_t>(total_data_size / F);
+
+    // s(i): sum over lines j > i of (P - ph[j]), over eight lines.
+    for (int i = 6; i >= 0; --i)
+        s[i] = s[i + 1] + (P - f2p.m_parallel_padding_bits[i + 1]);
+
+    // Lane-family frames are placed a batch at a time (see pgmio_f2p_form.cpp).
+    if (!yurnii)
+    {
+        table.reserve(F);
+        pgmio_f2p_lane_placements(table, 8, P, f2p.m_parallel_padding_bits.get(), F - E, Mp);
+        pgmio_f2p_order_placements(table);
+    }
+}
+
+// Step: one YURNII data frame, its eight lanes interleaved.
+void PGMIO_F2P::FPP_FORM::yurnii_data_frame(std::uint32_t f)
+{
+    const std::uint32_t r = (P + 1) % 8;
+    const std::uint32_t L = r != 0 ? 17 - r : 9;
+    for (unsigned i = 0; i < 8; ++i)
+    {
+        const std::uint32_t ph = f2p.m_parallel_padding_bits[i];
+        PGMIO_ASSERT(ph <= P);
+        const std::uint32_t n = P - ph;
+        auto* lane = new PGMIO_BIT_VECTOR(std::uint64_t(P) + L, false, PGMIO_CORE_FRAME);
+        unsigned char* lb = lane->get_base_address();
+        for (std::uint32_t j = 0; j < n; ++j)
+            if (image_bit(data_base_address, std::uint64_t(Mp) * (F - (s[i] + j) % F) - f - 1))
+                set_bit(lb, ph + j + 1);
+        const std::uint32_t crc = f2p.calculate_crc(lb, ph + Sp, n, PGMIO_CRC_FRAME);
+        pgmio_f2p_put_bits(lb, std::uint64_t(n) + ph + Sp, Cp, crc);
+        pgmio_f2p_set_ones(lb, 0, ph);
+        pgmio_f2p_set_ones(lb, std::uint64_t(n) + ph + Sp + Cp, lane->get_bit_size());
+        lane->set_padding(L - Cp - Sp - Ph);
+        lanes[i].push_back(lane);
+    }
+    std::uint32_t padding = 0;
+    PGMIO_BIT_VECTOR* frame = convert_into_fpp_frame(lanes, padding);
+    frame->set_type(PGMIO_CORE_FRAME);
+    frame->set_padding(padding);
+    clear_lanes(lanes);
+    bit_vector_list->push_back(frame);
+}
+
+void PGMIO_F2P::FPP_FORM::free_batch()
+{
+    for (PGMIO_BIT_VECTOR*& v : batch)
+    {
+        delete v;
+        v = nullptr;
+    }
+}
+
+// Step: one lane-family data frame (a batch placed at its first) and its trailer, a frame with
+// a redundancy stage list replaced by its redundancy frame; false when the element was refused.
+bool PGMIO_F2P::FPP_FORM::lane_data_frame(std::uint32_t f)
+{
+    const unsigned j = f % k_pgmio_f2p_batch;
+    if (j == 0)
+    {
+        const unsigned n = std::min<std::uint32_t>(k_pgmio_f2p_batch, Mp - f);
+        unsigned char* bytes[k_pgmio_f2p_batch] = {};
+        for (unsigned b = 0; b < n; ++b)
+        {
+            batch[b] = new PGMIO_BIT_VECTOR(std::uint64_t(Pad) + F, false, PGMIO_CORE_FRAME);
+            bytes[b] = batch[b]->get_base_address();
+        }
+        pgmio_f2p_place_batch(table, false, data_base_address, f, n, bytes);
+    }
+    PGMIO_BIT_VECTOR* frame = batch[j];
+    batch[j] = nullptr;
+    unsigned char* fb = frame->get_base_address();
+    std::vector<PGMIO_W4_II_STAGE*>* stages = self->engage_w4_red(redundancy, f);
+    if (stages != nullptr && f2p.encode_w4_red_frame(image, stages, frame, nullptr) != nullptr)
+    {
+        // A pair of rows that the device cannot steer comes from the image, not from here.
+        delete frame;
+        free_batch();
+        f2p.refuse_element(element, option_index, msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
+        return false;
+    }
+    if (stages != nullptr)
+    {
+        const std::uint64_t red_bits = 2 * std::uint64_t(F) + 2 * Pad - C - S - E;
+        auto* red = new PGMIO_BIT_VECTOR(red_bits, false, PGMIO_CORE_FRAME);
+        unsigned char* rb = red->get_base_address();
+        rb[0] = 0xFF;
+        self->create_w4_red_frame(image, stages, frame, rb + 1);
+        delete frame;
+        frame = red;
+        fb = rb;
+        const std::uint64_t body = 2 * (std::uint64_t(F) + Ph - E);
+        if (E > 0)
+            pgmio_f2p_put_bits(rb, body + S, C, f2p.calculate_edcrc(image, red, f, S, static_cast<std::uint32_t>(body)));
+        // The frame CRC follows the error-detection CRC, so that it stays inside the frame.
+        const std::uint32_t crc = f2p.calculate_crc(rb, S, 2 * F + 2 * Ph - E, PGMIO_CRC_FRAME);
+        pgmio_f2p_put_bits(rb, std::uint64_t(S) + 2 * F + 2 * Ph - E, C, crc);
+        pgmio_f2p_set_ones(rb, std::uint64_t(S) + 2 * F + 2 * Ph - E + C, red_bits);
+    }
+    else
+    {
+        if (E > 0)
+        {
+            if (family == 55 && f == Mp - 1)
+                f2p.hack_last_gorse_frame_edcrc(fb, S, Ph + F - E);
+            pgmio_f2p_put_bits(fb, std::uint64_t(S) + Ph + F - E, C, f2p.calculate_edcrc(image, frame, f, S, Ph + F - E));
+        }
+        pgmio_f2p_put_bits(fb, std::uint64_t(S) + Ph + F, C, f2p.calculate_crc(fb, S, Ph + F, PGMIO_CRC_FRAME));
+        pgmio_f2p_set_ones(fb, std::uint64_t(S) + Ph + F + C, frame->get_bit_size());
+    }
+    if (auto_detect_crc && E == 0)
+        f2p.calculate_dln_cram_crc(fb, Sp, static_cast<std::uint16_t>(Mp - f - 1), Ph + F, &cram_crc);
+    frame->set_padding(Pad - S - Ph - C);
+    bit_vector_list->push_back(frame);
+    return true;
+}
+
+// Step: the forced CRAM CRC, then the family's frame reordering and memory frames taken out.
+void PGMIO_F2P::FPP_FORM::reorder_frames()
+{
+    if (auto_detect_crc && E == 0)
+        cram_crc = pgmio_f2p_forced_cram_crc(cram_crc);
+    if (family == 7 || family == 45 || family == 54 || family == 55)
+    {
+        f2p.reverse_address_counter_frames(*bit_vector_list);
+        const unsigned char* reg = image->get_option_reg_base_address();
+        if ((reg[19] & 0x4u) != 0 && element->compress_bitstream() && (reg[1] & 0x1u) != 0)
+            f2p.remove_memory_frames(*bit_vector_list);
+    }
+}
+
+// Step: except for YURNII, the element's CRAM CRC, the option frame and the report line.
+void PGMIO_F2P::FPP_FORM::fill_option_frame(std::vector<std::string>* report)
+{
+    if (yurnii)
+        return;
+    element->set_bv_list_crc_value(cram_crc);
+    f2p.make_option_frame((*bit_vector_list)[option_index], element, 0xFFFFFFFFu, false, false, false, true);
+    if (report != nullptr && auto_detect_crc && E == 0)
+        append_report(report, cram_crc);
+}
+
 void PGMIO_F2P::create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std::string>* report) const
 {
     PGMIO_ASSERT(element != nullptr);
@@ -111,213 +379,23 @@ void PGMIO_F2P::create_fpp_bitstream(PGM_CHAIN_ELEMENT* element, std::vector<std
         return;
     }
     pgmio_debug_print("Creating FPP bitstream\n");
-    const std::size_t option_index = bit_vector_list->size();
-    if (!pgmio_device_has_pcf_info(*m_device))
-        PGMIO_INTERNAL_ERROR("m_device->get_pcf_info() != NULL");
-    PGMIO_ARM_REDUNDANCY* redundancy = pgmio_f2p_first_pcf_set(m_device)->get_redundancy_info();
-    PGMIO_BITFIELD* image = element->get_bitfield();
-    const unsigned char* data_base_address = image->get_base_address();
-    PGMIO_ASSERT(data_base_address != NULL);
-    std::uint32_t OR = image->get_option_reg();
-    const int die = static_cast<int>(m_device->get_die_type());
-    if (cfg_is_on("use_dclk", false) && (die == 18 || die == 19) && (OR & 1u) != 0)
-        OR &= ~0x100u;
-    const bool use_clkusr = cfg_is_on("use_clkusr_during_programming", false);
-
-    const std::uint32_t F = m_frame_bits, P = m_parallel_frame_size, E = m_n_edcrc_bits;
-    const std::uint32_t S = m_n_serial_start_bits, C = m_n_serial_crc_bits, Pad = m_frame_padding_bits;
-    const std::uint32_t Ph = m_n_phantom_bits, Sp = m_n_parallel_start_bits, Cp = m_n_parallel_crc_bits;
-    const std::uint32_t EP = m_frame_parallel_end_padding_bits;
-    const bool yurnii = family == 5;
-    std::deque<PGMIO_BIT_VECTOR*> lanes[8];
-    bool auto_detect_crc = false;
-
-    if (yurnii)
-    {
-        if ((OR & 1u) == 0 && m_create_pgm_bitstream && !use_clkusr)
-        {
-            f2p_fpp_post(msg_WPGMIO_CANT_USE_CLKUSR_IN_PGMR());
-            OR |= 1u;
-        }
-        std::deque<PGMIO_BIT_VECTOR*> fields;
-        fields.push_back(new PGMIO_BIT_VECTOR(m_num_header_bits, true, PGMIO_GENERAL_BV_FRAME));
-        fields.push_back(new PGMIO_BIT_VECTOR(m_num_option_preamble_bits, 0, m_option_preamble, PGMIO_GENERAL_BV_FRAME));
-        fields.push_back(new PGMIO_BIT_VECTOR(m_num_option_reg_bits, 0, OR, PGMIO_GENERAL_BV_FRAME));
-        fields.push_back(new PGMIO_BIT_VECTOR(m_num_device_id_bits, 0, m_device_id, PGMIO_GENERAL_BV_FRAME));
-        fields.push_back(new PGMIO_BIT_VECTOR(m_num_pof_id_bits, 0, image->get_pof_id(), PGMIO_GENERAL_BV_FRAME));
-        if (m_num_jtag_user_code_bits != 0)
-            fields.push_back(
-                new PGMIO_BIT_VECTOR(m_num_jtag_user_code_bits, 0, image->get_jtag_user_code(), PGMIO_GENERAL_BV_FRAME));
-        fields.push_back(new PGMIO_BIT_VECTOR(m_num_option_frame_filler_bits, true, PGMIO_GENERAL_BV_FRAME));
-        PGMIO_BIT_VECTOR* bit_vector = PGMIO_BIT_VECTOR::bit_stitch(fields);
-        for (PGMIO_BIT_VECTOR* v : fields)
-            delete v;
-        lanes[0].push_back(bit_vector);
-        if (!(bit_vector->get_bit_size() == m_parallel_frame_size + m_frame_parallel_end_padding_bits))
-        {
-            clear_lanes(lanes);
-            PGMIO_INTERNAL_ERROR("bit_vector->get_bit_size() == m_parallel_frame_size + m_frame_parallel_end_padding_bits");
-        }
-        PGMIO_ASSERT(m_parallel_frame_size != 0);
-        for (unsigned i = 1; i < 8; ++i)
-            lanes[i].push_back(new PGMIO_BIT_VECTOR(P + EP, true, PGMIO_GENERAL_BV_FRAME));
-        std::uint32_t padding = 0;
-        PGMIO_BIT_VECTOR* option_frame = convert_into_fpp_frame(lanes, padding);
-        option_frame->set_type(PGMIO_OPTION_FRAME);
-        bit_vector_list->push_back(option_frame);
-        clear_lanes(lanes);
-    }
+    FPP_FORM form(*this, element, bit_vector_list, family, group);
+    form.read_setup();
+    if (form.yurnii)
+        form.yurnii_option_frame();
     else
+        form.lane_header();
+    form.prepare_frames();
+    for (std::uint32_t f = 0; f < form.Mp; ++f)
     {
-        if (group == PGMIO_FORM_LANE_BIT8 || group == PGMIO_FORM_LANE_BIT9)
-        {
-            bool user_mode_ed = false;
-            std::tie(auto_detect_crc, user_mode_ed) = pgmio_f2p_form_crc_flags(element, group);
-            if (family == 53)
-                auto_detect_crc = user_mode_ed = true;
-            else if (auto_detect_crc != user_mode_ed)
-                PGMIO_INTERNAL_ERROR("auto_detect_crc == user_mode_crc_error_detection");
-        }
-        bit_vector_list->push_back(new PGMIO_BIT_VECTOR(std::uint64_t(m_num_header_bits) + Pad + F, false, PGMIO_OPTION_FRAME));
-        make_cff_frame(element);
-    }
-
-    const std::uint64_t total_data_size = image->get_bit_size();
-    PGMIO_ASSERT(total_data_size % m_frame_bits == 0);
-    const std::uint32_t Mp = static_cast<std::uint32_t>(total_data_size / F);
-    std::uint32_t cram_crc = 0xFFFFFFFFu;
-    PGMIO_F2P* self = const_cast<PGMIO_F2P*>(this);
-
-    // s(i): sum over lines j > i of (P - ph[j]), over eight lines.
-    std::uint64_t s[8] = {};
-    for (int i = 6; i >= 0; --i)
-        s[i] = s[i + 1] + (P - m_parallel_padding_bits[i + 1]);
-
-    // Lane-family frames are placed a batch at a time (see pgmio_f2p_form.cpp).
-    std::vector<PGMIO_F2P_PLACEMENT> table;
-    if (!yurnii)
-    {
-        table.reserve(F);
-        pgmio_f2p_lane_placements(table, 8, P, m_parallel_padding_bits.get(), F - E, Mp);
-        pgmio_f2p_order_placements(table);
-    }
-    PGMIO_BIT_VECTOR* batch[k_pgmio_f2p_batch] = {};
-    const auto free_batch = [&]() {
-        for (PGMIO_BIT_VECTOR*& v : batch)
-        {
-            delete v;
-            v = nullptr;
-        }
-    };
-
-    for (std::uint32_t f = 0; f < Mp; ++f)
-    {
-        if (yurnii)
-        {
-            const std::uint32_t r = (P + 1) % 8;
-            const std::uint32_t L = r != 0 ? 17 - r : 9;
-            for (unsigned i = 0; i < 8; ++i)
-            {
-                const std::uint32_t ph = m_parallel_padding_bits[i];
-                PGMIO_ASSERT(ph <= P);
-                const std::uint32_t n = P - ph;
-                auto* lane = new PGMIO_BIT_VECTOR(std::uint64_t(P) + L, false, PGMIO_CORE_FRAME);
-                unsigned char* lb = lane->get_base_address();
-                for (std::uint32_t j = 0; j < n; ++j)
-                    if (image_bit(data_base_address, std::uint64_t(Mp) * (F - (s[i] + j) % F) - f - 1))
-                        set_bit(lb, ph + j + 1);
-                const std::uint32_t crc = calculate_crc(lb, ph + Sp, n, PGMIO_CRC_FRAME);
-                pgmio_f2p_put_bits(lb, std::uint64_t(n) + ph + Sp, Cp, crc);
-                pgmio_f2p_set_ones(lb, 0, ph);
-                pgmio_f2p_set_ones(lb, std::uint64_t(n) + ph + Sp + Cp, lane->get_bit_size());
-                lane->set_padding(L - Cp - Sp - Ph);
-                lanes[i].push_back(lane);
-            }
-            std::uint32_t padding = 0;
-            PGMIO_BIT_VECTOR* frame = convert_into_fpp_frame(lanes, padding);
-            frame->set_type(PGMIO_CORE_FRAME);
-            frame->set_padding(padding);
-            clear_lanes(lanes);
-            bit_vector_list->push_back(frame);
-            continue;
-        }
-
-        const unsigned j = f % k_pgmio_f2p_batch;
-        if (j == 0)
-        {
-            const unsigned n = std::min<std::uint32_t>(k_pgmio_f2p_batch, Mp - f);
-            unsigned char* bytes[k_pgmio_f2p_batch] = {};
-            for (unsigned b = 0; b < n; ++b)
-            {
-                batch[b] = new PGMIO_BIT_VECTOR(std::uint64_t(Pad) + F, false, PGMIO_CORE_FRAME);
-                bytes[b] = batch[b]->get_base_address();
-            }
-            pgmio_f2p_place_batch(table, false, data_base_address, f, n, bytes);
-        }
-        PGMIO_BIT_VECTOR* frame = batch[j];
-        batch[j] = nullptr;
-        unsigned char* fb = frame->get_base_address();
-        std::vector<PGMIO_W4_II_STAGE*>* stages = self->engage_w4_red(redundancy, f);
-        if (stages != nullptr && encode_w4_red_frame(image, stages, frame, nullptr) != nullptr)
-        {
-            // A pair of rows that the device cannot steer comes from the image, not from here.
-            delete frame;
-            free_batch();
-            refuse_element(element, option_index, msg_EPGMIO_UNSUPPORTED_CONFIG_FILE(element->get_path().fullpath()));
+        if (form.yurnii)
+            form.yurnii_data_frame(f);
+        else if (!form.lane_data_frame(f))
             return;
-        }
-        if (stages != nullptr)
-        {
-            const std::uint64_t red_bits = 2 * std::uint64_t(F) + 2 * Pad - C - S - E;
-            auto* red = new PGMIO_BIT_VECTOR(red_bits, false, PGMIO_CORE_FRAME);
-            unsigned char* rb = red->get_base_address();
-            rb[0] = 0xFF;
-            self->create_w4_red_frame(image, stages, frame, rb + 1);
-            delete frame;
-            frame = red;
-            fb = rb;
-            const std::uint64_t body = 2 * (std::uint64_t(F) + Ph - E);
-            if (E > 0)
-                pgmio_f2p_put_bits(rb, body + S, C, calculate_edcrc(image, red, f, S, static_cast<std::uint32_t>(body)));
-            // The frame CRC follows the error-detection CRC, so that it stays inside the frame.
-            const std::uint32_t crc = calculate_crc(rb, S, 2 * F + 2 * Ph - E, PGMIO_CRC_FRAME);
-            pgmio_f2p_put_bits(rb, std::uint64_t(S) + 2 * F + 2 * Ph - E, C, crc);
-            pgmio_f2p_set_ones(rb, std::uint64_t(S) + 2 * F + 2 * Ph - E + C, red_bits);
-        }
-        else
-        {
-            if (E > 0)
-            {
-                if (family == 55 && f == Mp - 1)
-                    hack_last_gorse_frame_edcrc(fb, S, Ph + F - E);
-                pgmio_f2p_put_bits(fb, std::uint64_t(S) + Ph + F - E, C, calculate_edcrc(image, frame, f, S, Ph + F - E));
-            }
-            pgmio_f2p_put_bits(fb, std::uint64_t(S) + Ph + F, C, calculate_crc(fb, S, Ph + F, PGMIO_CRC_FRAME));
-            pgmio_f2p_set_ones(fb, std::uint64_t(S) + Ph + F + C, frame->get_bit_size());
-        }
-        if (auto_detect_crc && E == 0)
-            calculate_dln_cram_crc(fb, Sp, static_cast<std::uint16_t>(Mp - f - 1), Ph + F, &cram_crc);
-        frame->set_padding(Pad - S - Ph - C);
-        bit_vector_list->push_back(frame);
     }
-
-    if (auto_detect_crc && E == 0)
-        cram_crc = pgmio_f2p_forced_cram_crc(cram_crc);
-    if (family == 7 || family == 45 || family == 54 || family == 55)
-    {
-        reverse_address_counter_frames(*bit_vector_list);
-        const unsigned char* reg = image->get_option_reg_base_address();
-        if ((reg[19] & 0x4u) != 0 && element->compress_bitstream() && (reg[1] & 0x1u) != 0)
-            remove_memory_frames(*bit_vector_list);
-    }
-    if (!yurnii)
-    {
-        element->set_bv_list_crc_value(cram_crc);
-        make_option_frame((*bit_vector_list)[option_index], element, 0xFFFFFFFFu, false, false, false, true);
-        if (report != nullptr && auto_detect_crc && E == 0)
-            append_report(report, cram_crc);
-    }
-    append_postamble(element, OR);
+    form.reorder_frames();
+    form.fill_option_frame(report);
+    append_postamble(element, form.OR);
 }
 
 // ---------------------------------------------------------------------------------------------

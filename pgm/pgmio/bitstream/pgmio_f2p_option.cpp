@@ -20,6 +20,7 @@
 #include "zur_uroice.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cctype>
 #include <cstring>
@@ -315,6 +316,659 @@ void write_option_frame_crc(const PGMIO_F2P& f2p, unsigned char* frame, const OP
 }
 }  // namespace
 
+namespace
+{
+// The switches the option frame reads, each once, before the first record.
+struct OPTION_FRAME_SWITCHES
+{
+    bool use_dclk = false;
+    bool use_clkusr = false;
+    bool ignore_condone_checks = false;
+    bool always_ignore_condone = false;
+    bool enable_test_vr = false;
+    bool pr_compression = false;
+    bool pr_encryption = false;
+    bool cram_crc_override = false;
+    bool pre_90sp2 = false;
+    bool use_pcf_defaults = true;
+    bool skip_ed_clk_div = false;
+    bool cb_files = false;
+    bool using_adv_options = false;
+    int power_mgt_ctrl = -1;
+    int ssm_clk_div_raw = -1;
+    bool ssm_given = false;
+    bool ignore_zpds = false;
+    std::uint32_t debugger = 0;
+};
+
+// What the writers of one option frame share: the frame and what it is made from, the converter's
+// facts, the switches, and the running state of the records that come in several parts (the
+// length, the CRAM CRC, the user code and the IV) or that later records depend on.
+struct OPTION_FRAME_STATE
+{
+    unsigned char* frame = nullptr;
+    std::uint32_t n_frame_bits = 0;
+    std::uint32_t width = 0;
+    PGMIO_BITFIELD* bitfield = nullptr;
+    PGM_CHAIN_ELEMENT* element = nullptr;
+    const ZUR_UROICE* device = nullptr;
+    bool create_pgm_bitstream = false;
+    bool force_remote_update = false;
+    bool es_device = false;
+    std::uint32_t device_id = 0;
+    int family = 0;
+    int die = 0;
+    int mode = 0;
+    bool newer = false;
+    bool cmp_allow = false;
+    bool all_ones_48 = false;
+    bool keep_divisor = false;
+    bool ignore_condone_all = false;
+    std::uint32_t count = 0;
+    OPTION_FRAME_SWITCHES sw;
+
+    std::uint32_t option_reg = 0;
+    std::uint32_t user_code = 0;
+    std::uint32_t cram_crc = 0;
+    // The IV travels only through this buffer, wiped before the frame is returned; never traced.
+    unsigned char iv[128];
+
+    bool condone_notice = false;
+    bool crc_record_written = false;
+    bool error_detection_on = false;
+    std::uint32_t cram_override_value = 0;
+    std::uint32_t shift52 = 0, shift65 = 0, shift67 = 0, iv_bit = 0;
+    std::uint32_t cvp_state = 0xFFFFFFFFu;
+    bool iocsr_processed = false;
+    OPTION_CRC_FIELD crc_field;
+
+    static constexpr std::uint32_t ones = 0xFFFFFFFFu;
+
+    bool or_bit(std::uint32_t pos) const { return pos < 32 && ((option_reg >> pos) & 1u) != 0; }
+    static void need_position(const PGMIO_PCF_OPTIONS* record)
+    {
+        if (record->m_position == 0xffff)
+            PGMIO_INTERNAL_ERROR("(*list_iter)->m_position != 0xffff");
+    }
+    std::uint32_t image_bits(const PGMIO_PCF_OPTIONS* record) const
+    {
+        need_position(record);
+        if (!(record->m_size < (8 * sizeof(std::uint32_t))))
+            PGMIO_INTERNAL_ERROR("(*list_iter)->m_size < (8 * sizeof(temp_data))");
+        return pgmio_f2p_option_reg_bits(bitfield, record->m_position, record->m_size);
+    }
+    std::uint32_t or_shifted(const PGMIO_PCF_OPTIONS* record) const
+    {
+        need_position(record);
+        return record->m_position < 32 ? option_reg >> record->m_position : 0;
+    }
+    void write_value(const PGMIO_PCF_OPTIONS* record, std::uint32_t value) const
+    {
+        PGMIO_F2P::copy_option_data(frame, static_cast<std::uint32_t>(record->m_addr), record->m_mask, record->m_size,
+                                    value, width);
+    }
+    void write_defaults(const PGMIO_PCF_OPTIONS* record) const
+    {
+        std::vector<unsigned char> zeros;
+        const unsigned char* data = record->m_default_data;
+        if (data == nullptr || record->m_n_default_data_bits < record->m_size)
+        {
+            zeros.assign((record->m_size + 7) / 8, 0);
+            if (data != nullptr)
+                std::memcpy(zeros.data(), data, (record->m_n_default_data_bits + 7) / 8);
+            data = zeros.data();
+        }
+        PGMIO_F2P::copy_option_data(frame, static_cast<std::uint32_t>(record->m_addr), record->m_size, data,
+                                    record->m_mask, width);
+    }
+    void default_or_image(const PGMIO_PCF_OPTIONS* record) const
+    {
+        if (sw.use_pcf_defaults)
+            write_defaults(record);
+        else
+            write_value(record, image_bits(record));
+    }
+    bool condone_default(bool newer_or_no_cmp) const
+    {
+        return !create_pgm_bitstream && in_list(mode, {7, 8, 13}) && !ignore_condone_all &&
+               (!sw.ignore_condone_checks || (newer_or_no_cmp && !sw.using_adv_options));
+    }
+};
+
+// Step 1: the switches, read once for the whole frame.
+OPTION_FRAME_SWITCHES read_option_frame_switches(bool ignore_id_check)
+{
+    OPTION_FRAME_SWITCHES sw;
+    sw.use_dclk = cfg_is_on("use_dclk", false);
+    sw.use_clkusr = cfg_is_on("use_clkusr_during_programming", false);
+    sw.ignore_condone_checks = cfg_is_on("PGMIO_IGNORE_CONDONE_CHECKS", false);
+    sw.always_ignore_condone = cfg_is_on("PGMIO_ALWAYS_IGNORE_CONDONE_CHECKS", false);
+    sw.enable_test_vr = cfg_is_on("PGMIO_ENABLE_TEST_VR", false);
+    sw.pr_compression = cfg_is_on("pgmio_enable_pr_compression", false);
+    sw.pr_encryption = cfg_is_on("pgmio_enable_pr_encryption", false);
+    sw.cram_crc_override = cfg_is_on("PGMIO_CRAM_CRC_VALUE_OVERRIDE", false);
+    sw.pre_90sp2 = cfg_is_on("PGMIO_PRE_90SP2_SPI_PFL_OPTION_CODE", false);
+    sw.use_pcf_defaults = cfg_is_on("PGMIO_USE_PCF_DEFAULTS_FOR_OPTION_BITS", true);
+    sw.skip_ed_clk_div = cfg_is_on("PGMIO_SKIP_ED_CLK_DIV_UPDATE", false);
+    sw.cb_files = cfg_is_on("debug_pgm_f2p_output_cb_files", false);
+    sw.using_adv_options = cfg_is_on("PGMIO_USING_CPF_ADVANCED_OPTIONS", false);
+    sw.power_mgt_ctrl = cfg_get_int_value("PGMIO_POWER_MGT_CTRL", -1);
+    sw.ssm_clk_div_raw = cfg_get_int_value("PGMIO_SSM_CLK_DIV", -1);
+    sw.ssm_given = sw.ssm_clk_div_raw >= 0 && sw.ssm_clk_div_raw <= 7;
+    sw.ignore_zpds = cfg_is_on("PGMIO_IGNORE_ZPDS_ID_CHECK", ignore_id_check);
+    sw.debugger = static_cast<std::uint32_t>(cfg_get_user_ini_int_value(92, 0));
+    return sw;
+}
+
+// Step 2: the option register and the user code as the frame carries them: DCLK programming
+// clears the internal-oscillator bit of two dies, a programming bitstream needs CLKUSR, and the
+// oldest families mark their user code.
+void prepare_option_register(OPTION_FRAME_STATE& s)
+{
+    s.option_reg = s.bitfield->get_option_reg();
+    if (s.sw.use_dclk && (s.die == 18 || s.die == 19) && (s.option_reg & 1u) != 0)
+        s.option_reg &= ~0x100u;
+    if ((s.option_reg & 1u) == 0 && s.create_pgm_bitstream && !s.sw.use_clkusr)
+    {
+        f2p_option_post(msg_WPGMIO_CANT_USE_CLKUSR_IN_PGMR());
+        s.option_reg |= 1u;
+    }
+    s.user_code = s.bitfield->get_jtag_user_code();
+    if (in_list(s.family, {1, 25, 26, 27, 28}))
+        s.user_code |= 0x80u;
+}
+
+// Step 3: the IV of an encrypted bitstream, ones where there is none.
+void load_option_frame_iv(OPTION_FRAME_STATE& s)
+{
+    std::memset(s.iv, 0xFF, sizeof(s.iv));
+    if (s.element->encrypt_bitstream() && s.element->get_iv() != nullptr)
+        std::memcpy(s.iv, s.element->get_iv(), std::min<std::size_t>(sizeof(s.iv), s.element->get_n_iv_bits() / 8));
+}
+
+// ---- Step 4: one writer per option kind.  A writer takes the state, the record and its code.
+
+using OPTION_WRITER = void (*)(OPTION_FRAME_STATE&, const PGMIO_PCF_OPTIONS*, int);
+
+void write_default_or_image(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.default_or_image(r);
+}
+
+void write_pcf_defaults(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_defaults(r);
+}
+
+void write_image_bits(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.image_bits(r));
+}
+
+void write_remote_update(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.bitfield->is_remote_update() || s.force_remote_update ? 0 : s.ones);
+}
+
+void write_on_chip_cmp_allow(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.cmp_allow ? 0 : 0xFF);
+}
+
+// Options 48 and 49: the CONF_DONE checks, kept at their default only where the mode checks them.
+void write_condone_check(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int option)
+{
+    std::uint32_t value;
+    if (s.condone_default(s.newer || !s.cmp_allow))
+        value = first_default_byte(r);
+    else
+    {
+        value = s.ones;
+        if (!s.create_pgm_bitstream && in_list(s.mode, {7, 8, 13}))
+            s.condone_notice = true;
+    }
+    if (option == 48 && s.all_ones_48)
+        value = s.ones;
+    s.write_value(r, value);
+}
+
+void write_zpds_id_check(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.create_pgm_bitstream || s.sw.ignore_zpds ? s.ones : first_default_byte(r));
+}
+
+// Option 52: the length, split over its records; a programming bitstream carries 0.
+void write_length(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    const std::uint32_t value = s.sw.cb_files ? 0x02A2C1F9u : (s.create_pgm_bitstream ? 0 : s.count);
+    s.write_value(r, s.shift52 < 32 ? value >> s.shift52 : 0);
+    s.shift52 += r->m_size;
+}
+
+std::uint32_t register_field(const OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r)
+{
+    return s.newer ? s.image_bits(r) : s.or_shifted(r);
+}
+
+void write_register_field(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, register_field(s, r));
+}
+
+void write_power_management(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    std::uint32_t value = register_field(s, r);
+    if (s.sw.power_mgt_ctrl != -1 && s.family == 55)
+        value = static_cast<std::uint32_t>(s.sw.power_mgt_ctrl);
+    s.write_value(r, value);
+}
+
+// Option 102: the fast serial-flash clock of the newer families, steered by the debugger word, the
+// hidden INI value or a design that uses CLKUSR for active serial; the element keeps what is written.
+void write_fast_spi_clock(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    std::uint32_t value = register_field(s, r);
+    if (s.newer)
+    {
+        if (s.sw.debugger != 0 && (s.sw.debugger & 0x8u) != 0)
+            value = s.sw.debugger & 0x7u;
+        if (s.sw.debugger == 0)
+        {
+            const int hidden = ASHERBYL_INI::get_encrypted_integer(2, -1);
+            if (hidden != -1)
+            {
+                const std::uint32_t limited = std::min<std::uint32_t>(static_cast<std::uint32_t>(hidden), 3);
+                pgmio_debug_print("PGMIO_PCF_FAST_SPI_CLK OB has been overwritten from 0x%02x to 0x%02x by INI\n",
+                                  value, limited);
+                value = limited;
+            }
+            else if (s.element->get_ext_spi_clk())
+            {
+                pgmio_debug_print("PGMIO_PCF_FAST_SPI_CLK OB has been force to 12.5MHz (2'b11) because the "
+                                  "design is using CLKUSR for AS\n");
+                value = 3;
+            }
+        }
+        s.element->set_fast_spi_clk(value);
+    }
+    s.write_value(r, value);
+}
+
+void write_register_bit(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.need_position(r);
+    s.write_value(r, s.or_bit(r->m_position) ? s.ones : 0);
+}
+
+void write_register_bit_but_two_dies(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.need_position(r);
+    s.write_value(r, s.die == 307 || s.die == 312 ? 0 : (s.or_bit(r->m_position) ? s.ones : 0));
+}
+
+// Option 62: error detection; when it is on, the INI may give the CRAM CRC the frame carries.
+void write_error_detection(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.need_position(r);
+    const std::uint32_t value = s.element->jv_zv_special_treat(1) || !s.or_bit(r->m_position) ? 0 : s.ones;
+    if (value == 0)
+    {
+        s.error_detection_on = true;
+        if (s.sw.cram_crc_override)
+        {
+            s.cram_override_value = static_cast<std::uint32_t>(cfg_get_int_value("PGMIO_CRAM_CRC_VALUE", -1));
+            s.cram_crc = s.cram_override_value;
+        }
+    }
+    s.write_value(r, value);
+}
+
+void write_pof_id(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    if (s.newer)
+    {
+        const std::uint32_t value = s.image_bits(r);
+        s.write_value(r, value == 0 ? 1 : value);
+    }
+    else
+        s.write_value(r, s.bitfield->get_pof_id());
+}
+
+void write_device_id(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.device_id);
+}
+
+void write_cram_crc(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.shift65 < 32 ? s.cram_crc >> s.shift65 : 0);
+    s.shift65 += r->m_size;
+    s.crc_record_written = true;
+}
+
+// The least error-detection clock divisor of a ZV device, from its PCF name.
+std::uint32_t zv_minimum_ed_clock_divisor(const std::string& pcf)
+{
+    if (pcf == "zennockv_gx25f")
+        return 4;
+    if (pcf == "zennockv_gt75f" || pcf == "zennockv_e50f" || pcf == "zennockv_sx50f")
+        return 2;
+    if (pcf == "zennockv_d5_gt150f" || pcf == "zennockv_gt300f" || pcf == "zennockv_sx120f")
+        return 1;
+    PGMIO_INTERNAL_ERROR("Unsupported ZV PCF name");
+    return 1;
+}
+
+// Option 66: the error-detection clock divisor, raised to the device's least on family 18.
+void write_ed_clock_divisor(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    std::uint32_t value;
+    if (s.newer)
+    {
+        value = s.image_bits(r);
+        if (s.element->jebroves_special_treat(4))
+            value = 128;
+        else if (!s.keep_divisor && !s.sw.skip_ed_clk_div && s.family == 18)
+        {
+            const std::uint32_t minimum = zv_minimum_ed_clock_divisor(s.device->get_pcf());
+            const std::uint32_t current = value == 0 ? 1 : 2 * value;
+            if (current < minimum)
+            {
+                f2p_option_post(msg_WPGMIO_ED_CLK_DIV_UPDATED(int(current), int(minimum)));
+                value = minimum / 2;
+            }
+        }
+    }
+    else
+        value = s.option_reg >> 16;
+    if (s.sw.cb_files)
+        value = 0;
+    s.write_value(r, value);
+}
+
+void write_user_code(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.shift67 < 32 ? s.user_code >> s.shift67 : 0);
+    s.shift67 += r->m_size;
+}
+
+void write_uncovered_defaults(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_defaults(r);
+    note_crc_records(r, s.crc_field);
+}
+
+void write_uncovered_ones(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    note_crc_records(r, s.crc_field);
+    PGMIO_ASSERT(std::uint64_t(r->m_addr) + r->m_size <= s.n_frame_bits);
+    std::memset(s.frame + r->m_addr / 8, 0xFF, r->m_size / 8);
+}
+
+void write_encryption_flag(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.element->encrypt_bitstream() ? 0 : 0xFF);
+}
+
+void write_iv(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    PGMIO_ASSERT(std::uint64_t(s.iv_bit) + r->m_size <= 8 * sizeof(s.iv));
+    PGMIO_F2P::copy_option_data(s.frame, static_cast<std::uint32_t>(r->m_addr), r->m_mask, r->m_size, s.iv, s.iv_bit,
+                                s.width);
+    s.iv_bit += r->m_size;
+}
+
+void note_option_frame_crc(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    note_crc_records(r, s.crc_field);
+}
+
+// Option 75: the default byte's pattern from the record to the frame's end.
+void write_fill_to_end(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    if ((r->m_addr % 8) != 0)
+        PGMIO_INTERNAL_ERROR("((*list_iter)->m_addr % 8) == 0");
+    PGMIO_ASSERT((s.n_frame_bits % 8) == 0);
+    const unsigned char fill = static_cast<unsigned char>(first_default_byte(r));
+    for (std::uint64_t b = static_cast<std::uint32_t>(r->m_addr); b < s.n_frame_bits; ++b)
+        pgmio_f2p_put_bits(s.frame, b, 1, (fill >> (b % 8)) & 1u);
+}
+
+// Option 79: the CONF_DONE check of the option register, off for a flash loader that may ignore it.
+void write_flash_loader_condone(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.need_position(r);
+    const bool K = r->m_position < 32 ? s.or_bit(r->m_position)
+                                      : pgmio_f2p_option_reg_bits(s.bitfield, r->m_position, 1) != 0;
+    const bool flash_loader =
+        (s.bitfield->get_pfl_flag() || s.bitfield->get_sfl_flag()) && s.element->allow_confdone_ignore();
+    bool L = !flash_loader;
+    if (s.sw.pre_90sp2)
+        L = !(flash_loader && in_list(s.family, {14, 15, 16, 17, 45, 53}));
+    s.write_value(r, K && L ? s.ones : 0);
+}
+
+// Options 80 .. 83, 101 and 103: one register bit; option 101 also tells the element whether an
+// outside serial-flash clock is used.
+void write_register_bit_flag(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int option)
+{
+    std::uint32_t value;
+    s.need_position(r);
+    if (s.newer)
+    {
+        value = pgmio_f2p_option_reg_bits(s.bitfield, r->m_position, 1) != 0 ? s.ones : 0;
+        if (option == 101 && s.sw.debugger != 0 && (s.sw.debugger & 0x40u) != 0)
+            value = (s.sw.debugger >> 4) & 0x3u;
+        if (option == 101 && value == 0)
+            s.element->set_ext_spi_clk(true);
+    }
+    else
+        value = s.or_bit(r->m_position) ? s.ones : 0;
+    s.write_value(r, value);
+}
+
+void write_test_vr(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.sw.enable_test_vr ? 0 : first_default_byte(r));
+}
+
+void write_compression_flag(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.need_position(r);
+    const unsigned char* reg = s.bitfield->get_option_reg_base_address();
+    const bool set = pgmio_f2p_option_reg_bits(s.bitfield, r->m_position, 1) != 0;
+    s.write_value(r, set && s.element->compress_bitstream() && reg != nullptr && (reg[1] & 1u) != 0 ? s.ones : 0);
+}
+
+bool internal_clock_ssm(const OPTION_FRAME_STATE& s)
+{
+    return in_list(s.family, {7, 8, 9, 18, 45, 51, 54, 55}) && !((s.option_reg & 1u) && (s.option_reg & 0x80u));
+}
+
+void write_ssm_mode(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    if (internal_clock_ssm(s))
+        s.write_value(r, 2);
+    else
+        s.write_defaults(r);
+}
+
+void write_ssm_clock_divisor(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    const std::uint32_t given = static_cast<std::uint32_t>(s.sw.ssm_clk_div_raw);
+    if (internal_clock_ssm(s))
+        s.write_value(r, s.sw.ssm_given ? given : 5);
+    else
+    {
+        if (!(r->m_size <= 8))
+            PGMIO_INTERNAL_ERROR("(*list_iter)->m_size <= (8 * sizeof(*((*list_iter)->m_default_data)))");
+        s.write_value(r, s.sw.ssm_given ? given : first_default_byte(r));
+    }
+}
+
+// Option 106: configuration via the protocol, which option 124 reads after it.
+void write_cvp(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    if (s.iocsr_processed)
+        PGMIO_INTERNAL_ERROR("!iocsr_ready_from_csr_done_processed");
+    std::uint32_t value = s.image_bits(r);
+    if (cfg_is_on("PGMIO_ENABLE_CVP", false))
+        value = 1;
+    if (value != 0 && cfg_is_on("PGMIO_DISABLE_JV_ZV_CVP", false) && (s.family == 8 || s.family == 18))
+    {
+        f2p_option_post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("CvP"));
+        value = 0;
+    }
+    s.cvp_state = value;
+    s.write_value(r, value);
+}
+
+// Option 124: I/O configuration ready from CSR done, off in the autonomous PCIe HIP mode.
+void write_iocsr_ready(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    const bool autonomous = cfg_is_on("PGMIO_ENABLE_AUTONOMOUS_HIP_MODE", false);
+    std::uint32_t value;
+    if (s.sw.use_pcf_defaults && cfg_is_on("PGM_OVERWRITE_IOCSR_READY_FROM_CSR_DONE", false))
+    {
+        if (s.cvp_state == static_cast<std::uint32_t>(-1))
+            PGMIO_INTERNAL_ERROR("cvp_disable_state != static_cast<DWORD> (-1)");
+        PGMIO_ASSERT(!s.iocsr_processed);
+        value = s.cvp_state != 0 || autonomous ? 0 : first_default_byte(r);
+    }
+    else
+    {
+        value = s.image_bits(r);
+        if (autonomous || value == 0)
+        {
+            value = 0;
+            if (cfg_is_on("PGMIO_DISABLE_JV_ZV_AUTONOMOUS", false) && (s.family == 8 || s.family == 18))
+            {
+                f2p_option_post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("Autonomous PCIe HIP mode"));
+                value = 1;
+            }
+        }
+    }
+    s.iocsr_processed = true;
+    s.write_value(r, value);
+}
+
+void write_mode_flag(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    s.write_value(r, s.mode == 13 ? 0 : (s.mode == 7 ? s.ones : s.image_bits(r)));
+}
+
+void write_engineering_sample_value(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int option)
+{
+    if (s.es_device)
+        s.write_value(r, option == 135 ? 4 : 7);
+    else
+        s.default_or_image(r);
+}
+
+void write_pr_decryption(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    if (s.sw.pr_encryption || s.bitfield->is_decrypt_during_pr())
+        s.write_value(r, 0);
+    else
+        s.default_or_image(r);
+}
+
+void write_pr_decompression(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int)
+{
+    if (s.sw.pr_compression || s.bitfield->is_dcmp_during_pr())
+        s.write_value(r, 0);
+    else
+        s.default_or_image(r);
+}
+
+void write_debugger_bit(OPTION_FRAME_STATE& s, const PGMIO_PCF_OPTIONS* r, int option)
+{
+    std::uint32_t value = s.image_bits(r);
+    if ((s.sw.debugger & 0x10000u) != 0)
+        value = option == 169 ? (s.sw.debugger >> 14) & 1u : (s.sw.debugger >> 15) & 1u;
+    s.write_value(r, value);
+}
+
+// The option codes the frame writes (11 .. 170, but 12 .. 46, 71 and 84) and the writer of each;
+// a code with no writer of its own takes its default or its image bits.
+struct OPTION_WRITER_TABLE
+{
+    static constexpr int first = 11;
+    static constexpr int last = 170;
+    std::array<OPTION_WRITER, last + 1> writer{};
+
+    OPTION_WRITER_TABLE()
+    {
+        for (int option = first; option <= last; ++option)
+            writer[option] = write_default_or_image;
+        for (int option = 12; option <= 46; ++option)
+            writer[option] = nullptr;
+        writer[71] = writer[84] = nullptr;
+        const auto set = [this](OPTION_WRITER w, std::initializer_list<int> options) {
+            for (int option : options)
+                writer[option] = w;
+        };
+        set(write_remote_update, {11});
+        set(write_on_chip_cmp_allow, {47});
+        set(write_condone_check, {48, 49});
+        set(write_zpds_id_check, {50});
+        set(write_pcf_defaults, {51, 70, 76, 77, 92});
+        set(write_length, {52});
+        set(write_register_field, {53, 89, 90, 93, 94, 95, 96, 97, 98, 99, 100});
+        set(write_power_management, {87});
+        set(write_fast_spi_clock, {102});
+        set(write_register_bit, {54, 55, 56, 57, 58, 59, 61, 78});
+        set(write_register_bit_but_two_dies, {60});
+        set(write_error_detection, {62});
+        set(write_pof_id, {63});
+        set(write_device_id, {64});
+        set(write_cram_crc, {65});
+        set(write_ed_clock_divisor, {66});
+        set(write_user_code, {67});
+        set(write_uncovered_defaults, {68});
+        set(write_uncovered_ones, {69});
+        set(write_encryption_flag, {72});
+        set(write_iv, {73});
+        set(note_option_frame_crc, {74});
+        set(write_fill_to_end, {75});
+        set(write_flash_loader_condone, {79});
+        set(write_register_bit_flag, {80, 81, 82, 83, 101, 103});
+        set(write_test_vr, {85});
+        set(write_compression_flag, {86});
+        set(write_ssm_mode, {88});
+        set(write_ssm_clock_divisor, {91});
+        set(write_cvp, {106});
+        set(write_image_bits, {107, 109, 126, 131, 132, 164, 165, 166});
+        set(write_iocsr_ready, {124});
+        set(write_mode_flag, {127});
+        set(write_engineering_sample_value, {135, 151});
+        set(write_pr_decryption, {148});
+        set(write_pr_decompression, {149});
+        set(write_debugger_bit, {168, 169});
+    }
+
+    OPTION_WRITER of(int option) const { return option < first || option > last ? nullptr : writer[option]; }
+};
+
+const OPTION_WRITER_TABLE& option_writers()
+{
+    static const OPTION_WRITER_TABLE table;
+    return table;
+}
+
+// Step 5: the notices of the frame, once its length is known.
+void post_option_frame_notices(const OPTION_FRAME_STATE& s)
+{
+    if (s.count == 0xFFFFFFFFu)
+        return;
+    if (s.crc_record_written && s.error_detection_on && s.sw.cram_crc_override)
+        f2p_option_post(
+            msg_IPGMIO_USING_INI_SPECIFIED_CRAM_CRC_VALUE(s.cram_override_value, s.element->get_bv_list_crc_value()));
+    if (s.condone_notice)
+        f2p_option_post(msg_IPGMIO_CONDONE_ERROR_CHECKS_DISABLED());
+}
+}  // namespace
+
 void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMENT* element, std::uint32_t count,
                                   bool ignore_id_check, bool all_ones_48, bool ignore_condone,
                                   bool keep_divisor) const
@@ -329,486 +983,51 @@ void PGMIO_F2P::make_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGM_CHAIN_ELEMEN
     const std::vector<PGMIO_PCF_OPTIONS*>* option_list =
         pgmio_f2p_option_list(m_device, "m_device->get_pcf_info() != 0", "tree_list != 0", "option_list != 0");
 
-    const bool use_dclk = cfg_is_on("use_dclk", false);
-    const bool use_clkusr = cfg_is_on("use_clkusr_during_programming", false);
-    const bool ignore_condone_checks = cfg_is_on("PGMIO_IGNORE_CONDONE_CHECKS", false);
-    const bool always_ignore_condone = cfg_is_on("PGMIO_ALWAYS_IGNORE_CONDONE_CHECKS", false);
-    const bool enable_test_vr = cfg_is_on("PGMIO_ENABLE_TEST_VR", false);
-    const bool pr_compression = cfg_is_on("pgmio_enable_pr_compression", false);
-    const bool pr_encryption = cfg_is_on("pgmio_enable_pr_encryption", false);
-    const bool cram_crc_override = cfg_is_on("PGMIO_CRAM_CRC_VALUE_OVERRIDE", false);
-    const bool pre_90sp2 = cfg_is_on("PGMIO_PRE_90SP2_SPI_PFL_OPTION_CODE", false);
-    const bool use_pcf_defaults = cfg_is_on("PGMIO_USE_PCF_DEFAULTS_FOR_OPTION_BITS", true);
-    const bool skip_ed_clk_div = cfg_is_on("PGMIO_SKIP_ED_CLK_DIV_UPDATE", false);
-    const bool cb_files = cfg_is_on("debug_pgm_f2p_output_cb_files", false);
-    const bool using_adv_options = cfg_is_on("PGMIO_USING_CPF_ADVANCED_OPTIONS", false);
-    const int power_mgt_ctrl = cfg_get_int_value("PGMIO_POWER_MGT_CTRL", -1);
-    const int ssm_clk_div_raw = cfg_get_int_value("PGMIO_SSM_CLK_DIV", -1);
-    const bool ssm_given = ssm_clk_div_raw >= 0 && ssm_clk_div_raw <= 7;
-    const bool ignore_zpds = cfg_is_on("PGMIO_IGNORE_ZPDS_ID_CHECK", ignore_id_check);
-    bool ignore_condone_all = always_ignore_condone || ignore_condone;
-    const std::uint32_t debugger = static_cast<std::uint32_t>(cfg_get_user_ini_int_value(92, 0));
-    if ((debugger & 0x40000u) != 0 || cfg_is_on("PGM_COOKIE_MONSTER_TEST", false))
+    OPTION_FRAME_STATE s;
+    s.sw = read_option_frame_switches(ignore_id_check);
+    s.frame = frame_base_address;
+    s.n_frame_bits = bit_vector->get_bit_size();
+    s.width = m_cb_data_width;
+    s.bitfield = bitfield;
+    s.element = element;
+    s.device = m_device;
+    s.create_pgm_bitstream = m_create_pgm_bitstream;
+    s.force_remote_update = m_force_remote_update_bit;
+    s.es_device = m_es_device;
+    s.device_id = m_device_id;
+    s.all_ones_48 = all_ones_48;
+    s.keep_divisor = keep_divisor;
+    s.count = count;
+    s.ignore_condone_all = s.sw.always_ignore_condone || ignore_condone;
+    if ((s.sw.debugger & 0x40000u) != 0 || cfg_is_on("PGM_COOKIE_MONSTER_TEST", false))
     {
-        ignore_condone_all = true;
-        count = 0xFFFFFFFFu;
+        s.ignore_condone_all = true;
+        s.count = 0xFFFFFFFFu;
     }
-    std::uint32_t cram_crc = element->get_bv_list_crc_value();
+    s.cram_crc = element->get_bv_list_crc_value();
+    s.cram_override_value = s.cram_crc;
+    s.family = static_cast<int>(m_device->get_user_family_type());
+    s.die = static_cast<int>(m_device->get_die_type());
+    s.newer = pgmio_f2p_is_newer_family(s.family);
+    s.cmp_allow = is_on_chip_cmp_allow(bitfield);
+    s.mode = static_cast<int>(m_pgm_mode);
 
-    const int family = static_cast<int>(m_device->get_user_family_type());
-    const int die = static_cast<int>(m_device->get_die_type());
-    const bool newer = pgmio_f2p_is_newer_family(family);
-    const bool cmp_allow = is_on_chip_cmp_allow(bitfield);
-    const int mode = static_cast<int>(m_pgm_mode);
-
-    std::uint32_t OR = bitfield->get_option_reg();
-    if (use_dclk && (die == 18 || die == 19) && (OR & 1u) != 0)
-        OR &= ~0x100u;
-    if ((OR & 1u) == 0 && m_create_pgm_bitstream && !use_clkusr)
-    {
-        f2p_option_post(msg_WPGMIO_CANT_USE_CLKUSR_IN_PGMR());
-        OR |= 1u;
-    }
-    std::uint32_t user_code = bitfield->get_jtag_user_code();
-    if (in_list(family, {1, 25, 26, 27, 28}))
-        user_code |= 0x80u;
-
-    const std::uint32_t W = m_cb_data_width;
-    const std::uint32_t n_opt_frame_bits = bit_vector->get_bit_size();
-    const auto or_bit = [&](std::uint32_t pos) -> bool { return pos < 32 && ((OR >> pos) & 1u) != 0; };
-    const auto need_position = [](const PGMIO_PCF_OPTIONS* record) {
-        if (record->m_position == 0xffff)
-            PGMIO_INTERNAL_ERROR("(*list_iter)->m_position != 0xffff");
-    };
-    const auto image_bits = [&](const PGMIO_PCF_OPTIONS* record) -> std::uint32_t {
-        need_position(record);
-        if (!(record->m_size < (8 * sizeof(std::uint32_t))))
-            PGMIO_INTERNAL_ERROR("(*list_iter)->m_size < (8 * sizeof(temp_data))");
-        return pgmio_f2p_option_reg_bits(bitfield, record->m_position, record->m_size);
-    };
-    const auto or_shifted = [&](const PGMIO_PCF_OPTIONS* record) -> std::uint32_t {
-        need_position(record);
-        return record->m_position < 32 ? OR >> record->m_position : 0;
-    };
-    const auto write_value = [&](const PGMIO_PCF_OPTIONS* record, std::uint32_t value) {
-        copy_option_data(frame_base_address, static_cast<std::uint32_t>(record->m_addr), record->m_mask,
-                         record->m_size, value, W);
-    };
-    const auto write_defaults = [&](const PGMIO_PCF_OPTIONS* record) {
-        std::vector<unsigned char> zeros;
-        const unsigned char* data = record->m_default_data;
-        if (data == nullptr || record->m_n_default_data_bits < record->m_size)
-        {
-            zeros.assign((record->m_size + 7) / 8, 0);
-            if (data != nullptr)
-                std::memcpy(zeros.data(), data, (record->m_n_default_data_bits + 7) / 8);
-            data = zeros.data();
-        }
-        copy_option_data(frame_base_address, static_cast<std::uint32_t>(record->m_addr), record->m_size, data,
-                         record->m_mask, W);
-    };
-    const auto default_or_image = [&](const PGMIO_PCF_OPTIONS* record) {
-        if (use_pcf_defaults)
-            write_defaults(record);
-        else
-            write_value(record, image_bits(record));
-    };
-    const auto condone_default = [&](bool newer_or_no_cmp) {
-        return !m_create_pgm_bitstream && in_list(mode, {7, 8, 13}) && !ignore_condone_all &&
-               (!ignore_condone_checks || (newer_or_no_cmp && !using_adv_options));
-    };
-
-    // The IV travels only through this buffer, wiped before return; it is never traced.
-    unsigned char iv[128];
-    std::memset(iv, 0xFF, sizeof(iv));
-    if (element->encrypt_bitstream() && element->get_iv() != nullptr)
-        std::memcpy(iv, element->get_iv(), std::min<std::size_t>(sizeof(iv), element->get_n_iv_bits() / 8));
-
-    bool condone_notice = false;
-    bool crc_record_written = false;
-    bool error_detection_on = false;
-    std::uint32_t cram_override_value = cram_crc;
-    std::uint32_t shift52 = 0, shift65 = 0, shift67 = 0, iv_bit = 0;
-    std::uint32_t cvp_state = 0xFFFFFFFFu;
-    bool iocsr_processed = false;
-    OPTION_CRC_FIELD crc_field;
-
+    prepare_option_register(s);
+    load_option_frame_iv(s);
+    // Step 4: each record by the writer of its kind.
+    const OPTION_WRITER_TABLE& writers = option_writers();
     for (const PGMIO_PCF_OPTIONS* record : *option_list)
     {
         if (record == nullptr)
             continue;
         const int option = static_cast<int>(record->m_option);
-        if (option < 11 || option > 170 || (option >= 12 && option <= 46) || option == 71 || option == 84)
-            continue;
-        const std::uint32_t ones = 0xFFFFFFFFu;
-        switch (option)
-        {
-        case 11:
-            write_value(record, bitfield->is_remote_update() || m_force_remote_update_bit ? 0 : ones);
-            break;
-        case 47:
-            write_value(record, cmp_allow ? 0 : 0xFF);
-            break;
-        case 48:
-        case 49:
-        {
-            std::uint32_t value;
-            if (condone_default(newer || !cmp_allow))
-                value = first_default_byte(record);
-            else
-            {
-                value = ones;
-                if (!m_create_pgm_bitstream && in_list(mode, {7, 8, 13}))
-                    condone_notice = true;
-            }
-            if (option == 48 && all_ones_48)
-                value = ones;
-            write_value(record, value);
-            break;
-        }
-        case 50:
-            write_value(record, m_create_pgm_bitstream || ignore_zpds ? ones : first_default_byte(record));
-            break;
-        case 51:
-        case 70:
-        case 76:
-        case 77:
-        case 92:
-            write_defaults(record);
-            break;
-        case 52:
-        {
-            const std::uint32_t value = cb_files ? 0x02A2C1F9u : (m_create_pgm_bitstream ? 0 : count);
-            write_value(record, shift52 < 32 ? value >> shift52 : 0);
-            shift52 += record->m_size;
-            break;
-        }
-        case 53:
-        case 87:
-        case 89:
-        case 90:
-        case 93:
-        case 94:
-        case 95:
-        case 96:
-        case 97:
-        case 98:
-        case 99:
-        case 100:
-        case 102:
-        {
-            std::uint32_t value = newer ? image_bits(record) : or_shifted(record);
-            if (option == 87 && power_mgt_ctrl != -1 && family == 55)
-                value = static_cast<std::uint32_t>(power_mgt_ctrl);
-            if (option == 102 && newer)
-            {
-                if (debugger != 0 && (debugger & 0x8u) != 0)
-                    value = debugger & 0x7u;
-                if (debugger == 0)
-                {
-                    const int hidden = ASHERBYL_INI::get_encrypted_integer(2, -1);
-                    if (hidden != -1)
-                    {
-                        const std::uint32_t limited = std::min<std::uint32_t>(static_cast<std::uint32_t>(hidden), 3);
-                        pgmio_debug_print("PGMIO_PCF_FAST_SPI_CLK OB has been overwritten from 0x%02x to 0x%02x by INI\n",
-                                          value, limited);
-                        value = limited;
-                    }
-                    else if (element->get_ext_spi_clk())
-                    {
-                        pgmio_debug_print("PGMIO_PCF_FAST_SPI_CLK OB has been force to 12.5MHz (2'b11) because the "
-                                          "design is using CLKUSR for AS\n");
-                        value = 3;
-                    }
-                }
-                element->set_fast_spi_clk(value);
-            }
-            write_value(record, value);
-            break;
-        }
-        case 54:
-        case 55:
-        case 56:
-        case 57:
-        case 58:
-        case 59:
-        case 61:
-        case 78:
-            need_position(record);
-            write_value(record, or_bit(record->m_position) ? ones : 0);
-            break;
-        case 60:
-            need_position(record);
-            write_value(record, die == 307 || die == 312 ? 0 : (or_bit(record->m_position) ? ones : 0));
-            break;
-        case 62:
-        {
-            need_position(record);
-            const std::uint32_t value =
-                element->jv_zv_special_treat(1) || !or_bit(record->m_position) ? 0 : ones;
-            if (value == 0)
-            {
-                error_detection_on = true;
-                if (cram_crc_override)
-                {
-                    cram_override_value = static_cast<std::uint32_t>(cfg_get_int_value("PGMIO_CRAM_CRC_VALUE", -1));
-                    cram_crc = cram_override_value;
-                }
-            }
-            write_value(record, value);
-            break;
-        }
-        case 63:
-            if (newer)
-            {
-                const std::uint32_t value = image_bits(record);
-                write_value(record, value == 0 ? 1 : value);
-            }
-            else
-                write_value(record, bitfield->get_pof_id());
-            break;
-        case 64:
-            write_value(record, m_device_id);
-            break;
-        case 65:
-            write_value(record, shift65 < 32 ? cram_crc >> shift65 : 0);
-            shift65 += record->m_size;
-            crc_record_written = true;
-            break;
-        case 66:
-        {
-            std::uint32_t value;
-            if (newer)
-            {
-                value = image_bits(record);
-                if (element->jebroves_special_treat(4))
-                    value = 128;
-                else if (!keep_divisor && !skip_ed_clk_div && family == 18)
-                {
-                    const std::string pcf = m_device->get_pcf();
-                    std::uint32_t minimum;
-                    if (pcf == "zennockv_gx25f")
-                        minimum = 4;
-                    else if (pcf == "zennockv_gt75f" || pcf == "zennockv_e50f" || pcf == "zennockv_sx50f")
-                        minimum = 2;
-                    else if (pcf == "zennockv_d5_gt150f" || pcf == "zennockv_gt300f" || pcf == "zennockv_sx120f")
-                        minimum = 1;
-                    else
-                        PGMIO_INTERNAL_ERROR("Unsupported ZV PCF name");
-                    const std::uint32_t current = value == 0 ? 1 : 2 * value;
-                    if (current < minimum)
-                    {
-                        f2p_option_post(msg_WPGMIO_ED_CLK_DIV_UPDATED(int(current), int(minimum)));
-                        value = minimum / 2;
-                    }
-                }
-            }
-            else
-                value = OR >> 16;
-            if (cb_files)
-                value = 0;
-            write_value(record, value);
-            break;
-        }
-        case 67:
-            write_value(record, shift67 < 32 ? user_code >> shift67 : 0);
-            shift67 += record->m_size;
-            break;
-        case 68:
-            write_defaults(record);
-            note_crc_records(record, crc_field);
-            break;
-        case 69:
-            note_crc_records(record, crc_field);
-            PGMIO_ASSERT(std::uint64_t(record->m_addr) + record->m_size <= n_opt_frame_bits);
-            std::memset(frame_base_address + record->m_addr / 8, 0xFF, record->m_size / 8);
-            break;
-        case 72:
-            write_value(record, element->encrypt_bitstream() ? 0 : 0xFF);
-            break;
-        case 73:
-            PGMIO_ASSERT(std::uint64_t(iv_bit) + record->m_size <= 8 * sizeof(iv));
-            copy_option_data(frame_base_address, static_cast<std::uint32_t>(record->m_addr), record->m_mask,
-                             record->m_size, iv, iv_bit, W);
-            iv_bit += record->m_size;
-            break;
-        case 74:
-            note_crc_records(record, crc_field);
-            break;
-        case 75:
-        {
-            if ((record->m_addr % 8) != 0)
-                PGMIO_INTERNAL_ERROR("((*list_iter)->m_addr % 8) == 0");
-            PGMIO_ASSERT((n_opt_frame_bits % 8) == 0);
-            const unsigned char fill = static_cast<unsigned char>(first_default_byte(record));
-            for (std::uint64_t b = static_cast<std::uint32_t>(record->m_addr); b < n_opt_frame_bits; ++b)
-                pgmio_f2p_put_bits(frame_base_address, b, 1, (fill >> (b % 8)) & 1u);
-            break;
-        }
-        case 79:
-        {
-            need_position(record);
-            const bool K = record->m_position < 32 ? or_bit(record->m_position)
-                                                   : pgmio_f2p_option_reg_bits(bitfield, record->m_position, 1) != 0;
-            const bool flash_loader = (bitfield->get_pfl_flag() || bitfield->get_sfl_flag()) && element->allow_confdone_ignore();
-            bool L = !flash_loader;
-            if (pre_90sp2)
-                L = !(flash_loader && in_list(family, {14, 15, 16, 17, 45, 53}));
-            write_value(record, K && L ? ones : 0);
-            break;
-        }
-        case 80:
-        case 81:
-        case 82:
-        case 83:
-        case 101:
-        case 103:
-        {
-            std::uint32_t value;
-            if (newer)
-            {
-                need_position(record);
-                value = pgmio_f2p_option_reg_bits(bitfield, record->m_position, 1) != 0 ? ones : 0;
-                if (option == 101 && debugger != 0 && (debugger & 0x40u) != 0)
-                    value = (debugger >> 4) & 0x3u;
-                if (option == 101 && value == 0)
-                    element->set_ext_spi_clk(true);
-            }
-            else
-            {
-                need_position(record);
-                value = or_bit(record->m_position) ? ones : 0;
-            }
-            write_value(record, value);
-            break;
-        }
-        case 85:
-            write_value(record, enable_test_vr ? 0 : first_default_byte(record));
-            break;
-        case 86:
-        {
-            need_position(record);
-            const unsigned char* reg = bitfield->get_option_reg_base_address();
-            const bool set = pgmio_f2p_option_reg_bits(bitfield, record->m_position, 1) != 0;
-            write_value(record, set && element->compress_bitstream() && reg != nullptr && (reg[1] & 1u) != 0 ? ones : 0);
-            break;
-        }
-        case 88:
-            if (in_list(family, {7, 8, 9, 18, 45, 51, 54, 55}) && !((OR & 1u) && (OR & 0x80u)))
-                write_value(record, 2);
-            else
-                write_defaults(record);
-            break;
-        case 91:
-            if (in_list(family, {7, 8, 9, 18, 45, 51, 54, 55}) && !((OR & 1u) && (OR & 0x80u)))
-                write_value(record, ssm_given ? static_cast<std::uint32_t>(ssm_clk_div_raw) : 5);
-            else
-            {
-                if (!(record->m_size <= 8))
-                    PGMIO_INTERNAL_ERROR("(*list_iter)->m_size <= (8 * sizeof(*((*list_iter)->m_default_data)))");
-                write_value(record, ssm_given ? static_cast<std::uint32_t>(ssm_clk_div_raw) : first_default_byte(record));
-            }
-            break;
-        case 106:
-        {
-            if (iocsr_processed)
-                PGMIO_INTERNAL_ERROR("!iocsr_ready_from_csr_done_processed");
-            std::uint32_t value = image_bits(record);
-            if (cfg_is_on("PGMIO_ENABLE_CVP", false))
-                value = 1;
-            if (value != 0 && cfg_is_on("PGMIO_DISABLE_JV_ZV_CVP", false) && (family == 8 || family == 18))
-            {
-                f2p_option_post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("CvP"));
-                value = 0;
-            }
-            cvp_state = value;
-            write_value(record, value);
-            break;
-        }
-        case 107:
-        case 109:
-        case 126:
-        case 131:
-        case 132:
-        case 164:
-        case 165:
-        case 166:
-            write_value(record, image_bits(record));
-            break;
-        case 124:
-        {
-            const bool autonomous = cfg_is_on("PGMIO_ENABLE_AUTONOMOUS_HIP_MODE", false);
-            std::uint32_t value;
-            if (use_pcf_defaults && cfg_is_on("PGM_OVERWRITE_IOCSR_READY_FROM_CSR_DONE", false))
-            {
-                if (cvp_state == static_cast<std::uint32_t>(-1))
-                    PGMIO_INTERNAL_ERROR("cvp_disable_state != static_cast<DWORD> (-1)");
-                PGMIO_ASSERT(!iocsr_processed);
-                value = cvp_state != 0 || autonomous ? 0 : first_default_byte(record);
-            }
-            else
-            {
-                value = image_bits(record);
-                if (autonomous || value == 0)
-                {
-                    value = 0;
-                    if (cfg_is_on("PGMIO_DISABLE_JV_ZV_AUTONOMOUS", false) && (family == 8 || family == 18))
-                    {
-                        f2p_option_post(msg_WPGMIO_DISABLE_UNSUPPORTED_FEATURE("Autonomous PCIe HIP mode"));
-                        value = 1;
-                    }
-                }
-            }
-            iocsr_processed = true;
-            write_value(record, value);
-            break;
-        }
-        case 127:
-            write_value(record, mode == 13 ? 0 : (mode == 7 ? ones : image_bits(record)));
-            break;
-        case 135:
-        case 151:
-            if (m_es_device)
-                write_value(record, option == 135 ? 4 : 7);
-            else
-                default_or_image(record);
-            break;
-        case 148:
-            if (pr_encryption || bitfield->is_decrypt_during_pr())
-                write_value(record, 0);
-            else
-                default_or_image(record);
-            break;
-        case 149:
-            if (pr_compression || bitfield->is_dcmp_during_pr())
-                write_value(record, 0);
-            else
-                default_or_image(record);
-            break;
-        case 168:
-        case 169:
-        {
-            std::uint32_t value = image_bits(record);
-            if ((debugger & 0x10000u) != 0)
-                value = option == 169 ? (debugger >> 14) & 1u : (debugger >> 15) & 1u;
-            write_value(record, value);
-            break;
-        }
-        default:
-            default_or_image(record);
-            break;
-        }
+        if (const OPTION_WRITER write = writers.of(option))
+            write(s, record, option);
     }
-    explicit_bzero(iv, sizeof(iv));
-
-    if (count != 0xFFFFFFFFu)
-    {
-        if (crc_record_written && error_detection_on && cram_crc_override)
-            f2p_option_post(msg_IPGMIO_USING_INI_SPECIFIED_CRAM_CRC_VALUE(cram_override_value, element->get_bv_list_crc_value()));
-        if (condone_notice)
-            f2p_option_post(msg_IPGMIO_CONDONE_ERROR_CHECKS_DISABLED());
-    }
-    write_option_frame_crc(*this, frame_base_address, crc_field, W);
+    explicit_bzero(s.iv, sizeof(s.iv));
+    post_option_frame_notices(s);
+    // Step 6: the option frame's own CRC.
+    write_option_frame_crc(*this, frame_base_address, s.crc_field, s.width);
 }
 
 bool PGMIO_F2P::modify_option_frame(PGMIO_BIT_VECTOR* bit_vector, PGMIO_PCF_OPTIONS_ENUM option, unsigned char* data,

@@ -190,55 +190,76 @@ void PGMIO_ASC_MAPPING::write_cascade_header(unsigned char* image, std::uint32_t
     image[31] = static_cast<unsigned char>(crc >> 8);
 }
 
-bool PGMIO_ASC_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields, PGMIO_CCF* setup,
-                                           bool* cant_fit, std::uint32_t* used_bytes, bool, std::uint32_t*,
-                                           std::uint32_t*)
+// The steps of one serial-flash image and what they share: the setup, the cascade, the target
+// device, the image and the highest byte placed, the page checks' findings.
+struct PGMIO_ASC_MAPPING::ASC_IMAGE
 {
-    if (cant_fit != nullptr)
-        *cant_fit = false;
-    const unsigned a = cascade_count(setup);
-    setup->set_final_cascaded_asc_count(a);
-    const std::uint64_t device_bits = get_pcf_file_info()->get_device_bit_count();
-    const std::uint64_t eprom_bit_count = std::uint64_t(a) * device_bits;
-    const std::string device_name = *setup->get_device();
-    if (eprom_bit_count >= MAX_IMAGE_BITS || eprom_bit_count == 0)
-    {
-        std::unique_ptr<MSG_E> message(msg_EPGMIO_UNSUPPORTED_DEVICE(device_name));
-        message->post();
-        return false;
-    }
-    PGMIO_ASSERT((eprom_bit_count % 8) == 0);
-    const std::uint32_t total_bytes = std::uint32_t(eprom_bit_count / 8);
-    const std::uint32_t flash_bytes = std::uint32_t(device_bits / 8);
+    ASC_IMAGE(PGMIO_ASC_MAPPING& m, PGMIO_CCF* s) : mapping(m), setup(s) {}
 
-    // The target device: made from the serial-flash database for a flash-loader design, else
-    // looked up in the catalogue.
-    PGMIO_FILE_OPTIONS* options = setup->get_file_options();
-    const bool as_scheme = active_serial(setup);
-    std::unique_ptr<GFPDB_QSPI_MGR> database(new GFPDB_QSPI_MGR());
+    PGMIO_ASC_MAPPING& mapping;
+    PGMIO_CCF* setup;
+    PGMIO_FILE_OPTIONS* options = nullptr;
+    unsigned cascade = 0;
+    std::uint64_t device_bits = 0;
+    std::uint64_t eprom_bit_count = 0;
+    std::uint32_t total_bytes = 0;
+    std::uint32_t flash_bytes = 0;
+    std::string device_name;
+    bool as_scheme = false;
+    std::unique_ptr<GFPDB_QSPI_MGR> database;
     std::unique_ptr<ZUR_UROICE> created;
     const ZUR_UROICE* eprom_device = nullptr;
+    std::unique_ptr<PGMIO_BITFIELD> image;
+    unsigned char* data = nullptr;
+    unsigned die_count = 0;
+    bool check_pages = false;
+    std::uint32_t highest = NOTHING;
+    std::uint32_t lowest_page = NOTHING;
+    std::uint32_t boot_address = NOTHING;
+    bool boot_found = false;
+    std::string output_name;
+
+    void find_target_device();
+    void make_image();
+    void count_dies();
+    int map_rank(const PGMIO_CCF::CCF_RANK& rank, unsigned& hex_ranks, bool write_map);
+    int map_ranks();
+    void finish_cascade();
+    void describe_blocks();
+    void hand_out(std::vector<PGMIO_BITFIELD*>& pof_bitfields);
+};
+
+// Step: the target device, made from the serial-flash database for a flash-loader design, else
+// looked up in the catalogue.
+void PGMIO_ASC_MAPPING::ASC_IMAGE::find_target_device()
+{
+    database.reset(new GFPDB_QSPI_MGR());
     if (options != nullptr && options->create_pfl_file() && as_scheme &&
         database->device_exist_in_db(device_name, true) && !database->device_is_legacy(device_name, true))
     {
         created.reset(ZUR_UROICE_INDEX::create_new_asc_device(device_name));
         PGMIO_ASSERT(created.get() != NULL);
         eprom_device = created.get();
+        return;
     }
-    else
-    {
-        eprom_device = ZUR_UROICE_INDEX::lookup_device(device_name);
-        if (eprom_device == nullptr)
-            PGMIO_INTERNAL_ERROR("eprom_device != NULL");
-    }
+    eprom_device = ZUR_UROICE_INDEX::lookup_device(device_name);
+    if (eprom_device == nullptr)
+        PGMIO_INTERNAL_ERROR("eprom_device != NULL");
+}
 
-    auto image = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(eprom_bit_count), true);
+// The image of the cascade, flagged for remote and local update as the setup asks.
+void PGMIO_ASC_MAPPING::ASC_IMAGE::make_image()
+{
+    image = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(eprom_bit_count), true);
     image->set_remote_update(setup->is_apnd_remote_update() || setup->is_base_remote_update());
     image->set_local_update(setup->is_apnd_local_update() || setup->is_base_local_update() ||
                             setup->is_complete_local_update());
-    unsigned char* data = image->get_base_address();
+    data = image->get_base_address();
+}
 
-    unsigned die_count = 0;
+// Step: the dies of the flash, which the page checks of an active-serial setup need.
+void PGMIO_ASC_MAPPING::ASC_IMAGE::count_dies()
+{
     const PGMIO_PCF_FILE_INFO* record = nullptr;
     if (created)
     {
@@ -252,205 +273,251 @@ bool PGMIO_ASC_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
         const PGMIO_ASC_INFO* asc = record != nullptr ? record->get_asc_info() : nullptr;
         die_count = asc != nullptr ? (asc->m_asc_info & 0xFu) : 0;
     }
-    const bool check_pages = as_scheme && (created || record != nullptr);
+    check_pages = as_scheme && (created || record != nullptr);
+}
 
-    for (int kind = 0; kind < 4; ++kind)
-        for (PGMIO_LOGICAL_ADDR_DATA* block : *list_of(kind))
-            mark_unplaced(block);
-
-    int result = open_map_file(setup, false) ? 0 : 7;
-    const bool write_map = setup->get_mem_map_file();
+// One rank of the setup placed: its blocks mapped, kept off the option header of a cascade, and a
+// page checked against what the FPGA reaches.  -1 for a rank kind the image does not hold.
+int PGMIO_ASC_MAPPING::ASC_IMAGE::map_rank(const PGMIO_CCF::CCF_RANK& rank, unsigned& hex_ranks, bool write_map)
+{
     const std::uint32_t last = total_bytes - 1;
-    std::uint32_t highest = NOTHING;
-    std::uint32_t lowest_page = NOTHING;
-    std::uint32_t boot_address = NOTHING;
-    bool boot_found = false;
-    std::list<PGMIO_CCF::CCF_RANK>* ranks = setup->get_rankings();
+    std::vector<std::uint32_t> address_info;
+    std::string name;
+    int result = 0;
+    switch (rank.first)
+    {
+    case 0:
+        result = mapping.map_block_list(PGMIO_TOP_BOOT, highest + 1, last, setup, highest, data, write_map, 0, 0,
+                                        &address_info);
+        name = mapping.get_block_name(PGMIO_TOP_BOOT, 0);
+        break;
+    case 2:
+        result = mapping.map_single_block(PGMIO_MAIN_BLOCK, last, setup, highest, data, write_map, rank.second,
+                                          &address_info);
+        name = mapping.get_block_name(PGMIO_MAIN_BLOCK, rank.second);
+        break;
+    case 4:
+        result = mapping.map_block_list(PGMIO_HEX_BLOCK, highest + 1, last, setup, highest, data, write_map,
+                                        int(rank.second), int(hex_ranks), &address_info);
+        name = mapping.get_block_name(PGMIO_HEX_BLOCK, hex_ranks);
+        ++hex_ranks;
+        break;
+    case 7:
+        PGMIO_ASSERT(mapping.get_cmf_data_ptr());
+        result = mapping.map_repeated_block(4, 0x40000, last, setup, highest, data, write_map, &address_info);
+        name = mapping.get_cmf_data_name();
+        break;
+    default:
+        return -1;
+    }
+    if (result == 0 && cascade > 1 && !address_info.empty())
+    {
+        const std::uint32_t low = *std::min_element(address_info.begin(), address_info.end());
+        const std::uint32_t high = *std::max_element(address_info.begin(), address_info.end());
+        if (low < PGM_AS_OPTION_HEADER_SIZE)
+        {
+            pgmio_ccf_prompt(msg_OPGMIO_DATA_OVERLAP(name, format_range(low, high), "Reserved Option Bits",
+                                                     format_range(0, PGM_AS_OPTION_HEADER_SIZE)));
+            result = 5;
+        }
+    }
+    if (result == 0 && rank.first == 2 && check_pages)
+        result = mapping.check_page_reach(setup, rank.second, address_info, die_count, lowest_page, boot_address,
+                                          boot_found);
+    return result;
+}
+
+// Step: the blocks placed in the setup's rank order (and, for a remote update appended, the top
+// boot blocks after them); the map file opened first.
+int PGMIO_ASC_MAPPING::ASC_IMAGE::map_ranks()
+{
+    int result = mapping.open_map_file(setup, false) ? 0 : 7;
+    const bool write_map = setup->get_mem_map_file();
     if (result == 0)
     {
+        std::list<PGMIO_CCF::CCF_RANK>* ranks = setup->get_rankings();
         PGMIO_ASSERT(ranks->size() > 0);
         unsigned hex_ranks = 0;
-        std::vector<std::uint32_t> address_info;
         for (const PGMIO_CCF::CCF_RANK& rank : *ranks)
         {
-            address_info.clear();
-            std::string name;
-            bool known = true;
-            switch (rank.first)
-            {
-            case 0:
-                result = map_block_list(PGMIO_TOP_BOOT, highest + 1, last, setup, highest, data, write_map, 0, 0,
-                                        &address_info);
-                name = get_block_name(PGMIO_TOP_BOOT, 0);
+            const int r = map_rank(rank, hex_ranks, write_map);
+            if (r == -1)
                 break;
-            case 2:
-                result = map_single_block(PGMIO_MAIN_BLOCK, last, setup, highest, data, write_map, rank.second,
-                                          &address_info);
-                name = get_block_name(PGMIO_MAIN_BLOCK, rank.second);
-                break;
-            case 4:
-                result = map_block_list(PGMIO_HEX_BLOCK, highest + 1, last, setup, highest, data, write_map,
-                                        int(rank.second), int(hex_ranks), &address_info);
-                name = get_block_name(PGMIO_HEX_BLOCK, hex_ranks);
-                ++hex_ranks;
-                break;
-            case 7:
-                PGMIO_ASSERT(get_cmf_data_ptr());
-                result = map_repeated_block(4, 0x40000, last, setup, highest, data, write_map, &address_info);
-                name = get_cmf_data_name();
-                break;
-            default:
-                known = false;
-                break;
-            }
-            if (!known)
-                break;
-            if (result == 0 && a > 1 && !address_info.empty())
-            {
-                const std::uint32_t low = *std::min_element(address_info.begin(), address_info.end());
-                const std::uint32_t high = *std::max_element(address_info.begin(), address_info.end());
-                if (low < PGM_AS_OPTION_HEADER_SIZE)
-                {
-                    pgmio_ccf_prompt(msg_OPGMIO_DATA_OVERLAP(name, format_range(low, high), "Reserved Option Bits",
-                                                 format_range(0, PGM_AS_OPTION_HEADER_SIZE)));
-                    result = 5;
-                }
-            }
-            if (result == 0 && rank.first == 2 && check_pages)
-                result = check_page_reach(setup, rank.second, address_info, die_count, lowest_page, boot_address,
-                                          boot_found);
+            result = r;
             if (result != 0)
                 break;
         }
     }
-
     if (setup->is_apnd_remote_update() && result == 0)
-        result = map_blocks(*list_of(PGMIO_TOP_BOOT), highest, data, write_map, a, nullptr);
-    if (used_bytes != nullptr)
-        *used_bytes = highest + 1;
+        result = mapping.map_blocks(*mapping.list_of(PGMIO_TOP_BOOT), highest, data, write_map, cascade, nullptr);
+    return result;
+}
 
-    std::string output_name = device_name;
+// Step: the device's own marks, and for a cascade its header, front padding and the flashes it
+// really uses (the image cut to them, the name of the cascade).
+void PGMIO_ASC_MAPPING::ASC_IMAGE::finish_cascade()
+{
+    const std::vector<PGM_CHAIN_ELEMENT*> chain0 = setup->get_device_chain(0, 0);
+    if (static_cast<int>(eprom_device->get_die_type()) == 108 && !chain0.empty() &&
+        chain0.front()->get_device() != nullptr &&
+        static_cast<int>(chain0.front()->get_device()->get_user_family_type()) == 56 && total_bytes > 35)
+    {
+        data[17] |= 0x20;
+        data[26] |= 0x20;
+        data[35] |= 0x20;
+    }
+    if (cascade == 1)
+        return;
+    write_cascade_header(data, boot_found && boot_address != 0 ? boot_address : lowest_page, device_bits, die_count);
+    apply_front_padding(data, total_bytes, setup->get_extra_front_padding_bit_count());
+    if (cascade == 0 || cascade > PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT)
+        PGMIO_INTERNAL_ERROR("SUPPORTED_CASCADED_FLASH != 0 && SUPPORTED_CASCADED_FLASH <= "
+                             "PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT");
+    // Nothing placed counts as the first byte: the header is there.
+    const std::uint32_t highest_used = highest == NOTHING ? PGM_AS_OPTION_HEADER_SIZE - 1 : highest;
+    PGMIO_ASSERT(highest_used < (std::uint64_t(cascade) * flash_bytes));
+    PGMIO_ASSERT(image->get_bit_size() == eprom_bit_count);
+    const unsigned used = highest_used / flash_bytes + 1;
+    if (used == 0 || used > cascade)
+        PGMIO_INTERNAL_ERROR("used_flash_count > 0 && used_flash_count <= SUPPORTED_CASCADED_FLASH");
+    if (used < cascade)
+    {
+        image = std::make_unique<PGMIO_BITFIELD>(*image, static_cast<unsigned long>(used * device_bits));
+        image->set_remote_update(setup->is_apnd_remote_update() || setup->is_base_remote_update());
+        image->set_local_update(setup->is_apnd_local_update() || setup->is_base_local_update() ||
+                                setup->is_complete_local_update());
+        data = image->get_base_address();
+        setup->set_final_cascaded_asc_count(used);
+    }
+    if (used >= 2)
+        output_name = cascaded_device_name(device_name, device_bits, used);
+}
+
+// Step: the secondary image with the block descriptions: for a serial flash loader one block of
+// the whole image with its checksum, else a copy of each placed rank's blocks.
+void PGMIO_ASC_MAPPING::ASC_IMAGE::describe_blocks()
+{
+    if (!setup->get_hlpr_device()->empty())
+    {
+        if (options == nullptr || !options->create_pfl_file())
+            PGMIO_INTERNAL_ERROR("this is not a serial flash loader design");
+        auto sec = std::make_unique<PGMIO_SEC_BITFIELD>(image->get_bit_size(), false);
+        if (image->get_byte_size() != 0)
+            std::memcpy(sec->get_base_address(), image->get_base_address(), image->get_byte_size());
+        sec->set_device_name(output_name);
+        auto* sec_mapping = new PGMIO_FLASH_MAPPING();
+        auto* only = new PGMIO_LOGICAL_ADDR_DATA();
+        only->set_name(output_name);
+        sec_mapping->add_block(PGMIO_MAIN_BLOCK, only);
+        sec->set_flash_mapping(sec_mapping);
+        sec->set_sfl(true);
+        const ZUR_UROICE* sum_device = created ? created.get() : ZUR_UROICE_INDEX::lookup_device(output_name);
+        sec->set_checksum(sum_device != nullptr ? image->get_checksum(sum_device, false, false) : 0);
+        image = std::make_unique<PGMIO_BITFIELD>("Programmer", 0);
+        image->set_sec_bitfield(sec.release());
+        return;
+    }
+    auto sec = std::make_unique<PGMIO_SEC_BITFIELD>(0, false);
+    sec->set_device_name(output_name);
+    auto* sec_mapping = new PGMIO_FLASH_MAPPING();
+    for (const PGMIO_CCF::CCF_RANK& rank : *setup->get_rankings())
+    {
+        int r = 0;
+        switch (rank.first)
+        {
+        case 0: r = mapping.copy_block_info(PGMIO_TOP_BOOT, sec_mapping, setup, 0); break;
+        case 2: r = mapping.copy_block_info(PGMIO_MAIN_BLOCK, sec_mapping, setup, int(rank.second)); break;
+        case 3: r = mapping.copy_block_info(PGMIO_BOTTOM_BOOT, sec_mapping, setup, 0); break;
+        case 4: r = mapping.copy_block_info(PGMIO_HEX_BLOCK, sec_mapping, setup, int(rank.second)); break;
+        default: break;
+        }
+        if (r != 0)
+            break;
+    }
+    if (setup->is_apnd_remote_update())
+        mapping.copy_block_info(PGMIO_TOP_BOOT, sec_mapping, setup, -1);
+    sec->set_flash_mapping(sec_mapping);
+    image->set_sec_bitfield(sec.release());
+}
+
+// Step: the images handed back: the image whole, or for a cascade written as programmer object
+// files one image a flash with its share of the used bits.
+void PGMIO_ASC_MAPPING::ASC_IMAGE::hand_out(std::vector<PGMIO_BITFIELD*>& pof_bitfields)
+{
+    setup->set_prompt_cascaded_asc_count(setup->get_final_cascaded_asc_count());
+    if (setup->get_final_cascaded_asc_count() < 2 || options == nullptr || !options->create_pof_file())
+    {
+        pof_bitfields.push_back(image.release());
+        return;
+    }
+    const unsigned flashes = setup->get_final_cascaded_asc_count();
+    std::uint64_t remaining = (std::uint64_t(highest) + 1) * 8;
+    for (unsigned i = 0; i < flashes; ++i)
+    {
+        auto part = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(device_bits), true);
+        std::memcpy(part->get_base_address(), data + std::uint64_t(i) * flash_bytes, flash_bytes);
+        part->set_remote_update(image->is_remote_update());
+        part->set_local_update(image->is_local_update());
+        const std::uint64_t bits = std::min(remaining, device_bits);
+        remaining -= bits;
+        char text[64];
+        std::snprintf(text, sizeof text, "mMULTI%u %.08X %.08X;", i, 0u, static_cast<unsigned>(bits));
+        part->set_flash_mapping_text(text);
+        pof_bitfields.push_back(part.release());
+    }
+    setup->set_final_cascaded_asc_count(1);
+}
+
+bool PGMIO_ASC_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields, PGMIO_CCF* setup,
+                                           bool* cant_fit, std::uint32_t* used_bytes, bool, std::uint32_t*,
+                                           std::uint32_t*)
+{
+    if (cant_fit != nullptr)
+        *cant_fit = false;
+    ASC_IMAGE a(*this, setup);
+    a.cascade = cascade_count(setup);
+    setup->set_final_cascaded_asc_count(a.cascade);
+    a.device_bits = get_pcf_file_info()->get_device_bit_count();
+    a.eprom_bit_count = std::uint64_t(a.cascade) * a.device_bits;
+    a.device_name = *setup->get_device();
+    if (a.eprom_bit_count >= MAX_IMAGE_BITS || a.eprom_bit_count == 0)
+    {
+        std::unique_ptr<MSG_E> message(msg_EPGMIO_UNSUPPORTED_DEVICE(a.device_name));
+        message->post();
+        return false;
+    }
+    PGMIO_ASSERT((a.eprom_bit_count % 8) == 0);
+    a.total_bytes = std::uint32_t(a.eprom_bit_count / 8);
+    a.flash_bytes = std::uint32_t(a.device_bits / 8);
+    a.options = setup->get_file_options();
+    a.as_scheme = active_serial(setup);
+    a.find_target_device();
+    a.make_image();
+    a.count_dies();
+    for (int kind = 0; kind < 4; ++kind)
+        for (PGMIO_LOGICAL_ADDR_DATA* block : *list_of(kind))
+            mark_unplaced(block);
+
+    int result = a.map_ranks();
+    if (used_bytes != nullptr)
+        *used_bytes = a.highest + 1;
+    a.output_name = a.device_name;
     if (result == 0)
     {
-        const std::vector<PGM_CHAIN_ELEMENT*> chain0 = setup->get_device_chain(0, 0);
-        if (static_cast<int>(eprom_device->get_die_type()) == 108 && !chain0.empty() &&
-            chain0.front()->get_device() != nullptr &&
-            static_cast<int>(chain0.front()->get_device()->get_user_family_type()) == 56 && total_bytes > 35)
-        {
-            data[17] |= 0x20;
-            data[26] |= 0x20;
-            data[35] |= 0x20;
-        }
-        if (a != 1)
-        {
-            write_cascade_header(data, boot_found && boot_address != 0 ? boot_address : lowest_page, device_bits,
-                                 die_count);
-            apply_front_padding(data, total_bytes, setup->get_extra_front_padding_bit_count());
-            if (a == 0 || a > PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT)
-                PGMIO_INTERNAL_ERROR("SUPPORTED_CASCADED_FLASH != 0 && SUPPORTED_CASCADED_FLASH <= "
-                                     "PGM_MAX_AS_SUPPORTED_CASCADED_FLASH_COUNT");
-            // Nothing placed counts as the first byte: the header is there.
-            const std::uint32_t highest_used = highest == NOTHING ? PGM_AS_OPTION_HEADER_SIZE - 1 : highest;
-            PGMIO_ASSERT(highest_used < (std::uint64_t(a) * flash_bytes));
-            PGMIO_ASSERT(image->get_bit_size() == eprom_bit_count);
-            const unsigned used = highest_used / flash_bytes + 1;
-            if (used == 0 || used > a)
-                PGMIO_INTERNAL_ERROR("used_flash_count > 0 && used_flash_count <= SUPPORTED_CASCADED_FLASH");
-            if (used < a)
-            {
-                image = std::make_unique<PGMIO_BITFIELD>(*image, static_cast<unsigned long>(used * device_bits));
-                image->set_remote_update(setup->is_apnd_remote_update() || setup->is_base_remote_update());
-                image->set_local_update(setup->is_apnd_local_update() || setup->is_base_local_update() ||
-                                        setup->is_complete_local_update());
-                data = image->get_base_address();
-                setup->set_final_cascaded_asc_count(used);
-            }
-            if (used >= 2)
-                output_name = cascaded_device_name(device_name, device_bits, used);
-        }
-
-        // The secondary image with the block descriptions.
-        if (!setup->get_hlpr_device()->empty())
-        {
-            if (options == nullptr || !options->create_pfl_file())
-                PGMIO_INTERNAL_ERROR("this is not a serial flash loader design");
-            auto sec = std::make_unique<PGMIO_SEC_BITFIELD>(image->get_bit_size(), false);
-            if (image->get_byte_size() != 0)
-                std::memcpy(sec->get_base_address(), image->get_base_address(), image->get_byte_size());
-            sec->set_device_name(output_name);
-            auto* sec_mapping = new PGMIO_FLASH_MAPPING();
-            auto* only = new PGMIO_LOGICAL_ADDR_DATA();
-            only->set_name(output_name);
-            sec_mapping->add_block(PGMIO_MAIN_BLOCK, only);
-            sec->set_flash_mapping(sec_mapping);
-            sec->set_sfl(true);
-            const ZUR_UROICE* sum_device = created ? created.get() : ZUR_UROICE_INDEX::lookup_device(output_name);
-            sec->set_checksum(sum_device != nullptr ? image->get_checksum(sum_device, false, false) : 0);
-            image = std::make_unique<PGMIO_BITFIELD>("Programmer", 0);
-            image->set_sec_bitfield(sec.release());
-        }
-        else
-        {
-            auto sec = std::make_unique<PGMIO_SEC_BITFIELD>(0, false);
-            sec->set_device_name(output_name);
-            auto* sec_mapping = new PGMIO_FLASH_MAPPING();
-            for (const PGMIO_CCF::CCF_RANK& rank : *ranks)
-            {
-                int r = 0;
-                switch (rank.first)
-                {
-                case 0: r = copy_block_info(PGMIO_TOP_BOOT, sec_mapping, setup, 0); break;
-                case 2: r = copy_block_info(PGMIO_MAIN_BLOCK, sec_mapping, setup, int(rank.second)); break;
-                case 3: r = copy_block_info(PGMIO_BOTTOM_BOOT, sec_mapping, setup, 0); break;
-                case 4: r = copy_block_info(PGMIO_HEX_BLOCK, sec_mapping, setup, int(rank.second)); break;
-                default: break;
-                }
-                if (r != 0)
-                    break;
-            }
-            if (setup->is_apnd_remote_update())
-                copy_block_info(PGMIO_TOP_BOOT, sec_mapping, setup, -1);
-            sec->set_flash_mapping(sec_mapping);
-            image->set_sec_bitfield(sec.release());
-        }
+        a.finish_cascade();
+        a.describe_blocks();
         result = check_data_overlap(setup->is_option_reg_used());
     }
-
     if (result == 0)
     {
-        setup->set_prompt_cascaded_asc_count(setup->get_final_cascaded_asc_count());
-        if (setup->get_final_cascaded_asc_count() < 2)
-            pof_bitfields.push_back(image.release());
-        else if (options != nullptr && options->create_pof_file())
-        {
-            const unsigned flashes = setup->get_final_cascaded_asc_count();
-            std::uint64_t remaining = (std::uint64_t(highest) + 1) * 8;
-            for (unsigned i = 0; i < flashes; ++i)
-            {
-                auto part = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(device_bits),
-                                                             true);
-                std::memcpy(part->get_base_address(), data + std::uint64_t(i) * flash_bytes, flash_bytes);
-                part->set_remote_update(image->is_remote_update());
-                part->set_local_update(image->is_local_update());
-                const std::uint64_t bits = std::min(remaining, device_bits);
-                remaining -= bits;
-                char text[64];
-                std::snprintf(text, sizeof text, "mMULTI%u %.08X %.08X;", i, 0u, static_cast<unsigned>(bits));
-                part->set_flash_mapping_text(text);
-                pof_bitfields.push_back(part.release());
-            }
-            setup->set_final_cascaded_asc_count(1);
-        }
-        else
-            pof_bitfields.push_back(image.release());
+        a.hand_out(pof_bitfields);
         return true;
     }
-
     if (result == 1)
     {
         if (cant_fit != nullptr)
             *cant_fit = true;
-        pgmio_flash_mapping_report_cant_fit(setup, device_name);
+        pgmio_flash_mapping_report_cant_fit(setup, a.device_name);
     }
     return false;
 }

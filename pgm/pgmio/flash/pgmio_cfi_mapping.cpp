@@ -327,51 +327,49 @@ void PGMIO_CFI_MAPPING::attach_dual_cfi_info(PGMIO_BITFIELD* half, std::uint32_t
     half->set_sec_bitfield(sec.release());
 }
 
-bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields, PGMIO_CCF* setup,
-                                           bool* cant_fit, std::uint32_t*, bool, std::uint32_t*, std::uint32_t*)
+// The steps of one parallel-flash image and what they share: the setup, the image, the flash's
+// size and POF version, the result mapping's option bits.
+struct PGMIO_CFI_MAPPING::CFI_IMAGE
 {
-    if (cant_fit != nullptr)
-        *cant_fit = false;
-    PGMIO_ASSERT(get_pcf_file_info() != NULL);
-    const std::string device_name = *setup->get_device();
-    const std::uint64_t eprom_bit_count = get_pcf_file_info()->get_device_bit_count();
-    const bool dual = contains(device_name, "CFI") && cfg_is_on("PGMIO_PFL_DUAL_CFI_FILE", false) &&
-                      !contains(device_name, "CFI_8MB");
-    // Images and addresses are 32-bit; a pair of halves is dealt in whole 64 KB HEX segments.
-    if (eprom_bit_count == 0 || eprom_bit_count >= ADDRESS_LIMIT || (dual && (eprom_bit_count / 8) % 0x20000 != 0))
-    {
-        std::unique_ptr<MSG_E> message(msg_EPGMIO_UNSUPPORTED_DEVICE(device_name));
-        message->post();
-        return false;
-    }
-    if ((eprom_bit_count % 8) != 0)
-        PGMIO_INTERNAL_ERROR("(eprom_bit_count % 8) == 0");
-    const std::uint32_t flash_bytes = std::uint32_t(eprom_bit_count / 8);
-    std::uint32_t last_end = CFI_MAPPING_NOTHING;
+    CFI_IMAGE(PGMIO_CFI_MAPPING& m, PGMIO_CCF* s) : mapping(m), setup(s) {}
 
-    if (ZUR_UROICE_INDEX::lookup_device(device_name) == nullptr)
-        PGMIO_INTERNAL_ERROR("eprom_device != NULL");
+    PGMIO_CFI_MAPPING& mapping;
+    PGMIO_CCF* setup;
+    std::string device_name;
+    std::uint64_t eprom_bit_count = 0;
+    std::uint32_t flash_bytes = 0;
+    bool dual = false;
+    std::uint16_t version = 0;
+    std::unique_ptr<PGMIO_BITFIELD> image;
+    unsigned char* data = nullptr;
+    bool auto_hex = false;
+    int copied = 0;
 
-    auto image = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(eprom_bit_count), true);
-    unsigned char* data = image->get_base_address();
-    const std::uint16_t version = pof_version(setup);
+    int map_ranks();
+    void describe_blocks();
+    bool split_dual_halves(std::unique_ptr<PGMIO_BITFIELD>& upper, std::unique_ptr<PGMIO_BITFIELD>& lower);
+};
 
-    int result = check_option_layout(setup, flash_bytes, version);
-    if (result == 0 && !open_map_file(setup, false))
+// Step: the blocks placed in the setup's rank order, the option bits kept inside the flash and
+// the pages apart; the page address tables live only for the placement.
+int PGMIO_CFI_MAPPING::CFI_IMAGE::map_ranks()
+{
+    int result = mapping.check_option_layout(setup, flash_bytes, version);
+    if (result == 0 && !mapping.open_map_file(setup, false))
         result = 7;
-
-    const unsigned n_pages = get_n_pages(PGMIO_MAIN_BLOCK);
-    delete[] m_start_address;
-    delete[] m_end_address;
-    m_start_address = new std::uint32_t[n_pages + 1]();
-    m_end_address = new std::uint32_t[n_pages + 1]();
-    m_assigned.assign(n_pages, false);
-    m_prev_page_addr_mode = 0;
+    const unsigned n_pages = mapping.get_n_pages(PGMIO_MAIN_BLOCK);
+    delete[] mapping.m_start_address;
+    delete[] mapping.m_end_address;
+    mapping.m_start_address = new std::uint32_t[n_pages + 1]();
+    mapping.m_end_address = new std::uint32_t[n_pages + 1]();
+    mapping.m_assigned.assign(n_pages, false);
+    mapping.m_prev_page_addr_mode = 0;
     std::list<PGMIO_CCF::CCF_RANK>* ranks = setup->get_rankings();
     if (ranks->empty())
         PGMIO_INTERNAL_ERROR("ranks->size() > 0");
     const bool write_map = setup->get_mem_map_file();
     const std::uint32_t last = flash_bytes - 1;
+    std::uint32_t last_end = CFI_MAPPING_NOTHING;
     unsigned hex_counter = 0;
     for (const PGMIO_CCF::CCF_RANK& rank : *ranks)
     {
@@ -380,8 +378,8 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
         switch (rank.first)
         {
         case 0:
-            result = map_block_list(PGMIO_TOP_BOOT, last_end + 1, last, setup, last_end, data, write_map, 0, 0,
-                                    nullptr);
+            result = mapping.map_block_list(PGMIO_TOP_BOOT, last_end + 1, last, setup, last_end, data, write_map, 0, 0,
+                                            nullptr);
             break;
         case 2:
             if (fpga_reads_flash(setup))
@@ -390,22 +388,22 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
             {
                 setup->set_is_option_reg_used(true);
                 if (last_end == CFI_MAPPING_NOTHING && setup->get_option_start_address() == 0)
-                    last_end = m_last_end_address = 0x80;
+                    last_end = mapping.m_last_end_address = 0x80;
             }
             PGMIO_ASSERT(rank.second < n_pages);
-            result = map_single_block(PGMIO_MAIN_BLOCK, last, setup, last_end, data, write_map, rank.second,
-                                      nullptr);
-            m_last_end_address = last_end;
+            result = mapping.map_single_block(PGMIO_MAIN_BLOCK, last, setup, last_end, data, write_map, rank.second,
+                                              nullptr);
+            mapping.m_last_end_address = last_end;
             break;
         case 3:
-            result = map_block_list(PGMIO_BOTTOM_BOOT, last_end + 1, last, setup, last_end, data, write_map, 0, 0,
-                                    nullptr);
-            m_last_end_address = last_end;
+            result = mapping.map_block_list(PGMIO_BOTTOM_BOOT, last_end + 1, last, setup, last_end, data, write_map, 0,
+                                            0, nullptr);
+            mapping.m_last_end_address = last_end;
             break;
         case 4:
-            result = map_block_list(PGMIO_HEX_BLOCK, last_end + 1, last, setup, last_end, data, write_map,
-                                    int(rank.second), int(hex_counter), nullptr);
-            m_last_end_address = last_end;
+            result = mapping.map_block_list(PGMIO_HEX_BLOCK, last_end + 1, last, setup, last_end, data, write_map,
+                                            int(rank.second), int(hex_counter), nullptr);
+            mapping.m_last_end_address = last_end;
             ++hex_counter;
             break;
         default:
@@ -419,24 +417,19 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
         result = 5;
     }
     if (result == 0)
-        result = check_page_overlap(setup);
-    delete[] m_start_address;
-    delete[] m_end_address;
-    m_start_address = nullptr;
-    m_end_address = nullptr;
+        result = mapping.check_page_overlap(setup);
+    delete[] mapping.m_start_address;
+    delete[] mapping.m_end_address;
+    mapping.m_start_address = nullptr;
+    mapping.m_end_address = nullptr;
+    return result;
+}
 
-    if (result != 0)
-    {
-        if (result == 1)
-        {
-            if (cant_fit != nullptr)
-                *cant_fit = true;
-            pgmio_flash_mapping_report_cant_fit(setup, device_name);
-        }
-        return false;
-    }
-
-    // The secondary image and the result mapping the POF writer turns into the map text.
+// Step: the secondary image and the result mapping the POF writer turns into the map text: each
+// rank's block addresses, the loader's option bits with the pages' entries and the NAND reserved
+// block, written into the image and the map file where the loader reads them.
+void PGMIO_CFI_MAPPING::CFI_IMAGE::describe_blocks()
+{
     auto sec = std::make_unique<PGMIO_SEC_BITFIELD>(0, false);
     sec->set_device_name(device_name);
     sec->set_pfl(true);
@@ -456,45 +449,45 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
         put_le(option + NAND_TABLE_OFFSET, nand_start, 4);
         put_le(option + NAND_TABLE_OFFSET + 4, nand_last, 4);
     }
-
-    int copied = 0;
-    for (const PGMIO_CCF::CCF_RANK& rank : *ranks)
+    for (const PGMIO_CCF::CCF_RANK& rank : *setup->get_rankings())
     {
         switch (rank.first)
         {
-        case 0: copied = copy_block_addresses(PGMIO_TOP_BOOT, result_mapping.get(), setup, 0); break;
-        case 2: add_page_option_entry(setup, rank.second, version, result_mapping.get(), option); break;
-        case 3: copied = copy_block_addresses(PGMIO_BOTTOM_BOOT, result_mapping.get(), setup, 0); break;
-        case 4: copied = copy_block_addresses(PGMIO_HEX_BLOCK, result_mapping.get(), setup, int(rank.second)); break;
+        case 0: copied = mapping.copy_block_addresses(PGMIO_TOP_BOOT, result_mapping.get(), setup, 0); break;
+        case 2: mapping.add_page_option_entry(setup, rank.second, version, result_mapping.get(), option); break;
+        case 3: copied = mapping.copy_block_addresses(PGMIO_BOTTOM_BOOT, result_mapping.get(), setup, 0); break;
+        case 4:
+            copied = mapping.copy_block_addresses(PGMIO_HEX_BLOCK, result_mapping.get(), setup, int(rank.second));
+            break;
         default: break;
         }
         if (copied != 0)
             break;
     }
 
+    const std::uint64_t option_start = setup->get_option_start_address();
     result_mapping->set_option_data(setup->get_option_start_address(), option, OPTION_BITS, "OPTION_BITS");
     result_mapping->get_option_data()->set_locked(!setup->is_option_reg_used());
-    const bool auto_hex = contains(device_name, "CFI") && cfg_is_on("PGM_AUTO_GENERATE_CFI_HEX_FILE", false);
     if (setup->is_option_reg_used())
     {
         std::memcpy(data + option_start, option, OPTION_BYTES);
         char row[96];
-        if (m_map_file != nullptr)
+        if (mapping.m_map_file != nullptr)
         {
             std::snprintf(row, sizeof row, "OPTION BITS\t0x%.8X\t\t0x%.8X\n", unsigned(option_start),
                           unsigned(option_start + 0x80));
-            append_map_file_text(row);
+            mapping.append_map_file_text(row);
             if (nand)
             {
                 std::snprintf(row, sizeof row, "NAND Reserved Block\t0x%.8X\t\t0x%.8X\n", nand_start, nand_last);
-                append_map_file_text(row);
+                mapping.append_map_file_text(row);
             }
         }
         if (auto_hex)
         {
             std::snprintf(row, sizeof row, "OPTION\t0x%.8X\t\t0x%.8X\n", unsigned(option_start),
                           unsigned(option_start + 0x80));
-            m_auto_hex_text += row;
+            mapping.m_auto_hex_text += row;
         }
     }
     if (nand)
@@ -508,47 +501,95 @@ bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bit
     }
     sec->set_flash_mapping(result_mapping.release());
     image->set_sec_bitfield(sec.release());
+}
 
-    // Two flashes on a 32-bit bus: even 16-bit words to the lower, odd ones to the upper half.
+// Step: two flashes on a 32-bit bus: even 16-bit words to the lower, odd ones to the upper half,
+// each half with its own HEX file when asked and its own description.
+bool PGMIO_CFI_MAPPING::CFI_IMAGE::split_dual_halves(std::unique_ptr<PGMIO_BITFIELD>& upper,
+                                                     std::unique_ptr<PGMIO_BITFIELD>& lower)
+{
+    const std::uint32_t half_bytes = flash_bytes / 2;
+    upper = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(eprom_bit_count / 2), true);
+    lower = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(eprom_bit_count / 2), true);
+    unsigned char* up = upper->get_base_address();
+    unsigned char* low = lower->get_base_address();
+    for (std::uint32_t word = 0; word < flash_bytes / 2; ++word)
+    {
+        unsigned char* to = (word % 2 == 0 ? low : up) + std::size_t(word / 2) * 2;
+        to[0] = data[std::size_t(word) * 2];
+        to[1] = data[std::size_t(word) * 2 + 1];
+    }
+    const FIO_PATH& output = setup->get_output_file();
+    const std::string base = output.base();
+    bool files_written = true;
+    if (cfg_is_on("PGMIO_PFL_DUAL_CFI_HEX_FILE", false))
+    {
+        FIO_PATH path(output);
+        path.set_filename(base + "_upper.hex");
+        files_written = write_cfi_hex_file(up, half_bytes, path.fullpath());
+        path.set_filename(base + "_lower.hex");
+        files_written = files_written && write_cfi_hex_file(low, half_bytes, path.fullpath());
+    }
+    if (!files_written)
+        return false;
+    attach_dual_cfi_info(upper.get(), half_bytes, base + "_upper", version, false);
+    attach_dual_cfi_info(lower.get(), half_bytes, base + "_lower", version, true);
+    return true;
+}
+
+bool PGMIO_CFI_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields, PGMIO_CCF* setup,
+                                           bool* cant_fit, std::uint32_t*, bool, std::uint32_t*, std::uint32_t*)
+{
+    if (cant_fit != nullptr)
+        *cant_fit = false;
+    PGMIO_ASSERT(get_pcf_file_info() != NULL);
+    CFI_IMAGE c(*this, setup);
+    c.device_name = *setup->get_device();
+    c.eprom_bit_count = get_pcf_file_info()->get_device_bit_count();
+    c.dual = contains(c.device_name, "CFI") && cfg_is_on("PGMIO_PFL_DUAL_CFI_FILE", false) &&
+             !contains(c.device_name, "CFI_8MB");
+    // Images and addresses are 32-bit; a pair of halves is dealt in whole 64 KB HEX segments.
+    if (c.eprom_bit_count == 0 || c.eprom_bit_count >= ADDRESS_LIMIT ||
+        (c.dual && (c.eprom_bit_count / 8) % 0x20000 != 0))
+    {
+        std::unique_ptr<MSG_E> message(msg_EPGMIO_UNSUPPORTED_DEVICE(c.device_name));
+        message->post();
+        return false;
+    }
+    if ((c.eprom_bit_count % 8) != 0)
+        PGMIO_INTERNAL_ERROR("(eprom_bit_count % 8) == 0");
+    c.flash_bytes = std::uint32_t(c.eprom_bit_count / 8);
+    if (ZUR_UROICE_INDEX::lookup_device(c.device_name) == nullptr)
+        PGMIO_INTERNAL_ERROR("eprom_device != NULL");
+    c.image = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(c.eprom_bit_count), true);
+    c.data = c.image->get_base_address();
+    c.version = pof_version(setup);
+
+    const int result = c.map_ranks();
+    if (result != 0)
+    {
+        if (result == 1)
+        {
+            if (cant_fit != nullptr)
+                *cant_fit = true;
+            pgmio_flash_mapping_report_cant_fit(setup, c.device_name);
+        }
+        return false;
+    }
+    c.auto_hex = contains(c.device_name, "CFI") && cfg_is_on("PGM_AUTO_GENERATE_CFI_HEX_FILE", false);
+    c.describe_blocks();
     std::unique_ptr<PGMIO_BITFIELD> upper;
     std::unique_ptr<PGMIO_BITFIELD> lower;
-    bool files_written = true;
-    if (dual)
-    {
-        const std::uint32_t half_bytes = flash_bytes / 2;
-        upper = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(eprom_bit_count / 2), true);
-        lower = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(eprom_bit_count / 2), true);
-        unsigned char* up = upper->get_base_address();
-        unsigned char* low = lower->get_base_address();
-        for (std::uint32_t word = 0; word < flash_bytes / 2; ++word)
-        {
-            unsigned char* to = (word % 2 == 0 ? low : up) + std::size_t(word / 2) * 2;
-            to[0] = data[std::size_t(word) * 2];
-            to[1] = data[std::size_t(word) * 2 + 1];
-        }
-        const FIO_PATH& output = setup->get_output_file();
-        const std::string base = output.base();
-        if (cfg_is_on("PGMIO_PFL_DUAL_CFI_HEX_FILE", false))
-        {
-            FIO_PATH path(output);
-            path.set_filename(base + "_upper.hex");
-            files_written = write_cfi_hex_file(up, half_bytes, path.fullpath());
-            path.set_filename(base + "_lower.hex");
-            files_written = files_written && write_cfi_hex_file(low, half_bytes, path.fullpath());
-        }
-        if (!files_written)
-            return false;
-        attach_dual_cfi_info(upper.get(), half_bytes, base + "_upper", version, false);
-        attach_dual_cfi_info(lower.get(), half_bytes, base + "_lower", version, true);
-    }
+    if (c.dual && !c.split_dual_halves(upper, lower))
+        return false;
 
-    const PGMIO_BITFIELD* whole = image.get();
-    pof_bitfields.push_back(image.release());
+    const PGMIO_BITFIELD* whole = c.image.get();
+    pof_bitfields.push_back(c.image.release());
     if (upper)
         pof_bitfields.push_back(upper.release());
     if (lower)
         pof_bitfields.push_back(lower.release());
-    if (auto_hex && !write_auto_cfi_hex_file(setup, whole->get_base_address(), flash_bytes))
+    if (c.auto_hex && !write_auto_cfi_hex_file(setup, whole->get_base_address(), c.flash_bytes))
         return false;
-    return copied == 0;
+    return c.copied == 0;
 }

@@ -414,6 +414,267 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::finish_image(std::vector<PGMIO_BITFIE
     return true;
 }
 
+// The steps of a full image and what they share: the setup, the target, the image being filled,
+// the first (and second) image's element and bitfield, the scheme and the ICB's options.
+struct PGMIO_INTERNAL_CONFIGURATION_MAPPING::FULL_IMAGE
+{
+    FULL_IMAGE(PGMIO_INTERNAL_CONFIGURATION_MAPPING& m, PGMIO_CCF* s, const TARGET& t) : mapping(m), setup(s), target(t) {}
+
+    PGMIO_INTERNAL_CONFIGURATION_MAPPING& mapping;
+    PGMIO_CCF* setup;
+    const TARGET& target;
+    std::uint64_t byte_count = 0;
+    unsigned width = 0;
+    std::unique_ptr<PGMIO_BITFIELD> image;
+    unsigned char* data = nullptr;
+    PGM_CHAIN_ELEMENT* element = nullptr;
+    PGM_CHAIN_ELEMENT* element2 = nullptr;
+    const PGMIO_BITFIELD* sof = nullptr;
+    unsigned mode = 0;
+    int family = 0;
+    const DSET_QX_DEV_OPTIONS_INFO* icd = nullptr;
+    unsigned char header[HEADER_BYTES];
+    std::string page_name;
+    std::uint32_t gap_address = 0;
+    std::uint32_t gap_size = 0;
+
+    void check_sources();
+    const unsigned char* icb_key() const;
+    void take_clamp_vector();
+    void write_icb(const unsigned char* key);
+    int write_page(unsigned u);
+    int write_user_flash();
+};
+
+// Step: the first image's element, its bitfield and scheme, the family and the ICB's options, each
+// of the target's die and family.
+void PGMIO_INTERNAL_CONFIGURATION_MAPPING::FULL_IMAGE::check_sources()
+{
+    element = first_element(setup, 0);
+    if (element == nullptr)
+        PGMIO_INTERNAL_ERROR("element != NULL");
+    sof = element->get_bitfield();
+    if (sof == nullptr)
+        PGMIO_INTERNAL_ERROR("sof_bitfield != NULL");
+    mode = static_cast<unsigned>(sof->get_prog_mode());
+    if (element->get_device() == nullptr || target.device->get_die_type() != element->get_device()->get_die_type())
+        PGMIO_INTERNAL_ERROR("device->get_die_type() == element->get_device()->get_die_type()");
+    family = static_cast<int>(target.device->get_family_type());
+    if (family != FAMILY_QUILLSTOKE)
+        PGMIO_INTERNAL_ERROR("Unsupport family for internal configuration mapping");
+    icd = setup->get_internal_configuration_option();
+    if (icd == nullptr)
+        PGMIO_INTERNAL_ERROR("internal_configuration_option != NULL");
+}
+
+// The key the ICB carries: that of the image that encrypts, when the hidden switch asks for it.
+const unsigned char* PGMIO_INTERNAL_CONFIGURATION_MAPPING::FULL_IMAGE::icb_key() const
+{
+    if (!ASHERBYL_INI::get_encrypted_boolean(1, false))
+        return nullptr;
+    PGM_CHAIN_ELEMENT* owner =
+        element->encrypt_bitstream() ? element : (element2 != nullptr && element2->encrypt_bitstream() ? element2 : nullptr);
+    if (owner == nullptr)
+        return nullptr;
+    const unsigned char* key = owner->get_key(PGM_AES_KEY_TYPE(0));
+    if (key == nullptr)
+        PGMIO_INTERNAL_ERROR("key != NULL");
+    return key;
+}
+
+// Step: the clamp vector of the in-system programming source image, the secondary one's when it
+// has one and the initial has none or the options choose it.
+void PGMIO_INTERNAL_CONFIGURATION_MAPPING::FULL_IMAGE::take_clamp_vector()
+{
+    const std::vector<std::string>* clamp = nullptr;
+    if (element2 != nullptr)
+    {
+        const PGMIO_BITFIELD* sof2 = element2->get_bitfield();
+        if (sof2 == nullptr)
+            PGMIO_INTERNAL_ERROR("sof2_bitfield != NULL");
+        if (!sof2->get_clamp_vector()->empty() && (sof->get_clamp_vector()->empty() || icd->m_isp_source))
+        {
+            pgmio_post_message(msg_IPGMIO_ISP_SOURCE_IMAGE("secondary"));
+            clamp = sof2->get_clamp_vector();
+        }
+    }
+    if (clamp == nullptr && !sof->get_clamp_vector()->empty())
+    {
+        pgmio_post_message(msg_IPGMIO_ISP_SOURCE_IMAGE("initial"));
+        clamp = sof->get_clamp_vector();
+    }
+    if (clamp == nullptr)
+        return;
+    std::string joined;
+    for (const std::string& entry : *clamp)
+        joined += (joined.empty() ? "" : ";") + entry;
+    image->set_clamp_vector(joined);
+}
+
+// Step: the internal configuration bits (a device without CFM1 holds one image only) and the
+// image header that carries their backup.
+void PGMIO_INTERNAL_CONFIGURATION_MAPPING::FULL_IMAGE::write_icb(const unsigned char* key)
+{
+    const SECTOR icb = sector(target.flash, SECTOR_ICB);
+    const SECTOR cfm1 = sector(target.flash, SECTOR_CFM1);
+    const SECTOR cfm2 = sector(target.flash, SECTOR_CFM2);
+    if (cfm1.size == 0)
+    {
+        if (!(cfm1.size == cfm2.size && cfm1.address == cfm2.address))
+            PGMIO_INTERNAL_ERROR("cfm1_block_size == cfm2_block_size && cfm1_block_addr == cfm2_block_addr");
+        if (mode == PGMIO_SINGLE_INTERNAL_IMAGE_WITH_ERAM || mode == PGMIO_SINGLE_COMP_INTERNAL_IMAGE_WITH_ERAM ||
+            mode == PGMIO_DUAL_COMP_INTERNAL_IMAGES)
+            PGMIO_INTERNAL_ERROR("mode != PGMIO_SINGLE_INTERNAL_IMAGE_WITH_ERAM && mode != "
+                                 "PGMIO_SINGLE_COMP_INTERNAL_IMAGE_WITH_ERAM && mode != PGMIO_DUAL_COMP_INTERNAL_IMAGES");
+        if (cfm1.address != INTERNAL_CONFIGURATION_MAPPING_NONE)
+            PGMIO_INTERNAL_ERROR("cfm1_block_addr == UINT(-1)");
+    }
+    unsigned char backup[8] = {0xFF, 0, 0, 0, 0, 0, 0, 0};
+    build_icb_settings(data + icb.address, mode, target.pcf->get_options_list(), icd, backup, key, cfm1.size == 0);
+    fill_image_header(header, backup);
+}
+
+// Step: configuration page u in its region, with the header and the memory file the options
+// insert into it.  0, 1 when it does not fit, or the memory file's failure.
+int PGMIO_INTERNAL_CONFIGURATION_MAPPING::FULL_IMAGE::write_page(unsigned u)
+{
+    PGMIO_LOGICAL_ADDR_DATA* block = mapping.get_block(PGMIO_MAIN_BLOCK, u);
+    page_name = block->get_name();
+    const REGION region = get_page_region(target.pcf, family, mode, u);
+    check_region(region.bits, region.address, byte_count);
+    const std::uint64_t d = block->get_size();
+    if (!(d > MIN_PAGE_BITS))
+        PGMIO_INTERNAL_ERROR("page_bit_size > ((32 + 1 + 38 + 1 + 4) * 32)");
+    PGMIO_ASSERT(block->get_data() != NULL);
+    std::string insert_path;
+    std::uint64_t insert_address = 0;
+    if (page_name == "CFM0")
+    {
+        insert_path = icd->m_cfm0_filepath;
+        insert_address = icd->m_cfm0_file_start_addr;
+    }
+    else if (page_name == "CFM1")
+    {
+        insert_path = icd->m_cfm1_filepath;
+        insert_address = icd->m_cfm1_file_start_addr;
+    }
+    const std::uint64_t a = region.address;
+    const std::uint64_t data_end = a + (d + 7) / 8 - 1;
+    const std::uint64_t region_end = a + region.bits / 8 - 1;
+    if (insert_address != 0 && region_end < insert_address)
+    {
+        std::unique_ptr<MSG_E> message(
+            msg_EPGMIO_REQUESTED_ADDR_EXCEED(page_name, hex_address(insert_address), hex_address(region_end)));
+        message->post();
+        return 6;
+    }
+    if (insert_address != 0 && data_end >= insert_address)
+    {
+        std::unique_ptr<MSG_E> message(
+            msg_EPGMIO_REQUESTED_ADDR_OVERLAP(page_name, hex_address(insert_address), hex_address(data_end)));
+        message->post();
+        return 6;
+    }
+    std::vector<unsigned char> inserted;
+    std::uint64_t insert_bit = 0;
+    if (!insert_path.empty())
+    {
+        const std::int64_t gap_bits = insert_address != 0 ? std::int64_t(insert_address - data_end - 1) * 8 : 0;
+        const std::int64_t free_bits = std::int64_t(region.bits) - gap_bits - std::int64_t(d);
+        const std::uint64_t free_bytes = free_bits > 0 ? std::uint64_t(free_bits + 7) / 8 : 0;
+        const int result = read_memory_file(insert_path, 0, free_bytes, page_name, free_bytes, inserted);
+        if (result != 0)
+            return result;
+        const std::uint64_t n = inserted.size();
+        insert_bit = insert_address != 0 ? insert_address * 8 : ((a + region.bits / 8 - n) * 8) / width * width;
+        block->set_user_data(std::uint32_t(insert_bit / 8), std::uint32_t(n));
+    }
+    if (d > region.bits)
+        return 1;
+    write_words(data + a, block->get_data(), d, width);
+    std::memcpy(data + a, header, HEADER_BYTES);
+    if (!inserted.empty())
+    {
+        write_words(data + insert_bit / 8, inserted.data(), inserted.size() * 8, USER_WORD_BITS);
+        pgmio_debug_print("Insert file %s to %s section.", insert_path.c_str(), page_name.c_str());
+    }
+    block->set_page_start_address(std::uint32_t(a));
+    block->set_size(std::uint32_t(region.bits));
+    return 0;
+}
+
+// Step: the user flash, from the image the options choose or from a memory file, written around
+// the gap of its region.  0, or the memory file's failure.
+int PGMIO_INTERNAL_CONFIGURATION_MAPPING::FULL_IMAGE::write_user_flash()
+{
+    page_name = "UFM";
+    const PGMIO_BITFIELD* ufm_image = sof;
+    if (icd->m_ufm_source == 1 && element2 != nullptr)
+    {
+        if (element2->get_device() == nullptr || element2->get_device()->get_die_type() != target.device->get_die_type())
+            PGMIO_INTERNAL_ERROR("element->get_device()->get_die_type() == device->get_die_type()");
+        const PGMIO_BITFIELD* sof2 = element2->get_bitfield();
+        if (sof2 == nullptr)
+            PGMIO_INTERNAL_ERROR("sof_bitfield != NULL");
+        if (sof2->get_unvm_bit_size() != sof->get_unvm_bit_size())
+            PGMIO_INTERNAL_ERROR("sof_bitfield->get_unvm_bit_size() == page_bit_size");
+        if (sof2->get_unvm_available_bit_size() != sof->get_unvm_available_bit_size())
+            PGMIO_INTERNAL_ERROR("sof_bitfield->get_unvm_available_bit_size() == unvm_available_bit_size");
+        ufm_image = sof2;
+    }
+    const std::uint64_t p = ufm_image->get_unvm_bit_size();
+    const std::uint64_t v = ufm_image->get_unvm_available_bit_size();
+    const unsigned char* source = ufm_image->get_unvm_base_address();
+    std::vector<unsigned char> file;
+    if (icd->m_ufm_source == 2 && !icd->m_ufm_filepath.empty())
+    {
+        const int result = read_memory_file(icd->m_ufm_filepath, v, 0, page_name, v / 8, file);
+        if (result != 0)
+            return result;
+        source = file.data();
+    }
+    REGION region;
+    REGION gap;
+    get_ufm_region(target.pcf, family, static_cast<int>(target.device->get_die_type()), mode, region, gap);
+    if ((p % 8) != 0)
+        PGMIO_INTERNAL_ERROR("(page_bit_size % 8) == 0");
+    if ((v % 32) != 0)
+        PGMIO_INTERNAL_ERROR("(unvm_available_bit_size % 32) == 0");
+    if (v > p)
+        PGMIO_INTERNAL_ERROR("unvm_available_bit_size <= page_bit_size");
+    if (v > region.bits)
+        PGMIO_INTERNAL_ERROR("unvm_available_bit_size <= block_bit_size");
+    PGMIO_ASSERT(v == 0 || source != NULL);
+    const std::uint64_t a = region.address;
+    bool split = false;
+    if (gap.bits != 0)
+    {
+        if ((gap.bits % 32) != 0)
+            PGMIO_INTERNAL_ERROR("(gap_bit_size % 32) == 0");
+        if (!(gap.address != 0 && gap.address != INTERNAL_CONFIGURATION_MAPPING_NONE && gap.address > a))
+            PGMIO_INTERNAL_ERROR("gap_addr != 0 && gap_addr != UINT(-1) && gap_addr > block_addr");
+        // Data ending at or before the gap are written in one piece.
+        split = a + v / 8 > gap.address;
+    }
+    if (v > 0)
+        check_region(split ? (gap.address - a) * 8 : v, std::uint32_t(a), byte_count);
+    if (split)
+    {
+        const std::uint64_t first_bits = (gap.address - a) * 8;
+        const std::uint64_t rest_at = std::uint64_t(gap.address) + gap.bits / 8;
+        if (rest_at + (v - first_bits) / 8 > byte_count)
+            PGMIO_INTERNAL_ERROR("(block_addr + (block_bit_size/8)) <= byte_count");
+        write_words(data + a, source, first_bits, USER_WORD_BITS);
+        write_words(data + rest_at, source + first_bits / 8, v - first_bits, USER_WORD_BITS);
+        gap_address = gap.address;
+        gap_size = std::uint32_t(gap.bits / 8);
+    }
+    else if (v > 0)
+        write_words(data + a, source, v, USER_WORD_BITS);
+    mapping.add_block(PGMIO_HEX_BLOCK, descriptor("UFM", std::uint32_t(a), std::uint32_t(v + (split ? gap.bits : 0))));
+    return 0;
+}
+
 bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_flash_image(std::vector<PGMIO_BITFIELD*>& pof_bitfields,
                                                               PGMIO_CCF* setup, bool* cant_fit,
                                                               std::uint32_t* image_size_out, bool update_image,
@@ -433,265 +694,53 @@ bool PGMIO_INTERNAL_CONFIGURATION_MAPPING::create_flash_image(std::vector<PGMIO_
         return false;
     if (update_image)
         return create_update_image(pof_bitfields, setup, cant_fit, image_size_out, target);
-    const std::uint64_t byte_count = target.bit_count / 8;
-    const unsigned width = sector(target.flash, SECTOR_FLASH_WIDTH).size;
+    FULL_IMAGE f(*this, setup, target);
+    f.byte_count = target.bit_count / 8;
+    f.width = sector(target.flash, SECTOR_FLASH_WIDTH).size;
     // Page data are laid out in whole flash words: a sector table without a word width of 64 or
     // 128 bits describes a device this mapping cannot serve.
-    if (width != 64 && width != 128)
+    if (f.width != 64 && f.width != 128)
     {
         std::unique_ptr<MSG_E> message(msg_EPGMIO_UNSUPPORTED_DEVICE(target.name));
         message->post();
         return false;
     }
-    auto image = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(target.bit_count), true);
-    unsigned char* data = image->get_base_address();
-
-    PGM_CHAIN_ELEMENT* element = first_element(setup, 0);
-    if (element == nullptr)
-        PGMIO_INTERNAL_ERROR("element != NULL");
-    const PGMIO_BITFIELD* sof = element->get_bitfield();
-    if (sof == nullptr)
-        PGMIO_INTERNAL_ERROR("sof_bitfield != NULL");
-    const unsigned mode = static_cast<unsigned>(sof->get_prog_mode());
-    if (element->get_device() == nullptr || target.device->get_die_type() != element->get_device()->get_die_type())
-        PGMIO_INTERNAL_ERROR("device->get_die_type() == element->get_device()->get_die_type()");
-    const int family = static_cast<int>(target.device->get_family_type());
-    if (family != FAMILY_QUILLSTOKE)
-        PGMIO_INTERNAL_ERROR("Unsupport family for internal configuration mapping");
-    const DSET_QX_DEV_OPTIONS_INFO* icd = setup->get_internal_configuration_option();
-    if (icd == nullptr)
-        PGMIO_INTERNAL_ERROR("internal_configuration_option != NULL");
+    f.image = std::make_unique<PGMIO_BITFIELD>("Programmer", static_cast<unsigned long>(target.bit_count), true);
+    f.data = f.image->get_base_address();
+    f.check_sources();
 
     const SECTOR icb = sector(target.flash, SECTOR_ICB);
-    check_region(icb.size, icb.address, byte_count);
+    check_region(icb.size, icb.address, f.byte_count);
     add_block(PGMIO_BOTTOM_BOOT, descriptor("ICB", icb.address, icb.size));
-
     const unsigned n_pages = get_n_pages(PGMIO_MAIN_BLOCK);
-    PGM_CHAIN_ELEMENT* element2 = nullptr;
     if (n_pages == 2)
     {
-        element2 = first_element(setup, 1);
-        if (element2 == nullptr)
+        f.element2 = first_element(setup, 1);
+        if (f.element2 == nullptr)
             PGMIO_INTERNAL_ERROR("element2 != NULL");
     }
-    const unsigned char* key = nullptr;
-    if (ASHERBYL_INI::get_encrypted_boolean(1, false))
-    {
-        PGM_CHAIN_ELEMENT* owner = element->encrypt_bitstream()
-                                       ? element
-                                       : (element2 != nullptr && element2->encrypt_bitstream() ? element2 : nullptr);
-        if (owner != nullptr)
-        {
-            key = owner->get_key(PGM_AES_KEY_TYPE(0));
-            if (key == nullptr)
-                PGMIO_INTERNAL_ERROR("key != NULL");
-        }
-    }
-
-    const std::vector<std::string>* clamp = nullptr;
-    if (element2 != nullptr)
-    {
-        const PGMIO_BITFIELD* sof2 = element2->get_bitfield();
-        if (sof2 == nullptr)
-            PGMIO_INTERNAL_ERROR("sof2_bitfield != NULL");
-        if (!sof2->get_clamp_vector()->empty() && (sof->get_clamp_vector()->empty() || icd->m_isp_source))
-        {
-            pgmio_post_message(msg_IPGMIO_ISP_SOURCE_IMAGE("secondary"));
-            clamp = sof2->get_clamp_vector();
-        }
-    }
-    if (clamp == nullptr && !sof->get_clamp_vector()->empty())
-    {
-        pgmio_post_message(msg_IPGMIO_ISP_SOURCE_IMAGE("initial"));
-        clamp = sof->get_clamp_vector();
-    }
-    if (clamp != nullptr)
-    {
-        std::string joined;
-        for (const std::string& entry : *clamp)
-            joined += (joined.empty() ? "" : ";") + entry;
-        image->set_clamp_vector(joined);
-    }
-
-    const SECTOR cfm1 = sector(target.flash, SECTOR_CFM1);
-    const SECTOR cfm2 = sector(target.flash, SECTOR_CFM2);
-    if (cfm1.size == 0)
-    {
-        if (!(cfm1.size == cfm2.size && cfm1.address == cfm2.address))
-            PGMIO_INTERNAL_ERROR("cfm1_block_size == cfm2_block_size && cfm1_block_addr == cfm2_block_addr");
-        if (mode == PGMIO_SINGLE_INTERNAL_IMAGE_WITH_ERAM || mode == PGMIO_SINGLE_COMP_INTERNAL_IMAGE_WITH_ERAM ||
-            mode == PGMIO_DUAL_COMP_INTERNAL_IMAGES)
-            PGMIO_INTERNAL_ERROR("mode != PGMIO_SINGLE_INTERNAL_IMAGE_WITH_ERAM && mode != "
-                                 "PGMIO_SINGLE_COMP_INTERNAL_IMAGE_WITH_ERAM && mode != PGMIO_DUAL_COMP_INTERNAL_IMAGES");
-        if (cfm1.address != INTERNAL_CONFIGURATION_MAPPING_NONE)
-            PGMIO_INTERNAL_ERROR("cfm1_block_addr == UINT(-1)");
-    }
-
-    unsigned char backup[8] = {0xFF, 0, 0, 0, 0, 0, 0, 0};
-    build_icb_settings(data + icb.address, mode, target.pcf->get_options_list(), icd, backup, key, cfm1.size == 0);
-    unsigned char header[HEADER_BYTES];
-    fill_image_header(header, backup);
+    const unsigned char* key = f.icb_key();
+    f.take_clamp_vector();
+    f.write_icb(key);
 
     int result = 0;
-    std::string page_name;
     for (unsigned u = 0; u < n_pages && result == 0; ++u)
-    {
-        PGMIO_LOGICAL_ADDR_DATA* block = get_block(PGMIO_MAIN_BLOCK, u);
-        page_name = block->get_name();
-        const REGION region = get_page_region(target.pcf, family, mode, u);
-        check_region(region.bits, region.address, byte_count);
-        const std::uint64_t d = block->get_size();
-        if (!(d > MIN_PAGE_BITS))
-            PGMIO_INTERNAL_ERROR("page_bit_size > ((32 + 1 + 38 + 1 + 4) * 32)");
-        PGMIO_ASSERT(block->get_data() != NULL);
-        std::string insert_path;
-        std::uint64_t insert_address = 0;
-        if (page_name == "CFM0")
-        {
-            insert_path = icd->m_cfm0_filepath;
-            insert_address = icd->m_cfm0_file_start_addr;
-        }
-        else if (page_name == "CFM1")
-        {
-            insert_path = icd->m_cfm1_filepath;
-            insert_address = icd->m_cfm1_file_start_addr;
-        }
-        const std::uint64_t a = region.address;
-        const std::uint64_t data_end = a + (d + 7) / 8 - 1;
-        const std::uint64_t region_end = a + region.bits / 8 - 1;
-        if (insert_address != 0)
-        {
-            if (region_end < insert_address)
-            {
-                std::unique_ptr<MSG_E> message(msg_EPGMIO_REQUESTED_ADDR_EXCEED(
-                    page_name, hex_address(insert_address), hex_address(region_end)));
-                message->post();
-                result = 6;
-            }
-            else if (data_end >= insert_address)
-            {
-                std::unique_ptr<MSG_E> message(msg_EPGMIO_REQUESTED_ADDR_OVERLAP(
-                    page_name, hex_address(insert_address), hex_address(data_end)));
-                message->post();
-                result = 6;
-            }
-        }
-        std::vector<unsigned char> inserted;
-        std::uint64_t insert_bit = 0;
-        if (result == 0 && !insert_path.empty())
-        {
-            const std::int64_t gap_bits = insert_address != 0 ? std::int64_t(insert_address - data_end - 1) * 8 : 0;
-            const std::int64_t free_bits = std::int64_t(region.bits) - gap_bits - std::int64_t(d);
-            const std::uint64_t free_bytes = free_bits > 0 ? std::uint64_t(free_bits + 7) / 8 : 0;
-            result = read_memory_file(insert_path, 0, free_bytes, page_name, free_bytes, inserted);
-            if (result == 0)
-            {
-                const std::uint64_t n = inserted.size();
-                insert_bit = insert_address != 0 ? insert_address * 8 : ((a + region.bits / 8 - n) * 8) / width * width;
-                block->set_user_data(std::uint32_t(insert_bit / 8), std::uint32_t(n));
-            }
-        }
-        if (result == 0)
-        {
-            if (d > region.bits)
-                result = 1;
-            else
-            {
-                write_words(data + a, block->get_data(), d, width);
-                std::memcpy(data + a, header, HEADER_BYTES);
-                if (!inserted.empty())
-                {
-                    write_words(data + insert_bit / 8, inserted.data(), inserted.size() * 8, USER_WORD_BITS);
-                    pgmio_debug_print("Insert file %s to %s section.", insert_path.c_str(), page_name.c_str());
-                }
-                block->set_page_start_address(std::uint32_t(a));
-                block->set_size(std::uint32_t(region.bits));
-            }
-        }
-    }
-
+        result = f.write_page(u);
     if (result == 0)
-    {
-        page_name = "UFM";
-        const PGMIO_BITFIELD* ufm_image = sof;
-        if (icd->m_ufm_source == 1 && element2 != nullptr)
-        {
-            if (element2->get_device() == nullptr ||
-                element2->get_device()->get_die_type() != target.device->get_die_type())
-                PGMIO_INTERNAL_ERROR("element->get_device()->get_die_type() == device->get_die_type()");
-            const PGMIO_BITFIELD* sof2 = element2->get_bitfield();
-            if (sof2 == nullptr)
-                PGMIO_INTERNAL_ERROR("sof_bitfield != NULL");
-            if (sof2->get_unvm_bit_size() != sof->get_unvm_bit_size())
-                PGMIO_INTERNAL_ERROR("sof_bitfield->get_unvm_bit_size() == page_bit_size");
-            if (sof2->get_unvm_available_bit_size() != sof->get_unvm_available_bit_size())
-                PGMIO_INTERNAL_ERROR("sof_bitfield->get_unvm_available_bit_size() == unvm_available_bit_size");
-            ufm_image = sof2;
-        }
-        const std::uint64_t p = ufm_image->get_unvm_bit_size();
-        const std::uint64_t v = ufm_image->get_unvm_available_bit_size();
-        const unsigned char* source = ufm_image->get_unvm_base_address();
-        std::vector<unsigned char> file;
-        if (icd->m_ufm_source == 2 && !icd->m_ufm_filepath.empty())
-        {
-            result = read_memory_file(icd->m_ufm_filepath, v, 0, page_name, v / 8, file);
-            source = file.data();
-        }
-        if (result == 0)
-        {
-            REGION region;
-            REGION gap;
-            get_ufm_region(target.pcf, family, static_cast<int>(target.device->get_die_type()), mode, region, gap);
-            if ((p % 8) != 0)
-                PGMIO_INTERNAL_ERROR("(page_bit_size % 8) == 0");
-            if ((v % 32) != 0)
-                PGMIO_INTERNAL_ERROR("(unvm_available_bit_size % 32) == 0");
-            if (v > p)
-                PGMIO_INTERNAL_ERROR("unvm_available_bit_size <= page_bit_size");
-            if (v > region.bits)
-                PGMIO_INTERNAL_ERROR("unvm_available_bit_size <= block_bit_size");
-            PGMIO_ASSERT(v == 0 || source != NULL);
-            const std::uint64_t a = region.address;
-            bool split = false;
-            if (gap.bits != 0)
-            {
-                if ((gap.bits % 32) != 0)
-                    PGMIO_INTERNAL_ERROR("(gap_bit_size % 32) == 0");
-                if (!(gap.address != 0 && gap.address != INTERNAL_CONFIGURATION_MAPPING_NONE && gap.address > a))
-                    PGMIO_INTERNAL_ERROR("gap_addr != 0 && gap_addr != UINT(-1) && gap_addr > block_addr");
-                // Data ending at or before the gap are written in one piece.
-                split = a + v / 8 > gap.address;
-            }
-            if (v > 0)
-                check_region(split ? (gap.address - a) * 8 : v, std::uint32_t(a), byte_count);
-            if (split)
-            {
-                const std::uint64_t first_bits = (gap.address - a) * 8;
-                const std::uint64_t rest_at = std::uint64_t(gap.address) + gap.bits / 8;
-                if (rest_at + (v - first_bits) / 8 > byte_count)
-                    PGMIO_INTERNAL_ERROR("(block_addr + (block_bit_size/8)) <= byte_count");
-                write_words(data + a, source, first_bits, USER_WORD_BITS);
-                write_words(data + rest_at, source + first_bits / 8, v - first_bits, USER_WORD_BITS);
-                if (gap_address_out != nullptr)
-                    *gap_address_out = gap.address;
-                if (gap_size_out != nullptr)
-                    *gap_size_out = std::uint32_t(gap.bits / 8);
-            }
-            else if (v > 0)
-                write_words(data + a, source, v, USER_WORD_BITS);
-            add_block(PGMIO_HEX_BLOCK, descriptor("UFM", std::uint32_t(a), std::uint32_t(v + (split ? gap.bits : 0))));
-        }
-    }
-
+        result = f.write_user_flash();
     if (result != 0)
     {
         if (result == 1)
-            report_cant_fit(setup, cant_fit, page_name);
+            report_cant_fit(setup, cant_fit, f.page_name);
         return false;
     }
-    finish_image(pof_bitfields, setup, image.release(), target.name, true, target.pcf);
+    if (gap_address_out != nullptr && f.gap_size != 0)
+        *gap_address_out = f.gap_address;
+    if (gap_size_out != nullptr && f.gap_size != 0)
+        *gap_size_out = f.gap_size;
+    finish_image(pof_bitfields, setup, f.image.release(), target.name, true, target.pcf);
     if (image_size_out != nullptr)
-        *image_size_out = std::uint32_t(byte_count);
+        *image_size_out = std::uint32_t(f.byte_count);
     return true;
 }
 

@@ -602,286 +602,349 @@ bool pgmio_create_cfm_page_data(const std::vector<std::deque<PGMIO_BIT_VECTOR*>>
     return true;
 }
 
-bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECTOR*>>& lanes,
-                                     PGMIO_LOGICAL_ADDR_DATA** page_data, PGMIO_CCF& setup, bool trim,
-                                     std::uint32_t mode_word)
+namespace
 {
-    PGMIO_ASSERT(page_data != NULL);
-    *page_data = nullptr;
-    const unsigned msel_mode = setup.get_width();
-    if (msel_mode > 8)
-        PGMIO_INTERNAL_ERROR("msel_mode <= 8");
-    PGMIO_ASSERT(msel_mode >= 1 && lanes.size() >= msel_mode);
-    PGMIO_FILE_OPTIONS* options = setup.get_file_options();
-    PGMIO_ASSERT(options != NULL);
-    const int mode = static_cast<int>(options->get_mode());
-    const unsigned page = setup.get_page();
+// What the steps of one page's block share: the setup and its options, the target device, the
+// FPGA's read parameters, the lanes' frames and lengths, and the block being filled.
+struct BITSLICE_PAGE
+{
+    BITSLICE_PAGE(PGMIO_CCF& s, PGMIO_FILE_OPTIONS* o) : setup(s), options(o) {}
 
-    // The target device's family.
+    PGMIO_CCF& setup;
+    PGMIO_FILE_OPTIONS* options;
+    int mode = 0;
+    unsigned msel_mode = 0;
+    unsigned page = 0;
     int eprom_family = FAMILY_NONE;
-    const GFPDB_QSPI_FLASH* db_flash = pgmio_conversion_database_flash(setup);
+    const GFPDB_QSPI_FLASH* db_flash = nullptr;
     std::unique_ptr<ZUR_UROICE> created;
     const ZUR_UROICE* eprom_device = nullptr;
-    if (db_flash != nullptr)
-    {
-        created.reset(ZUR_UROICE_INDEX::create_new_asc_device(options->get_configuration_eprom()));
-        PGMIO_ASSERT(created != nullptr);
-        eprom_device = created.get();
-        eprom_family = static_cast<int>(eprom_device->get_user_family_type());
-    }
-    else
-    {
-        const std::string& device_name = *setup.get_device();
-        if (!device_name.empty() && gen_stricmp(device_name.c_str(), "NONE") != 0)
-        {
-            eprom_device = ZUR_UROICE_INDEX::lookup_device(device_name);
-            if (eprom_device == nullptr)
-                PGMIO_INTERNAL_ERROR("eprom_device != NULL");
-            eprom_family = static_cast<int>(eprom_device->get_user_family_type());
-        }
-    }
+    PGMIO_DEVICE_INFO info;
 
-    // Older configuration devices leave the last frame out for older FPGA families only.
-    // Without a device in the chain only the target decides.
-    const std::vector<PGM_CHAIN_ELEMENT*> first_chain = setup.get_device_chain(0, 0);
-    trim = trim && is_older_cfg_device(eprom_family);
+    std::vector<std::vector<PGMIO_BIT_VECTOR*>> frames;
+    std::vector<std::uint64_t> lengths;
+    std::uint64_t capacity = 0;
+
+    // The block is made at its size and filled in place; every bit not written is a one (the
+    // bits above the used ones too).  Several lanes fill every byte of their block; one lane
+    // sets its ones just ahead of its writes and after the last (ones_up_to): neither makes the
+    // block with a fill pass of its own.
+    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> image;
+    std::uint64_t allocated = 0;
+    std::uint64_t used = 0;
+    std::uint64_t ones_to = 0;  // one lane: the bytes below are ones or written
+    unsigned residue = 0;
+
+    std::uint64_t image_bytes() const { return (allocated + 7) / 8; }
+    void ones_up_to(std::uint64_t byte_end)
+    {
+        if (byte_end > ones_to)
+            std::memset(image->get_data() + ones_to, 0xFF, static_cast<std::size_t>(byte_end - ones_to));
+        ones_to = std::max(ones_to, byte_end);
+    }
+    static std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> make_block(std::uint64_t bits)
+    {
+        return std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(0, 0xFFFFFFFFu, nullptr, static_cast<std::uint32_t>(bits), 0,
+                                                         std::string(), 0, 0, false, false, false);
+    }
+};
+
+// Step: the target device and its family: the database flash's device, or the setup's device.
+void find_target_device(BITSLICE_PAGE& p)
+{
+    p.db_flash = pgmio_conversion_database_flash(p.setup);
+    if (p.db_flash != nullptr)
+    {
+        p.created.reset(ZUR_UROICE_INDEX::create_new_asc_device(p.options->get_configuration_eprom()));
+        PGMIO_ASSERT(p.created != nullptr);
+        p.eprom_device = p.created.get();
+        p.eprom_family = static_cast<int>(p.eprom_device->get_user_family_type());
+        return;
+    }
+    const std::string& device_name = *p.setup.get_device();
+    if (!device_name.empty() && gen_stricmp(device_name.c_str(), "NONE") != 0)
+    {
+        p.eprom_device = ZUR_UROICE_INDEX::lookup_device(device_name);
+        if (p.eprom_device == nullptr)
+            PGMIO_INTERNAL_ERROR("eprom_device != NULL");
+        p.eprom_family = static_cast<int>(p.eprom_device->get_user_family_type());
+    }
+}
+
+// Step: older configuration devices leave the last frame out for older FPGA families only;
+// without a device in the chain only the target decides.
+bool trims_last_frame(const BITSLICE_PAGE& p, bool trim)
+{
+    const std::vector<PGM_CHAIN_ELEMENT*> first_chain = p.setup.get_device_chain(0, 0);
+    trim = trim && is_older_cfg_device(p.eprom_family);
     if (!first_chain.empty() && first_chain.back() != nullptr && first_chain.back()->get_device() != nullptr)
         trim = trim && is_older_fpga_family(static_cast<int>(first_chain.back()->get_device()->get_user_family_type()));
+    return trim;
+}
 
-    // The FPGA's read parameters.
-    PGMIO_DEVICE_INFO info;
-    if (is_active_serial(mode))
-        for (unsigned i = 0; i < setup.get_n_pages(); ++i)
-        {
-            const std::vector<PGM_CHAIN_ELEMENT*> chain = setup.get_device_chain(0, i);
-            if (chain.empty() || chain.front() == nullptr || chain.front()->get_device() == nullptr)
-                continue;
-            const ZUR_UROICE* fpga = chain.front()->get_device();
-            if (static_cast<int>(fpga->get_user_family_type()) == FAMILY_ASC)
-                continue;
-            if (fpga->get_info() != nullptr)
-                info = *fpga->get_info();
-            break;
-        }
+// Step: the read parameters of the first FPGA of an active-serial setup.
+void read_fpga_parameters(BITSLICE_PAGE& p)
+{
+    if (!is_active_serial(p.mode))
+        return;
+    for (unsigned i = 0; i < p.setup.get_n_pages(); ++i)
+    {
+        const std::vector<PGM_CHAIN_ELEMENT*> chain = p.setup.get_device_chain(0, i);
+        if (chain.empty() || chain.front() == nullptr || chain.front()->get_device() == nullptr)
+            continue;
+        const ZUR_UROICE* fpga = chain.front()->get_device();
+        if (static_cast<int>(fpga->get_user_family_type()) == FAMILY_ASC)
+            continue;
+        if (fpga->get_info() != nullptr)
+            p.info = *fpga->get_info();
+        break;
+    }
+}
 
-    if (mode == 8 && msel_mode != 1)
-        PGMIO_INTERNAL_ERROR("msel_mode == 1");
-
-    // Lane lengths and the capacity.
-    std::vector<std::vector<PGMIO_BIT_VECTOR*>> frames(msel_mode);
-    std::vector<std::uint64_t> lengths(msel_mode, 0);
+// Step: each lane's frames and length, and the capacity the lanes need.
+void measure_lanes(BITSLICE_PAGE& p, const std::vector<std::deque<PGMIO_BIT_VECTOR*>>& lanes, bool trim)
+{
+    p.frames.assign(p.msel_mode, {});
+    p.lengths.assign(p.msel_mode, 0);
     long long option_count = -1;
     std::uint64_t s_bits = 0;
-    std::uint64_t capacity = 0;
-    for (unsigned i = 0; i < msel_mode; ++i)
+    for (unsigned i = 0; i < p.msel_mode; ++i)
     {
-        frames[i] = stream_frames(lanes[i], trim);
-        for (const PGMIO_BIT_VECTOR* frame : frames[i])
+        p.frames[i] = stream_frames(lanes[i], trim);
+        for (const PGMIO_BIT_VECTOR* frame : p.frames[i])
         {
-            lengths[i] += frame->get_bit_size();
+            p.lengths[i] += frame->get_bit_size();
             if (frame->get_type() == PGMIO_OPTION_FRAME)
                 ++option_count;
             if (option_count < 1)
                 s_bits += frame->get_bit_size();
         }
-        if (!frames[i].empty())
+        if (!p.frames[i].empty())
         {
-            const std::uint32_t padding = frames[i].back()->get_padding();
-            PGMIO_ASSERT(padding <= frames[i].back()->get_bit_size());
-            lengths[i] -= padding;
+            const std::uint32_t padding = p.frames[i].back()->get_padding();
+            PGMIO_ASSERT(padding <= p.frames[i].back()->get_bit_size());
+            p.lengths[i] -= padding;
             if (option_count < 1)
                 s_bits -= std::min<std::uint64_t>(padding, s_bits);
         }
-        if (mode == 8)
-            lengths[i] = 2 * lengths[i] - std::min(s_bits, 2 * lengths[i]);
-        capacity = std::max(capacity, std::uint64_t(msel_mode) * lengths[i]);
+        if (p.mode == 8)
+            p.lengths[i] = 2 * p.lengths[i] - std::min(s_bits, 2 * p.lengths[i]);
+        p.capacity = std::max(p.capacity, std::uint64_t(p.msel_mode) * p.lengths[i]);
     }
+}
 
-    if (is_older_cfg_device(eprom_family))
+// Step: an older configuration device holds its bits less its option register; no page holds
+// more than 2^32 bits.
+bool fix_capacity(BITSLICE_PAGE& p)
+{
+    if (is_older_cfg_device(p.eprom_family))
     {
-        PGMIO_ASSERT(msel_mode == 1);
-        if (!pgmio_device_has_pcf_info(*eprom_device))
+        PGMIO_ASSERT(p.msel_mode == 1);
+        if (!pgmio_device_has_pcf_info(*p.eprom_device))
             PGMIO_INTERNAL_ERROR("eprom_device->get_pcf_info() != NULL");
-        const PGMIO_PCF_FILE_INFO* record = pgmio_ccf_first_record(eprom_device);
+        const PGMIO_PCF_FILE_INFO* record = pgmio_ccf_first_record(p.eprom_device);
         if (record == nullptr)
             PGMIO_INTERNAL_ERROR("tree_list != NULL");
         const std::uint64_t bits = record->get_device_bit_count();
         const std::uint64_t option_bits = record->get_size_of_option_register();
-        const int die = static_cast<int>(eprom_device->get_die_type());
+        const int die = static_cast<int>(p.eprom_device->get_die_type());
         const std::uint64_t reserved = option_bits + ((die == 292 || die == 293) ? 4 : 0);
         if (bits <= reserved)
         {
-            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(eprom_device->get_name()));
+            pgmio_post_message(msg_EPGMIO_UNSUPPORTED_DEVICE(p.eprom_device->get_name()));
             return false;
         }
-        capacity = bits - reserved;
+        p.capacity = bits - reserved;
     }
-    if (capacity > PGMIO_MAX_BLOCK_BITS)
+    if (p.capacity > PGMIO_MAX_BLOCK_BITS)
     {
         post_setting_error("the page holds more than 2^32 bits");
         return false;
     }
+    return true;
+}
 
-    // The block is made at its size and filled in place; every bit not written is a one (the
-    // bits above the used ones too).
-    std::uint64_t allocated = capacity;
-    auto make_block = [&](std::uint64_t bits) {
-        return std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(0, 0xFFFFFFFFu, nullptr, static_cast<std::uint32_t>(bits), 0,
-                                                         std::string(), 0, 0, false, false, false);
-    };
-    // Several lanes fill every byte of their block; one lane sets its ones just ahead of its
-    // writes and after the last (ones_up_to): neither makes the block with a fill pass of its own.
-    auto image = std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(PGMIO_LOGICAL_ADDR_DATA::UNFILLED,
-                                                           static_cast<std::uint32_t>(allocated));
-    auto image_bytes = [&]() { return (allocated + 7) / 8; };
-    std::uint64_t ones_to = 0;  // one lane: the bytes below are ones or written
-    auto ones_up_to = [&](std::uint64_t byte_end) {
-        if (byte_end > ones_to)
-            std::memset(image->get_data() + ones_to, 0xFF, static_cast<std::size_t>(byte_end - ones_to));
-        ones_to = std::max(ones_to, byte_end);
-    };
-    const int pre_padding = cfg_get_int_value("PGMIO_BITSLICE_PRE_PADDING", 1);
+// Step: several lanes, interleaved bit by bit, the shorter ones starting later.
+void interleave_page_lanes(BITSLICE_PAGE& p, bool pre_padding)
+{
+    std::vector<std::uint64_t> pre(p.msel_mode, 0);
+    for (unsigned i = 0; i < p.msel_mode; ++i)
+        pre[i] = p.capacity / p.msel_mode - p.lengths[i];
+    if (p.capacity > 0)
+        interleave_lanes(p.image->get_data(), p.image_bytes(), p.frames, pre, pre_padding, p.capacity / p.msel_mode);
+    p.used = p.capacity / p.msel_mode * p.msel_mode;
+}
 
-    std::uint64_t used = 0;
-    if (msel_mode > 1)
+// The room of one device is used up before a frame's bits: an older device goes on in the next
+// device of the chain, whole frames only unless the options allow a partial one.  Answers the
+// bits to take now, or false when the page cannot be made.
+bool take_at_device_end(BITSLICE_PAGE& p, std::uint64_t n, std::uint64_t done, std::uint64_t& pos,
+                        std::uint64_t& take)
+{
+    const std::uint64_t room = p.allocated - pos;
+    if (p.eprom_family == FAMILY_BRANNOW)
+        PGMIO_INTERNAL_ERROR("eprom_family != DEV_FAMILY_BRANNOW");
+    if (p.eprom_family == FAMILY_ASC)
+        PGMIO_INTERNAL_ERROR("eprom_family != DEV_FAMILY_ASC");
+    if (p.eprom_family == FAMILY_ULVEK_CFI)
+        PGMIO_INTERNAL_ERROR("eprom_family != DEV_FAMILY_ULVEK_CFI");
+    PGMIO_ASSERT(is_older_cfg_device(p.eprom_family));
+    if (!p.options->allow_partial_frame())
     {
-        std::vector<std::uint64_t> pre(msel_mode, 0);
-        for (unsigned i = 0; i < msel_mode; ++i)
-            pre[i] = capacity / msel_mode - lengths[i];
-        if (capacity > 0)
-            interleave_lanes(image->get_data(), image_bytes(), frames, pre, pre_padding != 0, capacity / msel_mode);
-        used = capacity / msel_mode * msel_mode;
+        PGMIO_ASSERT(done == 0);
+        if (n >= p.capacity)
+        {
+            // A frame larger than a whole device cannot start on one.
+            pgmio_ccf_prompt(msg_OPGMIO_CANT_FIT(p.eprom_device->get_name()));
+            return false;
+        }
+        pos = p.allocated;  // the rest of this device stays ones
+        take = 0;
     }
     else
+        take = room;
+    if (p.allocated + p.capacity > PGMIO_MAX_BLOCK_BITS)
     {
-        // One lane: the frames one after another; only the older devices can overflow into a
-        // further device.
-        std::uint64_t pos = 0;
-        for (std::size_t f = 0; f < frames[0].size(); ++f)
-        {
-            const PGMIO_BIT_VECTOR* frame = frames[0][f];
-            const std::uint64_t n = frame->get_bit_size() - (f + 1 == frames[0].size() ? frame->get_padding() : 0);
-            std::uint64_t done = 0;
-            while (done < n)
-            {
-                const std::uint64_t room = allocated - pos;
-                const std::uint64_t rest = n - done;
-                std::uint64_t take = rest;
-                if (rest > room)
-                {
-                    if (eprom_family == FAMILY_BRANNOW)
-                        PGMIO_INTERNAL_ERROR("eprom_family != DEV_FAMILY_BRANNOW");
-                    if (eprom_family == FAMILY_ASC)
-                        PGMIO_INTERNAL_ERROR("eprom_family != DEV_FAMILY_ASC");
-                    if (eprom_family == FAMILY_ULVEK_CFI)
-                        PGMIO_INTERNAL_ERROR("eprom_family != DEV_FAMILY_ULVEK_CFI");
-                    PGMIO_ASSERT(is_older_cfg_device(eprom_family));
-                    if (!options->allow_partial_frame())
-                    {
-                        PGMIO_ASSERT(done == 0);
-                        if (n >= capacity)
-                        {
-                            // A frame larger than a whole device cannot start on one.
-                            pgmio_ccf_prompt(msg_OPGMIO_CANT_FIT(eprom_device->get_name()));
-                            return false;
-                        }
-                        pos = allocated;  // the rest of this device stays ones
-                        take = 0;
-                    }
-                    else
-                        take = room;
-                    if (allocated + capacity > PGMIO_MAX_BLOCK_BITS)
-                    {
-                        post_setting_error("the page holds more than 2^32 bits");
-                        return false;
-                    }
-                }
-                if (take > 0)
-                {
-                    if (pos % 8 == 0 && done % 8 == 0)
-                    {
-                        // The copy writes its whole bytes: ones only before them and in the
-                        // byte its last bits go to.
-                        ones_up_to(pos / 8);
-                        const std::uint64_t last = (pos + take) / 8;
-                        if ((pos + take) % 8 != 0 && ones_to <= last)
-                            image->get_data()[last] = 0xFF;
-                        ones_to = std::max(ones_to, (pos + take + 7) / 8);
-                    }
-                    else
-                        ones_up_to((pos + take + 7) / 8);
-                    const unsigned char* source = frame->get_base_address();
-                    if (done % 8 == 0)
-                        pgmio_copy_lane_bits(image->get_data(), image_bytes(), pos, source + done / 8, take);
-                    else
-                        PGMIO_BIT_VECTOR::bit_copy(source, static_cast<unsigned long>(done), image->get_data(),
-                                                   static_cast<unsigned long>(pos), static_cast<unsigned long>(take),
-                                                   true);
-                    pos += take;
-                    done += take;
-                }
-                if (done < n)
-                {
-                    // The next device of the chain.
-                    ones_up_to(image_bytes());
-                    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> grown = make_block(allocated + capacity);
-                    std::memcpy(grown->get_data(), image->get_data(), static_cast<std::size_t>(image_bytes()));
-                    allocated += capacity;
-                    ones_to = image_bytes();
-                    image = std::move(grown);
-                }
-            }
-        }
-        used = pos;
-        ones_up_to(image_bytes());
+        post_setting_error("the page holds more than 2^32 bits");
+        return false;
     }
-    if (used % 8 != 0)
-        image->get_data()[used / 8] = static_cast<unsigned char>(image->get_data()[used / 8] | (0xFFu << (used % 8)));
-    unsigned residue = static_cast<unsigned>(used % 16);
+    return true;
+}
 
-    // Compression of configuration-flash devices.
-    if (options->get_option_value(PGMIO_PCF_OPTIONS_ENUM(28)) && eprom_family == FAMILY_BRANNOW)
+// Copies `take` bits of a frame from its bit `done` to the block's bit `pos`, the ones ahead of them set.
+void copy_frame_bits(BITSLICE_PAGE& p, const PGMIO_BIT_VECTOR* frame, std::uint64_t done, std::uint64_t pos,
+                     std::uint64_t take)
+{
+    if (pos % 8 == 0 && done % 8 == 0)
     {
-        const bool local_page =
-            (setup.get_page_flags(page) == 2 && (setup.is_apnd_local_update() || setup.is_complete_local_update())) ||
-            static_cast<unsigned>(setup.get_addr_scheme(page)) == 1;
-        std::uint64_t b = allocated;
-        if (b > 16 && cfg_is_on("PGMIO_ZPD_EXCLUDE_16_BIT_POSTAMBLE", true) &&
-            !(page == 0 && (setup.is_apnd_remote_update() || setup.is_apnd_local_update())))
-            b -= 16;
-        auto input = std::make_unique<PGMIO_BITFIELD>("torvane", static_cast<unsigned long>(b));
-        std::memcpy(input->get_base_address(), image->get_data(), static_cast<std::size_t>((b + 7) / 8));
-        if (b % 8 != 0)
-            input->get_base_address()[b / 8] &= static_cast<unsigned char>((1u << (b % 8)) - 1u);
-        PGMIO_BITFIELD* compressed_raw = nullptr;
-        unsigned last_packet = residue;
-        const bool compressed_ok =
-            pgmio_nibble_compress_bitfield(input.get(), 0, &compressed_raw, &last_packet, 4, local_page ? 80 : 0, false,
-                                           false, cfg_is_on("PGM_BRANNOW_NO_OVERFLOW", true));
-        std::unique_ptr<PGMIO_BITFIELD> compressed(compressed_raw);
-        input.reset();
-        if (!compressed_ok || compressed == nullptr)
-            return false;
-        if (compressed->get_bit_size() >= b)
+        // The copy writes its whole bytes: ones only before them and in the byte its last bits go to.
+        p.ones_up_to(pos / 8);
+        const std::uint64_t last = (pos + take) / 8;
+        if ((pos + take) % 8 != 0 && p.ones_to <= last)
+            p.image->get_data()[last] = 0xFF;
+        p.ones_to = std::max(p.ones_to, (pos + take + 7) / 8);
+    }
+    else
+        p.ones_up_to((pos + take + 7) / 8);
+    const unsigned char* source = frame->get_base_address();
+    if (done % 8 == 0)
+        pgmio_copy_lane_bits(p.image->get_data(), p.image_bytes(), pos, source + done / 8, take);
+    else
+        PGMIO_BIT_VECTOR::bit_copy(source, static_cast<unsigned long>(done), p.image->get_data(),
+                                   static_cast<unsigned long>(pos), static_cast<unsigned long>(take), true);
+}
+
+// The block grows by one more device of the chain, its new bits ones.
+void grow_by_one_device(BITSLICE_PAGE& p)
+{
+    p.ones_up_to(p.image_bytes());
+    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> grown = BITSLICE_PAGE::make_block(p.allocated + p.capacity);
+    std::memcpy(grown->get_data(), p.image->get_data(), static_cast<std::size_t>(p.image_bytes()));
+    p.allocated += p.capacity;
+    p.ones_to = p.image_bytes();
+    p.image = std::move(grown);
+}
+
+// Step: one lane, the frames one after another; only the older devices can overflow into a
+// further device.
+bool concatenate_one_lane(BITSLICE_PAGE& p)
+{
+    std::uint64_t pos = 0;
+    const std::vector<PGMIO_BIT_VECTOR*>& frames = p.frames[0];
+    for (std::size_t f = 0; f < frames.size(); ++f)
+    {
+        const PGMIO_BIT_VECTOR* frame = frames[f];
+        const std::uint64_t n = frame->get_bit_size() - (f + 1 == frames.size() ? frame->get_padding() : 0);
+        std::uint64_t done = 0;
+        while (done < n)
         {
-            setup.set_use_compression(false);
-            if (!setup.compiler_flow())
-            {
-                pgmio_ccf_prompt(msg_OPGMIO_COMPRESSION_FAILED());
+            std::uint64_t take = n - done;
+            if (take > p.allocated - pos && !take_at_device_end(p, n, done, pos, take))
                 return false;
+            if (take > 0)
+            {
+                copy_frame_bits(p, frame, done, pos, take);
+                pos += take;
+                done += take;
             }
-            // Compiler flow: the page stays uncompressed and whole.
-        }
-        else
-        {
-            allocated = used = compressed->get_bit_size();
-            image = make_block(allocated);
-            if (allocated > 0)
-                std::memcpy(image->get_data(), compressed->get_base_address(), static_cast<std::size_t>(image_bytes()));
-            residue = last_packet;
+            if (done < n)
+                grow_by_one_device(p);
         }
     }
+    p.used = pos;
+    p.ones_up_to(p.image_bytes());
+    return true;
+}
 
+// Step: a configuration-flash device's page is compressed when that gains room; the compiler
+// flow keeps a page that does not shrink uncompressed.
+bool compress_for_configuration_flash(BITSLICE_PAGE& p)
+{
+    PGMIO_CCF& setup = p.setup;
+    const unsigned page = p.page;
+    const bool local_page =
+        (setup.get_page_flags(page) == 2 && (setup.is_apnd_local_update() || setup.is_complete_local_update())) ||
+        static_cast<unsigned>(setup.get_addr_scheme(page)) == 1;
+    std::uint64_t b = p.allocated;
+    if (b > 16 && cfg_is_on("PGMIO_ZPD_EXCLUDE_16_BIT_POSTAMBLE", true) &&
+        !(page == 0 && (setup.is_apnd_remote_update() || setup.is_apnd_local_update())))
+        b -= 16;
+    auto input = std::make_unique<PGMIO_BITFIELD>("torvane", static_cast<unsigned long>(b));
+    std::memcpy(input->get_base_address(), p.image->get_data(), static_cast<std::size_t>((b + 7) / 8));
+    if (b % 8 != 0)
+        input->get_base_address()[b / 8] &= static_cast<unsigned char>((1u << (b % 8)) - 1u);
+    PGMIO_BITFIELD* compressed_raw = nullptr;
+    unsigned last_packet = p.residue;
+    const bool compressed_ok =
+        pgmio_nibble_compress_bitfield(input.get(), 0, &compressed_raw, &last_packet, 4, local_page ? 80 : 0, false,
+                                       false, cfg_is_on("PGM_BRANNOW_NO_OVERFLOW", true));
+    std::unique_ptr<PGMIO_BITFIELD> compressed(compressed_raw);
+    input.reset();
+    if (!compressed_ok || compressed == nullptr)
+        return false;
+    if (compressed->get_bit_size() >= b)
+    {
+        setup.set_use_compression(false);
+        if (!setup.compiler_flow())
+        {
+            pgmio_ccf_prompt(msg_OPGMIO_COMPRESSION_FAILED());
+            return false;
+        }
+        // Compiler flow: the page stays uncompressed and whole.
+        return true;
+    }
+    p.allocated = p.used = compressed->get_bit_size();
+    p.image = BITSLICE_PAGE::make_block(p.allocated);
+    if (p.allocated > 0)
+        std::memcpy(p.image->get_data(), compressed->get_base_address(), static_cast<std::size_t>(p.image_bytes()));
+    p.residue = last_packet;
+    return true;
+}
+
+// Step: the read paddings of serial configuration devices (or of every scheme, by switch).
+bool pad_for_serial_reads(BITSLICE_PAGE& p, std::uint32_t mode_word)
+{
+    const bool two_step = p.info.as_read_in_two_steps;
+    bool padded = false;
+    READ_PADDING pad;
+    if (p.eprom_family == FAMILY_ASC)
+    {
+        padded = true;
+        if (is_active_serial(p.mode) && cfg_is_on("PGMIO_AUTO_ASC_OFFSET_DATA", true))
+            pad = serial_read_padding(p.setup, p.info, flash_facts(p.db_flash, p.eprom_device), p.mode, mode_word);
+    }
+    else
+        padded = cfg_is_on("PGM_OVERWRITE_BS_FOR_ALL_SCHEME", false);
+    if (!padded)
+        return true;
+    const std::int64_t f0 = cfg_get_int_value("PGM_OVERWRITE_FIRST_READ_PADDING_BITS", static_cast<int>(pad.w));
+    p.setup.set_extra_front_padding_bit_count(f0 < 0 ? 0u : static_cast<std::uint32_t>(f0));
+    return build_padded_image(p.image, p.allocated, p.used, p.info, p.mode, two_step, pad);
+}
+
+// The page's name: the user's, else Page_<n>.
+std::string page_block_name(PGMIO_CCF& setup, unsigned page)
+{
     std::string name = setup.get_page_user_name(page);
     if (name.empty())
     {
@@ -889,34 +952,64 @@ bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECT
         std::snprintf(text, sizeof text, "Page_%u", page);
         name = text;
     }
+    return name;
+}
+}  // namespace
 
-    // Read paddings of serial configuration devices.
-    const bool two_step = info.as_read_in_two_steps;
-    bool padded = false;
-    READ_PADDING pad;
-    if (eprom_family == FAMILY_ASC)
-    {
-        padded = true;
-        if (is_active_serial(mode) && cfg_is_on("PGMIO_AUTO_ASC_OFFSET_DATA", true))
-            pad = serial_read_padding(setup, info, flash_facts(db_flash, eprom_device), mode, mode_word);
-    }
-    else
-        padded = cfg_is_on("PGM_OVERWRITE_BS_FOR_ALL_SCHEME", false);
-    if (padded)
-    {
-        const std::int64_t f0 = cfg_get_int_value("PGM_OVERWRITE_FIRST_READ_PADDING_BITS", static_cast<int>(pad.w));
-        setup.set_extra_front_padding_bit_count(f0 < 0 ? 0u : static_cast<std::uint32_t>(f0));
-        if (!build_padded_image(image, allocated, used, info, mode, two_step, pad))
-            return false;
-    }
+bool pgmio_create_bitslice_page_data(const std::vector<std::deque<PGMIO_BIT_VECTOR*>>& lanes,
+                                     PGMIO_LOGICAL_ADDR_DATA** page_data, PGMIO_CCF& setup, bool trim,
+                                     std::uint32_t mode_word)
+{
+    PGMIO_ASSERT(page_data != NULL);
+    *page_data = nullptr;
+    PGMIO_FILE_OPTIONS* options = setup.get_file_options();
+    BITSLICE_PAGE p(setup, options);
+    p.msel_mode = setup.get_width();
+    if (p.msel_mode > 8)
+        PGMIO_INTERNAL_ERROR("msel_mode <= 8");
+    PGMIO_ASSERT(p.msel_mode >= 1 && lanes.size() >= p.msel_mode);
+    PGMIO_ASSERT(options != NULL);
+    p.mode = static_cast<int>(options->get_mode());
+    p.page = setup.get_page();
 
-    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> block = std::move(image);
-    block->set_page_start_address(setup.get_start_address(page));
-    block->set_page_end_address(setup.get_end_address(page));
-    block->set_n_bits_used(static_cast<std::uint32_t>(used));
+    find_target_device(p);
+    trim = trims_last_frame(p, trim);
+    read_fpga_parameters(p);
+    if (p.mode == 8 && p.msel_mode != 1)
+        PGMIO_INTERNAL_ERROR("msel_mode == 1");
+    measure_lanes(p, lanes, trim);
+    if (!fix_capacity(p))
+        return false;
+
+    // Step: the block, filled by the lanes.
+    p.allocated = p.capacity;
+    p.image = std::make_unique<PGMIO_LOGICAL_ADDR_DATA>(PGMIO_LOGICAL_ADDR_DATA::UNFILLED,
+                                                        static_cast<std::uint32_t>(p.allocated));
+    const int pre_padding = cfg_get_int_value("PGMIO_BITSLICE_PRE_PADDING", 1);
+    if (p.msel_mode > 1)
+        interleave_page_lanes(p, pre_padding != 0);
+    else if (!concatenate_one_lane(p))
+        return false;
+    if (p.used % 8 != 0)
+        p.image->get_data()[p.used / 8] =
+            static_cast<unsigned char>(p.image->get_data()[p.used / 8] | (0xFFu << (p.used % 8)));
+    p.residue = static_cast<unsigned>(p.used % 16);
+
+    if (options->get_option_value(PGMIO_PCF_OPTIONS_ENUM(28)) && p.eprom_family == FAMILY_BRANNOW &&
+        !compress_for_configuration_flash(p))
+        return false;
+    const std::string name = page_block_name(setup, p.page);
+    if (!pad_for_serial_reads(p, mode_word))
+        return false;
+
+    // Step: the block's page addresses, used bits, name and kind.
+    std::unique_ptr<PGMIO_LOGICAL_ADDR_DATA> block = std::move(p.image);
+    block->set_page_start_address(setup.get_start_address(p.page));
+    block->set_page_end_address(setup.get_end_address(p.page));
+    block->set_n_bits_used(static_cast<std::uint32_t>(p.used));
     block->set_name(name);
-    block->set_kind(static_cast<std::uint8_t>(residue));
-    if (mode == 8)
+    block->set_kind(static_cast<std::uint8_t>(p.residue));
+    if (p.mode == 8)
         block->set_map_data_type(PGMIO_FLASH_MAP_DATA_TYPE(3));
     *page_data = block.release();
     return true;

@@ -337,6 +337,8 @@ public:
     bool m_input_refused = false;
 
 private:
+    // The steps of one frame-generator instruction list over the state they share.
+    struct FBGEN_INST_LIST;
     // Whether the constructor chose a flow (a family it knows).
     bool m_has_flow = false;
     // The element's change-mask length in bytes (0 when it has none).

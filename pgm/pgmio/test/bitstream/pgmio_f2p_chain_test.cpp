@@ -490,6 +490,11 @@ TEST(PgmioF2pProgramLength, CountByFamilySchemeAndFrames)
         std::vector<std::pair<std::uint32_t, int>> frames;  // bits, type; deque order
         std::uint32_t first_padding;
         long long expected;
+        bool advanced = false;
+        bool compressed = false;    // the element's image asks for compression
+        int compressed_frame = -1;  // index of the compressed frame: padding 4, 10 valid last bits
+        bool cut_excess = false;
+        bool iocsr = false;
     };
     const ROW rows[] = {
         {"frame generator", 30, true, 7, {{96, 3}, {64, 3}, {32, 0}}, 0, 192},
@@ -499,6 +504,17 @@ TEST(PgmioF2pProgramLength, CountByFamilySchemeAndFrames)
         {"active parallel, one option frame", 14, false, 8, {{96, 3}, {32, 0}}, 0, (2 * 128 - 128 - 1) / 16},
         {"active parallel, two option frames", 14, false, 8, {{96, 3}, {32, 0}, {64, 3}, {32, 0}}, 0,
          (2 * 224 - 0 - 1) / 16},
+        // The cut: paddings up to the compressed frame and its unused bits; 9 off a compressed image.
+        {"compressed, cut to the compressed frame", 7, false, 7, {{96, 3}, {64, 3}, {32, 0}}, 2, 192 - (2 + 4 + 6) - 9,
+         false, true, 1, true},
+        {"compressed, paddings only", 7, false, 7, {{96, 3}, {64, 3}, {32, 0}}, 2, 192 - (2 + 4) - 9, false, true, 1},
+        {"advanced, two option frames", 30, false, 7, {{96, 3}, {32, 0}, {64, 3}, {32, 0}}, 0, 224 - 18, true},
+        {"advanced option family 8, two option frames", 8, false, 7, {{96, 3}, {32, 0}, {64, 3}, {32, 0}}, 0,
+         224 - 7 - 18 + 20, true},
+        {"advanced and compressed", 30, false, 7, {{512, 3}, {64, 3}, {32, 0}}, 0, 608 - 4 - 416, true, true, 1},
+        {"advanced and compressed, x4", 30, false, 13, {{512, 3}, {64, 3}, {32, 0}}, 0, 608 - 4 - 104, true, true, 1},
+        {"I/O configuration stream", 30, false, 7, {{96, 3}, {32, 0}}, 3, 128 - 3 - 32, false, false, -1, false, true},
+        {"I/O configuration stream, x4", 30, false, 13, {{96, 3}, {32, 0}}, 3, 128 - 3 - 8, false, false, -1, false, true},
     };
     for (const ROW& row : rows)
     {
@@ -512,10 +528,12 @@ TEST(PgmioF2pProgramLength, CountByFamilySchemeAndFrames)
         d.user_family = row.family;
         d.fbgen = row.fbgen;
         d.info.support_ob = true;
+        d.info.advanced_family = row.advanced;
         const ZUR_UROICE* device = world.add(d);
         PGM_CHAIN_ELEMENT element(device);
         PGMIO_BITFIELD image("t", 64);
         PGM_CHAIN_ELEMENT::create_chain_element(&element, device, &image, false);
+        element.set_compress_bitstream(row.compressed);
         std::deque<PGMIO_BIT_VECTOR*> frames;
         for (const auto& [bits, type] : row.frames)
         {
@@ -523,10 +541,18 @@ TEST(PgmioF2pProgramLength, CountByFamilySchemeAndFrames)
             frames.back()->set_fbgen_block_type(type == 0 ? 33 : 37);
         }
         frames.front()->set_padding(row.first_padding);
+        if (row.compressed_frame >= 0)
+        {
+            PGMIO_BIT_VECTOR* compressed = frames[std::size_t(row.compressed_frame)];
+            compressed->set_padding(4);
+            compressed->set_encrypted_compressed(true);
+            compressed->set_n_valid_last_cmp_bits(10);
+        }
         PGMIO_F2P f2p(device, "PLC");
         f2p.set_pgm_mode(PGMIO_CONFIG_SCHEME(row.scheme));
         cfg_set_value("PGMIO_PLC_FINE_TUNING_KNOB", "-8");
-        f2p.update_bitstream_count(&element, frames, &element, nullptr, false);
+        cfg_set_on("PGM_CUT_CMP_DATA_EXCESS_FROM_PLC", row.cut_excess);
+        f2p.update_bitstream_count(&element, frames, &element, nullptr, row.iocsr);
         char expected[160];
         std::snprintf(expected, sizeof expected, "0x%X instead of 0x%X", unsigned(row.expected - 8), unsigned(row.expected));
         const auto messages = msg_test_get_messages();

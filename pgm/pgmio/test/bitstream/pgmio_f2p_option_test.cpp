@@ -215,6 +215,71 @@ TEST(PgmioF2pOptionFrame, ModifyWritesOneOptionAndRecomputesTheCrc)
     EXPECT_EQ(fx.f2p.get_option_data(&fx.frame, PGMIO_PCF_OPTIONS_ENUM(107)), 5u);
 }
 
+// Every option code the frame knows, each in a byte of its own, on four converters that take
+// different branches (family, mode, programming bitstream, defaults switch): the frame's bytes and
+// the messages posted are those of the reference frames recorded below.
+TEST(PgmioF2pOptionFrame, EveryOptionCodeWritesTheRecordedFrame)
+{
+    struct WHOLE_FRAME_CASE
+    {
+        const char* label;
+        int family;
+        std::uint32_t width;
+        const char* pcf;
+        std::uint32_t option_reg;
+        int mode;
+        bool pgm_bitstream;
+        bool pcf_defaults;
+        std::uint32_t count;
+        std::uint64_t frame_digest;
+        const char* messages;
+    };
+    const WHOLE_FRAME_CASE cases[] = {
+        {"family 60, passive serial", 60, 8, "p:testdev", 0x300, 0, false, true, 100, 8299045212459267977ull, ""},
+        {"family 7, active serial", 7, 8, "p:testdev", 0x12345679, 7, false, true, 100, 8197390221646581902ull, ""},
+        {"family 18, programming bitstream", 18, 32, "zennockv_gx25f", 0xA5C30380, 0, true, true, 0xFFFFFFFFu, 6618017083407236883ull,
+         "WPGMIO_CANT_USE_CLKUSR_IN_PGMR;"},
+        {"family 1, image bits, mode 13", 1, 8, "p:testdev", 0x0F0F0F0E, 13, false, false, 7, 2527024813791950226ull, ""},
+    };
+    constexpr std::uint32_t n_frame_bits = 2048;
+    for (const WHOLE_FRAME_CASE& c : cases)
+    {
+        SCOPED_TRACE(c.label);
+        cfg_set_on("PGMIO_USE_PCF_DEFAULTS_FOR_OPTION_BITS", c.pcf_defaults);
+        std::vector<F2P_FORM_OPTION> records;
+        for (int option = 0; option <= 172; ++option)
+        {
+            // The IV record's address is a byte's (its bits go down a column); the others' a bit's.
+            const std::int32_t addr = option == 75   ? std::int32_t(n_frame_bits - 16)
+                                      : option == 73 ? 200
+                                                     : 64 + 8 * option;
+            const std::uint16_t size = option == 68 || option == 69 ? 8 : 4;
+            records.push_back({option, addr, size, std::uint16_t((option * 7) % 40), std::uint32_t(option & 0xF)});
+        }
+        F2P_TEST_DEVICE described;
+        described.pcf = c.pcf;
+        F2P_FORM_WORLD world;
+        F2P_FORM_ELEMENT element(world.add_tiny(c.family, c.width, 2, {}, records, described), c.option_reg);
+        PGMIO_F2P f2p(element.device(), "part");
+        f2p.set_pgm_mode(PGMIO_CONFIG_SCHEME(c.mode));
+        f2p.set_create_pgm_bitstream(c.pgm_bitstream);
+        f2p.set_device_id(0x2B0A10DDu);
+        element.element.set_bv_list_crc_value(0x600DF00Du);
+        PGMIO_BIT_VECTOR frame(n_frame_bits, false, PGMIO_OPTION_FRAME);
+        MSG_TEST_CAPTURE capture;
+        f2p.make_option_frame(&frame, &element.element, c.count, false, false, false, false);
+        std::uint64_t digest = 0xcbf29ce484222325ull;
+        for (std::uint32_t i = 0; i < n_frame_bits / 8; ++i)
+            digest = (digest ^ frame.get_base_address()[i]) * 0x100000001b3ull;
+        std::string posted;
+        for (const MSG_TEST_RECORD& r : capture.messages())
+            posted += r.name + ";";
+        EXPECT_EQ(digest, c.frame_digest) << std::hex << digest;
+        EXPECT_EQ(posted, c.messages);
+        cfg_test_clear_overrides();
+    }
+}
+
 TEST(PgmioF2pOptionFrame, Option167ReadsWithItsTwoBitsSwapped)
 {
     OPTION_FRAME_FIXTURE fx({{167, 64, 2, 0xFFFF}, {166, 80, 33, 0xFFFF}});
