@@ -530,11 +530,11 @@ void bcm_get_data_digest(DEV_FAMILY_ENUM family, std::uint64_t (&digest)[2])
     // change digests, the others wait for it.
     static std::mutex* const digesting = new std::mutex;  // never destroyed: usable at exit
     const std::lock_guard<std::mutex> hold(*digesting);
-    digest[0] = digest[1] = 0;
+    // A family with no data digests as one whose entry is there but empty: a corner loaded for a
+    // netlist makes the entry, which changes no answer.
     const auto it = source().find(family);
-    if (it == source().end())
-        return;
-    FAMILY_DATA& data = it->second;
+    FAMILY_DATA none;
+    FAMILY_DATA& data = it == source().end() ? none : it->second;
     if (!data.digest_kept)
     {
         PLATFORM_CONTENT_DIGEST d;
