@@ -524,14 +524,14 @@ std::string compute(int part, const std::string& project, std::string* error)
 
 // What the part's stores answer in a process that computes it alone: a child forked before this
 // process computes anything.
-std::string computed_alone(int part, const std::string& folder)
+std::string computed_alone(int part, const std::string& folder, bool save = false)
 {
     const std::string out = folder + "/alone_" + std::to_string(part) + ".md5";
     const pid_t child = ::fork();
     if (child == 0)
     {
         std::string error;
-        const std::string digests = compute(part, "", &error);
+        const std::string digests = compute(part, save ? folder : "", &error);
         ::_exit(!digests.empty() && ombrel_e2e_write_file(out, digests) ? 0 : 1);
     }
     int status = 0;
@@ -560,4 +560,23 @@ TEST(OmbrelE2eStoreChanges, DesignsOfTwoGroupsInOneProcessAnswerAsEachAlone)
     ASSERT_TRUE(std::filesystem::create_directories(reread));
     ASSERT_EQ(e2e::run({E2E_QUERY_PROGRAM, std::to_string(second), "1000", folder.path(), reread}), 0);
     EXPECT_EQ(e2e::read_bytes(reread + "/answers.md5"), second_alone);
+}
+
+// A design of a family that forces a switch for the rest of its process (the local clock delay
+// of group C's input buffers) reads its saved stores in a fresh process, with the answers it was
+// computed with: the switch set a store records is what the INI file gave, the forced value
+// standing for the design's family.
+TEST(OmbrelE2eStoreChanges, ADesignWhoseFamilyForcesASwitchReadsItsStoresInAFreshProcess)
+{
+    for (const int part : {5031, 900})
+    {
+        SCOPED_TRACE(part);
+        TEST_FOLDER folder("ombrel_store_forced_switch_");
+        const std::string computed = computed_alone(part, folder.path(), true);
+        ASSERT_FALSE(computed.empty());
+        const std::string reread = folder.path() + "/reread";
+        ASSERT_TRUE(std::filesystem::create_directories(reread));
+        ASSERT_EQ(e2e::run({E2E_QUERY_PROGRAM, std::to_string(part), "1000", folder.path(), reread}), 0);
+        EXPECT_EQ(e2e::read_bytes(reread + "/answers.md5"), computed);
+    }
 }

@@ -56,10 +56,6 @@ UMBRITH_EXPORT std::string cfg_get_value(const std::string& key, const char* def
 // then (or its default, when it had none), whatever the program or a reload sets since.
 UMBRITH_EXPORT bool cfg_is_on_once(const char* key, bool default_value);
 UMBRITH_EXPORT int cfg_get_int_value_once(const char* key, int default_value);
-// A switch read once per process that the program sets for the rest of the process (a value it
-// forces where the reads once hold their first answer): every later such read, and the switch
-// set, answer `value`.
-UMBRITH_EXPORT void cfg_hold_once(const char* key, const char* value);
 
 // The switches as a read answers now (key in lower case, the value as given), sorted by key:
 // every switch that has a value (set by the program or by the INI file), except that a switch

@@ -354,16 +354,6 @@ std::optional<std::string> held_value(const char* key)
 }
 }  // namespace
 
-void cfg_hold_once(const char* key, const char* value)
-{
-    if (key == nullptr || value == nullptr)
-        return;
-    CFG_STATE& s = state();
-    const std::string k = lower(std::string_view(key));
-    std::unique_lock<std::shared_mutex> lock(s.mutex);
-    s.held[k] = std::string(value);
-}
-
 bool cfg_is_on_once(const char* key, bool default_value)
 {
     const auto value = held_value(key);

@@ -99,9 +99,9 @@ bool tis_wolmerkv_is_local_clock_routing_delay_annotation_from_ibuf_on()
 
 void tis_wolmerkv_force_local_clock_routing_delay_annotation_from_ibuf_on()
 {
+    // The family forces it, so the design a store records stands for the value forced; the
+    // switch set keeps what the INI gave, which a fresh process of the design reads alike.
     local_clock_routing_delay_switch().store(true);
-    // The switch as the rest of the process uses it: what a store computed from now on records.
-    cfg_hold_once("tis_enable_local_clock_routing_delay_annotation_from_ibuf", "on");
 }
 
 // --- TIS_WOLMERKV_IO_OBUF_UTIL -----------------------------------------------------------------
