@@ -12,13 +12,21 @@ struct FITCC_PLACER::FITCC_CONSTRUCTION
     // By candidate class: the candidates before this one have a site taken (so long as the pass
     // gives no site back).
     std::unordered_map<std::string, std::size_t> first_open;
-    std::size_t repairs = 0;
+    // The work at which the pass stops repairing; by repair, the candidates and the classes tried.
+    std::size_t work_end = 0;
+    std::unordered_set<int> seen;
+    std::unordered_set<std::string> seen_classes;
+    std::unordered_set<std::string> no_free_classes;  // the classes that found no free candidate
+    std::unordered_map<std::string, std::size_t> class_next;
 };
 
 namespace {
 
-// The most repairs (a unit moved out of the way of one left without a place) one pass tries.
-constexpr std::size_t FITCC_MOST_REPAIRS = 256;
+// The most work the repairs of one pass spend, beside a share for each candidate of its units; the
+// longest chain of units one repair moves.
+constexpr std::size_t FITCC_CONSTRUCTION_WORK = 1000000;
+constexpr std::size_t FITCC_CONSTRUCTION_WORK_PER_CANDIDATE = 16;
+constexpr std::size_t FITCC_MOST_REPAIR_DEPTH = 1024;
 
 }  // namespace
 
@@ -84,36 +92,88 @@ bool FITCC_PLACER::construction_place(FITCC_CONSTRUCTION& c, int u)
 
 bool FITCC_PLACER::construction_repair(FITCC_CONSTRUCTION& c, int u)
 {
-    // A place of the unit held by one other unit of the pass, which then finds another.
+    // An augmenting path: the unit takes a candidate held by one other unit of the pass, which
+    // moves on the same way, until one takes a free candidate.  Each candidate is tried once a
+    // repair, so that with no LAB-wide limit between them (pairs on no clock) this is a complete
+    // matching of units to places: it fails only when no layout of the pass's units holds them.
+    if (m_work >= c.work_end)
+        return false;
+    c.seen.clear();
+    c.seen_classes.clear();
+    c.no_free_classes.clear();
+    c.class_next.clear();
+    return construction_move(c, u, 0, false);
+}
+
+bool FITCC_PLACER::construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t depth, bool free_too)
+{
     const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    const std::string& of_class = m_class_of[static_cast<std::size_t>(u)];
+    // A unit of a class whose candidates this repair has tried in full finds none left.
+    if (!of_class.empty() && c.seen_classes.count(of_class) != 0)
+        return false;
     FITCC_SITES sites;
-    std::set<int> tried;
-    for (const int anchor : unit.candidates) {
-        if (c.repairs >= FITCC_MOST_REPAIRS)
+    // A free candidate first (the unit's own place was given back to the one that took it); a
+    // class that found none in this repair finds none later in it either (the sites a repair
+    // frees its next unit takes).
+    if (free_too && (of_class.empty() || c.no_free_classes.count(of_class) == 0)) {
+        for (const int anchor : unit.candidates) {
+            ++m_work;
+            if (c.seen.count(anchor) != 0 || !lay_out_fixed(unit, anchor, sites, nullptr) ||
+                !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }))
+                continue;
+            c.seen.insert(anchor);
+            if (lab_admits(sites, nullptr, nullptr)) {
+                construction_take(c, u, sites, +1);
+                return true;
+            }
+        }
+        if (!of_class.empty())
+            c.no_free_classes.insert(of_class);
+    }
+    if (depth >= FITCC_MOST_REPAIR_DEPTH)
+        return false;
+    // The candidates of a class are tried in one sweep however many of its units the repair
+    // reaches: before the class's cursor every one was tried.
+    std::size_t* cursor = of_class.empty() ? nullptr : &c.class_next[of_class];
+    for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+        if (m_work >= c.work_end)
             return false;
+        if (cursor != nullptr) {
+            v = std::max(v, *cursor);
+            if (v >= unit.candidates.size())
+                break;
+            *cursor = v + 1;
+        }
         ++m_work;
-        if (!lay_out_fixed(unit, anchor, sites, nullptr))
+        const int anchor = unit.candidates[v];
+        if (!c.seen.insert(anchor).second || !lay_out_fixed(unit, anchor, sites, nullptr))
             continue;
-        std::set<int> holders;
-        for (const auto& site : sites)
-            if (!is_free(site.second))
-                holders.insert(m_holder[static_cast<std::size_t>(site.second)]);
-        if (holders.size() != 1 || c.sites_of.count(*holders.begin()) == 0 || !tried.insert(*holders.begin()).second)
+        int other = -1;
+        bool one = true;
+        for (const auto& site : sites) {
+            const int holder = m_holder[static_cast<std::size_t>(site.second)];
+            if (holder < 0 || holder == other)
+                continue;
+            one = other < 0;
+            other = holder;
+        }
+        if (!one || other < 0 || c.sites_of.count(other) == 0)
             continue;
-        ++c.repairs;
-        const int other = *holders.begin();
         const FITCC_SITES had = c.sites_of[other];
         c.first_open.clear();  // a site is given back
         construction_take(c, other, had, -1);
-        if (lab_admits(sites, nullptr, nullptr)) {
+        if (std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }) &&
+            lab_admits(sites, nullptr, nullptr)) {
             construction_take(c, u, sites, +1);
-            if (construction_place(c, other))
+            if (construction_move(c, other, depth + 1, true))
                 return true;
             construction_take(c, u, sites, -1);
         }
         construction_take(c, other, had, +1);
-        c.first_open.clear();
     }
+    if (!of_class.empty())
+        c.seen_classes.insert(of_class);
     return false;
 }
 
@@ -123,6 +183,10 @@ bool FITCC_PLACER::construct(const std::vector<int>& part)
         if (m_units[static_cast<std::size_t>(u)].kind == FITCC_UNIT_GROUP)
             return false;  // the search matches groups to the sites the others leave
     FITCC_CONSTRUCTION c;
+    std::size_t candidates = 0;
+    for (const int u : part)
+        candidates += m_units[static_cast<std::size_t>(u)].candidates.size();
+    c.work_end = m_work + FITCC_CONSTRUCTION_WORK + FITCC_CONSTRUCTION_WORK_PER_CANDIDATE * candidates;
     std::vector<int> order = part;
     // The fewest candidates first, then by the first of them, so that units of like places sweep
     // the grid in the order of their candidates.

@@ -489,14 +489,18 @@ private:
     // candidates first (then by its first candidate, so that units of like places sweep the grid),
     // at its first candidate (best-ranked, then taking fewer sites others prefer, then by location
     // index) whose sites are free and whose LABs admit it, so that LABs fill in order before new
-    // ones open; a unit that finds none takes the place of one other unit of the pass that then
-    // finds another (a bounded number of times).  True with the part placed (its sites held and in m_placed);
+    // ones open; a unit that finds none is repaired by an augmenting path (construction_move),
+    // within a work of its own.  True with the part placed (its sites held and in m_placed);
     // false with nothing of it held, for the search to decide.  A heuristic: its false proves
     // nothing.
     struct FITCC_CONSTRUCTION;
     bool construct(const std::vector<int>& part);
     bool construction_place(FITCC_CONSTRUCTION& c, int u);
     bool construction_repair(FITCC_CONSTRUCTION& c, int u);
+    // Places `u`, given back by the one that took its place (`free_too`: at a free candidate
+    // first), at a candidate held by one other unit that then moves on alike, up to `depth`
+    // units deep; false with what it moved put back.
+    bool construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t depth, bool free_too);
     void construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_SITES& sites, int sign);
     std::uint64_t lab_of_site(int index) const;
 

@@ -334,6 +334,19 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
     cases.push_back({"30 domains in the 20 LABs they need", 14, domains_in_region(grid(1, 6, 1, 5), 30, in(1, 1, 5, 4)), 0, ""});
     cases.push_back({"4,000 pairs in loose regions", 14, loose_pairs(4000), 0, ""});
     cases.push_back({"5,000 pairs in loose regions, family 61", 61, loose_pairs(5000), 0, ""});
+    {
+        // Every LAB of a grid filled, each pair bound to a region of 4 x 4 LABs (3 x 4 on a grid
+        // of three columns) reaching three rows below its LAB: first fit in the order of the
+        // candidates leaves the lowest pairs without a place, and long chains of moves make room.
+        FITCC_REF_LOOSE_SHAPE full;
+        full.columns = 3;
+        full.rows = 10;
+        full.pairs = 480;
+        full.dy = 3;
+        cases.push_back({"480 pairs filling 3 x 10 LABs in loose regions", 14, fitcc_ref_loose_problem(full), 0, ""});
+        full = {5, 10, 800, 16, 0, 1, 3, 0};
+        cases.push_back({"800 pairs filling 5 x 10 LABs in loose regions", 14, fitcc_ref_loose_problem(full), 0, ""});
+    }
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<FITCC_REF_FAMILY_FIT> runs = fitcc_ref_family_fits(c.problem, c.family, 1);
