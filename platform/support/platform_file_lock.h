@@ -288,7 +288,11 @@ public:
             }
             // A lock file with another name too (a hard link) is none this lock made, whose making
             // leaves it one name: it is taken by no one, nothing of it changed.  The superuser's
-            // lock is of its own only.
+            // lock is of its own only.  One removed since its open is opened again.
+            if (st.st_nlink == 0) {
+                ::close(fd);
+                continue;
+            }
             if (const std::string refused = platform_lock_refused(st, lock); !refused.empty()) {
                 ::close(fd);
                 return failed(st.st_nlink != 1 ? EMLINK : EACCES, refused, why);
