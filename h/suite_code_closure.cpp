@@ -320,6 +320,9 @@ struct CLOSURE
     bool cache_read = false;
     std::string cache;
     std::string refused;
+    // Whether this process's LD_LIBRARY_PATH and LD_PRELOAD reach the loader: not for a program
+    // the superuser runs, which the tool runner starts without them.
+    bool environment = true;
 
     bool refuse(const std::string& what, const std::string& why)
     {
@@ -474,7 +477,8 @@ bool resolve(CLOSURE& closure, const ITEM& item, const std::string& name)
     std::vector<SEARCH> order;
     if (!item.object.has_runpath)
         order = chain;
-    if (const char* library_path = std::getenv("LD_LIBRARY_PATH"); library_path != nullptr)
+    if (const char* library_path = closure.environment ? std::getenv("LD_LIBRARY_PATH") : nullptr;
+        library_path != nullptr)
     {
         std::string list = library_path;
         for (char& c : list)
@@ -597,7 +601,7 @@ bool preloads(CLOSURE& closure, const ITEM& item)
             at = end + 1;
         }
     };
-    if (const char* preload = std::getenv("LD_PRELOAD"); preload != nullptr)
+    if (const char* preload = closure.environment ? std::getenv("LD_PRELOAD") : nullptr; preload != nullptr)
         split(preload, " :");
     REACHED list;
     reach("/etc/ld.so.preload", list);
@@ -698,6 +702,7 @@ std::string suite_code_closure_refused(const std::string& path, int fd, SUITE_CO
     closure.top = (kind == SUITE_CODE_KIND::MODULE ? "the module " : "the program ") + path;
     if (kind == SUITE_CODE_KIND::PROGRAM)
     {
+        closure.environment = !suite_path_walk_superuser();
         program(closure, path, fd);
         return closure.refused;
     }

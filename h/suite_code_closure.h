@@ -12,7 +12,8 @@
 //   - DT_RPATH of the object that needs it, then of the objects that led to it up to the program
 //     (an object with DT_RUNPATH contributes no DT_RPATH); for a module, those of the object that
 //     loads it and of the program, read from the process's own loaded objects;
-//   - LD_LIBRARY_PATH as this process's environment holds it (a child gets the same environment);
+//   - LD_LIBRARY_PATH as this process's environment holds it (a child gets the same environment,
+//     but for a program the superuser runs, which the tool runner starts without it);
 //   - DT_RUNPATH of the object itself;
 //   - the loader's cache (/etc/ld.so.cache, read here: every entry for the name and this machine's
 //     kind of object), unless the object says DF_1_NODEFLIB;
@@ -22,7 +23,8 @@
 // ${ORIGIN}) in a path is the folder of the object that names it, as the loader reached it; a path
 // holding another substitution ($LIB, $PLATFORM) is refused rather than guessed.  A name holding
 // '/' is opened as it is.  A library of a wrong class or machine is passed over, as the loader
-// passes it over.  For a program, LD_PRELOAD and /etc/ld.so.preload name libraries too, and the
+// passes it over.  For a program, LD_PRELOAD (not for the superuser's, as above) and
+// /etc/ld.so.preload name libraries too, and the
 // cache and the preload list are files the loader opens.  For a module, a needed name that an
 // object already loaded in this process answers (by its file's name) is not opened again.  A
 // name found nowhere passes: the loader then refuses the load, and nothing runs.

@@ -30,11 +30,11 @@
 // alone.  The lock's umask plays no part.  A lock file is made whole before others can see it:
 // under a temporary name ("<lock>.tmp.XXXXXX") with its access given, then put at its name only
 // where none is there yet, so that no one who may take it meets it half made; a lock made at
-// once by another process is used instead.  One of this process's (or any, for the superuser)
-// found with other access (the folder's changed since, or an older run left it so) is given it;
-// another user's is left to its owner.  The superuser's locks, in places no other user
-// controls, are so never open to another user.  It must be a regular file (and, for the
-// superuser, one of its own in a sticky folder others write).  Once locked it must still be
+// once by another process is used instead.  One of this process's found with other access (the
+// folder's changed since, or an older run left it so) is given it; another user's is left to its
+// owner.  The superuser's locks, in places no other user controls, are so never open to another
+// user.  It must be a regular file with one name (a lock file is made so: one with a hard link
+// to it is taken by no one) and, for the superuser, one of its own wherever it lies.  Once locked it must still be
 // the file at its name in the folder: one removed or replaced while this process waited (or
 // between its open and its flock) may be locked by another process through the new file, so it
 // is opened again, a bounded number of times.  A holder checks with still_held() before a write
@@ -173,6 +173,16 @@ inline int platform_lock_give_access(int fd, const std::vector<SUITE_ACL_ENTRY>&
     return ::fchmod(fd, platform_lock_mode(access)) == 0 ? 0 : errno;
 }
 
+// "" when the open lock file `st` (named `lock`) is one a lock may be taken on and given its
+// access: one name only (a lock file as made), and for the superuser one of its own; else why not.
+inline std::string platform_lock_refused(const struct stat& st, const std::string& lock)
+{
+    if (st.st_nlink != 1)
+        return "lock file " + lock + ": it has " + std::to_string(st.st_nlink) +
+               " names (a hard link), which no lock file is made with: remove it (the lock file is made anew)";
+    return suite_path_walk_file(st, lock);
+}
+
 class PLATFORM_FILE_LOCK
 {
 public:
@@ -276,9 +286,19 @@ public:
                 ::close(fd);
                 return failed(EACCES, refused, why);
             }
+            // A lock file with another name too (a hard link) is none this lock made, whose making
+            // leaves it one name: it is taken by no one, nothing of it changed.  The superuser's
+            // lock is of its own only.  One removed since its open is opened again.
+            if (st.st_nlink == 0) {
+                ::close(fd);
+                continue;
+            }
+            if (const std::string refused = platform_lock_refused(st, lock); !refused.empty()) {
+                ::close(fd);
+                return failed(st.st_nlink != 1 ? EMLINK : EACCES, refused, why);
+            }
             // One of this process's, found with another access than its folder gives now, is given it.
-            const uid_t user = ::geteuid();
-            if (st.st_uid == user || user == 0) {
+            if (st.st_uid == ::geteuid()) {
                 if (const int error = own_access(fd, st); error != 0) {
                     ::close(fd);
                     return failed(error,
@@ -379,6 +399,14 @@ private:
             error = own_access(fd, st);
         if (error == 0)
             error = suite_folder_rename_new(in, temporary, name, &refused, path());
+        // Put at its name, the lock file has that one name (a rename, or a link whose temporary
+        // name is then removed).
+        if (error == 0 && ::fstat(fd, &st) != 0)
+            error = errno;
+        if (error == 0 && st.st_nlink != 1) {
+            refused = platform_lock_refused(st, path());
+            error = EMLINK;
+        }
         if (error == 0)
             return 0;
         if (fd >= 0) {

@@ -119,6 +119,29 @@ std::string crc_text(std::uint32_t crc)
     return text;
 }
 
+// The entity folder, reached by its own path (entered as itself, no link at its end followed)
+// only when it lies inside the very folder the walk of the hand-off folder opened (both made with
+// `make` when missing and `make` is not 0): 0, or the errno with a "Can't save or open file"
+// posted naming the folder refused and why (a name that only begins with the hand-off folder's
+// text, a ".." or a link leading out of it, the hand-off folder itself).
+int reach_entity_folder(bool debug, const std::string& handoff_folder, const std::string& entity_folder, mode_t make,
+                        SUITE_PATH_WALK& entity)
+{
+    SUITE_PATH_WALK handoff;
+    if (const int error = handoff.to_folder(handoff_folder, make, nullptr, 0); error != 0)
+    {
+        post_file_error(pgmio_file_in_message(handoff_folder, cause_of(error, handoff.refused())));
+        debug_out(debug, "Fail to create HANDOFF DIR " + handoff_folder + "\n");
+        return error;
+    }
+    if (const int error = entity.to_folder_inside(entity_folder, handoff.folder(), handoff.path(), make); error != 0)
+    {
+        post_file_error(pgmio_file_in_message(entity_folder, cause_of(error, entity.refused())));
+        debug_out(debug, "Fail to clear HPS DIR " + entity_folder + "\n");
+        return error;
+    }
+    return 0;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -408,22 +431,14 @@ bool PGMIO_F2P::check_hps_isw_exist(bool debug, std::string project_folder, std:
 bool PGMIO_F2P::create_hps_dest_folder(bool debug, std::string handoff_folder, std::string entity_folder)
 {
     // The hand-off folder is made when missing (links on the way to it and at its end followed,
-    // under the superuser's rule); the entity folder is reached by its own path, entered as
-    // itself (no link at its end followed) and made or emptied only when it lies inside the very
-    // folder the walk of the hand-off folder opened: a folder elsewhere (a name that only begins
-    // with the hand-off folder's text, a ".." or a link that leads out of it) is refused.
-    SUITE_PATH_WALK handoff;
-    if (const int error = handoff.to_folder(handoff_folder, 0777, nullptr, 0); error != 0)
-    {
-        post_file_error(pgmio_file_in_message(handoff_folder, cause_of(error, handoff.refused())));
-        debug_out(debug, "Fail to create HANDOFF DIR " + handoff_folder + "\n");
+    // under the superuser's rule); the entity folder is made or emptied only inside it.
+    SUITE_PATH_WALK entity;
+    if (reach_entity_folder(debug, handoff_folder, entity_folder, 0777, entity) != 0)
         return false;
-    }
     debug_out(debug, "Clearing directory " + entity_folder + "\n");
     std::string refused;
-    const int error = suite_clear_folder_inside(handoff.folder(), handoff.path(), entity_folder,
-                                                cfg_is_on("PGMIO_FORCE_DELETE_READ_ONLY_FILE", true), 0777, nullptr,
-                                                &refused, debug_cleared(debug));
+    const int error = suite_folder_clear(entity.folder(), cfg_is_on("PGMIO_FORCE_DELETE_READ_ONLY_FILE", true),
+                                         entity.path(), &refused, debug_cleared(debug));
     if (error != 0)
     {
         post_file_error(pgmio_file_in_message(entity_folder, cause_of(error, refused)));
@@ -466,9 +481,13 @@ bool PGMIO_F2P::create_hps_isw_file(bool debug, std::string project_folder, std:
         post_file_error(pgmio_file_in_message(source, isw_naming_cause(source)));
         return false;
     }
-    // The copy goes into the folder the walk of the entity folder opened, however it is spelled.
+    // The copy goes only into an entity folder inside the project's hand-off folder (as the
+    // clearing relates the two), into the folder that walk opened, however it is spelled.
+    SUITE_PATH_WALK entity;
+    if (reach_entity_folder(debug, project_folder + "/hps_isw_handoff/", entity_folder, 0, entity) != 0)
+        return false;
     std::string destination;
-    if (!FIO_FILE_SYSTEM::copy_into_folder(source, entity_folder, copy, true, &destination))
+    if (!FIO_FILE_SYSTEM::copy_into_folder(source, entity.path(), copy, true, &destination))
     {
         debug_out(debug, "Fail to copying file\n");
         post_file_error(source);

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 
 extern char** environ;
 
@@ -76,6 +77,30 @@ void collect(int out_fd, int err_fd, THR_RUN_OUTPUT& output)
     }
     close_fd(out_fd);
     close_fd(err_fd);
+}
+
+// The environment of a program run as the superuser: none of the caller's variables that steer
+// how an interpreter, a loader or a shell finds and runs code (PATH, LD_*, BASH_ENV, ENV, IFS,
+// PYTHON*, PERL*, TMPDIR and the like), only a fixed PATH of the system's own folders and the
+// harmless variables of the user's place and language.  Any other user's run keeps the caller's.
+constexpr const char* k_superuser_path = "PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+
+bool kept_for_superuser(std::string_view entry)
+{
+    for (std::string_view name : {"HOME=", "LANG=", "LANGUAGE=", "TZ=", "TERM=", "USER=", "LOGNAME="})
+        if (entry.substr(0, name.size()) == name)
+            return true;
+    return entry.substr(0, 3) == "LC_" && entry.find('=') != std::string_view::npos;
+}
+
+std::vector<char*> superuser_environment()
+{
+    std::vector<char*> kept{const_cast<char*>(k_superuser_path)};
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry)
+        if (kept_for_superuser(*entry))
+            kept.push_back(*entry);
+    kept.push_back(nullptr);
+    return kept;
 }
 
 }  // namespace
@@ -147,6 +172,10 @@ int thr_run(const std::string& program, const std::vector<std::string>& args, TH
     }
 
     char* const* const child_argv = argv.data();
+    std::vector<char*> reset;
+    if (::geteuid() == 0)
+        reset = superuser_environment();
+    char* const* const child_env = reset.empty() ? environ : reset.data();
     const pid_t pid = fork();
     if (pid == 0)
     {
@@ -167,11 +196,11 @@ int thr_run(const std::string& program, const std::vector<std::string>& args, TH
         ready = ready && close_range(3u, ~0u, CLOSE_RANGE_CLOEXEC) == 0;
         if (ready)
         {
-            execveat(program_in, "", child_argv, environ, AT_EMPTY_PATH);
+            execveat(program_in, "", child_argv, child_env, AT_EMPTY_PATH);
             // A script's interpreter reads it by its descriptor's name, which a close on exec
             // takes away: for a script (and only then) the descriptor stays open for it.
             if (errno == ENOENT && fcntl(program_in, F_SETFD, 0) == 0)
-                execveat(program_in, "", child_argv, environ, AT_EMPTY_PATH);
+                execveat(program_in, "", child_argv, child_env, AT_EMPTY_PATH);
         }
         const int error = errno;
         [[maybe_unused]] const ssize_t sent = write(report, &error, sizeof error);

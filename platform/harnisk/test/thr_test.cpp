@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
 #include <csignal>
 #include <filesystem>
 #include <set>
@@ -360,6 +363,25 @@ TEST(ThrRun, TheSuperuserRunsNothingWhoseInterpreterAnotherUserControls)
     ASSERT_TRUE(script("script_on_user", user + "/sh"));
     ASSERT_TRUE(script("script_on_own", own + "/sh"));
     ASSERT_TRUE(script("script_on_script", own + "/script_on_user"));
+    // Nor one that the caller's environment leads to another user's code: a "#!/usr/bin/env sh"
+    // with the user's folder first in PATH, a shell's start-up file, a loader's search path.
+    ASSERT_TRUE(test_write_file(own + "/script_on_path",
+                                "#!/usr/bin/env sh\necho \"$PATH|${BASH_ENV-}|${ENV-}|${LD_LIBRARY_PATH-}|${TMPDIR-}|"
+                                "$HOME|$LANG|$LC_TIME\"\nexit 7\n"));
+    ASSERT_EQ(::chmod((own + "/script_on_path").c_str(), 0755), 0);
+    const char* const names[] = {"PATH", "BASH_ENV", "ENV", "LD_LIBRARY_PATH", "TMPDIR", "HOME", "LANG", "LC_TIME"};
+    std::vector<std::pair<const char*, const char*>> saved;
+    for (const char* name : names)
+        saved.emplace_back(name, std::getenv(name) != nullptr ? ::strdup(std::getenv(name)) : nullptr);
+    const std::string caller_path = saved[0].second != nullptr ? saved[0].second : "/usr/bin:/bin";
+    ASSERT_EQ(::setenv("PATH", (user + ":" + caller_path).c_str(), 1), 0);
+    for (const char* name : {"BASH_ENV", "ENV"})
+        ASSERT_EQ(::setenv(name, (user + "/env.sh").c_str(), 1), 0);
+    ASSERT_EQ(::setenv("LD_LIBRARY_PATH", user.c_str(), 1), 0);
+    ASSERT_EQ(::setenv("TMPDIR", user.c_str(), 1), 0);
+    ASSERT_EQ(::setenv("HOME", own.c_str(), 1), 0);
+    ASSERT_EQ(::setenv("LANG", "C", 1), 0);
+    ASSERT_EQ(::setenv("LC_TIME", "C", 1), 0);
     struct ROW
     {
         std::string program;
@@ -372,6 +394,8 @@ TEST(ThrRun, TheSuperuserRunsNothingWhoseInterpreterAnotherUserControls)
         {own + "/tool_on_user", -1, ""},
         {own + "/script_on_own", 7, "ran\n"},
         {own + "/tool_on_own", 3, ""},
+        {own + "/script_on_path", 7,
+         "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin|||||" + own + "|C|C\n"},
     };
     for (const ROW& row : rows)
     {
@@ -384,6 +408,14 @@ TEST(ThrRun, TheSuperuserRunsNothingWhoseInterpreterAnotherUserControls)
                 << output.refused;
         else
             EXPECT_EQ(output.refused, "");
+    }
+    for (const auto& [name, value] : saved)
+    {
+        if (value != nullptr)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+        std::free(const_cast<char*>(value));
     }
 }
 

@@ -325,8 +325,24 @@ bool lock_store(const std::string& store, PLATFORM_FILE_LOCK& lock, LONG& rc)
 // none.
 LONG read_store_text(const PLATFORM_FILE_LOCK& lock, std::string* out, std::string* why)
 {
-    // A FIFO in place of the store is refused at once, never waited on for a writer.
-    const int error = suite_file_readat_whole(lock.folder(), lock.name().c_str(), MAX_STORE_BYTES, *out);
+    // A FIFO in place of the store is refused at once, never waited on for a writer.  The
+    // superuser reads only a store of its own that no other name reaches (a hard link of another
+    // user's file in its folder is not its store), before a byte of it is read.
+    struct stat st;
+    const int fd = suite_file_openat_read(lock.folder(), lock.name().c_str(), &st, O_NOFOLLOW);
+    if (fd >= 0 && suite_path_walk_superuser()) {
+        std::string refused = suite_path_walk_file(st, lock.guarded());
+        if (refused.empty() && st.st_nlink != 1)
+            refused = "the file " + lock.guarded() + " has " + std::to_string(st.st_nlink) +
+                      " names (a hard link): a run as the superuser reads only a store no other name reaches";
+        if (!refused.empty()) {
+            ::close(fd);
+            out->clear();
+            *why = refused;
+            return ERROR_ACCESS_DENIED;
+        }
+    }
+    const int error = suite_file_read_opened(fd, MAX_STORE_BYTES, *out);
     if (error == ENOENT)
         out->clear();
     if (error == 0 || error == ENOENT)

@@ -273,6 +273,14 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
         const char* cause;
         bool for_superuser = true;
         bool leaves_no_lock = false;  // refused before its lock file is made
+        bool superuser_only = false;  // a rule of the superuser's run alone
+        unsigned id = 294002u;        // the message: a failure, or the superuser's refusal
+    };
+    // Another user's file, with a second name at `at` in this folder.
+    const auto users_file_at = [&](const std::string& at, const std::string& text) {
+        const std::string theirs = m_folder.file("theirs");
+        return test_write_file(theirs, text) && ::chown(theirs.c_str(), 65534, 65534) == 0 &&
+               ::chmod(theirs.c_str(), 0644) == 0 && ::link(theirs.c_str(), at.c_str()) == 0;
     };
     const std::string climbing = m_folder.file("new/../registry");
     const std::string slashed = m_folder.file("new/registry/");
@@ -298,6 +306,23 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
         {"the lock a link", [&] { return test_write_file(m_folder.file("x"), "") && ::symlink("x", lock.c_str()) == 0; },
          m_store, ".lock: it is a symbolic link"},
         {"the lock a FIFO", [&] { return ::mkfifo(lock.c_str(), 0600) == 0; }, m_store, ".lock: not a regular file"},
+        {"the lock a hard link",
+         [&] { return test_write_file(m_folder.file("x"), "") && ::link(m_folder.file("x").c_str(), lock.c_str()) == 0; },
+         m_store, ".lock: it has 2 names (a hard link)"},
+        {"the lock a hard link of another user's file", [&] { return users_file_at(lock, "theirs\n"); }, m_store,
+         ".lock: it has 2 names", true, false, true},
+        {"the lock another user's file",
+         [&] { return test_write_file(lock, "") && ::chown(lock.c_str(), 65534, 65534) == 0; }, m_store,
+         ".lock belongs to ", true, false, true, 294000u},
+        {"the store a hard link of another user's file",
+         [&] { return users_file_at(m_store, "torvane-registry 1\n"); }, m_store, "/registry belongs to ", true,
+         false, true},
+        {"the store with a second name",
+         [&] {
+             return test_write_file(m_store, "torvane-registry 1\n") &&
+                    ::link(m_store.c_str(), m_folder.file("second").c_str()) == 0;
+         },
+         m_store, "/registry has 2 names (a hard link)", true, false, true},
         {"the lock a folder", [&] { return ::mkdir(lock.c_str(), 0700) == 0; }, m_store, ".lock: not a regular file"},
         {"\"..\" after a missing folder", [&] { winreg_test_set_store_file(climbing); return true; }, climbing,
          "does not exist"},
@@ -320,6 +345,8 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
     for (const ROW& row : rows)
     {
         SCOPED_TRACE(row.name);
+        if (row.superuser_only && ::geteuid() != 0)
+            continue;
         std::filesystem::remove_all(m_folder.path());
         std::filesystem::create_directories(m_folder.path());
         winreg_test_set_store_file(m_store);
@@ -338,7 +365,7 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
         EXPECT_EQ(key, nullptr);
         const std::vector<MSG_TEST_RECORD> messages = capture.messages();
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].id, 294002u);
+        EXPECT_EQ(messages[0].id, row.id);
         EXPECT_EQ(messages[0].kind, MSG_TEST_ERROR);
         EXPECT_NE(messages[0].text.find("Can't use the registry " + row.store + ": "), std::string::npos)
             << messages[0].text;
@@ -346,6 +373,14 @@ TEST_F(WinregStore, EveryFailureOfTheStoreIsSaidOnceWithItsCause)
         EXPECT_FALSE(std::filesystem::exists(m_folder.file("new")));
         if (row.leaves_no_lock) {
             EXPECT_FALSE(std::filesystem::exists(lock));
+        }
+        // Another user's file is left as it was: its owner, group, mode and no ACL added.
+        struct stat theirs;
+        if (::stat(m_folder.file("theirs").c_str(), &theirs) == 0) {
+            EXPECT_EQ(theirs.st_uid, 65534u);
+            EXPECT_EQ(theirs.st_gid, 65534u);
+            EXPECT_EQ(theirs.st_mode & 07777, 0644u);
+            EXPECT_LT(::getxattr(m_folder.file("theirs").c_str(), "system.posix_acl_access", nullptr, 0), 0);
         }
         };
         if (!as_other)

@@ -250,16 +250,16 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
     HPS_WORLD w;
     TEST_FOLDER scratch{"hps_inside_"};
     const std::string s = scratch.path();
-    const std::string h = s + "/p/h";
+    const std::string h = s + "/p/hps_isw_handoff";  // the project s/p's own
     // A folder of that name is in the hand-off folder, none at the root.
     const std::string unique = fs::path(s).filename().string();
     const auto reset = [&] {
         fs::remove_all(s + "/p");
         fs::remove_all(s + "/q");
         fs::remove_all(s + "/out");
-        for (const std::string& made : {h + "/x", h + "/" + unique, s + "/p/hx", s + "/q/e", s + "/out/e"})
+        for (const std::string& made : {h + "/x", h + "/" + unique, h + "x", s + "/q/e", s + "/out/e"})
             ASSERT_TRUE(fs::create_directories(made));
-        for (const std::string& file : {h + "/x/victim", s + "/p/hx/keep", s + "/q/e/keep", s + "/out/e/keep"})
+        for (const std::string& file : {h + "/x/victim", h + "x/keep", s + "/q/e/keep", s + "/out/e/keep"})
             ASSERT_TRUE(test_write_file(file, "f"));
         fs::create_symlink(s + "/out", h + "/lout");
         fs::remove(s + "/hl");
@@ -282,12 +282,13 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
         {h, h + "/x/", true, h + "/x"},
         {s + "/hl", s + "/hl/x/", true, h + "/x"},  // H the caller's own link to its folder
         {s + "/hl/", h + "/x/", true, h + "/x"},
-        {h + "/", "p/h/x/", true, h + "/x"},  // E relative to the current folder
-        {h, s + "/p/hx/", false, ""},         // H's text, not a folder above
+        {h + "/", "p/hps_isw_handoff/x/", true, h + "/x"},  // E relative to the current folder
+        {h, h + "x/", false, ""},             // H's text, not a folder above
         {h + "/", s + "/q/e/", false, ""},
         {h + "/", h + "/", false, ""},
         {h, h + "/.", false, ""},
-        {h + "/", h + "/x/../../hx/", false, ""},
+        {h + "/", h + "/x/..", false, ""},
+        {h + "/", h + "/x/../../hps_isw_handoffx/", false, ""},
         {h + "/", h + "/lout/e/", false, ""},
         {s + "/dangling", s + "/dangling/e", false, "", "no folder is made through a link"},  // H a link to nothing
     };
@@ -300,10 +301,10 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
         msg_test_clear_messages();
         EXPECT_EQ(PGMIO_F2P::create_hps_dest_folder(false, row.handoff, row.entity), row.ok);
         EXPECT_EQ(fs::exists(h + "/x/victim"), row.emptied != h + "/x");
-        for (const std::string& kept : {s + "/p/hx/keep", s + "/q/e/keep", s + "/out/e/keep"})
+        for (const std::string& kept : {h + "x/keep", s + "/q/e/keep", s + "/out/e/keep"})
             EXPECT_TRUE(fs::exists(kept)) << kept;
         EXPECT_FALSE(fs::exists("/" + unique));
-        EXPECT_FALSE(fs::exists(h + "/hx"));
+        EXPECT_FALSE(fs::exists(h + "/hps_isw_handoffx"));
         EXPECT_FALSE(fs::exists(s + "/sent/new"));
         if (row.ok)
         {
@@ -318,6 +319,30 @@ TEST(PgmioF2pHps, TheEntityFolderLiesInsideTheHandOffFolder)
             const std::string& named = row.says.empty() ? row.entity : row.handoff;
             EXPECT_EQ(text.rfind("Can't save or open file " + named + ": ", 0), 0u) << text;
             EXPECT_NE(text.find(row.says.empty() ? "inside the folder " + h : row.says), std::string::npos) << text;
+        }
+        // The ISW copy goes into the same entity folder of the project's hand-off folder, or
+        // nowhere with the same refusal.
+        if (!row.says.empty())
+            continue;
+        msg_test_clear_messages();
+        ASSERT_TRUE(test_write_file(h + "/boot.bin", "unrelated"));
+        std::string isw = w.project.file("boot.pre.bin");
+        EXPECT_EQ(PGMIO_F2P::create_hps_isw_file(false, s + "/p", row.entity, isw), row.ok);
+        EXPECT_EQ(test_read_file(h + "/boot.bin"), "unrelated");
+        for (const std::string& kept : {h + "x", s + "/q/e", s + "/out/e"})
+            EXPECT_FALSE(fs::exists(kept + "/boot.bin")) << kept;
+        if (row.ok)
+        {
+            EXPECT_TRUE(fs::equivalent(isw, row.emptied + "/boot.bin")) << isw;  // as E is spelled
+            EXPECT_EQ(test_read_file(row.emptied + "/boot.bin"), "boot code");
+            EXPECT_TRUE(w.named("EPGMIO_FILE_IO_ERROR").empty());
+        }
+        else
+        {
+            ASSERT_EQ(w.named("EPGMIO_FILE_IO_ERROR").size(), 1u);
+            const std::string text = w.named("EPGMIO_FILE_IO_ERROR")[0].text;
+            EXPECT_EQ(text.rfind("Can't save or open file " + row.entity + ": ", 0), 0u) << text;
+            EXPECT_NE(text.find("inside the folder " + h), std::string::npos) << text;
         }
     }
     fs::current_path(cwd);
@@ -479,8 +504,7 @@ TEST(PgmioF2pHps, StoredSignatureIsReadWithinItsLines)
 TEST(PgmioF2pHps, TheEntityFolderIsAFolderHoweverItIsSpelled)
 {
     HPS_WORLD w;
-    TEST_FOLDER scratch{"hps_spelled_"};
-    const std::string h = scratch.path();
+    const std::string h = w.project.file("hps_isw_handoff");
     const std::string e = h + "/soc";
     const std::string good = "Do not change the content of this file\nMD5 : abc\nCRC32 : 0x0000002A\n";
     for (const std::string& spelled : {e, e + "/", h + "//soc/.", h + "/soc/../soc"})

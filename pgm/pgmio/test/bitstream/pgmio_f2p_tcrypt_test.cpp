@@ -2,6 +2,7 @@
 // temporary folder, split runs, the program length, the key-lock copy and the tool's failures.
 // The tool is the test double installed as bin/tcrypt of a test installation folder.
 #include "pgmio_f2p.h"
+#include "pgmio_tcrypt_steering.h"
 
 #include "cfg_test.h"
 #include "fbgen.h"
@@ -52,7 +53,7 @@ struct TOOL_WORLD
         std::filesystem::create_directories(root.file("bin"));
         std::filesystem::copy_file(PGMIO_TCRYPT_DOUBLE, root.file("bin/tcrypt"));
         ::setenv("TORVANE_ROOTDIR", root.path().c_str(), 1);
-        ::setenv("TCRYPT_RECORD", root.file("record").c_str(), 1);
+        tcrypt_setenv("TCRYPT_RECORD", root.file("record").c_str());
         gen_test_set_temp_path(temp.path());
         msg_test_start_capture();
     }
@@ -180,13 +181,13 @@ TEST(PgmioF2pTcrypt, ToolStatusAndToolPath)
         std::filesystem::remove(world.root.file("record"));
         std::filesystem::remove(world.temp.file("o"));
         if (row.variable != nullptr)
-            ::setenv(row.variable, row.value, 1);
+            tcrypt_setenv(row.variable, row.value);
         msg_test_clear_messages();
         EXPECT_EQ(PGMIO_F2P::run_encryption_tool(row.tool, world.temp.file("in.rbf"), world.temp.file("o"), "", "0011",
                                                  false, false, 0, 0, 0),
                   row.ok);
         if (row.variable != nullptr)
-            ::unsetenv(row.variable);
+            tcrypt_unsetenv(row.variable);
         EXPECT_EQ(count_messages("EPGMIO_FILE_IO_ERROR"), row.message.empty() ? 0u : 1u);
         for (const MSG_TEST_RECORD& record : msg_test_get_messages())
             EXPECT_TRUE(record.name != "EPGMIO_FILE_IO_ERROR" || record.text.find(row.message) != std::string::npos)
@@ -489,7 +490,7 @@ TEST(PgmioF2pTcrypt, FailuresKeepTheFramesAndLeaveNoFile)
         ASSERT_TRUE(fx.f2p->encrypt_with_external_tool("tcrypt", fx.element.get(), first.list, 0, fx.ccf.get()));
         fx.snapshot();
         std::filesystem::remove(fx.tools.root.file("record"));
-        ::setenv(c.variable, c.value, 1);
+        tcrypt_setenv(c.variable, c.value);
         msg_test_clear_messages();
         OWNED frames;
         frames.list.push_back(new PGMIO_BIT_VECTOR(8, false, PGMIO_CORE_FRAME));
@@ -498,7 +499,7 @@ TEST(PgmioF2pTcrypt, FailuresKeepTheFramesAndLeaveNoFile)
         EXPECT_EQ(count_messages("EPGMIO_FILE_IO_ERROR"), c.file_errors);
         EXPECT_EQ(fx.current(), fx.prepared);
         EXPECT_TRUE(fx.tools.temp.names().empty());
-        ::unsetenv(c.variable);
+        tcrypt_unsetenv(c.variable);
     }
 }
 
@@ -512,14 +513,14 @@ TEST(PgmioF2pTcrypt, KeyLockCopyAndItsTwoMessages)
         fx.element->set_gen_tcrypt_lockto(true);
         fx.element->set_gen_tcrypt_tlk_path(FIO_PATH(fx.tools.root.file("design.tlk")));
         if (tool_writes_it)
-            ::setenv("TCRYPT_TLK", "1", 1);
+            tcrypt_setenv("TCRYPT_TLK", "1");
         msg_test_clear_messages();
         OWNED frames;
         ASSERT_TRUE(fx.f2p->encrypt_with_external_tool("tcrypt", fx.element.get(), frames.list, 0, nullptr));
         EXPECT_EQ(count_messages("IPGMIO_TLK_FILE_CREATED"), tool_writes_it ? 1u : 0u);
         EXPECT_EQ(count_messages("EPGMIO_FILE_IO_ERROR"), tool_writes_it ? 0u : 1u);
         EXPECT_EQ(std::filesystem::exists(fx.tools.root.file("design.tlk")), tool_writes_it);
-        ::unsetenv("TCRYPT_TLK");
+        tcrypt_unsetenv("TCRYPT_TLK");
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "cfg.h"
 #include "cfg_test.h"
+#include "pgmio_tcrypt_steering.h"
 #include "gen_test.h"
 #include "msg_test.h"
 #include "pgmio_image_sources.h"
@@ -41,7 +42,7 @@ struct PR_FRONT_TOOL_WORLD
         std::filesystem::create_directories(root.file("bin"));
         std::filesystem::copy_file(PGMIO_TCRYPT_DOUBLE, root.file("bin/tcrypt"));
         ::setenv("TORVANE_ROOTDIR", root.path().c_str(), 1);
-        ::setenv("TCRYPT_RECORD", root.file("record").c_str(), 1);
+        tcrypt_setenv("TCRYPT_RECORD", root.file("record").c_str());
         gen_test_set_temp_path(temp.path());
     }
     ~PR_FRONT_TOOL_WORLD()
@@ -196,7 +197,7 @@ TEST(PgmioPrFront, HpsDataWithoutHeaderGoesThroughTheToolUnchanged)
     EXPECT_TRUE(tool.temp.names().empty());
 
     // A tool that writes nothing fails the request; the output keeps what it had.
-    ::setenv("TCRYPT_NO_OUTPUT", "1", 1);
+    tcrypt_setenv("TCRYPT_NO_OUTPUT", "1");
     ASSERT_TRUE(test_write_file(output.fullpath(), "before"));
     MSG_TEST_CAPTURE capture;
     EXPECT_FALSE(PGMIO_PR_INTERFACE::process_hps_data_encryption(fx.ccf.get(), FIO_PATH(data)));
@@ -271,7 +272,7 @@ TEST(PgmioPrFront, JostlemarWithKeyGoesThroughTheTool)
     EXPECT_TRUE(tool.temp.names().empty());
 
     // A failing tool fails the request and still leaves nothing behind.
-    ::setenv("TCRYPT_STATUS", "1", 1);
+    tcrypt_setenv("TCRYPT_STATUS", "1");
     EXPECT_FALSE(PGMIO_PR_INTERFACE::process_pr_commands(fx.ccf.get()));
     EXPECT_EQ(fx.ccf->get_output_file(), output);
     EXPECT_TRUE(tool.temp.names().empty());

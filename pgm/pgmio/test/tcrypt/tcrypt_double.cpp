@@ -3,7 +3,8 @@
 //
 //   tcrypt -e --keyfile=K --keyname=N [--lockto=F] [...] -b IN -b OUT
 //
-// Steered by the environment of the test:
+// Steered by the environment of the test, and by "tcrypt.steer" beside the program ("NAME=value"
+// lines, which a run as the superuser needs: its environment is not the caller's):
 //   TCRYPT_RECORD   file to which each run appends its arguments, one a line, then "--"
 //   TCRYPT_STATUS   exit status of every run (default 0), or TCRYPT_FAIL_RUN=n: run n fails (1)
 //   TCRYPT_TLK      "1": a ".tlk" file is written beside the output (its extension replaced)
@@ -48,10 +49,20 @@ int run_number()
             ++n;
     return n;
 }
+
+// The variables of "tcrypt.steer" in the folder of the program, as argv[0] names it.
+void read_steering(const std::string& program)
+{
+    std::ifstream in(program.substr(0, program.rfind('/') + 1) + "tcrypt.steer");
+    for (std::string line; std::getline(in, line);)
+        if (const std::size_t equals = line.find('='); equals != std::string::npos)
+            ::setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
+}
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    read_steering(argv[0]);
     std::vector<std::string> args(argv + 1, argv + argc);
     const int run = run_number();
     if (const char* record = std::getenv("TCRYPT_RECORD"))
