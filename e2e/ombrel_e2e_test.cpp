@@ -12,8 +12,10 @@
 #include "design_gen_timing.h"
 #include "dev_operating_conditions.h"
 #include "e2e_process.h"
+#include "dmgr_timing_data.h"
 #include "dmgr_utility.h"
 #include "dtm.h"
+#include "dtm_tree_builder.h"
 #include "gen.h"
 #include "msg.h"
 #include "msg_test.h"
@@ -25,6 +27,7 @@
 #include "par_test.h"
 #include "pdb_test.h"
 #include "bcm_timing.h"
+#include "bcm_timing_data.h"
 #include "tim_delay_tree.h"
 #include "tis_advanced_spice_rc_export.h"
 #include "tis_advanced_spice_rc_interface.h"
@@ -832,7 +835,14 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         REFUSED_CORNER,             // a calculator asked for corner 0 of a store set to corner 0, and
                                     // for corner 9999 of a store prepared with its corner and of one
                                     // set to 9999; group C's hard blocks annotated on a store set to 0
+        TREE_WITHOUT_NODES,         // the caller installs a slow timing-model tree without a node, then the
+                                    // slow store is computed
+        ARCS_WITHOUT_PORT,          // a caller adds arcs between ports with no logical equivalent to
+                                    // each hard-block type of group C's design at its slow corner;
+                                    // the hard blocks of the slow store are annotated
     };
+    // The hard-block types of group C's design that the arcs without port reach.
+    constexpr std::size_t ARCS_WITHOUT_PORT_TYPES = 10;
     struct ROW
     {
         KIND kind;
@@ -897,6 +907,11 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         // One refusal per calculator asked for and of the hard-block annotation, and the set-up's
         // refusal of corner 9999.
         {REFUSED_CORNER, "refused_corner", "is not a corner of the timing models: create_atom_calc is refused", 5},
+        // Every atom whose node the tree lacks is an unknown atom: one error for each atom type.
+        {TREE_WITHOUT_NODES, "tree_without_nodes", "has no timing model in device family", 20},
+        // One error a hard-block type; the annotation goes on without the arcs.
+        {ARCS_WITHOUT_PORT, "arcs_without_port", "have ports with no logical equivalent in the block: they are not used",
+         ARCS_WITHOUT_PORT_TYPES},
     };
     const int part = group_part(k_groups[1]);
     ASSERT_GE(part, 0);
@@ -1304,6 +1319,56 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                     ADD_FAILURE() << "internal error " << e.text();
                 }
                 db->delete_tis_manager(static_cast<dat_timing_models>(5));
+            }
+            else if (row.kind == ARCS_WITHOUT_PORT)
+            {
+                OMBREL_E2E_DESIGN timed = ombrel_e2e_make_design(group_part(k_groups[2]), 500);
+                ASSERT_NE(timed.design, nullptr) << timed.error;
+                const dat_timing_models slow = DAT_TIMING_MODEL_SLOW;
+                ASSERT_TRUE(DMGR_UTILITY::load_timing_info_for_model(slow));
+                DEV_VOLTAGE_ENUM voltage{};
+                int temperature = 0;
+                ASSERT_TRUE(DEV_OPERATING_CONDITIONS::get_vt_from_timing_model_enum(
+                    DMGR_UTILITY::get_loaded_timing_model_enum(slow), &voltage, &temperature));
+                const BCM_CORNER corner{timed.design->get_device(), DMGR_UTILITY::get_speed_enum_for_model(slow),
+                                        voltage, temperature, DMGR_UTILITY::get_grade_revision_enum_for_model(slow)};
+                std::set<int> types;
+                for (const DESIGN_GEN_TIMED_BLOCK& block : timed.design->get_hard_blocks())
+                    types.insert(block.netlist_type);
+                ASSERT_EQ(types.size(), ARCS_WITHOUT_PORT_TYPES);
+                for (int type : types)
+                {
+                    BCM_TIMING_ARC arc{};
+                    arc.m_source = 0x7ff0;
+                    arc.m_destination = 0x7ff1;
+                    for (float& delay : arc.m_delays.m_delays)
+                        delay = 7.77e-10f;
+                    bcm_add_arc(timed.design->get_family(), static_cast<TINFO_NETLIST_ENUM>(type), corner, arc);
+                }
+                try
+                {
+                    // The answer is no row's: the annotation is asked of the row's messages.
+                    EXPECT_TRUE(ombrel_e2e_annotate(*timed.design, slow, false, &error)) << error;
+                }
+                catch (const MSG_FATAL_INTERNAL_ERROR& e)
+                {
+                    ADD_FAILURE() << "internal error " << e.text();
+                }
+            }
+            else if (row.kind == TREE_WITHOUT_NODES)
+            {
+                DTM_TREE_BUILDER empty(0);
+                dmgr_install_timing_info(DAT_TIMING_MODEL_SLOW, empty.take());
+                dmgr_unload_timing_info(DAT_TIMING_MODEL_SLOW);
+                try
+                {
+                    done = ombrel_e2e_annotate(design, DAT_TIMING_MODEL_SLOW, false, &error);
+                }
+                catch (const MSG_FATAL_INTERNAL_ERROR& e)
+                {
+                    ADD_FAILURE() << "internal error " << e.text();
+                }
+                EXPECT_NE(error.find("atoms have no timing model in the family"), std::string::npos) << error;
             }
             else if (row.kind == FASTEST_SLOW_ALONE)
             {

@@ -44,7 +44,7 @@ const unsigned int TIS_MSG_REGISTERED_IDS[] = {337000, 337001, 337002, 337003, 3
                                                337007, 337008, 337009, 337010, 337011, 337012, 337013,
                                                337014, 337015, 337016, 337017, 337018, 337019, 337020,
                                                337021, 337022, 337023, 337024, 337026, 337027,
-                                               337028};
+                                               337028, 337029};
 
 const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_WARNING, MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_WARNING, MSG_POST_TYPE_INFO,
@@ -52,7 +52,7 @@ const MSG_POST_TYPE TIS_MSG_REGISTERED_KINDS[] = {
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR,   MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
     MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,  MSG_POST_TYPE_ERROR, MSG_POST_TYPE_INFO,
-    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
+    MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR, MSG_POST_TYPE_ERROR,
 };
 
 const std::size_t TIS_MSG_REGISTERED_COUNT = sizeof(TIS_MSG_REGISTERED_IDS) / sizeof(TIS_MSG_REGISTERED_IDS[0]);
@@ -211,6 +211,13 @@ MSG_E* tis_create_atom_setting_refused_msg(const std::string& atom, const std::s
     return tis_build_error_msg("Atom %1!s! has %2!s! %3!d!, which is not a value of that setting: its delays are not "
                                "computed/ETIS_ATOM_SETTING_REFUSED",
                                337019, atom, setting, value);
+}
+
+MSG_E* tis_create_hard_block_arcs_without_port_msg(std::size_t count, const std::string& block)
+{
+    return tis_build_error_msg("%1!d! timing arcs of hard block type %2!s! have ports with no logical equivalent in "
+                               "the block: they are not used/ETIS_HARD_BLOCK_ARCS_WITHOUT_PORT",
+                               337029, static_cast<int>(count), block);
 }
 
 MSG_E* tis_create_timing_corner_refused_msg(int corner, const std::string& request)

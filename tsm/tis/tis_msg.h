@@ -104,3 +104,6 @@ MSG_E* tis_create_incremental_base_not_last_run_msg(int model);
 // 337028: a timing store that is not used (no calculator, routing-delay engine or answer read of
 // it): the store's file and why (an error: never suppressed).
 MSG_E* tis_create_store_not_used_msg(const std::string& store, const std::string& reason);
+// 337029: hard-block arcs that a caller added and whose ports have no logical equivalent in the
+// block: they are not used.  The number of arcs and the block type (an error).
+MSG_E* tis_create_hard_block_arcs_without_port_msg(std::size_t count, const std::string& block);

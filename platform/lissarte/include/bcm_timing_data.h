@@ -22,6 +22,9 @@ struct BCM_CORNER
 
 // The family has a timing database.
 LISSARTE_EXPORT void bcm_add_family(DEV_FAMILY_ENUM family);
+// A new world: every family, setting and arc given so far is dropped (netlist managers that
+// loaded a family keep what they loaded); give the new world's data after it.
+LISSARTE_EXPORT void bcm_clear_installed_data();
 // Settings of a netlist type of a family, by id (index into `names`).
 LISSARTE_EXPORT void bcm_set_settings(DEV_FAMILY_ENUM family, TINFO_NETLIST_ENUM type,
                                       const std::vector<std::string>& names);

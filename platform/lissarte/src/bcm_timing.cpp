@@ -508,6 +508,11 @@ FAMILY_DATA& changed_family(DEV_FAMILY_ENUM family)
 }
 }  // namespace
 
+void bcm_clear_installed_data()
+{
+    source().clear();
+}
+
 void bcm_add_family(DEV_FAMILY_ENUM family)
 {
     source()[family];

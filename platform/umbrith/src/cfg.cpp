@@ -191,17 +191,17 @@ bool load(CFG_STATE& s, std::string& unreadable)
             break;
         }
     }
-    // A file longer than the limit is read up to its last whole line before it: the line that the
-    // limit cuts is no switch of the file's.
+    // A file longer than the limit, or one whose read fails, sets none of its switches: the
+    // warning says so, and a part of the file would set a switch set the file does not hold.
     if (ok && data.size() == MAX_FILE_SIZE && std::fgetc(f) != EOF)
-    {
         ok = false;
-        const size_t last_break = data.rfind('\n');
-        data.resize(last_break == std::string::npos ? 0 : last_break + 1);
-    }
     std::fclose(f);
-    if (!ok && named)
-        unreadable = path;
+    if (!ok)
+    {
+        data.clear();
+        if (named)
+            unreadable = path;
+    }
     size_t start = 0;
     while (start < data.size())
     {

@@ -217,9 +217,9 @@ TEST_F(CfgFile, FolderNamedByTorvaneIniIsNamedOnFirstRead)
     unsetenv("TORVANE_INI");
 }
 
-// A file longer than the 16 MiB the reader takes: the lines before the limit are read, the line
-// the limit cuts is no switch (not one with a cut or empty value), and the file named by
-// TORVANE_INI is named as not read whole.  A file of exactly the limit is read whole.
+// A file longer than the 16 MiB the reader takes sets none of its switches (neither the lines
+// before the limit nor a line the limit cuts, nor any after it), as the warning naming the file
+// says.  A file of exactly the limit is read whole.
 TEST_F(CfgFile, LineCutAtTheFileLimitIsDroppedWithTheWarning)
 {
     constexpr std::size_t limit = 16u << 20;
@@ -239,6 +239,8 @@ TEST_F(CfgFile, LineCutAtTheFileLimitIsDroppedWithTheWarning)
         {"value past the limit", "last=" + std::string(room - 5, ' ') + "on\n", true},
         {"line break at the limit", std::string(room - 1, ' ') + "\nlast=on\n", true},
         {"exactly the limit", "last=on" + std::string(room - 8, ' ') + "\n", false},
+        // A line longer than the whole limit, a switch after it.
+        {"line longer than the limit", "long=" + std::string(limit, 'x') + "\nlast=on\n", true},
     };
     for (const ROW& row : rows)
     {
@@ -248,10 +250,11 @@ TEST_F(CfgFile, LineCutAtTheFileLimitIsDroppedWithTheWarning)
         ASSERT_EQ(setenv("TORVANE_INI", m_path.c_str(), 1), 0);
         EXPECT_EQ(cfg_reload(), !row.cut);
         unsetenv("TORVANE_INI");
-        EXPECT_TRUE(cfg_is_on("first", false));
+        EXPECT_EQ(cfg_get_value("first", "-"), row.cut ? "-" : "on");
         EXPECT_EQ(cfg_get_value("last", "-"), row.cut ? "-" : "on");
+        EXPECT_EQ(cfg_get_value("long", "-"), "-");
         const std::vector<std::pair<std::string, std::string>> set = cfg_get_switch_set();
-        EXPECT_EQ(set.size(), row.cut ? 1u : 2u);
+        EXPECT_EQ(set.size(), row.cut ? 0u : 2u);
         // The warning comes once per process: the first row's.
         if (row.cut && &row == &rows[0])
         {

@@ -241,9 +241,13 @@ bool DESIGN::install_chip(std::string* error)
                                DMGR_UTILITY::get_loaded_timing_model_enum(m));
     }
 
+    const std::lock_guard<std::mutex> lock(hard_block::given().mutex);
+    // The hard-block timing data of the world installed before, and the arcs a caller added while
+    // it was installed, go: this design's data alone answer and are recorded for it.
+    bcm_clear_installed_data();
+    hard_block::given().corners.clear();
     if (hard.netlist == nullptr)
         return true;
-    const std::lock_guard<std::mutex> lock(hard_block::given().mutex);
     bcm_add_family(m_family);
     for (const DESIGN_GEN_TIMED_BLOCK& block : hard.blocks)
     {

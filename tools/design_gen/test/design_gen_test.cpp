@@ -443,6 +443,7 @@ TEST(DesignGenInstall, WithoutAnInstalledTreeTheDefaultDataIsRead)
 
 #include "b2t_translator.h"
 #include "bcm_timing.h"
+#include "bcm_timing_data.h"
 #include "cdb_chip_db_entry.h"
 #include "dev_operating_conditions.h"
 #include "u2b_netlist.h"
@@ -526,9 +527,29 @@ TEST(DesignGenInstall, HardBlocksOfTheFlowHaveTheirBlockTypeAndArcs)
                 previous = current;
             }
         }
+        std::uint64_t alone[2];
+        bcm_get_data_digest(static_cast<DEV_FAMILY_ENUM>(family), alone);
+        const auto type = static_cast<TINFO_NETLIST_ENUM>(design->get_hard_blocks().front().netlist_type);
+        const BCM_CORNER corner{design->get_device(), DMGR_UTILITY::get_speed_enum_for_model(DAT_TIMING_MODEL_SLOW),
+                                static_cast<DEV_VOLTAGE_ENUM>(0), 0,
+                                DMGR_UTILITY::get_grade_revision_enum_for_model(DAT_TIMING_MODEL_SLOW)};
         design.reset();
         HDB_NAME_MGR* names = hdb_get_current_name_mgr();
         EXPECT_TRUE(names == nullptr || names->get_cmp_entry()->get_db_entries()->get_chip_db_entry() == nullptr);
+
+        // An arc a caller added to the family while the design was installed is no data of the
+        // same design made and installed anew: the install replaces the hard-block timing data
+        // whole.
+        BCM_TIMING_ARC added{};
+        added.m_source = 0x7ff0;
+        added.m_destination = 0x7ff1;
+        bcm_add_arc(static_cast<DEV_FAMILY_ENUM>(family), type, corner, added);
+        auto fresh = build(request_of(part, 300));
+        ASSERT_TRUE(fresh);
+        ASSERT_TRUE(fresh->install(&error)) << error;
+        std::uint64_t again[2];
+        bcm_get_data_digest(static_cast<DEV_FAMILY_ENUM>(family), again);
+        EXPECT_TRUE(alone[0] == again[0] && alone[1] == again[1]);
     }
 }
 }  // namespace

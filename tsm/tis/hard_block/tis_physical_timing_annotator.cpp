@@ -14,6 +14,8 @@
 #include "ombrel_internal_error.h"
 #include "tis_common.h"
 #include "tis_manager_impl.h"
+#include "astr_names.h"
+#include "tis_msg.h"
 #include "tis_physical_timing_api.h"
 
 namespace
@@ -728,7 +730,13 @@ void TIS_PHYSICAL_TIMING_ANNOTATOR::get_dtm_edge_delays(unsigned atom_id, const 
     }
 }
 
-bool TIS_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST*, const TIS_ATOM_LOOKUP&,
+void tis_refuse_unknown_arcs(const BCM_TIMING_NETLIST* netlist, std::size_t count)
+{
+    const char* block = netlist != nullptr ? astr_get_debug_string(netlist->get_netlist_type()) : nullptr;
+    tis_post_msg(tis_create_hard_block_arcs_without_port_msg(count, block != nullptr ? block : "?"));
+}
+
+bool TIS_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP&,
                                                          const B2T_PORT_MAP_DATA&,
                                                          const std::vector<BCM_TIMING_ARC>& unmapped,
                                                          TIS_CELL_ARC_TABLE&)
@@ -738,7 +746,8 @@ bool TIS_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST*, co
     for (const BCM_TIMING_ARC& arc : unmapped)
         report_unknown_arc(arc, true);
     dump_netlists();
-    TIS_INTERNAL_ERROR(TIS_UNKNOWN_ARCS_MESSAGE);
+    tis_refuse_unknown_arcs(netlist, unmapped.size());
+    return false;
 }
 
 void TIS_PHYSICAL_TIMING_ANNOTATOR::report_unknown_arc(const BCM_TIMING_ARC& arc, bool with_delays) const

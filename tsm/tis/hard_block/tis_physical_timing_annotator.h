@@ -79,9 +79,9 @@ using TIS_ATOM_LOOKUP = QTL_HASH_LITE<unsigned, const CDB_ATOM_NODE*>;
 // The input arcs of one block by the atom port they reach; a later arc replaces an earlier one.
 using TIS_INPUT_ARC_TABLE = QTL_HASH_LITE<TIS_LOGICAL_ATOM_PORT_KEY, const TIS_INPUT_ARC*, TIS_LOGICAL_ATOM_PORT_KEY_HASH>;
 
-// The fatal internal error of physical arcs that mapped onto no logical port.
-inline constexpr const char* TIS_UNKNOWN_ARCS_MESSAGE =
-    "Found Physical Timing arcs with no logical equivalent. Need to create a derived class to handle these arcs";
+// Physical arcs that mapped onto no logical port come from the arcs a caller added: they are not
+// used, with one error naming how many and the block type.
+void tis_refuse_unknown_arcs(const BCM_TIMING_NETLIST* netlist, std::size_t count);
 
 class TIS_PHYSICAL_TIMING_ANNOTATOR
 {

@@ -192,7 +192,7 @@ TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR::TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR(
 {
 }
 
-bool TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST*,
+bool TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST* netlist,
                                                                  const TIS_ATOM_LOOKUP& atom_lookup,
                                                                  const B2T_PORT_MAP_DATA& port_map,
                                                                  const std::vector<BCM_TIMING_ARC>& unmapped,
@@ -200,7 +200,7 @@ bool TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETL
 {
     if (unmapped.empty())
         return true;
-    bool failed = false;
+    std::size_t failed = 0;
     std::vector<U2B_PORT> ports;
     for (const BCM_TIMING_ARC& arc : unmapped)
     {
@@ -209,9 +209,14 @@ bool TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETL
         bool expected = false;
         if (!ports.empty())
         {
+            // A port of an atom outside the block is no port of the block's: not expected.
             const CDB_ATOM_NODE* const* atom = atom_lookup.find(ports.front().get_atom_id());
             if (atom == nullptr)
-                TIS_INTERNAL_ERROR("iter != atom_lookup.end()");
+            {
+                report_unknown_arc(arc, true);
+                ++failed;
+                continue;
+            }
             const int mode = CUT_RAM_UTIL::get_ram_mode(*atom);
             expected = (*atom)->get_routing_element() != nullptr && (mode == RAM_MODE_4 || mode == RAM_MODE_1) &&
                        (CUT_RAM_UTIL::get_ram_mode(*atom, 0).test(RAM_FLAG_32) ||
@@ -221,12 +226,13 @@ bool TIS_JV_M10K_PHYSICAL_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETL
             contains_any(physical_port_name(arc.m_destination), M10K_TOLERATED_DESTINATIONS))
             continue;
         report_unknown_arc(arc, true);
-        failed = true;
+        ++failed;
     }
-    if (failed)
+    if (failed != 0)
     {
         dump_netlists();
-        TIS_INTERNAL_ERROR(TIS_UNKNOWN_ARCS_MESSAGE);
+        tis_refuse_unknown_arcs(netlist, failed);
+        return false;
     }
     return true;
 }
@@ -238,22 +244,25 @@ TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR::TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR(
 {
 }
 
-bool TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST*, const TIS_ATOM_LOOKUP&,
+bool TIS_JV_IR_IOREGDQS16_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP&,
                                                                  const B2T_PORT_MAP_DATA&,
                                                                  const std::vector<BCM_TIMING_ARC>& unmapped,
                                                                  TIS_CELL_ARC_TABLE&)
 {
-    bool failed = false;
+    std::size_t failed = 0;
     for (const BCM_TIMING_ARC& arc : unmapped)
     {
         if (contains_any(physical_port_name(arc.m_source), DQS_TOLERATED_SOURCES) ||
             contains_any(physical_port_name(arc.m_destination), DQS_TOLERATED_DESTINATIONS))
             continue;
         report_unknown_arc(arc, false);
-        failed = true;
+        ++failed;
     }
-    if (failed)
-        TIS_INTERNAL_ERROR(TIS_UNKNOWN_ARCS_MESSAGE);
+    if (failed != 0)
+    {
+        tis_refuse_unknown_arcs(netlist, failed);
+        return false;
+    }
     return true;
 }
 
@@ -302,21 +311,24 @@ TIS_JV_HS_HPS_TIMING_ANNOTATOR::TIS_JV_HS_HPS_TIMING_ANNOTATOR(B2T_GENERIC_ATOM_
 {
 }
 
-bool TIS_JV_HS_HPS_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST*, const TIS_ATOM_LOOKUP&,
+bool TIS_JV_HS_HPS_TIMING_ANNOTATOR::process_unknown_arcs(BCM_TIMING_NETLIST* netlist, const TIS_ATOM_LOOKUP&,
                                                           const B2T_PORT_MAP_DATA&,
                                                           const std::vector<BCM_TIMING_ARC>& unmapped,
                                                           TIS_CELL_ARC_TABLE&)
 {
-    bool failed = false;
+    std::size_t failed = 0;
     for (const BCM_TIMING_ARC& arc : unmapped)
     {
         if (contains_any(physical_port_name(arc.m_destination), HPS_TOLERATED_DESTINATIONS))
             continue;
         report_unknown_arc(arc, false);
-        failed = true;
+        ++failed;
     }
-    if (failed)
-        TIS_INTERNAL_ERROR(TIS_UNKNOWN_ARCS_MESSAGE);
+    if (failed != 0)
+    {
+        tis_refuse_unknown_arcs(netlist, failed);
+        return false;
+    }
     return true;
 }
 

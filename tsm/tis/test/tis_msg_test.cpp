@@ -137,6 +137,10 @@ TEST(TisMsg, IdsKindsTextsAndSuppression)
          "ETIS_INCREMENTAL_BASE_NOT_LAST_RUN"},
         {337028, MSG_TEST_ERROR, [] { return tis_create_store_not_used_msg("p/top.tiscmp.slow_nominal", "gone"); },
          "Timing store p/top.tiscmp.slow_nominal is not used: gone", "ETIS_STORE_NOT_USED"},
+        {337029, MSG_TEST_ERROR, [] { return tis_create_hard_block_arcs_without_port_msg(2, "M10K"); },
+         "2 timing arcs of hard block type M10K have ports with no logical equivalent in the block: they are not "
+         "used",
+         "ETIS_HARD_BLOCK_ARCS_WITHOUT_PORT"},
     };
     ASSERT_EQ(TIS_MSG_REGISTERED_COUNT, std::size(cases));
     for (std::size_t i = 0; i < TIS_MSG_REGISTERED_COUNT; ++i)

@@ -315,10 +315,12 @@ TEST_F(TisAnnotatorTest, UnmappedArcsStopTheRunAfterTheNetlistDump)
         bcm_test_add_family(static_cast<DEV_FAMILY_ENUM>(51));
         m_netlists.reset();
         m_world.add_arc(TYPE, row.arc);
-        EXPECT_FATAL_INTERNAL_ERROR(annotate(),
-                                    "Found Physical Timing arcs with no logical equivalent. Need to create a derived "
-                                    "class to handle these arcs",
-                                    "TIS");
+        MSG_TEST_CAPTURE capture;
+        annotate();
+        std::size_t refused = 0;
+        for (const MSG_TEST_RECORD& m : capture.messages())
+            refused += m.kind == MSG_TEST_ERROR && m.id == 337029;
+        EXPECT_EQ(refused, 1u);
         EXPECT_EQ(folder.names(), std::vector<std::string>{"tis_physical_timing6_slow_1100mv_85c.info"});
     }
     ASSERT_EQ(chdir(here), 0);

@@ -34,8 +34,14 @@ constexpr std::uint64_t P_OTHER = 0x22;  // mapped to nothing
 const DB_PORT_ID MEM_D = tis_test_port(0, 7);
 const DB_PORT_ID MEM_Q = tis_test_port(1, 3);
 
-const char* const UNKNOWN_ARCS =
-    "Found Physical Timing arcs with no logical equivalent. Need to create a derived class to handle these arcs";
+// The errors (337029) that arcs without logical port got, of those the capture holds.
+std::size_t arc_refusals(const MSG_TEST_CAPTURE& capture)
+{
+    std::size_t count = 0;
+    for (const MSG_TEST_RECORD& m : capture.messages())
+        count += m.kind == MSG_TEST_ERROR && m.id == 337029;
+    return count;
+}
 
 void make_current_device(int device, int family)
 {
@@ -183,7 +189,8 @@ TEST_F(TisMemoryAnnotatorTest, M10kToleratesWriteEnableArcsOnlyInItsRamModes)
         {
             MSG_TEST_CAPTURE capture;
             msg_test_set_debug_level(2);
-            EXPECT_TRUE(writes_dump([&] { EXPECT_FATAL_INTERNAL_ERROR(annotate(127), UNKNOWN_ARCS, "TIS"); }));
+            EXPECT_TRUE(writes_dump([&] { annotate(127); }));
+            EXPECT_EQ(arc_refusals(capture), 1u);
             const std::vector<std::string> traces = debug_traces(capture);
             ASSERT_EQ(traces.size(), 4u) << ::testing::PrintToString(traces);
             EXPECT_EQ(traces[0], "Unknown arcs:");
@@ -199,13 +206,21 @@ TEST_F(TisMemoryAnnotatorTest, M10kArcWithoutAtomPortOrOutsideTheBlockStops)
     // A source without atom port names no atom: the arc is not expected.
     name_ports("D", "Q", "src", "mm_m10k/douta_7", "mm_m10k/xcore_mux/xcore/xbotctl_xa_we_xreg_");
     m_world.add_arc(154, tis_test_arc(P_OTHER, P_DEST, 2e-10f));
-    EXPECT_TRUE(writes_dump([&] { EXPECT_FATAL_INTERNAL_ERROR(annotate(154), UNKNOWN_ARCS, "TIS"); }));
+    {
+        MSG_TEST_CAPTURE capture;
+        EXPECT_TRUE(writes_dump([&] { annotate(154); }));
+        EXPECT_EQ(arc_refusals(capture), 1u);
+    }
 
     // A source port of an atom that is not in the block.
     reset_arcs();
     m_translator.port_map.push_back({P_OTHER, U2B_PORT(4242u, MEM_D), 0});
     m_world.add_arc(154, tis_test_arc(P_OTHER, P_DEST, 2e-10f));
-    EXPECT_FATAL_INTERNAL_ERROR(annotate(154), "iter != atom_lookup.end()", "TIS");
+    {
+        MSG_TEST_CAPTURE capture;
+        EXPECT_TRUE(writes_dump([&] { annotate(154); }));
+        EXPECT_EQ(arc_refusals(capture), 1u);
+    }
 }
 
 TEST_F(TisMemoryAnnotatorTest, DqsRegistersAndProcessorTolerateTheirListsWithoutDump)
@@ -244,7 +259,9 @@ TEST_F(TisMemoryAnnotatorTest, DqsRegistersAndProcessorTolerateTheirListsWithout
         }
         else
         {
-            EXPECT_FALSE(writes_dump([&] { EXPECT_FATAL_INTERNAL_ERROR(annotate(row.type), UNKNOWN_ARCS, "TIS"); }));
+            MSG_TEST_CAPTURE capture;
+            EXPECT_FALSE(writes_dump([&] { annotate(row.type); }));
+            EXPECT_EQ(arc_refusals(capture), 1u);
         }
     }
 }
@@ -263,7 +280,8 @@ TEST_F(TisMemoryAnnotatorTest, OneUnlistedDqsArcStopsTheBlockWhereverItStands)
         m_world.add_arc(119, unlisted_last ? unlisted : tolerated);
         MSG_TEST_CAPTURE capture;
         msg_test_set_debug_level(2);
-        EXPECT_FALSE(writes_dump([&] { EXPECT_FATAL_INTERNAL_ERROR(annotate(119), UNKNOWN_ARCS, "TIS"); }));
+        EXPECT_FALSE(writes_dump([&] { annotate(119); }));
+        EXPECT_EQ(arc_refusals(capture), 1u);
         const std::vector<std::string> traces = debug_traces(capture);
         EXPECT_EQ(traces, (std::vector<std::string>{"Unknown arcs:", "   src pin = plain", "   dest pin = plain"}));
     }
