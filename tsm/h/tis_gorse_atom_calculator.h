@@ -459,7 +459,6 @@ private:
 
     // DSP blocks: the block node assembled from the model's mode, port-to-port and register
     // pieces, computed and registered.  `min` false builds the maximum tree into `block_copy`.
-    bool has_mac_nodes(int block, const DTM_NODE* max_mode, const DTM_NODE* min_mode) const;
     void assemble_mac_tree(DTM_NODE* block_copy, int block, DTM_NODE_ENUM mode, const DTM_NODE* mode_node, bool min,
                            bool multiplier) const;
 };

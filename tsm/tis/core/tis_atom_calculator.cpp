@@ -141,21 +141,16 @@ void TIS_ATOM_CALCULATOR::construct_dtm_scrap_tree()
 {
     m_dtm_scrap_root_node = m_dtm_root_node->clone(nullptr, false, false);
     TIS_ASSERT(m_dtm_scrap_root_node != 0);
-    // A tree without a logic cell (one a caller installed) gets no scrap tree: its logic cells are
-    // unknown atoms at their visits.
     const bool lcell_copied = clone_link_add_atom_node(m_dtm_root_node, m_dtm_scrap_root_node, DTM_MT_LCELL_COMB);
+
     DTM_NODE* root_lcell = m_dtm_root_node->get_node(DTM_MT_LCELL_COMB);
-    if (!lcell_copied || root_lcell == nullptr)
-    {
-        delete m_dtm_scrap_root_node;
-        m_dtm_scrap_root_node = nullptr;
-        return;
-    }
+    if (root_lcell == nullptr)
+        TIS_INTERNAL_ERROR("Can't find root copy of the LCELL_COMB timing node");
     DTM_NODE* scrap_lcell = m_dtm_scrap_root_node->get_node(DTM_MT_LCELL_COMB);
     if (scrap_lcell == nullptr)
         TIS_INTERNAL_ERROR("Can't find working copy of the LCELL_COMB timing node");
 
-    if (!clone_link_add_atom_node(root_lcell, scrap_lcell, DTM_MT_MIN))
+    if (!lcell_copied || !clone_link_add_atom_node(root_lcell, scrap_lcell, DTM_MT_MIN))
     {
         delete m_dtm_scrap_root_node;
         m_dtm_scrap_root_node = nullptr;

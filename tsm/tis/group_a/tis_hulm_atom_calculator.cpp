@@ -254,12 +254,8 @@ void TIS_HULM_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS
         return;
     }
     const std::string block = texts.block;
-    // A tree without the block's node (one a caller installed): the atom is an unknown atom.
     if (node == nullptr)
-    {
-        refuse_unknown_atom(atom);
-        return;
-    }
+        TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
     std::unique_ptr<DTM_NODE> clone(node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
     {
@@ -275,10 +271,7 @@ void TIS_HULM_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TIS
     }
     DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
     if (min == nullptr)
-    {
-        refuse_unknown_atom(atom);
-        return;
-    }
+        TIS_INTERNAL_ERROR(("Can't find the " + block + " MIN timing tree").c_str());
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
     util->set_dtm_timing_node(clone.get());
@@ -611,20 +604,21 @@ DTM_NODE* TIS_HULM_ATOM_CALCULATOR::clone_lcell_comb_subtree(DTM_NODE* working, 
 void TIS_HULM_ATOM_CALCULATOR::visit_atom_hulm_lcell_comb(CDB_ATOM_HULM_LCELL_COMB* atom)
 {
     check_visit_arguments(atom);
-    // A tree without the logic cell or its MIN subtree (one a caller installed) has no scrap
-    // tree: the cell is an unknown atom.
     DTM_NODE* root_node = m_dtm_root_node->get_node(tis_node_enum(LCELL_COMB_NODE));
+    if (root_node == nullptr)
+        TIS_INTERNAL_ERROR("Can't find the LCELL_COMB timing node");
+    // The scrap tree is missing when the root's logic cell has no MIN subtree.
     DTM_NODE* working =
         m_dtm_scrap_root_node != nullptr ? m_dtm_scrap_root_node->get_node(tis_node_enum(LCELL_COMB_NODE)) : nullptr;
+    if (working == nullptr)
+        TIS_INTERNAL_ERROR("Can't find working copy of the LCELL_COMB timing node");
     DTM_NODE* root_min = m_dtm_root_node->get_node(tis_node_enum(LCELL_COMB_NODE), tis_node_enum(MIN_SUBTREE));
+    if (root_min == nullptr)
+        TIS_INTERNAL_ERROR("Can't find the MIN LCELL_COMB timing node");
     DTM_NODE* working_min =
-        working != nullptr ? m_dtm_scrap_root_node->get_node(tis_node_enum(LCELL_COMB_NODE), tis_node_enum(MIN_SUBTREE))
-                           : nullptr;
-    if (root_node == nullptr || working == nullptr || root_min == nullptr || working_min == nullptr)
-    {
-        refuse_unknown_atom(atom);
-        return;
-    }
+        m_dtm_scrap_root_node->get_node(tis_node_enum(LCELL_COMB_NODE), tis_node_enum(MIN_SUBTREE));
+    if (working_min == nullptr)
+        TIS_INTERNAL_ERROR("Can't find working copy of the MIN LCELL_COMB timing node");
 
     auto* util = tis_create_zeroed<TIS_HULM_LCELL_COMB_UTIL>(m_manager);
     set_lcell_comb_state(util, atom);
@@ -1225,13 +1219,8 @@ void TIS_HULM_ATOM_CALCULATOR::annotate_atom_hulm_style_pll(TIS_HULM_PLL_UTIL* u
         const DTM_NODE_ENUM block =
             TIS_PLL_INFO::get_dtm_node_enum_from_tis_pll_block_type_enum(util->get_block_type());
         DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(24), block);
-        // A tree without the PLL's node (one a caller installed): the atom is an unknown atom.
         if (node == nullptr)
-        {
-            delete util;
-            refuse_unknown_atom(atom);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the PLL timing node");
         DTM_NODE* clone = node->clone(MEM_MANAGER::get_default_segment(), true, false);
         if (clone == nullptr)
             TIS_INTERNAL_ERROR("Can't clone the PLL timing tree");
@@ -1239,12 +1228,7 @@ void TIS_HULM_ATOM_CALCULATOR::annotate_atom_hulm_style_pll(TIS_HULM_PLL_UTIL* u
             TIS_INTERNAL_ERROR("pll_dtm_node->link_clone(temp_node)");
         DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
         if (min == nullptr)
-        {
-            delete clone;
-            delete util;
-            refuse_unknown_atom(atom);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the PLL MIN timing tree");
         util->set_dtm_timing_node(min);
         util->set_fb_dtm_timing_node(clone);
         TIS_COMMON_UTIL::calc_util_all_transitions(util);

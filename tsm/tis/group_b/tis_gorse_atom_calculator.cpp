@@ -235,12 +235,8 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TI
     if (share_equal_util(atom, util, type))
         return;
     const std::string block = texts.block;
-    // A tree without the block's node (one a caller installed): the atom is an unknown atom.
     if (node == nullptr)
-    {
-        refuse_unknown_atom(atom);
-        return;
-    }
+        TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
     std::unique_ptr<DTM_NODE> clone(node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
         TIS_INTERNAL_ERROR(("Can't clone the " + block + " timing tree").c_str());
@@ -248,10 +244,7 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util, TI
         TIS_INTERNAL_ERROR((std::string(texts.name) + "->link_clone(temp_node)").c_str());
     DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
     if (min == nullptr)
-    {
-        refuse_unknown_atom(atom);
-        return;
-    }
+        TIS_INTERNAL_ERROR(("Can't find the " + block + " MIN timing tree").c_str());
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
     util->set_dtm_timing_node(clone.get());

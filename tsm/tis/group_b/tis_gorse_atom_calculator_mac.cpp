@@ -204,16 +204,6 @@ DTM_NODE* copy_block(const DTM_NODE* root, int block, bool min, const std::strin
 }
 }  // namespace
 
-// Whether the tree holds the block, its MIN copy and the micro nodes of the mode: a tree a caller
-// installed may lack them, and the atom is then an unknown atom.
-bool TIS_GORSE_ATOM_CALCULATOR::has_mac_nodes(int block, const DTM_NODE* max_mode, const DTM_NODE* min_mode) const
-{
-    return m_dtm_root_node->get_node(ne(block)) != nullptr &&
-           m_dtm_root_node->get_node(ne(block), ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE)) != nullptr &&
-           max_mode != nullptr && max_mode->get_node(ne(MICRO_NODE)) != nullptr && min_mode != nullptr &&
-           min_mode->get_node(ne(MICRO_NODE)) != nullptr;
-}
-
 void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_mult(CDB_ATOM_NODE* atom)
 {
     check_visit_arguments(atom);
@@ -227,12 +217,6 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_mult(CDB_ATOM_NODE* a
     const DTM_NODE* max_mode = variant ? m_dtm_root_node->get_node(b, mode, ne(VARIANT)) : m_dtm_root_node->get_node(b, mode);
     const DTM_NODE* min_mode = variant ? m_dtm_root_node->get_node(b, ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE), mode, ne(VARIANT))
                                        : m_dtm_root_node->get_node(b, ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE), mode);
-    if (!has_mac_nodes(MULTIPLIER_BLOCK, max_mode, min_mode))
-    {
-        delete util;
-        refuse_unknown_atom(atom);
-        return;
-    }
     DTM_NODE* mac_mult = copy_block(m_dtm_root_node, MULTIPLIER_BLOCK, false, "mac_mult != 0");
     std::unique_ptr<DTM_NODE> owned(mac_mult);
     assemble_mac_tree(mac_mult, MULTIPLIER_BLOCK, mode, max_mode, false, true);
@@ -267,11 +251,6 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_mac_out(CDB_ATOM_NODE* at
     const DTM_NODE* max_mode = variant ? m_dtm_root_node->get_node(b, mode, ne(VARIANT)) : m_dtm_root_node->get_node(b, mode);
     const DTM_NODE* min_mode = variant ? m_dtm_root_node->get_node(b, ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE), mode, ne(VARIANT))
                                        : m_dtm_root_node->get_node(b, ne(GORSE_ATOM_CALCULATOR_MAC_MIN_SUBTREE), mode);
-    if (!has_mac_nodes(OUTPUT_STAGE_BLOCK, max_mode, min_mode))
-    {
-        refuse_unknown_atom(atom);
-        return;
-    }
     DTM_NODE* mac_out = copy_block(m_dtm_root_node, OUTPUT_STAGE_BLOCK, false, "mac_out != 0");
     std::unique_ptr<DTM_NODE> owned(mac_out);
     assemble_mac_tree(mac_out, OUTPUT_STAGE_BLOCK, mode, max_mode, false, false);

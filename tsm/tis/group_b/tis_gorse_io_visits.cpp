@@ -141,12 +141,8 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_io_block(CDB_ATOM_NODE* atom, TIS_UTIL*
     if (share_equal_util(atom, util, type))
         return;
     const std::string block = texts.block;
-    // A tree without the block's node (one a caller installed): the atom is an unknown atom.
     if (node == nullptr)
-    {
-        refuse_unknown_atom(atom);
-        return;
-    }
+        io_internal_error("Can't find the " + block + " timing node");
     std::unique_ptr<DTM_NODE> clone(node->clone(MEM_MANAGER::get_default_segment(), true, false));
     if (clone == nullptr)
         io_internal_error("Can't clone the " + block + " timing tree");
@@ -156,10 +152,7 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_io_block(CDB_ATOM_NODE* atom, TIS_UTIL*
         graft(clone.get());
     DTM_NODE* min = clone->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
     if (min == nullptr)
-    {
-        refuse_unknown_atom(atom);
-        return;
-    }
+        io_internal_error("Can't find the " + block + " MIN timing tree");
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
     util->set_dtm_timing_node(clone.get());
@@ -292,20 +285,15 @@ DTM_NODE* TIS_GORSE_ATOM_CALCULATOR::clone_io_buffer_node(DTM_NODE* block, bool 
             io_internal_error(name + "->link_clone(top_level_block_dtm_node)");
         return clone;
     }
-    // A tree without the clock buffer, a MIN subtree or a required child (one a caller
-    // installed) gives no node: the buffer is an unknown atom.
     DTM_NODE* main_clk_dtm_node = m_dtm_root_node->get_node(tis_node_enum(8), tis_node_enum(CLOCK_PAD_BUFFER));
-    DTM_NODE* block_min = block->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
-    if (main_clk_dtm_node == nullptr || block_min == nullptr ||
-        main_clk_dtm_node->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE)) == nullptr)
-        return nullptr;
-    if (required)
-        for (int child : grafts)
-            if (block->get_node(tis_node_enum(child)) == nullptr || block_min->get_node(tis_node_enum(child)) == nullptr)
-                return nullptr;
+    if (main_clk_dtm_node == nullptr)
+        io_internal_error(std::string("Can't find the ") + kind + " CLKBUF timing node");
     DTM_NODE* clk_dtm_node = main_clk_dtm_node->clone(segment, true, false);
     TIS_ASSERT(clk_dtm_node != 0);
     TIS_ASSERT(clk_dtm_node->link_clone(main_clk_dtm_node));
+    DTM_NODE* block_min = block->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
+    if (block_min == nullptr)
+        io_internal_error(std::string("Can't find the ") + kind + " MIN timing tree");
     DTM_NODE* clk_min = clk_dtm_node->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
     if (clk_min == nullptr)
         TIS_INTERNAL_ERROR("Can't find the CLKPAD MIN timing tree");
@@ -355,23 +343,13 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_atom_gorse_style_io_ibuf(CDB_ATOM_NODE*
     if (!reuse_equal_util(buffer, util, TIS_GORSE_IO_IBUF_UTIL_ENUM))
     {
         DTM_NODE* block = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
-        // A tree without the buffer's nodes (one a caller installed): an unknown atom.
         if (block == nullptr)
-        {
-            delete util;
-            refuse_unknown_atom(buffer);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the IO_IBUF timing node");
         DTM_NODE* node = clone_io_buffer_node(block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER, {100, 219},
                                               false, "IO_IBUF");
-        DTM_NODE* min = node != nullptr ? node->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE)) : nullptr;
+        DTM_NODE* min = node->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
-        {
-            delete node;
-            delete util;
-            refuse_unknown_atom(buffer);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the IO_IBUF MIN timing tree");
         util->set_dtm_timing_node(min);
         TIS_COMMON_UTIL::calc_util_all_transitions(util);
         util->set_dtm_timing_node(node);
@@ -519,23 +497,13 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_atom_gorse_style_io_obuf(CDB_ATOM_NODE*
     if (!reuse_equal_util(buffer, util, TIS_GORSE_IO_OBUF_UTIL_ENUM))
     {
         DTM_NODE* block = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
-        // A tree without the buffer's nodes (one a caller installed): an unknown atom.
         if (block == nullptr)
-        {
-            delete util;
-            refuse_unknown_atom(buffer);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the IO_OBUF timing node");
         DTM_NODE* node =
             clone_io_buffer_node(block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER, {102}, true, "IO_OBUF");
-        DTM_NODE* min = node != nullptr ? node->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE)) : nullptr;
+        DTM_NODE* min = node->get_node(tis_node_enum(GORSE_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
-        {
-            delete node;
-            delete util;
-            refuse_unknown_atom(buffer);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the IO_OBUF MIN timing tree");
         util->set_dtm_timing_node(min);
         TIS_COMMON_UTIL::calc_util_all_transitions(util);
         util->set_dtm_timing_node(node);

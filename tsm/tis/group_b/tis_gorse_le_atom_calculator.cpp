@@ -299,13 +299,8 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ff(CDB_ATOM_NODE* atom)
     }
     const DTM_NODE_ENUM side = util->get_io_type();
     DTM_NODE* block = m_dtm_root_node->get_node(tis_node_enum(8), side, tis_node_enum(29), kind);
-    // A tree without the register's node (one a caller installed): the atom is an unknown atom.
     if (block == nullptr)
-    {
-        delete util;
-        refuse_unknown_atom(atom);
-        return;
-    }
+        TIS_INTERNAL_ERROR("Can't find the IO_FF timing node");
     DTM_NODE* io_ff_dtm_node = block->clone(MEM_MANAGER::get_default_segment(), true, false);
     TIS_ASSERT(io_ff_dtm_node != 0);
     if (!io_ff_dtm_node->link_clone(block))
@@ -320,12 +315,7 @@ void TIS_GORSE_ATOM_CALCULATOR::visit_atom_gorse_style_ff(CDB_ATOM_NODE* atom)
     }
     DTM_NODE* min = io_ff_dtm_node->get_node(tis_node_enum(170));
     if (min == nullptr)
-    {
-        delete io_ff_dtm_node;
-        delete util;
-        refuse_unknown_atom(atom);
-        return;
-    }
+        TIS_INTERNAL_ERROR("Can't find the IO_FF MIN timing tree");
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
     util->set_dtm_timing_node(io_ff_dtm_node);

@@ -89,12 +89,10 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_atom_gorse_style_pll(CDB_ATOM_NODE* ato
     if (!reuse_equal_util(atom, util, TIS_GORSE_PLL_UTIL_ENUM))
     {
         const DTM_NODE* node = m_dtm_root_node->get_node(tis_node_enum(24), tis_node_enum(util->get_block_type() == 1 ? 27 : 28));
-        // A tree without the PLL's node (one a caller installed): the atom is an unknown atom.
         if (node == nullptr)
         {
             delete util;
-            refuse_unknown_atom(atom);
-            return;
+            TIS_INTERNAL_ERROR("Can't find the PLL timing node");
         }
         DTM_NODE* clone = node->clone(MEM_MANAGER::get_default_segment(), true, false);
         if (clone == nullptr)
@@ -103,12 +101,7 @@ void TIS_GORSE_ATOM_CALCULATOR::annotate_atom_gorse_style_pll(CDB_ATOM_NODE* ato
             TIS_INTERNAL_ERROR("pll_dtm_node->link_clone(temp_node)");
         DTM_NODE* min = clone->get_node(tis_node_enum(GORSE_PLL_ATOM_CALCULATOR_MIN_SUBTREE));
         if (min == nullptr)
-        {
-            delete clone;
-            delete util;
-            refuse_unknown_atom(atom);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the PLL MIN timing tree");
         util->set_dtm_timing_node(min);
         util->set_fb_dtm_timing_node(clone);
         TIS_COMMON_UTIL::calc_util_all_transitions(util);

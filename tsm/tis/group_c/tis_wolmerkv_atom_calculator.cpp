@@ -181,12 +181,10 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util,
     }
     DTM_NODE* temp_node = m_dtm_root_node->get_node(keys[0], keys[1], keys[2], keys[3], keys[4], keys[5], keys[6],
                                                      keys[7], keys[8], keys[9]);
-    // A tree without the block's node (one a caller installed): the atom is an unknown atom.
     if (temp_node == nullptr)
     {
         delete util;
-        refuse_unknown_atom(atom);
-        return;
+        TIS_INTERNAL_ERROR(("Can't find the " + block + " timing node").c_str());
     }
     // The clone is this visit's until the store takes it: an internal error below frees it.
     std::unique_ptr<DTM_NODE> clone(temp_node->clone(MEM_MANAGER::get_default_segment(), true, false));
@@ -204,8 +202,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate(CDB_ATOM_NODE* atom, TIS_UTIL* util,
     if (min == nullptr)
     {
         delete util;
-        refuse_unknown_atom(atom);
-        return;
+        TIS_INTERNAL_ERROR(("Can't find the " + block + " MIN timing tree").c_str());
     }
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);
@@ -250,11 +247,9 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::default_visit(CDB_ATOM_NODE* atom, TIS_WOLMER
             TIS_INTERNAL_ERROR("Can't clone the timing node");
         }
         DTM_NODE* min = clone->get_node(tis_node_enum(MIN_SUBTREE));
-        // A node without its MIN subtree (one a caller installed): the atom is an unknown atom.
         if (min == nullptr)
         {
-            refuse_unknown_atom(atom);
-            return;
+            TIS_INTERNAL_ERROR("Can't find the MIN timing tree");
         }
         util->set_dtm_timing_node(min);
         TIS_COMMON_UTIL::calc_util_all_transitions(util);

@@ -62,12 +62,10 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* 
     if (reuse_equal_util(atom, util, type))
         return;
     const std::string block = texts.block;
-    // A tree without the block's node (one a caller installed): the atom is an unknown atom.
     if (temp_node == nullptr)
     {
         delete util;
-        refuse_unknown_atom(atom);
-        return;
+        block_internal_error("Can't find the " + block + " timing node");
     }
     // The clone is this visit's until the store takes it: an internal error below frees it.
     std::unique_ptr<DTM_NODE> clone(temp_node->clone(MEM_MANAGER::get_default_segment(), true, false));
@@ -87,8 +85,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_node(CDB_ATOM_NODE* atom, TIS_UTIL* 
     if (min == nullptr)
     {
         delete util;
-        refuse_unknown_atom(atom);
-        return;
+        block_internal_error("Can't find the " + block + " MIN timing tree");
     }
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);

@@ -70,17 +70,15 @@ TIS_WOLMERKV_HSSI_UTIL_BODY(TIS_WOLMERKV_HSSI_TX_PCS_PMA_INTERFACE_UTIL)
 
 void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_hssi_block(CDB_ATOM_NODE* atom, TIS_UTIL* util,
                                                        TIS_WOLMERKV_UTIL_TYPE type, int node_enum,
-                                                       const char* /*node_block*/, const char* tree_block)
+                                                       const char* node_block, const char* tree_block)
 {
     if (reuse_equal_util(atom, util, type))
         return;
     DTM_NODE* temp_dtm_node = m_dtm_root_node->get_node(tis_node_enum(node_enum));
-    // A tree without the block's node (one a caller installed): the atom is an unknown atom.
     if (temp_dtm_node == nullptr)
     {
         delete util;
-        refuse_unknown_atom(atom);
-        return;
+        TIS_INTERNAL_ERROR(("Can't find the " + std::string(node_block) + " timing node").c_str());
     }
     // The clone is this visit's until the store takes it: an internal error below frees it.
     std::unique_ptr<DTM_NODE> dtm_node(temp_dtm_node->clone(MEM_MANAGER::get_default_segment(), true, false));
@@ -98,8 +96,7 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::annotate_hssi_block(CDB_ATOM_NODE* atom, TIS_
     if (min == nullptr)
     {
         delete util;
-        refuse_unknown_atom(atom);
-        return;
+        TIS_INTERNAL_ERROR(("Can't find the " + std::string(tree_block) + " MIN timing tree").c_str());
     }
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);

@@ -112,8 +112,7 @@ int wolmerkv_io_visits_base_device_of(const DEV_BASIC_INFO* basic_info)
 
 // The linked clone of an I/O buffer's node.  A clock pad's node is the clock-pad template
 // (8, 48) with linked copies of the buffer template's children `grafts` (main and MIN) and its
-// transition nodes.  A tree without the clock-pad template, a MIN subtree or a `required` child
-// (one a caller installed) gives null: the buffer is an unknown atom.
+// transition nodes; `required` makes a missing child a fatal internal error.
 DTM_NODE* clone_io_buffer_node(DTM_NODE* root, DTM_NODE* block, bool clock_pad, std::initializer_list<int> grafts,
                                bool required, const std::string& kind, const std::string& name)
 {
@@ -128,15 +127,8 @@ DTM_NODE* clone_io_buffer_node(DTM_NODE* root, DTM_NODE* block, bool clock_pad, 
         return clone.release();
     }
     DTM_NODE* main_clk_dtm_node = root->get_node(tis_node_enum(8), tis_node_enum(CLOCK_PAD_BUFFER));
-    DTM_NODE* const block_min_template = block->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE));
-    if (main_clk_dtm_node == nullptr || block_min_template == nullptr ||
-        main_clk_dtm_node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE)) == nullptr)
-        return nullptr;
-    if (required)
-        for (int child : grafts)
-            if (block->get_node(tis_node_enum(child)) == nullptr ||
-                block_min_template->get_node(tis_node_enum(child)) == nullptr)
-                return nullptr;
+    if (main_clk_dtm_node == nullptr)
+        io_internal_error("Can't find the " + kind + " CLKBUF timing node");
     // The clone is the caller's once it is whole: an internal error before frees it.
     std::unique_ptr<DTM_NODE> held_clone(main_clk_dtm_node->clone(segment, true, false));
     DTM_NODE* clk_dtm_node = held_clone.get();
@@ -355,21 +347,14 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_ibuf(CDB_ATOM_NO
     {
         util.reset(offered);
         DTM_NODE* block = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
-        // A tree without the buffer's nodes (one a caller installed): an unknown atom.
         if (block == nullptr)
-        {
-            refuse_unknown_atom(atom);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the IO_IBUF timing node");
         std::unique_ptr<DTM_NODE> held_node(clone_io_buffer_node(m_dtm_root_node, block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER,
                                                                   {100, 219}, false, "IO_IBUF", "io_ibuf_dtm_node"));
         DTM_NODE* node = held_node.get();  // freed by an internal error until the store takes it
-        DTM_NODE* min = node != nullptr ? node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE)) : nullptr;
+        DTM_NODE* min = node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
-        {
-            refuse_unknown_atom(atom);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the IO_IBUF MIN timing tree");
         util->set_dtm_timing_node(min);
         TIS_COMMON_UTIL::calc_util_all_transitions(util.get());
         util->set_dtm_timing_node(node);
@@ -467,21 +452,14 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_io_obuf(CDB_ATOM_NO
     {
         util.reset(offered);
         DTM_NODE* block = m_dtm_root_node->get_node(tis_node_enum(8), util->get_io_type());
-        // A tree without the buffer's nodes (one a caller installed): an unknown atom.
         if (block == nullptr)
-        {
-            refuse_unknown_atom(atom);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the IO_OBUF timing node");
         std::unique_ptr<DTM_NODE> held_node(clone_io_buffer_node(m_dtm_root_node, block, util->get_io_buffer_type() == CLOCK_PAD_BUFFER,
                                                                   {102}, true, "IO_OBUF", "io_obuf_dtm_node"));
         DTM_NODE* node = held_node.get();  // freed by an internal error until the store takes it
-        DTM_NODE* min = node != nullptr ? node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE)) : nullptr;
+        DTM_NODE* min = node->get_node(tis_node_enum(WOLMERKV_IO_VISITS_MIN_SUBTREE));
         if (min == nullptr)
-        {
-            refuse_unknown_atom(atom);
-            return;
-        }
+            TIS_INTERNAL_ERROR("Can't find the IO_OBUF MIN timing tree");
         util->set_dtm_timing_node(min);
         TIS_COMMON_UTIL::calc_util_all_transitions(util.get());
         util->set_dtm_timing_node(node);

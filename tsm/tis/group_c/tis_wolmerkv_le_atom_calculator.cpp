@@ -353,13 +353,10 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_ff(CDB_ATOM_NODE* a
             TIS_COMMON_UTIL::clone_link_add_transition_nodes(io_ff_dtm_node, register_node, tis_node_enum(69));
     }
     DTM_NODE* min = io_ff_dtm_node->get_node(tis_node_enum(170));
-    // A node without its MIN subtree (one a caller installed): the atom is an unknown atom.
     if (min == nullptr)
     {
-        delete io_ff_dtm_node;
         delete util;
-        refuse_unknown_atom(atom);
-        return;
+        TIS_INTERNAL_ERROR("Can't find the IO_FF MIN timing tree");
     }
     util->set_dtm_timing_node(min);
     TIS_COMMON_UTIL::calc_util_all_transitions(util);

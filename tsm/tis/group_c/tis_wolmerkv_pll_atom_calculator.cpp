@@ -188,10 +188,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_fractional_pll(CDB_
         DTM_NODE* min = clone->get_node(tis_node_enum(PLL_CALC_MIN_SUBTREE));
         if (min == nullptr)
         {
-            delete clone;
             delete util;
-            refuse_unknown_atom(atom);
-            return;
+            TIS_INTERNAL_ERROR("Can't find the MIN timing tree");
         }
         pll_calc_crossed(util, clone, min);
     }
@@ -311,12 +309,10 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_pll(CDB_ATOM_NODE* 
     {
         const int block = static_cast<int>(util->get_block_type()) == 1 ? 27 : 28;
         DTM_NODE* temp_node = m_dtm_root_node->get_node(tis_node_enum(24), tis_node_enum(block));
-        // A tree without the PLL's node (one a caller installed): the atom is an unknown atom.
         if (temp_node == nullptr)
         {
             delete util;
-            refuse_unknown_atom(atom);
-            return;
+            TIS_INTERNAL_ERROR("Can't find the PLL timing node");
         }
         DTM_NODE* pll_dtm_node = temp_node->clone(MEM_MANAGER::get_default_segment(), true, false);
         if (pll_dtm_node == nullptr)
@@ -332,10 +328,8 @@ void TIS_WOLMERKV_ATOM_CALCULATOR::visit_atom_wolmerkv_style_pll(CDB_ATOM_NODE* 
         DTM_NODE* min = pll_dtm_node->get_node(tis_node_enum(PLL_CALC_MIN_SUBTREE));
         if (min == nullptr)
         {
-            delete pll_dtm_node;
             delete util;
-            refuse_unknown_atom(atom);
-            return;
+            TIS_INTERNAL_ERROR("Can't find the PLL MIN timing tree");
         }
         pll_calc_crossed(util, pll_dtm_node, min);
         add_util_and_timing_node(util, TIS_WOLMERKV_PLL_UTIL_ENUM, pll_dtm_node, atom);

@@ -107,11 +107,10 @@ TEST(TisAtomCalculator, ScrapTreeWithAndWithoutMin)
         calc.construct_dtm_scrap_tree();
         EXPECT_EQ(calc.scrap(), nullptr);
     }
-    // A tree without a logic cell (as a caller may install one) has no scrap tree either.
     DTM_TEST_TREE_BUILDER empty;
     CALC calc(empty.root(), &manager);
-    calc.construct_dtm_scrap_tree();
-    EXPECT_EQ(calc.scrap(), nullptr);
+    EXPECT_FATAL_INTERNAL_ERROR(calc.construct_dtm_scrap_tree(), "Can't find root copy of the LCELL_COMB timing node",
+                                "TIS");
 }
 
 TEST(TisAtomCalculator, ConditionIndexBounds)
