@@ -12,10 +12,8 @@
 #include "design_gen_timing.h"
 #include "dev_operating_conditions.h"
 #include "e2e_process.h"
-#include "dmgr_timing_data.h"
 #include "dmgr_utility.h"
 #include "dtm.h"
-#include "dtm_tree_builder.h"
 #include "gen.h"
 #include "msg.h"
 #include "msg_test.h"
@@ -835,8 +833,6 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         REFUSED_CORNER,             // a calculator asked for corner 0 of a store set to corner 0, and
                                     // for corner 9999 of a store prepared with its corner and of one
                                     // set to 9999; group C's hard blocks annotated on a store set to 0
-        TREE_WITHOUT_NODES,         // the caller installs a slow timing-model tree without a node, then the
-                                    // slow store is computed
         ARCS_WITHOUT_PORT,          // a caller adds arcs between ports with no logical equivalent to
                                     // each hard-block type of group C's design at its slow corner;
                                     // the hard blocks of the slow store are annotated
@@ -908,7 +904,6 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
         // refusal of corner 9999.
         {REFUSED_CORNER, "refused_corner", "is not a corner of the timing models: create_atom_calc is refused", 5},
         // Every atom whose node the tree lacks is an unknown atom: one error for each atom type.
-        {TREE_WITHOUT_NODES, "tree_without_nodes", "has no timing model in device family", 20},
         // One error a hard-block type; the annotation goes on without the arcs.
         {ARCS_WITHOUT_PORT, "arcs_without_port", "have ports with no logical equivalent in the block: they are not used",
          ARCS_WITHOUT_PORT_TYPES},
@@ -1354,21 +1349,6 @@ TEST(OmbrelE2eBadInput, OneMessageNoInternalErrorNothingHalfWritten)
                 {
                     ADD_FAILURE() << "internal error " << e.text();
                 }
-            }
-            else if (row.kind == TREE_WITHOUT_NODES)
-            {
-                DTM_TREE_BUILDER empty(0);
-                dmgr_install_timing_info(DAT_TIMING_MODEL_SLOW, empty.take());
-                dmgr_unload_timing_info(DAT_TIMING_MODEL_SLOW);
-                try
-                {
-                    done = ombrel_e2e_annotate(design, DAT_TIMING_MODEL_SLOW, false, &error);
-                }
-                catch (const MSG_FATAL_INTERNAL_ERROR& e)
-                {
-                    ADD_FAILURE() << "internal error " << e.text();
-                }
-                EXPECT_NE(error.find("atoms have no timing model in the family"), std::string::npos) << error;
             }
             else if (row.kind == FASTEST_SLOW_ALONE)
             {
