@@ -16,15 +16,16 @@
 // the same beside the rest of a design, eleven pairs a domain without a location on a clock of
 // their own, on a grid of twice the region's width and height; BM_DecideFullRegion/<side>: a
 // region of side x side LABs filled to its last logic element by pairs of one clock, beside 64
-// pairs without a location, with six columns and rows around it (fits);
+// pairs without a location, with six columns and rows around it, every pair also at the
+// builder's location of a layout over a square one LAB wider and higher than the region (fits);
 // BM_DecideLooseRegions/<n>: n pairs on three clocks laid out sixteen to a LAB over sixteen rows
 // of LABs, each pair's LUT bound to the region of 4 x 4 LABs around its LAB of that layout
 // (fits); BM_DecideLooseRegionsOneClock/<n> and BM_DecideLooseRegionsThreeClocks/<n>: the same
 // with each pair's region placed around its LAB at offsets of its own, 3 x 3 LABs on one clock
-// over 32 rows and 4 x 4 LABs on three clocks over 16 rows.  Counters: worst_cpu_s, the most processor time one fit
-// of the row took (the fit alone: the goal 2 s); us_per_pair, that fit's time per pair, and
-// growth, that figure over the smallest row's of the kind (near-linear: near 1); wrong, the fits
-// that answered otherwise; abandoned, the refusals of a search that ran out of work (298006, the
+// over 32 rows and 4 x 4 LABs on three clocks over 16 rows.  Counters: worst_cpu_s, the most
+// processor time one fit of the row took (the fit alone: the goal 2 s); us_per_pair, that fit's
+// time per pair, and growth, that figure over the smallest row's of the kind (near-linear: near
+// 1); wrong, the fits that answered otherwise; abandoned, the refusals of a search that ran out of work (298006, the
 // goal: none).  Beside each, BM_Build... of the same name and argument builds and installs the
 // same sets' worlds without a fit (worst_cpu_s: the slowest).
 #include <benchmark/benchmark.h>
@@ -153,7 +154,8 @@ std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_domain_sets(int domai
 }
 
 // A region of side x side LABs filled full by pairs of one clock, beside 64 pairs without a
-// location.
+// location, every pair also at the builder's location of a layout over a square one LAB wider
+// and higher than the region.
 std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_full_sets(int side)
 {
     FITCC_REF_DOMAINS_SHAPE shape;
@@ -163,6 +165,7 @@ std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_full_sets(int side)
     shape.width = side;
     shape.right = shape.above = 6;
     shape.free_pairs = 64;
+    shape.builder_side = side + 1;
     return {{fitcc_ref_domains_problem(shape), true, shape.pairs + shape.free_pairs}};
 }
 

@@ -1196,7 +1196,9 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_family_problem(const std::function<int(i
 // register (1) or each in turn (2) to one rectangular region of `labs` LABs, `width` columns wide,
 // on a grid of LABs of sixteen logic elements that leaves `left`, `right`, `below` and `above`
 // columns and rows around the region; beside them `free_pairs` pairs without a location on a
-// clock of their own (the rest of a design).
+// clock of their own (the rest of a design).  With `builder_side` not 0 every pair has besides the
+// builder's locations of a layout sixteen pairs a LAB, column by column over a square of
+// `builder_side` LABs a side from X 1, Y 1 (as a design's builder leaves them).
 struct FITCC_REF_DOMAINS_SHAPE
 {
     int domains = 7;
@@ -1211,6 +1213,7 @@ struct FITCC_REF_DOMAINS_SHAPE
     int below = 0;
     int above = 0;
     int free_pairs = 0;
+    int builder_side = 0;
 };
 
 // The least LABs the shape's domains take (fitcc_ref_least_labs).
@@ -1255,6 +1258,15 @@ inline FITCC_REF_PROBLEM fitcc_ref_domains_problem(const FITCC_REF_DOMAINS_SHAPE
             problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, problem.clocks));
         problem.clocks += 1;
     }
+    if (shape.builder_side > 0)
+        for (std::size_t i = 0; i < problem.units.size(); ++i) {
+            const int lab = static_cast<int>(i) / FITCC_REF_LE_MAX;
+            const int x = 1 + lab / shape.builder_side;
+            const int y = 1 + lab % shape.builder_side;
+            const int z = 2 * (static_cast<int>(i) % FITCC_REF_LE_MAX);
+            problem.units[i].builder.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(x, y, z));
+            problem.units[i].builder.insert_or_assign(1, FMAIN_LOCKED_CONSTRAINT(x, y, z + 1));
+        }
     return problem;
 }
 
