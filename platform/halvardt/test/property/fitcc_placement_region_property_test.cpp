@@ -83,8 +83,8 @@ TEST(FitccPlacementRegionReference, CountsTheLabsClockDomainsNeed)
         int pairs;
         int need;
     };
-    for (const CASE& c : {CASE{7, 9, 5}, CASE{5, 9, 4}, CASE{30, 9, 20}, CASE{100, 9, 67}, CASE{300, 9, 200}, CASE{2, 16, 2}, CASE{3, 1, 2},
-                          CASE{4, 12, 3}, CASE{9, 5, 5}}) {
+    for (const CASE& c : {CASE{7, 9, 5}, CASE{5, 9, 4}, CASE{30, 9, 20}, CASE{100, 9, 67}, CASE{2, 16, 2}, CASE{3, 1, 2}, CASE{4, 12, 3},
+                          CASE{9, 5, 5}}) {
         SCOPED_TRACE(std::to_string(c.domains) + " domains of " + std::to_string(c.pairs));
         FITCC_REF_DOMAINS_SHAPE shape;
         shape.domains = c.domains;
@@ -99,6 +99,19 @@ TEST(FitccPlacementRegionReference, CountsTheLabsClockDomainsNeed)
             shape.labs = c.need;
             EXPECT_EQ(FITCC_REF_RULES(fitcc_ref_domains_problem(shape)).decide(), FITCC_REF_LAYOUT);
         }
+    }
+    {
+        // Three hundred domains: a hundred groups of three over two LABs each.
+        FITCC_REF_DOMAINS_SHAPE shape;
+        shape.domains = 300;
+        EXPECT_EQ(fitcc_ref_domains_need(shape), 200);
+        shape.labs = 199;
+        shape.width = 1;
+        shape.right = 1;
+        EXPECT_EQ(FITCC_REF_RULES(fitcc_ref_domains_problem(shape)).decide(), FITCC_REF_NO_LAYOUT);
+        shape.labs = 200;
+        shape.width = 10;
+        EXPECT_EQ(FITCC_REF_RULES(fitcc_ref_domains_problem(shape)).decide(), FITCC_REF_LAYOUT);
     }
     // Seven domains of nine on three clocks and enables of their own alike are seven domains.
     FITCC_REF_DOMAINS_SHAPE shape;
