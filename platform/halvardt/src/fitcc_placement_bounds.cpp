@@ -148,8 +148,9 @@ int FITCC_PLACER::prune_by_lab_demand(const std::vector<int>& units)
 
 std::vector<std::uint64_t> FITCC_PLACER::columns_of_candidates(const FITCC_UNIT& unit) const
 {
-    // Units of one candidate class have the same candidates: their columns are found once.
-    const std::string& of_class = m_class_of[static_cast<std::size_t>(&unit - m_units.data())];
+    // Units of one candidate class have the same candidates, whatever their order: their
+    // columns are found once.
+    const std::string& of_class = m_places_of[static_cast<std::size_t>(&unit - m_units.data())];
     if (!of_class.empty())
         if (const auto found = m_columns_of.find(of_class); found != m_columns_of.end())
             return found->second;

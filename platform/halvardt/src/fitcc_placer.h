@@ -457,8 +457,16 @@ private:
         areas().for_each_inside(m_device, locked, visit);
     }
 
-    // The unit's candidates, best-ranked first; false, with the error posted, when it has none.
-    bool find_candidates(FITCC_UNIT& unit);
+    // The unit's candidates, best-ranked first (with `ranked_here` false, by the sites other units
+    // prefer, then location index, as if it had no preference: rank_by_preferences ranks them);
+    // false, with the error posted, when it has none.
+    bool find_candidates(FITCC_UNIT& unit, bool ranked_here = true);
+
+    // Ranks the unit's candidates (found as if it had no preference; `sorted`: the same anchors
+    // in index order) by its preferences: the anchors whose sites keep one first, by rank, then
+    // the others in their order.  Only the anchors near a preference are laid out, unless its
+    // preferences span more locations than it has candidates.  True when the order stays.
+    bool rank_by_preferences(FITCC_UNIT& unit, const std::vector<int>& sorted);
 
     // A group's anchor in column (x, y): the column's first location.
     int column_anchor(int x, int y) const;
@@ -481,8 +489,8 @@ private:
 
     // The class of a unit's candidates: two units of one class have the same candidates (the
     // same kind, members of the same types, modes, binding locations and signatures under the
-    // rule, and no preference), so they are found once.  "" for a unit of no class (one with a
-    // preference, a chain, a group, or no binding location).
+    // rule), so they are found once, and ranked by each unit's preferences
+    // (rank_by_preferences).  "" for a unit of no class (a chain, a group, or no binding location).
     std::string candidate_class(const FITCC_UNIT& unit) const;
 
     // The constructive pass over a part (fitcc_placement_construct.cpp): each unit, the fewest
@@ -787,10 +795,19 @@ private:
     std::size_t m_round = 0;
     FITCC_SITES m_placed;
     std::unique_ptr<FITCC_GRID_AREAS> m_areas;
-    // By candidate class (candidate_class): the candidates found; by unit, its class this round.
-    std::unordered_map<std::string, std::vector<int>> m_candidates_of;
+    // By candidate class (candidate_class): the candidates found, ranked as without a preference,
+    // and the same in index order.  By unit this round: its class when its candidates are the
+    // class's in that order (units of one such class have the same candidates in the same order),
+    // else ""; and its class whatever its preferences (the same candidates, in any order).
+    struct FITCC_CLASS_CANDIDATES
+    {
+        std::vector<int> ranked;
+        std::vector<int> sorted;
+    };
+    std::unordered_map<std::string, FITCC_CLASS_CANDIDATES> m_candidates_of;
     std::vector<std::string> m_class_of;
-    mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by class
+    std::vector<std::string> m_places_of;
+    mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by m_places_of
     // By location index: the chain cells the layout can lay from there on (see chain_room), -1
     // not yet known; and those on free sites, known for the scan of the round in m_free_room_round.
     mutable std::vector<int> m_chain_room;
