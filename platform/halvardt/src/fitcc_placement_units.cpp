@@ -560,20 +560,38 @@ const FITCC_GRID_AREAS& FITCC_PLACER::areas()
     return *m_areas;
 }
 
-std::string FITCC_PLACER::candidate_class(const FITCC_UNIT& unit) const
+namespace {
+
+// The key of a single atom or pair by its members' types, modes and signatures under the rule,
+// with each member's binding location when `with_binding`.
+std::string unit_key(const FITCC_DESIGN& design, const FITCC_LAB_RULE* rule, const FITCC_UNIT& unit,
+                     const std::vector<const FMAIN_LOCKED_CONSTRAINT*>& bindings, bool with_binding)
 {
     if (unit.pivot < 0 || (unit.kind != FITCC_UNIT_SINGLE && unit.kind != FITCC_UNIT_PAIR))
         return std::string();
     std::string key = std::to_string(static_cast<int>(unit.kind));
     for (const int member : unit.members) {
-        const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(member);
-        const FMAIN_LOCKED_CONSTRAINT* binding = m_binding[static_cast<std::size_t>(member)];
+        const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(member);
+        const FMAIN_LOCKED_CONSTRAINT* binding = bindings[static_cast<std::size_t>(member)];
         key += "|" + std::to_string(static_cast<int>(atom->get_atom_type())) + ":" +
                std::to_string(atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1) + ":" +
-               (member == unit.pivot ? "p" : "") + (binding == nullptr ? std::string("-") : binding->get_descriptive_string()) +
-               ":" + (m_rule == nullptr ? std::string() : m_rule->signature(m_design, member));
+               (member == unit.pivot ? "p" : "") +
+               (!with_binding ? std::string() : binding == nullptr ? std::string("-") : binding->get_descriptive_string()) +
+               ":" + (rule == nullptr ? std::string() : rule->signature(design, member));
     }
     return key;
+}
+
+}  // namespace
+
+std::string FITCC_PLACER::candidate_class(const FITCC_UNIT& unit) const
+{
+    return unit_key(m_design, m_rule, unit, m_binding, true);
+}
+
+std::string FITCC_PLACER::candidate_shape(const FITCC_UNIT& unit) const
+{
+    return unit_key(m_design, m_rule, unit, m_binding, false);
 }
 
 bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit, bool ranked_here)
@@ -589,6 +607,20 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit, bool ranked_here)
     FITCC_SITES sites;
     bool refused_by_lab = false;
     std::string lab_refusal;
+    // Whether the rule admits the unit alone at `anchor`, asked once a place for its shape.
+    const std::string shape = candidate_shape(unit);
+    const std::uint64_t shape_id =
+        shape.empty() ? 0 : m_shape_of.emplace(shape, static_cast<std::uint64_t>(m_shape_of.size()) + 1).first->second;
+    const auto admitted_alone = [&](int anchor) {
+        const std::uint64_t key = (shape_id << 32) | static_cast<std::uint32_t>(anchor);
+        if (shape_id != 0 && m_admitted_alone.count(key) != 0)
+            return true;
+        if (!lab_admits(unit.kind == FITCC_UNIT_GROUP ? group_reservation(unit, anchor) : sites, nullptr, &lab_refusal))
+            return false;
+        if (shape_id != 0 && m_admitted_alone.size() < 4 * static_cast<std::size_t>(m_locations))
+            m_admitted_alone.insert(key);
+        return true;
+    };
     for_each_inside(binding, [&](int index) {
         any = true;
         if (!legal_at(unit.pivot, index))
@@ -613,8 +645,7 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit, bool ranked_here)
         const bool fits = unit.kind == FITCC_UNIT_GROUP ? lay_out_group(unit, anchor, false, sites, &failure)
                                                         : lay_out_fixed(unit, anchor, sites, &failure);
         // A place where the unit alone breaks a limit of its LAB holds it in no layout.
-        if (fits && !lab_admits(unit.kind == FITCC_UNIT_GROUP ? group_reservation(unit, anchor) : sites, nullptr,
-                                &lab_refusal)) {
+        if (fits && !admitted_alone(anchor)) {
             refused_by_lab = true;
             return;
         }

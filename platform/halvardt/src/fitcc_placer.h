@@ -492,6 +492,9 @@ private:
     // rule), so they are found once, and ranked by each unit's preferences
     // (rank_by_preferences).  "" for a unit of no class (a chain, a group, or no binding location).
     std::string candidate_class(const FITCC_UNIT& unit) const;
+    // The same without the binding locations: the key of what the rule says of the unit alone
+    // at a place ("" for a unit of no class).
+    std::string candidate_shape(const FITCC_UNIT& unit) const;
 
     // The constructive pass over a part (fitcc_placement_construct.cpp): each unit, the fewest
     // candidates first (then by its first candidate, so that units of like places sweep the grid),
@@ -805,6 +808,11 @@ private:
         std::vector<int> sorted;
     };
     std::unordered_map<std::string, FITCC_CLASS_CANDIDATES> m_candidates_of;
+    // The places where the rule admits a single atom or pair alone, by its class but for its
+    // binding location (the same at every place whatever that location), as (shape, anchor):
+    // each asked once for all the classes that share it, up to a number of places kept.
+    std::unordered_map<std::string, std::uint64_t> m_shape_of;
+    std::unordered_set<std::uint64_t> m_admitted_alone;
     std::vector<std::string> m_class_of;
     std::vector<std::string> m_places_of;
     mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by m_places_of
