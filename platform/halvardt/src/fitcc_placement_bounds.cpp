@@ -458,7 +458,7 @@ std::vector<FITCC_PLACER::FITCC_CLASS_BOUND> FITCC_PLACER::class_bounds()
         int x = 0;
         int y = 0;
         int z = 0;
-        const std::string& of_class = m_class_of[u];
+        const std::string& of_class = m_places_of[u];  // the same candidates, whatever their order
         if (located && !of_class.empty() && labs_of_class.count(of_class) != 0) {
             b.labs = labs_of_class[of_class];
         } else if (located) {

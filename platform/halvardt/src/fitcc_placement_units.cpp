@@ -751,6 +751,7 @@ bool FITCC_PLACER::rank_by_preferences(FITCC_UNIT& unit, const std::vector<int>&
         first.push_back(std::get<2>(entry));
     std::vector<int> lookup = first;
     std::sort(lookup.begin(), lookup.end());
+    first.reserve(unit.candidates.size());
     for (const int anchor : unit.candidates)
         if (!std::binary_search(lookup.begin(), lookup.end(), anchor))
             first.push_back(anchor);
