@@ -121,6 +121,7 @@ void FITCC_PLACER::start_over()
     m_lab.clear();
     m_placed.clear();
     m_first_open.clear();
+    m_shape_open.clear();
     m_done.assign(m_units.size(), 0);
     for (std::size_t u = 0; u < m_units.size(); ++u) {
         const FITCC_UNIT& unit = m_units[u];

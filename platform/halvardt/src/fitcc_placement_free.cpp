@@ -112,12 +112,22 @@ bool FITCC_PLACER::next_free_place(FITCC_FREE_LEVEL& level)
     if (element == static_cast<DEV_ELEMENT_ENUM>(0))
         return false;
     int& open = m_first_open[type];
-    for (int index = std::max(level.next_index, open); index < m_locations && m_work <= m_free_pass_end; ++index) {
+    int* shape_open = level.shape == 0 ? nullptr : &m_shape_open.emplace(level.shape, 0).first->second;
+    if (shape_open != nullptr)
+        *shape_open = std::max(*shape_open, open);
+    // A location where the unit does not lie free and admitted is passed for its shape.
+    const auto pass = [&](int index) {
+        if (shape_open != nullptr && index == *shape_open)
+            ++*shape_open;
+    };
+    const int start = std::max({level.next_index, open, shape_open == nullptr ? 0 : *shape_open});
+    for (int index = start; index < m_locations && m_work <= m_free_pass_end; ++index) {
         level.next_index = index + 1;
         ++m_work;
         if (!anchor_fits(unit, type, element, index)) {
             if (index == open)
                 ++open;
+            pass(index);
             continue;
         }
         if (chain_cannot_start(unit, index, true))
@@ -133,8 +143,15 @@ bool FITCC_PLACER::next_free_place(FITCC_FREE_LEVEL& level)
         }
         if (lay_out_free(unit, index, level.sites) && lab_admits(level.sites, nullptr, nullptr))
             return true;
+        pass(index);
     }
     return false;
+}
+
+std::uint64_t FITCC_PLACER::shape_id(const FITCC_UNIT& unit)
+{
+    const std::string shape = candidate_shape(unit);
+    return shape.empty() ? 0 : m_shape_of.emplace(shape, static_cast<std::uint64_t>(m_shape_of.size()) + 1).first->second;
 }
 
 void FITCC_PLACER::hold(const FITCC_SITES& sites, int u)
@@ -150,6 +167,13 @@ void FITCC_PLACER::release(const FITCC_SITES& sites, int u)
         m_holder[static_cast<std::size_t>(site.second)] = -1;
         for (auto& open : m_first_open)
             open.second = std::min(open.second, site.second);
+        // Its LAB may admit again what it refused.
+        if (!m_shape_open.empty()) {
+            int first = site.second;
+            for_each_in_column(site.second, [&](int index) { first = std::min(first, index); });
+            for (auto& open : m_shape_open)
+                open.second = std::min(open.second, first);
+        }
     }
     lab_remove(sites, u);
 }
@@ -250,8 +274,11 @@ int FITCC_PLACER::place_free_units()
     m_free_pass_end = std::min(FITCC_SEARCH_WORK_LIMIT, m_work + FITCC_FREE_PASS_WORK + FITCC_FREE_PASS_WORK_PER_UNIT * order.size());
     std::vector<char> optional(order.size(), 0);   // may stay unplaced
     std::vector<char> unplaced(order.size(), 0);   // took "no place" as its last choice
-    for (std::size_t i = 0; i < order.size(); ++i)
+    std::vector<std::uint64_t> shape_of(order.size(), 0);
+    for (std::size_t i = 0; i < order.size(); ++i) {
         optional[i] = anchor_element(m_units[static_cast<std::size_t>(order[i])]) == static_cast<DEV_ELEMENT_ENUM>(0) ? 1 : 0;
+        shape_of[i] = shape_id(m_units[static_cast<std::size_t>(order[i])]);
+    }
     std::size_t deepest = 0;
     std::size_t i = 0;
     while (i < levels.size()) {
@@ -259,6 +286,7 @@ int FITCC_PLACER::place_free_units()
         if (level.unit < 0) {
             level = FITCC_FREE_LEVEL();
             level.unit = order[i];
+            level.shape = shape_of[i];
             level.preferred = preferred_anchors(m_units[static_cast<std::size_t>(order[i])]);
             unplaced[i] = 0;
         }

@@ -567,7 +567,7 @@ namespace {
 std::string unit_key(const FITCC_DESIGN& design, const FITCC_LAB_RULE* rule, const FITCC_UNIT& unit,
                      const std::vector<const FMAIN_LOCKED_CONSTRAINT*>& bindings, bool with_binding)
 {
-    if (unit.pivot < 0 || (unit.kind != FITCC_UNIT_SINGLE && unit.kind != FITCC_UNIT_PAIR))
+    if ((with_binding && unit.pivot < 0) || (unit.kind != FITCC_UNIT_SINGLE && unit.kind != FITCC_UNIT_PAIR))
         return std::string();
     std::string key = std::to_string(static_cast<int>(unit.kind));
     for (const int member : unit.members) {
@@ -608,16 +608,14 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit, bool ranked_here)
     bool refused_by_lab = false;
     std::string lab_refusal;
     // Whether the rule admits the unit alone at `anchor`, asked once a place for its shape.
-    const std::string shape = candidate_shape(unit);
-    const std::uint64_t shape_id =
-        shape.empty() ? 0 : m_shape_of.emplace(shape, static_cast<std::uint64_t>(m_shape_of.size()) + 1).first->second;
+    const std::uint64_t shape = shape_id(unit);
     const auto admitted_alone = [&](int anchor) {
-        const std::uint64_t key = (shape_id << 32) | static_cast<std::uint32_t>(anchor);
-        if (shape_id != 0 && m_admitted_alone.count(key) != 0)
+        const std::uint64_t key = (shape << 32) | static_cast<std::uint32_t>(anchor);
+        if (shape != 0 && m_admitted_alone.count(key) != 0)
             return true;
         if (!lab_admits(unit.kind == FITCC_UNIT_GROUP ? group_reservation(unit, anchor) : sites, nullptr, &lab_refusal))
             return false;
-        if (shape_id != 0 && m_admitted_alone.size() < 4 * static_cast<std::size_t>(m_locations))
+        if (shape != 0 && m_admitted_alone.size() < 4 * static_cast<std::size_t>(m_locations))
             m_admitted_alone.insert(key);
         return true;
     };

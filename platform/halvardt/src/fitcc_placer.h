@@ -492,8 +492,9 @@ private:
     // rule), so they are found once, and ranked by each unit's preferences
     // (rank_by_preferences).  "" for a unit of no class (a chain, a group, or no binding location).
     std::string candidate_class(const FITCC_UNIT& unit) const;
-    // The same without the binding locations: the key of what the rule says of the unit alone
-    // at a place ("" for a unit of no class).
+    // The same without the binding locations, for a single atom or pair with or without one
+    // (its shape: what its layouts are and what the rule says of it at a place); "" for a chain
+    // or a group.
     std::string candidate_shape(const FITCC_UNIT& unit) const;
 
     // The constructive pass over a part (fitcc_placement_construct.cpp): each unit, the fewest
@@ -715,6 +716,7 @@ private:
         std::size_t next_preferred = 0;
         int next_index = 0;
         std::uint64_t last_column = UINT64_MAX;  // a group's column tried last by the scan
+        std::uint64_t shape = 0;                  // a single atom's or pair's shape id (0: none)
         FITCC_SITES sites;                        // where the unit is placed
     };
 
@@ -738,8 +740,14 @@ private:
     // The level's next candidate, from where it left off, at which the unit lies on free sites
     // whose LABs admit it (its sites in level.sites); false when none is left.  The scan starts
     // at the type's first open location: every location before it is held or cannot take the
-    // type, whichever unit asks.
+    // type, whichever unit asks; for a single atom or pair, at its shape's, past the locations
+    // whose LABs refuse it too.  What units take only takes more room, so a location passed
+    // stays passed until a unit gives back a site of its LAB.
     bool next_free_place(FITCC_FREE_LEVEL& level);
+
+    // The shape id of a single atom or pair (0 for another unit): units of one shape lie on the
+    // same sites from an anchor, which their LABs admit alike.
+    std::uint64_t shape_id(const FITCC_UNIT& unit);
 
     // The unit takes its sites; and gives them back (its locations open again for the scans).
     void hold(const FITCC_SITES& sites, int u);
@@ -788,6 +796,10 @@ private:
     std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
     mutable std::size_t m_work = 0;                              // the search's cost so far
     std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
+    // By the shape of a single atom or pair (candidate_shape, its id in m_shape_of): every
+    // location before it is held, cannot take the unit, or is in a LAB that refuses the unit
+    // there (see next_free_place).
+    std::unordered_map<std::uint64_t, int> m_shape_open;
     std::size_t m_free_pass_end = FITCC_SEARCH_WORK_LIMIT;       // the work at which the free pass ends
     std::vector<char> m_promoted;                                // by unit: free, but searched with the constrained
     // Shared by the searches of the parts (see search): by unit its level, by site the matching's
