@@ -10,7 +10,7 @@ DEV_ELEMENT_ENUM FITCC_PLACER::anchor_element(const FITCC_UNIT& unit) const
     return m_device.get_element_enum(m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type());
 }
 
-std::vector<int> FITCC_PLACER::preferred_anchors(const FITCC_UNIT& unit) const
+std::vector<int> FITCC_PLACER::preferred_anchors(const FITCC_UNIT& unit, bool in_columns) const
 {
     std::vector<std::pair<int, int>> named;   // (-rank, anchor)
     std::vector<std::pair<int, int>> inside;  // (-rank, anchor) in their columns
@@ -61,6 +61,13 @@ std::vector<int> FITCC_PLACER::preferred_anchors(const FITCC_UNIT& unit) const
         if (unit.kind != FITCC_UNIT_GROUP)
             columns.emplace_back(x, y);
     }
+    std::sort(named.begin(), named.end());
+    std::vector<int> anchors;
+    for (const auto& ranked_anchor : named)
+        if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
+            anchors.push_back(ranked_anchor.second);
+    if (!in_columns)
+        return anchors;
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     for (const auto& [x, y] : columns)
@@ -71,15 +78,12 @@ std::vector<int> FITCC_PLACER::preferred_anchors(const FITCC_UNIT& unit) const
                     if (const int score = ranked(index); score != INT_MIN)
                         inside.emplace_back(-score, index);
             }
-    std::sort(named.begin(), named.end());
     std::sort(inside.begin(), inside.end());
-    std::vector<int> anchors;
-    for (const auto& ranked_anchor : named)
-        if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
-            anchors.push_back(ranked_anchor.second);
+    const std::size_t named_count = anchors.size();
     for (const auto& ranked_anchor : inside)
         if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
             anchors.push_back(ranked_anchor.second);
+    anchors.erase(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(named_count));
     return anchors;
 }
 
@@ -100,12 +104,24 @@ bool FITCC_PLACER::next_free_place(FITCC_FREE_LEVEL& level)
 {
     const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(level.unit)];
     begin_free_scan();
-    while (level.next_preferred < level.preferred.size()) {
-        const int anchor = level.preferred[level.next_preferred++];
-        ++m_work;
-        if (!chain_cannot_start(unit, anchor, true) && lay_out_free(unit, anchor, level.sites) &&
-            lab_admits(level.sites, nullptr, nullptr))
-            return true;
+    // The anchors its preferences name, then (only when none of those holds it) those in their columns.
+    for (;;) {
+        while (level.next_preferred < level.preferred.size()) {
+            const int anchor = level.preferred[level.next_preferred++];
+            ++m_work;
+            if (!chain_cannot_start(unit, anchor, true) && lay_out_free(unit, anchor, level.sites) &&
+                lab_admits(level.sites, nullptr, nullptr))
+                return true;
+        }
+        if (level.in_columns || !unit.any_preference)
+            break;
+        level.in_columns = true;
+        const std::vector<int> in_columns = preferred_anchors(unit, true);
+        level.preferred.insert(level.preferred.end(), in_columns.begin(), in_columns.end());
+    }
+    if (!level.shape_known) {
+        level.shape = shape_id(unit);
+        level.shape_known = true;
     }
     const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
     const DEV_ELEMENT_ENUM element = anchor_element(unit);
@@ -274,11 +290,8 @@ int FITCC_PLACER::place_free_units()
     m_free_pass_end = std::min(FITCC_SEARCH_WORK_LIMIT, m_work + FITCC_FREE_PASS_WORK + FITCC_FREE_PASS_WORK_PER_UNIT * order.size());
     std::vector<char> optional(order.size(), 0);   // may stay unplaced
     std::vector<char> unplaced(order.size(), 0);   // took "no place" as its last choice
-    std::vector<std::uint64_t> shape_of(order.size(), 0);
-    for (std::size_t i = 0; i < order.size(); ++i) {
+    for (std::size_t i = 0; i < order.size(); ++i)
         optional[i] = anchor_element(m_units[static_cast<std::size_t>(order[i])]) == static_cast<DEV_ELEMENT_ENUM>(0) ? 1 : 0;
-        shape_of[i] = shape_id(m_units[static_cast<std::size_t>(order[i])]);
-    }
     std::size_t deepest = 0;
     std::size_t i = 0;
     while (i < levels.size()) {
@@ -286,8 +299,7 @@ int FITCC_PLACER::place_free_units()
         if (level.unit < 0) {
             level = FITCC_FREE_LEVEL();
             level.unit = order[i];
-            level.shape = shape_of[i];
-            level.preferred = preferred_anchors(m_units[static_cast<std::size_t>(order[i])]);
+            level.preferred = preferred_anchors(m_units[static_cast<std::size_t>(order[i])], false);
             unplaced[i] = 0;
         }
         if (unplaced[i] == 0 && next_free_place(level)) {

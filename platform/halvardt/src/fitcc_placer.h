@@ -716,6 +716,8 @@ private:
         std::size_t next_preferred = 0;
         int next_index = 0;
         std::uint64_t last_column = UINT64_MAX;  // a group's column tried last by the scan
+        bool in_columns = false;                  // `preferred` holds those in the preferences' columns
+        bool shape_known = false;
         std::uint64_t shape = 0;                  // a single atom's or pair's shape id (0: none)
         FITCC_SITES sites;                        // where the unit is placed
     };
@@ -723,9 +725,10 @@ private:
     // The element the unit's first atom is placed in; 0 when the device has none.
     DEV_ELEMENT_ENUM anchor_element(const FITCC_UNIT& unit) const;
 
-    // The anchors the unit's preferences name, best-ranked first (then by location index), and
-    // after them those of their columns that can take its first atom, ranked the same way.
-    std::vector<int> preferred_anchors(const FITCC_UNIT& unit) const;
+    // The anchors the unit's preferences name, best-ranked first (then by location index); with
+    // `in_columns`, those of their columns that can take its first atom, ranked the same way,
+    // but for the ones named (which come before them).
+    std::vector<int> preferred_anchors(const FITCC_UNIT& unit, bool in_columns) const;
 
     // Whether `index` may anchor a unit whose first atom is of `type`: free, of the element that
     // holds the type, and legal for it.
