@@ -31,6 +31,7 @@ bool FITCC_PLACER::run()
     // whenever some layout does.
     m_promoted.assign(m_units.size(), 0);
     m_class_of.assign(m_units.size(), std::string());
+    m_places_of.assign(m_units.size(), std::string());
     for (int round = 0;; ++round) {
         start_over();
         bool legal = true;
@@ -40,19 +41,28 @@ bool FITCC_PLACER::run()
             FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
             unit.candidates.clear();
             m_class_of[static_cast<std::size_t>(u)].clear();
+            m_places_of[static_cast<std::size_t>(u)].clear();
             if (unit.pivot >= 0) {
+                // The candidates of a class are found once, each unit ranking them by its own
+                // preferences.
                 std::string key = candidate_class(unit);
-                const auto found = key.empty() ? m_candidates_of.end() : m_candidates_of.find(key);
+                auto found = key.empty() ? m_candidates_of.end() : m_candidates_of.find(key);
                 if (found != m_candidates_of.end()) {
-                    m_work += found->second.size();
-                    unit.candidates = found->second;
-                } else if (!find_candidates(unit)) {
+                    m_work += found->second.ranked.size();
+                    unit.candidates = found->second.ranked;
+                } else if (!find_candidates(unit, key.empty())) {
                     legal = false;
                     continue;
                 } else if (!key.empty()) {
-                    m_candidates_of.emplace(key, unit.candidates);
+                    FITCC_CLASS_CANDIDATES& of_class = m_candidates_of[key];
+                    of_class.ranked = unit.candidates;
+                    of_class.sorted = unit.candidates;
+                    std::sort(of_class.sorted.begin(), of_class.sorted.end());
+                    found = m_candidates_of.find(key);
                 }
-                m_class_of[static_cast<std::size_t>(u)] = std::move(key);
+                if (!key.empty() && rank_by_preferences(unit, found->second.sorted))
+                    m_class_of[static_cast<std::size_t>(u)] = key;
+                m_places_of[static_cast<std::size_t>(u)] = std::move(key);
                 constrained.push_back(u);
             } else if (m_promoted[static_cast<std::size_t>(u)] != 0) {
                 find_any_candidates(unit);
@@ -111,6 +121,7 @@ void FITCC_PLACER::start_over()
     m_lab.clear();
     m_placed.clear();
     m_first_open.clear();
+    m_shape_open.clear();
     m_done.assign(m_units.size(), 0);
     for (std::size_t u = 0; u < m_units.size(); ++u) {
         const FITCC_UNIT& unit = m_units[u];

@@ -148,8 +148,9 @@ int FITCC_PLACER::prune_by_lab_demand(const std::vector<int>& units)
 
 std::vector<std::uint64_t> FITCC_PLACER::columns_of_candidates(const FITCC_UNIT& unit) const
 {
-    // Units of one candidate class have the same candidates: their columns are found once.
-    const std::string& of_class = m_class_of[static_cast<std::size_t>(&unit - m_units.data())];
+    // Units of one candidate class have the same candidates, whatever their order: their
+    // columns are found once.
+    const std::string& of_class = m_places_of[static_cast<std::size_t>(&unit - m_units.data())];
     if (!of_class.empty())
         if (const auto found = m_columns_of.find(of_class); found != m_columns_of.end())
             return found->second;
@@ -457,7 +458,7 @@ std::vector<FITCC_PLACER::FITCC_CLASS_BOUND> FITCC_PLACER::class_bounds()
         int x = 0;
         int y = 0;
         int z = 0;
-        const std::string& of_class = m_class_of[u];
+        const std::string& of_class = m_places_of[u];  // the same candidates, whatever their order
         if (located && !of_class.empty() && labs_of_class.count(of_class) != 0) {
             b.labs = labs_of_class[of_class];
         } else if (located) {

@@ -73,7 +73,8 @@ bool FITCC_PLACER::construction_place(FITCC_CONSTRUCTION& c, int u)
             all_taken_so_far = false;
             continue;
         }
-        if (!lay_out_fixed(unit, anchor, sites, nullptr) ||
+        // The anchor is the first cell's site: one held there needs no layout.
+        if (!is_free(anchor) || !lay_out_fixed(unit, anchor, sites, nullptr) ||
             !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); })) {
             if (open != nullptr && all_taken_so_far)
                 *open = v + 1;
@@ -119,7 +120,7 @@ bool FITCC_PLACER::construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t d
     if (free_too && (of_class.empty() || c.no_free_classes.count(of_class) == 0)) {
         for (const int anchor : unit.candidates) {
             ++m_work;
-            if (c.seen.count(anchor) != 0 || !lay_out_fixed(unit, anchor, sites, nullptr) ||
+            if (!is_free(anchor) || c.seen.count(anchor) != 0 || !lay_out_fixed(unit, anchor, sites, nullptr) ||
                 !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }))
                 continue;
             c.seen.insert(anchor);

@@ -10,7 +10,7 @@ DEV_ELEMENT_ENUM FITCC_PLACER::anchor_element(const FITCC_UNIT& unit) const
     return m_device.get_element_enum(m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type());
 }
 
-std::vector<int> FITCC_PLACER::preferred_anchors(const FITCC_UNIT& unit) const
+std::vector<int> FITCC_PLACER::preferred_anchors(const FITCC_UNIT& unit, bool in_columns) const
 {
     std::vector<std::pair<int, int>> named;   // (-rank, anchor)
     std::vector<std::pair<int, int>> inside;  // (-rank, anchor) in their columns
@@ -61,6 +61,13 @@ std::vector<int> FITCC_PLACER::preferred_anchors(const FITCC_UNIT& unit) const
         if (unit.kind != FITCC_UNIT_GROUP)
             columns.emplace_back(x, y);
     }
+    std::sort(named.begin(), named.end());
+    std::vector<int> anchors;
+    for (const auto& ranked_anchor : named)
+        if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
+            anchors.push_back(ranked_anchor.second);
+    if (!in_columns)
+        return anchors;
     std::sort(columns.begin(), columns.end());
     columns.erase(std::unique(columns.begin(), columns.end()), columns.end());
     for (const auto& [x, y] : columns)
@@ -71,15 +78,12 @@ std::vector<int> FITCC_PLACER::preferred_anchors(const FITCC_UNIT& unit) const
                     if (const int score = ranked(index); score != INT_MIN)
                         inside.emplace_back(-score, index);
             }
-    std::sort(named.begin(), named.end());
     std::sort(inside.begin(), inside.end());
-    std::vector<int> anchors;
-    for (const auto& ranked_anchor : named)
-        if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
-            anchors.push_back(ranked_anchor.second);
+    const std::size_t named_count = anchors.size();
     for (const auto& ranked_anchor : inside)
         if (std::find(anchors.begin(), anchors.end(), ranked_anchor.second) == anchors.end())
             anchors.push_back(ranked_anchor.second);
+    anchors.erase(anchors.begin(), anchors.begin() + static_cast<std::ptrdiff_t>(named_count));
     return anchors;
 }
 
@@ -100,24 +104,46 @@ bool FITCC_PLACER::next_free_place(FITCC_FREE_LEVEL& level)
 {
     const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(level.unit)];
     begin_free_scan();
-    while (level.next_preferred < level.preferred.size()) {
-        const int anchor = level.preferred[level.next_preferred++];
-        ++m_work;
-        if (!chain_cannot_start(unit, anchor, true) && lay_out_free(unit, anchor, level.sites) &&
-            lab_admits(level.sites, nullptr, nullptr))
-            return true;
+    // The anchors its preferences name, then (only when none of those holds it) those in their columns.
+    for (;;) {
+        while (level.next_preferred < level.preferred.size()) {
+            const int anchor = level.preferred[level.next_preferred++];
+            ++m_work;
+            if (!chain_cannot_start(unit, anchor, true) && lay_out_free(unit, anchor, level.sites) &&
+                lab_admits(level.sites, nullptr, nullptr))
+                return true;
+        }
+        if (level.in_columns || !unit.any_preference)
+            break;
+        level.in_columns = true;
+        const std::vector<int> in_columns = preferred_anchors(unit, true);
+        level.preferred.insert(level.preferred.end(), in_columns.begin(), in_columns.end());
+    }
+    if (!level.shape_known) {
+        level.shape = shape_id(unit);
+        level.shape_known = true;
     }
     const CDB_ATOM_TYPE type = m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
     const DEV_ELEMENT_ENUM element = anchor_element(unit);
     if (element == static_cast<DEV_ELEMENT_ENUM>(0))
         return false;
     int& open = m_first_open[type];
-    for (int index = std::max(level.next_index, open); index < m_locations && m_work <= m_free_pass_end; ++index) {
+    int* shape_open = level.shape == 0 ? nullptr : &m_shape_open.emplace(level.shape, 0).first->second;
+    if (shape_open != nullptr)
+        *shape_open = std::max(*shape_open, open);
+    // A location where the unit does not lie free and admitted is passed for its shape.
+    const auto pass = [&](int index) {
+        if (shape_open != nullptr && index == *shape_open)
+            ++*shape_open;
+    };
+    const int start = std::max({level.next_index, open, shape_open == nullptr ? 0 : *shape_open});
+    for (int index = start; index < m_locations && m_work <= m_free_pass_end; ++index) {
         level.next_index = index + 1;
         ++m_work;
         if (!anchor_fits(unit, type, element, index)) {
             if (index == open)
                 ++open;
+            pass(index);
             continue;
         }
         if (chain_cannot_start(unit, index, true))
@@ -133,8 +159,15 @@ bool FITCC_PLACER::next_free_place(FITCC_FREE_LEVEL& level)
         }
         if (lay_out_free(unit, index, level.sites) && lab_admits(level.sites, nullptr, nullptr))
             return true;
+        pass(index);
     }
     return false;
+}
+
+std::uint64_t FITCC_PLACER::shape_id(const FITCC_UNIT& unit)
+{
+    const std::string shape = candidate_shape(unit);
+    return shape.empty() ? 0 : m_shape_of.emplace(shape, static_cast<std::uint64_t>(m_shape_of.size()) + 1).first->second;
 }
 
 void FITCC_PLACER::hold(const FITCC_SITES& sites, int u)
@@ -150,6 +183,13 @@ void FITCC_PLACER::release(const FITCC_SITES& sites, int u)
         m_holder[static_cast<std::size_t>(site.second)] = -1;
         for (auto& open : m_first_open)
             open.second = std::min(open.second, site.second);
+        // Its LAB may admit again what it refused.
+        if (!m_shape_open.empty()) {
+            int first = site.second;
+            for_each_in_column(site.second, [&](int index) { first = std::min(first, index); });
+            for (auto& open : m_shape_open)
+                open.second = std::min(open.second, first);
+        }
     }
     lab_remove(sites, u);
 }
@@ -259,7 +299,7 @@ int FITCC_PLACER::place_free_units()
         if (level.unit < 0) {
             level = FITCC_FREE_LEVEL();
             level.unit = order[i];
-            level.preferred = preferred_anchors(m_units[static_cast<std::size_t>(order[i])]);
+            level.preferred = preferred_anchors(m_units[static_cast<std::size_t>(order[i])], false);
             unplaced[i] = 0;
         }
         if (unplaced[i] == 0 && next_free_place(level)) {

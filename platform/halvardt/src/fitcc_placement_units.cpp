@@ -560,23 +560,41 @@ const FITCC_GRID_AREAS& FITCC_PLACER::areas()
     return *m_areas;
 }
 
-std::string FITCC_PLACER::candidate_class(const FITCC_UNIT& unit) const
+namespace {
+
+// The key of a single atom or pair by its members' types, modes and signatures under the rule,
+// with each member's binding location when `with_binding`.
+std::string unit_key(const FITCC_DESIGN& design, const FITCC_LAB_RULE* rule, const FITCC_UNIT& unit,
+                     const std::vector<const FMAIN_LOCKED_CONSTRAINT*>& bindings, bool with_binding)
 {
-    if (unit.pivot < 0 || unit.any_preference || (unit.kind != FITCC_UNIT_SINGLE && unit.kind != FITCC_UNIT_PAIR))
+    if ((with_binding && unit.pivot < 0) || (unit.kind != FITCC_UNIT_SINGLE && unit.kind != FITCC_UNIT_PAIR))
         return std::string();
     std::string key = std::to_string(static_cast<int>(unit.kind));
     for (const int member : unit.members) {
-        const CDB_ATOM_NODE* atom = m_design.get_cdb_atom_node(member);
-        const FMAIN_LOCKED_CONSTRAINT* binding = m_binding[static_cast<std::size_t>(member)];
+        const CDB_ATOM_NODE* atom = design.get_cdb_atom_node(member);
+        const FMAIN_LOCKED_CONSTRAINT* binding = bindings[static_cast<std::size_t>(member)];
         key += "|" + std::to_string(static_cast<int>(atom->get_atom_type())) + ":" +
                std::to_string(atom->is_modal() ? static_cast<int>(atom->get_mode()) : -1) + ":" +
-               (member == unit.pivot ? "p" : "") + (binding == nullptr ? std::string("-") : binding->get_descriptive_string()) +
-               ":" + (m_rule == nullptr ? std::string() : m_rule->signature(m_design, member));
+               (member == unit.pivot ? "p" : "") +
+               (!with_binding ? std::string() : binding == nullptr ? std::string("-") : binding->get_descriptive_string()) +
+               ":" + (rule == nullptr ? std::string() : rule->signature(design, member));
     }
     return key;
 }
 
-bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit)
+}  // namespace
+
+std::string FITCC_PLACER::candidate_class(const FITCC_UNIT& unit) const
+{
+    return unit_key(m_design, m_rule, unit, m_binding, true);
+}
+
+std::string FITCC_PLACER::candidate_shape(const FITCC_UNIT& unit) const
+{
+    return unit_key(m_design, m_rule, unit, m_binding, false);
+}
+
+bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit, bool ranked_here)
 {
     const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(unit.pivot)];
     const CDB_ATOM_NODE& pivot = *m_design.get_cdb_atom_node(unit.pivot);
@@ -589,6 +607,18 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit)
     FITCC_SITES sites;
     bool refused_by_lab = false;
     std::string lab_refusal;
+    // Whether the rule admits the unit alone at `anchor`, asked once a place for its shape.
+    const std::uint64_t shape = shape_id(unit);
+    const auto admitted_alone = [&](int anchor) {
+        const std::uint64_t key = (shape << 32) | static_cast<std::uint32_t>(anchor);
+        if (shape != 0 && m_admitted_alone.count(key) != 0)
+            return true;
+        if (!lab_admits(unit.kind == FITCC_UNIT_GROUP ? group_reservation(unit, anchor) : sites, nullptr, &lab_refusal))
+            return false;
+        if (shape != 0 && m_admitted_alone.size() < 4 * static_cast<std::size_t>(m_locations))
+            m_admitted_alone.insert(key);
+        return true;
+    };
     for_each_inside(binding, [&](int index) {
         any = true;
         if (!legal_at(unit.pivot, index))
@@ -613,8 +643,7 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit)
         const bool fits = unit.kind == FITCC_UNIT_GROUP ? lay_out_group(unit, anchor, false, sites, &failure)
                                                         : lay_out_fixed(unit, anchor, sites, &failure);
         // A place where the unit alone breaks a limit of its LAB holds it in no layout.
-        if (fits && !lab_admits(unit.kind == FITCC_UNIT_GROUP ? group_reservation(unit, anchor) : sites, nullptr,
-                                &lab_refusal)) {
+        if (fits && !admitted_alone(anchor)) {
             refused_by_lab = true;
             return;
         }
@@ -622,7 +651,7 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit)
             int wanted = 0;
             for (const auto& site : sites)
                 wanted += m_wanted[static_cast<std::size_t>(site.second)];
-            ranked.emplace_back(-rank(sites), wanted, anchor);
+            ranked.emplace_back(ranked_here ? -rank(sites) : 0, wanted, anchor);
         } else if (!failed || failure.placed > worst.placed) {
             worst = failure;
             failed = true;
@@ -665,6 +694,66 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit)
                              name(unit.pivot), binding.get_descriptive_string(),
                              name(worst.member >= 0 ? worst.member : unit.pivot));
     }
+    return false;
+}
+
+bool FITCC_PLACER::rank_by_preferences(FITCC_UNIT& unit, const std::vector<int>& sorted)
+{
+    if (!unit.any_preference)
+        return true;
+    // The anchors that put a member inside its preference, or in the column of one that is not
+    // a region: no other anchor ranks above none.
+    std::size_t span = 0;
+    for (const int member : unit.members)
+        if (const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)]; preference != nullptr)
+            span += static_cast<std::size_t>(extent(*preference)) + (preference->is_region() ? 0 : 32);
+    std::vector<int> near;
+    if (span >= sorted.size()) {
+        near = sorted;
+    } else {
+        const auto keep = [&](int member, int index) {
+            const int anchor = anchor_for(unit, member, index);
+            if (anchor >= 0 && std::binary_search(sorted.begin(), sorted.end(), anchor))
+                near.push_back(anchor);
+        };
+        for (const int member : unit.members) {
+            const FMAIN_LOCKED_CONSTRAINT* preference = m_preference[static_cast<std::size_t>(member)];
+            if (preference == nullptr)
+                continue;
+            for_each_inside(*preference, [&](int index) { keep(member, index); });
+            if (!preference->is_region())
+                if (const int column = column_anchor(preference->get_x(), preference->get_y()); column >= 0)
+                    for_each_in_column(column, [&](int index) { keep(member, index); });
+        }
+        std::sort(near.begin(), near.end());
+        near.erase(std::unique(near.begin(), near.end()), near.end());
+    }
+    m_work += span + near.size();
+    std::vector<std::tuple<int, int, int>> ranked;  // (-rank, sites other units prefer, anchor)
+    FITCC_SITES sites;
+    for (const int anchor : near) {
+        lay_out_fixed(unit, anchor, sites, nullptr);
+        const int score = rank(sites);
+        if (score <= 0)
+            continue;
+        int wanted = 0;
+        for (const auto& site : sites)
+            wanted += m_wanted[static_cast<std::size_t>(site.second)];
+        ranked.emplace_back(-score, wanted, anchor);
+    }
+    if (ranked.empty())
+        return true;
+    std::sort(ranked.begin(), ranked.end());
+    std::vector<int> first;
+    for (const auto& entry : ranked)
+        first.push_back(std::get<2>(entry));
+    std::vector<int> lookup = first;
+    std::sort(lookup.begin(), lookup.end());
+    first.reserve(unit.candidates.size());
+    for (const int anchor : unit.candidates)
+        if (!std::binary_search(lookup.begin(), lookup.end(), anchor))
+            first.push_back(anchor);
+    unit.candidates = std::move(first);
     return false;
 }
 

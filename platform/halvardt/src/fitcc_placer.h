@@ -457,8 +457,16 @@ private:
         areas().for_each_inside(m_device, locked, visit);
     }
 
-    // The unit's candidates, best-ranked first; false, with the error posted, when it has none.
-    bool find_candidates(FITCC_UNIT& unit);
+    // The unit's candidates, best-ranked first (with `ranked_here` false, by the sites other units
+    // prefer, then location index, as if it had no preference: rank_by_preferences ranks them);
+    // false, with the error posted, when it has none.
+    bool find_candidates(FITCC_UNIT& unit, bool ranked_here = true);
+
+    // Ranks the unit's candidates (found as if it had no preference; `sorted`: the same anchors
+    // in index order) by its preferences: the anchors whose sites keep one first, by rank, then
+    // the others in their order.  Only the anchors near a preference are laid out, unless its
+    // preferences span more locations than it has candidates.  True when the order stays.
+    bool rank_by_preferences(FITCC_UNIT& unit, const std::vector<int>& sorted);
 
     // A group's anchor in column (x, y): the column's first location.
     int column_anchor(int x, int y) const;
@@ -481,9 +489,13 @@ private:
 
     // The class of a unit's candidates: two units of one class have the same candidates (the
     // same kind, members of the same types, modes, binding locations and signatures under the
-    // rule, and no preference), so they are found once.  "" for a unit of no class (one with a
-    // preference, a chain, a group, or no binding location).
+    // rule), so they are found once, and ranked by each unit's preferences
+    // (rank_by_preferences).  "" for a unit of no class (a chain, a group, or no binding location).
     std::string candidate_class(const FITCC_UNIT& unit) const;
+    // The same without the binding locations, for a single atom or pair with or without one
+    // (its shape: what its layouts are and what the rule says of it at a place); "" for a chain
+    // or a group.
+    std::string candidate_shape(const FITCC_UNIT& unit) const;
 
     // The constructive pass over a part (fitcc_placement_construct.cpp): each unit, the fewest
     // candidates first (then by its first candidate, so that units of like places sweep the grid),
@@ -704,15 +716,19 @@ private:
         std::size_t next_preferred = 0;
         int next_index = 0;
         std::uint64_t last_column = UINT64_MAX;  // a group's column tried last by the scan
+        bool in_columns = false;                  // `preferred` holds those in the preferences' columns
+        bool shape_known = false;
+        std::uint64_t shape = 0;                  // a single atom's or pair's shape id (0: none)
         FITCC_SITES sites;                        // where the unit is placed
     };
 
     // The element the unit's first atom is placed in; 0 when the device has none.
     DEV_ELEMENT_ENUM anchor_element(const FITCC_UNIT& unit) const;
 
-    // The anchors the unit's preferences name, best-ranked first (then by location index), and
-    // after them those of their columns that can take its first atom, ranked the same way.
-    std::vector<int> preferred_anchors(const FITCC_UNIT& unit) const;
+    // The anchors the unit's preferences name, best-ranked first (then by location index); with
+    // `in_columns`, those of their columns that can take its first atom, ranked the same way,
+    // but for the ones named (which come before them).
+    std::vector<int> preferred_anchors(const FITCC_UNIT& unit, bool in_columns) const;
 
     // Whether `index` may anchor a unit whose first atom is of `type`: free, of the element that
     // holds the type, and legal for it.
@@ -727,8 +743,14 @@ private:
     // The level's next candidate, from where it left off, at which the unit lies on free sites
     // whose LABs admit it (its sites in level.sites); false when none is left.  The scan starts
     // at the type's first open location: every location before it is held or cannot take the
-    // type, whichever unit asks.
+    // type, whichever unit asks; for a single atom or pair, at its shape's, past the locations
+    // whose LABs refuse it too.  What units take only takes more room, so a location passed
+    // stays passed until a unit gives back a site of its LAB.
     bool next_free_place(FITCC_FREE_LEVEL& level);
+
+    // The shape id of a single atom or pair (0 for another unit): units of one shape lie on the
+    // same sites from an anchor, which their LABs admit alike.
+    std::uint64_t shape_id(const FITCC_UNIT& unit);
 
     // The unit takes its sites; and gives them back (its locations open again for the scans).
     void hold(const FITCC_SITES& sites, int u);
@@ -777,6 +799,10 @@ private:
     std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
     mutable std::size_t m_work = 0;                              // the search's cost so far
     std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
+    // By the shape of a single atom or pair (candidate_shape, its id in m_shape_of): every
+    // location before it is held, cannot take the unit, or is in a LAB that refuses the unit
+    // there (see next_free_place).
+    std::unordered_map<std::uint64_t, int> m_shape_open;
     std::size_t m_free_pass_end = FITCC_SEARCH_WORK_LIMIT;       // the work at which the free pass ends
     std::vector<char> m_promoted;                                // by unit: free, but searched with the constrained
     // Shared by the searches of the parts (see search): by unit its level, by site the matching's
@@ -787,10 +813,24 @@ private:
     std::size_t m_round = 0;
     FITCC_SITES m_placed;
     std::unique_ptr<FITCC_GRID_AREAS> m_areas;
-    // By candidate class (candidate_class): the candidates found; by unit, its class this round.
-    std::unordered_map<std::string, std::vector<int>> m_candidates_of;
+    // By candidate class (candidate_class): the candidates found, ranked as without a preference,
+    // and the same in index order.  By unit this round: its class when its candidates are the
+    // class's in that order (units of one such class have the same candidates in the same order),
+    // else ""; and its class whatever its preferences (the same candidates, in any order).
+    struct FITCC_CLASS_CANDIDATES
+    {
+        std::vector<int> ranked;
+        std::vector<int> sorted;
+    };
+    std::unordered_map<std::string, FITCC_CLASS_CANDIDATES> m_candidates_of;
+    // The places where the rule admits a single atom or pair alone, by its class but for its
+    // binding location (the same at every place whatever that location), as (shape, anchor):
+    // each asked once for all the classes that share it, up to a number of places kept.
+    std::unordered_map<std::string, std::uint64_t> m_shape_of;
+    std::unordered_set<std::uint64_t> m_admitted_alone;
     std::vector<std::string> m_class_of;
-    mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by class
+    std::vector<std::string> m_places_of;
+    mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by m_places_of
     // By location index: the chain cells the layout can lay from there on (see chain_room), -1
     // not yet known; and those on free sites, known for the scan of the round in m_free_room_round.
     mutable std::vector<int> m_chain_room;
