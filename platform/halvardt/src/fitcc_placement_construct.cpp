@@ -1,11 +1,25 @@
 // The constructive pass over a part before its search (fitcc_placement.h: Search): units by
-// fewest candidates, each at its first free candidate its LAB admits, with a bounded repair;
-// a part it lays out whole needs no search, and one it does not is searched as if it had not run.
+// fewest candidates, a class's units together, each where its LAB keeps the most room of the
+// rule's limits, with bounded repairs; a part it lays out whole needs no search, and one it does
+// not is searched as if it had not run.
 #include "fitcc_placer.h"
 
 namespace fitcc_placement {
 
-// What the pass keeps while it lays a part out: by unit its sites, and the repairs tried.
+// The room a LAB has left as the pass keeps it: its free sites, the classes of the rule's limits
+// its counted atoms bring (each with the atoms that bring it), and how many classes of each limit
+// it allows (-1: no bound; -2: not asked yet).
+struct FITCC_PLACER::FITCC_LAB_ROOM
+{
+    int x = 0;
+    int y = 0;
+    int free = 0;
+    std::vector<std::pair<int, int>> held;  // (class, atoms)
+    std::vector<int> capacity;              // by limit
+};
+
+// What the pass keeps while it lays a part out: by unit its sites, the repairs tried, the classes
+// of the rule's limits and the room of the LABs it met.
 struct FITCC_PLACER::FITCC_CONSTRUCTION
 {
     std::map<int, FITCC_SITES> sites_of;
@@ -18,15 +32,48 @@ struct FITCC_PLACER::FITCC_CONSTRUCTION
     std::unordered_set<std::string> seen_classes;
     std::unordered_set<std::string> no_free_classes;  // the classes that found no free candidate
     std::unordered_map<std::string, std::size_t> class_next;
+    // The rule's classes by number (each (limit, class) once, numbered as met), each number's limit.
+    std::map<std::pair<int, std::string>, int> class_number;
+    std::vector<int> limit_of;
+    std::unordered_map<int, std::vector<int>> classes_of_atom;
+    std::unordered_map<int, std::vector<int>> classes_of_unit;
+    std::unordered_map<int, FITCC_LAB_ROOM> rooms;  // by LAB number
+    // By LAB number, the weighing that met it last: each LAB is weighed once for a unit.
+    std::vector<std::size_t> met;
+    std::size_t weighing = 0;
 };
 
 namespace {
 
-// The most work the repairs of one pass spend, beside a share for each candidate of its units; the
-// longest chain of units one repair moves.
+// The most work the repairs of one pass spend, beside a share for each candidate of its units (and
+// never more than a share of the search's, which decides what the pass leaves); the longest chain
+// of units one repair moves.
 constexpr std::size_t FITCC_CONSTRUCTION_WORK = 1000000;
 constexpr std::size_t FITCC_CONSTRUCTION_WORK_PER_CANDIDATE = 16;
+constexpr std::size_t FITCC_CONSTRUCTION_MOST_WORK = FITCC_SEARCH_WORK_LIMIT / 4;
 constexpr std::size_t FITCC_MOST_REPAIR_DEPTH = 1024;
+
+// The atoms of the class in the LAB's room (0: none), and a change of them.
+int atoms_of(const std::vector<std::pair<int, int>>& held, int of)
+{
+    for (const auto& [held_class, atoms] : held)
+        if (held_class == of)
+            return atoms;
+    return 0;
+}
+
+void add_atoms(std::vector<std::pair<int, int>>& held, int of, int sign)
+{
+    for (auto at = held.begin(); at != held.end(); ++at)
+        if (at->first == of) {
+            at->second += sign;
+            if (at->second <= 0)
+                held.erase(at);
+            return;
+        }
+    if (sign > 0)
+        held.emplace_back(of, sign);
+}
 
 }  // namespace
 
@@ -37,6 +84,78 @@ std::uint64_t FITCC_PLACER::lab_of_site(int index) const
     int z = 0;
     location_of(index, x, y, z);
     return column_key(x, y);
+}
+
+int FITCC_PLACER::lab_number(int index)
+{
+    if (m_lab_number.empty()) {
+        m_lab_number.assign(static_cast<std::size_t>(m_locations), -1);
+        std::unordered_map<std::uint64_t, int> number_of;
+        for (int at = 0; at < m_locations; ++at) {
+            const int next = static_cast<int>(number_of.size());
+            const auto [found, fresh] = number_of.emplace(lab_of_site(at), next);
+            if (fresh)
+                m_lab_site.push_back(at);
+            m_lab_number[static_cast<std::size_t>(at)] = found->second;
+        }
+        m_work += static_cast<std::size_t>(m_locations);
+    }
+    return m_lab_number[static_cast<std::size_t>(index)];
+}
+
+const std::vector<int>& FITCC_PLACER::construction_classes_of_atom(FITCC_CONSTRUCTION& c, int atom_id) const
+{
+    const auto [found, fresh] = c.classes_of_atom.try_emplace(atom_id);
+    if (!fresh || m_rule == nullptr)
+        return found->second;
+    std::vector<std::pair<int, std::string>> brought;
+    m_rule->classes(m_design, atom_id, brought);
+    for (auto& limit_class : brought) {
+        const int next = static_cast<int>(c.limit_of.size());
+        const auto [number, added] = c.class_number.emplace(std::move(limit_class), next);
+        if (added)
+            c.limit_of.push_back(number->first.first);
+        found->second.push_back(number->second);
+    }
+    std::sort(found->second.begin(), found->second.end());
+    found->second.erase(std::unique(found->second.begin(), found->second.end()), found->second.end());
+    return found->second;
+}
+
+const std::vector<int>& FITCC_PLACER::construction_classes_of_unit(FITCC_CONSTRUCTION& c, int u) const
+{
+    const auto known = c.classes_of_unit.find(u);
+    if (known != c.classes_of_unit.end())
+        return known->second;
+    std::vector<int> classes;
+    for (const int member : m_units[static_cast<std::size_t>(u)].members) {
+        const std::vector<int>& of_member = construction_classes_of_atom(c, member);
+        classes.insert(classes.end(), of_member.begin(), of_member.end());
+    }
+    std::sort(classes.begin(), classes.end());
+    classes.erase(std::unique(classes.begin(), classes.end()), classes.end());
+    return c.classes_of_unit.emplace(u, std::move(classes)).first->second;
+}
+
+FITCC_PLACER::FITCC_LAB_ROOM& FITCC_PLACER::construction_room(FITCC_CONSTRUCTION& c, int lab)
+{
+    const auto [found, fresh] = c.rooms.try_emplace(lab);
+    FITCC_LAB_ROOM& room = found->second;
+    if (!fresh)
+        return room;
+    const int site = m_lab_site[static_cast<std::size_t>(lab)];
+    int z = 0;
+    location_of(site, room.x, room.y, z);
+    for_each_in_column(site, [&](int index) {
+        room.free += is_free(index) ? 1 : 0;
+        ++m_work;
+    });
+    const auto held = m_lab.find(column_key(room.x, room.y));
+    if (held != m_lab.end())
+        for (const auto& entry : held->second)
+            for (const int of : construction_classes_of_atom(c, entry.first.atom_id))
+                add_atoms(room.held, of, 1);
+    return room;
 }
 
 void FITCC_PLACER::construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_SITES& sites, int sign)
@@ -52,13 +171,84 @@ void FITCC_PLACER::construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_S
         lab_remove(sites, u);
         c.sites_of.erase(u);
     }
+    // The rooms the pass has read follow what the LAB holds.
+    for (const auto& [atom_id, index] : sites) {
+        const auto room = c.rooms.find(lab_number(index));
+        if (room == c.rooms.end())
+            continue;
+        room->second.free -= sign;
+        int x = 0;
+        int y = 0;
+        int z = 0;
+        if (m_rule != nullptr && location_of(index, x, y, z) && m_rule->counts(m_device, m_design, atom_id, x, y, z))
+            for (const int of : construction_classes_of_atom(c, atom_id))
+                add_atoms(room->second.held, of, sign);
+    }
+}
+
+std::vector<int> FITCC_PLACER::construction_order(FITCC_CONSTRUCTION& c, const std::vector<int>& part)
+{
+    // The fewest candidates first, then by the first of them, so that units of like places sweep
+    // the grid in the order of their candidates.  The units that bring classes and share a set of
+    // places (as far as its size and its first and last place tell) go where the first of them
+    // would, one class after the other.
+    const auto first_of = [&](int u) {
+        const std::vector<int>& candidates = m_units[static_cast<std::size_t>(u)].candidates;
+        return candidates.empty() ? -1 : candidates.front();
+    };
+    using PLACES = std::tuple<std::size_t, int, int>;
+    std::map<PLACES, int> first_of_places;
+    std::unordered_map<int, PLACES> places_of;
+    for (const int u : part) {
+        const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+        if (unit.kind == FITCC_UNIT_CHAIN || unit.candidates.empty() || construction_classes_of_unit(c, u).empty())
+            continue;
+        const auto [low, high] = std::minmax_element(unit.candidates.begin(), unit.candidates.end());
+        m_work += unit.candidates.size();
+        const PLACES places(unit.candidates.size(), *low, *high);
+        const auto [found, fresh] = first_of_places.emplace(places, first_of(u));
+        if (!fresh)
+            found->second = std::min(found->second, first_of(u));
+        places_of.emplace(u, places);
+    }
+    struct KEY
+    {
+        std::size_t candidates;
+        int at;
+        const std::vector<int>* classes;
+        int first;
+        std::size_t position;
+        bool operator<(const KEY& other) const
+        {
+            return std::tie(candidates, at, *classes, first, position) <
+                   std::tie(other.candidates, other.at, *other.classes, other.first, other.position);
+        }
+    };
+    static const std::vector<int> none;
+    std::vector<KEY> keys;
+    for (std::size_t position = 0; position < part.size(); ++position) {
+        const int u = part[position];
+        const auto places = places_of.find(u);
+        const bool grouped = places != places_of.end();
+        keys.push_back({m_units[static_cast<std::size_t>(u)].candidates.size(),
+                        grouped ? first_of_places.at(places->second) : first_of(u),
+                        grouped ? &construction_classes_of_unit(c, u) : &none, first_of(u), position});
+    }
+    std::sort(keys.begin(), keys.end());
+    std::vector<int> order;
+    order.reserve(part.size());
+    for (const KEY& key : keys)
+        order.push_back(part[key.position]);
+    return order;
 }
 
 bool FITCC_PLACER::construction_place(FITCC_CONSTRUCTION& c, int u)
 {
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    if (unit.kind != FITCC_UNIT_CHAIN && !construction_classes_of_unit(c, u).empty())
+        return construction_place_by_room(c, u, -1);
     // The unit's candidates are best-ranked first, then those taking fewer sites other units
     // prefer, then by location index: the first free one its LAB admits.
-    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
     FITCC_SITES sites;
     std::unordered_set<std::uint64_t> refused;  // LABs that refused a unit of one LAB at a free place
     const bool one_lab = unit.kind != FITCC_UNIT_CHAIN;
@@ -87,6 +277,79 @@ bool FITCC_PLACER::construction_place(FITCC_CONSTRUCTION& c, int u)
         construction_take(c, u, sites, +1);
         return true;
     }
+    return false;
+}
+
+bool FITCC_PLACER::construction_place_by_room(FITCC_CONSTRUCTION& c, int u, int avoid)
+{
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    const std::vector<int>& brings = construction_classes_of_unit(c, u);
+    // Each LAB of the unit's candidates once, where its best-ranked candidate there stands: the
+    // classes new to the LAB, the limits that it would open there (none of their classes held),
+    // and that candidate's rank.  A LAB without free sites enough, or whose slots of a limit the
+    // new classes overfill, is passed.
+    struct CHOICE
+    {
+        int added;
+        int opened;
+        std::size_t rank;
+        int lab;
+    };
+    std::vector<CHOICE> choices;
+    if (c.met.size() < m_lab_site.size())
+        c.met.resize(m_lab_site.size(), 0);
+    ++c.weighing;
+    for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+        ++m_work;
+        const int lab = lab_number(unit.candidates[v]);
+        if (c.met[static_cast<std::size_t>(lab)] == c.weighing || lab == avoid)
+            continue;
+        c.met[static_cast<std::size_t>(lab)] = c.weighing;
+        FITCC_LAB_ROOM& room = construction_room(c, lab);
+        if (room.free < static_cast<int>(unit.members.size()))
+            continue;
+        CHOICE choice{0, 0, v, lab};
+        bool fits = true;
+        for (std::size_t k = 0; k < brings.size() && fits; ++k) {
+            const int limit = c.limit_of[static_cast<std::size_t>(brings[k])];
+            if (std::any_of(brings.begin(), brings.begin() + static_cast<std::ptrdiff_t>(k),
+                            [&](int earlier) { return c.limit_of[static_cast<std::size_t>(earlier)] == limit; }))
+                continue;  // each limit once
+            int added = 0;
+            for (const int of : brings)
+                added += c.limit_of[static_cast<std::size_t>(of)] == limit && atoms_of(room.held, of) == 0 ? 1 : 0;
+            int held = 0;
+            for (const auto& entry : room.held)
+                held += c.limit_of[static_cast<std::size_t>(entry.first)] == limit ? 1 : 0;
+            if (room.capacity.size() <= static_cast<std::size_t>(limit))
+                room.capacity.resize(static_cast<std::size_t>(limit) + 1, -2);
+            int& capacity = room.capacity[static_cast<std::size_t>(limit)];
+            if (capacity == -2)
+                capacity = m_rule->limit_capacity(m_device, room.x, room.y, limit);
+            fits = capacity < 0 || held + added <= capacity;
+            choice.added += added;
+            choice.opened += added > 0 && held == 0 ? 1 : 0;
+        }
+        if (fits)
+            choices.push_back(choice);
+    }
+    std::sort(choices.begin(), choices.end(), [](const CHOICE& a, const CHOICE& b) {
+        return std::tie(a.added, a.opened, a.rank) < std::tie(b.added, b.opened, b.rank);
+    });
+    // The first free candidate of the best LAB that admits the unit there.
+    FITCC_SITES sites;
+    for (const CHOICE& choice : choices)
+        for (std::size_t v = choice.rank; v < unit.candidates.size(); ++v) {
+            const int anchor = unit.candidates[v];
+            ++m_work;
+            if (lab_number(anchor) != choice.lab || !lay_out_fixed(unit, anchor, sites, nullptr) ||
+                !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }))
+                continue;
+            if (!lab_admits(sites, nullptr, nullptr))
+                break;
+            construction_take(c, u, sites, +1);
+            return true;
+        }
     return false;
 }
 
@@ -177,6 +440,70 @@ bool FITCC_PLACER::construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t d
     return false;
 }
 
+bool FITCC_PLACER::construction_make_room(FITCC_CONSTRUCTION& c, int u)
+{
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    if (unit.kind == FITCC_UNIT_CHAIN || construction_classes_of_unit(c, u).empty())
+        return false;
+    const std::vector<int> brings = construction_classes_of_unit(c, u);
+    std::unordered_set<int> tried;
+    for (const int anchor : unit.candidates) {
+        if (m_work >= c.work_end)
+            return false;
+        ++m_work;
+        const int lab = lab_number(anchor);
+        if (!tried.insert(lab).second)
+            continue;
+        FITCC_LAB_ROOM& room = construction_room(c, lab);
+        if (room.free < static_cast<int>(unit.members.size()))
+            continue;
+        // A class of a limit the unit brings, held there by the pass's units only: they move out.
+        const std::vector<std::pair<int, int>> held = room.held;
+        for (const auto& [of, atoms] : held) {
+            static_cast<void>(atoms);
+            const int limit = c.limit_of[static_cast<std::size_t>(of)];
+            if (std::binary_search(brings.begin(), brings.end(), of) ||
+                std::none_of(brings.begin(), brings.end(),
+                             [&](int mine) { return c.limit_of[static_cast<std::size_t>(mine)] == limit; }))
+                continue;
+            std::vector<int> movers;
+            bool movable = true;
+            const auto in_lab = m_lab.find(column_key(room.x, room.y));
+            if (in_lab == m_lab.end())
+                continue;
+            for (const auto& entry : in_lab->second) {
+                const std::vector<int>& classes = construction_classes_of_atom(c, entry.first.atom_id);
+                if (!std::binary_search(classes.begin(), classes.end(), of))
+                    continue;
+                movable = movable && c.sites_of.count(entry.second) != 0;
+                if (std::find(movers.begin(), movers.end(), entry.second) == movers.end())
+                    movers.push_back(entry.second);
+            }
+            if (!movable)
+                continue;
+            c.first_open.clear();  // sites are given back
+            std::vector<std::pair<int, FITCC_SITES>> had;
+            for (const int w : movers) {
+                had.emplace_back(w, c.sites_of[w]);
+                construction_take(c, w, had.back().second, -1);
+            }
+            std::vector<int> moved;
+            for (const int w : movers) {
+                if (!construction_place_by_room(c, w, lab))
+                    break;
+                moved.push_back(w);
+            }
+            if (moved.size() == movers.size() && construction_place_by_room(c, u, -1))
+                return true;
+            for (const int w : moved)
+                construction_take(c, w, FITCC_SITES(c.sites_of[w]), -1);
+            for (const auto& [w, sites] : had)
+                construction_take(c, w, sites, +1);
+        }
+    }
+    return false;
+}
+
 bool FITCC_PLACER::construct(const std::vector<int>& part)
 {
     for (const int u : part)
@@ -186,19 +513,13 @@ bool FITCC_PLACER::construct(const std::vector<int>& part)
     std::size_t candidates = 0;
     for (const int u : part)
         candidates += m_units[static_cast<std::size_t>(u)].candidates.size();
-    c.work_end = m_work + FITCC_CONSTRUCTION_WORK + FITCC_CONSTRUCTION_WORK_PER_CANDIDATE * candidates;
-    std::vector<int> order = part;
-    // The fewest candidates first, then by the first of them, so that units of like places sweep
-    // the grid in the order of their candidates.
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-        const std::vector<int>& ca = m_units[static_cast<std::size_t>(a)].candidates;
-        const std::vector<int>& cb = m_units[static_cast<std::size_t>(b)].candidates;
-        if (ca.size() != cb.size())
-            return ca.size() < cb.size();
-        return (ca.empty() ? -1 : ca.front()) < (cb.empty() ? -1 : cb.front());
-    });
+    c.work_end = m_work + std::min(FITCC_CONSTRUCTION_MOST_WORK,
+                                   FITCC_CONSTRUCTION_WORK + FITCC_CONSTRUCTION_WORK_PER_CANDIDATE * candidates);
+    if (m_locations > 0)
+        lab_number(0);
+    const std::vector<int> order = construction_order(c, part);
     for (const int u : order) {
-        if (construction_place(c, u) || construction_repair(c, u))
+        if (construction_place(c, u) || construction_repair(c, u) || construction_make_room(c, u))
             continue;
         // Given back whole: the search starts from what the pass found.
         for (const auto& [held, sites] : std::map<int, FITCC_SITES>(c.sites_of))
