@@ -1195,7 +1195,8 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_family_problem(const std::function<int(i
 // and each domain on an enable of its own), every pair bound on its LUT (`bound_member` 0), its
 // register (1) or each in turn (2) to one rectangular region of `labs` LABs, `width` columns wide,
 // on a grid of LABs of sixteen logic elements that leaves `left`, `right`, `below` and `above`
-// columns and rows around the region.
+// columns and rows around the region; beside them `free_pairs` pairs without a location on a
+// clock of their own (the rest of a design).
 struct FITCC_REF_DOMAINS_SHAPE
 {
     int domains = 7;
@@ -1209,6 +1210,7 @@ struct FITCC_REF_DOMAINS_SHAPE
     int right = 0;
     int below = 0;
     int above = 0;
+    int free_pairs = 0;
 };
 
 // The least LABs the shape's domains take (fitcc_ref_least_labs).
@@ -1248,6 +1250,11 @@ inline FITCC_REF_PROBLEM fitcc_ref_domains_problem(const FITCC_REF_DOMAINS_SHAPE
             unit.binding.insert_or_assign(shape.bound_member == 2 ? pair % 2 : shape.bound_member, region);
             problem.units.push_back(unit);
         }
+    if (shape.free_pairs > 0) {
+        for (int i = 0; i < shape.free_pairs; ++i)
+            problem.units.push_back(fitcc_ref_unit(FITCC_REF_PAIR, 1, problem.clocks));
+        problem.clocks += 1;
+    }
     return problem;
 }
 
@@ -1255,9 +1262,10 @@ inline FITCC_REF_PROBLEM fitcc_ref_domains_problem(const FITCC_REF_DOMAINS_SHAPE
 // after LAB (column by column, each from Y 1 up) over a grid of `columns` by `rows` LABs of
 // sixteen logic elements, the pairs of the layout's LAB l on clocks l and l + 1 in turn (modulo
 // `clocks`; none with 0), every pair bound on its LUT (`bound_member` 0), its register (1) or each
-// in turn (2) to the region of 4 x 4 LABs that starts `dx` columns left of and `dy` rows below its
-// layout's LAB (moved inside the grid), so that the layout, the problem's witness, lies inside
-// every region.
+// in turn (2) to the region of `side` x `side` LABs that starts `dx` columns left of and `dy` rows
+// below its layout's LAB (moved inside the grid), so that the layout, the problem's witness, lies
+// inside every region.  With `scatter` not 0 each pair's `dx` and `dy` are drawn below `side`
+// from that seed instead, so that the pairs of one LAB have regions of their own.
 struct FITCC_REF_LOOSE_SHAPE
 {
     int columns = 4;
@@ -1268,6 +1276,8 @@ struct FITCC_REF_LOOSE_SHAPE
     int dx = 1;
     int dy = 1;
     int bound_member = 0;
+    int side = 4;
+    unsigned scatter = 0;
 };
 
 inline FITCC_REF_PROBLEM fitcc_ref_loose_problem(const FITCC_REF_LOOSE_SHAPE& shape)
@@ -1276,17 +1286,25 @@ inline FITCC_REF_PROBLEM fitcc_ref_loose_problem(const FITCC_REF_LOOSE_SHAPE& sh
     const int fill = std::clamp(shape.fill, 1, FITCC_REF_LE_MAX);
     problem.labs = fitcc_ref_grid(shape.columns, shape.rows);
     problem.clocks = shape.clocks;
-    const auto corner = [](int at, int back, int size) { return std::max(1, std::min(at - back, size - 3)); };
+    const int side = std::max(1, shape.side);
+    const auto corner = [side](int at, int back, int size) { return std::max(1, std::min(at - back, size - side + 1)); };
+    std::uint64_t seed = shape.scatter;
+    const auto offset = [&](int fixed) {
+        if (shape.scatter == 0)
+            return std::min(fixed, side - 1);
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(side));
+    };
     for (int i = 0; i < std::min(shape.pairs, shape.columns * shape.rows * fill); ++i) {
         const int lab = i / fill;
         const int x = 1 + lab / shape.rows;
         const int y = 1 + lab % shape.rows;
         FITCC_REF_UNIT unit = fitcc_ref_unit(FITCC_REF_PAIR, 1, shape.clocks > 0 ? (lab + i % 2) % shape.clocks : -1);
-        const int x_min = corner(x, shape.dx, shape.columns);
-        const int y_min = corner(y, shape.dy, shape.rows);
+        const int x_min = corner(x, offset(shape.dx), shape.columns);
+        const int y_min = corner(y, offset(shape.dy), shape.rows);
         unit.binding.insert_or_assign(shape.bound_member == 2 ? i % 2 : shape.bound_member,
-                                      FMAIN_LOCKED_CONSTRAINT::make_region(x_min, y_min, std::min(shape.columns, x_min + 3),
-                                                                           std::min(shape.rows, y_min + 3)));
+                                      FMAIN_LOCKED_CONSTRAINT::make_region(x_min, y_min, std::min(shape.columns, x_min + side - 1),
+                                                                           std::min(shape.rows, y_min + side - 1)));
         problem.units.push_back(unit);
         problem.witness.push_back({x, y, 2 * (i % fill)});
     }

@@ -289,8 +289,8 @@ FITCC_REF_PROBLEM loose_pairs(int pairs)
 // The sets users write with several clocks in one region, decided (never abandoned): a region
 // short of the LABs its clock domains need is refused with the LABs counted (two clocks a LAB:
 // a connected group of v domains over e LABs needs e >= v - 1 besides the logic elements), the
-// same domains fit with the room they need, and loose regions around a layout fit as the tight
-// one does.
+// same domains fit with the room they need (exactly that room too, beside pairs without a
+// location), and loose regions around a layout and grids filled full fit as the tight layout does.
 TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
 {
     struct CASE
@@ -347,12 +347,55 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
         full = {5, 10, 800, 16, 0, 1, 3, 0};
         cases.push_back({"800 pairs filling 5 x 10 LABs in loose regions", 14, fitcc_ref_loose_problem(full), 0, ""});
     }
+    {
+        // Domains filling a region exactly to their need (three domains over two LABs: 9 + 7 and
+        // 2 + 9 logic elements), beside the rest of a design: pairs without a location on a clock
+        // of their own, more than the LABs outside the region need.  The pairs left outside
+        // must not take the room the domains need.
+        const auto exact = [](int domains, int width, int margin, int free_pairs, bool by_enable) {
+            FITCC_REF_DOMAINS_SHAPE shape;
+            shape.domains = domains;
+            shape.labs = fitcc_ref_domains_need(shape);
+            shape.width = width;
+            shape.right = margin;
+            shape.above = margin;
+            shape.free_pairs = free_pairs;
+            shape.by_enable = by_enable;
+            return fitcc_ref_domains_problem(shape);
+        };
+        cases.push_back({"150 domains filling 10 x 10 LABs, beside 1,650 pairs", 14, exact(150, 10, 9, 1650, false), 0, ""});
+        cases.push_back({"60 enables of one clock filling 10 x 4 LABs, beside 1,200 pairs", 14, exact(60, 10, 8, 1200, true), 0, ""});
+        cases.push_back({"60 domains filling 10 x 4 LABs, beside 1,200 pairs, family 61", 61, exact(60, 10, 8, 1200, false), 0, ""});
+        // A region of 16 x 16 LABs filled full, with room around it for the rest.
+        FITCC_REF_DOMAINS_SHAPE one;
+        one.domains = 1;
+        one.pairs = one.last = 256 * 16;
+        one.labs = 256;
+        one.width = 16;
+        one.right = one.above = 6;
+        one.free_pairs = 64;
+        cases.push_back({"4,096 pairs filling a region of 16 x 16 LABs", 14, fitcc_ref_domains_problem(one), 0, ""});
+        // Loose regions of 3 x 3 LABs, each pair's own around its LAB of a layout filling all but
+        // a few LABs of the grid, on one clock.
+        FITCC_REF_LOOSE_SHAPE loose;
+        loose.columns = 10;
+        loose.rows = 32;
+        loose.pairs = 5000;
+        loose.clocks = 1;
+        loose.side = 3;
+        loose.scatter = 1;
+        cases.push_back({"5,000 pairs in loose regions of 3 x 3 LABs on one clock", 14, fitcc_ref_loose_problem(loose), 0, ""});
+        // A grid filled to its last logic element, pairs on three clocks in regions reaching three
+        // columns left and a row below.
+        cases.push_back({"400 pairs on three clocks filling 5 x 5 LABs, family 47", 47,
+                         fitcc_ref_loose_problem(FITCC_REF_LOOSE_SHAPE{5, 5, 400, 16, 3, 3, 1, 0}), 0, ""});
+    }
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<FITCC_REF_FAMILY_FIT> runs = fitcc_ref_family_fits(c.problem, c.family, 1);
         ASSERT_EQ(runs.size(), 1u);
         const FITCC_REF_FAMILY_FIT& run = runs.front();
-        SCOPED_TRACE(describe(run).substr(0, 600));
+        SCOPED_TRACE(describe(run).substr(0, 600) + "\n  after " + std::to_string(run.cpu_seconds) + " s of CPU");
         EXPECT_FALSE(run.internal_error);
         EXPECT_EQ(run.fits, c.refusal == 0);
         EXPECT_EQ(run.fault, "");

@@ -69,7 +69,8 @@ std::function<int(int)> fitcc_region_source(const std::vector<int>& choices, std
 }
 
 // The reference's count and construction on the shapes whose answer is known by hand: seven
-// domains of nine pairs need five LABs, five need four, thirty need twenty and a hundred need 67
+// domains of nine pairs need five LABs, five need four, thirty need twenty, a hundred need 67 and
+// three hundred 200
 // (the best split of the domains into parts of two or three over as many LABs less one); one LAB
 // fewer is refused, the LABs needed fit; a loose region around a tight layout fits.
 TEST(FitccPlacementRegionReference, CountsTheLabsClockDomainsNeed)
@@ -80,7 +81,7 @@ TEST(FitccPlacementRegionReference, CountsTheLabsClockDomainsNeed)
         int pairs;
         int need;
     };
-    for (const CASE& c : {CASE{7, 9, 5}, CASE{5, 9, 4}, CASE{30, 9, 20}, CASE{100, 9, 67}, CASE{2, 16, 2}, CASE{3, 1, 2},
+    for (const CASE& c : {CASE{7, 9, 5}, CASE{5, 9, 4}, CASE{30, 9, 20}, CASE{100, 9, 67}, CASE{300, 9, 200}, CASE{2, 16, 2}, CASE{3, 1, 2},
                           CASE{4, 12, 3}, CASE{9, 5, 5}}) {
         SCOPED_TRACE(std::to_string(c.domains) + " domains of " + std::to_string(c.pairs));
         FITCC_REF_DOMAINS_SHAPE shape;
