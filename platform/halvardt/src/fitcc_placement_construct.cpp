@@ -26,6 +26,7 @@ struct FITCC_PLACER::FITCC_CONSTRUCTION
     // By candidate class: the candidates before this one have a site taken (so long as the pass
     // gives no site back).
     std::unordered_map<std::string, std::size_t> first_open;
+    std::unordered_map<std::string, std::size_t> room_open;  // the same for the LABs closed to a class
     // The work at which the pass stops repairing; by repair, the candidates and the classes tried.
     std::size_t work_end = 0;
     std::unordered_set<int> seen;
@@ -170,6 +171,9 @@ void FITCC_PLACER::construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_S
             m_holder[static_cast<std::size_t>(site.second)] = -1;
         lab_remove(sites, u);
         c.sites_of.erase(u);
+        // Sites are given back: what the cursors passed may be open again.
+        c.first_open.clear();
+        c.room_open.clear();
     }
     // The rooms the pass has read follow what the LAB holds.
     for (const auto& [atom_id, index] : sites) {
@@ -263,7 +267,8 @@ bool FITCC_PLACER::construction_place(FITCC_CONSTRUCTION& c, int u)
             all_taken_so_far = false;
             continue;
         }
-        if (!lay_out_fixed(unit, anchor, sites, nullptr) ||
+        // The anchor is the first cell's site: one held there needs no layout.
+        if (!is_free(anchor) || !lay_out_fixed(unit, anchor, sites, nullptr) ||
             !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); })) {
             if (open != nullptr && all_taken_so_far)
                 *open = v + 1;
@@ -280,76 +285,97 @@ bool FITCC_PLACER::construction_place(FITCC_CONSTRUCTION& c, int u)
     return false;
 }
 
+bool FITCC_PLACER::construction_weigh(FITCC_CONSTRUCTION& c, int u, int lab, std::size_t rank, FITCC_ROOM_CHOICE& choice)
+{
+    FITCC_LAB_ROOM& room = construction_room(c, lab);
+    const std::vector<int>& brings = construction_classes_of_unit(c, u);
+    if (room.free < static_cast<int>(m_units[static_cast<std::size_t>(u)].members.size()))
+        return false;
+    choice = FITCC_ROOM_CHOICE{0, 0, rank, lab};
+    for (std::size_t k = 0; k < brings.size(); ++k) {
+        const int limit = c.limit_of[static_cast<std::size_t>(brings[k])];
+        if (std::any_of(brings.begin(), brings.begin() + static_cast<std::ptrdiff_t>(k),
+                        [&](int earlier) { return c.limit_of[static_cast<std::size_t>(earlier)] == limit; }))
+            continue;  // each limit once
+        int added = 0;
+        for (const int of : brings)
+            added += c.limit_of[static_cast<std::size_t>(of)] == limit && atoms_of(room.held, of) == 0 ? 1 : 0;
+        int held = 0;
+        for (const auto& entry : room.held)
+            held += c.limit_of[static_cast<std::size_t>(entry.first)] == limit ? 1 : 0;
+        if (room.capacity.size() <= static_cast<std::size_t>(limit))
+            room.capacity.resize(static_cast<std::size_t>(limit) + 1, -2);
+        int& capacity = room.capacity[static_cast<std::size_t>(limit)];
+        if (capacity == -2)
+            capacity = m_rule->limit_capacity(m_device, room.x, room.y, limit);
+        if (capacity >= 0 && held + added > capacity)
+            return false;
+        choice.added += added;
+        choice.opened += added > 0 && held == 0 ? 1 : 0;
+    }
+    return true;
+}
+
+bool FITCC_PLACER::construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_ROOM_CHOICE& choice)
+{
+    // The first free candidate there, from the one the LAB was weighed by, if the LAB admits it.
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    FITCC_SITES sites;
+    for (std::size_t v = choice.rank; v < unit.candidates.size(); ++v) {
+        const int anchor = unit.candidates[v];
+        ++m_work;
+        if (lab_number(anchor) != choice.lab || !is_free(anchor) || !lay_out_fixed(unit, anchor, sites, nullptr) ||
+            !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }))
+            continue;
+        if (!lab_admits(sites, nullptr, nullptr))
+            return false;
+        construction_take(c, u, sites, +1);
+        return true;
+    }
+    return false;
+}
+
 bool FITCC_PLACER::construction_place_by_room(FITCC_CONSTRUCTION& c, int u, int avoid)
 {
+    // Each LAB of the unit's candidates is weighed once, where its best-ranked candidate there
+    // stands.  One that takes the unit with no class new to it keeps the most room there is:
+    // the first such is tried at once.  The others are tried best first when none is left.
     const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-    const std::vector<int>& brings = construction_classes_of_unit(c, u);
-    // Each LAB of the unit's candidates once, where its best-ranked candidate there stands: the
-    // classes new to the LAB, the limits that it would open there (none of their classes held),
-    // and that candidate's rank.  A LAB without free sites enough, or whose slots of a limit the
-    // new classes overfill, is passed.
-    struct CHOICE
-    {
-        int added;
-        int opened;
-        std::size_t rank;
-        int lab;
-    };
-    std::vector<CHOICE> choices;
+    const std::string& of_class = m_class_of[static_cast<std::size_t>(u)];
+    // Before a class's cursor every candidate lies in a LAB closed to its units (its free sites
+    // too few, or its slots of a limit too few for their new classes), which stays so while the
+    // pass gives nothing back.
+    std::size_t* open = of_class.empty() || avoid >= 0 ? nullptr : &c.room_open[of_class];
+    bool closed_so_far = true;
+    std::vector<FITCC_ROOM_CHOICE> choices;
     if (c.met.size() < m_lab_site.size())
         c.met.resize(m_lab_site.size(), 0);
     ++c.weighing;
-    for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+    for (std::size_t v = open == nullptr ? 0 : *open; v < unit.candidates.size(); ++v) {
         ++m_work;
         const int lab = lab_number(unit.candidates[v]);
-        if (c.met[static_cast<std::size_t>(lab)] == c.weighing || lab == avoid)
-            continue;
+        FITCC_ROOM_CHOICE choice{};
+        const bool met = c.met[static_cast<std::size_t>(lab)] == c.weighing;
         c.met[static_cast<std::size_t>(lab)] = c.weighing;
-        FITCC_LAB_ROOM& room = construction_room(c, lab);
-        if (room.free < static_cast<int>(unit.members.size()))
+        if (!met && lab != avoid && construction_weigh(c, u, lab, v, choice)) {
+            closed_so_far = false;
+            if (choice.added == 0 && construction_take_in(c, u, choice))
+                return true;
+            if (choice.added != 0)
+                choices.push_back(choice);
             continue;
-        CHOICE choice{0, 0, v, lab};
-        bool fits = true;
-        for (std::size_t k = 0; k < brings.size() && fits; ++k) {
-            const int limit = c.limit_of[static_cast<std::size_t>(brings[k])];
-            if (std::any_of(brings.begin(), brings.begin() + static_cast<std::ptrdiff_t>(k),
-                            [&](int earlier) { return c.limit_of[static_cast<std::size_t>(earlier)] == limit; }))
-                continue;  // each limit once
-            int added = 0;
-            for (const int of : brings)
-                added += c.limit_of[static_cast<std::size_t>(of)] == limit && atoms_of(room.held, of) == 0 ? 1 : 0;
-            int held = 0;
-            for (const auto& entry : room.held)
-                held += c.limit_of[static_cast<std::size_t>(entry.first)] == limit ? 1 : 0;
-            if (room.capacity.size() <= static_cast<std::size_t>(limit))
-                room.capacity.resize(static_cast<std::size_t>(limit) + 1, -2);
-            int& capacity = room.capacity[static_cast<std::size_t>(limit)];
-            if (capacity == -2)
-                capacity = m_rule->limit_capacity(m_device, room.x, room.y, limit);
-            fits = capacity < 0 || held + added <= capacity;
-            choice.added += added;
-            choice.opened += added > 0 && held == 0 ? 1 : 0;
         }
-        if (fits)
-            choices.push_back(choice);
+        // A LAB met before was closed while every one before it is.
+        if (open != nullptr && closed_so_far && lab != avoid)
+            *open = v + 1;
+        closed_so_far = closed_so_far && lab != avoid;
     }
-    std::sort(choices.begin(), choices.end(), [](const CHOICE& a, const CHOICE& b) {
+    std::sort(choices.begin(), choices.end(), [](const FITCC_ROOM_CHOICE& a, const FITCC_ROOM_CHOICE& b) {
         return std::tie(a.added, a.opened, a.rank) < std::tie(b.added, b.opened, b.rank);
     });
-    // The first free candidate of the best LAB that admits the unit there.
-    FITCC_SITES sites;
-    for (const CHOICE& choice : choices)
-        for (std::size_t v = choice.rank; v < unit.candidates.size(); ++v) {
-            const int anchor = unit.candidates[v];
-            ++m_work;
-            if (lab_number(anchor) != choice.lab || !lay_out_fixed(unit, anchor, sites, nullptr) ||
-                !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }))
-                continue;
-            if (!lab_admits(sites, nullptr, nullptr))
-                break;
-            construction_take(c, u, sites, +1);
+    for (const FITCC_ROOM_CHOICE& choice : choices)
+        if (construction_take_in(c, u, choice))
             return true;
-        }
     return false;
 }
 
@@ -382,7 +408,7 @@ bool FITCC_PLACER::construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t d
     if (free_too && (of_class.empty() || c.no_free_classes.count(of_class) == 0)) {
         for (const int anchor : unit.candidates) {
             ++m_work;
-            if (c.seen.count(anchor) != 0 || !lay_out_fixed(unit, anchor, sites, nullptr) ||
+            if (!is_free(anchor) || c.seen.count(anchor) != 0 || !lay_out_fixed(unit, anchor, sites, nullptr) ||
                 !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }))
                 continue;
             c.seen.insert(anchor);
@@ -424,7 +450,6 @@ bool FITCC_PLACER::construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t d
         if (!one || other < 0 || c.sites_of.count(other) == 0)
             continue;
         const FITCC_SITES had = c.sites_of[other];
-        c.first_open.clear();  // a site is given back
         construction_take(c, other, had, -1);
         if (std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }) &&
             lab_admits(sites, nullptr, nullptr)) {
@@ -481,7 +506,6 @@ bool FITCC_PLACER::construction_make_room(FITCC_CONSTRUCTION& c, int u)
             }
             if (!movable)
                 continue;
-            c.first_open.clear();  // sites are given back
             std::vector<std::pair<int, FITCC_SITES>> had;
             for (const int w : movers) {
                 had.emplace_back(w, c.sites_of[w]);

@@ -508,6 +508,19 @@ private:
     // Places a unit that brings classes in the LAB that keeps the most room (see construct),
     // never in `avoid` (-1: none); false with nothing changed when no LAB takes it.
     bool construction_place_by_room(FITCC_CONSTRUCTION& c, int u, int avoid);
+    // A LAB weighed for a unit: the classes new to it, the limits that open there (none of their
+    // classes held before), the rank of the unit's best candidate there, the LAB's number.
+    struct FITCC_ROOM_CHOICE
+    {
+        int added;
+        int opened;
+        std::size_t rank;
+        int lab;
+    };
+    // False when the LAB lacks the free sites or the slots of a limit for the unit.
+    bool construction_weigh(FITCC_CONSTRUCTION& c, int u, int lab, std::size_t rank, FITCC_ROOM_CHOICE& choice);
+    // The unit at its first free candidate in the LAB of `choice` when the LAB admits it there.
+    bool construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_ROOM_CHOICE& choice);
     bool construction_repair(FITCC_CONSTRUCTION& c, int u);
     // Places `u`, given back by the one that took its place (`free_too`: at a free candidate
     // first), at a candidate held by one other unit that then moves on alike, up to `depth`
