@@ -18,6 +18,16 @@ struct FITCC_PLACER::FITCC_LAB_ROOM
     std::vector<int> capacity;              // by limit
 };
 
+// A LAB as the last weighing met it: whether it has room for the unit, and whether it is one of
+// its choices yet.
+struct FITCC_PLACER::FITCC_LAB_MET
+{
+    std::size_t weighing = 0;
+    bool open = false;
+    bool chosen = false;
+    FITCC_ROOM_CHOICE choice{};
+};
+
 // What the pass keeps while it lays a part out: by unit its sites, the repairs tried, the classes
 // of the rule's limits and the room of the LABs it met.
 struct FITCC_PLACER::FITCC_CONSTRUCTION
@@ -39,8 +49,9 @@ struct FITCC_PLACER::FITCC_CONSTRUCTION
     std::unordered_map<int, std::vector<int>> classes_of_atom;
     std::unordered_map<int, std::vector<int>> classes_of_unit;
     std::unordered_map<int, FITCC_LAB_ROOM> rooms;  // by LAB number
-    // By LAB number, the weighing that met it last: each LAB is weighed once for a unit.
-    std::vector<std::size_t> met;
+    // By LAB number, how the weighing that met it last found it: each LAB is weighed once for a
+    // unit, and is a choice once.
+    std::vector<FITCC_LAB_MET> met;
     std::size_t weighing = 0;
 };
 
@@ -208,7 +219,6 @@ std::vector<int> FITCC_PLACER::construction_order(FITCC_CONSTRUCTION& c, const s
         if (unit.kind == FITCC_UNIT_CHAIN || unit.candidates.empty() || construction_classes_of_unit(c, u).empty())
             continue;
         const auto [low, high] = std::minmax_element(unit.candidates.begin(), unit.candidates.end());
-        m_work += unit.candidates.size();
         const PLACES places(unit.candidates.size(), *low, *high);
         const auto [found, fresh] = first_of_places.emplace(places, first_of(u));
         if (!fresh)
@@ -337,38 +347,42 @@ bool FITCC_PLACER::construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITC
 
 bool FITCC_PLACER::construction_place_by_room(FITCC_CONSTRUCTION& c, int u, int avoid)
 {
-    // Each LAB of the unit's candidates is weighed once, where its best-ranked candidate there
-    // stands.  One that takes the unit with no class new to it keeps the most room there is:
-    // the first such is tried at once.  The others are tried best first when none is left.
+    // Each LAB of the unit's candidates is weighed once, when first met; it is a choice at its
+    // best-ranked candidate whose anchor is free.  One that takes the unit with no class new to
+    // it keeps the most room there is: the first such is tried at once.  The others are tried
+    // best first when none is left.
     const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
     const std::string& of_class = m_class_of[static_cast<std::size_t>(u)];
-    // Before a class's cursor every candidate lies in a LAB closed to its units (its free sites
-    // too few, or its slots of a limit too few for their new classes), which stays so while the
-    // pass gives nothing back.
+    // Before a class's cursor every candidate has its anchor held or lies in a LAB closed to the
+    // class's units (its free sites too few, or its slots of a limit too few for their new
+    // classes), which stays so while the pass gives nothing back.
     std::size_t* open = of_class.empty() || avoid >= 0 ? nullptr : &c.room_open[of_class];
     bool closed_so_far = true;
     std::vector<FITCC_ROOM_CHOICE> choices;
     if (c.met.size() < m_lab_site.size())
-        c.met.resize(m_lab_site.size(), 0);
+        c.met.resize(m_lab_site.size());
     ++c.weighing;
     for (std::size_t v = open == nullptr ? 0 : *open; v < unit.candidates.size(); ++v) {
         ++m_work;
-        const int lab = lab_number(unit.candidates[v]);
-        FITCC_ROOM_CHOICE choice{};
-        const bool met = c.met[static_cast<std::size_t>(lab)] == c.weighing;
-        c.met[static_cast<std::size_t>(lab)] = c.weighing;
-        if (!met && lab != avoid && construction_weigh(c, u, lab, v, choice)) {
-            closed_so_far = false;
-            if (choice.added == 0 && construction_take_in(c, u, choice))
-                return true;
-            if (choice.added != 0)
-                choices.push_back(choice);
-            continue;
+        const int anchor = unit.candidates[v];
+        const int lab = lab_number(anchor);
+        FITCC_LAB_MET& met = c.met[static_cast<std::size_t>(lab)];
+        if (met.weighing != c.weighing) {
+            met.weighing = c.weighing;
+            met.chosen = false;
+            met.open = lab != avoid && construction_weigh(c, u, lab, v, met.choice);
         }
-        // A LAB met before was closed while every one before it is.
-        if (open != nullptr && closed_so_far && lab != avoid)
+        if (met.open && !met.chosen && is_free(anchor)) {
+            met.chosen = true;
+            met.choice.rank = v;
+            if (met.choice.added == 0 && construction_take_in(c, u, met.choice))
+                return true;
+            if (met.choice.added != 0)
+                choices.push_back(met.choice);
+        }
+        closed_so_far = closed_so_far && lab != avoid && (!met.open || !is_free(anchor));
+        if (open != nullptr && closed_so_far)
             *open = v + 1;
-        closed_so_far = closed_so_far && lab != avoid;
     }
     std::sort(choices.begin(), choices.end(), [](const FITCC_ROOM_CHOICE& a, const FITCC_ROOM_CHOICE& b) {
         return std::tie(a.added, a.opened, a.rank) < std::tie(b.added, b.opened, b.rank);

@@ -501,6 +501,7 @@ private:
     // of it held, for the search to decide.  A heuristic: its false proves nothing.
     struct FITCC_CONSTRUCTION;
     struct FITCC_LAB_ROOM;
+    struct FITCC_LAB_MET;
     bool construct(const std::vector<int>& part);
     // The order the pass takes the part's units in (see construct).
     std::vector<int> construction_order(FITCC_CONSTRUCTION& c, const std::vector<int>& part);
