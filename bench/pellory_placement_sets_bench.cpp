@@ -11,15 +11,22 @@
 // And the shapes users write with several clocks in one region, on family 14:
 // BM_DecideClockDomains/<v>: v domains of nine pairs whose registers share the domain's clock,
 // every pair's LUT bound to one rectangular region of the LABs the domains need (two domains a
-// LAB: 5 for 7, 20 for 30, 67 for 100, 201 for 300), one fewer (refused) and one more (both
-// fit), three fits an iteration; BM_DecideLooseRegions/<n>: n pairs on three clocks laid out
-// sixteen to a LAB over sixteen rows of LABs, each pair's LUT bound to the region of 4 x 4 LABs
-// around its LAB of that layout (fits).  Counters: worst_cpu_s, the most processor time one fit
+// LAB, three domains over two LABs at best: 5 for 7, 20 for 30, 67 for 100, 200 for 300), one
+// fewer (refused) and one more (both fit), three fits an iteration; BM_DecideClockDomainsBeside/<v>:
+// the same beside the rest of a design, eleven pairs a domain without a location on a clock of
+// their own, on a grid of twice the region's width and height; BM_DecideFullRegion/<side>: a
+// region of side x side LABs filled to its last logic element by pairs of one clock, beside 64
+// pairs without a location, with six columns and rows around it (fits);
+// BM_DecideLooseRegions/<n>: n pairs on three clocks laid out sixteen to a LAB over sixteen rows
+// of LABs, each pair's LUT bound to the region of 4 x 4 LABs around its LAB of that layout
+// (fits); BM_DecideLooseRegionsOneClock/<n> and BM_DecideLooseRegionsThreeClocks/<n>: the same
+// with each pair's region placed around its LAB at offsets of its own, 3 x 3 LABs on one clock
+// over 32 rows and 4 x 4 LABs on three clocks over 16 rows.  Counters: worst_cpu_s, the most processor time one fit
 // of the row took (the fit alone: the goal 2 s); us_per_pair, that fit's time per pair, and
 // growth, that figure over the smallest row's of the kind (near-linear: near 1); wrong, the fits
 // that answered otherwise; abandoned, the refusals of a search that ran out of work (298006, the
-// goal: none).  Beside each, BM_BuildClockDomains/<v> and BM_BuildLooseRegions/<n> build and
-// install the same sets' worlds without a fit (worst_cpu_s: the slowest).
+// goal: none).  Beside each, BM_Build... of the same name and argument builds and installs the
+// same sets' worlds without a fit (worst_cpu_s: the slowest).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -121,16 +128,15 @@ struct PELLORY_PLACEMENT_SHAPE_SET
 };
 
 // v domains of nine pairs in regions of the LABs they need, one fewer and one more, each region
-// as near square as its LABs allow (a width that divides them).
-std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_domain_sets(int domains)
+// as near square as its LABs allow (a width that divides them); with `beside`, eleven pairs a
+// domain without a location on a grid of twice the region's width and height.
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_domain_sets(int domains, bool beside = false)
 {
     std::vector<PELLORY_PLACEMENT_SHAPE_SET> sets;
     FITCC_REF_DOMAINS_SHAPE shape;
     shape.domains = domains;
     shape.pairs = 9;
     shape.last = 9;
-    shape.right = 1;
-    shape.above = 1;
     const int need = fitcc_ref_domains_need(shape);
     for (const int labs : {need - 1, need, need + 1}) {
         shape.labs = labs;
@@ -138,20 +144,51 @@ std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_domain_sets(int domai
         for (int w = 1; w * w <= labs; ++w)
             if (labs % w == 0)
                 shape.width = w;
-        sets.push_back({fitcc_ref_domains_problem(shape), labs >= need, domains * 9});
+        shape.right = beside ? shape.width : 1;
+        shape.above = beside ? labs / shape.width : 1;
+        shape.free_pairs = beside ? 11 * domains : 0;
+        sets.push_back({fitcc_ref_domains_problem(shape), labs >= need, domains * 9 + shape.free_pairs});
     }
     return sets;
 }
 
-// n pairs in loose regions around their tight layout over sixteen rows of LABs.
-std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_loose_sets(int pairs)
+// A region of side x side LABs filled full by pairs of one clock, beside 64 pairs without a
+// location.
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_full_sets(int side)
+{
+    FITCC_REF_DOMAINS_SHAPE shape;
+    shape.domains = 1;
+    shape.pairs = shape.last = side * side * FITCC_REF_LE_MAX;
+    shape.labs = side * side;
+    shape.width = side;
+    shape.right = shape.above = 6;
+    shape.free_pairs = 64;
+    return {{fitcc_ref_domains_problem(shape), true, shape.pairs + shape.free_pairs}};
+}
+
+// n pairs in loose regions around their tight layout over `rows` rows of LABs: regions of
+// `side` x `side` LABs, at offsets of their own (`scatter`) or all alike.
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_loose_sets(int pairs, int clocks = 3, int side = 4, int rows = 16,
+                                                                      unsigned scatter = 0)
 {
     FITCC_REF_LOOSE_SHAPE shape;
-    shape.rows = 16;
-    shape.columns = std::max(4, (pairs + 16 * 16 - 1) / (16 * 16));
+    shape.rows = rows;
+    shape.columns = std::max(side, (pairs + rows * FITCC_REF_LE_MAX - 1) / (rows * FITCC_REF_LE_MAX));
     shape.pairs = pairs;
-    shape.clocks = 3;
+    shape.clocks = clocks;
+    shape.side = side;
+    shape.scatter = scatter;
     return {{fitcc_ref_loose_problem(shape), true, pairs}};
+}
+
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_loose_one_clock_sets(int pairs)
+{
+    return pellory_placement_loose_sets(pairs, 1, 3, 32, 1);
+}
+
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_loose_three_clock_sets(int pairs)
+{
+    return pellory_placement_loose_sets(pairs, 3, 4, 16, 1);
 }
 
 double pellory_placement_cpu_now()
@@ -227,28 +264,55 @@ void pellory_placement_build_shapes(benchmark::State& state, const std::vector<P
     state.counters["installed"] = installed;
 }
 
-void BM_DecideClockDomains(benchmark::State& state)
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_domain_sets_alone(int domains)
 {
-    pellory_placement_decide_shapes(state, "domains", pellory_placement_domain_sets(static_cast<int>(state.range(0))));
+    return pellory_placement_domain_sets(domains, false);
 }
-BENCHMARK(BM_DecideClockDomains)->Arg(7)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_BuildClockDomains(benchmark::State& state)
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_domain_sets_beside(int domains)
 {
-    pellory_placement_build_shapes(state, pellory_placement_domain_sets(static_cast<int>(state.range(0))));
+    return pellory_placement_domain_sets(domains, true);
 }
-BENCHMARK(BM_BuildClockDomains)->Arg(7)->Arg(30)->Arg(100)->Arg(300)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_DecideLooseRegions(benchmark::State& state)
+// The shape rows: by name, the kind its growth is counted in, its sets and arguments; each
+// argument's decide row is registered beside its build row.
+struct PELLORY_PLACEMENT_SHAPE_ROW
 {
-    pellory_placement_decide_shapes(state, "loose", pellory_placement_loose_sets(static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_DecideLooseRegions)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+    const char* name;
+    const char* kind;
+    std::vector<PELLORY_PLACEMENT_SHAPE_SET> (*sets)(int);
+    std::vector<int> arguments;
+};
 
-void BM_BuildLooseRegions(benchmark::State& state)
-{
-    pellory_placement_build_shapes(state, pellory_placement_loose_sets(static_cast<int>(state.range(0))));
-}
-BENCHMARK(BM_BuildLooseRegions)->Arg(1000)->Arg(2000)->Arg(5000)->Arg(10000)->Arg(20000)->Unit(benchmark::kMillisecond)->Iterations(1);
+const bool pellory_placement_shape_rows_registered = [] {
+    const PELLORY_PLACEMENT_SHAPE_ROW rows[] = {
+        {"ClockDomains", "domains", pellory_placement_domain_sets_alone, {7, 30, 100, 150, 300}},
+        {"ClockDomainsBeside", "domains beside", pellory_placement_domain_sets_beside, {7, 30, 60, 150, 300}},
+        {"FullRegion", "full", pellory_placement_full_sets, {4, 8, 16}},
+        {"LooseRegions", "loose", [](int pairs) { return pellory_placement_loose_sets(pairs); }, {1000, 2000, 5000, 10000, 20000}},
+        {"LooseRegionsOneClock", "loose one clock", pellory_placement_loose_one_clock_sets, {1000, 2000, 5000, 10000, 20000}},
+        {"LooseRegionsThreeClocks", "loose three clocks", pellory_placement_loose_three_clock_sets,
+         {1000, 2000, 5000, 10000, 20000}},
+    };
+    for (const PELLORY_PLACEMENT_SHAPE_ROW& row : rows)
+        for (const int argument : row.arguments) {
+            const std::string suffix = std::string(row.name) + "/" + std::to_string(argument);
+            const std::string kind = row.kind;
+            const auto sets = row.sets;
+            benchmark::RegisterBenchmark(("BM_Decide" + suffix).c_str(),
+                                         [kind, sets, argument](benchmark::State& state) {
+                                             pellory_placement_decide_shapes(state, kind, sets(argument));
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+            benchmark::RegisterBenchmark(("BM_Build" + suffix).c_str(),
+                                         [sets, argument](benchmark::State& state) {
+                                             pellory_placement_build_shapes(state, sets(argument));
+                                         })
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(1);
+        }
+    return true;
+}();
 
 }  // namespace

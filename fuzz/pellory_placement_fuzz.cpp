@@ -12,9 +12,12 @@
 // Byte 0, bit 0: fit the design twice on one world (the refit starts from the user's locations
 // again and must answer as the first fit did); bits 1 and 2, the shape: 0 and 1 the small sets
 // above, 2 clock domains of pairs in one rectangular region of as many LABs as they need, one
-// fewer or one more (up to eight domains of up to sixteen pairs), 3 pairs in loose regions of
-// 4 x 4 LABs around a tight layout (a grid of up to 3 x 3 LABs).  Every later byte is one choice
-// of the generator (the byte modulo the number of choices; 0 once the input is used up).
+// fewer or one more (up to eight domains of up to sixteen pairs; now and then filling the region
+// exactly, three domains of nine or ten pairs over two LABs, and now and then beside pairs without
+// a location on a clock of their own), 3 pairs in loose regions of 4 x 4 or 3 x 3 LABs around a
+// tight layout, alike or each at offsets of its own (a grid of up to 4 x 4 LABs, now and then
+// filled to its last logic element on three clocks).  Every later byte is one choice of the
+// generator (the byte modulo the number of choices; 0 once the input is used up).
 //
 // The plug-in's rule (FHULM_LAB_RULE) is registered as the plug-in registers it for a fit.  Each
 // input: where the reference decides, the fit succeeds exactly when it finds a layout; a fit that
@@ -22,7 +25,8 @@
 // (the chain layout, groups in one LAB), one atom a site and within every LAB-wide limit (the
 // reference's own reading), and passes the plug-in's post-fit checks (check_labs_are_legal,
 // check_carry_chains); a refusal posts an error naming a unit, and no fit ends in an internal
-// error, nor in an abandoned search (298006) where the reference decides.  Anything else traps.
+// error, nor in an abandoned search (298006), whether the reference decides or not.  Anything
+// else traps.
 #include "fitcc_placement_family_fit.h"
 
 #include <cstddef>
@@ -47,7 +51,7 @@ void pellory_placement_fuzz_run(const std::uint8_t* data, std::size_t size)
     const auto next = [&](int n) { return n <= 1 || at >= size ? 0 : static_cast<int>(data[at++] % static_cast<unsigned>(n)); };
     const int shape = (data[0] >> 1) & 3;
     const FITCC_REF_PROBLEM problem = shape == 2   ? fitcc_ref_draw_domains_problem(next, 8)
-                                      : shape == 3 ? fitcc_ref_draw_loose_problem(next, 3)
+                                      : shape == 3 ? fitcc_ref_draw_loose_problem(next, 4)
                                                    : fitcc_ref_draw_family_problem(next);
     const FITCC_REF_VERDICT verdict = FITCC_REF_RULES(problem).decide();
     std::string error;
@@ -65,8 +69,8 @@ void pellory_placement_fuzz_run(const std::uint8_t* data, std::size_t size)
             fail("the fit is not legal", problem, run);
         if (!run.fits && !fitcc_ref_names_a_unit(run, problem))
             fail("a refusal that names no unit", problem, run);
-        if (!run.fits && verdict != FITCC_REF_UNKNOWN && fitcc_ref_abandoned(run))
-            fail("a set the reference decides was abandoned", problem, run);
+        if (!run.fits && fitcc_ref_abandoned(run))
+            fail("an abandoned search", problem, run);
         if (run.fits != runs.front().fits)
             fail("the refit answers otherwise", problem, run);
     }

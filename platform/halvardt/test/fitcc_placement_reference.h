@@ -1314,9 +1314,13 @@ inline FITCC_REF_PROBLEM fitcc_ref_loose_problem(const FITCC_REF_LOOSE_SHAPE& sh
 // A clock-domain problem drawn from `next(n)` (0 for every choice once the source is used up):
 // two to `most_domains` domains of one to `most_pairs` pairs (now and then a smaller last one), on
 // clocks or on enables, in a region of as many LABs as they need, one fewer or one more, of a
-// width that divides its LABs, with up to a column and a row of LABs on each side.
+// width that divides its LABs, with up to a column and a row of LABs on each side.  Now and then
+// (while `most_pairs` allows nine) the domains fill the region exactly to their need, three of
+// nine or ten pairs over two LABs; and now and then the rest of a design lies beside them, one to
+// twelve pairs a domain without a location on a clock of their own, with the columns they need
+// right of the region (not `alone`).
 inline FITCC_REF_PROBLEM fitcc_ref_draw_domains_problem(const std::function<int(int)>& next, int most_domains,
-                                                        int most_pairs = FITCC_REF_LE_MAX)
+                                                        int most_pairs = FITCC_REF_LE_MAX, bool alone = false)
 {
     FITCC_REF_DOMAINS_SHAPE shape;
     shape.domains = 2 + next(std::max(1, most_domains - 1));
@@ -1336,12 +1340,29 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_domains_problem(const std::function<int(
     shape.right = next(2);
     shape.below = next(2);
     shape.above = next(2);
+    if (next(3) == 1 && most_pairs >= 9) {
+        shape.domains = 3 * std::max(1, shape.domains / 3);
+        shape.pairs = std::min(most_pairs, 9 + next(2));
+        shape.last = shape.pairs;
+        shape.labs = fitcc_ref_domains_need(shape);
+        shape.width = 1;
+        for (int w = 1; w * w <= shape.labs; ++w)
+            if (shape.labs % w == 0)
+                shape.width = w;
+    }
+    if (next(3) == 1 && !alone) {
+        shape.free_pairs = shape.domains * (1 + next(12));
+        const int height = (shape.labs + shape.width - 1) / shape.width;
+        shape.right += (shape.free_pairs + FITCC_REF_LE_MAX * height - 1) / (FITCC_REF_LE_MAX * height);
+    }
     return fitcc_ref_domains_problem(shape);
 }
 
 // A loose-region problem drawn from `next(n)`: a grid of one to `most_side` by one to `most_side`
 // LABs, a tight layout of one to sixteen pairs a LAB (sixteen first) filling it but for a few
 // pairs, on none to three clocks, and regions of 4 x 4 LABs placed around each pair's LAB alike.
+// Now and then the grid is filled to its last logic element on three clocks, the regions are of
+// 3 x 3 LABs, or each pair's region lies at offsets of its own.
 inline FITCC_REF_PROBLEM fitcc_ref_draw_loose_problem(const std::function<int(int)>& next, int most_side)
 {
     FITCC_REF_LOOSE_SHAPE shape;
@@ -1353,5 +1374,12 @@ inline FITCC_REF_PROBLEM fitcc_ref_draw_loose_problem(const std::function<int(in
     shape.dx = next(4);
     shape.dy = next(4);
     shape.bound_member = next(3);
+    if (next(3) == 1) {
+        shape.fill = FITCC_REF_LE_MAX;
+        shape.pairs = shape.columns * shape.rows * FITCC_REF_LE_MAX;
+        shape.clocks = 3;
+    }
+    shape.side = next(3) == 1 ? 3 : 4;
+    shape.scatter = next(2) == 1 ? 1 + static_cast<unsigned>(next(256)) : 0;
     return fitcc_ref_loose_problem(shape);
 }

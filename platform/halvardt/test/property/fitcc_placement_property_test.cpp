@@ -12,6 +12,7 @@
 #include "fitcc_placement_family_fit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -300,6 +301,7 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
         FITCC_REF_PROBLEM problem;
         unsigned refusal;     // 0: fits
         const char* counted;  // in the refusal
+        bool or_fits = false;  // a layout is right too (the refusal is only "not found in time")
     };
     const auto in = [](int x_min, int y_min, int x_max, int y_max) {
         return FMAIN_LOCKED_CONSTRAINT::make_region(x_min, y_min, x_max, y_max);
@@ -390,6 +392,34 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
         cases.push_back({"400 pairs on three clocks filling 5 x 5 LABs, family 47", 47,
                          fitcc_ref_loose_problem(FITCC_REF_LOOSE_SHAPE{5, 5, 400, 16, 3, 3, 1, 0}), 0, ""});
     }
+    {
+        // Carry chains without a location, each preferring a LAB of eight logic elements (their
+        // cells fill it; a chain goes past no LAB that short) that the pair bound to it and to
+        // the LAB of one element beside it takes first: the pass over the units without a
+        // location finds no place for any chain, and each round that makes one of them a unit of
+        // the search makes room for that one alone.  More chains than rounds: when the rounds
+        // run out with a layout there (each pair beside, each chain in its LAB), what is left
+        // was not found in time, not shown to have no place.
+        FITCC_REF_PROBLEM problem;
+        constexpr int COLUMNS = 5;
+        constexpr int ROWS = 13;
+        for (int x = 1; x <= 2 * COLUMNS; ++x)
+            for (const FITCC_REF_LAB& lab : fitcc_ref_column(x, ROWS, 1, x % 2 == 1 ? 8 : 1))
+                problem.labs.push_back(lab);
+        for (int x = 1; x <= 2 * COLUMNS; x += 2)
+            for (int y = 1; y <= ROWS; ++y) {
+                problem.units.push_back(unit_of(FITCC_REF_PAIR, 1));
+                problem.units.back().binding.insert_or_assign(0, in(x, y, x + 1, y));
+            }
+        for (int x = 1; x <= 2 * COLUMNS; x += 2)
+            for (int y = 1; y <= ROWS; ++y) {
+                problem.units.push_back(unit_of(FITCC_REF_CHAIN, 8));
+                problem.units.back().unregistered = ~std::uint64_t{0};
+                problem.units.back().preferred.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(x, y, 0));
+            }
+        cases.push_back({"65 chains without a location, each in a LAB a pair takes first", 14, problem, 298006,
+                         "was abandoned when its work ran out", true});
+    }
     for (const CASE& c : cases) {
         SCOPED_TRACE(c.name);
         const std::vector<FITCC_REF_FAMILY_FIT> runs = fitcc_ref_family_fits(c.problem, c.family, 1);
@@ -397,9 +427,11 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
         const FITCC_REF_FAMILY_FIT& run = runs.front();
         SCOPED_TRACE(describe(run).substr(0, 600) + "\n  after " + std::to_string(run.cpu_seconds) + " s of CPU");
         EXPECT_FALSE(run.internal_error);
-        EXPECT_EQ(run.fits, c.refusal == 0);
+        if (!c.or_fits || !run.fits) {
+            EXPECT_EQ(run.fits, c.refusal == 0);
+        }
         EXPECT_EQ(run.fault, "");
-        if (c.refusal != 0) {
+        if (c.refusal != 0 && !run.fits) {
             EXPECT_EQ(run.error_ids, std::vector<unsigned>{c.refusal});
             EXPECT_TRUE(fitcc_ref_names_a_unit(run, c.problem));
             EXPECT_NE(run.errors.empty() ? std::string::npos : run.errors.front().find(c.counted), std::string::npos);

@@ -1,11 +1,13 @@
 // The fitter framework's placement under the family's LAB rule against the reference of the
 // placement tests (fitcc_placement_reference.h) on the shapes users write with several clocks in
-// a region: clock domains of pairs bound to one rectangular region of as many LABs as they need,
-// one fewer or one more, and pairs each bound to a loose region of 4 x 4 LABs around the LAB of
-// a tight layout.  Each set is decided: it fits when the reference builds a layout, is refused
-// when the reference's count proves that none exists, and is never abandoned (298006); a fit is
-// legal by the reference's reading and the family's post-fit checks, and a refit answers as the
-// first fit.  RC_PARAMS="max_success=..." runs more sets, "max_size=..." larger ones: up to 12
+// a region: clock domains of pairs bound to one rectangular region of as many LABs as they need
+// (now and then filling it exactly, three domains over two LABs), one fewer or one more, now and
+// then beside pairs without a location, and pairs each bound to a loose region of 4 x 4 or 3 x 3
+// LABs around the LAB of a tight layout (now and then a grid filled full on three clocks).  Each
+// set is decided: it fits when the reference builds a layout, is refused when the reference's
+// count proves that none exists, and is never abandoned (298006), whatever the reference answers;
+// a fit is legal by the reference's reading and the family's post-fit checks, and a refit answers
+// as the first fit.  RC_PARAMS="max_success=..." runs more sets, "max_size=..." larger ones: up to 12
 // domains and loose grids of up to 4 x 4 LABs by default, past a size of 100 up to a domain for
 // every eight of the size and grids of a twentieth of it a side.
 #include <gtest/gtest.h>
@@ -135,7 +137,7 @@ RC_GTEST_PROP(FitccPlacementRegionProperty, TheCountAgreesWithTheExactSearch, ()
 {
     const std::vector<int> choices = *rc::gen::container<std::vector<int>>(rc::gen::inRange(0, 256));
     std::size_t at = 0;
-    const FITCC_REF_PROBLEM problem = fitcc_ref_draw_domains_problem(fitcc_region_source(choices, at), 4, 6);
+    const FITCC_REF_PROBLEM problem = fitcc_ref_draw_domains_problem(fitcc_region_source(choices, at), 4, 6, true);
     RC_LOG() << fitcc_ref_describe(problem) << "\n";
     const FITCC_REF_RULES rules(problem);
     const FITCC_REF_VERDICT searched = rules.decide_by_search(20000);
