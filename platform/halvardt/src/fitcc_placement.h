@@ -63,13 +63,11 @@
 // repaired by an augmenting path (it takes a candidate held by one other unit of the pass, which
 // moves on the same way, until one takes a free candidate; each candidate tried once a repair,
 // the candidates of a class in one sweep, every move admitted by its LABs, up to 1,024 units
-// deep), else by making room of a limit in a LAB of its candidates with a free site for it (the
-// pass's units of one class there each move to another LAB by room), within a work of its own
-// (at most a quarter of the search's bound, which the search of what the pass leaves keeps); a
-// part it places whole is not searched, one it does not is searched from nothing.  Where no
-// LAB-wide limit tells the units' places apart (pairs on no clock or control signal) the repairs
-// are a complete matching of units to places while their work lasts; still a failure of the
-// pass proves nothing.  Within a part: the units of fixed layouts first (those of one
+// deep), within a work of its own (at most a quarter of the search's bound, which the search of
+// what the pass leaves keeps); a part it places whole is not searched, one it does not is
+// searched from nothing.  Where no LAB-wide limit tells the units' places apart (pairs on no
+// clock or control signal) the repairs are a complete matching of units to places while their
+// work lasts; still a failure of the pass proves nothing.  Within a part: the units of fixed layouts first (those of one
 // candidate, then the chains, then pairs and lone atoms), the one with the fewest candidates first, its candidates in the order of their
 // rank (then those taking fewer sites that the other units' preferences name, then location
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose

@@ -260,7 +260,7 @@ bool FITCC_PLACER::construction_place(FITCC_CONSTRUCTION& c, int u)
 {
     const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
     if (unit.kind != FITCC_UNIT_CHAIN && !construction_classes_of_unit(c, u).empty())
-        return construction_place_by_room(c, u, -1);
+        return construction_place_by_room(c, u);
     // The unit's candidates are best-ranked first, then those taking fewer sites other units
     // prefer, then by location index: the first free one its LAB admits.
     FITCC_SITES sites;
@@ -345,7 +345,7 @@ bool FITCC_PLACER::construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITC
     return false;
 }
 
-bool FITCC_PLACER::construction_place_by_room(FITCC_CONSTRUCTION& c, int u, int avoid)
+bool FITCC_PLACER::construction_place_by_room(FITCC_CONSTRUCTION& c, int u)
 {
     // Each LAB of the unit's candidates is weighed once, when first met; it is a choice at its
     // best-ranked candidate whose anchor is free.  One that takes the unit with no class new to
@@ -356,7 +356,7 @@ bool FITCC_PLACER::construction_place_by_room(FITCC_CONSTRUCTION& c, int u, int 
     // Before a class's cursor every candidate has its anchor held or lies in a LAB closed to the
     // class's units (its free sites too few, or its slots of a limit too few for their new
     // classes), which stays so while the pass gives nothing back.
-    std::size_t* open = of_class.empty() || avoid >= 0 ? nullptr : &c.room_open[of_class];
+    std::size_t* open = of_class.empty() ? nullptr : &c.room_open[of_class];
     bool closed_so_far = true;
     std::vector<FITCC_ROOM_CHOICE> choices;
     if (c.met.size() < m_lab_site.size())
@@ -370,7 +370,7 @@ bool FITCC_PLACER::construction_place_by_room(FITCC_CONSTRUCTION& c, int u, int 
         if (met.weighing != c.weighing) {
             met.weighing = c.weighing;
             met.chosen = false;
-            met.open = lab != avoid && construction_weigh(c, u, lab, v, met.choice);
+            met.open = construction_weigh(c, u, lab, v, met.choice);
         }
         if (met.open && !met.chosen && is_free(anchor)) {
             met.chosen = true;
@@ -380,7 +380,7 @@ bool FITCC_PLACER::construction_place_by_room(FITCC_CONSTRUCTION& c, int u, int 
             if (met.choice.added != 0)
                 choices.push_back(met.choice);
         }
-        closed_so_far = closed_so_far && lab != avoid && (!met.open || !is_free(anchor));
+        closed_so_far = closed_so_far && (!met.open || !is_free(anchor));
         if (open != nullptr && closed_so_far)
             *open = v + 1;
     }
@@ -479,69 +479,6 @@ bool FITCC_PLACER::construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t d
     return false;
 }
 
-bool FITCC_PLACER::construction_make_room(FITCC_CONSTRUCTION& c, int u)
-{
-    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-    if (unit.kind == FITCC_UNIT_CHAIN || construction_classes_of_unit(c, u).empty())
-        return false;
-    const std::vector<int> brings = construction_classes_of_unit(c, u);
-    std::unordered_set<int> tried;
-    for (const int anchor : unit.candidates) {
-        if (m_work >= c.work_end)
-            return false;
-        ++m_work;
-        const int lab = lab_number(anchor);
-        if (!tried.insert(lab).second)
-            continue;
-        FITCC_LAB_ROOM& room = construction_room(c, lab);
-        if (room.free < static_cast<int>(unit.members.size()))
-            continue;
-        // A class of a limit the unit brings, held there by the pass's units only: they move out.
-        const std::vector<std::pair<int, int>> held = room.held;
-        for (const auto& [of, atoms] : held) {
-            static_cast<void>(atoms);
-            const int limit = c.limit_of[static_cast<std::size_t>(of)];
-            if (std::binary_search(brings.begin(), brings.end(), of) ||
-                std::none_of(brings.begin(), brings.end(),
-                             [&](int mine) { return c.limit_of[static_cast<std::size_t>(mine)] == limit; }))
-                continue;
-            std::vector<int> movers;
-            bool movable = true;
-            const auto in_lab = m_lab.find(column_key(room.x, room.y));
-            if (in_lab == m_lab.end())
-                continue;
-            for (const auto& entry : in_lab->second) {
-                const std::vector<int>& classes = construction_classes_of_atom(c, entry.first.atom_id);
-                if (!std::binary_search(classes.begin(), classes.end(), of))
-                    continue;
-                movable = movable && c.sites_of.count(entry.second) != 0;
-                if (std::find(movers.begin(), movers.end(), entry.second) == movers.end())
-                    movers.push_back(entry.second);
-            }
-            if (!movable)
-                continue;
-            std::vector<std::pair<int, FITCC_SITES>> had;
-            for (const int w : movers) {
-                had.emplace_back(w, c.sites_of[w]);
-                construction_take(c, w, had.back().second, -1);
-            }
-            std::vector<int> moved;
-            for (const int w : movers) {
-                if (!construction_place_by_room(c, w, lab))
-                    break;
-                moved.push_back(w);
-            }
-            if (moved.size() == movers.size() && construction_place_by_room(c, u, -1))
-                return true;
-            for (const int w : moved)
-                construction_take(c, w, FITCC_SITES(c.sites_of[w]), -1);
-            for (const auto& [w, sites] : had)
-                construction_take(c, w, sites, +1);
-        }
-    }
-    return false;
-}
-
 bool FITCC_PLACER::construct(const std::vector<int>& part)
 {
     for (const int u : part)
@@ -557,7 +494,7 @@ bool FITCC_PLACER::construct(const std::vector<int>& part)
         lab_number(0);
     const std::vector<int> order = construction_order(c, part);
     for (const int u : order) {
-        if (construction_place(c, u) || construction_repair(c, u) || construction_make_room(c, u))
+        if (construction_place(c, u) || construction_repair(c, u))
             continue;
         // Given back whole: the search starts from what the pass found.
         for (const auto& [held, sites] : std::map<int, FITCC_SITES>(c.sites_of))

@@ -495,9 +495,8 @@ private:
     // classes takes the LAB among its candidates' that keeps the most room of its limits: the
     // fewest classes new to the LAB, then a LAB already holding classes of those limits before
     // an empty one, then by rank, at its first free candidate there that the LAB admits.  A unit
-    // that finds none is repaired: by an augmenting path (construction_move), then by making
-    // room of its limits in a LAB of its candidates (construction_make_room), within a work of
-    // its own.  True with the part placed (its sites held and in m_placed); false with nothing
+    // that finds none is repaired by an augmenting path (construction_move), within a work
+    // of its own.  True with the part placed (its sites held and in m_placed); false with nothing
     // of it held, for the search to decide.  A heuristic: its false proves nothing.
     struct FITCC_CONSTRUCTION;
     struct FITCC_LAB_ROOM;
@@ -506,9 +505,9 @@ private:
     // The order the pass takes the part's units in (see construct).
     std::vector<int> construction_order(FITCC_CONSTRUCTION& c, const std::vector<int>& part);
     bool construction_place(FITCC_CONSTRUCTION& c, int u);
-    // Places a unit that brings classes in the LAB that keeps the most room (see construct),
-    // never in `avoid` (-1: none); false with nothing changed when no LAB takes it.
-    bool construction_place_by_room(FITCC_CONSTRUCTION& c, int u, int avoid);
+    // Places a unit that brings classes in the LAB that keeps the most room (see construct);
+    // false with nothing changed when no LAB takes it.
+    bool construction_place_by_room(FITCC_CONSTRUCTION& c, int u);
     // A LAB weighed for a unit: the classes new to it, the limits that open there (none of their
     // classes held before), the rank of the unit's best candidate there, the LAB's number.
     struct FITCC_ROOM_CHOICE
@@ -527,10 +526,6 @@ private:
     // first), at a candidate held by one other unit that then moves on alike, up to `depth`
     // units deep; false with what it moved put back.
     bool construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t depth, bool free_too);
-    // Places `u` in a LAB of its candidates with a free site for it whose slots of a limit are
-    // all taken: the pass's units of one class there move to other LABs (each by room), which
-    // frees a slot; false with what it moved put back.
-    bool construction_make_room(FITCC_CONSTRUCTION& c, int u);
     void construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_SITES& sites, int sign);
     // The classes (interned) that the atom, or the unit's atoms, bring to a LAB; and the room of
     // the LAB numbered `lab`, read from the sites and counted atoms it holds when first asked.
