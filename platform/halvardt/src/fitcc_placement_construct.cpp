@@ -1,6 +1,6 @@
 // The constructive pass over a part before its search (fitcc_placement.h: Search): units by
 // fewest candidates, a class's units together, each where its LAB keeps the most room of the
-// rule's limits, with bounded repairs; a part it lays out whole needs no search, and one it does
+// rule's limits, with a bounded repair; a part it lays out whole needs no search, and one it does
 // not is searched as if it had not run.
 #include "fitcc_placer.h"
 
