@@ -51,15 +51,23 @@
 // (every cell of a chain that each of its layouts puts there), and a candidate that puts more of
 // an element in a LAB than the LAB has free beside what the other units must take there is
 // dropped, until nothing changes.  Before the search of a part, a constructive pass (a heuristic
-// whose failure proves nothing) places its units when it can: the fewest candidates first, each at
-// its first candidate (in the order of their rank) whose sites are free and whose LABs admit it,
-// a unit that finds none repaired by an augmenting path (it takes a candidate held by one other
-// unit of the pass, which moves on the same way, until one takes a free candidate; each
-// candidate tried once a repair, the candidates of a class in one sweep, every move admitted by
-// its LABs, up to 1,024 units deep), within a work of its own; a part it places whole is not
-// searched, one it does not is searched from nothing.  Where no LAB-wide limit tells the units'
-// places apart (pairs on no clock or control signal) the repairs are a complete matching of
-// units to places while their work lasts; still a failure of the pass proves nothing.  Within a part: the units of fixed layouts first (those of one
+// whose failure proves nothing) places its units when it can: the fewest candidates first (then
+// by the first of them; the units of one set of places that bring classes of the rule's limits,
+// FITCC_LAB_RULE::classes, one class after the other, so that a class's units go together).  A
+// unit that brings no class, and a chain, takes its first candidate (in the order of their rank)
+// whose sites are free and whose LABs admit it; a unit that brings classes takes the LAB of its
+// candidates that keeps the most room of its limits: the fewest classes new to the LAB, then a
+// LAB already holding classes of those limits before one holding none (so that LABs fill as
+// chains, each sharing a class with the next, rather than each opening slots of its own), then
+// by rank, at its first free candidate there that the LAB admits.  A unit that finds none is
+// repaired by an augmenting path (it takes a candidate held by one other unit of the pass, which
+// moves on the same way, until one takes a free candidate; each candidate tried once a repair,
+// the candidates of a class in one sweep, every move admitted by its LABs, up to 1,024 units
+// deep), within a work of its own (at most a quarter of the search's bound, which the search of
+// what the pass leaves keeps); a part it places whole is not searched, one it does not is
+// searched from nothing.  Where no LAB-wide limit tells the units' places apart (pairs on no
+// clock or control signal) the repairs are a complete matching of units to places while their
+// work lasts; still a failure of the pass proves nothing.  Within a part: the units of fixed layouts first (those of one
 // candidate, then the chains, then pairs and lone atoms), the one with the fewest candidates first, its candidates in the order of their
 // rank (then those taking fewer sites that the other units' preferences name, then location
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose

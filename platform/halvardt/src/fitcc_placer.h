@@ -497,24 +497,56 @@ private:
     // or a group.
     std::string candidate_shape(const FITCC_UNIT& unit) const;
 
-    // The constructive pass over a part (fitcc_placement_construct.cpp): each unit, the fewest
-    // candidates first (then by its first candidate, so that units of like places sweep the grid),
-    // at its first candidate (best-ranked, then taking fewer sites others prefer, then by location
-    // index) whose sites are free and whose LABs admit it, so that LABs fill in order before new
-    // ones open; a unit that finds none is repaired by an augmenting path (construction_move),
-    // within a work of its own.  True with the part placed (its sites held and in m_placed);
-    // false with nothing of it held, for the search to decide.  A heuristic: its false proves
-    // nothing.
+    // The constructive pass over a part (fitcc_placement_construct.cpp): each unit in turn, the
+    // fewest candidates first (then by its first candidate, so that units of like places sweep the
+    // grid; the units of one set of places that bring classes of the rule's limits
+    // (FITCC_LAB_RULE::classes) one after the other by their classes, so that a class's units go
+    // together).  A unit that brings no class (or a chain) takes its first candidate (best-ranked,
+    // then taking fewer sites others prefer, then by location index) whose sites are free and
+    // whose LABs admit it, so that LABs fill in order before new ones open; one that brings
+    // classes takes the LAB among its candidates' that keeps the most room of its limits: the
+    // fewest classes new to the LAB, then a LAB already holding classes of those limits before
+    // an empty one, then by rank, at its first free candidate there that the LAB admits.  A unit
+    // that finds none is repaired by an augmenting path (construction_move), within a work
+    // of its own.  True with the part placed (its sites held and in m_placed); false with nothing
+    // of it held, for the search to decide.  A heuristic: its false proves nothing.
     struct FITCC_CONSTRUCTION;
+    struct FITCC_LAB_ROOM;
+    struct FITCC_LAB_MET;
     bool construct(const std::vector<int>& part);
+    // The order the pass takes the part's units in (see construct).
+    std::vector<int> construction_order(FITCC_CONSTRUCTION& c, const std::vector<int>& part);
     bool construction_place(FITCC_CONSTRUCTION& c, int u);
+    // Places a unit that brings classes in the LAB that keeps the most room (see construct);
+    // false with nothing changed when no LAB takes it.
+    bool construction_place_by_room(FITCC_CONSTRUCTION& c, int u);
+    // A LAB weighed for a unit: the classes new to it, the limits that open there (none of their
+    // classes held before), the rank of the unit's best candidate there, the LAB's number.
+    struct FITCC_ROOM_CHOICE
+    {
+        int added;
+        int opened;
+        std::size_t rank;
+        int lab;
+    };
+    // False when the LAB lacks the free sites or the slots of a limit for the unit.
+    bool construction_weigh(FITCC_CONSTRUCTION& c, int u, int lab, std::size_t rank, FITCC_ROOM_CHOICE& choice);
+    // The unit at its first free candidate in the LAB of `choice` when the LAB admits it there.
+    bool construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_ROOM_CHOICE& choice);
     bool construction_repair(FITCC_CONSTRUCTION& c, int u);
     // Places `u`, given back by the one that took its place (`free_too`: at a free candidate
     // first), at a candidate held by one other unit that then moves on alike, up to `depth`
     // units deep; false with what it moved put back.
     bool construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t depth, bool free_too);
     void construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_SITES& sites, int sign);
+    // The classes (interned) that the atom, or the unit's atoms, bring to a LAB; and the room of
+    // the LAB numbered `lab`, read from the sites and counted atoms it holds when first asked.
+    const std::vector<int>& construction_classes_of_atom(FITCC_CONSTRUCTION& c, int atom_id) const;
+    const std::vector<int>& construction_classes_of_unit(FITCC_CONSTRUCTION& c, int u) const;
+    FITCC_LAB_ROOM& construction_room(FITCC_CONSTRUCTION& c, int lab);
     std::uint64_t lab_of_site(int index) const;
+    // The LAB (column) of a location as a number from 0, and a location of the LAB numbered so.
+    int lab_number(int index);
 
     // Places the units of one part (see FITCC_PART_SEARCH); false, with the error posted, when
     // no layout holds them all.
@@ -837,6 +869,10 @@ private:
     mutable std::vector<int> m_free_room;
     mutable std::vector<std::size_t> m_free_room_round;
     mutable std::size_t m_free_rounds = 0;
+    // By location index: the number of its LAB (lab_number; empty until first asked); by LAB
+    // number, a location of it.
+    std::vector<int> m_lab_number;
+    std::vector<int> m_lab_site;
 };
 
 }  // namespace fitcc_placement
