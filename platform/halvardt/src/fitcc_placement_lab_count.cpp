@@ -102,6 +102,24 @@ long least_over_counts(const std::vector<long>& value, const std::vector<long>& 
 
 }  // namespace
 
+long fitcc_labs_of_a_split(const std::vector<long>& sizes, int classes_per_lab, long sites_per_lab)
+{
+    if (sites_per_lab <= 0)
+        return 0;
+    // Each class a group of its own, or all of them one group: whichever needs fewer.
+    long apart = 0;
+    long classes = 0;
+    long atoms = 0;
+    for (const long size : sizes) {
+        if (size == 0)
+            continue;
+        apart += group_labs(1, size, classes_per_lab, sites_per_lab);
+        ++classes;
+        atoms += size;
+    }
+    return std::min(apart, group_labs(classes, atoms, classes_per_lab, sites_per_lab));
+}
+
 long fitcc_least_labs(std::vector<long> sizes, int classes_per_lab, long sites_per_lab, std::size_t& work)
 {
     sizes.erase(std::remove(sizes.begin(), sizes.end(), 0L), sizes.end());
