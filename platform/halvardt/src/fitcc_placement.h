@@ -74,11 +74,13 @@
 // candidate, then the chains, then pairs and lone atoms), the one with the fewest candidates first, its candidates in the order of their
 // rank (then those taking fewer sites that the other units' preferences name, then location
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose
-// sites are taken or whose LABs the rule refuses is passed; a candidate after which a later unit
-// has no candidate left (a fixed layout's sites taken or its LABs refusing it; a group's columns
-// without room for its registers beside the groups there, or their LABs refusing it: what later
-// units take only takes more) fails at once, the levels holding what that unit needed to blame
-// (forward checking); a lone atom or pair passes a free logic element of a LAB interchangeable
+// sites are taken or whose LABs the rule refuses, beside what the units placed hold there and
+// what the units the propagation found bound to them must put there (the propagation's last
+// step, carried over the part as it is placed), is passed; a candidate after which a later unit
+// has no candidate left by the same check (a fixed layout's sites taken or its LABs refusing it;
+// a group's columns without room for its registers beside the groups there, or their LABs
+// refusing it: what later units take only takes more) fails at once, the levels holding what
+// that unit needed to blame (forward checking); a lone atom or pair passes a free logic element of a LAB interchangeable
 // with one it took and found no layout below (same elements, taking the same atoms, both free,
 // no chain still to be laid out and no later unit telling the two apart by its candidates or a
 // group register's exact location); going back to the latest unit that

@@ -116,16 +116,23 @@ private:
     // each LAB is kept for the candidates of the others (drop_candidates_beside_the_forced).
     bool units_bound_together()
     {
-        m_forced.clear();
+        // The columns whose forced atoms grow (they only grow as candidates go).
+        std::unordered_map<std::uint64_t, std::size_t> before;
+        for (const auto& [column, forced] : p.m_forced)
+            before.emplace(column, forced.size());
+        p.m_forced.clear();
+        m_grown.clear();
         std::map<std::uint64_t, std::vector<int>> bound;  // by column: its units
         for (std::size_t u = 0; u < p.m_units.size(); ++u)
             if (m_alone[u] != nullptr && m_alone[u]->bound && !m_alone[u]->counted.empty())
                 bound[m_alone[u]->column].push_back(static_cast<int>(u));
         for (const auto& [column, units] : bound) {
-            std::vector<std::pair<FITCC_LAB_ATOM, int>>& forced = m_forced[column];
+            std::vector<std::pair<FITCC_LAB_ATOM, int>>& forced = p.m_forced[column];
             for (const int u : units)
                 for (const FITCC_LAB_ATOM& atom : forced_atoms(static_cast<std::size_t>(u)))
                     forced.emplace_back(atom, u);
+            if (const auto was = before.find(column); was == before.end() || was->second != forced.size())
+                m_grown.insert(column);
             if (units.size() < 2)
                 continue;
             std::vector<FITCC_LAB_ATOM> atoms;
@@ -226,52 +233,59 @@ private:
         return at->second;
     }
 
-    // The LABs (column keys) a unit may go to; false for a unit the class bound does not count.
-    bool labs_of(std::size_t u, std::vector<std::uint64_t>& labs)
+    // The set of the LABs (column keys) a unit may go to, -1 for a unit the class bound does not
+    // count (a chain, or a unit left without candidates, which the search names).  Units of one
+    // candidate class, and units without a binding location of one kind, go to the same LABs:
+    // their set is found once.
+    int set_of(std::size_t u)
     {
         const FITCC_UNIT& unit = p.m_units[u];
-        labs.clear();
         if (unit.kind == FITCC_UNIT_CHAIN || (located(u) && unit.candidates.empty()))
-            return false;
+            return -1;
+        std::string key;
+        if (!located(u))
+            key = "free:" + std::to_string(static_cast<int>(unit.kind)) + ":" +
+                  std::to_string(static_cast<int>(p.anchor_element(unit))) + ":" +
+                  std::to_string(static_cast<int>(p.m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type()));
+        else if (!p.m_class_of[u].empty())
+            key = "class:" + p.m_class_of[u];
+        if (!key.empty())
+            if (const auto found = m_set_of_key.find(key); found != m_set_of_key.end())
+                return found->second;
         int x = 0;
         int y = 0;
         int z = 0;
-        const std::string& of_class = p.m_class_of[u];
+        std::vector<std::uint64_t> keys;
         if (located(u)) {
-            if (!of_class.empty())
-                if (const auto found = m_labs_of_class.find(of_class); found != m_labs_of_class.end()) {
-                    labs = found->second;
-                    return true;
-                }
             for (const int anchor : unit.candidates)
                 if (p.location_of(anchor, x, y, z))
-                    labs.push_back(column_key(x, y));
+                    keys.push_back(column_key(x, y));
             p.m_work += unit.candidates.size();
         } else {
-            const std::string key = std::to_string(static_cast<int>(unit.kind)) + ":" +
-                                    std::to_string(static_cast<int>(p.anchor_element(unit))) + ":" +
-                                    std::to_string(static_cast<int>(p.m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type()));
-            auto found = m_free_labs.find(key);
-            if (found == m_free_labs.end()) {
-                std::vector<std::uint64_t> keys;
-                const CDB_ATOM_TYPE type = p.m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
-                const DEV_ELEMENT_ENUM element = p.anchor_element(unit);
-                for (int index = 0; index < p.m_locations; ++index)
-                    if (p.location_of(index, x, y, z) && p.anchor_can_take(unit, type, element, x, y, z))
-                        keys.push_back(column_key(x, y));
-                p.m_work += static_cast<std::size_t>(p.m_locations);
-                std::sort(keys.begin(), keys.end());
-                keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-                found = m_free_labs.emplace(key, std::move(keys)).first;
-            }
-            labs = found->second;
-            return true;
+            const CDB_ATOM_TYPE type = p.m_design.get_cdb_atom_node(unit.cells.front())->get_atom_type();
+            const DEV_ELEMENT_ENUM element = p.anchor_element(unit);
+            for (int index = 0; index < p.m_locations; ++index)
+                if (p.location_of(index, x, y, z) && p.anchor_can_take(unit, type, element, x, y, z) &&
+                    (keys.empty() || keys.back() != column_key(x, y)))
+                    keys.push_back(column_key(x, y));
+            p.m_work += static_cast<std::size_t>(p.m_locations);
         }
+        std::sort(keys.begin(), keys.end());
+        keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+        std::vector<int> labs;
+        labs.reserve(keys.size());
+        for (const std::uint64_t key : keys)
+            labs.push_back(lab_number(key));
         std::sort(labs.begin(), labs.end());
-        labs.erase(std::unique(labs.begin(), labs.end()), labs.end());
-        if (!of_class.empty())
-            m_labs_of_class.emplace(of_class, labs);
-        return true;
+        p.m_work += labs.size();
+        const auto [at, added] = m_set_of_labs.emplace(std::move(labs), static_cast<int>(m_sets.size()));
+        if (added) {
+            m_sets.emplace_back();
+            m_sets.back().labs = at->first;
+        }
+        if (!key.empty())
+            m_set_of_key.emplace(key, at->second);
+        return at->second;
     }
 
     // The counted units by the distinct sets of LABs they may go to, the sets in the order of
@@ -279,54 +293,50 @@ private:
     void gather_lab_sets()
     {
         m_sets.clear();
-        m_labs_of_class.clear();
-        std::map<std::vector<int>, std::size_t> set_of;
-        std::vector<std::uint64_t> keys;
+        m_set_of_key.clear();
+        m_set_of_labs.clear();
         std::vector<std::pair<int, std::string>> brought;
+        std::vector<std::tuple<int, int, int>> of_limit;   // of an atom: (limit, its classes, the last)
+        std::vector<std::tuple<int, std::size_t, std::size_t>> of_member;  // (member, its entries of `brought`)
         for (std::size_t u = 0; u < p.m_units.size(); ++u) {
             if (!propagated(u))
                 continue;
             const FITCC_UNIT& unit = p.m_units[u];
             // What the unit's atoms bring (an atom of no class counts in nothing).
-            std::vector<std::pair<int, std::vector<std::pair<int, int>>>> atoms;  // (atom, its (limit, class))
+            brought.clear();
+            of_member.clear();
             for (const int member : unit.members) {
-                if (member < 0)
-                    continue;
-                brought.clear();
-                p.m_rule->classes(p.m_design, member, brought);
-                if (brought.empty())
-                    continue;
-                atoms.emplace_back(member, std::vector<std::pair<int, int>>());
-                for (const auto& [limit, key] : brought)
-                    atoms.back().second.emplace_back(limit, class_number(key));
+                const std::size_t before = brought.size();
+                if (member >= 0)
+                    p.m_rule->classes(p.m_design, member, brought);
+                if (brought.size() > before)
+                    of_member.emplace_back(member, before, brought.size());
             }
-            if (atoms.empty() || !labs_of(u, keys))
+            const int s = of_member.empty() ? -1 : set_of(u);
+            if (s < 0)
                 continue;
-            std::vector<int> labs;
-            labs.reserve(keys.size());
-            for (const std::uint64_t key : keys)
-                labs.push_back(lab_number(key));
-            std::sort(labs.begin(), labs.end());
-            const auto [at, added] = set_of.emplace(labs, m_sets.size());
-            if (added) {
-                m_sets.emplace_back();
-                m_sets.back().labs = std::move(labs);
-            }
-            FITCC_LAB_SET& set = m_sets[at->second];
+            FITCC_LAB_SET& set = m_sets[static_cast<std::size_t>(s)];
             set.units.push_back(static_cast<int>(u));
-            for (const auto& [atom, classes] : atoms) {
+            for (const auto& [member, from, to] : of_member) {
                 ++set.counted;
-                set.kinds.insert(kind_number(atom));
-                std::map<int, std::pair<int, int>> of_limit;  // limit -> (classes of it, the last)
-                for (const auto& [limit, c] : classes) {
-                    auto& [count, last] = of_limit[limit];
-                    ++count;
-                    last = c;
+                set.kinds.insert(kind_number(member));
+                of_limit.clear();
+                for (std::size_t k = from; k < to; ++k) {
+                    const int limit = brought[k].first;
+                    const int c = class_number(brought[k].second);
                     set.classes.emplace(std::make_pair(limit, c), 0);
+                    const auto at = std::find_if(of_limit.begin(), of_limit.end(),
+                                                 [&](const auto& entry) { return std::get<0>(entry) == limit; });
+                    if (at == of_limit.end()) {
+                        of_limit.emplace_back(limit, 1, c);
+                    } else {
+                        ++std::get<1>(*at);
+                        std::get<2>(*at) = c;
+                    }
                 }
-                for (const auto& [limit, count_last] : of_limit)
-                    if (count_last.first == 1)
-                        ++set.classes[{limit, count_last.second}];
+                for (const auto& [limit, count, last] : of_limit)
+                    if (count == 1)
+                        ++set.classes[{limit, last}];
             }
         }
         m_by_first_lab.clear();
@@ -424,17 +434,49 @@ private:
             post_classes_short(s, within, limit, sizes.size(), capacity, "");
             return false;
         }
-        if (const long room = room_for_classes(s, within, limit, most_of); room >= 0) {
+        if (const long room = matching_may_fail(s, within, limit, most_of, classes) ? room_for_classes(s, within, limit, most_of) : -1;
+            room >= 0) {
             post_classes_short(s, within, limit, sizes.size(), capacity,
                                ", and with those its nodes fix to one LAB each they have room for only " +
                                    std::to_string(room) + " of the others");
             return false;
         }
+        // Each counted atom a LAB of its own is the most any split needs.
+        long counted = 0;
+        for (const std::size_t t : within)
+            counted += m_sets[t].counted;
+        if (counted <= static_cast<long>(labs.size()))
+            return true;
         const long needed = labs_needed(s, within, sizes, most_in_one);
         if (needed <= static_cast<long>(labs.size()))
             return true;
         post_labs_short(s, within, limit, most_in_one, needed);
         return false;
+    }
+
+    // Whether the matching of room_for_classes may leave a class without a slot: not when no set
+    // within `s` has one LAB, every LAB of `s` allows a class, and each class's units may go to
+    // at least as many LABs as there are classes (a class then finds a LAB not yet taken by the
+    // others, whatever they took).
+    bool matching_may_fail(std::size_t s, const std::vector<std::size_t>& within, int limit, const std::vector<int>& most_of,
+                           long classes) const
+    {
+        static_cast<void>(s);
+        if (std::any_of(most_of.begin(), most_of.end(), [](int most) { return most < 1; }))
+            return true;
+        std::map<int, std::size_t> widest;  // by class: the most LABs of a set bringing it
+        for (const std::size_t t : within) {
+            const std::size_t labs = m_sets[t].labs.size();
+            for (const auto& entry : m_sets[t].classes) {
+                if (entry.first.first != limit)
+                    continue;
+                if (labs <= 1)
+                    return true;
+                std::size_t& most = widest[entry.first.second];
+                most = std::max(most, labs);
+            }
+        }
+        return std::any_of(widest.begin(), widest.end(), [&](const auto& entry) { return static_cast<long>(entry.second) < classes; });
     }
 
     // The residual of the class bound over the LABs of set `s`: a class that a set of one LAB
@@ -656,7 +698,7 @@ private:
     }
 
     // ---- the candidates beside what is forced -----------------------------------------------
-    // A candidate of a unit whose layout puts counted atoms in a LAB where other units are
+    // A candidate of a unit (other than a chain) whose layout puts counted atoms in a LAB where other units are
     // bound (each puts its forced atoms there whichever place it takes) is in no layout when
     // the LAB refuses them together with what it holds already: it is dropped.  A unit left
     // with none keeps its candidates, so that the search names it with the units that take
@@ -665,83 +707,69 @@ private:
     std::vector<int> drop_candidates_beside_the_forced()
     {
         std::vector<int> changed;
-        if (m_forced.empty())
+        if (p.m_forced.empty())
             return changed;
         FITCC_SITES sites;
-        std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
-        std::vector<std::pair<int, int>> places;
+        // Units of one candidate class keep the same candidates.
+        std::unordered_map<std::string, std::vector<int>> kept_by_class;
         for (std::size_t u = 0; u < p.m_units.size(); ++u) {
             FITCC_UNIT& unit = p.m_units[u];
-            if (!propagated(u) || !located(u) || unit.candidates.empty() || !beside_the_forced(unit))
+            // A chain's candidates are many and its layouts long: the search asks each of them
+            // the same when it tries it.
+            if (!propagated(u) || !located(u) || unit.candidates.empty() || unit.kind == FITCC_UNIT_CHAIN)
                 continue;
+            // A unit bound to a LAB puts there, at each of its places, the atoms it is forced to at
+            // other sites of the LAB: the LAB's units together were asked that, so it is left to
+            // the search (which asks each place it tries the same).
+            if (m_alone[u] != nullptr && m_alone[u]->bound)
+                continue;
+            const std::string& of_class = p.m_class_of[u];
+            if (!of_class.empty())
+                if (const auto found = kept_by_class.find(of_class); found != kept_by_class.end()) {
+                    p.m_work += found->second.size();
+                    if (found->second.size() < unit.candidates.size()) {
+                        unit.candidates = found->second;
+                        changed.push_back(static_cast<int>(u));
+                    }
+                    continue;
+                }
             std::vector<int> kept;
             for (const int anchor : unit.candidates) {
                 ++p.m_work;
+                // A unit other than a chain keeps its sites in the column of its anchor: only a
+                // column whose forced atoms grew since it was last asked can refuse it now.
+                int x = 0;
+                int y = 0;
+                int z = 0;
+                if (p.location_of(anchor, x, y, z) && m_grown.count(column_key(x, y)) == 0) {
+                    kept.push_back(anchor);
+                    continue;
+                }
                 if (unit.kind == FITCC_UNIT_GROUP)
                     sites = p.group_reservation(unit, anchor);
                 else
                     p.lay_out_fixed(unit, anchor, sites, nullptr);
-                p.counted_atoms(sites, counted, &places);
-                if (admitted_beside_the_forced(static_cast<int>(u), counted, places))
+                if (p.lab_admits_beside_the_forced(sites, static_cast<int>(u), nullptr))
                     kept.push_back(anchor);
             }
-            if (kept.empty() || kept.size() == unit.candidates.size())
+            // A unit left with none keeps its candidates, for the search to name.
+            if (kept.empty())
+                kept = unit.candidates;
+            if (!of_class.empty())
+                kept_by_class.emplace(of_class, kept);
+            if (kept.size() == unit.candidates.size())
                 continue;
             unit.candidates = std::move(kept);
-            p.m_class_of[u].clear();  // its candidates are no longer its class's
             changed.push_back(static_cast<int>(u));
         }
         return changed;
-    }
-
-    // Whether a LAB the unit may put a member in holds forced atoms.
-    bool beside_the_forced(const FITCC_UNIT& unit) const
-    {
-        for (const std::uint64_t key : p.columns_of_candidates(unit))
-            if (m_forced.count(key) != 0)
-                return true;
-        return false;
-    }
-
-    // Whether the LABs of `counted` admit them beside what they hold and what the other units
-    // bound there put in them.
-    bool admitted_beside_the_forced(int u, const std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>>& counted,
-                                    const std::vector<std::pair<int, int>>& places)
-    {
-        for (std::size_t k = 0; k < counted.size(); ++k) {
-            const std::uint64_t key = counted[k].first;
-            const auto forced = m_forced.find(key);
-            if (forced == m_forced.end() ||
-                std::any_of(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k),
-                            [&](const auto& earlier) { return earlier.first == key; }))
-                continue;
-            std::vector<FITCC_LAB_ATOM> atoms;
-            bool others = false;
-            for (const auto& [atom, holder] : forced->second)
-                if (holder != u) {
-                    atoms.push_back(atom);
-                    others = true;
-                }
-            if (!others)
-                continue;
-            if (const auto held = p.m_lab.find(key); held != p.m_lab.end())
-                for (const auto& entry : held->second)
-                    atoms.push_back(entry.first);
-            for (std::size_t j = k; j < counted.size(); ++j)
-                if (counted[j].first == key)
-                    atoms.push_back(counted[j].second);
-            p.m_work += atoms.size();
-            if (!p.m_rule->admits(p.m_device, p.m_design, places[k].first, places[k].second, atoms, nullptr))
-                return false;
-        }
-        return true;
     }
 
     FITCC_PLACER& p;
     std::vector<const FITCC_ALONE*> m_alone;  // by unit: what its layouts alone show; null: not propagated
     std::vector<std::unique_ptr<FITCC_ALONE>> m_own;
     std::unordered_map<std::string, FITCC_ALONE> m_by_class;  // what the units of a class show alone
-    std::map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_forced;  // by column: (atom, unit) bound there
+    std::unordered_set<std::uint64_t> m_grown;  // the columns whose forced atoms grew in the last round
     // The class bound's sets and the numbers it counts by.
     std::vector<FITCC_LAB_SET> m_sets;
     std::unordered_map<std::uint64_t, int> m_lab_number;
@@ -752,15 +780,60 @@ private:
     std::map<std::vector<int>, int> m_kinds_set_number;
     std::map<std::pair<int, int>, long> m_sites_of;   // (LAB, kinds set) -> sites
     std::map<std::pair<int, int>, int> m_capacity;    // (LAB, limit) -> limit_capacity
-    std::unordered_map<std::string, std::vector<std::uint64_t>> m_free_labs;       // by kind of free unit
-    std::unordered_map<std::string, std::vector<std::uint64_t>> m_labs_of_class;  // by candidate class
+    std::map<std::vector<int>, int> m_set_of_labs;          // by its LABs: a set
+    std::unordered_map<std::string, int> m_set_of_key;       // by candidate class or kind of free unit: its set
     std::unordered_map<int, std::vector<std::size_t>> m_by_first_lab;
     std::vector<std::size_t> m_anywhere;
     std::vector<std::size_t> m_mark;
     std::size_t m_mark_round = 0;
 };
 
-bool FITCC_PLACER::propagate() { return FITCC_PROPAGATION(*this).run(); }
+bool FITCC_PLACER::propagate()
+{
+    m_forced.clear();
+    return FITCC_PROPAGATION(*this).run();
+}
+
+bool FITCC_PLACER::lab_admits_beside_the_forced(const FITCC_SITES& sites, int unit, std::vector<int>* culprits)
+{
+    if (m_rule == nullptr)
+        return true;
+    if (m_forced.empty())
+        return lab_admits(sites, culprits, nullptr);
+    std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
+    std::vector<std::pair<int, int>> columns;
+    counted_atoms(sites, counted, &columns);
+    std::vector<FITCC_LAB_ATOM> atoms;
+    for (std::size_t k = 0; k < counted.size(); ++k) {
+        const std::uint64_t key = counted[k].first;
+        if (std::any_of(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k),
+                        [&](const auto& earlier) { return earlier.first == key; }))
+            continue;
+        atoms.clear();
+        const auto held = m_lab.find(key);
+        if (held != m_lab.end())
+            for (const auto& entry : held->second)
+                atoms.push_back(entry.first);
+        const std::size_t held_atoms = atoms.size();
+        // What the other units bound to the LAB put there, those not placed yet.
+        if (const auto forced = m_forced.find(key); forced != m_forced.end())
+            for (const auto& [atom, holder] : forced->second)
+                if (holder != unit && std::none_of(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(held_atoms),
+                                                   [&](const FITCC_LAB_ATOM& in) { return in.atom_id == atom.atom_id; }))
+                    atoms.push_back(atom);
+        for (std::size_t j = k; j < counted.size(); ++j)
+            if (counted[j].first == key)
+                atoms.push_back(counted[j].second);
+        m_work += atoms.size();
+        if (m_rule->admits(m_device, m_design, columns[k].first, columns[k].second, atoms, nullptr))
+            continue;
+        if (culprits != nullptr && held != m_lab.end())
+            for (const auto& entry : held->second)
+                culprits->push_back(entry.second);
+        return false;
+    }
+    return true;
+}
 
 bool FITCC_PLACER::fold_layout(const FITCC_UNIT& unit, int anchor, FITCC_ALONE& alone, int& columns, bool& first)
 {

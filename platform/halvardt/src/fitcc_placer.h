@@ -574,6 +574,12 @@ private:
     // refuses no layout holds.  False with the error posted.
     class FITCC_PROPAGATION;
     bool propagate();
+    // Whether the LABs of `sites`, the places of `unit`, admit their counted atoms beside those
+    // they hold and those the other units bound to them put there whichever place they take
+    // (m_forced); else false, with the units holding counted atoms in the LAB that refuses added
+    // to `culprits` (when not null).  The propagation's last step, asked by the search of each
+    // candidate it tries or checks ahead.
+    bool lab_admits_beside_the_forced(const FITCC_SITES& sites, int unit, std::vector<int>* culprits);
 
     // ---- the units without a binding location --------------------------------------------
 
@@ -659,6 +665,10 @@ private:
     const FITCC_LAB_RULE* m_rule = FITCC_LAB_RULE::registered_rule();  // null: only the site rules
     // By LAB (column_key): the counted atoms it holds, each with the unit holding it.
     std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
+    // By LAB (column_key): the counted atoms that the units bound to it (every place they may take
+    // lies in it) put there whichever place they take, each with its unit; found by the
+    // propagation before the search, true of every layout.
+    std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_forced;
     mutable std::size_t m_work = 0;                              // the search's cost so far
     std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
     std::size_t m_free_pass_end = FITCC_SEARCH_WORK_LIMIT;       // the work at which the free pass ends
