@@ -1,6 +1,8 @@
 // The placement's own state and steps, shared by its stages: the design's units
-// (fitcc_placement_units.cpp), the propagation and bounds before a search
-// (fitcc_placement_bounds.cpp), the search of one part (fitcc_placement_search.cpp), the pass over
+// (fitcc_placement_units.cpp), the propagation of the LAB rule before the search
+// (fitcc_placement_propagation.cpp, the least LABs it counts in fitcc_placement_lab_count.cpp),
+// capacity by LAB and the independent parts (fitcc_placement_bounds.cpp), the constructive pass
+// (fitcc_placement_construct.cpp), the search of one part (fitcc_placement_search.cpp), the pass over
 // the units without a binding location (fitcc_placement_free.cpp) and the refusals
 // (fitcc_placement_report.cpp); fitcc_placement.cpp runs them (the contract: fitcc_placement.h).
 // Private to the placement.
