@@ -48,11 +48,13 @@
 //     e >= (v - 1) / (c - 1) besides the sites its atoms take).  Refused otherwise (298003
 //     naming a unit, its binding location, the limit and the counts; 298008 for units without
 //     a binding location, whose LABs are every one of the device that can take them);
-//   - a candidate whose layout puts atoms in a LAB that, beside what it holds and what the units
-//     bound there put in it, refuses them is dropped (a unit left with none keeps its
-//     candidates, for the search to name it with the units that take its places).
-// No count of LABs, sets or units cuts a step short; the work each spends counts in the
-// placement's.
+//   - a candidate of a unit (neither a chain nor itself bound to a LAB: the search asks those
+//     the same as it tries them) whose layout puts atoms in a LAB that, beside what it holds and
+//     what the units bound there put in it, refuses them is dropped (a unit left with none keeps
+//     its candidates, for the search to name it with the units that take its places).
+// No count of LABs, sets or units cuts a step short (a step is skipped only where a count shows
+// it cannot refuse: a split of the classes that already fits, every class with more LABs than
+// there are classes); the work each spends counts in the placement's.
 // Search.  Every unit is placed by one complete search.  The units with a binding location
 // first: their candidates are found (a candidate where the unit alone breaks its LAB's limits is
 // none), then split into independent parts (units whose candidates share no LAB; no place of
