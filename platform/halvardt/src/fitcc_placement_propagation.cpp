@@ -817,10 +817,12 @@ bool FITCC_PLACER::lab_admits_beside_the_forced(const FITCC_SITES& sites, int un
         const std::size_t held_atoms = atoms.size();
         // What the other units bound to the LAB put there, those not placed yet.
         if (const auto forced = m_forced.find(key); forced != m_forced.end())
-            for (const auto& [atom, holder] : forced->second)
-                if (holder != unit && std::none_of(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(held_atoms),
-                                                   [&](const FITCC_LAB_ATOM& in) { return in.atom_id == atom.atom_id; }))
-                    atoms.push_back(atom);
+            for (const auto& entry : forced->second) {
+                const int atom_id = entry.first.atom_id;
+                if (entry.second != unit && std::none_of(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(held_atoms),
+                                                         [&](const FITCC_LAB_ATOM& in) { return in.atom_id == atom_id; }))
+                    atoms.push_back(entry.first);
+            }
         for (std::size_t j = k; j < counted.size(); ++j)
             if (counted[j].first == key)
                 atoms.push_back(counted[j].second);
