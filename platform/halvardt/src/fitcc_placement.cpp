@@ -73,9 +73,8 @@ bool FITCC_PLACER::run()
         }
         if (!legal)
             return false;
-        // What the rule proves of units alone and of the units bound to one LAB together is
-        // refused before any search.
-        if (round == 0 && (!units_alone_and_bound_are_admitted() || !classes_fit_their_labs()))
+        // What the propagation of the LAB rule proves is refused before any search.
+        if (round == 0 && !propagate())
             return false;
         for (const std::vector<int>& part : independent_parts(searched)) {
             if (!construct(part) && !search(part))

@@ -28,20 +28,33 @@
 // goes on to the next).  The family's check after the fit asks the same rule object, so no
 // placement this accepts fails it.  With no rule registered only the site rules apply.
 //
-// Propagation.  Before any search the rule is asked of each unit alone at each of its places
-// (its candidates; a unit without a binding location, every place of the device that can take
-// its first atom): a unit that no LAB holds alone is refused at once (298008, naming it and the
-// rule's refusal, or that no LAB has its sites); and of the units whose places all lie in one
-// LAB, together with what each of them puts there whichever place it takes: a LAB that refuses
-// them is refused at once (298003 naming the LAB's units and the limit when one of them has a
-// binding location, else 298008).  Then the classes of the rule's limits (FITCC_LAB_RULE::
-// classes) that the units whose places all lie in some LABs bring: more than those LABs allow
-// together, or, when they fit the slots, more LABs needed than there are (fitcc_least_labs: a
-// connected group of v classes over e LABs, each holding at most c of them, needs
-// e >= (v - 1) / (c - 1) besides the sites its atoms take) is refused at once (298003 naming a
-// unit, its binding location, the limit and the counts; 298008 for units without a binding
-// location).  Each of these is a proof.
-//
+// Propagation.  Before any search one propagation of the rule runs over the units' places (their
+// candidates; a unit without a binding location, every place of the device that can take its
+// first atom), the atoms forced into each LAB and the rule's classes (FITCC_LAB_RULE::classes), its
+// steps repeated until nothing changes, each exact or a lower bound on what every layout needs,
+// so that what it refuses no layout holds:
+//   - each unit alone at its places: a place whose LAB refuses the unit alone is none (a unit
+//     with a binding location keeps only the others); a unit without one that no LAB holds
+//     alone is refused (298008, naming it and the rule's refusal, or that no LAB has its sites);
+//   - the units bound to one LAB (every place they may take lies in it) together there, with
+//     what each puts there whichever place it takes: a LAB that refuses them is refused (298003
+//     naming the LAB's units and the limit when one of them has a binding location, else 298008);
+//   - the classes counted against the LABs' slots, by the distinct sets of LABs the units may go
+//     to: for each such set, the units whose LABs all lie in it bring no more classes of a limit
+//     than those LABs allow together; the classes of units of one LAB take their slots there and
+//     the others can be matched to distinct slots left (a bipartite matching); and they need no
+//     more LABs than there are (their atoms over the sites of one LAB, and fitcc_least_labs: a
+//     connected group of v classes over e LABs, each holding at most c of them, needs
+//     e >= (v - 1) / (c - 1) besides the sites its atoms take).  Refused otherwise (298003
+//     naming a unit, its binding location, the limit and the counts; 298008 for units without
+//     a binding location, whose LABs are every one of the device that can take them);
+//   - a candidate of a unit (neither a chain nor itself bound to a LAB: the search asks those
+//     the same as it tries them) whose layout puts atoms in a LAB that, beside what it holds and
+//     what the units bound there put in it, refuses them is dropped (a unit left with none keeps
+//     its candidates, for the search to name it with the units that take its places).
+// No count of LABs, sets or units cuts a step short (a step is skipped only where a count shows
+// it cannot refuse: a split of the classes that already fits, every class with more LABs than
+// there are classes); the work each spends counts in the placement's.
 // Search.  Every unit is placed by one complete search.  The units with a binding location
 // first: their candidates are found (a candidate where the unit alone breaks its LAB's limits is
 // none), then split into independent parts (units whose candidates share no LAB; no place of
@@ -71,11 +84,13 @@
 // candidate, then the chains, then pairs and lone atoms), the one with the fewest candidates first, its candidates in the order of their
 // rank (then those taking fewer sites that the other units' preferences name, then location
 // index), then the DDIO groups, each taking a column among its candidates; a candidate whose
-// sites are taken or whose LABs the rule refuses is passed; a candidate after which a later unit
-// has no candidate left (a fixed layout's sites taken or its LABs refusing it; a group's columns
-// without room for its registers beside the groups there, or their LABs refusing it: what later
-// units take only takes more) fails at once, the levels holding what that unit needed to blame
-// (forward checking); a lone atom or pair passes a free logic element of a LAB interchangeable
+// sites are taken or whose LABs the rule refuses, beside what the units placed hold there and
+// what the units the propagation found bound to them must put there (the propagation's last
+// step, carried over the part as it is placed), is passed; a candidate after which a later unit
+// has no candidate left by the same check (a fixed layout's sites taken or its LABs refusing it;
+// a group's columns without room for its registers beside the groups there, or their LABs
+// refusing it: what later units take only takes more) fails at once, the levels holding what
+// that unit needed to blame (forward checking); a lone atom or pair passes a free logic element of a LAB interchangeable
 // with one it took and found no layout below (same elements, taking the same atoms, both free,
 // no chain still to be laid out and no later unit telling the two apart by its candidates or a
 // group register's exact location); going back to the latest unit that

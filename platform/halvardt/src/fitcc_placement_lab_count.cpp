@@ -100,7 +100,44 @@ long least_over_counts(const std::vector<long>& value, const std::vector<long>& 
     return best[states - 1];
 }
 
+// Over `count` classes of `size` atoms each, too many for the programme: every group of g of them
+// needs group_labs(g) LABs, at least g times the least ratio group_labs(g) / g over every g, so
+// a split of them all needs at least `count` times that ratio (a lower bound, in time linear in
+// the classes).
+long least_by_ratio(long size, long count, int classes_per_lab, long sites_per_lab, std::size_t& work)
+{
+    long best = LONG_MAX;
+    for (long g = 1; g <= count; ++g) {
+        ++work;
+        const long labs = group_labs(g, g * size, classes_per_lab, sites_per_lab);
+        if (labs >= FITCC_NO_GROUP)
+            continue;
+        // ceil(count * labs / g), without overflow for the counts a design has.
+        const long bound = (count / g) * labs + ((count % g) * labs + g - 1) / g;
+        best = std::min(best, bound);
+    }
+    return best == LONG_MAX ? group_labs(1, size, classes_per_lab, sites_per_lab) * count : best;
+}
+
 }  // namespace
+
+long fitcc_labs_of_a_split(const std::vector<long>& sizes, int classes_per_lab, long sites_per_lab)
+{
+    if (sites_per_lab <= 0)
+        return 0;
+    // Each class a group of its own, or all of them one group: whichever needs fewer.
+    long apart = 0;
+    long classes = 0;
+    long atoms = 0;
+    for (const long size : sizes) {
+        if (size == 0)
+            continue;
+        apart += group_labs(1, size, classes_per_lab, sites_per_lab);
+        ++classes;
+        atoms += size;
+    }
+    return std::min(apart, group_labs(classes, atoms, classes_per_lab, sites_per_lab));
+}
 
 long fitcc_least_labs(std::vector<long> sizes, int classes_per_lab, long sites_per_lab, std::size_t& work)
 {
@@ -137,6 +174,8 @@ long fitcc_least_labs(std::vector<long> sizes, int classes_per_lab, long sites_p
         if (states <= MOST_STATES || kinds == 1)
             break;
     }
+    if (value.size() == 1 && static_cast<std::size_t>(count.front()) >= MOST_STATES)
+        return least_by_ratio(value.front(), count.front(), classes_per_lab, sites_per_lab, work);
     return least_over_counts(value, count, classes_per_lab, sites_per_lab, work);
 }
 

@@ -203,12 +203,13 @@ private:
                 groups.push_back(&unit_at(g));
         return groups;
     }
-    // Whether the LAB rule refuses the sites in their LABs; the levels holding the counted
-    // atoms of a LAB that refuses are to blame.
+    // Whether the LAB rule refuses the sites in their LABs beside what the levels placed hold
+    // there and what the units bound to them must put there (the propagation's check of a
+    // candidate); the levels holding the counted atoms of a LAB that refuses are to blame.
     bool rule_blocks(std::size_t level, const FITCC_SITES& laid_out)
     {
         m_culprits.clear();
-        if (p.lab_admits(laid_out, &m_culprits, nullptr))
+        if (p.lab_admits_beside_the_forced(laid_out, m_order[level], &m_culprits))
             return false;
         for (const int holder : m_culprits)
             add_conflict(level, level_holding(holder));
@@ -486,8 +487,9 @@ private:
 
     // ---- forward checking -----------------------------------------------------------
 
-    // The first level after `i` that none of its candidates holds beside the levels placed (a
-    // fixed layout's sites taken or its LABs refusing it; a group's columns without room for
+    // The propagation carried over the part as it is placed: the first level after `i` that
+    // none of its candidates holds beside the levels placed and the units bound to their LABs
+    // (a fixed layout's sites taken or its LABs refusing it; a group's columns without room for
     // its registers beside the groups there, or their LABs refusing it), -1 when there is
     // none; the levels to blame for it become level i's conflicts.  Each level's scan starts
     // at the candidate it found last, so that a part of many units sharing their candidates

@@ -1,6 +1,8 @@
 // The placement's own state and steps, shared by its stages: the design's units
-// (fitcc_placement_units.cpp), the propagation and bounds before a search
-// (fitcc_placement_bounds.cpp), the search of one part (fitcc_placement_search.cpp), the pass over
+// (fitcc_placement_units.cpp), the propagation of the LAB rule before the search
+// (fitcc_placement_propagation.cpp, the least LABs it counts in fitcc_placement_lab_count.cpp),
+// capacity by LAB and the independent parts (fitcc_placement_bounds.cpp), the constructive pass
+// (fitcc_placement_construct.cpp), the search of one part (fitcc_placement_search.cpp), the pass over
 // the units without a binding location (fitcc_placement_free.cpp) and the refusals
 // (fitcc_placement_report.cpp); fitcc_placement.cpp runs them (the contract: fitcc_placement.h).
 // Private to the placement.
@@ -238,6 +240,10 @@ using FITCC_SITES = std::vector<std::pair<int, int>>;  // (atom id, location ind
 // up to 12 classes; over more, over the counts of classes whose sizes are rounded down to a few
 // values, which only lowers the bound).  The work it spends is added to `work`.
 long fitcc_least_labs(std::vector<long> sizes, int classes_per_lab, long sites_per_lab, std::size_t& work);
+// The LABs of one split of those classes (each a group of its own, or all one group, whichever
+// needs fewer): never less than fitcc_least_labs, so a set whose LABs are at least this many is
+// not refused by it, and the dynamic programme need not run.
+long fitcc_labs_of_a_split(const std::vector<long>& sizes, int classes_per_lab, long sites_per_lab);
 
 class FITCC_UNITS
 {
@@ -606,134 +612,20 @@ private:
     // The member list of a DDIO group for a message: "a", "b" and "c".
     std::string names_of(const std::vector<int>& atoms) const;
 
-    // Propagation of the LAB rule before the search: each unit alone at each of its places (a
-    // unit that no LAB holds alone is refused at once, 298008 naming it and the limit, or that
-    // no LAB has the sites for it), then the units whose places all lie in one LAB, together
-    // there (a LAB that refuses what they must put in it is refused at once, naming its units
-    // and the limit: 298003 when one of them has a binding location, else 298008).  False with
-    // the error posted.
-    bool units_alone_and_bound_are_admitted();
-
-    // A bound unit, for the class bounds: its LABs (sorted) and the (limit, class) pairs its
-    // members bring, each with the member bringing it.
-    struct FITCC_CLASS_BOUND
-    {
-        int unit;
-        std::vector<std::uint64_t> labs;
-        std::vector<std::pair<int, std::string>> classes;
-        std::vector<int> atom_of;  // by entry of `classes`
-    };
-
-    // The capacity bound of the rule's class limits (FITCC_LAB_RULE::classes): for the places
-    // of each bound unit that stays in one LAB (a pair, a single atom, a DDIO group), the LABs
-    // they lie in, and every bound unit whose places lie in those LABs too: the classes of a
-    // limit they bring together must fit in what those LABs allow, however they are shared out.
-    // Refused at once otherwise, naming a unit, the LABs and the limit (298003).  When the classes
-    // fit the slots, the LABs they need (labs_needed) must not be more than there are: refused
-    // otherwise naming a unit, its binding location, the limit, the LABs needed and the LABs
-    // there are (298003; 298008 for units without a binding location, whose LABs are the
-    // device's).  False with the error posted.
-    bool classes_fit_their_labs();
-    // The bound units the class bounds count (their LABs: their candidates', or for a unit
-    // without a binding location, those that can take its first atom, when they are few).
-    std::vector<FITCC_CLASS_BOUND> class_bounds();
-
-    // A lower bound on the LABs among `labs` that the units `within` need for the classes of
-    // `limit` (at most `classes_per_lab` in one LAB): the most of the sites bound (the atoms the
-    // rule counts, over the most sites of one LAB that can take them) and fitcc_least_labs over
-    // the atoms of each class.  Proves: no layout puts them in fewer.
-    long labs_needed(const std::vector<std::uint64_t>& labs, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
-                     int classes_per_lab);
-    void post_labs_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
-                         int classes_per_lab, long needed) const;
-    void post_classes_short(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within, int limit,
-                            std::size_t classes, long capacity, const std::string& shortfall) const;
-    // ", <the first three other units>" of `within` beside `of`, "" when none.
-    std::string others_named(const FITCC_CLASS_BOUND& of, const std::vector<const FITCC_CLASS_BOUND*>& within) const;
-
-    // The residual of the class bound over the LABs `labs` (each allowing most_of[l] classes of
-    // the limit): a class every place of a unit lies in one LAB for takes a slot of that LAB;
-    // each other class, unless one of its units may go to a LAB that already holds it, needs a
-    // slot of its own left in some LAB its units may go to.  A matching of those classes to the
-    // slots left.  -1 when every class finds one, else how many found one (no layout holds
-    // them: the slots a LAB gives count distinct classes).
-    template <class BOUND>
-    long room_for_classes(const std::vector<std::uint64_t>& labs, const std::vector<int>& most_of,
-                          const std::vector<const BOUND*>& within, int limit)
-    {
-        const auto lab_index = [&](std::uint64_t lab) {
-            return static_cast<std::size_t>(std::lower_bound(labs.begin(), labs.end(), lab) - labs.begin());
-        };
-        std::vector<std::set<std::string>> fixed(labs.size());
-        for (const BOUND* b : within)
-            if (b->labs.size() == 1)
-                for (const auto& [of, key] : b->classes)
-                    if (of == limit)
-                        fixed[lab_index(b->labs.front())].insert(key);
-        std::vector<long> left(labs.size(), 0);
-        long slots = 0;
-        for (std::size_t l = 0; l < labs.size(); ++l) {
-            left[l] = static_cast<long>(most_of[l]) - static_cast<long>(fixed[l].size());
-            if (left[l] < 0)
-                return 0;
-            slots += left[l];
-        }
-        // The LABs each class's units may go to; a class held by one of them already needs none.
-        std::map<std::string, std::set<std::size_t>> may;
-        std::map<std::string, std::vector<const std::vector<std::uint64_t>*>> merged;  // each set of LABs once
-        for (const BOUND* b : within) {
-            if (b->labs.size() == 1)
-                continue;
-            for (const auto& [of, key] : b->classes) {
-                if (of != limit)
-                    continue;
-                std::vector<const std::vector<std::uint64_t>*>& sets = merged[key];
-                m_work += sets.size();
-                if (std::any_of(sets.begin(), sets.end(), [&](const auto* labs_of) { return *labs_of == b->labs; }))
-                    continue;
-                sets.push_back(&b->labs);
-                for (const std::uint64_t lab : b->labs)
-                    may[key].insert(lab_index(lab));
-                m_work += b->labs.size();
-            }
-        }
-        std::vector<std::vector<std::size_t>> needs;
-        for (const auto& [key, where] : may) {
-            bool held = false;
-            for (const std::size_t l : where)
-                held = held || fixed[l].count(key) != 0;
-            if (!held)
-                needs.emplace_back(where.begin(), where.end());
-        }
-        if (static_cast<long>(needs.size()) > slots)
-            return slots;
-        // Augmenting paths over LABs of several slots each.
-        std::vector<std::vector<std::size_t>> holder(labs.size());  // classes matched to the LAB
-        std::vector<std::size_t> seen(labs.size(), SIZE_MAX);
-        const std::function<bool(std::size_t, std::size_t)> augment = [&](std::size_t c, std::size_t round) {
-            for (const std::size_t l : needs[c]) {
-                if (seen[l] == round)
-                    continue;
-                seen[l] = round;
-                ++m_work;
-                if (static_cast<long>(holder[l].size()) < left[l]) {
-                    holder[l].push_back(c);
-                    return true;
-                }
-                for (std::size_t& other : holder[l])
-                    if (augment(other, round)) {
-                        other = c;
-                        return true;
-                    }
-            }
-            return false;
-        };
-        long matched = 0;
-        for (std::size_t c = 0; c < needs.size(); ++c)
-            if (augment(c, c))
-                ++matched;
-        return matched == static_cast<long>(needs.size()) ? -1 : matched;
-    }
+    // The propagation of the LAB rule before the search (fitcc_placement_propagation.cpp; see
+    // fitcc_placement.h: Propagation): each unit alone at its places, the units bound to one
+    // LAB together, the rule's classes counted against the LABs' slots and the least LABs they
+    // need, and the candidates a LAB cannot take beside what is forced there dropped, to a
+    // fixed point.  Every step is exact or a lower bound on what each layout needs, so what it
+    // refuses no layout holds.  False with the error posted.
+    class FITCC_PROPAGATION;
+    bool propagate();
+    // Whether the LABs of `sites`, the places of `unit`, admit their counted atoms beside those
+    // they hold and those the other units bound to them put there whichever place they take
+    // (m_forced); else false, with the units holding counted atoms in the LAB that refuses added
+    // to `culprits` (when not null).  The propagation's last step, asked by the search of each
+    // candidate it tries or checks ahead.
+    bool lab_admits_beside_the_forced(const FITCC_SITES& sites, int unit, std::vector<int>* culprits);
 
     // ---- the units without a binding location --------------------------------------------
 
@@ -829,6 +721,10 @@ private:
     const FITCC_LAB_RULE* m_rule = FITCC_LAB_RULE::registered_rule();  // null: only the site rules
     // By LAB (column_key): the counted atoms it holds, each with the unit holding it.
     std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_lab;
+    // By LAB (column_key): the counted atoms that the units bound to it (every place they may take
+    // lies in it) put there whichever place they take, each with its unit; found by the
+    // propagation before the search, true of every layout.
+    std::unordered_map<std::uint64_t, std::vector<std::pair<FITCC_LAB_ATOM, int>>> m_forced;
     mutable std::size_t m_work = 0;                              // the search's cost so far
     std::map<CDB_ATOM_TYPE, int> m_first_open;                   // by type: see next_free_place
     // By the shape of a single atom or pair (candidate_shape, its id in m_shape_of): every
