@@ -22,7 +22,9 @@
 // of LABs, each pair's LUT bound to the region of 4 x 4 LABs around its LAB of that layout
 // (fits); BM_DecideLooseRegionsOneClock/<n> and BM_DecideLooseRegionsThreeClocks/<n>: the same
 // with each pair's region placed around its LAB at offsets of its own, 3 x 3 LABs on one clock
-// over 32 rows and 4 x 4 LABs on three clocks over 16 rows.  Counters: worst_cpu_s, the most
+// over 32 rows and 4 x 4 LABs on three clocks over 16 rows; BM_DecideLooseRegions...Built/<n>:
+// those two on a square grid, each pair also at the builder's location of a layout row by row
+// over the least square that holds them (one LAB narrower and lower than the grid).  Counters: worst_cpu_s, the most
 // processor time one fit of the row took (the fit alone: the goal 2 s); us_per_pair, that fit's
 // time per pair, and growth, that figure over the smallest row's of the kind (near-linear: near
 // 1); wrong, the fits that answered otherwise; abandoned, the refusals of a search that ran out of work (298006, the
@@ -194,6 +196,23 @@ std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_loose_three_clock_set
     return pellory_placement_loose_sets(pairs, 3, 4, 16, 1);
 }
 
+// The same on a square grid one LAB wider and higher than the builder's layout of the pairs,
+// row by row over the least square that holds them.
+std::vector<PELLORY_PLACEMENT_SHAPE_SET> pellory_placement_loose_built_sets(int pairs, int clocks, int side)
+{
+    int core = 1;
+    while (core * core * FITCC_REF_LE_MAX < pairs)
+        ++core;
+    FITCC_REF_LOOSE_SHAPE shape;
+    shape.rows = shape.columns = core + 1;
+    shape.pairs = pairs;
+    shape.clocks = clocks;
+    shape.side = side;
+    shape.scatter = 1;
+    shape.builder_side = core;
+    return {{fitcc_ref_loose_problem(shape), true, pairs}};
+}
+
 double pellory_placement_cpu_now()
 {
     timespec now{};
@@ -296,6 +315,10 @@ const bool pellory_placement_shape_rows_registered = [] {
         {"LooseRegionsOneClock", "loose one clock", pellory_placement_loose_one_clock_sets, {1000, 2000, 5000, 10000, 20000}},
         {"LooseRegionsThreeClocks", "loose three clocks", pellory_placement_loose_three_clock_sets,
          {1000, 2000, 5000, 10000, 20000}},
+        {"LooseRegionsOneClockBuilt", "loose one clock, built",
+         [](int pairs) { return pellory_placement_loose_built_sets(pairs, 1, 3); }, {1000, 2000, 5000, 10000, 20000}},
+        {"LooseRegionsThreeClocksBuilt", "loose three clocks, built",
+         [](int pairs) { return pellory_placement_loose_built_sets(pairs, 3, 4); }, {1000, 2000, 5000, 10000, 20000}},
     };
     for (const PELLORY_PLACEMENT_SHAPE_ROW& row : rows)
         for (const int argument : row.arguments) {

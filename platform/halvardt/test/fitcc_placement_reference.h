@@ -1277,7 +1277,10 @@ inline FITCC_REF_PROBLEM fitcc_ref_domains_problem(const FITCC_REF_DOMAINS_SHAPE
 // in turn (2) to the region of `side` x `side` LABs that starts `dx` columns left of and `dy` rows
 // below its layout's LAB (moved inside the grid), so that the layout, the problem's witness, lies
 // inside every region.  With `scatter` not 0 each pair's `dx` and `dy` are drawn below `side`
-// from that seed instead, so that the pairs of one LAB have regions of their own.
+// from that seed instead, so that the pairs of one LAB have regions of their own.  With
+// `builder_side` not 0 every pair has besides the builder's locations of another layout sixteen
+// pairs a LAB, row by row over a square of `builder_side` LABs a side from X 1, Y 1 (as a
+// design's builder leaves them).
 struct FITCC_REF_LOOSE_SHAPE
 {
     int columns = 4;
@@ -1290,6 +1293,7 @@ struct FITCC_REF_LOOSE_SHAPE
     int bound_member = 0;
     int side = 4;
     unsigned scatter = 0;
+    int builder_side = 0;
 };
 
 inline FITCC_REF_PROBLEM fitcc_ref_loose_problem(const FITCC_REF_LOOSE_SHAPE& shape)
@@ -1317,6 +1321,14 @@ inline FITCC_REF_PROBLEM fitcc_ref_loose_problem(const FITCC_REF_LOOSE_SHAPE& sh
         unit.binding.insert_or_assign(shape.bound_member == 2 ? i % 2 : shape.bound_member,
                                       FMAIN_LOCKED_CONSTRAINT::make_region(x_min, y_min, std::min(shape.columns, x_min + side - 1),
                                                                            std::min(shape.rows, y_min + side - 1)));
+        if (shape.builder_side > 0) {
+            const int at = i / FITCC_REF_LE_MAX;
+            const int z = 2 * (i % FITCC_REF_LE_MAX);
+            const int bx = 1 + at % shape.builder_side;
+            const int by = 1 + at / shape.builder_side;
+            unit.builder.insert_or_assign(0, FMAIN_LOCKED_CONSTRAINT(bx, by, z));
+            unit.builder.insert_or_assign(1, FMAIN_LOCKED_CONSTRAINT(bx, by, z + 1));
+        }
         problem.units.push_back(unit);
         problem.witness.push_back({x, y, 2 * (i % fill)});
     }
