@@ -749,7 +749,7 @@ private:
                     sites = p.group_reservation(unit, anchor);
                 else
                     p.lay_out_fixed(unit, anchor, sites, nullptr);
-                if (p.lab_admits_beside_the_forced(sites, static_cast<int>(u), nullptr))
+                if (p.lab_admits(sites, nullptr, nullptr, static_cast<int>(u)))
                     kept.push_back(anchor);
             }
             // A unit left with none keeps its candidates, for the search to name.
@@ -792,49 +792,6 @@ bool FITCC_PLACER::propagate()
 {
     m_forced.clear();
     return FITCC_PROPAGATION(*this).run();
-}
-
-bool FITCC_PLACER::lab_admits_beside_the_forced(const FITCC_SITES& sites, int unit, std::vector<int>* culprits)
-{
-    if (m_rule == nullptr)
-        return true;
-    if (m_forced.empty())
-        return lab_admits(sites, culprits, nullptr);
-    std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
-    std::vector<std::pair<int, int>> columns;
-    counted_atoms(sites, counted, &columns);
-    std::vector<FITCC_LAB_ATOM> atoms;
-    for (std::size_t k = 0; k < counted.size(); ++k) {
-        const std::uint64_t key = counted[k].first;
-        if (std::any_of(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k),
-                        [&](const auto& earlier) { return earlier.first == key; }))
-            continue;
-        atoms.clear();
-        const auto held = m_lab.find(key);
-        if (held != m_lab.end())
-            for (const auto& entry : held->second)
-                atoms.push_back(entry.first);
-        const std::size_t held_atoms = atoms.size();
-        // What the other units bound to the LAB put there, those not placed yet.
-        if (const auto forced = m_forced.find(key); forced != m_forced.end())
-            for (const auto& entry : forced->second) {
-                const int atom_id = entry.first.atom_id;
-                if (entry.second != unit && std::none_of(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(held_atoms),
-                                                         [&](const FITCC_LAB_ATOM& in) { return in.atom_id == atom_id; }))
-                    atoms.push_back(entry.first);
-            }
-        for (std::size_t j = k; j < counted.size(); ++j)
-            if (counted[j].first == key)
-                atoms.push_back(counted[j].second);
-        m_work += atoms.size();
-        if (m_rule->admits(m_device, m_design, columns[k].first, columns[k].second, atoms, nullptr))
-            continue;
-        if (culprits != nullptr && held != m_lab.end())
-            for (const auto& entry : held->second)
-                culprits->push_back(entry.second);
-        return false;
-    }
-    return true;
 }
 
 bool FITCC_PLACER::fold_layout(const FITCC_UNIT& unit, int anchor, FITCC_ALONE& alone, int& columns, bool& first)

@@ -209,7 +209,7 @@ private:
     bool rule_blocks(std::size_t level, const FITCC_SITES& laid_out)
     {
         m_culprits.clear();
-        if (p.lab_admits_beside_the_forced(laid_out, m_order[level], &m_culprits))
+        if (p.lab_admits(laid_out, &m_culprits, nullptr, m_order[level]))
             return false;
         for (const int holder : m_culprits)
             add_conflict(level, level_holding(holder));

@@ -332,23 +332,36 @@ void FITCC_PLACER::counted_atoms(const FITCC_SITES& sites, std::vector<std::pair
     }
 }
 
-bool FITCC_PLACER::lab_admits(const FITCC_SITES& sites, std::vector<int>* culprits, std::string* refusal)
+bool FITCC_PLACER::lab_admits(const FITCC_SITES& sites, std::vector<int>* culprits, std::string* refusal, int beside_forced_of)
 {
     if (m_rule == nullptr)
         return true;
     std::vector<std::pair<std::uint64_t, FITCC_LAB_ATOM>> counted;
     std::vector<std::pair<int, int>> columns;
     counted_atoms(sites, counted, &columns);
+    std::vector<FITCC_LAB_ATOM> atoms;
     for (std::size_t k = 0; k < counted.size(); ++k) {
         const std::uint64_t key = counted[k].first;
         if (std::any_of(counted.begin(), counted.begin() + static_cast<std::ptrdiff_t>(k),
                         [&](const auto& earlier) { return earlier.first == key; }))
             continue;
-        std::vector<FITCC_LAB_ATOM> atoms;
+        atoms.clear();
         const auto held = m_lab.find(key);
         if (held != m_lab.end())
             for (const auto& entry : held->second)
                 atoms.push_back(entry.first);
+        // What the other units bound to the LAB put there, those not placed yet.
+        const auto forced = beside_forced_of < 0 ? m_forced.end() : m_forced.find(key);
+        if (forced != m_forced.end()) {
+            const std::size_t held_atoms = atoms.size();
+            for (const auto& entry : forced->second) {
+                const int atom_id = entry.first.atom_id;
+                if (entry.second != beside_forced_of &&
+                    std::none_of(atoms.begin(), atoms.begin() + static_cast<std::ptrdiff_t>(held_atoms),
+                                 [&](const FITCC_LAB_ATOM& in) { return in.atom_id == atom_id; }))
+                    atoms.push_back(entry.first);
+            }
+        }
         for (std::size_t j = k; j < counted.size(); ++j)
             if (counted[j].first == key)
                 atoms.push_back(counted[j].second);

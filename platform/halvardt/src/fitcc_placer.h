@@ -395,8 +395,11 @@ private:
 
     // Whether the LABs of `sites` admit their counted atoms beside those they hold; else false,
     // with the refusal text in `refusal` and the units holding counted atoms in the LAB that
-    // refuses added to `culprits` (when not null).  Asked whenever a unit is put in a LAB.
-    bool lab_admits(const FITCC_SITES& sites, std::vector<int>* culprits, std::string* refusal);
+    // refuses added to `culprits` (when not null).  Asked whenever a unit is put in a LAB.  With
+    // `beside_forced_of` (the unit whose places `sites` are), also beside what the other units
+    // bound to those LABs put there whichever place they take (m_forced): the propagation's last
+    // step, asked by the search of each candidate it tries or checks ahead.
+    bool lab_admits(const FITCC_SITES& sites, std::vector<int>* culprits, std::string* refusal, int beside_forced_of = -1);
 
     // The counted atoms of `sites` now held in their LABs by `unit`; and no longer.
     void lab_add(const FITCC_SITES& sites, int unit);
@@ -620,12 +623,6 @@ private:
     // refuses no layout holds.  False with the error posted.
     class FITCC_PROPAGATION;
     bool propagate();
-    // Whether the LABs of `sites`, the places of `unit`, admit their counted atoms beside those
-    // they hold and those the other units bound to them put there whichever place they take
-    // (m_forced); else false, with the units holding counted atoms in the LAB that refuses added
-    // to `culprits` (when not null).  The propagation's last step, asked by the search of each
-    // candidate it tries or checks ahead.
-    bool lab_admits_beside_the_forced(const FITCC_SITES& sites, int unit, std::vector<int>* culprits);
 
     // ---- the units without a binding location --------------------------------------------
 
