@@ -109,6 +109,10 @@ void FHULM_LAB_SIGNAL_TRACKER::reset()
     m_stored_sload_sclr_pairs = 0;
     m_clock_count = 0;
     m_clear_count = 0;
+    m_more_clock_enable_pairs.clear();
+    m_more_sload_sclr_pairs.clear();
+    m_more_clears.clear();
+    m_clocks.clear();
 }
 
 FHULM_LAB_REGISTER_SIGNALS FHULM_LAB_REGISTER_SIGNALS::of(const CDB_ATOM_NODE* reg)
@@ -147,47 +151,48 @@ std::string FHULM_LAB_REGISTER_SIGNALS::text() const
     return out;
 }
 
+namespace
+{
+// Whether `item` is among the first `stored` of `array` or in `more`; when not, it is kept (in
+// the array while it has room, else in `more`) and counted.
+template <class ITEM>
+void count_distinct(std::vector<ITEM>& array, int& stored, std::vector<ITEM>& more, int& count, const ITEM& item)
+{
+    const auto stored_end = array.begin() + stored;
+    if (std::find(array.begin(), stored_end, item) != stored_end || std::find(more.begin(), more.end(), item) != more.end())
+        return;
+    if (stored < static_cast<int>(array.size()))
+        array[static_cast<size_t>(stored++)] = item;
+    else
+        more.push_back(item);
+    ++count;
+}
+}  // namespace
+
 void FHULM_LAB_SIGNAL_TRACKER::add_register(const CDB_ATOM_NODE* reg)
 {
     const FHULM_LAB_REGISTER_SIGNALS read = FHULM_LAB_REGISTER_SIGNALS::of(reg);
     const FHULM_LAB_SIGNAL clock = read.clock;
     const FHULM_LAB_SIGNAL enable = read.enable;
-    const bool adds_clock = read.adds_clock;
-    if (adds_clock) {
-        const auto stored_begin = m_clock_enable_pairs.begin();
-        const auto stored_end = stored_begin + m_stored_clock_enable_pairs;
-        if (clock.source_id != FHULM_LAB_SIGNAL::NONE &&
-            std::none_of(stored_begin, stored_end, [&](const SIGNAL_PAIR& pair) { return pair.first == clock; }))
+    if (read.adds_clock) {
+        if (clock.source_id != FHULM_LAB_SIGNAL::NONE && std::find(m_clocks.begin(), m_clocks.end(), clock) == m_clocks.end()) {
+            m_clocks.push_back(clock);
             ++m_clock_count;
-        const SIGNAL_PAIR pair(clock, enable);
-        if (!(clock.source_id == FHULM_LAB_SIGNAL::NONE && enable.source_id == FHULM_LAB_SIGNAL::NONE) &&
-            std::find(stored_begin, stored_end, pair) == stored_end) {
-            if (m_stored_clock_enable_pairs < CLOCK_ENABLE_LIMIT)
-                m_clock_enable_pairs[static_cast<size_t>(m_stored_clock_enable_pairs++)] = pair;
-            ++m_clock_enable_pair_count;
         }
+        if (!(clock.source_id == FHULM_LAB_SIGNAL::NONE && enable.source_id == FHULM_LAB_SIGNAL::NONE))
+            count_distinct(m_clock_enable_pairs, m_stored_clock_enable_pairs, m_more_clock_enable_pairs,
+                           m_clock_enable_pair_count, SIGNAL_PAIR(clock, enable));
     }
 
-    const FHULM_LAB_SIGNAL clear = read.clear;
-    if (clear.source_id != FHULM_LAB_SIGNAL::NONE) {
-        const auto stored_end = m_clears.begin() + std::min(m_clear_count, CLEAR_LIMIT);
-        if (std::find(m_clears.begin(), stored_end, clear) == stored_end) {
-            ++m_clear_count;
-            if (m_clear_count <= CLEAR_LIMIT)
-                m_clears[static_cast<size_t>(m_clear_count - 1)] = clear;
-        }
+    if (read.clear.source_id != FHULM_LAB_SIGNAL::NONE) {
+        int stored = std::min(m_clear_count, CLEAR_LIMIT);
+        count_distinct(m_clears, stored, m_more_clears, m_clear_count, read.clear);
     }
 
     // Synchronous clear and load.
     const SIGNAL_PAIR sync(read.sclr, read.sload);
-    if (sync.first.source_id == FHULM_LAB_SIGNAL::NONE && sync.second.source_id == FHULM_LAB_SIGNAL::NONE)
-        return;
-    const auto stored_end = m_sload_sclr_pairs.begin() + m_stored_sload_sclr_pairs;
-    if (std::find(m_sload_sclr_pairs.begin(), stored_end, sync) != stored_end)
-        return;
-    if (m_stored_sload_sclr_pairs < SLOAD_SCLR_LIMIT)
-        m_sload_sclr_pairs[static_cast<size_t>(m_stored_sload_sclr_pairs++)] = sync;
-    ++m_sload_sclr_pair_count;
+    if (sync.first.source_id != FHULM_LAB_SIGNAL::NONE || sync.second.source_id != FHULM_LAB_SIGNAL::NONE)
+        count_distinct(m_sload_sclr_pairs, m_stored_sload_sclr_pairs, m_more_sload_sclr_pairs, m_sload_sclr_pair_count, sync);
 }
 
 bool FHULM_LAB_SIGNAL_TRACKER::find_excess(const char*& kind, int& count, int& limit) const

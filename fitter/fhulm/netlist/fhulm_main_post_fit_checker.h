@@ -71,8 +71,9 @@ struct FHULM_LAB_REGISTER_SIGNALS
     std::string text() const;  // the same text for the same signals
 };
 
-// The distinct control signals of one LAB: stored up to the limits, counted beyond them, so
-// that an excess is always seen.
+// The distinct control signals of one LAB: stored up to the limits, and beyond them kept apart,
+// so that an excess is always seen and each count is of distinct signals (a signal met again
+// beyond a limit is not counted twice).
 class FHULM_LAB_SIGNAL_TRACKER
 {
 public:
@@ -100,6 +101,11 @@ private:
     int m_stored_sload_sclr_pairs = 0;
     int m_clock_count = 0;
     int m_clear_count = 0;
+    // The distinct signals seen beyond the stored ones, and every distinct clock.
+    std::vector<SIGNAL_PAIR> m_more_clock_enable_pairs;
+    std::vector<SIGNAL_PAIR> m_more_sload_sclr_pairs;
+    std::vector<FHULM_LAB_SIGNAL> m_more_clears;
+    std::vector<FHULM_LAB_SIGNAL> m_clocks;
 };
 
 // The family's LAB rule: a LAB (a location whose sub-location 0 is a combinational half) counts

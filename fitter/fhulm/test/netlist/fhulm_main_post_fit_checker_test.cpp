@@ -406,6 +406,43 @@ TEST_F(FhulmPostFitCheckerTest, LabControlSignalLimits)
              driven(fit, regs[1], 33, "sload");
          },
          2, "LAB at location X_1_Y_5 has 2 sload/sclr signals, but only 1 are allowed."},
+        {"a third clock on two registers counts once",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             driven(fit, regs[0], 7, "clk0");
+             driven(fit, regs[1], 7, "clk1");
+             CDB_ATOM_NODE* clk2 = fit.add_comb("clk2");
+             FHULM_TEST_FIT::connect(clk2, 9, regs[2], 7);
+             FHULM_TEST_FIT::connect(clk2, 9, regs[3], 7);
+         },
+         4, "LAB at location X_1_Y_5 has 3 clk signals, but only 2 are allowed."},
+        {"two clocks, the first with two enables, the second on two registers",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             CDB_ATOM_NODE* clk0 = fit.add_comb("clk0");
+             FHULM_TEST_FIT::connect(clk0, 9, regs[0], 7);
+             FHULM_TEST_FIT::connect(clk0, 9, regs[1], 7);
+             driven(fit, regs[1], 8, "ena");
+             CDB_ATOM_NODE* clk1 = fit.add_comb("clk1");
+             FHULM_TEST_FIT::connect(clk1, 9, regs[2], 7);
+             FHULM_TEST_FIT::connect(clk1, 9, regs[3], 7);
+         },
+         4, "LAB at location X_1_Y_5 has 3 clk/ena signals, but only 2 are allowed."},
+        {"a third clear on two registers counts once",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             driven(fit, regs[0], 6, "clr0");
+             driven(fit, regs[1], 6, "clr1");
+             CDB_ATOM_NODE* clr2 = fit.add_comb("clr2");
+             FHULM_TEST_FIT::connect(clr2, 9, regs[2], 6);
+             FHULM_TEST_FIT::connect(clr2, 9, regs[3], 6);
+         },
+         4, "LAB at location X_1_Y_5 has 3 aclear signals, but only 2 are allowed."},
+        {"a second sclr/sload pair on two registers counts once",
+         [&](FHULM_TEST_FIT& fit, const auto& regs) {
+             driven(fit, regs[0], 30, "sclr");
+             CDB_ATOM_NODE* sload = fit.add_comb("sload");
+             FHULM_TEST_FIT::connect(sload, 9, regs[1], 33);
+             FHULM_TEST_FIT::connect(sload, 9, regs[2], 33);
+         },
+         3, "LAB at location X_1_Y_5 has 2 sload/sclr signals, but only 1 are allowed."},
         {"an unclocked register with an unused output adds no clock",
          [&](FHULM_TEST_FIT& fit, const auto& regs) {
              driven(fit, regs[0], 7, "clk0");
