@@ -470,6 +470,10 @@ private:
     // prefer, then location index, as if it had no preference: rank_by_preferences ranks them);
     // false, with the error posted, when it has none.
     bool find_candidates(FITCC_UNIT& unit, bool ranked_here = true);
+    struct FITCC_CLASS_LAYOUT;
+    // The layouts of the unit's layout class `key` (candidate_layouts) inside its pivot's binding
+    // location (m_layouts_of), found on first asking.
+    const std::vector<FITCC_CLASS_LAYOUT>& class_layouts(const FITCC_UNIT& unit, const std::string& key);
 
     // Ranks the unit's candidates (found as if it had no preference; `sorted`: the same anchors
     // in index order) by its preferences: the anchors whose sites keep one first, by rank, then
@@ -505,6 +509,10 @@ private:
     // (its shape: what its layouts are and what the rule says of it at a place); "" for a chain
     // or a group.
     std::string candidate_shape(const FITCC_UNIT& unit) const;
+    // The same with the binding locations but without what the rule reads of the members: units of
+    // one layout class lay out alike at every place inside their binding locations, whatever the
+    // rule then says of them there.
+    std::string candidate_layouts(const FITCC_UNIT& unit) const;
 
     // The constructive pass over a part (fitcc_placement_construct.cpp): each unit in turn, the
     // fewest candidates first (then by its first candidate, so that units of like places sweep the
@@ -753,6 +761,16 @@ private:
     // each asked once for all the classes that share it, up to a number of places kept.
     std::unordered_map<std::string, std::uint64_t> m_shape_of;
     std::unordered_set<std::uint64_t> m_admitted_alone;
+    // By layout class (candidate_layouts): the anchors inside the binding location where its units
+    // lay out, in the order they were met, each with its sites' locations in the order of
+    // lay_out_fixed; found once for all the candidate classes that share them (such as the pairs
+    // of many clock domains in one region), each class asking the rule only of these.
+    struct FITCC_CLASS_LAYOUT
+    {
+        int anchor;
+        std::vector<int> indices;
+    };
+    std::unordered_map<std::string, std::vector<FITCC_CLASS_LAYOUT>> m_layouts_of;
     std::vector<std::string> m_class_of;
     std::vector<std::string> m_places_of;
     mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by m_places_of
