@@ -820,13 +820,18 @@ bool FITCC_PLACER::rank_by_preferences(FITCC_UNIT& unit, const std::vector<int>&
     std::vector<int> first;
     for (const auto& entry : ranked)
         first.push_back(std::get<2>(entry));
-    std::vector<int> lookup = first;
-    std::sort(lookup.begin(), lookup.end());
+    // The others follow in their order, each looked up by its mark of this ranking.
+    if (m_ranked_mark.size() != static_cast<std::size_t>(m_locations))
+        m_ranked_mark.assign(static_cast<std::size_t>(m_locations), 0);
+    ++m_rankings;
+    for (const int anchor : first)
+        m_ranked_mark[static_cast<std::size_t>(anchor)] = m_rankings;
     first.reserve(unit.candidates.size());
     for (const int anchor : unit.candidates)
-        if (!std::binary_search(lookup.begin(), lookup.end(), anchor))
+        if (m_ranked_mark[static_cast<std::size_t>(anchor)] != m_rankings)
             first.push_back(anchor);
     unit.candidates = std::move(first);
+    m_preferred_of[static_cast<std::size_t>(&unit - m_units.data())] = ranked.size();
     return false;
 }
 

@@ -537,6 +537,11 @@ private:
     // Places a unit that brings classes in the LAB that keeps the most room (see construct);
     // false with nothing changed when no LAB takes it.
     bool construction_place_by_room(FITCC_CONSTRUCTION& c, int u);
+    // A unit's candidates as the pass walks them: those its preferences rank first, then, for a
+    // unit of a candidate class (m_places_of), the class's in the class's order without those, so
+    // that one cursor of the class serves its units whatever their preferences.
+    struct FITCC_CANDIDATE_ORDER;
+    FITCC_CANDIDATE_ORDER construction_candidate_order(int u) const;
     // A LAB weighed for a unit: the classes new to it, the limits that open there (none of their
     // classes held before), the rank of the unit's best candidate there, the LAB's number.
     struct FITCC_ROOM_CHOICE
@@ -549,7 +554,8 @@ private:
     // False when the LAB lacks the free sites or the slots of a limit for the unit.
     bool construction_weigh(FITCC_CONSTRUCTION& c, int u, int lab, std::size_t rank, FITCC_ROOM_CHOICE& choice);
     // The unit at its first free candidate in the LAB of `choice` when the LAB admits it there.
-    bool construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_ROOM_CHOICE& choice);
+    bool construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_CANDIDATE_ORDER& order, std::size_t class_from,
+                              const FITCC_ROOM_CHOICE& choice);
     bool construction_repair(FITCC_CONSTRUCTION& c, int u);
     // Places `u`, given back by the one that took its place (`free_too`: at a free candidate
     // first), at a candidate held by one other unit that then moves on alike, up to `depth`
@@ -771,8 +777,13 @@ private:
         std::vector<int> indices;
     };
     std::unordered_map<std::string, std::vector<FITCC_CLASS_LAYOUT>> m_layouts_of;
+    // By location index: the ranking of rank_by_preferences that put it first (m_rankings: the
+    // rankings so far).
+    std::vector<std::size_t> m_ranked_mark;
+    std::size_t m_rankings = 0;
     std::vector<std::string> m_class_of;
     std::vector<std::string> m_places_of;
+    std::vector<std::size_t> m_preferred_of;  // by unit this round: its first candidates its preferences rank
     mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by m_places_of
     // By location index: the chain cells the layout can lay from there on (see chain_room), -1
     // not yet known; and those on free sites, known for the scan of the round in m_free_room_round.
