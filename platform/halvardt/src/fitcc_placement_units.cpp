@@ -820,17 +820,19 @@ bool FITCC_PLACER::rank_by_preferences(FITCC_UNIT& unit, const std::vector<int>&
     std::vector<int> first;
     for (const auto& entry : ranked)
         first.push_back(std::get<2>(entry));
-    // The others follow in their order, each looked up by its mark of this ranking.
+    // The others follow in their order (in place: each looked up by its mark of this ranking).
     if (m_ranked_mark.size() != static_cast<std::size_t>(m_locations))
         m_ranked_mark.assign(static_cast<std::size_t>(m_locations), 0);
     ++m_rankings;
     for (const int anchor : first)
         m_ranked_mark[static_cast<std::size_t>(anchor)] = m_rankings;
-    first.reserve(unit.candidates.size());
-    for (const int anchor : unit.candidates)
-        if (m_ranked_mark[static_cast<std::size_t>(anchor)] != m_rankings)
-            first.push_back(anchor);
-    unit.candidates = std::move(first);
+    std::vector<int>& candidates = unit.candidates;
+    const auto others_end = std::remove_if(candidates.begin(), candidates.end(), [&](int anchor) {
+        return m_ranked_mark[static_cast<std::size_t>(anchor)] == m_rankings;
+    });
+    HALVARDT_ASSERT(static_cast<std::size_t>(candidates.end() - others_end) == first.size());
+    std::move_backward(candidates.begin(), others_end, candidates.end());
+    std::copy(first.begin(), first.end(), candidates.begin());
     m_preferred_of[static_cast<std::size_t>(&unit - m_units.data())] = ranked.size();
     return false;
 }
