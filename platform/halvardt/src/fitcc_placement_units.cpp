@@ -750,8 +750,9 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit, bool ranked_here)
 const std::vector<FITCC_PLACER::FITCC_CLASS_LAYOUT>& FITCC_PLACER::class_layouts(const FITCC_UNIT& unit, const std::string& key)
 {
     const auto [found, fresh] = m_layouts_of.try_emplace(key);
+    std::vector<FITCC_CLASS_LAYOUT>& layouts = found->second;
     if (!fresh)
-        return found->second;
+        return layouts;
     // Every anchor the pivot's binding location gives where the unit lays out, once, as the scan
     // of find_candidates meets them.
     std::unordered_set<int> seen;
@@ -765,9 +766,9 @@ const std::vector<FITCC_PLACER::FITCC_CLASS_LAYOUT>& FITCC_PLACER::class_layouts
         FITCC_CLASS_LAYOUT layout{anchor, {}};
         for (const auto& site : sites)
             layout.indices.push_back(site.second);
-        found->second.push_back(std::move(layout));
+        layouts.push_back(std::move(layout));
     });
-    return found->second;
+    return layouts;
 }
 
 bool FITCC_PLACER::rank_by_preferences(FITCC_UNIT& unit, const std::vector<int>& sorted)
