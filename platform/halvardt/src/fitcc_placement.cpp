@@ -32,6 +32,7 @@ bool FITCC_PLACER::run()
     m_promoted.assign(m_units.size(), 0);
     m_class_of.assign(m_units.size(), std::string());
     m_places_of.assign(m_units.size(), std::string());
+    m_preferred_of.assign(m_units.size(), 0);
     for (int round = 0;; ++round) {
         start_over();
         bool legal = true;
@@ -42,6 +43,7 @@ bool FITCC_PLACER::run()
             unit.candidates.clear();
             m_class_of[static_cast<std::size_t>(u)].clear();
             m_places_of[static_cast<std::size_t>(u)].clear();
+            m_preferred_of[static_cast<std::size_t>(u)] = 0;
             if (unit.pivot >= 0) {
                 // The candidates of a class are found once, each unit ranking them by its own
                 // preferences.

@@ -326,21 +326,62 @@ bool FITCC_PLACER::construction_weigh(FITCC_CONSTRUCTION& c, int u, int lab, std
     return true;
 }
 
-bool FITCC_PLACER::construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_ROOM_CHOICE& choice)
+struct FITCC_PLACER::FITCC_CANDIDATE_ORDER
+{
+    const std::vector<int>* own = nullptr;       // the unit's candidates
+    std::size_t front = 0;                       // how many of them come first
+    const std::vector<int>* of_class = nullptr;  // the class's, after them (null: own's, in own's order)
+    std::vector<int> front_sorted;               // the first ones in index order
+    // Whether the anchor is one of the first ones.
+    bool in_front(int anchor) const { return std::binary_search(front_sorted.begin(), front_sorted.end(), anchor); }
+};
+
+FITCC_PLACER::FITCC_CANDIDATE_ORDER FITCC_PLACER::construction_candidate_order(int u) const
+{
+    FITCC_CANDIDATE_ORDER order;
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    order.own = &unit.candidates;
+    const std::string& places = m_places_of[static_cast<std::size_t>(u)];
+    const auto of_class = places.empty() ? m_candidates_of.end() : m_candidates_of.find(places);
+    // The class's candidates are the unit's, in another order where its preferences rank some.
+    if (of_class == m_candidates_of.end() || of_class->second.ranked.size() != unit.candidates.size())
+        return order;
+    order.front = std::min(m_preferred_of[static_cast<std::size_t>(u)], unit.candidates.size());
+    order.of_class = &of_class->second.ranked;
+    order.front_sorted.assign(unit.candidates.begin(), unit.candidates.begin() + static_cast<std::ptrdiff_t>(order.front));
+    std::sort(order.front_sorted.begin(), order.front_sorted.end());
+    return order;
+}
+
+bool FITCC_PLACER::construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_CANDIDATE_ORDER& order,
+                                        std::size_t class_from, const FITCC_ROOM_CHOICE& choice)
 {
     // The first free candidate there, from the one the LAB was weighed by, if the LAB admits it.
+    // Before `class_from` the class's candidates are held or closed to the unit's classes, so
+    // none of them is in the LAB's room.
     const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
     FITCC_SITES sites;
-    for (std::size_t v = choice.rank; v < unit.candidates.size(); ++v) {
-        const int anchor = unit.candidates[v];
+    int verdict = 0;  // 1: taken, -1: refused by the LAB
+    const auto try_anchor = [&](int anchor) {
         ++m_work;
         if (lab_number(anchor) != choice.lab || !is_free(anchor) || !lay_out_fixed(unit, anchor, sites, nullptr) ||
             !std::all_of(sites.begin(), sites.end(), [&](const auto& site) { return is_free(site.second); }))
-            continue;
-        if (!lab_admits(sites, nullptr, nullptr))
             return false;
-        construction_take(c, u, sites, +1);
+        verdict = lab_admits(sites, nullptr, nullptr) ? 1 : -1;
+        if (verdict > 0)
+            construction_take(c, u, sites, +1);
         return true;
+    };
+    const std::vector<int>& own = *order.own;
+    const std::size_t front = order.of_class == nullptr ? own.size() : order.front;
+    for (std::size_t v = choice.rank; v < front; ++v)
+        if (try_anchor(own[v]))
+            return verdict > 0;
+    if (order.of_class != nullptr) {
+        const std::vector<int>& of_class = *order.of_class;
+        for (std::size_t p = std::max(class_from, choice.rank < front ? 0 : choice.rank - front); p < of_class.size(); ++p)
+            if (!order.in_front(of_class[p]) && try_anchor(of_class[p]))
+                return verdict > 0;
     }
     return false;
 }
@@ -350,45 +391,66 @@ bool FITCC_PLACER::construction_place_by_room(FITCC_CONSTRUCTION& c, int u)
     // Each LAB of the unit's candidates is weighed once, when first met; it is a choice at its
     // best-ranked candidate whose anchor is free.  One that takes the unit with no class new to
     // it keeps the most room there is: the first such is tried at once.  The others are tried
-    // best first when none is left.
-    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
-    const std::string& of_class = m_class_of[static_cast<std::size_t>(u)];
+    // best first when none is left.  The unit's candidates are walked as construction_candidate_order
+    // gives them, a candidate after its first ones ranked by its place in its class's order.
+    const FITCC_CANDIDATE_ORDER order = construction_candidate_order(u);
     // Before a class's cursor every candidate has its anchor held or lies in a LAB closed to the
     // class's units (its free sites too few, or its slots of a limit too few for their new
     // classes), which stays so while the pass gives nothing back.
-    std::size_t* open = of_class.empty() ? nullptr : &c.room_open[of_class];
-    bool closed_so_far = true;
+    std::size_t* open = order.of_class == nullptr ? nullptr : &c.room_open[m_places_of[static_cast<std::size_t>(u)]];
+    const std::size_t class_from = open == nullptr ? 0 : *open;
     std::vector<FITCC_ROOM_CHOICE> choices;
     if (c.met.size() < m_lab_site.size())
         c.met.resize(m_lab_site.size());
     ++c.weighing;
-    for (std::size_t v = open == nullptr ? 0 : *open; v < unit.candidates.size(); ++v) {
+    bool taken = false;
+    // Meets a candidate at `rank` (a choice when `may_choose`); true when it is closed to the unit.
+    const auto meet = [&](std::size_t rank, int anchor, bool may_choose) {
         ++m_work;
-        const int anchor = unit.candidates[v];
         const int lab = lab_number(anchor);
         FITCC_LAB_MET& met = c.met[static_cast<std::size_t>(lab)];
         if (met.weighing != c.weighing) {
             met.weighing = c.weighing;
             met.chosen = false;
-            met.open = construction_weigh(c, u, lab, v, met.choice);
+            met.open = construction_weigh(c, u, lab, rank, met.choice);
         }
-        if (met.open && !met.chosen && is_free(anchor)) {
+        if (may_choose && met.open && !met.chosen && is_free(anchor)) {
             met.chosen = true;
-            met.choice.rank = v;
-            if (met.choice.added == 0 && construction_take_in(c, u, met.choice))
-                return true;
+            met.choice.rank = rank;
+            if (met.choice.added == 0 && construction_take_in(c, u, order, class_from, met.choice)) {
+                taken = true;
+                return false;
+            }
             if (met.choice.added != 0)
                 choices.push_back(met.choice);
         }
-        closed_so_far = closed_so_far && (!met.open || !is_free(anchor));
-        if (open != nullptr && closed_so_far)
-            *open = v + 1;
+        return !met.open || !is_free(anchor);
+    };
+    const std::vector<int>& own = *order.own;
+    const std::size_t front = order.of_class == nullptr ? own.size() : order.front;
+    for (std::size_t v = 0; v < front; ++v)
+        if (meet(v, own[v], true), taken)
+            return true;
+    if (order.of_class != nullptr) {
+        // The class's candidates from its cursor, the unit's first ones met again only for the
+        // cursor (a cursor passes only what is closed to every unit of the class).
+        const std::vector<int>& of_class = *order.of_class;
+        bool closed_so_far = true;
+        for (std::size_t p = class_from; p < of_class.size(); ++p) {
+            const int anchor = of_class[p];
+            const bool closed = meet(front + p, anchor, !order.in_front(anchor));
+            if (taken)
+                return true;
+            closed_so_far = closed_so_far && closed;
+            if (closed_so_far)
+                *open = p + 1;
+        }
     }
     std::sort(choices.begin(), choices.end(), [](const FITCC_ROOM_CHOICE& a, const FITCC_ROOM_CHOICE& b) {
         return std::tie(a.added, a.opened, a.rank) < std::tie(b.added, b.opened, b.rank);
     });
     for (const FITCC_ROOM_CHOICE& choice : choices)
-        if (construction_take_in(c, u, choice))
+        if (construction_take_in(c, u, order, class_from, choice))
             return true;
     return false;
 }

@@ -607,6 +607,11 @@ std::string FITCC_PLACER::candidate_shape(const FITCC_UNIT& unit) const
     return unit_key(m_design, m_rule, unit, m_binding, false);
 }
 
+std::string FITCC_PLACER::candidate_layouts(const FITCC_UNIT& unit) const
+{
+    return unit_key(m_design, nullptr, unit, m_binding, true);
+}
+
 bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit, bool ranked_here)
 {
     const FMAIN_LOCKED_CONSTRAINT& binding = *m_binding[static_cast<std::size_t>(unit.pivot)];
@@ -632,6 +637,38 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit, bool ranked_here)
             m_admitted_alone.insert(key);
         return true;
     };
+    // A unit of a layout class asks the rule only at the anchors its class lays out at, found once
+    // for every class that shares them; with none left the scan below reports why.
+    const std::string layouts = ranked_here ? std::string() : candidate_layouts(unit);
+    if (!layouts.empty()) {
+        std::vector<int> order;  // the members as lay_out_fixed lays them
+        for (std::size_t i = 0; i < unit.cells.size(); ++i) {
+            order.push_back(unit.cells[i]);
+            if (i < unit.regs.size() && unit.regs[i] >= 0)
+                order.push_back(unit.regs[i]);
+        }
+        for (const FITCC_CLASS_LAYOUT& layout : class_layouts(unit, layouts)) {
+            if (layout.indices.size() != order.size())
+                continue;
+            sites.clear();
+            int wanted = 0;
+            for (std::size_t k = 0; k < order.size(); ++k) {
+                sites.emplace_back(order[k], layout.indices[k]);
+                wanted += m_wanted[static_cast<std::size_t>(layout.indices[k])];
+            }
+            if (admitted_alone(layout.anchor))
+                ranked.emplace_back(0, wanted, layout.anchor);
+        }
+        if (!ranked.empty()) {
+            std::sort(ranked.begin(), ranked.end());
+            for (const auto& [score, wanted, anchor] : ranked)
+                unit.candidates.push_back(anchor);
+            return true;
+        }
+        seen.clear();
+        sites.clear();
+        lab_refusal.clear();
+    }
     for_each_inside(binding, [&](int index) {
         any = true;
         if (!legal_at(unit.pivot, index))
@@ -710,6 +747,30 @@ bool FITCC_PLACER::find_candidates(FITCC_UNIT& unit, bool ranked_here)
     return false;
 }
 
+const std::vector<FITCC_PLACER::FITCC_CLASS_LAYOUT>& FITCC_PLACER::class_layouts(const FITCC_UNIT& unit, const std::string& key)
+{
+    const auto [found, fresh] = m_layouts_of.try_emplace(key);
+    std::vector<FITCC_CLASS_LAYOUT>& layouts = found->second;
+    if (!fresh)
+        return layouts;
+    // Every anchor the pivot's binding location gives where the unit lays out, once, as the scan
+    // of find_candidates meets them.
+    std::unordered_set<int> seen;
+    FITCC_SITES sites;
+    for_each_inside(*m_binding[static_cast<std::size_t>(unit.pivot)], [&](int index) {
+        if (!legal_at(unit.pivot, index))
+            return;
+        const int anchor = anchor_for(unit, unit.pivot, index);
+        if (anchor < 0 || !seen.insert(anchor).second || !lay_out_fixed(unit, anchor, sites, nullptr))
+            return;
+        FITCC_CLASS_LAYOUT layout{anchor, {}};
+        for (const auto& site : sites)
+            layout.indices.push_back(site.second);
+        layouts.push_back(std::move(layout));
+    });
+    return layouts;
+}
+
 bool FITCC_PLACER::rank_by_preferences(FITCC_UNIT& unit, const std::vector<int>& sorted)
 {
     if (!unit.any_preference)
@@ -760,13 +821,20 @@ bool FITCC_PLACER::rank_by_preferences(FITCC_UNIT& unit, const std::vector<int>&
     std::vector<int> first;
     for (const auto& entry : ranked)
         first.push_back(std::get<2>(entry));
-    std::vector<int> lookup = first;
-    std::sort(lookup.begin(), lookup.end());
-    first.reserve(unit.candidates.size());
-    for (const int anchor : unit.candidates)
-        if (!std::binary_search(lookup.begin(), lookup.end(), anchor))
-            first.push_back(anchor);
-    unit.candidates = std::move(first);
+    // The others follow in their order (in place: each looked up by its mark of this ranking).
+    if (m_ranked_mark.size() != static_cast<std::size_t>(m_locations))
+        m_ranked_mark.assign(static_cast<std::size_t>(m_locations), 0);
+    ++m_rankings;
+    for (const int anchor : first)
+        m_ranked_mark[static_cast<std::size_t>(anchor)] = m_rankings;
+    std::vector<int>& candidates = unit.candidates;
+    const auto others_end = std::remove_if(candidates.begin(), candidates.end(), [&](int anchor) {
+        return m_ranked_mark[static_cast<std::size_t>(anchor)] == m_rankings;
+    });
+    HALVARDT_ASSERT(static_cast<std::size_t>(candidates.end() - others_end) == first.size());
+    std::move_backward(candidates.begin(), others_end, candidates.end());
+    std::copy(first.begin(), first.end(), candidates.begin());
+    m_preferred_of[static_cast<std::size_t>(&unit - m_units.data())] = ranked.size();
     return false;
 }
 

@@ -470,6 +470,10 @@ private:
     // prefer, then location index, as if it had no preference: rank_by_preferences ranks them);
     // false, with the error posted, when it has none.
     bool find_candidates(FITCC_UNIT& unit, bool ranked_here = true);
+    struct FITCC_CLASS_LAYOUT;
+    // The layouts of the unit's layout class `key` (candidate_layouts) inside its pivot's binding
+    // location (m_layouts_of), found on first asking.
+    const std::vector<FITCC_CLASS_LAYOUT>& class_layouts(const FITCC_UNIT& unit, const std::string& key);
 
     // Ranks the unit's candidates (found as if it had no preference; `sorted`: the same anchors
     // in index order) by its preferences: the anchors whose sites keep one first, by rank, then
@@ -505,6 +509,10 @@ private:
     // (its shape: what its layouts are and what the rule says of it at a place); "" for a chain
     // or a group.
     std::string candidate_shape(const FITCC_UNIT& unit) const;
+    // The same with the binding locations but without what the rule reads of the members: units of
+    // one layout class lay out alike at every place inside their binding locations, whatever the
+    // rule then says of them there.
+    std::string candidate_layouts(const FITCC_UNIT& unit) const;
 
     // The constructive pass over a part (fitcc_placement_construct.cpp): each unit in turn, the
     // fewest candidates first (then by its first candidate, so that units of like places sweep the
@@ -529,6 +537,11 @@ private:
     // Places a unit that brings classes in the LAB that keeps the most room (see construct);
     // false with nothing changed when no LAB takes it.
     bool construction_place_by_room(FITCC_CONSTRUCTION& c, int u);
+    // A unit's candidates as the pass walks them: those its preferences rank first, then, for a
+    // unit of a candidate class (m_places_of), the class's in the class's order without those, so
+    // that one cursor of the class serves its units whatever their preferences.
+    struct FITCC_CANDIDATE_ORDER;
+    FITCC_CANDIDATE_ORDER construction_candidate_order(int u) const;
     // A LAB weighed for a unit: the classes new to it, the limits that open there (none of their
     // classes held before), the rank of the unit's best candidate there, the LAB's number.
     struct FITCC_ROOM_CHOICE
@@ -541,7 +554,8 @@ private:
     // False when the LAB lacks the free sites or the slots of a limit for the unit.
     bool construction_weigh(FITCC_CONSTRUCTION& c, int u, int lab, std::size_t rank, FITCC_ROOM_CHOICE& choice);
     // The unit at its first free candidate in the LAB of `choice` when the LAB admits it there.
-    bool construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_ROOM_CHOICE& choice);
+    bool construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_CANDIDATE_ORDER& order, std::size_t class_from,
+                              const FITCC_ROOM_CHOICE& choice);
     bool construction_repair(FITCC_CONSTRUCTION& c, int u);
     // Places `u`, given back by the one that took its place (`free_too`: at a free candidate
     // first), at a candidate held by one other unit that then moves on alike, up to `depth`
@@ -753,8 +767,23 @@ private:
     // each asked once for all the classes that share it, up to a number of places kept.
     std::unordered_map<std::string, std::uint64_t> m_shape_of;
     std::unordered_set<std::uint64_t> m_admitted_alone;
+    // By layout class (candidate_layouts): the anchors inside the binding location where its units
+    // lay out, in the order they were met, each with its sites' locations in the order of
+    // lay_out_fixed; found once for all the candidate classes that share them (such as the pairs
+    // of many clock domains in one region), each class asking the rule only of these.
+    struct FITCC_CLASS_LAYOUT
+    {
+        int anchor;
+        std::vector<int> indices;
+    };
+    std::unordered_map<std::string, std::vector<FITCC_CLASS_LAYOUT>> m_layouts_of;
+    // By location index: the ranking of rank_by_preferences that put it first (m_rankings: the
+    // rankings so far).
+    std::vector<std::size_t> m_ranked_mark;
+    std::size_t m_rankings = 0;
     std::vector<std::string> m_class_of;
     std::vector<std::string> m_places_of;
+    std::vector<std::size_t> m_preferred_of;  // by unit this round: its first candidates its preferences rank
     mutable std::unordered_map<std::string, std::vector<std::uint64_t>> m_columns_of;  // columns_of_candidates by m_places_of
     // By location index: the chain cells the layout can lay from there on (see chain_room), -1
     // not yet known; and those on free sites, known for the scan of the round in m_free_room_round.
