@@ -51,6 +51,7 @@ struct FITCC_PLACER::FITCC_CONSTRUCTION
     // The rule's classes by number (each (limit, class) once, numbered as met), each number's limit.
     std::map<std::pair<int, std::string>, int> class_number;
     std::vector<int> limit_of;
+    std::vector<const std::pair<int, std::string>*> key_of;  // by number, its (limit, class)
     std::unordered_map<int, std::vector<int>> classes_of_atom;
     std::unordered_map<int, std::vector<int>> classes_of_unit;
     std::unordered_map<int, FITCC_LAB_ROOM> rooms;  // by LAB number
@@ -132,8 +133,10 @@ const std::vector<int>& FITCC_PLACER::construction_classes_of_atom(FITCC_CONSTRU
     for (auto& limit_class : brought) {
         const int next = static_cast<int>(c.limit_of.size());
         const auto [number, added] = c.class_number.emplace(std::move(limit_class), next);
-        if (added)
+        if (added) {
             c.limit_of.push_back(number->first.first);
+            c.key_of.push_back(&number->first);
+        }
         found->second.push_back(number->second);
     }
     std::sort(found->second.begin(), found->second.end());
@@ -505,7 +508,8 @@ bool FITCC_PLACER::construction_evict(FITCC_CONSTRUCTION& c, int u)
 bool FITCC_PLACER::construction_evict_from(FITCC_CONSTRUCTION& c, int u, std::size_t depth)
 {
     // Each LAB of the unit's candidates once, at its best-ranked one; the classes held there that
-    // the unit does not bring, fewest atoms first, each (LAB, class) once a repair.
+    // the unit does not bring, fewest atoms first, none that the chain so far moved out of the
+    // LAB or brought to it.
     const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
     const std::vector<int>& brings = construction_classes_of_unit(c, u);
     std::unordered_set<int> tried;
@@ -520,7 +524,11 @@ bool FITCC_PLACER::construction_evict_from(FITCC_CONSTRUCTION& c, int u, std::si
         for (const auto& [held, atoms] : construction_room(c, lab).held)
             if (!std::binary_search(brings.begin(), brings.end(), held))
                 others.emplace_back(atoms, held);
-        std::sort(others.begin(), others.end());
+        // By the classes themselves, not the order they were met in.
+        std::sort(others.begin(), others.end(), [&](const auto& a, const auto& b) {
+            return std::tie(a.first, *c.key_of[static_cast<std::size_t>(a.second)]) <
+                   std::tie(b.first, *c.key_of[static_cast<std::size_t>(b.second)]);
+        });
         for (const auto& [atoms, of] : others)
             if (c.evicted_from.count({lab, of}) == 0 && construction_evict_class(c, u, lab, v, of, depth))
                 return true;

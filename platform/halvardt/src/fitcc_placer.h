@@ -544,9 +544,10 @@ private:
     bool construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_ROOM_CHOICE& choice);
     bool construction_repair(FITCC_CONSTRUCTION& c, int u);
     // Frees the slot of a limit for a unit that brings classes: in a LAB of its candidates, the
-    // units of one class the unit does not bring move out (each placed anew, the LAB now closed
-    // to their class) and the unit takes their room; false with all put back when no LAB so
-    // frees room within the pass's work.
+    // units of one class the unit does not bring move out and the unit takes their room; each
+    // moved unit is placed anew (the LAB now closed to its class) or, a chain of LABs at most
+    // FITCC_MOST_EVICTION_DEPTH long, the same way in turn.  False with every move undone when
+    // no chain frees room within the pass's work.
     bool construction_evict(FITCC_CONSTRUCTION& c, int u);
     bool construction_evict_from(FITCC_CONSTRUCTION& c, int u, std::size_t depth);
     bool construction_evict_class(FITCC_CONSTRUCTION& c, int u, int lab, std::size_t rank, int of, std::size_t depth);
