@@ -43,9 +43,15 @@ struct FITCC_PLACER::FITCC_CONSTRUCTION
     std::unordered_set<std::string> seen_classes;
     std::unordered_set<std::string> no_free_classes;  // the classes that found no free candidate
     std::unordered_map<std::string, std::size_t> class_next;
+    // While units are moved out of LABs: each take and give-back, to be undone from a mark; the
+    // (LAB, class) pairs tried in this repair.
+    bool journaling = false;
+    std::vector<std::tuple<int, FITCC_SITES, int>> journal;
+    std::set<std::pair<int, int>> evicted_from;
     // The rule's classes by number (each (limit, class) once, numbered as met), each number's limit.
     std::map<std::pair<int, std::string>, int> class_number;
     std::vector<int> limit_of;
+    std::vector<const std::pair<int, std::string>*> key_of;  // by number, its (limit, class)
     std::unordered_map<int, std::vector<int>> classes_of_atom;
     std::unordered_map<int, std::vector<int>> classes_of_unit;
     std::unordered_map<int, FITCC_LAB_ROOM> rooms;  // by LAB number
@@ -64,6 +70,8 @@ constexpr std::size_t FITCC_CONSTRUCTION_WORK = 1000000;
 constexpr std::size_t FITCC_CONSTRUCTION_WORK_PER_CANDIDATE = 16;
 constexpr std::size_t FITCC_CONSTRUCTION_MOST_WORK = FITCC_SEARCH_WORK_LIMIT / 4;
 constexpr std::size_t FITCC_MOST_REPAIR_DEPTH = 1024;
+// The longest chain of LABs one repair moves a class out of, each for the units the last moved.
+constexpr std::size_t FITCC_MOST_EVICTION_DEPTH = 8;
 
 // The atoms of the class in the LAB's room (0: none), and a change of them.
 int atoms_of(const std::vector<std::pair<int, int>>& held, int of)
@@ -125,8 +133,10 @@ const std::vector<int>& FITCC_PLACER::construction_classes_of_atom(FITCC_CONSTRU
     for (auto& limit_class : brought) {
         const int next = static_cast<int>(c.limit_of.size());
         const auto [number, added] = c.class_number.emplace(std::move(limit_class), next);
-        if (added)
+        if (added) {
             c.limit_of.push_back(number->first.first);
+            c.key_of.push_back(&number->first);
+        }
         found->second.push_back(number->second);
     }
     std::sort(found->second.begin(), found->second.end());
@@ -172,6 +182,8 @@ FITCC_PLACER::FITCC_LAB_ROOM& FITCC_PLACER::construction_room(FITCC_CONSTRUCTION
 
 void FITCC_PLACER::construction_take(FITCC_CONSTRUCTION& c, int u, const FITCC_SITES& sites, int sign)
 {
+    if (c.journaling)
+        c.journal.emplace_back(u, sites, sign);
     if (sign > 0) {
         for (const auto& site : sites)
             m_holder[static_cast<std::size_t>(site.second)] = u;
@@ -541,6 +553,101 @@ bool FITCC_PLACER::construction_move(FITCC_CONSTRUCTION& c, int u, std::size_t d
     return false;
 }
 
+bool FITCC_PLACER::construction_evict(FITCC_CONSTRUCTION& c, int u)
+{
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    if (unit.kind == FITCC_UNIT_CHAIN || construction_classes_of_unit(c, u).empty() || m_work >= c.work_end)
+        return false;
+    c.evicted_from.clear();
+    c.journal.clear();
+    c.journaling = true;
+    const bool placed = construction_evict_from(c, u, 0);
+    c.journaling = false;
+    c.journal.clear();
+    return placed;
+}
+
+bool FITCC_PLACER::construction_evict_from(FITCC_CONSTRUCTION& c, int u, std::size_t depth)
+{
+    // Each LAB of the unit's candidates once, at its best-ranked one; the classes held there that
+    // the unit does not bring, fewest atoms first, none that the chain so far moved out of the
+    // LAB or brought to it.
+    const FITCC_UNIT& unit = m_units[static_cast<std::size_t>(u)];
+    const std::vector<int>& brings = construction_classes_of_unit(c, u);
+    std::unordered_set<int> tried;
+    for (std::size_t v = 0; v < unit.candidates.size(); ++v) {
+        if (m_work >= c.work_end)
+            return false;
+        ++m_work;
+        const int lab = lab_number(unit.candidates[v]);
+        if (!tried.insert(lab).second)
+            continue;
+        std::vector<std::pair<int, int>> others;  // (atoms, class)
+        for (const auto& [held, atoms] : construction_room(c, lab).held)
+            if (!std::binary_search(brings.begin(), brings.end(), held))
+                others.emplace_back(atoms, held);
+        // By the classes themselves, not the order they were met in.
+        std::sort(others.begin(), others.end(), [&](const auto& a, const auto& b) {
+            return std::tie(a.first, *c.key_of[static_cast<std::size_t>(a.second)]) <
+                   std::tie(b.first, *c.key_of[static_cast<std::size_t>(b.second)]);
+        });
+        for (const auto& [atoms, of] : others)
+            if (c.evicted_from.count({lab, of}) == 0 && construction_evict_class(c, u, lab, v, of, depth))
+                return true;
+    }
+    return false;
+}
+
+bool FITCC_PLACER::construction_evict_class(FITCC_CONSTRUCTION& c, int u, int lab, std::size_t rank, int of,
+                                            std::size_t depth)
+{
+    // The units of the pass that bring the class to the LAB.
+    std::vector<int> evicted;
+    for_each_in_column(m_lab_site[static_cast<std::size_t>(lab)], [&](int index) {
+        ++m_work;
+        const int holder = m_holder[static_cast<std::size_t>(index)];
+        if (holder < 0 || c.sites_of.count(holder) == 0 ||
+            std::find(evicted.begin(), evicted.end(), holder) != evicted.end())
+            return;
+        const std::vector<int>& classes = construction_classes_of_unit(c, holder);
+        if (std::binary_search(classes.begin(), classes.end(), of))
+            evicted.push_back(holder);
+    });
+    if (evicted.empty())
+        return false;
+    // Out of the LAB; the unit in, if the LAB now has its room (what it brings stays there in
+    // this repair); then each moved unit anew, or by moving others in turn.
+    const std::size_t mark = c.journal.size();
+    for (const int e : evicted)
+        construction_take(c, e, FITCC_SITES(c.sites_of[e]), -1);
+    FITCC_ROOM_CHOICE choice{};
+    bool placed = construction_weigh(c, u, lab, rank, choice) && construction_take_in(c, u, choice);
+    // Along this chain neither the class moved out nor what the unit brings leaves the LAB again.
+    std::vector<std::pair<int, int>> kept;
+    for (const int held : construction_classes_of_unit(c, u))
+        kept.emplace_back(lab, held);
+    kept.emplace_back(lab, of);
+    for (auto at = kept.begin(); at != kept.end();)
+        at = c.evicted_from.insert(*at).second ? at + 1 : kept.erase(at);
+    for (std::size_t k = 0; placed && k < evicted.size(); ++k)
+        placed = m_work < c.work_end &&
+                 (construction_place(c, evicted[k]) ||
+                  (depth < FITCC_MOST_EVICTION_DEPTH && construction_evict_from(c, evicted[k], depth + 1)));
+    for (const auto& pair : kept)
+        c.evicted_from.erase(pair);
+    if (placed)
+        return true;
+    // Undone, the latest first.
+    c.journaling = false;
+    while (c.journal.size() > mark) {
+        const auto& [held, sites, sign] = c.journal.back();
+        construction_take(c, held, FITCC_SITES(sites), -sign);
+        c.journal.pop_back();
+    }
+    c.journaling = true;
+    return false;
+}
+
 bool FITCC_PLACER::construct(const std::vector<int>& part)
 {
     for (const int u : part)
@@ -556,7 +663,7 @@ bool FITCC_PLACER::construct(const std::vector<int>& part)
         lab_number(0);
     const std::vector<int> order = construction_order(c, part);
     for (const int u : order) {
-        if (construction_place(c, u) || construction_repair(c, u))
+        if (construction_place(c, u) || construction_repair(c, u) || construction_evict(c, u))
             continue;
         // Given back whole: the search starts from what the pass found.
         for (const auto& [held, sites] : std::map<int, FITCC_SITES>(c.sites_of))

@@ -524,8 +524,8 @@ private:
     // classes takes the LAB among its candidates' that keeps the most room of its limits: the
     // fewest classes new to the LAB, then a LAB already holding classes of those limits before
     // an empty one, then by rank, at its first free candidate there that the LAB admits.  A unit
-    // that finds none is repaired by an augmenting path (construction_move), within a work
-    // of its own.  True with the part placed (its sites held and in m_placed); false with nothing
+    // that finds none is repaired by an augmenting path (construction_move), or by moving the
+    // units of another class out of a LAB (construction_evict), within a work of its own.  True with the part placed (its sites held and in m_placed); false with nothing
     // of it held, for the search to decide.  A heuristic: its false proves nothing.
     struct FITCC_CONSTRUCTION;
     struct FITCC_LAB_ROOM;
@@ -557,6 +557,14 @@ private:
     bool construction_take_in(FITCC_CONSTRUCTION& c, int u, const FITCC_CANDIDATE_ORDER& order, std::size_t class_from,
                               const FITCC_ROOM_CHOICE& choice);
     bool construction_repair(FITCC_CONSTRUCTION& c, int u);
+    // Frees the slot of a limit for a unit that brings classes: in a LAB of its candidates, the
+    // units of one class the unit does not bring move out and the unit takes their room; each
+    // moved unit is placed anew (the LAB now closed to its class) or, a chain of LABs at most
+    // FITCC_MOST_EVICTION_DEPTH long, the same way in turn.  False with every move undone when
+    // no chain frees room within the pass's work.
+    bool construction_evict(FITCC_CONSTRUCTION& c, int u);
+    bool construction_evict_from(FITCC_CONSTRUCTION& c, int u, std::size_t depth);
+    bool construction_evict_class(FITCC_CONSTRUCTION& c, int u, int lab, std::size_t rank, int of, std::size_t depth);
     // Places `u`, given back by the one that took its place (`free_too`: at a free candidate
     // first), at a candidate held by one other unit that then moves on alike, up to `depth`
     // units deep; false with what it moved put back.

@@ -292,6 +292,37 @@ FITCC_REF_PROBLEM loose_pairs(int pairs)
 // a connected group of v domains over e LABs needs e >= v - 1 besides the logic elements), the
 // same domains fit with the room they need (exactly that room too, beside pairs without a
 // location), and loose regions around a layout and grids filled full fit as the tight layout does.
+// Pairs laid out over a grid of `side` x `side` LABs, each LAB holding two runs of consecutive
+// pairs on one clock each (one to nine pairs, sixteen at most together), the clocks taken in
+// turn from `clocks`; each pair bound to a region of 2 x 2 LABs holding its LAB, at offsets
+// drawn from `seed`.  The layout lies inside every region; the regions of a clock overlap those
+// of the others everywhere.
+FITCC_REF_PROBLEM clock_runs(int side, int clocks, std::uint64_t seed)
+{
+    FITCC_REF_PROBLEM problem{grid(1, side, 1, side), clocks, {}};
+    const auto next = [&](int n) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        return static_cast<int>((seed >> 33) % static_cast<std::uint64_t>(n));
+    };
+    int run = 0;
+    for (int x = 1; x <= side; ++x)
+        for (int y = 1; y <= side; ++y) {
+            const int first = 1 + next(9);
+            const int second = 1 + next(std::min(9, 16 - first));
+            const int x_min = std::clamp(x - next(2), 1, side - 1);
+            const int y_min = std::clamp(y - next(2), 1, side - 1);
+            for (const int pairs : {first, second}) {
+                for (int i = 0; i < pairs; ++i) {
+                    problem.units.push_back(unit_of(FITCC_REF_PAIR, 1, {run % clocks}));
+                    problem.units.back().binding.insert_or_assign(
+                        0, FMAIN_LOCKED_CONSTRAINT::make_region(x_min, y_min, x_min + 1, y_min + 1));
+                }
+                ++run;
+            }
+        }
+    return problem;
+}
+
 TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
 {
     struct CASE
@@ -391,6 +422,9 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
         // columns left and a row below.
         cases.push_back({"400 pairs on three clocks filling 5 x 5 LABs, family 47", 47,
                          fitcc_ref_loose_problem(FITCC_REF_LOOSE_SHAPE{5, 5, 400, 16, 3, 3, 1, 0}), 0, ""});
+        // Runs of pairs on six clocks in regions of 2 x 2 LABs: a LAB the pass filled with two
+        // clocks early must give one of them up to a later unit whose LABs all hold two.
+        cases.push_back({"689 pairs in runs on six clocks over 8 x 8 LABs in regions of 2 x 2", 14, clock_runs(8, 6, 1), 0, ""});
     }
     {
         // Carry chains without a location, each preferring a LAB of eight logic elements (their
