@@ -621,7 +621,8 @@ bool FITCC_PLACER::construction_evict_class(FITCC_CONSTRUCTION& c, int u, int la
     for (const int e : evicted)
         construction_take(c, e, FITCC_SITES(c.sites_of[e]), -1);
     FITCC_ROOM_CHOICE choice{};
-    bool placed = construction_weigh(c, u, lab, rank, choice) && construction_take_in(c, u, choice);
+    bool placed =
+        construction_weigh(c, u, lab, rank, choice) && construction_take_in(c, u, construction_candidate_order(u), 0, choice);
     // Along this chain neither the class moved out nor what the unit brings leaves the LAB again.
     std::vector<std::pair<int, int>> kept;
     for (const int held : construction_classes_of_unit(c, u))
