@@ -447,10 +447,19 @@ private:
             counted += m_sets[t].counted;
         if (counted <= static_cast<long>(labs.size()))
             return true;
-        const long needed = labs_needed(s, within, sizes, most_in_one);
+        long by_sites = 0;
+        long per_lab = 0;
+        const long needed = labs_needed(s, within, sizes, most_in_one, by_sites, per_lab);
         if (needed <= static_cast<long>(labs.size()))
             return true;
-        post_labs_short(s, within, limit, most_in_one, needed);
+        // The cause named: the sites alone when they already need more LABs than there are.
+        const std::string cause =
+            by_sites > static_cast<long>(labs.size())
+                ? "the " + std::to_string(counted) + " atoms their LABs' limits count (at most " + std::to_string(per_lab) +
+                      " in a LAB)"
+                : "the " + p.m_rule->limit_name(limit) + " signals they bring (at most " + std::to_string(most_in_one) +
+                      " in a LAB)";
+        post_labs_short(s, within, cause, needed);
         return false;
     }
 
@@ -564,8 +573,10 @@ private:
 
     // A lower bound on the LABs of set `s` that the sets `within` need for the classes of a limit
     // (`sizes`: by class, its atoms; at most `classes_per_lab` classes in one LAB): their counted
-    // atoms over the most sites of one LAB that can take one of them, and fitcc_least_labs.
-    long labs_needed(std::size_t s, const std::vector<std::size_t>& within, const std::map<int, long>& sizes, int classes_per_lab)
+    // atoms over the most sites of one LAB that can take one of them (into `by_sites`, with those
+    // sites into `per_lab`), and fitcc_least_labs.
+    long labs_needed(std::size_t s, const std::vector<std::size_t>& within, const std::map<int, long>& sizes, int classes_per_lab,
+                     long& by_sites, long& per_lab)
     {
         long counted = 0;
         std::set<int> kinds;
@@ -573,14 +584,15 @@ private:
             counted += m_sets[t].counted;
             kinds.insert(m_sets[t].kinds.begin(), m_sets[t].kinds.end());
         }
-        const long per_lab = most_sites_of(s, std::vector<int>(kinds.begin(), kinds.end()));
+        per_lab = most_sites_of(s, std::vector<int>(kinds.begin(), kinds.end()));
+        by_sites = 0;
         if (per_lab == 0)
             return 0;
         std::vector<long> of_class;
         of_class.reserve(sizes.size());
         for (const auto& entry : sizes)
             of_class.push_back(entry.second);
-        const long by_sites = (counted + per_lab - 1) / per_lab;
+        by_sites = (counted + per_lab - 1) / per_lab;
         const auto labs = static_cast<long>(m_sets[s].labs.size());
         // A split of the classes already within the LABs there are: the least is no more.
         if (std::max(by_sites, fitcc_labs_of_a_split(of_class, classes_per_lab, per_lab)) <= labs)
@@ -647,7 +659,8 @@ private:
         return others.empty() ? others : ", " + others;
     }
 
-    void post_labs_short(std::size_t s, const std::vector<std::size_t>& within, int limit, int classes_per_lab, long needed) const
+    // `cause`: what they need the LABs for ("the clk signals they bring (at most 2 in a LAB)").
+    void post_labs_short(std::size_t s, const std::vector<std::size_t>& within, const std::string& cause, long needed) const
     {
         const int of = m_sets[s].units.front();
         const FITCC_UNIT& unit = p.m_units[static_cast<std::size_t>(of)];
@@ -657,19 +670,18 @@ private:
         if (unit.pivot < 0) {
             post_placement_error(FITCC_NODE_NOT_PLACED_ID,
                                  "Can't place node \"%1!s!\": the %2!s! nodes that can go only to the %3!s! LABs that can "
-                                 "take it (it%4!s!) need at least %5!s! LABs for the %6!s! signals they bring (at most %7!s! "
-                                 "in a LAB), but there are %3!s!/EFITCC_NODE_NOT_PLACED",
+                                 "take it (it%4!s!) need at least %5!s! LABs for %6!s!, but there are "
+                                 "%3!s!/EFITCC_NODE_NOT_PLACED",
                                  p.name(unit.cells.front()), std::to_string(units.size()), labs, others, std::to_string(needed),
-                                 p.m_rule->limit_name(limit), std::to_string(classes_per_lab));
+                                 cause);
             return;
         }
         post_placement_error(FITCC_LOCATION_ASSIGNED_TWICE_ID,
                              "Can't place node \"%1!s!\" at location %2!s!: the %3!s! nodes bound to its %4!s! LABs "
-                             "(it%5!s!) need at least %6!s! LABs for the %7!s! signals they bring (at most %8!s! in a LAB), "
-                             "but there are %4!s!/EFITCC_LOCATION_ASSIGNED_TWICE",
+                             "(it%5!s!) need at least %6!s! LABs for %7!s!, but there are "
+                             "%4!s!/EFITCC_LOCATION_ASSIGNED_TWICE",
                              p.name(unit.pivot), p.m_binding[static_cast<std::size_t>(unit.pivot)]->get_descriptive_string(),
-                             std::to_string(units.size()), labs, others, std::to_string(needed), p.m_rule->limit_name(limit),
-                             std::to_string(classes_per_lab));
+                             std::to_string(units.size()), labs, others, std::to_string(needed), cause);
     }
 
     void post_classes_short(std::size_t s, const std::vector<std::size_t>& within, int limit, std::size_t classes, long capacity,

@@ -358,6 +358,8 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
                      "need at least 4 LABs"});
     cases.push_back({"5 enables of one clock in 3 LABs", 14, domains_in_region(grid(1, 2, 1, 3), 5, in(1, 1, 1, 3), true),
                      298003, "need at least 4 LABs"});
+    cases.push_back({"2 domains in 1 LAB, short of its logic elements", 14, domains_in_region(grid(1, 2, 1, 3), 2, in(1, 1, 1, 1)),
+                     298003, "need at least 2 LABs for the 18 atoms their LABs' limits count (at most 16 in a LAB), but there are 1"});
     cases.push_back({"5 domains in the 4 LABs they need", 14, domains_in_region(grid(1, 2, 1, 4), 5, in(1, 1, 1, 4)), 0, ""});
     cases.push_back({"100 domains in 60 LABs", 14, domains_in_region(wide, 100, in(22, 6, 31, 11)), 298003,
                      "need at least 67 LABs"});
