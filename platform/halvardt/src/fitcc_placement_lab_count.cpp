@@ -148,12 +148,24 @@ long fitcc_least_labs(std::vector<long> sizes, int classes_per_lab, long sites_p
     constexpr std::size_t MOST_SUBSET_CLASSES = 12;
     if (sizes.size() <= MOST_SUBSET_CLASSES)
         return least_over_subsets(sizes, classes_per_lab, sites_per_lab, work);
-    // The classes in `kinds` runs of sizes, each rounded down to its run's least: as many runs
-    // as keep the states few.
+    // The classes by their sizes, exact while the states are few; else in `kinds` runs of sizes,
+    // each rounded down to its run's least: as many runs as keep the states few.
     constexpr std::size_t MOST_STATES = 4096;
     std::vector<long> value;
     std::vector<long> count;
-    for (std::size_t kinds = std::min<std::size_t>(sizes.size(), 8); kinds >= 1; --kinds) {
+    std::size_t exact_states = 1;
+    for (const long size : sizes) {
+        if (!value.empty() && value.back() == size) {
+            ++count.back();
+            continue;
+        }
+        if (!count.empty())
+            exact_states = std::min(exact_states * static_cast<std::size_t>(count.back() + 1), MOST_STATES + 1);
+        value.push_back(size);
+        count.push_back(1);
+    }
+    exact_states = std::min(exact_states * static_cast<std::size_t>(count.back() + 1), MOST_STATES + 1);
+    for (std::size_t kinds = std::min<std::size_t>(sizes.size(), 8); kinds >= 1 && exact_states > MOST_STATES; --kinds) {
         value.clear();
         count.clear();
         std::size_t states = 1;

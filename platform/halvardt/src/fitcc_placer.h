@@ -237,8 +237,9 @@ using FITCC_SITES = std::vector<std::pair<int, int>>;  // (atom id, location ind
 // one class a LAB, a group is one class), besides sites_per_lab * e >= its atoms; the groups
 // share no LAB, so the layout uses at least the least sum of those over the splits of the
 // classes into groups: a dynamic programme over the classes' sizes (exact over every split of
-// up to 12 classes; over more, over the counts of classes whose sizes are rounded down to a few
-// values, which only lowers the bound).  The work it spends is added to `work`.
+// up to 12 classes; over more, over the counts of classes of each size, exact while those
+// counts give at most 4,096 states, else with the sizes rounded down to a few values, which only
+// lowers the bound).  The work it spends is added to `work`.
 long fitcc_least_labs(std::vector<long> sizes, int classes_per_lab, long sites_per_lab, std::size_t& work);
 // The LABs of one split of those classes (each a group of its own, or all one group, whichever
 // needs fewer): never less than fitcc_least_labs, so a set whose LABs are at least this many is

@@ -360,6 +360,19 @@ TEST(FitccPlacementFamilyFit, DecidesClockDomainsInOneRegion)
                      298003, "need at least 4 LABs"});
     cases.push_back({"2 domains in 1 LAB, short of its logic elements", 14, domains_in_region(grid(1, 2, 1, 3), 2, in(1, 1, 1, 1)),
                      298003, "need at least 2 LABs for the 18 atoms their LABs' limits count (at most 16 in a LAB), but there are 1"});
+    {
+        // Twelve LABs asked to hold domains of 10, 7, 7 and 21 x 8 pairs, every element of them:
+        // the domain of ten has no partner of six or fewer, so no layout holds them (counted by
+        // their sizes, not rounded).
+        FITCC_REF_PROBLEM uneven{grid(1, 5, 1, 4), 24, {}, 0};
+        for (int d = 0; d < 24; ++d)
+            for (int i = 0; i < (d == 0 ? 10 : d < 3 ? 7 : 8); ++i) {
+                uneven.units.push_back(unit_of(FITCC_REF_PAIR, 1, {d}));
+                uneven.units.back().binding.insert_or_assign(0, in(1, 1, 4, 3));
+            }
+        cases.push_back({"domains of 10, 7, 7 and 21 x 8 pairs filling 12 LABs", 14, uneven, 298003,
+                         "need at least 13 LABs for the clk signals they bring (at most 2 in a LAB), but there are 12"});
+    }
     cases.push_back({"5 domains in the 4 LABs they need", 14, domains_in_region(grid(1, 2, 1, 4), 5, in(1, 1, 1, 4)), 0, ""});
     cases.push_back({"100 domains in 60 LABs", 14, domains_in_region(wide, 100, in(22, 6, 31, 11)), 298003,
                      "need at least 67 LABs"});
